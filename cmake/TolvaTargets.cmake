@@ -1,0 +1,72 @@
+# Helpers that define the layer libraries, test programs and benchmarks.
+# Sources are globbed per folder so that adding a unit needs no edit here.
+
+# The heavy headers most units include, compiled once per target.
+set(TOLVA_PCH_HEADERS
+  <string> <string_view> <vector> <map> <unordered_map> <memory> <mutex> <functional>
+  <optional> <variant> <chrono> <cstdint> <algorithm>
+  <boost/json.hpp>)
+
+# tolva_layer(<name> [DEPS targets...] [PCH_EXTRA headers...] [EXCLUDE regex])
+# Builds src/<name>/*.cpp into the static library tolva_<name>.
+function(tolva_layer name)
+  cmake_parse_arguments(L "" "EXCLUDE" "DEPS;PCH_EXTRA" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  if(L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
+  if(srcs)
+    add_library(tolva_${name} STATIC ${srcs})
+    target_include_directories(tolva_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(tolva_${name} PUBLIC ${L_DEPS})
+    list(LENGTH srcs n)
+    if(n GREATER 2)
+      target_precompile_headers(tolva_${name} PRIVATE ${TOLVA_PCH_HEADERS} ${L_PCH_EXTRA})
+    endif()
+  else()
+    add_library(tolva_${name} INTERFACE)
+    target_include_directories(tolva_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(tolva_${name} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# tolva_test_dir(<name> DIR <folder> LIBS targets... [LABELS labels...] [TIMEOUT s])
+# Builds every *.cpp of the folder into one GoogleTest program and registers its tests.
+function(tolva_test_dir name)
+  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE
+    TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  list(LENGTH srcs n)
+  if(n GREATER 2)
+    target_precompile_headers(${name} PRIVATE ${TOLVA_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
+  set(labels ${T_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# tolva_bench(<name> SOURCES files... LIBS targets...)
+function(tolva_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_compile_definitions(${name} PRIVATE TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_property(GLOBAL APPEND PROPERTY TOLVA_BENCHES ${name})
+endfunction()
