@@ -2,8 +2,13 @@
 // SQL and HTML. A plain list of the unit's headers.
 #pragma once
 
+#include "foundation/json_array_items.h"
+#include "foundation/json_arrays.h"
+#include "foundation/json_list_texts.h"
 #include "foundation/sql_text.h"
+#include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "foundation/utf8_sequences.h"
 #include "foundation/variant.h"
 #include "foundation/variant_conversion.h"

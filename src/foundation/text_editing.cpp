@@ -1,10 +1,12 @@
 // Editing of UTF-8 data texts: trimming, case, pieces, replace, format, append.
 #include "foundation/text_editing.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "foundation/utf8_sequences.h"
 #include "foundation/variant_conversion.h"
 
 namespace {
@@ -25,41 +27,10 @@ constexpr unsigned kBlankMax = 32;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Bytes of the UTF-8 sequence that starts with lead (1 for a stray byte).
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
+// The first character; a broken sequence counts as one byte.
 std::string_view FirstCharacter(std::string_view s) {
   if (s.empty()) return s;
-  return s.substr(0, std::min(SequenceLength(static_cast<unsigned char>(s[0])), s.size()));
-}
-
-// Well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUTF8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t n = SequenceLength(c);
-    if (n == 1 || c == 0xC0 || c == 0xC1 || c > 0xF4 || i + n > s.size()) return false;
-    uint32_t cp = c & (0xFF >> (n + 1));
-    for (size_t k = 1; k < n; ++k) {
-      const unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n;
-  }
-  return true;
+  return s.substr(0, std::max<size_t>(UTF8SequenceAt(s, 0), 1));
 }
 
 std::string ArgumentText(const TVariant& arg) {

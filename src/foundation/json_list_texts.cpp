@@ -1,0 +1,75 @@
+// JSON array texts and separated lists read into text arrays.
+#include "foundation/json_list_texts.h"
+
+#include "foundation/json_array_items.h"
+#include "foundation/variant_conversion.h"
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+TTextArray Values(const std::vector<TJSONArrayItem>& items) {
+  TTextArray texts;
+  texts.reserve(items.size());
+  for (const auto& item : items) texts.push_back(item.value);
+  return texts;
+}
+
+}  // namespace
+
+bool IsEmptyJSON(std::string_view text) {
+  const std::string_view t = Trimmed(text);
+  return t.empty() || t == "{}" || t == "[]";
+}
+
+TTextArray JSONArrayToTexts(std::string_view text) {
+  if (IsEmptyJSON(text)) return {};
+  const std::string_view t = Trimmed(text);
+  std::vector<TJSONArrayItem> items;
+  if (t.front() == '[') {
+    ReadJSONArrayItems(t, items);
+    return Values(items);
+  }
+  // A bare value or a list without brackets ("5", "1,2", "\"a\"").
+  if (ReadJSONArrayItems("[" + std::string(t) + "]", items)) return Values(items);
+  return {std::string(t)};
+}
+
+TTextArray VarToTexts(const TVariant& value) {
+  if (value.isEmptyOrNull()) return {};
+  return JSONArrayToTexts(VarToUTF8Safe(value));
+}
+
+TTextArray SplitToTexts(std::string_view text, std::string_view separator) {
+  if (IsEmptyJSON(text)) return {};
+  if (separator.empty()) return {std::string(text)};
+  TTextArray pieces;
+  size_t from = 0;
+  for (size_t at = text.find(separator); at != std::string_view::npos;
+       at = text.find(separator, from)) {
+    pieces.emplace_back(text.substr(from, at - from));
+    from = at + separator.size();
+  }
+  pieces.emplace_back(text.substr(from));
+  return pieces;
+}
+
+int IndexOfUTF8(std::string_view text, const TTextArray& items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int IndexOfInColumn(std::string_view text, const TTextArray2D& rows, size_t column) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (column < rows[i].size() && rows[i][column] == text) return static_cast<int>(i);
+  }
+  return -1;
+}

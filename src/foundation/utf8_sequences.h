@@ -1,0 +1,12 @@
+// Walking UTF-8 byte strings by character, for routines that must not split
+// or pass on a broken sequence. Any thread may call.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Bytes of the well-formed UTF-8 sequence at pos (1 to 4); 0 when the bytes
+// there are no well-formed sequence (overlong, surrogate, cut or stray byte).
+size_t UTF8SequenceAt(std::string_view text, size_t pos);
+// Every sequence of the text is well formed.
+bool IsValidUTF8(std::string_view text);
