@@ -5,6 +5,7 @@
 #include "foundation/json_array_items.h"
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/sql_lists.h"
 #include "foundation/sql_text.h"
 #include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
