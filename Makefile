@@ -5,7 +5,7 @@
 .PHONY: all deps run test bench build-test build-release clean
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_DIR ?= $(HOME)/.cache/ccache
+export CCACHE_BASEDIR := $(CURDIR)
 CTEST_ARGS ?=
 
 all: build-release
