@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/json_array_items.h"
+#include "foundation/html_text.h"
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/sql_lists.h"
