@@ -1,0 +1,454 @@
+// The tolerant JSON cursor and the conversions to strict JSON.
+#include "foundation/tolerant_json.h"
+
+#include <charconv>
+#include <cstring>
+
+#include <boost/json.hpp>
+
+#include "foundation/tolva_exception.h"
+
+namespace tolerant_json {
+namespace {
+
+// Deeper nesting is refused rather than risking the stack on hostile input.
+constexpr int kMaxDepth = 512;
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool IsBareNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool ReadHex4(std::string_view s, std::size_t i, std::uint32_t& out) {
+  if (i + 4 > s.size()) return false;
+  out = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    int h = HexValue(s[i + k]);
+    if (h < 0) return false;
+    out = out * 16 + static_cast<std::uint32_t>(h);
+  }
+  return true;
+}
+
+bool NameEqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void ThrowMalformed(std::string_view text, std::size_t pos) {
+  std::string near(text.substr(pos > 20 ? pos - 20 : 0, 40));
+  throw ETolvaException(TError::Err_data_parse,
+                        {"Malformed JSON at byte " + std::to_string(pos), near});
+}
+
+}  // namespace
+
+void JsonCursor::SkipBlanks() {
+  while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+}
+
+bool JsonCursor::AtEnd() {
+  SkipBlanks();
+  return pos_ >= text_.size();
+}
+
+char JsonCursor::Peek() {
+  SkipBlanks();
+  return pos_ < text_.size() ? text_[pos_] : '\0';
+}
+
+bool JsonCursor::Consume(char c) {
+  if (Peek() != c) return false;
+  ++pos_;
+  return true;
+}
+
+bool JsonCursor::ReadValue(ValueKind& kind, std::string_view& raw) {
+  return ReadValueAt(0, kind, raw);
+}
+
+// Expects pos_ just after the opening quote; leaves it after the closing one.
+bool JsonCursor::ReadStringBody() {
+  const std::size_t n = text_.size();
+  const char* p = text_.data();
+  while (pos_ < n) {
+    const unsigned char c = static_cast<unsigned char>(p[pos_]);
+    if (c == '"') {
+      ++pos_;
+      return true;
+    }
+    if (c == '\\') {
+      if (pos_ + 1 >= n) return false;
+      const char e = p[pos_ + 1];
+      if (e == 'u') {
+        std::uint32_t cp;
+        if (!ReadHex4(text_, pos_ + 2, cp)) return false;
+        pos_ += 6;
+        continue;
+      }
+      if (!std::strchr("\"\\/bfnrt", e) || e == '\0') return false;
+      pos_ += 2;
+      continue;
+    }
+    if (c < 0x20) return false;
+    ++pos_;
+  }
+  return false;
+}
+
+bool JsonCursor::ReadNumber() {
+  const std::size_t n = text_.size();
+  auto digit = [&](std::size_t i) { return i < n && text_[i] >= '0' && text_[i] <= '9'; };
+  if (pos_ < n && text_[pos_] == '-') ++pos_;
+  if (!digit(pos_)) return false;
+  if (text_[pos_] == '0') {
+    ++pos_;
+  } else {
+    while (digit(pos_)) ++pos_;
+  }
+  if (pos_ < n && text_[pos_] == '.') {
+    ++pos_;
+    if (!digit(pos_)) return false;
+    while (digit(pos_)) ++pos_;
+  }
+  if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    ++pos_;
+    if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (!digit(pos_)) return false;
+    while (digit(pos_)) ++pos_;
+  }
+  return true;
+}
+
+bool JsonCursor::ReadWord(std::string_view word) {
+  if (text_.substr(pos_, word.size()) != word) return false;
+  pos_ += word.size();
+  return true;
+}
+
+bool JsonCursor::ReadName(std::string_view& name, bool& escaped) {
+  SkipBlanks();
+  if (pos_ >= text_.size()) return false;
+  const std::size_t start = pos_;
+  if (text_[pos_] == '"') {
+    ++pos_;
+    if (!ReadStringBody()) return false;
+    name = text_.substr(start + 1, pos_ - start - 2);
+    escaped = name.find('\\') != std::string_view::npos;
+    return true;
+  }
+  while (pos_ < text_.size() && IsBareNameChar(text_[pos_])) ++pos_;
+  if (pos_ == start) return false;
+  strict_ = false;
+  name = text_.substr(start, pos_ - start);
+  escaped = false;
+  return true;
+}
+
+bool JsonCursor::ReadValueAt(int depth, ValueKind& kind, std::string_view& raw) {
+  SkipBlanks();
+  if (pos_ >= text_.size()) return false;
+  const std::size_t start = pos_;
+  const char c = text_[pos_];
+  switch (c) {
+    case '"':
+      ++pos_;
+      if (!ReadStringBody()) return false;
+      kind = ValueKind::String;
+      break;
+    case '{': {
+      if (depth >= kMaxDepth) return false;
+      ++pos_;
+      if (!Consume('}')) {
+        for (;;) {
+          std::string_view name;
+          bool escaped;
+          ValueKind k;
+          std::string_view r;
+          if (!ReadName(name, escaped) || !Consume(':') || !ReadValueAt(depth + 1, k, r)) return false;
+          if (Consume(',')) continue;
+          if (Consume('}')) break;
+          return false;
+        }
+      }
+      kind = ValueKind::Object;
+      break;
+    }
+    case '[': {
+      if (depth >= kMaxDepth) return false;
+      ++pos_;
+      if (!Consume(']')) {
+        for (;;) {
+          ValueKind k;
+          std::string_view r;
+          if (!ReadValueAt(depth + 1, k, r)) return false;
+          if (Consume(',')) continue;
+          if (Consume(']')) break;
+          return false;
+        }
+      }
+      kind = ValueKind::Array;
+      break;
+    }
+    case 't':
+      if (!ReadWord("true")) return false;
+      kind = ValueKind::True;
+      break;
+    case 'f':
+      if (!ReadWord("false")) return false;
+      kind = ValueKind::False;
+      break;
+    case 'n':
+      if (!ReadWord("null")) return false;
+      kind = ValueKind::Null;
+      break;
+    default:
+      if (!ReadNumber()) return false;
+      kind = ValueKind::Number;
+      break;
+  }
+  raw = text_.substr(start, pos_ - start);
+  return true;
+}
+
+bool JsonCursor::SkipValueFast(ValueKind& kind, std::string_view& raw) {
+  SkipBlanks();
+  const std::size_t n = text_.size();
+  if (pos_ >= n) return false;
+  const char* p = text_.data();
+  const std::size_t start = pos_;
+  const char c = p[pos_];
+  if (c == '"') {
+    ++pos_;
+    for (;;) {
+      const void* hit = std::memchr(p + pos_, '"', n - pos_);
+      if (!hit) return false;
+      std::size_t q = static_cast<const char*>(hit) - p;
+      // A quote preceded by an odd number of backslashes is escaped.
+      std::size_t backslashes = 0;
+      while (q - backslashes > pos_ && p[q - backslashes - 1] == '\\') ++backslashes;
+      pos_ = q + 1;
+      if (backslashes % 2 == 0) break;
+    }
+    kind = ValueKind::String;
+  } else if (c == '{' || c == '[') {
+    int depth = 0;
+    while (pos_ < n) {
+      const char d = p[pos_];
+      if (d == '"') {
+        ValueKind k;
+        std::string_view r;
+        if (!SkipValueFast(k, r)) return false;
+        continue;
+      }
+      ++pos_;
+      if (d == '{' || d == '[') {
+        ++depth;
+      } else if (d == '}' || d == ']') {
+        if (--depth == 0) break;
+      }
+    }
+    if (depth != 0) return false;
+    kind = c == '{' ? ValueKind::Object : ValueKind::Array;
+  } else {
+    while (pos_ < n && p[pos_] != ',' && p[pos_] != '}' && p[pos_] != ']' && !IsBlank(p[pos_])) ++pos_;
+    if (pos_ == start) return false;
+    const std::string_view word = text_.substr(start, pos_ - start);
+    if (word == "true") {
+      kind = ValueKind::True;
+    } else if (word == "false") {
+      kind = ValueKind::False;
+    } else if (word == "null") {
+      kind = ValueKind::Null;
+    } else {
+      kind = ValueKind::Number;
+    }
+  }
+  raw = text_.substr(start, pos_ - start);
+  return true;
+}
+
+std::string UnescapeString(std::string_view quoted) {
+  if (quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"') {
+    quoted = quoted.substr(1, quoted.size() - 2);
+  }
+  std::string out;
+  out.reserve(quoted.size());
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    const char c = quoted[i];
+    if (c != '\\' || i + 1 >= quoted.size()) {
+      out += c;
+      continue;
+    }
+    const char e = quoted[++i];
+    switch (e) {
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        std::uint32_t cp;
+        if (!ReadHex4(quoted, i + 1, cp)) {
+          out += e;
+          break;
+        }
+        i += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 2 < quoted.size() && quoted[i + 1] == '\\' &&
+            quoted[i + 2] == 'u') {
+          std::uint32_t low;
+          if (ReadHex4(quoted, i + 3, low) && low >= 0xDC00 && low <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 6;
+          }
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate is no character
+        AppendUtf8(out, cp);
+        break;
+      }
+      default: out += e; break;
+    }
+  }
+  return out;
+}
+
+std::string ValueText(ValueKind kind, std::string_view raw) {
+  if (kind == ValueKind::String) {
+    if (raw.find('\\') == std::string_view::npos) return std::string(raw.substr(1, raw.size() - 2));
+    return UnescapeString(raw);
+  }
+  return std::string(raw);
+}
+
+bool NumberIsInteger(std::string_view raw, std::int64_t& asInteger) {
+  if (raw.find_first_of(".eE") != std::string_view::npos) return false;
+  const char* first = raw.data();
+  const char* last = raw.data() + raw.size();
+  auto [ptr, ec] = std::from_chars(first, last, asInteger);
+  return ec == std::errc() && ptr == last;
+}
+
+double NumberAsDouble(std::string_view raw) {
+  double value = 0;
+  std::from_chars(raw.data(), raw.data() + raw.size(), value);
+  return value;
+}
+
+bool ReadInt64(ValueKind kind, std::string_view raw, std::int64_t& out) {
+  if (kind == ValueKind::String) {
+    raw = raw.substr(1, raw.size() - 2);
+  } else if (kind != ValueKind::Number) {
+    return false;
+  }
+  return NumberIsInteger(raw, out);
+}
+
+bool FindMember(std::string_view objectText, std::string_view name, ValueKind& kind,
+                std::string_view& raw) {
+  JsonCursor cursor(objectText);
+  if (!cursor.Consume('{') || cursor.Consume('}')) return false;
+  for (;;) {
+    std::string_view key;
+    bool escaped;
+    if (!cursor.ReadName(key, escaped) || !cursor.Consume(':')) return false;
+    if (!cursor.SkipValueFast(kind, raw)) return false;
+    if (escaped ? NameEqualsNoCase(UnescapeString(key), name) : NameEqualsNoCase(key, name)) return true;
+    if (!cursor.Consume(',')) return false;
+  }
+}
+
+namespace {
+
+boost::json::value BuildValue(JsonCursor& cursor, int depth) {
+  const std::size_t at = cursor.Pos();
+  const char c = cursor.Peek();
+  if (c == '{' || c == '[') {
+    if (depth >= kMaxDepth) ThrowMalformed(cursor.Text(), at);
+    cursor.Consume(c);
+    if (c == '{') {
+      boost::json::object object;
+      if (cursor.Consume('}')) return object;
+      for (;;) {
+        std::string_view name;
+        bool escaped;
+        if (!cursor.ReadName(name, escaped) || !cursor.Consume(':')) ThrowMalformed(cursor.Text(), cursor.Pos());
+        boost::json::value member = BuildValue(cursor, depth + 1);
+        object.insert_or_assign(escaped ? UnescapeString(name) : std::string(name), std::move(member));
+        if (cursor.Consume(',')) continue;
+        if (cursor.Consume('}')) return object;
+        ThrowMalformed(cursor.Text(), cursor.Pos());
+      }
+    }
+    boost::json::array array;
+    if (cursor.Consume(']')) return array;
+    for (;;) {
+      array.push_back(BuildValue(cursor, depth + 1));
+      if (cursor.Consume(',')) continue;
+      if (cursor.Consume(']')) return array;
+      ThrowMalformed(cursor.Text(), cursor.Pos());
+    }
+  }
+  ValueKind kind;
+  std::string_view raw;
+  if (!cursor.ReadValue(kind, raw)) ThrowMalformed(cursor.Text(), at);
+  switch (kind) {
+    case ValueKind::String: return boost::json::string(ValueText(kind, raw));
+    case ValueKind::True: return true;
+    case ValueKind::False: return false;
+    case ValueKind::Null: return nullptr;
+    default: {
+      std::int64_t i;
+      if (NumberIsInteger(raw, i)) return i;
+      return NumberAsDouble(raw);
+    }
+  }
+}
+
+}  // namespace
+
+boost::json::value Parse(std::string_view text) {
+  JsonCursor cursor(text);
+  boost::json::value value = BuildValue(cursor, 0);
+  if (!cursor.AtEnd()) ThrowMalformed(text, cursor.Pos());
+  return value;
+}
+
+std::string ToStrictJson(std::string_view valueText) {
+  JsonCursor cursor(valueText);
+  ValueKind kind;
+  std::string_view raw;
+  if (cursor.ReadValue(kind, raw) && cursor.AtEnd() && cursor.Strict()) return std::string(raw);
+  return boost::json::serialize(Parse(valueText));
+}
+
+}  // namespace tolerant_json
