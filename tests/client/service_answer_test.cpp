@@ -1,0 +1,70 @@
+// Positional reading of service answers.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "client/service_answer.h"
+#include "foundation/tolva_exception.h"
+
+namespace {
+TAnswerContext Context() { return {"THTTPStaticThread", 200, "request", false}; }
+}  // namespace
+
+TEST(ServiceAnswer, ReadsByPositionNotByName) {
+  struct Case {
+    const char* answer;
+    TServiceResult state;
+    const char* result;
+    std::optional<std::int64_t> time;
+  } cases[] = {
+      {R"({"status":"Ok","result":"hello","time":42})", TServiceResult::Ok, "hello", 42},
+      {R"({"a":"Pending","b":{"oid":"7"}})", TServiceResult::Pending, R"({"oid":"7"})", {}},
+      {R"({"status":"Bogus","result":1,"time":1})", TServiceResult::Error, "1: 1", {}},
+      {R"({"status":"Ok","result":[1,2],"time":"x"})", TServiceResult::Ok, "[1,2]", -1},
+      {R"({"status":"Ok","result":"a","time":"123"})", TServiceResult::Ok, "a", 123},
+      {R"({"status":" 'Ok' ","result":"  'x'!","time":5})", TServiceResult::Ok, "x", 5},
+  };
+  for (const auto& c : cases) {
+    const auto p = ParseServiceAnswer(c.answer, Context());
+    EXPECT_EQ(p.state, c.state) << c.answer;
+    EXPECT_EQ(p.result, c.result) << c.answer;
+    EXPECT_EQ(p.serverTime, c.time) << c.answer;
+  }
+}
+
+TEST(ServiceAnswer, ErrorTextIsNotReadAsServerTime) {
+  const auto p = ParseServiceAnswer(R"({"status":"Error","result":[{"a":"b"}],"error":"bad"})",
+                                    {"T", 500, "r", false});
+  EXPECT_EQ(p.state, TServiceResult::Error);
+  EXPECT_FALSE(p.serverTime.has_value());
+  EXPECT_EQ(p.result, "bad: a b");
+  EXPECT_EQ(p.lastError, "bad: a b HTTP:[500]");
+  const auto numeric = ParseServiceAnswer(R"({"status":"Error","result":"","error":"1234"})",
+                                          Context());
+  EXPECT_FALSE(numeric.serverTime.has_value());
+}
+
+TEST(ServiceAnswer, ShortAnswersFailExceptTheDownloadsER204) {
+  for (const char* answer : {"", "{}", R"({"status":"Ok"})", "[1,2,3]", "garbage"}) {
+    try {
+      ParseServiceAnswer(answer, Context());
+      ADD_FAILURE() << answer;
+    } catch (const ETolvaException& e) {
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_data_parse));
+      EXPECT_EQ(e.Texts().at(0), "THTTPStaticThread ParseResult");
+    }
+  }
+  const auto p = ParseServiceAnswer(R"({"status":"ER204"})", {"TDownloadThread", 200, "", true});
+  EXPECT_EQ(p.state, TServiceResult::Ok);
+  EXPECT_EQ(p.result, "");
+}
+
+TEST(ServiceAnswer, ServiceSideTextsReadBack) {
+  const auto ok = ParseServiceAnswer(
+      MakeAnswer(TServiceResult::Partial, boost::json::parse(R"({"Result":"x"})"), 99), Context());
+  EXPECT_EQ(ok.state, TServiceResult::Partial);
+  EXPECT_EQ(ok.serverTime, 99);
+  const auto error = ParseServiceAnswer(MakeErrorAnswer("no rights"), Context());
+  EXPECT_EQ(error.state, TServiceResult::Error);
+  EXPECT_EQ(error.result, "no rights: ");
+}
