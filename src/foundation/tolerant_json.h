@@ -26,6 +26,7 @@ class JsonCursor {
   std::string_view Text() const { return text_; }
   // False once anything outside strict JSON was read (a name without quotes).
   bool Strict() const { return strict_; }
+  void ResetStrict() { strict_ = true; }
 
   void SkipBlanks();
   bool AtEnd();

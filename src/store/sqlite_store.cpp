@@ -3,23 +3,15 @@
 
 #include <sqlite3.h>
 
+#include "foundation/sql_text.h"
 #include "foundation/tolva_exception.h"
 #include "store/json_get.h"
 #include "store/store_collation.h"
 
 namespace {
 
-bool IsPlainName(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 void CheckTableName(std::string_view table) {
-  if (!IsPlainName(table)) {
+  if (!IsSQLFieldName(table)) {
     throw ETolvaException(TError::Err_invalid_name, {"Invalid table name", std::string(table)});
   }
 }
