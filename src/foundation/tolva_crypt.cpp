@@ -1,0 +1,190 @@
+// TolvaCrypt: key table generator and the block loop over streams and files.
+#include "foundation/tolva_crypt.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace TolvaCrypt {
+namespace {
+
+// Fixed values of the generator: every reader and writer of the files must use
+// the same ones, so they never change.
+constexpr std::uint32_t kSeed = 0x9E3779B9u;
+constexpr std::uint32_t kMultiplier = 69069u;
+
+// Old and new tables XORed together: one pass takes data from one phrase to
+// the other. Null when the phrases are equal (nothing to do).
+std::unique_ptr<TKeyTable> CombinedTable(std::string_view oldPhrase, std::string_view newPhrase) {
+  if (oldPhrase == newPhrase) return nullptr;
+  auto table = std::make_unique<TKeyTable>();
+  TKeyTable other;
+  BuildKeyTable(oldPhrase, *table);
+  BuildKeyTable(newPhrase, other);
+  for (std::size_t i = 0; i < kKeyTableSize; ++i) (*table)[i] ^= other[i];
+  return table;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void BuildKeyTable(std::string_view passPhrase, TKeyTable& table) {
+  if (passPhrase.empty()) {
+    table.fill(0);
+    return;
+  }
+  const auto* phrase = reinterpret_cast<const std::uint8_t*>(passPhrase.data());
+  const auto length = static_cast<std::uint32_t>(passPhrase.size());
+  std::uint32_t state = phrase[0] * (length - 1) + kSeed;
+  std::size_t at = 0;
+  for (std::uint32_t i = 0; i < kKeyTableSize; ++i) {
+    table[i] = static_cast<std::uint8_t>(state) ^ phrase[at];
+    state = state * kMultiplier + i;
+    if (++at == passPhrase.size()) at = 0;
+  }
+}
+
+void XorWithKeyTable(std::uint8_t* buffer, std::uint64_t streamPosition, std::size_t count,
+                     const TKeyTable& table) {
+  std::size_t k = static_cast<std::size_t>(streamPosition % kKeyTableSize);
+  while (count > 0) {
+    // One run up to the end of the table, eight bytes at a time.
+    std::size_t run = std::min(count, kKeyTableSize - k);
+    count -= run;
+    const std::uint8_t* key = table.data() + k;
+    for (; run >= 8; run -= 8, buffer += 8, key += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, buffer, 8);
+      std::memcpy(&b, key, 8);
+      a ^= b;
+      std::memcpy(buffer, &a, 8);
+    }
+    for (; run > 0; --run) *buffer++ ^= *key++;
+    k = 0;
+  }
+}
+
+bool RekeyStream(std::iostream& stream, std::string_view oldPhrase, std::string_view newPhrase) {
+  const auto table = CombinedTable(oldPhrase, newPhrase);
+  if (!table) return true;
+  stream.seekg(0, std::ios::end);
+  const std::streamoff size = stream.tellg();
+  if (size < 0) return false;
+  std::vector<char> block(kBlockSize);
+  std::streamoff position = 0;
+  while (position < size) {
+    stream.seekg(position);
+    stream.read(block.data(), static_cast<std::streamsize>(kBlockSize));
+    const std::streamsize got = stream.gcount();
+    if (got <= 0) break;
+    stream.clear();
+    XorWithKeyTable(reinterpret_cast<std::uint8_t*>(block.data()),
+                    static_cast<std::uint64_t>(position), static_cast<std::size_t>(got), *table);
+    stream.seekp(position);
+    stream.write(block.data(), got);
+    if (!stream) return false;
+    position += got;
+  }
+  stream.flush();
+  return static_cast<bool>(stream);
+}
+
+bool RekeyStreamTo(std::istream& source, std::ostream& target, std::string_view oldPhrase,
+                   std::string_view newPhrase) {
+  const auto table = CombinedTable(oldPhrase, newPhrase);
+  source.seekg(0);
+  std::vector<char> block(kBlockSize);
+  std::uint64_t position = 0;
+  while (source) {
+    source.read(block.data(), static_cast<std::streamsize>(kBlockSize));
+    const std::streamsize got = source.gcount();
+    if (got <= 0) break;
+    if (table)
+      XorWithKeyTable(reinterpret_cast<std::uint8_t*>(block.data()), position,
+                      static_cast<std::size_t>(got), *table);
+    target.write(block.data(), got);
+    if (!target) return false;
+    position += static_cast<std::uint64_t>(got);
+  }
+  return static_cast<bool>(target);
+}
+
+bool RekeyFile(const std::filesystem::path& path, std::string_view oldPhrase,
+               std::string_view newPhrase) {
+  FdCloser file{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+  if (file.fd < 0) return false;
+  ::fchmod(file.fd, S_IRUSR | S_IWUSR);
+  const auto table = CombinedTable(oldPhrase, newPhrase);
+  if (!table) return true;
+  std::vector<std::uint8_t> block(kBlockSize);
+  off_t position = 0;
+  for (;;) {
+    const ssize_t got = ::pread(file.fd, block.data(), kBlockSize, position);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    XorWithKeyTable(block.data(), static_cast<std::uint64_t>(position),
+                    static_cast<std::size_t>(got), *table);
+    if (::pwrite(file.fd, block.data(), static_cast<std::size_t>(got), position) != got)
+      return false;
+    position += got;
+  }
+}
+
+bool WriteScrambledFile(const std::filesystem::path& path, std::string_view bytes,
+                        std::string_view passPhrase) {
+  // Written beside the target and renamed over it: a failed write keeps the old file.
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  ::unlink(temporary.c_str());
+  FdCloser file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                       S_IRUSR | S_IWUSR)};
+  if (file.fd < 0) return false;
+  TKeyTable table;
+  BuildKeyTable(passPhrase, table);
+  std::vector<std::uint8_t> block(kBlockSize);
+  std::uint64_t position = 0;
+  bool written = true;
+  while (written && position < bytes.size()) {
+    const std::size_t n = std::min<std::size_t>(kBlockSize, bytes.size() - position);
+    std::memcpy(block.data(), bytes.data() + position, n);
+    XorWithKeyTable(block.data(), position, n, table);
+    written = WriteAll(file.fd, reinterpret_cast<const char*>(block.data()), n);
+    position += n;
+  }
+  written = written && ::fsync(file.fd) == 0;
+  ::close(file.fd);
+  file.fd = -1;
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace TolvaCrypt
