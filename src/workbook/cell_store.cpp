@@ -1,0 +1,82 @@
+// CellStore: rows kept sorted by index, cells sorted by column; appends are the fast path.
+#include "workbook/cell_store.h"
+
+#include <algorithm>
+
+namespace workbook::detail {
+
+std::vector<RowSlot>::iterator CellStore::lowerRow(int row) {
+  if (rows_.empty() || rows_.back().index < row) return rows_.end();
+  return std::lower_bound(rows_.begin(), rows_.end(), row,
+                          [](const RowSlot& r, int i) { return r.index < i; });
+}
+
+RowSlot* CellStore::findRow(int row) {
+  auto it = lowerRow(row);
+  return it != rows_.end() && it->index == row ? &*it : nullptr;
+}
+
+const RowSlot* CellStore::findRow(int row) const {
+  return const_cast<CellStore*>(this)->findRow(row);
+}
+
+RowSlot& CellStore::row(int row) {
+  auto it = lowerRow(row);
+  if (it != rows_.end() && it->index == row) return *it;
+  RowSlot r;
+  r.index = row;
+  return *rows_.insert(it, std::move(r));
+}
+
+namespace {
+std::vector<CellSlot>::iterator lowerCell(std::vector<CellSlot>& cells, int column) {
+  if (cells.empty() || cells.back().column < column) return cells.end();
+  return std::lower_bound(cells.begin(), cells.end(), column,
+                          [](const CellSlot& c, int col) { return c.column < col; });
+}
+}  // namespace
+
+CellSlot* CellStore::find(int row, int column) {
+  RowSlot* r = findRow(row);
+  if (!r) return nullptr;
+  auto it = lowerCell(r->cells, column);
+  return it != r->cells.end() && it->column == column ? &*it : nullptr;
+}
+
+const CellSlot* CellStore::find(int row, int column) const {
+  return const_cast<CellStore*>(this)->find(row, column);
+}
+
+CellSlot& CellStore::cell(int row, int column) {
+  RowSlot& r = this->row(row);
+  auto it = lowerCell(r.cells, column);
+  if (it != r.cells.end() && it->column == column) return *it;
+  CellSlot c;
+  c.column = static_cast<std::uint16_t>(column);
+  c.kind = CellKind::Empty;
+  c.style = 0;
+  c.number = 0;
+  return *r.cells.insert(it, c);
+}
+
+void CellStore::erase(int row, int column) {
+  RowSlot* r = findRow(row);
+  if (!r) return;
+  auto it = lowerCell(r->cells, column);
+  if (it != r->cells.end() && it->column == column) r->cells.erase(it);
+  if (r->cells.empty() && !r->hasFormat()) dropEmptyRow(row);
+}
+
+void CellStore::dropEmptyRow(int row) {
+  auto it = lowerRow(row);
+  if (it != rows_.end() && it->index == row && it->cells.empty() && !it->hasFormat())
+    rows_.erase(it);
+}
+
+std::size_t CellStore::cellCount() const {
+  std::size_t n = 0;
+  for (const auto& r : rows_) n += r.cells.size();
+  return n;
+}
+
+}  // namespace workbook::detail

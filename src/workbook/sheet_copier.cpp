@@ -1,0 +1,89 @@
+// Moving cell values between pools.
+#include "workbook/sheet_copier.h"
+
+namespace workbook::detail {
+
+StyleId SlotCopier::style(StyleId id) {
+  if (sameBook() || id == kDefaultStyle) return id;
+  auto it = styles_.find(id);
+  if (it != styles_.end()) return it->second;
+  StyleId mapped = to_.styles.add(from_.styles.at(id));
+  styles_.emplace(id, mapped);
+  return mapped;
+}
+
+CellSlot SlotCopier::slot(const CellSlot& s) {
+  if (sameBook()) return s;
+  CellSlot c = s;
+  c.style = style(s.style);
+  switch (s.kind) {
+    case CellKind::Text:
+    case CellKind::Error:
+      c.ref = to_.strings.intern(from_.strings.at(s.ref));
+      break;
+    case CellKind::RichText:
+      c.ref = static_cast<std::uint32_t>(to_.richTexts.size());
+      to_.richTexts.push_back(from_.richTexts[s.ref]);
+      break;
+    case CellKind::Formula:
+      c.ref = static_cast<std::uint32_t>(to_.formulas.size());
+      to_.formulas.push_back(from_.formulas[s.ref]);
+      break;
+    default:
+      break;
+  }
+  return c;
+}
+
+CellValue slotValue(const WorkbookData& data, const CellSlot& s) {
+  switch (s.kind) {
+    case CellKind::Number:
+      return CellValue::fromNumber(s.number);
+    case CellKind::Date:
+      return CellValue::fromDate(s.number);
+    case CellKind::Boolean:
+      return CellValue::fromBoolean(s.ref != 0);
+    case CellKind::Text:
+      return CellValue::fromText(std::string(data.strings.at(s.ref)));
+    case CellKind::Error:
+      return CellValue::fromError(std::string(data.strings.at(s.ref)));
+    case CellKind::RichText:
+      return CellValue::fromRichText(data.richTexts[s.ref]);
+    case CellKind::Formula: {
+      const FormulaEntry& f = data.formulas[s.ref];
+      return CellValue::fromFormula(f.expression, f.cached);
+    }
+    default:
+      return {};
+  }
+}
+
+void storeValue(WorkbookData& data, CellSlot& s, const CellValue& v) {
+  s.kind = v.kind();
+  s.number = 0;
+  switch (v.kind()) {
+    case CellKind::Number:
+    case CellKind::Date:
+      s.number = v.number();
+      break;
+    case CellKind::Boolean:
+      s.ref = v.boolean() ? 1 : 0;
+      break;
+    case CellKind::Text:
+    case CellKind::Error:
+      s.ref = data.strings.intern(v.text());
+      break;
+    case CellKind::RichText:
+      s.ref = static_cast<std::uint32_t>(data.richTexts.size());
+      data.richTexts.push_back(v.richText());
+      break;
+    case CellKind::Formula:
+      s.ref = static_cast<std::uint32_t>(data.formulas.size());
+      data.formulas.push_back({v.formula(), v.cachedValue()});
+      break;
+    case CellKind::Empty:
+      break;
+  }
+}
+
+}  // namespace workbook::detail

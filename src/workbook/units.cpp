@@ -1,0 +1,34 @@
+// Conversions between file units and screen pixels.
+#include "workbook/units.h"
+
+#include <cmath>
+
+#include "workbook/page_setup.h"
+
+namespace workbook {
+
+int columnWidthToPixels(double characters) {
+  if (characters <= 0) return 0;
+  // Widths carry 5 pixels of cell padding beside the digits.
+  return static_cast<int>(std::floor(characters * kDigitWidthPixels + 5 + 0.5));
+}
+
+double pixelsToColumnWidth(int pixels) {
+  if (pixels <= 5) return pixels <= 0 ? 0 : pixels / double(kDigitWidthPixels + 5);
+  return std::floor((pixels - 5) * 100.0 / kDigitWidthPixels + 0.5) / 100.0;
+}
+
+int rowHeightToPixels(double points) {
+  if (points <= 0) return 0;
+  return static_cast<int>(std::floor(points * 4.0 / 3.0 + 0.5));
+}
+
+double pixelsToRowHeight(int pixels) { return pixels <= 0 ? 0 : pixels * 0.75; }
+
+bool HeaderFooter::hasImages() const {
+  for (const auto& i : images)
+    if (!i.empty()) return true;
+  return false;
+}
+
+}  // namespace workbook

@@ -1,0 +1,42 @@
+// The pools a workbook shares with its sheets: strings, rich texts, formulas and the
+// style table. Internal to the engine and its file readers and writers.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/cell_value.h"
+#include "workbook/string_pool.h"
+#include "workbook/style.h"
+
+namespace workbook::detail {
+
+struct FormulaEntry {
+  std::string expression;
+  CellValue cached;
+};
+
+class StyleTable {
+ public:
+  StyleTable();
+  StyleId add(const Style& style);
+  const Style& at(StyleId id) const { return styles_[id]; }
+  std::size_t size() const { return styles_.size(); }
+  void replaceDefault(const Style& style);
+
+ private:
+  std::vector<Style> styles_;
+  std::unordered_multimap<std::size_t, StyleId> index_;
+};
+
+struct WorkbookData {
+  StringPool strings;
+  std::vector<RichText> richTexts;
+  std::vector<FormulaEntry> formulas;
+  StyleTable styles;
+  // Date styles made from a style by setDate, so each is looked up once.
+  std::unordered_map<StyleId, StyleId> dateStyleOf;
+};
+
+}  // namespace workbook::detail

@@ -1,0 +1,20 @@
+// Writing workbooks as XLSX files (Office Open XML spreadsheet packages) that the
+// usual spreadsheet programs open. A file is written to a temporary name and renamed,
+// so a failed save leaves the old file as it was. Failures raise
+// ETolvaException(Err_report_create). Any thread; the workbook must not change meanwhile.
+#pragma once
+
+#include <string>
+
+#include "workbook/workbook.h"
+
+namespace workbook {
+
+struct XlsxWriteOptions {
+  int compressionLevel = 1;  // zlib level 1 (fast) to 9 (small)
+};
+
+void writeXlsxFile(const Workbook& book, const std::string& path, const XlsxWriteOptions& options = {});
+std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options = {});
+
+}  // namespace workbook

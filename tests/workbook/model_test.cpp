@@ -1,0 +1,314 @@
+// The workbook model: addresses, values, styles, sheet naming, merges and row operations.
+#include <gtest/gtest.h>
+
+#include "foundation/tolva_exception.h"
+#include "workbook/number_format.h"
+#include "workbook/workbook.h"
+
+using namespace workbook;
+
+namespace {
+
+int errorCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ETolvaException& e) {
+    return e.Code();
+  }
+  return -1;
+}
+
+ImageBytes tinyPng() {
+  return makeImageBytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0});
+}
+
+}  // namespace
+
+TEST(CellRef, NamesAndParsing) {
+  EXPECT_EQ(columnName(1), "A");
+  EXPECT_EQ(columnName(26), "Z");
+  EXPECT_EQ(columnName(27), "AA");
+  EXPECT_EQ(columnName(16384), "XFD");
+  EXPECT_EQ(columnName(16385), "");
+  EXPECT_EQ(columnNumber("xfd"), 16384);
+  EXPECT_EQ(columnNumber("XFE"), 0);
+  EXPECT_EQ(cellName(3, 2, true), "$B$3");
+  struct Case {
+    const char* text;
+    std::optional<CellRange> range;
+  } cases[] = {
+      {"A1", CellRange{1, 1, 1, 1}},
+      {"$C$4:A1", CellRange{1, 1, 4, 3}},
+      {"B:D", CellRange{1, 2, kMaxRows, 4}},
+      {"2:5", CellRange{2, 1, 5, kMaxColumns}},
+      {"A0", std::nullopt},
+      {"A1048577", std::nullopt},
+      {"A1:", std::nullopt},
+      {"1A", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseRangeName(c.text), c.range) << c.text;
+}
+
+TEST(CellValues, KindsRoundTripThroughTheSheet) {
+  Workbook book;
+  Sheet& s = book.addSheet("Data");
+  s.setNumber(1, 1, 2.5);
+  s.setText(1, 2, "Žluťoučký kůň");
+  s.setBoolean(1, 3, true);
+  s.setError(1, 4, "#N/A");
+  s.setFormula(1, 5, "=A1*2", CellValue::fromNumber(5));
+  RichText rich{{{"bold", Font{.bold = true}}, {"\nplain", std::nullopt}}};
+  s.setRichText(1, 6, rich);
+  EXPECT_EQ(s.value(1, 1), CellValue::fromNumber(2.5));
+  EXPECT_EQ(s.text(1, 2), "Žluťoučký kůň");
+  EXPECT_TRUE(s.value(1, 3).boolean());
+  EXPECT_EQ(s.kind(1, 4), CellKind::Error);
+  EXPECT_EQ(s.value(1, 5).formula(), "A1*2");
+  EXPECT_EQ(s.value(1, 5).number(), 5);
+  EXPECT_EQ(s.value(1, 6).richText(), rich);
+  EXPECT_EQ(s.text(1, 6), "bold\nplain");
+  EXPECT_EQ(s.kind(9, 9), CellKind::Empty);
+  EXPECT_EQ(s.lastRow(), 1);
+  EXPECT_EQ(s.lastColumn(), 6);
+  EXPECT_EQ(errorCode([&] { s.setNumber(0, 1, 1); }), int(TError::Err_Invalid_range));
+  EXPECT_EQ(errorCode([&] { s.value(1, kMaxColumns + 1); }), int(TError::Err_Invalid_range));
+}
+
+TEST(CellValues, SettingAValueKeepsTheFormatAndDatesGetADateFormat) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  Style bold;
+  bold.font.bold = true;
+  s.setStyle(2, 2, bold);
+  s.setText(2, 2, "x");
+  EXPECT_TRUE(s.style(2, 2).font.bold);
+  s.clearValue(2, 2);
+  EXPECT_TRUE(s.hasCell(2, 2));
+  EXPECT_TRUE(s.style(2, 2).font.bold);
+
+  s.setDate(3, 1, dateToSerial({2026, 12, 14}));
+  EXPECT_EQ(s.kind(3, 1), CellKind::Date);
+  EXPECT_TRUE(isDateFormat(s.style(3, 1).numberFormat));
+  s.setStyle(2, 2, Style{.numberFormat = "yyyy-mm-dd"});
+  s.setDate(2, 2, 45000);
+  EXPECT_EQ(s.style(2, 2).numberFormat, "yyyy-mm-dd");
+}
+
+TEST(CellValues, RowAndColumnFormatsApplyToNewCells) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  StyleId red = book.addStyle(Style{.fill = Fill::solid(Color::rgb(0xFF0000))});
+  s.setRowStyle(4, red);
+  EXPECT_EQ(s.cellStyle(4, 7), red);
+  s.setNumber(4, 7, 1);
+  EXPECT_EQ(s.cellStyle(4, 7), red);
+  EXPECT_EQ(book.addStyle(Style{.fill = Fill::solid(Color::rgb(0xFF0000))}), red);
+}
+
+TEST(NumberFormats, DatesAreRecognised) {
+  struct Case {
+    const char* format;
+    bool date;
+  } cases[] = {{"General", false}, {"0.00", false},      {"d.m.yyyy", true},
+               {"[h]:mm:ss", true}, {"\"day\" 0", false}, {"[Red]#,##0", false},
+               {"hh:mm", true},    {"0.00E+00", false},  {"[$-405]d\\.m\\.yyyy", true}};
+  for (const auto& c : cases) EXPECT_EQ(isDateFormat(c.format), c.date) << c.format;
+  EXPECT_EQ(builtinNumberFormat(14), "mm-dd-yy");
+  EXPECT_EQ(builtinNumberFormatId("0.00%"), 10);
+}
+
+TEST(NumberFormats, DateSerialsCountLikeSpreadsheets) {
+  struct Case {
+    DateTime date;
+    double serial;
+  } cases[] = {{{1900, 1, 1}, 1},      {{1900, 2, 28}, 59},   {{1900, 3, 1}, 61},
+               {{2026, 12, 14}, 46370}, {{1999, 12, 31, 12, 0, 0}, 36525.5}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(dateToSerial(c.date), c.serial);
+    EXPECT_EQ(serialToDate(c.serial), c.date);
+  }
+  EXPECT_EQ(serialToDate(60), (DateTime{1900, 2, 29}));
+}
+
+TEST(SheetNames, RulesAndDuplicates) {
+  Workbook book;
+  book.addSheet("Report");
+  struct Case {
+    std::string name;
+    int code;
+  } cases[] = {
+      {"", int(TError::Err_invalid_name)},
+      {std::string(32, 'x'), int(TError::Err_invalid_name)},
+      {"a/b", int(TError::Err_invalid_name)},
+      {"a:b", int(TError::Err_invalid_name)},
+      {"'quoted'", int(TError::Err_invalid_name)},
+      {"REPORT", int(TError::Err_Unique_Value)},
+      {"Příliš žluťoučký kůň úpěl ďábel", -1},  // 31 characters, more bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorCode([&] { book.addSheet(c.name); }), c.code) << c.name;
+  EXPECT_EQ(errorCode([&] { book.renameSheet(1, "report"); }), -1);
+  EXPECT_EQ(book.sheet(1).name(), "report");
+  EXPECT_EQ(errorCode([&] { book.renameSheet(1, "PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBEL"); }),
+            int(TError::Err_Unique_Value));
+  EXPECT_EQ(book.sheetIndex("příliš žluťoučký kůň úpěl ďábel"), 2);
+}
+
+TEST(Sheets, AddDeleteMoveKeepTheActiveSheet) {
+  Workbook book;
+  book.addSheet("A");
+  book.addSheet("B");
+  book.addSheet("C");
+  book.setActiveSheet(2);
+  book.addSheet("First", 1);
+  EXPECT_EQ(book.activeSheet().name(), "B");
+  book.moveSheet(3, 1);
+  EXPECT_EQ(book.sheet(1).name(), "B");
+  EXPECT_EQ(book.activeSheet().name(), "B");
+  book.deleteSheet(1);
+  EXPECT_EQ(book.activeSheetIndex(), 1);
+  book.deleteSheet(1);
+  book.deleteSheet(1);
+  EXPECT_EQ(book.sheetCount(), 1);
+  EXPECT_EQ(errorCode([&] { book.deleteSheet(1); }), int(TError::Err_PreserveLastItem));
+  EXPECT_EQ(errorCode([&] { book.sheet(2); }), int(TError::Err_Invalid_range));
+}
+
+TEST(Merges, OverlapsGrowIntoOneRange) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  s.mergeCells({1, 1, 2, 2});
+  s.mergeCells({5, 5, 6, 6});
+  CellRange grown = s.mergeCells({2, 2, 5, 5});
+  EXPECT_EQ(grown, (CellRange{1, 1, 6, 6}));
+  EXPECT_EQ(s.mergedRanges().size(), 1u);
+  s.mergeCells({9, 9, 9, 9});
+  EXPECT_EQ(s.mergedRanges().size(), 1u);
+  EXPECT_TRUE(s.unmergeCells(3, 3));
+  EXPECT_FALSE(s.mergedRangeAt(1, 1));
+}
+
+TEST(Sizes, ZeroHidesRowsAndColumns) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  s.setRowHeight(3, 30);
+  s.setRowHeight(3, 0);
+  EXPECT_TRUE(s.isRowHidden(3));
+  EXPECT_EQ(s.rowHeight(3), 0);
+  s.setRowHeight(3, -1);
+  EXPECT_EQ(s.rowHeight(3), s.defaultRowHeight());
+  EXPECT_EQ(s.lastRow(), 0);
+  s.setColumnWidth(2, 22.71);
+  EXPECT_EQ(s.columnWidth(2), 22.71);
+  s.setColumnWidth(2, 0);
+  EXPECT_TRUE(s.isColumnHidden(2));
+  EXPECT_EQ(s.columnWidthPixels(1), 64);
+  EXPECT_EQ(s.rowHeightPixels(1), 20);
+}
+
+class RowOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int r = 1; r <= 6; ++r) s.setNumber(r, 1, r);
+    s.setRowHeight(3, 40);
+    s.mergeCells({3, 1, 4, 2});  // inside rows 3-4
+    s.mergeCells({2, 3, 5, 3});  // spans rows 2-5
+    s.addPicture({.bytes = tinyPng(), .row = 4, .column = 2, .width = 10, .height = 10});
+    s.pageSetup().printArea = CellRange{1, 1, 6, 3};
+  }
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+};
+
+TEST_F(RowOperations, InsertShiftsEverythingBelow) {
+  s.insertRows(3, 2);
+  EXPECT_EQ(s.value(2, 1).number(), 2);
+  EXPECT_TRUE(s.value(3, 1).isEmpty());
+  EXPECT_EQ(s.value(5, 1).number(), 3);
+  EXPECT_EQ(s.rowHeight(5), 40);
+  EXPECT_EQ(s.mergedRanges()[0], (CellRange{5, 1, 6, 2}));
+  EXPECT_EQ(s.mergedRanges()[1], (CellRange{2, 3, 7, 3}));
+  EXPECT_EQ(s.pictures()[0].row, 6);
+  EXPECT_EQ(s.pageSetup().printArea, (CellRange{1, 1, 8, 3}));
+}
+
+TEST_F(RowOperations, DeleteRemovesWhatLiesInsideAndShrinksSpans) {
+  s.deleteRows(3, 2);
+  EXPECT_EQ(s.value(3, 1).number(), 5);
+  EXPECT_EQ(s.lastRow(), 4);
+  ASSERT_EQ(s.mergedRanges().size(), 1u);
+  EXPECT_EQ(s.mergedRanges()[0], (CellRange{2, 3, 3, 3}));
+  EXPECT_TRUE(s.pictures().empty());
+  EXPECT_EQ(s.rowHeight(3), s.defaultRowHeight());
+  EXPECT_EQ(s.pageSetup().printArea, (CellRange{1, 1, 4, 3}));
+}
+
+TEST_F(RowOperations, CopyRowsRepeatsABand) {
+  s.insertRows(5, 2);
+  s.copyRows(s, 3, 4, 5);  // the band 3-4 once more below itself
+  EXPECT_EQ(s.value(5, 1).number(), 3);
+  EXPECT_EQ(s.value(6, 1).number(), 4);
+  EXPECT_EQ(s.value(7, 1).number(), 5);
+  EXPECT_EQ(s.rowHeight(5), 40);
+  EXPECT_TRUE(s.mergedRangeAt(5, 2));
+  EXPECT_EQ(s.pictures().size(), 2u);
+  EXPECT_EQ(s.pictures()[1].row, 6);
+}
+
+TEST_F(RowOperations, CopyOverlappingRowsWithinTheSheet) {
+  s.copyRows(s, 1, 4, 2);
+  for (int r = 2; r <= 5; ++r) EXPECT_EQ(s.value(r, 1).number(), r - 1) << r;
+  EXPECT_EQ(s.value(6, 1).number(), 6);
+}
+
+TEST(CopySheet, IntoAnotherWorkbookWithEverything) {
+  Workbook from;
+  Sheet& src = from.addSheet("Card");
+  Style style;
+  style.font = Font{.name = "Arial", .size = 14, .bold = true, .color = Color::rgb(0x123456)};
+  style.borders.bottom = {BorderStyle::Thick, Color::rgb(0xFF0000)};
+  src.setStyle(1, 1, style);
+  src.setText(1, 1, "Title");
+  src.setFormula(2, 1, "A1", CellValue::fromText("Title"));
+  src.mergeCells({1, 1, 1, 3});
+  src.setColumnWidth(1, 30);
+  src.setRowHeight(1, 25);
+  src.addPicture({.bytes = tinyPng(), .row = 3, .column = 2, .width = 50, .height = 40});
+  src.pageSetup().orientation = Orientation::Landscape;
+  src.pageSetup().margins.top = 1.2;
+  src.headerFooter().oddHeader = "&L&G&C&B&22&\"Calibri\"\nTitle";
+  src.headerFooter().image(HeaderSection::LeftHeader) = {tinyPng(), ImageKind::Png, "logo.png", 270, 90};
+
+  Workbook to;
+  to.addSheet("Card");
+  Sheet& copy = to.copySheet(src, 1);
+  EXPECT_EQ(copy.name(), "Card (2)");
+  EXPECT_EQ(to.sheet(1).name(), "Card (2)");
+  EXPECT_EQ(copy.text(1, 1), "Title");
+  EXPECT_EQ(copy.style(1, 1), style);
+  EXPECT_EQ(copy.value(2, 1).formula(), "A1");
+  EXPECT_EQ(copy.mergedRanges(), src.mergedRanges());
+  EXPECT_EQ(copy.columnWidth(1), 30);
+  EXPECT_EQ(copy.rowHeight(1), 25);
+  ASSERT_EQ(copy.pictures().size(), 1u);
+  EXPECT_EQ(copy.pictures()[0].width, 50);
+  EXPECT_EQ(copy.pageSetup(), src.pageSetup());
+  EXPECT_EQ(copy.headerFooter().oddHeader, src.headerFooter().oddHeader);
+  EXPECT_EQ(copy.headerFooter().image(HeaderSection::LeftHeader).width, 270);
+
+  // The copy is independent of its source.
+  src.setText(1, 1, "Changed");
+  EXPECT_EQ(copy.text(1, 1), "Title");
+}
+
+TEST(CopyCell, AcrossWorkbooksTakesValueAndFormat) {
+  Workbook a, b;
+  Sheet& sa = a.addSheet("A");
+  Sheet& sb = b.addSheet("B");
+  sa.setStyle(1, 1, Style{.numberFormat = "0.000"});
+  sa.setNumber(1, 1, 1.5);
+  sb.copyCell(sa, 1, 1, 4, 5);
+  EXPECT_EQ(sb.value(4, 5).number(), 1.5);
+  EXPECT_EQ(sb.style(4, 5).numberFormat, "0.000");
+  sb.copyCell(sa, 9, 9, 4, 5);
+  EXPECT_FALSE(sb.hasCell(4, 5));
+}
