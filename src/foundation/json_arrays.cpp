@@ -19,6 +19,16 @@ std::string_view TrimmedLeft(std::string_view s) {
   return s;
 }
 
+// The text in square brackets (built by append: GCC 12 misreads "[" + string).
+std::string InBrackets(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '[';
+  s.append(text);
+  s += ']';
+  return s;
+}
+
 // An item of a merged array: the items of an array text, or the text itself
 // as one more item (its JSON when it is a JSON value, else a JSON string).
 void AppendMergeItems(std::string_view text, std::string& out) {
@@ -26,7 +36,7 @@ void AppendMergeItems(std::string_view text, std::string& out) {
   const std::string_view t = TrimmedLeft(text);
   if (!t.empty() && t.front() == '[') {
     ReadJSONArrayItems(t, items);
-  } else if (!ReadJSONArrayItems("[" + std::string(text) + "]", items)) {
+  } else if (!ReadJSONArrayItems(InBrackets(text), items)) {
     items.clear();
     out += JSONStringText(text);
     out += ',';
@@ -48,7 +58,7 @@ std::string MergeTexts(const Range& texts) {
     AppendMergeItems(text, out);
   }
   while (!out.empty() && out.back() == ',') out.pop_back();
-  return "[" + out + "]";
+  return InBrackets(out);
 }
 
 template <typename Number>
@@ -70,7 +80,7 @@ bool IsJSONArrayText(std::string_view text) { return text.size() >= 2 && text[0]
 
 std::string EnsureJSONArray(std::string_view text) {
   if (IsJSONArrayText(text)) return std::string(text);
-  return "[" + std::string(text) + "]";
+  return InBrackets(text);
 }
 
 std::string QuoteJSON(std::string_view text) { return JSONStringText(text); }

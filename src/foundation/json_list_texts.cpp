@@ -14,6 +14,16 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
+// The text in square brackets (built by append: GCC 12 misreads "[" + string).
+std::string InBrackets(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '[';
+  s.append(text);
+  s += ']';
+  return s;
+}
+
 TTextArray Values(const std::vector<TJSONArrayItem>& items) {
   TTextArray texts;
   texts.reserve(items.size());
@@ -37,7 +47,7 @@ TTextArray JSONArrayToTexts(std::string_view text) {
     return Values(items);
   }
   // A bare value or a list without brackets ("5", "1,2", "\"a\"").
-  if (ReadJSONArrayItems("[" + std::string(t) + "]", items)) return Values(items);
+  if (ReadJSONArrayItems(InBrackets(t), items)) return Values(items);
   return {std::string(t)};
 }
 

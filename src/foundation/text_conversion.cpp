@@ -280,7 +280,10 @@ bool IsFloatText(const QString& text) {
   return StrToFloatAny(text, kMarker) != kMarker;
 }
 
-bool IsFloatUTF8(std::string_view text) { return IsFloatText(UTF8ToStr(text)); }
+bool IsFloatUTF8(std::string_view text) {
+  double v = 0;
+  return TryUTF8ToFloatAny(text, v) && v != std::numeric_limits<int32_t>::min();
+}
 
 double RangeEndValue(const QString& text, bool upper, double defaultValue) {
   if (text.isEmpty()) return defaultValue;

@@ -4,6 +4,7 @@
 // in text_conversion.h.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,8 +15,11 @@ class TVariant {
   enum class Kind { Empty, Null, Integer, Float, Boolean, Text, Reference };
 
   TVariant() = default;  // empty
-  TVariant(int value) : value_(static_cast<int64_t>(value)) {}
-  TVariant(int64_t value) : value_(value) {}
+  // Any integer type (counts, identifiers); unsigned values above the 64-bit
+  // signed range wrap.
+  template <std::integral T>
+    requires(!std::same_as<T, bool>)
+  TVariant(T value) : value_(static_cast<int64_t>(value)) {}
   TVariant(double value) : value_(value) {}
   TVariant(bool value) : value_(value) {}
   TVariant(std::string value) : value_(std::move(value)) {}

@@ -121,6 +121,7 @@ TEST(TextEditing, Format) {
   EXPECT_EQ(FormatUTF8To("id=% ok=% v=% t=%", {int64_t{2000000}, true, 2.5, "O'N"}),
             "id=2000000 ok=1 v=2.5 t=O'N");
   EXPECT_EQ(FormatUTF8To("no marks", {1, 2}), "no marks");
+  EXPECT_EQ(FormatUTF8To("% % %", {size_t{3}, 4LL, 'a' == 'a'}), "3 4 1");
   std::string v = "% and %";
   FormatInPlace(v, {"a", "b"});
   EXPECT_EQ(v, "a and b");
