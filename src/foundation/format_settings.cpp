@@ -4,24 +4,40 @@
 #include <QLocale>
 
 namespace {
-TFormatSettings FromSystemLocale() {
+
+bool IsDateField(char c) { return c == 'd' || c == 'M' || c == 'y'; }
+
+// Separators live in char-sized fields: a separator outside ASCII (such as the
+// no-break space of many locales) would put a broken UTF-8 byte into texts.
+char AsciiOr(const QString& text, char fallback) {
+  if (text.isEmpty() || text.at(0).unicode() > 0x7E || text.at(0).unicode() < 0x20) {
+    return fallback;
+  }
+  return static_cast<char>(text.at(0).unicode());
+}
+
+}  // namespace
+
+std::string DateSeparatorText(std::string_view pattern) {
+  size_t i = 0;
+  while (i < pattern.size() && !IsDateField(pattern[i])) ++i;
+  while (i < pattern.size() && IsDateField(pattern[i])) ++i;
+  const size_t start = i;
+  while (i < pattern.size() && !IsDateField(pattern[i])) ++i;
+  if (i == pattern.size()) return {};
+  return std::string(pattern.substr(start, i - start));
+}
+
+TFormatSettings SystemLocaleFormatSettings() {
   const QLocale locale = QLocale::system();
   TFormatSettings f;
   f.shortDateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
-  const QString dec = locale.decimalPoint();
-  f.decimalSeparator = dec.isEmpty() ? '.' : static_cast<char>(dec.at(0).toLatin1());
-  const QString group = locale.groupSeparator();
-  f.thousandSeparator = group.isEmpty() ? ' ' : static_cast<char>(group.at(0).toLatin1());
-  f.dateSeparator = '.';
-  for (char c : f.shortDateFormat) {
-    if (c != 'd' && c != 'M' && c != 'y') {
-      f.dateSeparator = c;
-      break;
-    }
-  }
+  f.decimalSeparator = AsciiOr(locale.decimalPoint(), '.');
+  f.thousandSeparator = AsciiOr(locale.groupSeparator(), ' ');
+  const std::string separator = DateSeparatorText(f.shortDateFormat);
+  f.dateSeparator = separator.empty() ? '.' : separator.front();
   return f;
 }
-}  // namespace
 
 const TFormatSettings& DataFormatSettings() {
   static const TFormatSettings data{};
@@ -29,6 +45,6 @@ const TFormatSettings& DataFormatSettings() {
 }
 
 TFormatSettings& ProcessFormatSettings() {
-  static TFormatSettings process = FromSystemLocale();
+  static TFormatSettings process = SystemLocaleFormatSettings();
   return process;
 }

@@ -1,0 +1,104 @@
+// Date formats of data and screen.
+#include "foundation/dates_locale.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/state_settings.h"
+
+namespace {
+
+TFormatSettings Format(const char* pattern, char separator) {
+  TFormatSettings f;
+  f.shortDateFormat = pattern;
+  f.dateSeparator = separator;
+  return f;
+}
+
+TEST(DatesLocale, FixLocaleFormatsReducesLongSeparators) {
+  TFormatSettings czech = Format("d. M. yyyy", '.');
+  FixLocaleFormats(czech, ". ");
+  EXPECT_EQ(czech.shortDateFormat, "d.M.yyyy");
+  EXPECT_EQ(czech.dateSeparator, '.');
+  EXPECT_EQ(czech.thousandSeparator, ' ');
+
+  TFormatSettings slash = Format("dd/MM/yyyy", '/');
+  slash.decimalSeparator = ',';
+  FixLocaleFormats(slash, "/");
+  EXPECT_EQ(slash.shortDateFormat, "dd/MM/yyyy");
+  EXPECT_EQ(slash.dateSeparator, '/');
+  EXPECT_EQ(slash.thousandSeparator, ' ');
+  EXPECT_EQ(slash.decimalSeparator, ',');
+
+  TFormatSettings blanks = Format("d  M  yyyy", ' ');
+  FixLocaleFormats(blanks, "  ");  // nothing left after trimming: unchanged
+  EXPECT_EQ(blanks.shortDateFormat, "d  M  yyyy");
+}
+
+TEST(DatesLocale, DateSeparatorText) {
+  EXPECT_EQ(DateSeparatorText("d. M. yyyy"), ". ");
+  EXPECT_EQ(DateSeparatorText("yyyy-MM-dd"), "-");
+  EXPECT_EQ(DateSeparatorText("yyyy"), "");
+}
+
+TEST(DatesLocale, DateEditMask) {
+  const std::pair<TFormatSettings, const char*> cases[] = {
+      {Format("d.M.yyyy", '.'), "!#9.#9.9999;1; "},
+      {Format("yyyy-MM-dd", '-'), "!9999-#9-#9;1; "},
+      {Format("dd.MM.yy", '.'), "!#9.#9.9999;1; "},
+      {Format("yyyy.MM.dd.", '.'), "!99.99.9999;1; "},
+      {Format("dd/MM/yyyy", '.'), "!99.99.9999;1; "},
+  };
+  for (const auto& [format, mask] : cases) {
+    EXPECT_EQ(DateEditMask(format).toStdString(), mask) << format.shortDateFormat;
+  }
+}
+
+TEST(DatesLocale, TextToDateFollowsThePattern) {
+  const TFormatSettings czech = Format("d.M.yyyy", '.');
+  const TFormatSettings us = Format("M/d/yyyy", '/');
+  EXPECT_EQ(TextToDate("2020-03-05", DataFormatSettings()), QDate(2020, 3, 5));
+  EXPECT_EQ(TextToDate(" 5.3.2020 ", czech), QDate(2020, 3, 5));
+  EXPECT_EQ(TextToDate("05.03.2020", czech), QDate(2020, 3, 5));
+  EXPECT_EQ(TextToDate("3/5/2020", us), QDate(2020, 3, 5));
+  const int century = QDate::currentDate().year() / 100 * 100;
+  EXPECT_EQ(TextToDate("5.3.20", czech)->year() % 100, 20);
+  EXPECT_GE(TextToDate("5.3.20", czech)->year(), century - 100);
+  for (const char* bad : {"", "abc", "2020-02-30", "2020-3", "2020-03-05x", "2020-13-01",
+                          "5.3.2020 10:00", "0000-01-01"}) {
+    EXPECT_FALSE(TextToDate(bad, DataFormatSettings())) << bad;
+  }
+}
+
+TEST(DatesLocale, ReformatDateGivesEmptyTextForUnreadableDates) {
+  const TFormatSettings czech = Format("d.M.yyyy", '.');
+  EXPECT_EQ(ReformatDate("2020-03-05", DataFormatSettings(), czech), QStringLiteral("5.3.2020"));
+  EXPECT_EQ(ReformatDate("5.3.2020", czech, DataFormatSettings()), QStringLiteral("2020-03-05"));
+  EXPECT_EQ(ReformatDate("abc", DataFormatSettings(), czech), QString());
+  EXPECT_EQ(ReformatDate("", DataFormatSettings(), czech), QString());
+}
+
+class FormatDateLangTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ProcessFormatSettings();
+    ProcessFormatSettings() = Format("d.M.yyyy", '.');
+  }
+  void TearDown() override {
+    ProcessFormatSettings() = saved_;
+    SetDataLanguage("");
+  }
+  TFormatSettings saved_;
+};
+
+TEST_F(FormatDateLangTest, EnglishUsesTheDataFormat) {
+  const QDate date(2020, 3, 5);
+  EXPECT_EQ(FormatDateLang("EN", date), "2020-03-05");
+  EXPECT_EQ(FormatDateLang("CZ", date), "5.3.2020");
+  SetDataLanguage("EN");
+  EXPECT_EQ(FormatDateLang("", date), "2020-03-05");
+  SetDataLanguage("SK");
+  EXPECT_EQ(FormatDateLang("", date), "5.3.2020");
+  EXPECT_EQ(FormatDateLang("CZ", QDate()), "");
+}
+
+}  // namespace
