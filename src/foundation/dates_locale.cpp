@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "foundation/state_settings.h"
+#include "foundation/text_editing.h"
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -43,11 +36,11 @@ std::array<char, 3> FieldOrder(std::string_view pattern) {
 
 // Digits only, 1 to maxDigits of them; -1 otherwise.
 int ReadField(std::string_view text, size_t maxDigits, size_t& digits) {
-  text = Trimmed(text);
-  digits = text.size();
-  if (text.empty() || text.size() > maxDigits) return -1;
+  const std::string field = TrimUTF8(text);
+  digits = field.size();
+  if (field.empty() || field.size() > maxDigits) return -1;
   int value = 0;
-  for (char c : text) {
+  for (char c : field) {
     if (c < '0' || c > '9') return -1;
     value = value * 10 + (c - '0');
   }
@@ -68,19 +61,10 @@ int FullYear(int year) {
 void FixLocaleFormats(TFormatSettings& settings, std::string_view localeDateSeparator) {
   settings.thousandSeparator = ' ';
   if (localeDateSeparator.size() <= 1) return;
-  const std::string_view trimmed = Trimmed(localeDateSeparator);
+  const std::string trimmed = TrimUTF8(localeDateSeparator);
   if (trimmed.empty() || static_cast<unsigned char>(trimmed.front()) > 0x7E) return;
   const char separator = trimmed.front();
-  std::string& pattern = settings.shortDateFormat;
-  std::string out;
-  size_t pos = 0;
-  for (size_t hit; (hit = pattern.find(localeDateSeparator, pos)) != std::string::npos;
-       pos = hit + localeDateSeparator.size()) {
-    out.append(pattern, pos, hit - pos);
-    out.push_back(separator);
-  }
-  out.append(pattern, pos);
-  pattern = std::move(out);
+  ReplaceAllInPlace(settings.shortDateFormat, localeDateSeparator, std::string_view(&separator, 1));
   settings.dateSeparator = separator;
 }
 
@@ -110,7 +94,8 @@ std::string DateToText(const QDate& date, const TFormatSettings& settings) {
 }
 
 std::optional<QDate> TextToDate(std::string_view text, const TFormatSettings& settings) {
-  const std::vector<std::string_view> parts = SplitAt(Trimmed(text), settings.dateSeparator);
+  const std::string trimmed = TrimUTF8(text);
+  const std::vector<std::string_view> parts = SplitAt(trimmed, settings.dateSeparator);
   if (parts.size() != 3) return std::nullopt;
   const std::array<char, 3> order = FieldOrder(settings.shortDateFormat);
   int day = -1, month = -1, year = -1;

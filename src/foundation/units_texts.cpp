@@ -4,6 +4,7 @@
 #include <array>
 
 #include "foundation/state_settings.h"
+#include "foundation/text_editing.h"
 
 namespace {
 
@@ -41,27 +42,6 @@ int UnitIndex(std::string_view unit) {
     if (SameUnit(kUnits[i].name, unit)) return static_cast<int>(i);
   }
   return -1;
-}
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  for (size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
-    out.append(text, pos, hit - pos);
-    out.append(to);
-  }
-  out.append(text, pos);
-  text = std::move(out);
 }
 
 // The letter of the codes: "H" when the text holds one anywhere, else "P".
@@ -112,14 +92,14 @@ std::string FindUnitInText(std::string_view text) {
 std::string StripUnits(std::string_view text) {
   std::string out(text);
   const auto units = InfoUnitList();
-  for (const std::string& unit : *units) ReplaceAll(out, unit, "");
-  return std::string(Trimmed(out));
+  for (const std::string& unit : *units) ReplaceAllInPlace(out, unit, "");
+  return TrimUTF8(out);
 }
 
 std::string ExpandHPCodes(std::string_view text) {
   const char letter = CodeLetter(text);
   std::string out = WithoutSpaces(text);
-  ReplaceAll(out, "/", std::string("\",\"") + letter);
+  ReplaceAllInPlace(out, "/", std::string("\",\"") + letter);
   return out;
 }
 
@@ -128,7 +108,7 @@ std::vector<std::string> SplitHPCodes(std::string_view code) {
   if (code.empty()) return codes;
   const char letter = CodeLetter(code);
   std::string text = WithoutSpaces(code);
-  ReplaceAll(text, "/", std::string("/") + letter);
+  ReplaceAllInPlace(text, "/", std::string("/") + letter);
   size_t start = 0;
   for (size_t slash; (slash = text.find('/', start)) != std::string::npos; start = slash + 1) {
     codes.push_back(text.substr(start, slash - start));
@@ -139,8 +119,8 @@ std::vector<std::string> SplitHPCodes(std::string_view code) {
 
 std::string SubstanceIdText(std::string_view cas, std::string_view einecs,
                             std::string_view indexNo) {
-  if (!Trimmed(cas).empty()) return "CAS: " + std::string(cas);
-  if (!Trimmed(einecs).empty()) return "EINECS: " + std::string(einecs);
-  if (!Trimmed(indexNo).empty()) return "Index N\xC2\xB0: " + std::string(indexNo);
+  if (!TrimUTF8(cas).empty()) return "CAS: " + std::string(cas);
+  if (!TrimUTF8(einecs).empty()) return "EINECS: " + std::string(einecs);
+  if (!TrimUTF8(indexNo).empty()) return "Index N\xC2\xB0: " + std::string(indexNo);
   return {};
 }
