@@ -179,7 +179,9 @@ TEST(FilesFolders, CompanyReportFolder) {
 TEST(FilesFolders, RunExternalStartsXdgOpenWithOneArgument) {
   TempDir dir;
   const std::string record = dir / "args";
-  WriteFile(dir / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record + ".tmp'\nmv '" +
+  // It also records whether it inherited a descriptor of ours beyond 0, 1 and 2.
+  WriteFile(dir / "xdg-open", "#!/bin/sh\nif [ -e /proc/$$/fd/9 ]; then leak=leak; else leak=none; fi\n"
+                              "printf '%s|' \"$leak\" \"$#\" \"$@\" > '" + record + ".tmp'\nmv '" +
                                   record + ".tmp' '" + record + "'\n");
   ::chmod((dir / "xdg-open").c_str(), 0755);
   const char* oldPath = ::getenv("PATH");
@@ -187,13 +189,18 @@ TEST(FilesFolders, RunExternalStartsXdgOpenWithOneArgument) {
 
   const std::string document = dir / "report; rm -rf x $(id).pdf";
   WriteFile(document, "%PDF-1.4\n");
+  const int inherited = ::open(document.c_str(), O_RDONLY);  // not close-on-exec
+  ASSERT_GE(inherited, 0);
+  ASSERT_EQ(::dup2(inherited, 9), 9);
   RunExternal(document, "");
   for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::ifstream in(record);
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(got, "1|" + std::filesystem::canonical(document).string() + "|");
+  ::close(9);
+  ::close(inherited);
+  EXPECT_EQ(got, "none|1|" + std::filesystem::canonical(document).string() + "|");
 }
 
 }  // namespace
