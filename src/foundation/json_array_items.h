@@ -1,7 +1,8 @@
-// The one tolerant reader of JSON array texts: gives each item with its kind,
-// its JSON text as written and, for strings, the unescaped content. Tolerates
-// leading blanks and a missing closing "]"; everything else must be JSON.
-// Any thread may call.
+// Items of JSON array texts, read with the tolerant cursor: each item with its kind,
+// its JSON text and, for strings, the unescaped content. Tolerates leading
+// blanks, a missing closing "]" and member names without quotes in nested
+// objects (such items are handed on as strict JSON); everything else must be
+// JSON. Any thread may call.
 #pragma once
 
 #include <string>

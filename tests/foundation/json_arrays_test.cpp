@@ -28,6 +28,7 @@ TEST(JsonListTexts, ArrayTextsToTexts) {
       {"[1,2", {"1", "2"}},           // missing closing bracket
       {"[1,x,3]", {"1"}},             // the items before the fault
       {"[\"open", {}},
+      {"[{a:1}]", {"{\"a\":1}"}},   // loose names come out as strict JSON
       {"5", {"5"}},                   // a bare value is one item
       {"1,2", {"1", "2"}},
       {"abc", {"abc"}},
