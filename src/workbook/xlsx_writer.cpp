@@ -1,16 +1,190 @@
-// XLSX writing (in progress).
+// XLSX writing: the package parts around the sheets, written into memory and then
+// to a temporary file that replaces the target only when complete.
 #include "workbook/xlsx_writer.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <set>
+
 #include "foundation/tolva_exception.h"
+#include "workbook/workbook_data.h"
+#include "workbook/xlsx_parts.h"
+#include "workbook/zip_package.h"
 
 namespace workbook {
 
-void writeXlsxFile(const Workbook&, const std::string& path, const XlsxWriteOptions&) {
-  throw ETolvaException(TError::Err_report_create, {path, "XLSX writing is not available yet"});
+using namespace detail;
+
+namespace {
+
+constexpr std::string_view kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+std::string nowIso() {
+  return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
 }
 
-std::string writeXlsxBytes(const Workbook&, const XlsxWriteOptions&) {
-  throw ETolvaException(TError::Err_report_create, {"XLSX writing is not available yet"});
+std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sheets, const MediaSet& media) {
+  XmlText x;
+  x.raw(kXmlHead).raw("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">");
+  x.raw("<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>");
+  x.raw("<Default Extension=\"xml\" ContentType=\"application/xml\"/>");
+  std::set<ImageKind> kinds;
+  for (const auto& m : media.items()) kinds.insert(m.kind);
+  for (ImageKind k : kinds)
+    x.raw("<Default").attr("Extension", imageExtension(k)).attr("ContentType", imageContentType(k)).raw("/>");
+  bool vml = false;
+  for (const auto& s : sheets) vml = vml || !s.vml.empty();
+  if (vml) x.raw("<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>");
+  x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>");
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    x.raw("<Override").attr("PartName", "/xl/worksheets/sheet" + std::to_string(i) + ".xml");
+    x.raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>");
+    if (!sheets[i - 1].drawing.empty()) {
+      x.raw("<Override").attr("PartName", "/xl/drawings/drawing" + std::to_string(i) + ".xml");
+      x.raw(" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>");
+    }
+  }
+  x.raw("<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>");
+  x.raw("<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>");
+  x.raw("<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>");
+  x.raw("<Override PartName=\"/docProps/app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>");
+  x.raw("</Types>");
+  return std::move(x.str());
+}
+
+std::string rootRels() {
+  XmlText x;
+  x.raw(kXmlHead).raw("<Relationships").attr("xmlns", kNsPkgRel).raw('>');
+  x.raw("<Relationship Id=\"rId1\"").attr("Type", kRelOfficeDocument).raw(" Target=\"xl/workbook.xml\"/>");
+  x.raw("<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>");
+  x.raw("<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" Target=\"docProps/app.xml\"/>");
+  x.raw("</Relationships>");
+  return std::move(x.str());
+}
+
+std::string coreProps(const DocumentProperties& p) {
+  XmlText x;
+  x.raw(kXmlHead).raw("<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                      "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">");
+  if (!p.title.empty()) x.raw("<dc:title>").text(p.title).raw("</dc:title>");
+  if (!p.subject.empty()) x.raw("<dc:subject>").text(p.subject).raw("</dc:subject>");
+  if (!p.author.empty()) x.raw("<dc:creator>").text(p.author).raw("</dc:creator>");
+  if (!p.lastModifiedBy.empty()) x.raw("<cp:lastModifiedBy>").text(p.lastModifiedBy).raw("</cp:lastModifiedBy>");
+  const std::string now = nowIso();
+  x.raw("<dcterms:created xsi:type=\"dcterms:W3CDTF\">").text(p.created.empty() ? now : p.created).raw("</dcterms:created>");
+  x.raw("<dcterms:modified xsi:type=\"dcterms:W3CDTF\">").text(p.modified.empty() ? now : p.modified).raw("</dcterms:modified>");
+  x.raw("</cp:coreProperties>");
+  return std::move(x.str());
+}
+
+std::string appProps(const DocumentProperties& p) {
+  XmlText x;
+  x.raw(kXmlHead).raw("<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">");
+  x.raw("<Application>Tolva</Application>");
+  if (!p.company.empty()) x.raw("<Company>").text(p.company).raw("</Company>");
+  x.raw("</Properties>");
+  return std::move(x.str());
+}
+
+std::string workbookPart(const Workbook& book) {
+  XmlText x;
+  x.raw(kXmlHead).raw("<workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel).raw('>');
+  x.raw("<workbookPr/><bookViews><workbookView");
+  if (book.activeSheetIndex() > 1) x.attr("activeTab", book.activeSheetIndex() - 1);
+  x.raw("/></bookViews><sheets>");
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    const Sheet& s = book.sheet(i);
+    x.raw("<sheet").attr("name", s.name()).attr("sheetId", i);
+    if (s.visibility() == SheetVisibility::Hidden) x.raw(" state=\"hidden\"");
+    if (s.visibility() == SheetVisibility::VeryHidden) x.raw(" state=\"veryHidden\"");
+    x.attr("r:id", "rId" + std::to_string(i)).raw("/>");
+  }
+  x.raw("</sheets>");
+  XmlText names;
+  for (const auto& n : book.definedNames()) {
+    names.raw("<definedName").attr("name", n.name);
+    if (n.hidden) names.raw(" hidden=\"1\"");
+    names.raw('>').text(n.formula).raw("</definedName>");
+  }
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    const Sheet& s = book.sheet(i);
+    if (const auto& area = s.pageSetup().printArea) {
+      names.raw("<definedName name=\"_xlnm.Print_Area\"").attr("localSheetId", i - 1).raw('>');
+      names.text(quoteSheetName(s.name()) + "!" + rangeName(*area, true)).raw("</definedName>");
+    }
+    for (const auto& n : s.definedNames()) {
+      names.raw("<definedName").attr("name", n.name).attr("localSheetId", i - 1);
+      if (n.hidden) names.raw(" hidden=\"1\"");
+      names.raw('>').text(n.formula).raw("</definedName>");
+    }
+  }
+  if (!names.str().empty()) x.raw("<definedNames>").raw(names.str()).raw("</definedNames>");
+  x.raw("<calcPr calcId=\"191029\"/></workbook>");
+  return std::move(x.str());
+}
+
+std::string workbookRels(const Workbook& book) {
+  XmlText x;
+  x.raw(kXmlHead).raw("<Relationships").attr("xmlns", kNsPkgRel).raw('>');
+  for (int i = 1; i <= book.sheetCount(); ++i)
+    x.raw("<Relationship").attr("Id", "rId" + std::to_string(i)).attr("Type", kRelWorksheet)
+        .attr("Target", "worksheets/sheet" + std::to_string(i) + ".xml").raw("/>");
+  const int n = book.sheetCount();
+  x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 1)).attr("Type", kRelStyles).raw(" Target=\"styles.xml\"/>");
+  x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 2)).attr("Type", kRelSharedStrings)
+      .raw(" Target=\"sharedStrings.xml\"/>");
+  x.raw("</Relationships>");
+  return std::move(x.str());
+}
+
+}  // namespace
+
+std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options) {
+  if (book.sheetCount() == 0)
+    throw ETolvaException(TError::Err_report_create, {"A workbook without sheets cannot be saved"});
+  SharedStringsBuilder strings(book.data());
+  MediaSet media;
+  std::vector<SheetParts> sheets;
+  sheets.reserve(static_cast<std::size_t>(book.sheetCount()));
+  for (int i = 1; i <= book.sheetCount(); ++i) sheets.push_back(sheetParts(book, i, strings, media));
+  // [Content_Types].xml first, as readers that sniff the package expect.
+  ZipWriter zip(options.compressionLevel);
+  zip.add("[Content_Types].xml", contentTypes(book, sheets, media));
+  zip.add("_rels/.rels", rootRels());
+  zip.add("docProps/core.xml", coreProps(book.properties()));
+  zip.add("docProps/app.xml", appProps(book.properties()));
+  zip.add("xl/workbook.xml", workbookPart(book));
+  zip.add("xl/_rels/workbook.xml.rels", workbookRels(book));
+  zip.add("xl/styles.xml", stylesPart(book.data()));
+  zip.add("xl/sharedStrings.xml", strings.part());
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    SheetParts& p = sheets[i - 1];
+    const std::string n = std::to_string(i);
+    zip.add("xl/worksheets/sheet" + n + ".xml", std::move(p.xml));
+    if (!p.rels.empty()) zip.add("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::move(p.rels));
+    if (!p.drawing.empty()) {
+      zip.add("xl/drawings/drawing" + n + ".xml", std::move(p.drawing));
+      zip.add("xl/drawings/_rels/drawing" + n + ".xml.rels", std::move(p.drawingRels));
+    }
+    if (!p.vml.empty()) {
+      zip.add("xl/drawings/vmlDrawing" + n + ".vml", std::move(p.vml));
+      zip.add("xl/drawings/_rels/vmlDrawing" + n + ".vml.rels", std::move(p.vmlRels));
+    }
+  }
+  for (const auto& m : media.items())
+    zip.add(m.name, std::string(reinterpret_cast<const char*>(m.bytes->data()), m.bytes->size()));
+  return zip.finish();
+}
+
+void writeXlsxFile(const Workbook& book, const std::string& path, const XlsxWriteOptions& options) {
+  std::string bytes = writeXlsxBytes(book, options);
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly))
+    throw ETolvaException(TError::Err_report_create, {path, file.errorString().toStdString()});
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !file.commit())
+    throw ETolvaException(TError::Err_report_create, {path, file.errorString().toStdString()});
 }
 
 }  // namespace workbook

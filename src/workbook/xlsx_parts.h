@@ -1,0 +1,78 @@
+// The parts of an XLSX package as the writer and reader build and read them. Internal
+// to xlsx_writer and xlsx_reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/workbook.h"
+#include "workbook/xml_text.h"
+
+namespace workbook::detail {
+
+// Namespaces and relationship types of the package.
+inline constexpr std::string_view kNsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view kNsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kNsPkgRel = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr std::string_view kRelWorksheet = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+inline constexpr std::string_view kRelStyles = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+inline constexpr std::string_view kRelSharedStrings = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+inline constexpr std::string_view kRelDrawing = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+inline constexpr std::string_view kRelVml = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
+inline constexpr std::string_view kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr std::string_view kRelOfficeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+
+// The shared string table built while the sheets are written.
+class SharedStringsBuilder {
+ public:
+  explicit SharedStringsBuilder(const WorkbookData& data);
+  std::uint32_t text(std::uint32_t poolId);
+  std::uint32_t rich(std::uint32_t richId);
+  std::uint32_t uses() const { return uses_; }
+  std::string part() const;
+
+ private:
+  const WorkbookData& data_;
+  std::vector<std::uint32_t> byPool_;
+  std::vector<std::int64_t> entries_;  // >= 0 pool id, < 0: -(rich id) - 1
+  std::uint32_t uses_ = 0;
+};
+
+// Writes the runs of rich text (<r><rPr/><t/></r>...).
+void writeRichRuns(XmlText& x, const RichText& text);
+void writeFontProperties(XmlText& x, const Font& font, bool runProperties);
+
+std::string stylesPart(const WorkbookData& data);
+
+// A worksheet part and what it refers to.
+struct SheetParts {
+  std::string xml;
+  std::string rels;  // empty when the sheet refers to nothing
+  std::string drawing, drawingRels;
+  std::string vml, vmlRels;
+};
+
+// Media files shared by all sheets, each distinct image once.
+class MediaSet {
+ public:
+  // Package name of the image ("xl/media/image1.png").
+  std::string add(const ImageBytes& bytes, ImageKind kind);
+  struct Item {
+    std::string name;
+    ImageBytes bytes;
+    ImageKind kind;
+  };
+  const std::vector<Item>& items() const { return items_; }
+
+ private:
+  std::vector<Item> items_;
+};
+
+SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media);
+
+// Quotes a sheet name for references: 'My sheet' with ' doubled.
+std::string quoteSheetName(std::string_view name);
+
+}  // namespace workbook::detail

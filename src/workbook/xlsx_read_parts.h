@@ -1,0 +1,89 @@
+// The readers of the parts of an XLSX package, used by xlsx_reader. Each takes the
+// part's text and fills the model; what the model does not hold is skipped.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/workbook.h"
+#include "workbook/xlsx_reader.h"
+
+namespace workbook::detail {
+
+struct WorkbookData;
+
+// Local name of an element or attribute ("x:row" -> "row").
+std::string_view localName(const char* name);
+// The first child with that local name.
+pugi::xml_node child(pugi::xml_node node, std::string_view local);
+// An attribute by local name ("r:id" matches "id" only when asked with a prefix-less
+// name and the attribute has a prefix: use relId for relationship ids).
+pugi::xml_attribute attribute(pugi::xml_node node, std::string_view local);
+// The relationship id attribute (any prefix) of an element.
+std::string relId(pugi::xml_node node);
+// Parses a part; broken XML throws Err_Unable_Read_File naming the part.
+void parseXml(pugi::xml_document& doc, std::string& text, const std::string& partName);
+
+// Relationship targets of a part, by id, resolved to package paths.
+using Relationships = std::map<std::string, std::string>;
+Relationships readRelationships(const std::string& xml, const std::string& sourcePart);
+// The folder of a part ("xl/worksheets/sheet1.xml" -> "xl/worksheets/").
+std::string partFolder(const std::string& part);
+
+// The table of shared strings: pool ids or rich text ids.
+struct SharedStringEntry {
+  bool rich;
+  std::uint32_t id;
+};
+
+// Theme colours of the package (the 12 of its colour scheme), for colours given by theme.
+std::vector<std::uint32_t> readThemeColors(std::string& xml);
+
+// Reads styles.xml into the workbook's style table; returns the StyleId of each cell format.
+struct StyleMap {
+  std::vector<StyleId> byXf;
+  std::vector<bool> isDate;
+  StyleId style(std::int64_t xf) const {
+    return xf >= 0 && static_cast<std::size_t>(xf) < byXf.size() ? byXf[static_cast<std::size_t>(xf)] : 0;
+  }
+};
+StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uint32_t>& theme);
+
+std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string& xml,
+                                                 const std::vector<std::uint32_t>& theme);
+// Rich text runs of an <si> or <is> element.
+RichText readRichText(pugi::xml_node node, const std::vector<std::uint32_t>& theme);
+Color readColor(pugi::xml_node node, const std::vector<std::uint32_t>& theme);
+
+// What a worksheet part refers to, to be read after it.
+struct SheetReferences {
+  std::string drawingId;
+  std::string headerDrawingId;
+};
+
+struct SheetReadContext {
+  const StyleMap& styles;
+  const std::vector<SharedStringEntry>& strings;
+  bool date1904 = false;
+  std::uint64_t& cellBudget;  // cells still allowed
+};
+
+SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string& partName,
+                              const SheetReadContext& context);
+
+// Pictures of a drawing part; image parts are read through loadImage(path).
+void readDrawing(Sheet& sheet, std::string& xml, const std::string& partName, const Relationships& rels,
+                 const std::function<ImageBytes(const std::string&)>& loadImage);
+// Header and footer pictures of a VML drawing part.
+void readHeaderDrawing(Sheet& sheet, std::string& xml, const std::string& partName, const Relationships& rels,
+                       const std::function<ImageBytes(const std::string&)>& loadImage);
+
+// A shared formula of the master cell moved by rows and columns (relative references shift).
+std::string shiftFormula(std::string_view formula, int rows, int columns);
+
+}  // namespace workbook::detail

@@ -1,0 +1,378 @@
+// The worksheet part of a written package, with its drawing (pictures) and the VML
+// drawing of the header and footer pictures.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "workbook/sheet_access.h"
+#include "workbook/units.h"
+#include "workbook/workbook_data.h"
+#include "workbook/xlsx_parts.h"
+
+namespace workbook::detail {
+
+namespace {
+
+// Column letters of the columns written, computed once per sheet.
+class ColumnNames {
+ public:
+  std::string_view operator()(int column) {
+    if (static_cast<std::size_t>(column) >= names_.size()) names_.resize(column + 1);
+    std::string& s = names_[column];
+    if (s.empty()) s = columnName(column);
+    return s;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+void writeCell(XmlText& x, const CellSlot& c, std::string_view col, std::string_view row,
+               const WorkbookData& data, SharedStringsBuilder& strings) {
+  x.raw("<c r=\"").raw(col).raw(row).raw('"');
+  if (c.style) x.raw(" s=\"").integer(c.style).raw('"');
+  switch (c.kind) {
+    case CellKind::Empty:
+      x.raw("/>");
+      return;
+    case CellKind::Number:
+    case CellKind::Date:
+      x.raw("><v>").number(c.number).raw("</v></c>");
+      return;
+    case CellKind::Text:
+      x.raw(" t=\"s\"><v>").integer(strings.text(c.ref)).raw("</v></c>");
+      return;
+    case CellKind::RichText:
+      x.raw(" t=\"s\"><v>").integer(strings.rich(c.ref)).raw("</v></c>");
+      return;
+    case CellKind::Boolean:
+      x.raw(" t=\"b\"><v>").raw(c.ref ? '1' : '0').raw("</v></c>");
+      return;
+    case CellKind::Error:
+      x.raw(" t=\"e\"><v>").text(data.strings.at(c.ref)).raw("</v></c>");
+      return;
+    case CellKind::Formula: {
+      const FormulaEntry& f = data.formulas[c.ref];
+      const CellValue& v = f.cached;
+      switch (v.kind()) {
+        case CellKind::Text:
+        case CellKind::RichText:
+          x.raw(" t=\"str\"");
+          break;
+        case CellKind::Boolean:
+          x.raw(" t=\"b\"");
+          break;
+        case CellKind::Error:
+          x.raw(" t=\"e\"");
+          break;
+        default:
+          break;
+      }
+      x.raw("><f>").text(f.expression).raw("</f>");
+      switch (v.kind()) {
+        case CellKind::Empty:
+          break;
+        case CellKind::Number:
+        case CellKind::Date:
+          x.raw("<v>").number(v.number()).raw("</v>");
+          break;
+        case CellKind::Boolean:
+          x.raw("<v>").raw(v.boolean() ? '1' : '0').raw("</v>");
+          break;
+        default:
+          x.raw("<v>").text(v.text()).raw("</v>");
+          break;
+      }
+      x.raw("</c>");
+      return;
+    }
+  }
+}
+
+void writeColumns(XmlText& x, const Sheet& s) {
+  const int last = s.lastFormattedColumn();
+  if (!last) return;
+  x.raw("<cols>");
+  for (int c = 1; c <= last;) {
+    const bool custom = s.hasCustomColumnWidth(c);
+    const StyleId style = s.columnStyle(c);
+    if (!custom && style == kDefaultStyle) {
+      ++c;
+      continue;
+    }
+    const bool hidden = s.isColumnHidden(c);
+    // The stored width of a hidden column is kept apart from its hiding.
+    double width = hidden ? 0 : s.columnWidth(c);
+    int end = c;
+    while (end < last && s.hasCustomColumnWidth(end + 1) == custom && s.columnStyle(end + 1) == style &&
+           s.isColumnHidden(end + 1) == hidden && (hidden || s.columnWidth(end + 1) == width))
+      ++end;
+    x.raw("<col").attr("min", c).attr("max", end).attrNumber("width", hidden ? s.defaultColumnWidth() : width);
+    if (style) x.attr("style", style);
+    if (hidden) x.raw(" hidden=\"1\"");
+    if (custom) x.raw(" customWidth=\"1\"");
+    x.raw("/>");
+    c = end + 1;
+  }
+  x.raw("</cols>");
+}
+
+std::string pageFields(const Sheet& s, bool& any) {
+  const PageSetup& p = s.pageSetup();
+  XmlText x;
+  x.raw("<pageSetup");
+  if (p.paperSize > 0) x.attr("paperSize", p.paperSize);
+  if (p.scale != 100) x.attr("scale", std::clamp(p.scale, 10, 400));
+  if (p.firstPageNumber > 0) x.attr("firstPageNumber", p.firstPageNumber);
+  if (p.fitToPages) x.attr("fitToWidth", p.fitWidth).attr("fitToHeight", p.fitHeight);
+  if (p.pageOrder == PageOrder::OverThenDown) x.raw(" pageOrder=\"overThenDown\"");
+  if (p.orientation != Orientation::Default)
+    x.attr("orientation", p.orientation == Orientation::Landscape ? "landscape" : "portrait");
+  if (p.blackAndWhite) x.raw(" blackAndWhite=\"1\"");
+  if (p.draft) x.raw(" draft=\"1\"");
+  if (p.firstPageNumber > 0) x.raw(" useFirstPageNumber=\"1\"");
+  if (p.horizontalDpi > 0) x.attr("horizontalDpi", p.horizontalDpi);
+  if (p.verticalDpi > 0) x.attr("verticalDpi", p.verticalDpi);
+  x.raw("/>");
+  any = x.str() != "<pageSetup/>";
+  return std::move(x.str());
+}
+
+void writeHeaderFooter(XmlText& x, const HeaderFooter& h, bool hasPictures) {
+  const bool any = !h.oddHeader.empty() || !h.oddFooter.empty() || !h.evenHeader.empty() ||
+                   !h.evenFooter.empty() || !h.firstHeader.empty() || !h.firstFooter.empty() ||
+                   h.differentOddEven || h.differentFirst || hasPictures;
+  if (!any) return;
+  x.raw("<headerFooter");
+  if (h.differentOddEven) x.raw(" differentOddEven=\"1\"");
+  if (h.differentFirst) x.raw(" differentFirst=\"1\"");
+  if (!h.scaleWithDoc) x.raw(" scaleWithDoc=\"0\"");
+  if (!h.alignWithMargins) x.raw(" alignWithMargins=\"0\"");
+  x.raw('>');
+  auto part = [&](std::string_view tag, const std::string& text) {
+    if (text.empty()) return;
+    x.raw('<').raw(tag).raw(needsSpacePreserve(text) ? " xml:space=\"preserve\">" : ">").text(text);
+    x.raw("</").raw(tag).raw('>');
+  };
+  part("oddHeader", h.oddHeader);
+  part("oddFooter", h.oddFooter);
+  part("evenHeader", h.evenHeader);
+  part("evenFooter", h.evenFooter);
+  part("firstHeader", h.firstHeader);
+  part("firstFooter", h.firstFooter);
+  x.raw("</headerFooter>");
+}
+
+// The cell and the offset in it where a distance from the sheet's left edge ends.
+void cellAt(const Sheet& s, bool columns, int start, long long startOffset, long long distance, int& cell,
+            long long& offset) {
+  cell = start;
+  long long left = startOffset + distance;
+  const int limit = columns ? kMaxColumns : kMaxRows;
+  for (;;) {
+    long long size = columns ? s.columnWidthPixels(cell) : s.rowHeightPixels(cell);
+    if (left < size || cell == limit) break;
+    left -= size;
+    ++cell;
+  }
+  offset = left;
+}
+
+std::string drawingXml(const Sheet& s, std::vector<std::string>& imageNames, MediaSet& media) {
+  XmlText x;
+  x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+  x.raw("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">");
+  int id = 1;
+  for (const auto& p : s.pictures()) {
+    imageNames.push_back(media.add(p.bytes, p.kind));
+    const std::string rid = "rId" + std::to_string(imageNames.size());
+    int toCol, toRow;
+    long long toColOff, toRowOff;
+    cellAt(s, true, p.column, p.offsetX, p.width, toCol, toColOff);
+    cellAt(s, false, p.row, p.offsetY, p.height, toRow, toRowOff);
+    const long long cx = static_cast<long long>(p.width) * kEmuPerPixel;
+    const long long cy = static_cast<long long>(p.height) * kEmuPerPixel;
+    x.raw("<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from><xdr:col>").integer(p.column - 1);
+    x.raw("</xdr:col><xdr:colOff>").integer(static_cast<long long>(p.offsetX) * kEmuPerPixel);
+    x.raw("</xdr:colOff><xdr:row>").integer(p.row - 1).raw("</xdr:row><xdr:rowOff>");
+    x.integer(static_cast<long long>(p.offsetY) * kEmuPerPixel).raw("</xdr:rowOff></xdr:from><xdr:to><xdr:col>");
+    x.integer(toCol - 1).raw("</xdr:col><xdr:colOff>").integer(toColOff * kEmuPerPixel);
+    x.raw("</xdr:colOff><xdr:row>").integer(toRow - 1).raw("</xdr:row><xdr:rowOff>");
+    x.integer(toRowOff * kEmuPerPixel).raw("</xdr:rowOff></xdr:to>");
+    x.raw("<xdr:pic><xdr:nvPicPr><xdr:cNvPr").attr("id", ++id).attr("name", p.name);
+    if (!p.description.empty()) x.attr("descr", p.description);
+    x.raw("/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>");
+    x.raw("<xdr:blipFill><a:blip xmlns:r=\"").raw(kNsRel).raw("\" r:embed=\"").raw(rid);
+    x.raw("\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>");
+    x.raw("<a:ext").attr("cx", cx).attr("cy", cy).raw("/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>");
+    x.raw("</xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>");
+  }
+  x.raw("</xdr:wsDr>");
+  return std::move(x.str());
+}
+
+std::string relsXml(std::string_view type, const std::vector<std::string>& targets) {
+  XmlText x;
+  x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships").attr("xmlns", kNsPkgRel).raw('>');
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    x.raw("<Relationship").attr("Id", "rId" + std::to_string(i + 1)).attr("Type", type).attr("Target", targets[i]).raw("/>");
+  x.raw("</Relationships>");
+  return std::move(x.str());
+}
+
+constexpr const char* kSectionIds[] = {"LH", "CH", "RH", "LF", "CF", "RF"};
+
+std::string vmlXml(const HeaderFooter& h, std::vector<std::string>& imageNames, MediaSet& media, int sheetIndex) {
+  XmlText x;
+  x.raw("<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">");
+  x.raw("<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"").integer(sheetIndex).raw("\"/></o:shapelayout>");
+  x.raw("<v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" o:spt=\"75\" o:preferrelative=\"t\" "
+        "path=\"m@4@5l@4@11@9@11@9@5xe\" filled=\"f\" stroked=\"f\"><v:stroke joinstyle=\"miter\"/><v:formulas>"
+        "<v:f eqn=\"if lineDrawn pixelLineWidth 0\"/><v:f eqn=\"sum @0 1 0\"/><v:f eqn=\"sum 0 0 @1\"/>"
+        "<v:f eqn=\"prod @2 1 2\"/><v:f eqn=\"prod @3 21600 pixelWidth\"/><v:f eqn=\"prod @3 21600 pixelHeight\"/>"
+        "<v:f eqn=\"sum @0 0 1\"/><v:f eqn=\"prod @6 1 2\"/><v:f eqn=\"prod @7 21600 pixelWidth\"/>"
+        "<v:f eqn=\"sum @8 21600 0\"/><v:f eqn=\"prod @7 21600 pixelHeight\"/><v:f eqn=\"sum @10 21600 0\"/>"
+        "</v:formulas><v:path o:extrusionok=\"f\" gradientshapeok=\"t\" o:connecttype=\"rect\"/>"
+        "<o:lock v:ext=\"edit\" aspectratio=\"t\"/></v:shapetype>");
+  int shape = sheetIndex * 1024;
+  for (int i = 0; i < 6; ++i) {
+    const HeaderImage& img = h.images[i];
+    if (img.empty()) continue;
+    imageNames.push_back(media.add(img.bytes, img.kind));
+    char style[160];
+    std::snprintf(style, sizeof style,
+                  "position:absolute;margin-left:0;margin-top:0;width:%.2fpt;height:%.2fpt;z-index:%d",
+                  img.width * 0.75, img.height * 0.75, i + 1);
+    x.raw("<v:shape").attr("id", kSectionIds[i]).attr("o:spid", "_x0000_s" + std::to_string(++shape));
+    x.raw(" type=\"#_x0000_t75\"").attr("style", style).raw('>');
+    x.raw("<v:imagedata").attr("o:relid", "rId" + std::to_string(imageNames.size()));
+    x.attr("o:title", img.title.empty() ? std::string("picture") : img.title).raw("/>");
+    x.raw("<o:lock v:ext=\"edit\" rotation=\"t\"/></v:shape>");
+  }
+  x.raw("</xml>");
+  return std::move(x.str());
+}
+
+}  // namespace
+
+std::string MediaSet::add(const ImageBytes& bytes, ImageKind kind) {
+  for (const auto& i : items_)
+    if (i.bytes == bytes || (i.bytes && bytes && *i.bytes == *bytes)) return i.name;
+  if (kind == ImageKind::Unknown && bytes) kind = detectImageKind(*bytes);
+  std::string name = "xl/media/image" + std::to_string(items_.size() + 1) + "." + imageExtension(kind);
+  items_.push_back({name, bytes, kind});
+  return name;
+}
+
+std::string quoteSheetName(std::string_view name) {
+  std::string s = "'";
+  for (char c : name) {
+    if (c == '\'') s += '\'';
+    s += c;
+  }
+  return s + "'";
+}
+
+SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media) {
+  const Sheet& s = book.sheet(index);
+  const CellStore& store = SheetAccess::cells(s);
+  const WorkbookData& data = SheetAccess::data(s);
+  SheetParts parts;
+  XmlText x;
+  x.str().reserve(store.rows().size() * 32 + store.cellCount() * 28 + 1024);
+  x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet").attr("xmlns", kNsMain);
+  x.attr("xmlns:r", kNsRel).raw('>');
+  const PageSetup& page = s.pageSetup();
+  if (page.fitToPages) x.raw("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
+  auto used = s.usedRange();
+  x.raw("<dimension").attr("ref", used ? rangeName(*used) : std::string("A1")).raw("/>");
+  x.raw("<sheetViews><sheetView");
+  if (!s.showGridLines()) x.raw(" showGridLines=\"0\"");
+  if (book.activeSheetIndex() == index) x.raw(" tabSelected=\"1\"");
+  if (s.zoom() != 100) x.attr("zoomScale", s.zoom());
+  x.raw(" workbookViewId=\"0\"/></sheetViews>");
+  x.raw("<sheetFormatPr").attrNumber("defaultRowHeight", s.defaultRowHeight());
+  if (s.defaultColumnWidth() != 8.43) x.attrNumber("defaultColWidth", s.defaultColumnWidth());
+  x.raw("/>");
+  writeColumns(x, s);
+
+  x.raw("<sheetData>");
+  ColumnNames names;
+  char rowText[16];
+  for (const RowSlot& r : store.rows()) {
+    auto len = std::snprintf(rowText, sizeof rowText, "%d", r.index);
+    const std::string_view row(rowText, static_cast<std::size_t>(len));
+    x.raw("<row r=\"").raw(row).raw('"');
+    if (r.hasStyle) x.raw(" s=\"").integer(r.style).raw("\" customFormat=\"1\"");
+    if (r.height >= 0) x.raw(" ht=\"").number(std::round(r.height * 100.0) / 100.0).raw("\" customHeight=\"1\"");
+    if (r.hidden) x.raw(" hidden=\"1\"");
+    if (r.cells.empty()) {
+      x.raw("/>");
+      continue;
+    }
+    x.raw('>');
+    for (const CellSlot& c : r.cells) writeCell(x, c, names(c.column), row, data, strings);
+    x.raw("</row>");
+  }
+  x.raw("</sheetData>");
+
+  if (!s.mergedRanges().empty()) {
+    x.raw("<mergeCells").attr("count", static_cast<long long>(s.mergedRanges().size())).raw('>');
+    for (const auto& m : s.mergedRanges()) x.raw("<mergeCell").attr("ref", rangeName(m)).raw("/>");
+    x.raw("</mergeCells>");
+  }
+  if (page.centerHorizontally || page.centerVertically || page.printGridLines || page.printHeadings) {
+    x.raw("<printOptions");
+    if (page.centerHorizontally) x.raw(" horizontalCentered=\"1\"");
+    if (page.centerVertically) x.raw(" verticalCentered=\"1\"");
+    if (page.printHeadings) x.raw(" headings=\"1\"");
+    if (page.printGridLines) x.raw(" gridLines=\"1\"");
+    x.raw("/>");
+  }
+  const Margins& m = page.margins;
+  x.raw("<pageMargins").attrNumber("left", m.left).attrNumber("right", m.right).attrNumber("top", m.top);
+  x.attrNumber("bottom", m.bottom).attrNumber("header", m.header).attrNumber("footer", m.footer).raw("/>");
+  bool anyPage = false;
+  std::string pageXml = pageFields(s, anyPage);
+  if (anyPage) x.raw(pageXml);
+  const bool headerPictures = s.headerFooter().hasImages();
+  writeHeaderFooter(x, s.headerFooter(), headerPictures);
+
+  std::vector<std::string> sheetRels;
+  if (!s.pictures().empty()) {
+    std::vector<std::string> images;
+    parts.drawing = drawingXml(s, images, media);
+    for (auto& i : images) i = "../media/" + i.substr(i.rfind('/') + 1);
+    parts.drawingRels = relsXml(kRelImage, images);
+    sheetRels.push_back("../drawings/drawing" + std::to_string(index) + ".xml");
+    x.raw("<drawing r:id=\"rId").integer(static_cast<long long>(sheetRels.size())).raw("\"/>");
+  }
+  if (headerPictures) {
+    std::vector<std::string> images;
+    parts.vml = vmlXml(s.headerFooter(), images, media, index);
+    for (auto& i : images) i = "../media/" + i.substr(i.rfind('/') + 1);
+    parts.vmlRels = relsXml(kRelImage, images);
+    x.raw("<legacyDrawingHF r:id=\"rId").integer(static_cast<long long>(sheetRels.size() + 1)).raw("\"/>");
+  }
+  x.raw("</worksheet>");
+  parts.xml = std::move(x.str());
+
+  if (!parts.drawing.empty() || !parts.vml.empty()) {
+    XmlText r;
+    r.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships").attr("xmlns", kNsPkgRel).raw('>');
+    int id = 0;
+    if (!parts.drawing.empty())
+      r.raw("<Relationship").attr("Id", "rId" + std::to_string(++id)).attr("Type", kRelDrawing)
+          .attr("Target", "../drawings/drawing" + std::to_string(index) + ".xml").raw("/>");
+    if (!parts.vml.empty())
+      r.raw("<Relationship").attr("Id", "rId" + std::to_string(++id)).attr("Type", kRelVml)
+          .attr("Target", "../drawings/vmlDrawing" + std::to_string(index) + ".vml").raw("/>");
+    r.raw("</Relationships>");
+    parts.rels = std::move(r.str());
+  }
+  return parts;
+}
+
+}  // namespace workbook::detail

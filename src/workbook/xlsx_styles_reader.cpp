@@ -1,0 +1,245 @@
+// Reading styles.xml, the shared strings and the theme colours of a package.
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "workbook/number_format.h"
+#include "workbook/workbook_data.h"
+#include "workbook/xlsx_names.h"
+#include "workbook/xlsx_read_parts.h"
+#include "workbook/xml_text.h"
+
+namespace workbook::detail {
+
+namespace {
+
+// The default palette of indexed colours 0-63.
+constexpr std::uint32_t kPalette[64] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF,
+    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000,
+    0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080,
+    0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC,
+    0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300,
+    0x993300, 0x993366, 0x333399, 0x333333};
+
+// The colours of the default office theme, in the order theme indexes use them.
+constexpr std::uint32_t kDefaultTheme[12] = {0xFFFFFF, 0x000000, 0xE7E6E6, 0x44546A, 0x4472C4, 0xED7D31,
+                                             0xA5A5A5, 0xFFC000, 0x5B9BD5, 0x70AD47, 0x0563C1, 0x954F72};
+
+std::uint32_t applyTint(std::uint32_t rgb, double tint) {
+  if (tint == 0 || !std::isfinite(tint)) return rgb;
+  tint = std::clamp(tint, -1.0, 1.0);
+  auto channel = [&](int shift) {
+    double c = (rgb >> shift) & 0xFF;
+    c = tint < 0 ? c * (1 + tint) : c + (255 - c) * tint;
+    return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 255.0))) << shift;
+  };
+  return channel(16) | channel(8) | channel(0);
+}
+
+Font readFont(pugi::xml_node f, const std::vector<std::uint32_t>& theme) {
+  Font font;
+  for (pugi::xml_node c = f.first_child(); c; c = c.next_sibling()) {
+    std::string_view n = localName(c.name());
+    pugi::xml_attribute val = c.attribute("val");
+    if (n == "b") font.bold = val ? val.as_bool() : true;
+    else if (n == "i") font.italic = val ? val.as_bool() : true;
+    else if (n == "strike") font.strike = val ? val.as_bool() : true;
+    else if (n == "u") font.underline = val ? underlineOf(val.value()) : Underline::Single;
+    else if (n == "vertAlign")
+      font.script = std::string_view(val.value()) == "superscript" ? Script::Superscript
+                    : std::string_view(val.value()) == "subscript" ? Script::Subscript
+                                                                   : Script::Normal;
+    else if (n == "sz") {
+      double size = val.as_double(11);
+      font.size = std::isfinite(size) && size >= 1 && size <= 409 ? size : 11;
+    } else if (n == "color") font.color = readColor(c, theme);
+    else if (n == "name" || n == "rFont") font.name = val.value();
+  }
+  return font;
+}
+
+BorderLine readLine(pugi::xml_node n, const std::vector<std::uint32_t>& theme) {
+  BorderLine l;
+  if (!n) return l;
+  l.style = borderStyleOf(n.attribute("style").value());
+  l.color = readColor(child(n, "color"), theme);
+  return l;
+}
+
+}  // namespace
+
+Color readColor(pugi::xml_node node, const std::vector<std::uint32_t>& theme) {
+  if (!node || node.attribute("auto").as_bool()) return {};
+  const double tint = node.attribute("tint").as_double(0);
+  if (pugi::xml_attribute rgb = node.attribute("rgb")) {
+    std::string_view v = rgb.value();
+    std::uint32_t value = 0;
+    auto r = std::from_chars(v.data(), v.data() + v.size(), value, 16);
+    if (r.ec != std::errc() || (v.size() != 8 && v.size() != 6)) return {};
+    if (v.size() == 6) value |= 0xFF000000u;
+    return Color::fromArgb((value & 0xFF000000u) | applyTint(value & 0xFFFFFF, tint));
+  }
+  if (pugi::xml_attribute idx = node.attribute("indexed")) {
+    int i = idx.as_int(-1);
+    if (i >= 0 && i < 64) return Color::rgb(applyTint(kPalette[i], tint));
+    return {};  // 64 and 65 are the system's foreground and background
+  }
+  if (pugi::xml_attribute th = node.attribute("theme")) {
+    int i = th.as_int(-1);
+    if (i < 0 || i >= 12) return {};
+    std::uint32_t base = static_cast<std::size_t>(i) < theme.size() ? theme[static_cast<std::size_t>(i)] : kDefaultTheme[i];
+    return Color::rgb(applyTint(base, tint));
+  }
+  return {};
+}
+
+std::vector<std::uint32_t> readThemeColors(std::string& xml) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer_inplace(xml.data(), xml.size())) return {};
+  pugi::xml_node scheme = child(child(doc.document_element(), "themeElements"), "clrScheme");
+  if (!scheme) return {};
+  // The scheme lists dk1 lt1 dk2 lt2 accents...; theme indexes swap the first pairs.
+  std::vector<std::uint32_t> colors;
+  for (pugi::xml_node c = scheme.first_child(); c; c = c.next_sibling()) {
+    pugi::xml_node v = c.first_child();
+    std::string_view kind = localName(v.name());
+    std::string_view hex = kind == "srgbClr" ? v.attribute("val").value() : v.attribute("lastClr").value();
+    std::uint32_t value = 0;
+    std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    if (kind != "srgbClr" && hex.empty()) value = std::string_view(v.attribute("val").value()) == "window" ? 0xFFFFFF : 0;
+    colors.push_back(value & 0xFFFFFF);
+  }
+  if (colors.size() < 12) return {};
+  std::swap(colors[0], colors[1]);
+  std::swap(colors[2], colors[3]);
+  return colors;
+}
+
+StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uint32_t>& theme) {
+  pugi::xml_document doc;
+  parseXml(doc, xml, "xl/styles.xml");
+  pugi::xml_node root = doc.document_element();
+
+  std::map<long long, std::string> formats;
+  for (pugi::xml_node f = child(root, "numFmts").first_child(); f; f = f.next_sibling())
+    formats[f.attribute("numFmtId").as_llong(-1)] = f.attribute("formatCode").value();
+  std::vector<Font> fonts;
+  for (pugi::xml_node f = child(root, "fonts").first_child(); f; f = f.next_sibling())
+    if (localName(f.name()) == "font") fonts.push_back(readFont(f, theme));
+  std::vector<Fill> fills;
+  for (pugi::xml_node f = child(root, "fills").first_child(); f; f = f.next_sibling()) {
+    if (localName(f.name()) != "fill") continue;
+    Fill fill;
+    if (pugi::xml_node p = child(f, "patternFill")) {
+      fill.pattern = fillPatternOf(p.attribute("patternType").value());
+      fill.foreground = readColor(child(p, "fgColor"), theme);
+      fill.background = readColor(child(p, "bgColor"), theme);
+      if (!p.attribute("patternType") && (fill.foreground.isSet || fill.background.isSet)) fill.pattern = FillPattern::Solid;
+    } else if (pugi::xml_node g = child(f, "gradientFill")) {
+      // Gradients are shown as their first colour.
+      fill = Fill::solid(readColor(child(child(g, "stop"), "color"), theme));
+    }
+    fills.push_back(fill);
+  }
+  std::vector<Borders> borders;
+  for (pugi::xml_node b = child(root, "borders").first_child(); b; b = b.next_sibling()) {
+    if (localName(b.name()) != "border") continue;
+    Borders x;
+    x.left = readLine(child(b, "left"), theme);
+    if (!child(b, "left")) x.left = readLine(child(b, "start"), theme);
+    x.right = readLine(child(b, "right"), theme);
+    if (!child(b, "right")) x.right = readLine(child(b, "end"), theme);
+    x.top = readLine(child(b, "top"), theme);
+    x.bottom = readLine(child(b, "bottom"), theme);
+    x.diagonal = readLine(child(b, "diagonal"), theme);
+    x.diagonalUp = b.attribute("diagonalUp").as_bool();
+    x.diagonalDown = b.attribute("diagonalDown").as_bool();
+    borders.push_back(x);
+  }
+
+  StyleMap map;
+  bool first = true;
+  for (pugi::xml_node xf = child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
+    if (localName(xf.name()) != "xf") continue;
+    if (map.byXf.size() >= 65536) break;
+    Style s;
+    const std::size_t fontId = xf.attribute("fontId").as_uint(0);
+    const std::size_t fillId = xf.attribute("fillId").as_uint(0);
+    const std::size_t borderId = xf.attribute("borderId").as_uint(0);
+    const long long numFmtId = xf.attribute("numFmtId").as_llong(0);
+    if (fontId < fonts.size()) s.font = fonts[fontId];
+    if (fillId < fills.size()) s.fill = fills[fillId];
+    if (borderId < borders.size()) s.borders = borders[borderId];
+    if (auto it = formats.find(numFmtId); it != formats.end())
+      s.numberFormat = it->second;
+    else if (auto builtin = builtinNumberFormat(static_cast<int>(std::clamp<long long>(numFmtId, -1, 1000))); !builtin.empty())
+      s.numberFormat = std::string(builtin);
+    if (s.numberFormat.empty()) s.numberFormat = "General";
+    if (pugi::xml_node a = child(xf, "alignment")) {
+      s.alignment.horizontal = horizontalOf(a.attribute("horizontal").value());
+      s.alignment.vertical = verticalOf(a.attribute("vertical").value());
+      s.alignment.wrapText = a.attribute("wrapText").as_bool();
+      s.alignment.shrinkToFit = a.attribute("shrinkToFit").as_bool();
+      s.alignment.indent = std::clamp(a.attribute("indent").as_int(0), 0, 250);
+      s.alignment.rotation = std::clamp(a.attribute("textRotation").as_int(0), 0, 255);
+    }
+    if (pugi::xml_node p = child(xf, "protection")) {
+      s.locked = p.attribute("locked").as_bool(true);
+      s.hidden = p.attribute("hidden").as_bool(false);
+    }
+    if (first) {
+      book.setDefaultStyle(s);
+      map.byXf.push_back(kDefaultStyle);
+      first = false;
+    } else {
+      map.byXf.push_back(book.addStyle(s));
+    }
+    map.isDate.push_back(isDateFormat(s.numberFormat));
+  }
+  return map;
+}
+
+RichText readRichText(pugi::xml_node node, const std::vector<std::uint32_t>& theme) {
+  RichText rich;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    std::string_view n = localName(c.name());
+    if (n == "t") {
+      rich.runs.push_back({decodeEscapedChars(c.child_value()), std::nullopt});
+    } else if (n == "r") {
+      RichTextRun run;
+      run.text = decodeEscapedChars(child(c, "t").child_value());
+      if (pugi::xml_node pr = child(c, "rPr")) run.font = readFont(pr, theme);
+      rich.runs.push_back(std::move(run));
+    }
+  }
+  return rich;
+}
+
+std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string& xml,
+                                                 const std::vector<std::uint32_t>& theme) {
+  pugi::xml_document doc;
+  parseXml(doc, xml, "xl/sharedStrings.xml");
+  std::vector<SharedStringEntry> entries;
+  for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+    if (localName(si.name()) != "si") continue;
+    pugi::xml_node t = si.first_child();
+    if (t && !t.next_sibling() && localName(t.name()) == "t") {
+      entries.push_back({false, data.strings.intern(decodeEscapedChars(t.child_value()))});
+      continue;
+    }
+    RichText rich = readRichText(si, theme);
+    bool plain = true;
+    for (const auto& r : rich.runs) plain = plain && !r.font;
+    if (plain) {
+      entries.push_back({false, data.strings.intern(rich.plainText())});
+    } else {
+      entries.push_back({true, static_cast<std::uint32_t>(data.richTexts.size())});
+      data.richTexts.push_back(std::move(rich));
+    }
+  }
+  return entries;
+}
+
+}  // namespace workbook::detail
