@@ -1,0 +1,86 @@
+// tState: the running program's state that every part reads (folders,
+// settings, the logged-in user, customer code, current company and file,
+// formats, versions, the last server time). Owned by the data module.
+//
+// Threads: read from any thread; ServerTime is written by the service threads
+// under its own lock, every other field on the main thread only.
+#pragma once
+
+#include <array>
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "foundation/format_settings.h"
+#include "foundation/tolva_exception.h"
+#include "store/app_setting.h"
+#include "store/user_rights.h"
+
+class QObject;
+class TTableData;
+
+inline constexpr int kDataFileSlots = 50;
+
+class tState {
+ public:
+  // Shows an exception to the user on the main thread (the window layers
+  // install it); owner is the window the message belongs to, or none.
+  using TErrorPresenter = std::function<void(const ETolvaException&, QObject* owner)>;
+
+  tState();
+
+  std::int64_t CurrentCompany = 0;
+  bool StandardDPI = true;
+  int TimeZoneBias = 7200000;  // ms to add to UTC for local time
+  std::string CachePath, DataPath, ServicePath, HelpPath, IniPath, LogPath;
+  boost::json::value Settings;  // the settings file's document
+  TAppSetting AppSetting;
+  std::string CustomerCode;  // customer schema name, the "lic" of requests
+  TUser User;
+  bool LogEnabled = true;
+  bool Verbose = false;
+  TTableData* CurrentFile = nullptr;  // table of the data file worked on
+  // Kept for the grid windows of the open data files, one per slot; -1 at start.
+  std::array<std::array<std::int64_t, kDataFileSlots>, 2> FileSlotValues{};
+  bool LogoAvailable = true;
+  bool WatermarkAvailable = true;
+  std::string VersionShort;  // "major.minor.release"
+  std::string Version;
+  std::string OSText;
+  TFormatSettings DisplayFormat;
+  TFormatSettings DataFormat;
+
+  // The current data language, such as "CZ".
+  const std::string& GetLanguage() const { return AppSetting.Language; }
+  void SetLanguage(const std::string& code) { AppSetting.Language = code; }
+  const std::string& GetReportPath() const { return AppSetting.ReportPath; }
+
+  // Stores the service's time with the tick of now (ms of a monotonic clock).
+  void SetServerTime(std::int64_t time);
+  void SetServerTime(std::int64_t time, std::int64_t tickMs);
+  // The stored time, or 0 when it was stored more than 5 minutes ago.
+  std::int64_t GetServerTime() const;
+  std::int64_t GetServerTime(std::int64_t nowTickMs) const;
+  static std::int64_t TickMs();
+
+  // A new company raises the logo and watermark flags again.
+  void SetCurrentCompany(std::int64_t id);
+
+  // Whether the logged-in user holds the rights: an administrator always, a
+  // user administrator unless exactly [urAdmin] is asked, anyone else when
+  // the sets share a right. A denied test shows Err_user_rights (or
+  // Err_no_login without a user) unless silent; it never raises.
+  bool HasRight(TUserRights rights, bool silent, QObject* owner = nullptr) const;
+
+  void SetErrorPresenter(TErrorPresenter presenter) { presenter_ = std::move(presenter); }
+  // Shows the exception through the presenter; nothing without one.
+  void ShowError(const ETolvaException& e, QObject* owner) const;
+
+ private:
+  mutable std::mutex serverTimeLock_;
+  std::int64_t serverTime_ = 0;
+  std::int64_t serverTimeTick_ = 0;
+  TErrorPresenter presenter_;
+};

@@ -1,0 +1,43 @@
+// JSON object templates.
+#include "store/json_skeleton.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+namespace json = boost::json;
+
+namespace {
+
+TEST(JsonSkeleton, TemplateText) {
+  TJSonSkeleton s;
+  InitSkeleton(s, {"a", "b"}, true);
+  EXPECT_EQ(s.templ, R"({"ID":?,'a':?,'b':?})");
+  InitSkeleton(s, {}, false);  // keeps the names
+  EXPECT_EQ(s.templ, "{'a':?,'b':?}");
+  InitSkeleton(s, {"a"}, false);
+  EXPECT_EQ(s.templ, "{'a':?}");
+}
+
+TEST(JsonSkeleton, AddFieldEqualsLongerInit) {
+  for (bool withID : {true, false}) {
+    TJSonSkeleton grown, direct;
+    InitSkeleton(grown, {"a", "b"}, withID);
+    AddSkeletonField(grown, "c", withID);
+    InitSkeleton(direct, {"a", "b", "c"}, withID);
+    EXPECT_EQ(grown.templ, direct.templ);
+    EXPECT_EQ(grown.names, direct.names);
+  }
+}
+
+TEST(JsonSkeleton, Filling) {
+  TJSonSkeleton s;
+  InitSkeleton(s, {"t", "n", "e", "q?"}, true);
+  EXPECT_EQ(SkeletonToJSON(s, {json::value("say \"hi\""), json::value(2.5), json::value(""), json::value(true)}, 7),
+            R"({"ID":7,'t':"say \"hi\"",'n':2.5,'e':null,'q?':true})");
+  // Without an identifier the values fill "ID" too; missing values are null.
+  EXPECT_EQ(SkeletonToJSON(s, {json::value(1), json::value("x")}),
+            R"({"ID":1,'t':"x",'n':null,'e':null,'q?':null})");
+}
+
+}  // namespace
