@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 #include <cctype>
 
+#include "foundation/sql_text.h"
 #include "foundation/tolva_exception.h"
 
 namespace json = boost::json;
@@ -22,17 +23,7 @@ constexpr std::array<std::string_view, 8> kColumnNames = {
 }
 
 void CheckName(std::string_view what, std::string_view name) {
-  if (!IsSafeFieldName(name)) RaiseBadName(what, name);
-}
-
-std::string DoubleQuotes(std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 2);
-  for (char c : value) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out;
+  if (!IsSQLFieldName(name)) RaiseBadName(what, name);
 }
 
 std::string JsonString(std::string_view value) { return json::serialize(json::string(value)); }
@@ -113,7 +104,7 @@ void CheckInList(std::string_view value) {
 std::string LocalCondition(const std::string& expr, const std::string& value, TSelectOptions o,
                            const TOperator& op) {
   auto quoted = [&](const std::string& oper) {
-    return oper + "'" + op.valueQuote + DoubleQuotes(value) + op.valueQuote + "'";
+    return oper + QuoteSQLText(op.valueQuote + value + op.valueQuote);
   };
   if (o & so::In) {
     CheckInList(value);
@@ -174,13 +165,6 @@ bool IsStoreColumnName(std::string_view name) {
   for (std::string_view c : kColumnNames)
     if (c == name) return true;
   return false;
-}
-
-bool IsSafeFieldName(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (!IsWordChar(c)) return false;
-  return true;
 }
 
 bool IsJsonNumberText(std::string_view t) {
@@ -266,7 +250,7 @@ std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& q
   if (o & so::IDsOnly) {
     if (q.fields.size() == 1 && IsStoreColumnName(q.fields[0])) {
       const std::string& v = q.values[0];
-      const std::string value = IsJsonNumberText(v) ? v : "'" + DoubleQuotes(v) + "'";
+      const std::string value = IsJsonNumberText(v) ? v : QuoteSQLText(v);
       return "select Id from " + table.name + " where " + q.fields[0] + "=" + value + ";";
     }
     sql = "select Id from " + table.name + whereWord;

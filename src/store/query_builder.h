@@ -57,9 +57,6 @@ inline constexpr std::int64_t kOwnRowIdStart = 2000000;
 // indexchar, indexint, rowid (exact, case-sensitive).
 bool IsStoreColumnName(std::string_view name);
 
-// True when the name is made of [A-Za-z0-9_] only and is not empty.
-bool IsSafeFieldName(std::string_view name);
-
 // The SQL expression of a field: a real column by name, an index field by its
 // column, anything else "JsonGet(data,'name')".
 std::string ColumnExpression(const TQueryTable& table, const std::string& name);
