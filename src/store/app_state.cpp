@@ -3,14 +3,19 @@
 
 #include <chrono>
 
+#include "store/sqlite_store.h"
+
 namespace {
 constexpr std::int64_t kServerTimeValidMs = 300000;
 }
 
 tState::tState() : DataFormat(DataFormatSettings()) {
   for (auto& slots : FileSlotValues) slots.fill(-1);
+  for (int ld = 0; ld < kLoadDataCount; ++ld) Catalogue[ld] = CatalogueEntry(ld);
   serverTimeTick_ = TickMs();
 }
+
+tState::~tState() = default;
 
 std::int64_t tState::TickMs() {
   using namespace std::chrono;

@@ -10,18 +10,20 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "foundation/format_settings.h"
 #include "foundation/tolva_exception.h"
 #include "store/app_setting.h"
+#include "store/load_data.h"
+#include "store/table_catalogue.h"
 #include "store/user_rights.h"
 
 class QObject;
+class SqliteStore;
 class TTableData;
-
-inline constexpr int kDataFileSlots = 50;
 
 class tState {
  public:
@@ -30,6 +32,9 @@ class tState {
   using TErrorPresenter = std::function<void(const ETolvaException&, QObject* owner)>;
 
   tState();
+  ~tState();
+  tState(const tState&) = delete;
+  tState& operator=(const tState&) = delete;
 
   std::int64_t CurrentCompany = 0;
   bool StandardDPI = true;
@@ -51,6 +56,10 @@ class tState {
   std::string OSText;
   TFormatSettings DisplayFormat;
   TFormatSettings DataFormat;
+  // Copy of the table catalogue by LoadData value; entry 0 is empty.
+  std::array<TCatalogueEntry, kLoadDataCount> Catalogue;
+  // The store, opened by the first table object.
+  std::unique_ptr<SqliteStore> Server;
 
   // The current data language, such as "CZ".
   const std::string& GetLanguage() const { return AppSetting.Language; }

@@ -2,20 +2,17 @@
 // of the texts that callers and tests compare.
 #include "store/query_builder.h"
 
-#include <array>
 #include <boost/json.hpp>
 #include <cctype>
 
 #include "foundation/sql_text.h"
 #include "foundation/tolva_exception.h"
+#include "store/table_catalogue.h"
 
 namespace json = boost::json;
 namespace so = SelectOption;
 
 namespace {
-
-constexpr std::array<std::string_view, 8> kColumnNames = {
-    "id", "data", "lang", "state", "lastmodifieddate", "indexchar", "indexint", "rowid"};
 
 [[noreturn]] void RaiseBadName(std::string_view what, std::string_view name) {
   throw ETolvaException(TError::Err_invalid_name,
@@ -147,7 +144,7 @@ std::string OrderingText(const std::string& clause) {
     const std::string part =
         Trim(std::string_view(rest).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (!columns.empty()) columns += ",";
-    if (IsStoreColumnName(part)) {
+    if (IsStoreColumn(part)) {
       columns += part;
     } else {
       CheckName("sort field", part);
@@ -160,12 +157,6 @@ std::string OrderingText(const std::string& clause) {
 }
 
 }  // namespace
-
-bool IsStoreColumnName(std::string_view name) {
-  for (std::string_view c : kColumnNames)
-    if (c == name) return true;
-  return false;
-}
 
 bool IsJsonNumberText(std::string_view t) {
   std::size_t i = 0;
@@ -233,7 +224,7 @@ bool IsSqlValueList(std::string_view t) {
 }
 
 std::string ColumnExpression(const TQueryTable& table, const std::string& name) {
-  if (IsStoreColumnName(name)) return name;
+  if (IsStoreColumn(name)) return name;
   if (!table.indexCharField.empty() && name == table.indexCharField) return "indexchar";
   if (!table.indexIntField.empty() && name == table.indexIntField) return "indexint";
   CheckName("field name", name);
@@ -248,7 +239,7 @@ std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& q
   std::string sql;
 
   if (o & so::IDsOnly) {
-    if (q.fields.size() == 1 && IsStoreColumnName(q.fields[0])) {
+    if (q.fields.size() == 1 && IsStoreColumn(q.fields[0])) {
       const std::string& v = q.values[0];
       const std::string value = IsJsonNumberText(v) ? v : QuoteSQLText(v);
       return "select Id from " + table.name + " where " + q.fields[0] + "=" + value + ";";
@@ -288,9 +279,9 @@ std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& q
   // A raw clause of its own with a "where" takes the row range as one more condition.
   const std::string rangeWord = (!q.fields.empty() || clauseHasWhere) ? " and " : " where ";
   if (o & so::GlobalOnly) {
-    sql += rangeWord + "id<" + std::to_string(kOwnRowIdStart);
+    sql += rangeWord + "id<" + std::to_string(kOwnIdBound);
   } else if (o & so::OwnOnly) {
-    sql += rangeWord + "id>=" + std::to_string(kOwnRowIdStart);
+    sql += rangeWord + "id>=" + std::to_string(kOwnIdBound);
   }
 
   if ((o & so::OrderBy) && !(o & so::Aliases)) sql += OrderingText(q.clause);
@@ -318,7 +309,7 @@ std::string BuildServiceWhere(const TSelectQuery& q) {
     const TOperator op = ConditionOperator(o);
     for (std::size_t i = 0; i < q.fields.size(); ++i) {
       const std::string field = q.fields[i] == "id" ? "rowid" : q.fields[i];
-      const bool column = IsStoreColumnName(field);
+      const bool column = IsStoreColumn(field);
       if (!column) CheckName("field name", field);
       const std::string expr = column ? field : "JsonGet(data,'" + field + "')";
       const std::string& v = q.values[i];

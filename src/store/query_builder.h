@@ -50,13 +50,6 @@ struct TSelectQuery {
   std::string clause;
 };
 
-// The lower bound of the customer's own row identifiers.
-inline constexpr std::int64_t kOwnRowIdStart = 2000000;
-
-// True for the eight real columns: id, data, lang, state, lastmodifieddate,
-// indexchar, indexint, rowid (exact, case-sensitive).
-bool IsStoreColumnName(std::string_view name);
-
 // The SQL expression of a field: a real column by name, an index field by its
 // column, anything else "JsonGet(data,'name')".
 std::string ColumnExpression(const TQueryTable& table, const std::string& name);

@@ -1,0 +1,39 @@
+// TVisualData: grid bindings of a table.
+#include "store/visual_data.h"
+
+TVisualData::TVisualData(TAllData& registry, bool createTable, LoadData value)
+    : TBasicData(registry, createTable, value) {}
+
+TVisualData::~TVisualData() {
+  // Newest first, as the windows registered them; a failing binding does not
+  // keep the others alive.
+  while (true) {
+    try {
+      if (!RemoveLastWrap()) break;
+    } catch (...) {
+    }
+  }
+}
+
+TGridBinding* TVisualData::AddWrap(std::unique_ptr<TGridBinding> wrap) {
+  std::lock_guard lock(wrapsLock_);
+  wraps_.push_back(std::move(wrap));
+  return wraps_.back().get();
+}
+
+bool TVisualData::RemoveLastWrap() {
+  std::unique_ptr<TGridBinding> last;
+  {
+    std::lock_guard lock(wrapsLock_);
+    if (wraps_.empty()) return false;
+    last = std::move(wraps_.back());
+    wraps_.pop_back();
+  }
+  last.reset();
+  return true;
+}
+
+std::size_t TVisualData::WrapCount() const {
+  std::lock_guard lock(wrapsLock_);
+  return wraps_.size();
+}
