@@ -1,0 +1,36 @@
+// FormulaRef: a cell, range, whole-column or whole-row reference of a formula,
+// optionally on another sheet, with its absolute ($) markers; and the A1 text forms.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr int kMaxSheetRows = 1048576;
+inline constexpr int kMaxSheetColumns = 16384;
+
+struct FormulaRef {
+  enum class Shape { Cell, Range, Columns, Rows };
+
+  std::string sheet;  // empty: the sheet of the formula
+  Shape shape = Shape::Cell;
+  int row1 = 1, col1 = 1, row2 = 1, col2 = 1;  // 1-based, row1 <= row2, col1 <= col2
+  bool absRow1 = false, absCol1 = false, absRow2 = false, absCol2 = false;
+
+  bool isSingleCell() const { return row1 == row2 && col1 == col2; }
+};
+
+// "A" -> 1, "XFD" -> 16384; none for anything else.
+std::optional<int> ColumnFromLetters(std::string_view letters);
+// 1 -> "A", 28 -> "AB".
+std::string ColumnLetters(int column);
+
+// Parses a reference without whitespace: "B3", "$B$3", "A1:C9", "A:A", "3:5",
+// "Sheet1!A1", "'My sheet'!$A$1:B2". None when the text is no reference.
+std::optional<FormulaRef> ParseFormulaRef(std::string_view text);
+
+// The A1 text of a reference; the sheet name is quoted when it needs it.
+std::string FormatFormulaRef(const FormulaRef& ref);
+
+// A sheet name as a formula writes it: bare when it can be, else in quotes.
+std::string QuoteSheetName(std::string_view name);

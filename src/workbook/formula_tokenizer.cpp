@@ -1,0 +1,229 @@
+// Formula tokenizer: literals, references, names, operators.
+#include "workbook/formula_tokenizer.h"
+
+#include <cstdlib>
+
+#include "foundation/tolva_exception.h"
+
+namespace {
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_' || c == '\\' || IsHigh(c); }
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c) || c == '.'; }
+bool IsRefChar(char c) { return IsNameChar(c) || c == '$' || c == ':' || c == '!'; }
+
+[[noreturn]] void Fail(std::string_view text, size_t pos, const char* what) {
+  throw ETolvaException(TError::Err_invalid_value,
+                        {std::string("Formula error: ") + what + " at position " + std::to_string(pos + 1) +
+                         " in \"" + std::string(text) + "\""});
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+class Tokenizer {
+ public:
+  Tokenizer(std::string_view text, FormulaSyntax syntax) : s_(text), syntax_(syntax) {}
+
+  std::vector<FormulaToken> run() {
+    if (!s_.empty() && s_.front() == '=') pos_ = 1;
+    while (true) {
+      while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+        ++pos_;
+      if (pos_ >= s_.size()) break;
+      next();
+    }
+    FormulaToken end;
+    end.begin = end.end = s_.size();
+    out_.push_back(end);
+    return std::move(out_);
+  }
+
+ private:
+  void push(FormulaToken t, size_t begin) {
+    t.begin = begin;
+    t.end = pos_;
+    out_.push_back(std::move(t));
+  }
+
+  bool followedByParen() const {
+    size_t p = pos_;
+    while (p < s_.size() && s_[p] == ' ') ++p;
+    return p < s_.size() && s_[p] == '(';
+  }
+
+  void next() {
+    size_t begin = pos_;
+    char c = s_[pos_];
+    FormulaToken t;
+    if (c == '"') return readText(begin);
+    if (c == '#') return readError(begin);
+    if (c == '\'' && syntax_ == FormulaSyntax::CellFormula) return readQuotedRef(begin);
+    if (IsDigit(c) || (c == '.' && pos_ + 1 < s_.size() && IsDigit(s_[pos_ + 1]))) {
+      if (syntax_ == FormulaSyntax::CellFormula && tryRowRange(begin)) return;
+      return readNumber(begin);
+    }
+    if (IsNameStart(c) || (c == '$' && syntax_ == FormulaSyntax::CellFormula)) return readWord(begin);
+    if (c == '<' || c == '>') {
+      ++pos_;
+      if (pos_ < s_.size() && (s_[pos_] == '=' || (c == '<' && s_[pos_] == '>'))) ++pos_;
+      t.kind = FormulaTokenKind::Operator;
+      t.text = std::string(s_.substr(begin, pos_ - begin));
+      return push(std::move(t), begin);
+    }
+    ++pos_;
+    switch (c) {
+      case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%':
+        t.kind = FormulaTokenKind::Operator;
+        t.text = std::string(1, c);
+        return push(std::move(t), begin);
+      case '(': t.kind = FormulaTokenKind::LeftParen; return push(std::move(t), begin);
+      case ')': t.kind = FormulaTokenKind::RightParen; return push(std::move(t), begin);
+      case ',': t.kind = FormulaTokenKind::Comma; return push(std::move(t), begin);
+      default: Fail(s_, begin, "unexpected character");
+    }
+  }
+
+  void readText(size_t begin) {
+    FormulaToken t;
+    t.kind = FormulaTokenKind::Text;
+    ++pos_;
+    while (true) {
+      if (pos_ >= s_.size()) Fail(s_, begin, "unterminated text");
+      char c = s_[pos_++];
+      if (c == '"') {
+        if (pos_ < s_.size() && s_[pos_] == '"') {
+          t.text += '"';
+          ++pos_;
+          continue;
+        }
+        break;
+      }
+      t.text += c;
+    }
+    push(std::move(t), begin);
+  }
+
+  void readError(size_t begin) {
+    static const char* kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+    for (const char* e : kErrors) {
+      std::string_view ev(e);
+      if (s_.size() - pos_ >= ev.size() && EqualsNoCase(s_.substr(pos_, ev.size()), ev)) {
+        FormulaToken t;
+        t.kind = FormulaTokenKind::Error;
+        t.error = *FormulaErrorFromText(ev);
+        pos_ += ev.size();
+        return push(std::move(t), begin);
+      }
+    }
+    Fail(s_, begin, "unknown error value");
+  }
+
+  void readNumber(size_t begin) {
+    const char* start = s_.data() + pos_;
+    std::string buf(s_.substr(pos_, std::min<size_t>(s_.size() - pos_, 64)));
+    char* end = nullptr;
+    double d = std::strtod(buf.c_str(), &end);
+    size_t len = static_cast<size_t>(end - buf.c_str());
+    // strtod would take hex and inf; formulas only have decimal numbers.
+    for (size_t i = 0; i < len; ++i)
+      if (!IsDigit(buf[i]) && buf[i] != '.' && buf[i] != 'e' && buf[i] != 'E' && buf[i] != '+' && buf[i] != '-')
+        len = i;
+    (void)start;
+    if (len == 0) Fail(s_, begin, "bad number");
+    d = std::strtod(std::string(buf.substr(0, len)).c_str(), nullptr);
+    pos_ += len;
+    FormulaToken t;
+    t.kind = FormulaTokenKind::Number;
+    t.number = d;
+    push(std::move(t), begin);
+  }
+
+  // "3:5" (whole rows) starts like a number.
+  bool tryRowRange(size_t begin) {
+    size_t p = pos_;
+    while (p < s_.size() && (IsRefChar(s_[p]))) ++p;
+    auto ref = ParseFormulaRef(s_.substr(pos_, p - pos_));
+    if (!ref || ref->shape != FormulaRef::Shape::Rows) return false;
+    pos_ = p;
+    FormulaToken t;
+    t.kind = FormulaTokenKind::Reference;
+    t.ref = *ref;
+    push(std::move(t), begin);
+    return true;
+  }
+
+  void readQuotedRef(size_t begin) {
+    size_t p = pos_ + 1;
+    while (true) {
+      if (p >= s_.size()) Fail(s_, begin, "unterminated sheet name");
+      if (s_[p] == '\'') {
+        if (p + 1 < s_.size() && s_[p + 1] == '\'') {
+          p += 2;
+          continue;
+        }
+        break;
+      }
+      ++p;
+    }
+    ++p;
+    if (p >= s_.size() || s_[p] != '!') Fail(s_, begin, "sheet name without reference");
+    ++p;
+    while (p < s_.size() && (IsAsciiLetter(s_[p]) || IsDigit(s_[p]) || s_[p] == '$' || s_[p] == ':')) ++p;
+    auto ref = ParseFormulaRef(s_.substr(pos_, p - pos_));
+    if (!ref) Fail(s_, begin, "bad reference");
+    pos_ = p;
+    FormulaToken t;
+    t.kind = FormulaTokenKind::Reference;
+    t.ref = *ref;
+    push(std::move(t), begin);
+  }
+
+  void readWord(size_t begin) {
+    if (syntax_ == FormulaSyntax::CellFormula) {
+      size_t p = pos_;
+      while (p < s_.size() && IsRefChar(s_[p])) ++p;
+      // A sheet name with a path such as "Sheet1!A1:B2" or a plain "A1".
+      if (auto ref = ParseFormulaRef(s_.substr(pos_, p - pos_))) {
+        size_t save = pos_;
+        pos_ = p;
+        if (!followedByParen()) {
+          FormulaToken t;
+          t.kind = FormulaTokenKind::Reference;
+          t.ref = *ref;
+          return push(std::move(t), begin);
+        }
+        pos_ = save;
+      }
+    }
+    if (s_[pos_] == '$') Fail(s_, begin, "bad reference");
+    while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
+    FormulaToken t;
+    t.text = std::string(s_.substr(begin, pos_ - begin));
+    if (followedByParen()) {
+      t.kind = FormulaTokenKind::Function;
+    } else if (EqualsNoCase(t.text, "TRUE") || EqualsNoCase(t.text, "FALSE")) {
+      t.kind = FormulaTokenKind::Bool;
+      t.number = EqualsNoCase(t.text, "TRUE") ? 1 : 0;
+    } else {
+      t.kind = FormulaTokenKind::Name;
+    }
+    push(std::move(t), begin);
+  }
+
+  std::string_view s_;
+  FormulaSyntax syntax_;
+  size_t pos_ = 0;
+  std::vector<FormulaToken> out_;
+};
+}  // namespace
+
+std::vector<FormulaToken> TokenizeFormula(std::string_view text, FormulaSyntax syntax) {
+  return Tokenizer(text, syntax).run();
+}

@@ -1,0 +1,164 @@
+// FormulaValue and the conversions every operator and function shares.
+#include "workbook/formula_value.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr std::array<std::pair<FormulaError, std::string_view>, 7> kErrorTexts{{
+    {FormulaError::Null, "#NULL!"},
+    {FormulaError::Div0, "#DIV/0!"},
+    {FormulaError::Value, "#VALUE!"},
+    {FormulaError::Ref, "#REF!"},
+    {FormulaError::Name, "#NAME?"},
+    {FormulaError::Num, "#NUM!"},
+    {FormulaError::NA, "#N/A"},
+}};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string_view FormulaErrorText(FormulaError error) {
+  for (const auto& [e, text] : kErrorTexts)
+    if (e == error) return text;
+  return "#VALUE!";
+}
+
+std::optional<FormulaError> FormulaErrorFromText(std::string_view text) {
+  for (const auto& [e, t] : kErrorTexts)
+    if (EqualsNoCase(t, text)) return e;
+  return std::nullopt;
+}
+
+FormulaValue FormulaValue::number(double v) {
+  FormulaValue r;
+  if (!std::isfinite(v)) return error(FormulaError::Num);
+  r.kind_ = Kind::Number;
+  r.number_ = v;
+  return r;
+}
+
+FormulaValue FormulaValue::text(std::string v) {
+  FormulaValue r;
+  r.kind_ = Kind::Text;
+  r.text_ = std::move(v);
+  return r;
+}
+
+FormulaValue FormulaValue::boolean(bool v) {
+  FormulaValue r;
+  r.kind_ = Kind::Bool;
+  r.number_ = v ? 1 : 0;
+  return r;
+}
+
+FormulaValue FormulaValue::error(FormulaError e) {
+  FormulaValue r;
+  r.kind_ = Kind::Error;
+  r.error_ = e;
+  return r;
+}
+
+bool FormulaValue::operator==(const FormulaValue& other) const {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case Kind::Empty: return true;
+    case Kind::Number:
+    case Kind::Bool: return number_ == other.number_;
+    case Kind::Text: return text_ == other.text_;
+    case Kind::Error: return error_ == other.error_;
+  }
+  return false;
+}
+
+std::string FormatGeneralNumber(double value, char decimalSeparator) {
+  if (value == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", value);
+  std::string s(buf);
+  // Keep the exponent form as the spreadsheet writes it ("1E+21").
+  auto e = s.find('E');
+  std::string mantissa = s.substr(0, e);
+  std::string exponent = e == std::string::npos ? "" : s.substr(e);
+  if (mantissa.find('.') != std::string::npos) {
+    while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+    if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
+  }
+  if (decimalSeparator != '.') {
+    auto dot = mantissa.find('.');
+    if (dot != std::string::npos) mantissa[dot] = decimalSeparator;
+  }
+  return mantissa + exponent;
+}
+
+std::string FormulaValueToText(const FormulaValue& value, char decimalSeparator) {
+  switch (value.kind()) {
+    case FormulaValue::Kind::Empty: return {};
+    case FormulaValue::Kind::Number: return FormatGeneralNumber(value.numberValue(), decimalSeparator);
+    case FormulaValue::Kind::Text: return value.textValue();
+    case FormulaValue::Kind::Bool: return value.boolValue() ? "TRUE" : "FALSE";
+    case FormulaValue::Kind::Error: return std::string(FormulaErrorText(value.errorValue()));
+  }
+  return {};
+}
+
+FormulaValue FormulaValueToNumber(const FormulaValue& value) {
+  switch (value.kind()) {
+    case FormulaValue::Kind::Empty: return FormulaValue::number(0);
+    case FormulaValue::Kind::Number: return value;
+    case FormulaValue::Kind::Bool: return FormulaValue::number(value.numberValue());
+    case FormulaValue::Kind::Error: return value;
+    case FormulaValue::Kind::Text: break;
+  }
+  std::string t(Trimmed(value.textValue()));
+  if (t.empty()) return FormulaValue::error(FormulaError::Value);
+  char* end = nullptr;
+  double d = std::strtod(t.c_str(), &end);
+  // strtod also takes "inf", "nan" and hex forms, which no spreadsheet reads as numbers.
+  bool plain = t.find_first_not_of("0123456789.+-eE") == std::string::npos;
+  if (!plain || end != t.c_str() + t.size()) return FormulaValue::error(FormulaError::Value);
+  return FormulaValue::number(d);
+}
+
+FormulaValue FormulaValueToBool(const FormulaValue& value) {
+  switch (value.kind()) {
+    case FormulaValue::Kind::Empty: return FormulaValue::boolean(false);
+    case FormulaValue::Kind::Number:
+    case FormulaValue::Kind::Bool: return FormulaValue::boolean(value.numberValue() != 0);
+    case FormulaValue::Kind::Error: return value;
+    case FormulaValue::Kind::Text: break;
+  }
+  if (EqualsNoCase(value.textValue(), "TRUE")) return FormulaValue::boolean(true);
+  if (EqualsNoCase(value.textValue(), "FALSE")) return FormulaValue::boolean(false);
+  return FormulaValue::error(FormulaError::Value);
+}
+
+std::string DescribeFormulaValue(const FormulaValue& value) {
+  switch (value.kind()) {
+    case FormulaValue::Kind::Empty: return "(empty)";
+    case FormulaValue::Kind::Number: return "number " + FormatGeneralNumber(value.numberValue());
+    case FormulaValue::Kind::Text: return "text \"" + value.textValue() + "\"";
+    case FormulaValue::Kind::Bool: return value.boolValue() ? "TRUE" : "FALSE";
+    case FormulaValue::Kind::Error: return "error " + std::string(FormulaErrorText(value.errorValue()));
+  }
+  return {};
+}
