@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace workbook {
+
 namespace {
 using Kind = FormulaValue::Kind;
 using Args = std::vector<std::unique_ptr<FormulaNode>>;
@@ -82,12 +84,12 @@ class Evaluator {
         return {};
       }
       case FormulaNode::Kind::Unary: {
-        FormulaValue v = FormulaValueToNumber(eval(*n.children[0]));
+        FormulaValue v = formulaValueToNumber(eval(*n.children[0]));
         if (v.isError() || n.text == "+") return v;
         return FormulaValue::number(-v.numberValue());
       }
       case FormulaNode::Kind::Percent: {
-        FormulaValue v = FormulaValueToNumber(eval(*n.children[0]));
+        FormulaValue v = formulaValueToNumber(eval(*n.children[0]));
         if (v.isError()) return v;
         return FormulaValue::number(v.numberValue() / 100);
       }
@@ -120,7 +122,7 @@ class Evaluator {
       if (a.isError()) return a;
       if (b.isError()) return b;
       char sep = ctx_.decimalSeparator();
-      return FormulaValue::text(FormulaValueToText(a, sep) + FormulaValueToText(b, sep));
+      return FormulaValue::text(formulaValueToText(a, sep) + formulaValueToText(b, sep));
     }
     if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
       if (a.isError()) return a;
@@ -129,9 +131,9 @@ class Evaluator {
       bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0 : c >= 0;
       return FormulaValue::boolean(r);
     }
-    FormulaValue x = FormulaValueToNumber(a);
+    FormulaValue x = formulaValueToNumber(a);
     if (x.isError()) return x;
-    FormulaValue y = FormulaValueToNumber(b);
+    FormulaValue y = formulaValueToNumber(b);
     if (y.isError()) return y;
     double p = x.numberValue(), q = y.numberValue();
     if (op == "+") return FormulaValue::number(p + q);
@@ -166,7 +168,7 @@ class Evaluator {
         FormulaValue v = eval(*a);
         if (v.isError()) return v;
         if (convertDirect) {
-          v = FormulaValueToNumber(v);
+          v = formulaValueToNumber(v);
           if (v.isError()) return v;
         }
         fn(v, false);
@@ -181,7 +183,7 @@ class Evaluator {
     const Args& args = n.children;
     if (name == "IF") {
       if (args.empty() || args.size() > 3) return Err(FormulaError::Value);
-      FormulaValue c = FormulaValueToBool(eval(*args[0]));
+      FormulaValue c = formulaValueToBool(eval(*args[0]));
       if (c.isError()) return c;
       if (c.boolValue()) return args.size() > 1 ? orZero(*args[1]) : FormulaValue::boolean(true);
       return args.size() > 2 ? orZero(*args[2]) : FormulaValue::boolean(false);
@@ -193,14 +195,14 @@ class Evaluator {
     }
     if (name == "NOT") {
       if (args.size() != 1) return Err(FormulaError::Value);
-      FormulaValue v = FormulaValueToBool(eval(*args[0]));
+      FormulaValue v = formulaValueToBool(eval(*args[0]));
       return v.isError() ? v : FormulaValue::boolean(!v.boolValue());
     }
     if (name == "ROUND") {
       if (args.size() != 2) return Err(FormulaError::Value);
-      FormulaValue v = FormulaValueToNumber(eval(*args[0]));
+      FormulaValue v = formulaValueToNumber(eval(*args[0]));
       if (v.isError()) return v;
-      FormulaValue d = FormulaValueToNumber(eval(*args[1]));
+      FormulaValue d = formulaValueToNumber(eval(*args[1]));
       if (d.isError()) return d;
       return FormulaValue::number(RoundDigits(v.numberValue(), static_cast<int>(std::trunc(d.numberValue()))));
     }
@@ -231,7 +233,7 @@ class Evaluator {
         if (auto ref = refOf(*a)) {
           ctx_.forEachInRange(*ref, [&](const FormulaValue& v) { count += v.isNumber() ? 1 : 0; });
         } else if (a->kind != FormulaNode::Kind::Missing) {
-          FormulaValue v = FormulaValueToNumber(eval(*a));
+          FormulaValue v = formulaValueToNumber(eval(*a));
           count += v.isNumber() ? 1 : 0;
         }
       }
@@ -259,7 +261,7 @@ class Evaluator {
     std::optional<FormulaValue> bad;
     auto failure = forEachArg(args, false, [&](const FormulaValue& v, bool fromRange) {
       if (fromRange && v.isText()) return;
-      FormulaValue b = FormulaValueToBool(v);
+      FormulaValue b = formulaValueToBool(v);
       if (b.isError()) {
         if (!bad) bad = b;
         return;
@@ -279,13 +281,15 @@ class Evaluator {
 const char* const kBuiltins[] = {"IF", "IFERROR", "NOT", "ROUND", "SUM", "AVERAGE", "MIN", "MAX", "COUNT", "AND", "OR"};
 }  // namespace
 
-FormulaValue EvaluateFormula(const FormulaNode& root, FormulaContext& context) {
+FormulaValue evaluateFormula(const FormulaNode& root, FormulaContext& context) {
   return Evaluator(context).eval(root);
 }
 
-bool IsBuiltinFormulaFunction(std::string_view name) {
+bool isBuiltinFormulaFunction(std::string_view name) {
   std::string u = Upper(name);
   for (const char* b : kBuiltins)
     if (u == b) return true;
   return false;
 }
+
+}  // namespace workbook

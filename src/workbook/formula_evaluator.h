@@ -11,6 +11,8 @@
 
 #include "workbook/formula_parser.h"
 
+namespace workbook {
+
 // What a name stands for: a value (template data) or a reference (a defined name).
 struct FormulaNameTarget {
   std::optional<FormulaValue> value;
@@ -35,7 +37,9 @@ class FormulaContext {
   virtual char decimalSeparator() const { return '.'; }
 };
 
-FormulaValue EvaluateFormula(const FormulaNode& root, FormulaContext& context);
+FormulaValue evaluateFormula(const FormulaNode& root, FormulaContext& context);
 
 // True when the name is one of the built-in functions.
-bool IsBuiltinFormulaFunction(std::string_view name);
+bool isBuiltinFormulaFunction(std::string_view name);
+
+}  // namespace workbook

@@ -4,12 +4,14 @@
 
 #include "foundation/tolva_exception.h"
 
+namespace workbook {
+
 namespace {
 using NodePtr = std::unique_ptr<FormulaNode>;
 
 class Parser {
  public:
-  Parser(std::string_view text, FormulaSyntax syntax) : text_(text), tokens_(TokenizeFormula(text, syntax)) {}
+  Parser(std::string_view text, FormulaSyntax syntax) : text_(text), tokens_(tokenizeFormula(text, syntax)) {}
 
   NodePtr run() {
     if (peek().kind == FormulaTokenKind::End) fail("empty formula");
@@ -162,11 +164,13 @@ class Parser {
 };
 }  // namespace
 
-std::unique_ptr<FormulaNode> ParseFormula(std::string_view text, FormulaSyntax syntax) {
+std::unique_ptr<FormulaNode> parseFormula(std::string_view text, FormulaSyntax syntax) {
   return Parser(text, syntax).run();
 }
 
-void CollectFormulaRefs(const FormulaNode& node, std::vector<FormulaRef>& out) {
+void collectFormulaRefs(const FormulaNode& node, std::vector<FormulaRef>& out) {
   if (node.kind == FormulaNode::Kind::Reference) out.push_back(node.ref);
-  for (const auto& c : node.children) CollectFormulaRefs(*c, out);
+  for (const auto& c : node.children) collectFormulaRefs(*c, out);
 }
+
+}  // namespace workbook

@@ -8,6 +8,8 @@
 
 #include "workbook/formula_tokenizer.h"
 
+namespace workbook {
+
 struct FormulaNode {
   enum class Kind { Literal, Reference, Name, Unary, Binary, Percent, Call, Missing };
 
@@ -19,7 +21,9 @@ struct FormulaNode {
 };
 
 // Parses the text; throws ETolvaException(Err_invalid_value) on a syntax error.
-std::unique_ptr<FormulaNode> ParseFormula(std::string_view text, FormulaSyntax syntax);
+std::unique_ptr<FormulaNode> parseFormula(std::string_view text, FormulaSyntax syntax);
 
 // Every reference of the tree, in order of appearance.
-void CollectFormulaRefs(const FormulaNode& node, std::vector<FormulaRef>& out);
+void collectFormulaRefs(const FormulaNode& node, std::vector<FormulaRef>& out);
+
+}  // namespace workbook

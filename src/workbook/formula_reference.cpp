@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+namespace workbook {
+
 namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -20,7 +22,7 @@ bool ReadColumn(std::string_view s, size_t& pos, RefEnd& end) {
   size_t start = p;
   while (p < s.size() && IsLetter(s[p])) ++p;
   if (p == start || p - start > 3) return false;
-  auto col = ColumnFromLetters(s.substr(start, p - start));
+  auto col = columnFromLetters(s.substr(start, p - start));
   if (!col) return false;
   end.col = col;
   end.absCol = abs;
@@ -70,7 +72,7 @@ bool NeedsQuotes(std::string_view name) {
 }
 }  // namespace
 
-std::optional<int> ColumnFromLetters(std::string_view letters) {
+std::optional<int> columnFromLetters(std::string_view letters) {
   if (letters.empty() || letters.size() > 3) return std::nullopt;
   int col = 0;
   for (char c : letters) {
@@ -81,7 +83,7 @@ std::optional<int> ColumnFromLetters(std::string_view letters) {
   return col;
 }
 
-std::string ColumnLetters(int column) {
+std::string columnLetters(int column) {
   std::string s;
   while (column > 0) {
     int rem = (column - 1) % 26;
@@ -91,7 +93,7 @@ std::string ColumnLetters(int column) {
   return s;
 }
 
-std::optional<FormulaRef> ParseFormulaRef(std::string_view text) {
+std::optional<FormulaRef> parseFormulaRef(std::string_view text) {
   FormulaRef ref;
   size_t pos = 0;
   auto bang = text.rfind('!');
@@ -151,7 +153,7 @@ std::optional<FormulaRef> ParseFormulaRef(std::string_view text) {
   return ref;
 }
 
-std::string QuoteSheetName(std::string_view name) {
+std::string quoteSheetName(std::string_view name) {
   if (!NeedsQuotes(name)) return std::string(name);
   std::string s = "'";
   for (char c : name) {
@@ -161,10 +163,10 @@ std::string QuoteSheetName(std::string_view name) {
   return s + "'";
 }
 
-std::string FormatFormulaRef(const FormulaRef& ref) {
+std::string formatFormulaRef(const FormulaRef& ref) {
   std::string s;
-  if (!ref.sheet.empty()) s = QuoteSheetName(ref.sheet) + "!";
-  auto col = [](int c, bool abs) { return (abs ? "$" : "") + ColumnLetters(c); };
+  if (!ref.sheet.empty()) s = quoteSheetName(ref.sheet) + "!";
+  auto col = [](int c, bool abs) { return (abs ? "$" : "") + columnLetters(c); };
   auto row = [](int r, bool abs) { return (abs ? "$" : "") + std::to_string(r); };
   switch (ref.shape) {
     case FormulaRef::Shape::Cell:
@@ -179,3 +181,5 @@ std::string FormatFormulaRef(const FormulaRef& ref) {
   }
   return s;
 }
+
+}  // namespace workbook

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace workbook {
+
 inline constexpr int kMaxSheetRows = 1048576;
 inline constexpr int kMaxSheetColumns = 16384;
 
@@ -21,16 +23,18 @@ struct FormulaRef {
 };
 
 // "A" -> 1, "XFD" -> 16384; none for anything else.
-std::optional<int> ColumnFromLetters(std::string_view letters);
+std::optional<int> columnFromLetters(std::string_view letters);
 // 1 -> "A", 28 -> "AB".
-std::string ColumnLetters(int column);
+std::string columnLetters(int column);
 
 // Parses a reference without whitespace: "B3", "$B$3", "A1:C9", "A:A", "3:5",
 // "Sheet1!A1", "'My sheet'!$A$1:B2". None when the text is no reference.
-std::optional<FormulaRef> ParseFormulaRef(std::string_view text);
+std::optional<FormulaRef> parseFormulaRef(std::string_view text);
 
 // The A1 text of a reference; the sheet name is quoted when it needs it.
-std::string FormatFormulaRef(const FormulaRef& ref);
+std::string formatFormulaRef(const FormulaRef& ref);
 
 // A sheet name as a formula writes it: bare when it can be, else in quotes.
-std::string QuoteSheetName(std::string_view name);
+std::string quoteSheetName(std::string_view name);
+
+}  // namespace workbook

@@ -5,6 +5,8 @@
 
 #include "foundation/tolva_exception.h"
 
+namespace workbook {
+
 namespace {
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -117,7 +119,7 @@ class Tokenizer {
       if (s_.size() - pos_ >= ev.size() && EqualsNoCase(s_.substr(pos_, ev.size()), ev)) {
         FormulaToken t;
         t.kind = FormulaTokenKind::Error;
-        t.error = *FormulaErrorFromText(ev);
+        t.error = *formulaErrorFromText(ev);
         pos_ += ev.size();
         return push(std::move(t), begin);
       }
@@ -149,7 +151,7 @@ class Tokenizer {
   bool tryRowRange(size_t begin) {
     size_t p = pos_;
     while (p < s_.size() && (IsRefChar(s_[p]))) ++p;
-    auto ref = ParseFormulaRef(s_.substr(pos_, p - pos_));
+    auto ref = parseFormulaRef(s_.substr(pos_, p - pos_));
     if (!ref || ref->shape != FormulaRef::Shape::Rows) return false;
     pos_ = p;
     FormulaToken t;
@@ -176,7 +178,7 @@ class Tokenizer {
     if (p >= s_.size() || s_[p] != '!') Fail(s_, begin, "sheet name without reference");
     ++p;
     while (p < s_.size() && (IsAsciiLetter(s_[p]) || IsDigit(s_[p]) || s_[p] == '$' || s_[p] == ':')) ++p;
-    auto ref = ParseFormulaRef(s_.substr(pos_, p - pos_));
+    auto ref = parseFormulaRef(s_.substr(pos_, p - pos_));
     if (!ref) Fail(s_, begin, "bad reference");
     pos_ = p;
     FormulaToken t;
@@ -190,7 +192,7 @@ class Tokenizer {
       size_t p = pos_;
       while (p < s_.size() && IsRefChar(s_[p])) ++p;
       // A sheet name with a path such as "Sheet1!A1:B2" or a plain "A1".
-      if (auto ref = ParseFormulaRef(s_.substr(pos_, p - pos_))) {
+      if (auto ref = parseFormulaRef(s_.substr(pos_, p - pos_))) {
         size_t save = pos_;
         pos_ = p;
         if (!followedByParen()) {
@@ -224,6 +226,8 @@ class Tokenizer {
 };
 }  // namespace
 
-std::vector<FormulaToken> TokenizeFormula(std::string_view text, FormulaSyntax syntax) {
+std::vector<FormulaToken> tokenizeFormula(std::string_view text, FormulaSyntax syntax) {
   return Tokenizer(text, syntax).run();
 }
+
+}  // namespace workbook

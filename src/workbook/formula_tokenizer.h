@@ -10,6 +10,8 @@
 #include "workbook/formula_reference.h"
 #include "workbook/formula_value.h"
 
+namespace workbook {
+
 enum class FormulaTokenKind {
   Number, Text, Bool, Error, Reference, Name, Function,  // Function: a name followed by "("
   Operator, LeftParen, RightParen, Comma, End
@@ -28,4 +30,6 @@ enum class FormulaSyntax { CellFormula, TemplateExpression };
 
 // Tokens of the text (a leading "=" is skipped), ending with an End token.
 // Throws ETolvaException(Err_invalid_value) on text that cannot be split.
-std::vector<FormulaToken> TokenizeFormula(std::string_view text, FormulaSyntax syntax);
+std::vector<FormulaToken> tokenizeFormula(std::string_view text, FormulaSyntax syntax);
+
+}  // namespace workbook

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace workbook {
+
 namespace {
 constexpr std::array<std::pair<FormulaError, std::string_view>, 7> kErrorTexts{{
     {FormulaError::Null, "#NULL!"},
@@ -37,13 +39,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-std::string_view FormulaErrorText(FormulaError error) {
+std::string_view formulaErrorText(FormulaError error) {
   for (const auto& [e, text] : kErrorTexts)
     if (e == error) return text;
   return "#VALUE!";
 }
 
-std::optional<FormulaError> FormulaErrorFromText(std::string_view text) {
+std::optional<FormulaError> formulaErrorFromText(std::string_view text) {
   for (const auto& [e, t] : kErrorTexts)
     if (EqualsNoCase(t, text)) return e;
   return std::nullopt;
@@ -90,7 +92,7 @@ bool FormulaValue::operator==(const FormulaValue& other) const {
   return false;
 }
 
-std::string FormatGeneralNumber(double value, char decimalSeparator) {
+std::string formatGeneralNumber(double value, char decimalSeparator) {
   if (value == 0) return "0";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15G", value);
@@ -110,18 +112,18 @@ std::string FormatGeneralNumber(double value, char decimalSeparator) {
   return mantissa + exponent;
 }
 
-std::string FormulaValueToText(const FormulaValue& value, char decimalSeparator) {
+std::string formulaValueToText(const FormulaValue& value, char decimalSeparator) {
   switch (value.kind()) {
     case FormulaValue::Kind::Empty: return {};
-    case FormulaValue::Kind::Number: return FormatGeneralNumber(value.numberValue(), decimalSeparator);
+    case FormulaValue::Kind::Number: return formatGeneralNumber(value.numberValue(), decimalSeparator);
     case FormulaValue::Kind::Text: return value.textValue();
     case FormulaValue::Kind::Bool: return value.boolValue() ? "TRUE" : "FALSE";
-    case FormulaValue::Kind::Error: return std::string(FormulaErrorText(value.errorValue()));
+    case FormulaValue::Kind::Error: return std::string(formulaErrorText(value.errorValue()));
   }
   return {};
 }
 
-FormulaValue FormulaValueToNumber(const FormulaValue& value) {
+FormulaValue formulaValueToNumber(const FormulaValue& value) {
   switch (value.kind()) {
     case FormulaValue::Kind::Empty: return FormulaValue::number(0);
     case FormulaValue::Kind::Number: return value;
@@ -139,7 +141,7 @@ FormulaValue FormulaValueToNumber(const FormulaValue& value) {
   return FormulaValue::number(d);
 }
 
-FormulaValue FormulaValueToBool(const FormulaValue& value) {
+FormulaValue formulaValueToBool(const FormulaValue& value) {
   switch (value.kind()) {
     case FormulaValue::Kind::Empty: return FormulaValue::boolean(false);
     case FormulaValue::Kind::Number:
@@ -152,13 +154,15 @@ FormulaValue FormulaValueToBool(const FormulaValue& value) {
   return FormulaValue::error(FormulaError::Value);
 }
 
-std::string DescribeFormulaValue(const FormulaValue& value) {
+std::string describeFormulaValue(const FormulaValue& value) {
   switch (value.kind()) {
     case FormulaValue::Kind::Empty: return "(empty)";
-    case FormulaValue::Kind::Number: return "number " + FormatGeneralNumber(value.numberValue());
+    case FormulaValue::Kind::Number: return "number " + formatGeneralNumber(value.numberValue());
     case FormulaValue::Kind::Text: return "text \"" + value.textValue() + "\"";
     case FormulaValue::Kind::Bool: return value.boolValue() ? "TRUE" : "FALSE";
-    case FormulaValue::Kind::Error: return "error " + std::string(FormulaErrorText(value.errorValue()));
+    case FormulaValue::Kind::Error: return "error " + std::string(formulaErrorText(value.errorValue()));
   }
   return {};
 }
+
+}  // namespace workbook

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <optional>
 
+namespace workbook {
+
 enum class FormulaError { Null, Div0, Value, Ref, Name, Num, NA };
 
 // "#DIV/0!" and friends, as written in cells and files.
-std::string_view FormulaErrorText(FormulaError error);
+std::string_view formulaErrorText(FormulaError error);
 // The error of a text such as "#N/A"; none for any other text.
-std::optional<FormulaError> FormulaErrorFromText(std::string_view text);
+std::optional<FormulaError> formulaErrorFromText(std::string_view text);
 
 class FormulaValue {
  public:
@@ -46,17 +48,19 @@ class FormulaValue {
 
 // A number in the general form of a spreadsheet: up to 15 significant digits,
 // no trailing zeros, the given decimal separator.
-std::string FormatGeneralNumber(double value, char decimalSeparator = '.');
+std::string formatGeneralNumber(double value, char decimalSeparator = '.');
 
 // The text of a value as concatenation sees it (TRUE/FALSE, errors by name).
-std::string FormulaValueToText(const FormulaValue& value, char decimalSeparator = '.');
+std::string formulaValueToText(const FormulaValue& value, char decimalSeparator = '.');
 
 // A value as a number for arithmetic: empty is 0, logicals 1/0, texts that
 // read as numbers (point as decimal separator) their number; else #VALUE!.
-FormulaValue FormulaValueToNumber(const FormulaValue& value);
+FormulaValue formulaValueToNumber(const FormulaValue& value);
 
 // A value as a logical for IF, AND, OR, NOT; texts TRUE/FALSE only, else #VALUE!.
-FormulaValue FormulaValueToBool(const FormulaValue& value);
+FormulaValue formulaValueToBool(const FormulaValue& value);
 
 // For debugging and test output.
-std::string DescribeFormulaValue(const FormulaValue& value);
+std::string describeFormulaValue(const FormulaValue& value);
+
+}  // namespace workbook

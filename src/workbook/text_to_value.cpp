@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+namespace workbook {
+
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -79,7 +81,7 @@ std::optional<TextAsValue> AsCzechDate(std::string_view s) {
     }
   }
   if (pos != s.size()) return std::nullopt;
-  auto serial = DateSerial(parts[2], parts[1], parts[0]);
+  auto serial = dateSerial(parts[2], parts[1], parts[0]);
   if (!serial) return std::nullopt;
   return TextAsValue{*serial, true};
 }
@@ -88,14 +90,14 @@ std::optional<TextAsValue> AsIsoDate(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (!IsDigit(s[i])) return std::nullopt;
-  auto serial = DateSerial(std::stoi(std::string(s.substr(0, 4))), std::stoi(std::string(s.substr(5, 2))),
+  auto serial = dateSerial(std::stoi(std::string(s.substr(0, 4))), std::stoi(std::string(s.substr(5, 2))),
                            std::stoi(std::string(s.substr(8, 2))));
   if (!serial) return std::nullopt;
   return TextAsValue{*serial, true};
 }
 }  // namespace
 
-std::optional<double> DateSerial(int year, int month, int day) {
+std::optional<double> dateSerial(int year, int month, int day) {
   using namespace std::chrono;
   if (year < 1900 || year > 9999) return std::nullopt;
   year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
@@ -106,10 +108,12 @@ std::optional<double> DateSerial(int year, int month, int day) {
   return static_cast<double>(days);
 }
 
-std::optional<TextAsValue> ConvertTextToValue(std::string_view text) {
+std::optional<TextAsValue> convertTextToValue(std::string_view text) {
   std::string_view s = Trim(text);
   if (s.empty()) return std::nullopt;
   if (auto n = AsNumber(s)) return n;
   if (auto d = AsCzechDate(s)) return d;
   return AsIsoDate(s);
 }
+
+}  // namespace workbook

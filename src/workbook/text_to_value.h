@@ -8,13 +8,17 @@
 #include <optional>
 #include <string_view>
 
+namespace workbook {
+
 struct TextAsValue {
   double number = 0;    // the number, or the day serial of a date
   bool isDate = false;  // the cell should get a date format
 };
 
-std::optional<TextAsValue> ConvertTextToValue(std::string_view text);
+std::optional<TextAsValue> convertTextToValue(std::string_view text);
 
 // Day serial of a calendar date (1 = 1900-01-01 as spreadsheets count, with
 // the serials after February 1900 as files store them); none for a non-date.
-std::optional<double> DateSerial(int year, int month, int day);
+std::optional<double> dateSerial(int year, int month, int day);
+
+}  // namespace workbook

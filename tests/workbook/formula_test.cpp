@@ -9,6 +9,7 @@
 #include "workbook/text_to_value.h"
 
 namespace {
+using namespace workbook;
 using V = FormulaValue;
 
 class MapContext : public FormulaContext {
@@ -16,7 +17,7 @@ class MapContext : public FormulaContext {
   std::map<std::tuple<std::string, int, int>, V> cells;
 
   void set(const std::string& sheet, const std::string& a1, V v) {
-    auto r = ParseFormulaRef(a1);
+    auto r = parseFormulaRef(a1);
     cells[{sheet, r->row1, r->col1}] = std::move(v);
   }
   V cellValue(const FormulaRef& c) override {
@@ -36,7 +37,7 @@ class MapContext : public FormulaContext {
   }
   std::optional<FormulaNameTarget> resolveName(std::string_view name) override {
     if (name == "Rate") return FormulaNameTarget{V::number(0.21), std::nullopt};
-    if (name == "Prices") return FormulaNameTarget{std::nullopt, ParseFormulaRef("A1:A3")};
+    if (name == "Prices") return FormulaNameTarget{std::nullopt, parseFormulaRef("A1:A3")};
     return std::nullopt;
   }
 };
@@ -135,12 +136,12 @@ TEST(Formula, EvaluatesTableOfCases) {
   MapContext ctx = MakeContext();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
-    auto ast = ParseFormula(c.formula, FormulaSyntax::CellFormula);
-    V got = EvaluateFormula(*ast, ctx);
+    auto ast = parseFormula(c.formula, FormulaSyntax::CellFormula);
+    V got = evaluateFormula(*ast, ctx);
     if (c.expected.isNumber() && got.isNumber()) {
       EXPECT_NEAR(got.numberValue(), c.expected.numberValue(), 1e-9);
     } else {
-      EXPECT_EQ(got, c.expected) << DescribeFormulaValue(got);
+      EXPECT_EQ(got, c.expected) << describeFormulaValue(got);
     }
   }
 }
@@ -148,7 +149,7 @@ TEST(Formula, EvaluatesTableOfCases) {
 TEST(Formula, RejectsBrokenSyntax) {
   for (const char* text : {"=", "=1+", "=(1", "=SUM(1", "=\"open", "=1 2", "=#BAD!", "=A1)", "=@"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(ParseFormula(text, FormulaSyntax::CellFormula), ETolvaException);
+    EXPECT_THROW(parseFormula(text, FormulaSyntax::CellFormula), ETolvaException);
   }
 }
 
@@ -156,11 +157,11 @@ TEST(Formula, DeepNestingIsAnErrorNotACrash) {
   std::string deep(5000, '(');
   deep += "1";
   deep += std::string(5000, ')');
-  EXPECT_THROW(ParseFormula(deep, FormulaSyntax::CellFormula), ETolvaException);
+  EXPECT_THROW(parseFormula(deep, FormulaSyntax::CellFormula), ETolvaException);
 }
 
 TEST(Formula, TemplateExpressionsTreatIdentifiersAsNames) {
-  auto ast = ParseFormula("record.c0 & A1", FormulaSyntax::TemplateExpression);
+  auto ast = parseFormula("record.c0 & A1", FormulaSyntax::TemplateExpression);
   ASSERT_EQ(ast->kind, FormulaNode::Kind::Binary);
   EXPECT_EQ(ast->children[0]->kind, FormulaNode::Kind::Name);
   EXPECT_EQ(ast->children[0]->text, "record.c0");
@@ -179,14 +180,14 @@ TEST(FormulaRef, ParsesAndWritesReferenceForms) {
       {"Sheet1!XFD1048576", "Sheet1!XFD1048576"},
   };
   for (const auto& [in, out] : cases) {
-    auto ref = ParseFormulaRef(in);
+    auto ref = parseFormulaRef(in);
     ASSERT_TRUE(ref) << in;
-    EXPECT_EQ(FormatFormulaRef(*ref), out);
+    EXPECT_EQ(formatFormulaRef(*ref), out);
   }
   for (const char* bad : {"A0", "XFE1", "A1048577", "1A", "A1:", "!A1", "A", "My sheet!A1"})
-    EXPECT_FALSE(ParseFormulaRef(bad)) << bad;
-  EXPECT_EQ(QuoteSheetName("AB12"), "'AB12'");
-  EXPECT_EQ(QuoteSheetName("Přehled"), "Přehled");
+    EXPECT_FALSE(parseFormulaRef(bad)) << bad;
+  EXPECT_EQ(quoteSheetName("AB12"), "'AB12'");
+  EXPECT_EQ(quoteSheetName("Přehled"), "Přehled");
 }
 
 TEST(TextToValue, ConvertsCzechNumbersAndDatesOnly) {
@@ -219,7 +220,7 @@ TEST(TextToValue, ConvertsCzechNumbersAndDatesOnly) {
   };
   for (const C& c : cases) {
     SCOPED_TRACE(c.text);
-    auto v = ConvertTextToValue(c.text);
+    auto v = convertTextToValue(c.text);
     ASSERT_EQ(v.has_value(), c.number.has_value());
     if (!v) continue;
     EXPECT_DOUBLE_EQ(v->number, *c.number);
