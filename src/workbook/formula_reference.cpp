@@ -149,7 +149,6 @@ std::optional<FormulaRef> parseFormulaRef(std::string_view text) {
   ref.absRow2 = *a.row <= *b.row ? b.absRow : a.absRow;
   ref.absCol1 = *a.col <= *b.col ? a.absCol : b.absCol;
   ref.absCol2 = *a.col <= *b.col ? b.absCol : a.absCol;
-  if (ref.shape == FormulaRef::Shape::Range && ref.isSingleCell()) ref.shape = FormulaRef::Shape::Cell;
   return ref;
 }
 

@@ -40,19 +40,22 @@ std::optional<int> TemplateRowMap::find(int row, const std::vector<int>& prefix,
   return last ? (hi - 1)->outRow : lo->outRow;
 }
 
+// The copies of a block of rows interleave (a band's rows, then the next
+// record's), so the ends are the least and the greatest row over all rows.
 std::optional<int> TemplateRowMap::firstRow(int first, int last, const std::vector<int>& prefix) const {
-  for (int r = std::max(first, 1); r <= last; ++r) {
-    if (r > templateLast_) return find(r, prefix, false);
-    if (auto found = find(r, prefix, false)) return found;
-  }
-  return std::nullopt;
+  std::optional<int> best;
+  for (int r = std::max(first, 1); r <= std::min(last, templateLast_); ++r)
+    if (auto found = find(r, prefix, false); found && (!best || *found < *best)) best = found;
+  if (!best && last > templateLast_) best = find(std::max(first, templateLast_ + 1), prefix, false);
+  return best;
 }
 
 std::optional<int> TemplateRowMap::lastRow(int first, int last, const std::vector<int>& prefix) const {
   if (last > templateLast_) return find(last, prefix, true);
-  for (int r = last; r >= std::max(first, 1); --r)
-    if (auto found = find(r, prefix, true)) return found;
-  return std::nullopt;
+  std::optional<int> best;
+  for (int r = std::max(first, 1); r <= last; ++r)
+    if (auto found = find(r, prefix, true); found && (!best || *found > *best)) best = found;
+  return best;
 }
 
 }  // namespace workbook

@@ -39,7 +39,8 @@ std::vector<Token> SplitLine(std::string_view line) {
       ++i;
       continue;
     }
-    if (c == '#' ) break;  // a comment runs to the end of the line
+    // "# " starts a comment that runs to the end of the line; "#D9D9D9" is a colour.
+    if (c == '#' && (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t')) break;
     Token t;
     if (c == '=' && i + 1 < line.size() && line[i + 1] == '"') {
       t.formula = true;
@@ -121,7 +122,11 @@ class SourceBuilder {
       }
       if (end == source.size()) break;
     }
-    finish();
+    try {
+      finish();
+    } catch (const SourceError& e) {
+      throw ETolvaException(TError::Err_Template, {std::string("Template source: ") + e.what()});
+    }
     return std::move(book_);
   }
 
