@@ -165,8 +165,18 @@ std::string quoteSheetName(std::string_view name) {
 std::string formatFormulaRef(const FormulaRef& ref) {
   std::string s;
   if (!ref.sheet.empty()) s = quoteSheetName(ref.sheet) + "!";
-  auto col = [](int c, bool abs) { return (abs ? "$" : "") + columnLetters(c); };
-  auto row = [](int r, bool abs) { return (abs ? "$" : "") + std::to_string(r); };
+  auto col = [](int c, bool abs) {
+    std::string t;
+    if (abs) t += '$';
+    t += columnLetters(c);
+    return t;
+  };
+  auto row = [](int r, bool abs) {
+    std::string t;
+    if (abs) t += '$';
+    t += std::to_string(r);
+    return t;
+  };
   switch (ref.shape) {
     case FormulaRef::Shape::Cell:
       return s + col(ref.col1, ref.absCol1) + row(ref.row1, ref.absRow1);

@@ -56,7 +56,8 @@ std::optional<TextAsValue> AsNumber(std::string_view s) {
   if (pos < s.size() && s[pos] == ',') {
     size_t decimals = Digits(s, pos + 1);
     if (decimals == 0) return std::nullopt;
-    text += "." + std::string(s.substr(pos + 1, decimals));
+    text += '.';
+    text.append(s.substr(pos + 1, decimals));
     pos += 1 + decimals;
   }
   if (pos != s.size()) return std::nullopt;
