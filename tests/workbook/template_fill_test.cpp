@@ -11,6 +11,8 @@
 #include "workbook/template_filler.h"
 #include "workbook/template_source.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_reader.h"
+#include "workbook/xlsx_writer.h"
 
 using namespace workbook;
 
@@ -136,6 +138,13 @@ TEST(TemplateFill, NestedBandsOverViewsPickRowsByFilterAndFormulasFollow) {
   EXPECT_TRUE(s.value(3, 1).isEmpty());            // <#logo;> without a picture
   EXPECT_TRUE(s.mergedRangeAt(14, 3).has_value());  // the merge below the bands moved along
   EXPECT_TRUE(s.definedNames().empty());            // band names are gone
+
+  // Saved and read again, the formulas carry their values.
+  writeXlsxFile(book, std::string(TOLVA_BINARY_DIR) + "/example_filled.xlsx");
+  Workbook again = readXlsxFile(std::string(TOLVA_BINARY_DIR) + "/example_filled.xlsx");
+  EXPECT_EQ(again.sheet(1).value(13, 3).formula(), "SUM(C6:C11)");
+  EXPECT_DOUBLE_EQ(again.sheet(1).value(13, 3).cachedValue().number(), 1040.5);
+  EXPECT_EQ(again.sheet(1).text(10, 2), "Hydroxid sodný");
 }
 
 TEST(TemplateFill, EmptyBandRemovesItsRowsAndRangesOverItBecomeRef) {
