@@ -11,6 +11,7 @@
 #include "store/sqlite_store.h"
 #include "store/store_tables.h"
 #include "store/table_catalogue.h"
+#include "store/translator_lookup.h"
 
 namespace json = boost::json;
 
@@ -163,10 +164,7 @@ void TBasicData::DeleteRow(std::int64_t id) {
 }
 
 std::string TBasicData::GetOriginText(std::int64_t id) const {
-  TBasicData* translator = registry_.GetObject(ldTranslator);
-  if (!translator) return {};
-  const std::optional<std::string> list = translator->Store().QueryText(
-      "select JsonGet(data,'v') from " + translator->SqlName() + " where JsonGet(data,'n') = 'userlist'");
+  const std::optional<std::string> list = TranslatorField(registry_, "userlist", "v");
   if (!list) return {};
   boost::system::error_code ec;
   const json::value parsed = json::parse(*list, ec);

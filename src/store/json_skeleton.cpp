@@ -81,3 +81,5 @@ std::string SkeletonToJSON(const TJSonSkeleton& skeleton, const std::vector<json
   }
   return out;
 }
+
+void CopyUpdateRecords(const TUpdateRecordArray& source, TUpdateRecordArray& target) { target = source; }

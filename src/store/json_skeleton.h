@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "store/update_record.h"
+
 struct TJSonSkeleton {
   std::vector<std::string> names;  // member names, in order
   std::string templ;               // the object text with "?" for every value
@@ -22,3 +24,6 @@ void AddSkeletonField(TJSonSkeleton& skeleton, const std::string& name, bool wit
 // than -1 is the first value and fills "ID". Missing values are written null.
 std::string SkeletonToJSON(const TJSonSkeleton& skeleton, const std::vector<boost::json::value>& values,
                            std::int64_t id = -1);
+
+// Makes target a copy of source: same length, per element action and row ID.
+void CopyUpdateRecords(const TUpdateRecordArray& source, TUpdateRecordArray& target);

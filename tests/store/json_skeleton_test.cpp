@@ -41,3 +41,16 @@ TEST(JsonSkeleton, Filling) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonSkeleton, CopyUpdateRecords) {
+  TUpdateRecordArray target{{uaAdded, 1}};
+  CopyUpdateRecords({}, target);
+  EXPECT_TRUE(target.empty());
+  const TUpdateRecordArray source{{uaDeleted, 5}, {uaUpdated, 2000001}};
+  CopyUpdateRecords(source, target);
+  EXPECT_EQ(target, source);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "store/store_tables.h"
 #include "store/table_catalogue.h"
 #include "store/table_data.h"
+#include "store/translator_lookup.h"
 #include "store/visual_data.h"
 
 namespace json = boost::json;
@@ -249,6 +250,15 @@ TEST_F(Registry, OriginText) {
   EXPECT_EQ(producer.GetOriginText(2000000), "Own");
   Put(translator, {{1, R"({"n":"userlist","v":["Global"]})"}});
   EXPECT_EQ(producer.GetOriginText(2000000), "") << "short entry";
+}
+
+TEST_F(Registry, RightsCaptionsFromTheTranslator) {
+  EXPECT_EQ(UserRightsText(reg, {TUserRight::urReport}), "") << "no translator table";
+  TBasicData& translator = Add(ldTranslator);
+  Put(translator, {{1, R"({"n":"userrights","v":["L","E","R","C","F","A","U","X"]})"}});
+  EXPECT_EQ(UserRightsText(reg, {TUserRight::urReport, TUserRight::urFiles}), "R, F");
+  EXPECT_EQ(UserRightsNumberText(reg, 0x84), "X") << "administrator alone";
+  EXPECT_EQ(UserRightsText(reg, {}), "");
 }
 
 TEST_F(Registry, ColumnsComeFromTheLoader) {
