@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/log_masking.h"
 #include "foundation/synlz_file.h"
 
 namespace fs = std::filesystem;
@@ -230,7 +231,8 @@ void TTolvaLog::Write(TLogLevel level, std::string_view operation, std::string_v
   std::shared_lock lock(gMutex);
   if (!gState) return;
   try {
-    gState->logger->log(SpdLevel(level), "{:<7} {} {}", LogLevelName(level), operation, message);
+    gState->logger->log(SpdLevel(level), "{:<7} {} {}", LogLevelName(level), operation,
+                        MaskSecretsForLog(message));
   } catch (const std::exception&) {
     // A full disk must not take the caller down with it.
   }

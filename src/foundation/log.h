@@ -54,6 +54,7 @@ class TTolvaLog {
   static bool LevelEnabled(TLogLevel level);
 
   // One line; nothing when logging is off or the level is not enabled.
+  // Secrets in the message are masked (MaskSecretsForLog).
   static void Write(TLogLevel level, std::string_view operation, std::string_view message);
   // Writes buffered lines to disk now.
   static void Flush();
