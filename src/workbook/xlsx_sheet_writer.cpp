@@ -117,9 +117,12 @@ void writeColumns(XmlText& x, const Sheet& s) {
   x.raw("</cols>");
 }
 
-std::string pageFields(const Sheet& s, bool& any) {
+void writePageSetup(XmlText& x, const Sheet& s) {
   const PageSetup& p = s.pageSetup();
-  XmlText x;
+  const bool any = p.paperSize > 0 || p.scale != 100 || p.firstPageNumber > 0 || p.fitToPages ||
+                   p.pageOrder == PageOrder::OverThenDown || p.orientation != Orientation::Default ||
+                   p.blackAndWhite || p.draft || p.horizontalDpi > 0 || p.verticalDpi > 0;
+  if (!any) return;
   x.raw("<pageSetup");
   if (p.paperSize > 0) x.attr("paperSize", p.paperSize);
   if (p.scale != 100) x.attr("scale", std::clamp(p.scale, 10, 400));
@@ -134,8 +137,6 @@ std::string pageFields(const Sheet& s, bool& any) {
   if (p.horizontalDpi > 0) x.attr("horizontalDpi", p.horizontalDpi);
   if (p.verticalDpi > 0) x.attr("verticalDpi", p.verticalDpi);
   x.raw("/>");
-  any = x.str() != "<pageSetup/>";
-  return std::move(x.str());
 }
 
 void writeHeaderFooter(XmlText& x, const HeaderFooter& h, bool hasPictures) {
@@ -163,21 +164,6 @@ void writeHeaderFooter(XmlText& x, const HeaderFooter& h, bool hasPictures) {
   x.raw("</headerFooter>");
 }
 
-// The cell and the offset in it where a distance from the sheet's left edge ends.
-void cellAt(const Sheet& s, bool columns, int start, long long startOffset, long long distance, int& cell,
-            long long& offset) {
-  cell = start;
-  long long left = startOffset + distance;
-  const int limit = columns ? kMaxColumns : kMaxRows;
-  for (;;) {
-    long long size = columns ? s.columnWidthPixels(cell) : s.rowHeightPixels(cell);
-    if (left < size || cell == limit) break;
-    left -= size;
-    ++cell;
-  }
-  offset = left;
-}
-
 std::string drawingXml(const Sheet& s, std::vector<std::string>& imageNames, MediaSet& media) {
   XmlText x;
   x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
@@ -187,26 +173,21 @@ std::string drawingXml(const Sheet& s, std::vector<std::string>& imageNames, Med
   for (const auto& p : s.pictures()) {
     imageNames.push_back(media.add(p.bytes, p.kind));
     const std::string rid = "rId" + std::to_string(imageNames.size());
-    int toCol, toRow;
-    long long toColOff, toRowOff;
-    cellAt(s, true, p.column, p.offsetX, p.width, toCol, toColOff);
-    cellAt(s, false, p.row, p.offsetY, p.height, toRow, toRowOff);
     const long long cx = static_cast<long long>(p.width) * kEmuPerPixel;
     const long long cy = static_cast<long long>(p.height) * kEmuPerPixel;
-    x.raw("<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from><xdr:col>").integer(p.column - 1);
+    // One-cell anchors carry the size itself, so readers need not agree on column widths.
+    x.raw("<xdr:oneCellAnchor><xdr:from><xdr:col>").integer(p.column - 1);
     x.raw("</xdr:col><xdr:colOff>").integer(static_cast<long long>(p.offsetX) * kEmuPerPixel);
     x.raw("</xdr:colOff><xdr:row>").integer(p.row - 1).raw("</xdr:row><xdr:rowOff>");
-    x.integer(static_cast<long long>(p.offsetY) * kEmuPerPixel).raw("</xdr:rowOff></xdr:from><xdr:to><xdr:col>");
-    x.integer(toCol - 1).raw("</xdr:col><xdr:colOff>").integer(toColOff * kEmuPerPixel);
-    x.raw("</xdr:colOff><xdr:row>").integer(toRow - 1).raw("</xdr:row><xdr:rowOff>");
-    x.integer(toRowOff * kEmuPerPixel).raw("</xdr:rowOff></xdr:to>");
+    x.integer(static_cast<long long>(p.offsetY) * kEmuPerPixel).raw("</xdr:rowOff></xdr:from>");
+    x.raw("<xdr:ext").attr("cx", cx).attr("cy", cy).raw("/>");
     x.raw("<xdr:pic><xdr:nvPicPr><xdr:cNvPr").attr("id", ++id).attr("name", p.name);
     if (!p.description.empty()) x.attr("descr", p.description);
     x.raw("/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>");
     x.raw("<xdr:blipFill><a:blip xmlns:r=\"").raw(kNsRel).raw("\" r:embed=\"").raw(rid);
     x.raw("\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>");
     x.raw("<a:ext").attr("cx", cx).attr("cy", cy).raw("/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>");
-    x.raw("</xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>");
+    x.raw("</xdr:spPr></xdr:pic><xdr:clientData/></xdr:oneCellAnchor>");
   }
   x.raw("</xdr:wsDr>");
   return std::move(x.str());
@@ -334,9 +315,7 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
   const Margins& m = page.margins;
   x.raw("<pageMargins").attrNumber("left", m.left).attrNumber("right", m.right).attrNumber("top", m.top);
   x.attrNumber("bottom", m.bottom).attrNumber("header", m.header).attrNumber("footer", m.footer).raw("/>");
-  bool anyPage = false;
-  std::string pageXml = pageFields(s, anyPage);
-  if (anyPage) x.raw(pageXml);
+  writePageSetup(x, s);
   const bool headerPictures = s.headerFooter().hasImages();
   writeHeaderFooter(x, s.headerFooter(), headerPictures);
 
