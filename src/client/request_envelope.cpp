@@ -64,7 +64,7 @@ std::string InsertPayload(const std::string& envelope, std::string_view payload)
 std::string AppendUpload(const std::string& envelope, std::string_view uploadObject) {
   json::error_code ec;
   const auto value = json::parse(uploadObject, ec);
-  if (ec || !value.is_object())
+  if (ec || !(value.is_object() || value.is_array()))
     throw ETolvaException(TError::Err_data_parse, {"AppendUpload: not a JSON object"});
   const auto close = envelope.rfind('}');
   if (close == std::string::npos)
@@ -102,8 +102,8 @@ TParsedEnvelope ParseRequestEnvelope(std::string_view body) {
   if (!data->is_array()) Malformed("\"data\" is not an array");
   e.data = data->as_array();
   if (const auto* upload = o->if_contains("upload")) {
-    if (!upload->is_object()) Malformed("\"upload\" is not an object");
-    e.upload = upload->as_object();
+    if (!upload->is_object() && !upload->is_array()) Malformed("\"upload\" is not an object");
+    e.upload = *upload;
   }
   return e;
 }

@@ -10,6 +10,7 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
 struct TEnvelopeFields {
   std::string function;
@@ -29,8 +30,9 @@ std::string BuildRequestEnvelope(const TEnvelopeFields& fields);
 // Puts the payload text, unchanged, in place of the "%" of "data":[%].
 std::string InsertPayload(const std::string& envelope, std::string_view payload);
 
-// Appends the member "upload" holding the object text. Throws ETolvaException
-// (Err_data_parse) when the text is not a JSON object.
+// Appends the member "upload" holding the object text (a record save's file
+// list, an array of objects, is taken too). Throws ETolvaException
+// (Err_data_parse) when the text is neither a JSON object nor an array.
 std::string AppendUpload(const std::string& envelope, std::string_view uploadObject);
 
 // The home-mode suffix of "os": page 0 " DeM", 1 " DeS", 2 " DeD", other pages
@@ -41,7 +43,7 @@ std::string HomeModeSuffix(std::optional<int> page);
 struct TParsedEnvelope {
   TEnvelopeFields fields;
   boost::json::array data;
-  std::optional<boost::json::object> upload;
+  std::optional<boost::json::value> upload;  // an object or an array
 };
 
 // Strict reading of a request body. Throws ETolvaException (Err_data_parse)

@@ -39,7 +39,8 @@ TEST(RequestEnvelope, UploadMemberFollowsData) {
       AppendUpload(InsertPayload(BuildRequestEnvelope(fields), "{}"), R"({"files":["a.pdf"]})");
   EXPECT_NE(text.find(R"("data":[{}],"upload":{"files":["a.pdf"]}})"), std::string::npos);
   EXPECT_TRUE(ParseRequestEnvelope(text).upload.has_value());
-  EXPECT_THROW(AppendUpload(text, "[1]"), ETolvaException);
+  EXPECT_THROW(AppendUpload(text, "7"), ETolvaException);
+  EXPECT_THROW(AppendUpload(text, "{"), ETolvaException);
 }
 
 TEST(RequestEnvelope, HomeModeSuffixes) {
@@ -63,7 +64,7 @@ TEST(RequestEnvelope, MalformedBodiesGetClearErrors) {
       {R"({"function":"x","ur":"5","data":[]})", "\"ur\" is not an integer"},
       {R"({"function":"x"})", "missing \"data\""},
       {R"({"function":"x","data":{}})", "\"data\" is not an array"},
-      {R"({"function":"x","data":[],"upload":[]})", "\"upload\" is not an object"},
+      {R"({"function":"x","data":[],"upload":"a"})", "\"upload\" is not an object"},
   };
   for (const auto& c : cases) {
     try {

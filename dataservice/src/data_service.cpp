@@ -1,0 +1,212 @@
+// Request gate and dispatch of the stand-in service.
+#include "data_service.h"
+
+#include <boost/json.hpp>
+#include <charconv>
+#include <chrono>
+#include <strings.h>
+
+#include "client/protocol_settings.h"
+#include "client/service_answer.h"
+#include "client/service_endpoint.h"
+#include "foundation/tolva_exception.h"
+#include "service_call.h"
+
+namespace json = boost::json;
+
+namespace {
+using Handler = TServiceResponse (*)(const TServiceCall&);
+
+struct Route {
+  TServiceEndpoint endpoint;
+  const char* function;
+  Handler handler;
+  bool needsToken;
+};
+
+constexpr Route kRoutes[] = {
+    {TServiceEndpoint::Test, "test", FnTest, false},
+    {TServiceEndpoint::Login, "login", FnLogin, false},
+    {TServiceEndpoint::Db, "requestupdate", FnRequestUpdate, false},
+    {TServiceEndpoint::Db, "requestdata", FnRequestData, false},
+    {TServiceEndpoint::Db, "history", FnHistory, true},
+    {TServiceEndpoint::Db, "updatedata", FnUpdateData, true},
+    {TServiceEndpoint::Script, "updatedata", FnUpdateDataAsync, true},
+    {TServiceEndpoint::Oid, "oid", FnOid, true},
+    {TServiceEndpoint::Mail, "mail", FnMail, true},
+    {TServiceEndpoint::Download, "downloadfile", FnDownloadFile, false},
+};
+
+TServiceResponse Refuse(int status, const std::string& text) {
+  TServiceResponse r;
+  r.status = status;
+  r.body = MakeErrorAnswer(text);
+  return r;
+}
+
+std::int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The user named in the envelope, looked up in the customer's own user table.
+void IdentifyUser(TDataService& service, TCaller& caller) {
+  auto& db = service.Database();
+  if (!db.SchemaExists(caller.lic) || caller.lic == kGlobalSchema)
+    throw TRefusal(403, "unknown customer \"" + caller.lic + "\"");
+  if (caller.user == "WebService") {  // the service host signs in without a user row
+    caller.rights = 1 | 4;
+    return;
+  }
+  if (caller.user.empty() || !db.TableExists(caller.lic, "users"))
+    throw TRefusal(403, "unknown user \"" + caller.user + "\" of customer \"" + caller.lic + "\"");
+  auto s = db.Store().Prepare("SELECT ID, JsonGet(Data, 'userlevel') FROM " +
+                              QualifiedTable(caller.lic, "users") +
+                              " WHERE JsonGet(Data, 'username') = ? COLLATE NOCASE");
+  s.BindText(1, caller.user);
+  if (!s.Step())
+    throw TRefusal(403, "unknown user \"" + caller.user + "\" of customer \"" + caller.lic + "\"");
+  caller.userID = s.ColumnInt64(0);
+  caller.rights = s.ColumnInt64(1) & 0xFFFF;
+}
+}  // namespace
+
+std::filesystem::path DatabasePath(const std::filesystem::path& dataDir) {
+  return dataDir / "dataservice.sqlite";
+}
+
+TDataService::TDataService(TServiceConfig config)
+    : config_(std::move(config)),
+      serviceSigner_(ProtocolSecrets().serviceTokenSecret),
+      loginSigner_(ProtocolSecrets().loginTokenSecret) {
+  std::filesystem::create_directories(config_.dataDir);
+  db_ = std::make_unique<TServiceDatabase>(DatabasePath(config_.dataDir).string());
+}
+
+TDataService::~TDataService() = default;
+
+TServiceResponse TDataService::Handle(const TServiceRequest& request) {
+  try {
+    std::optional<json::object> claims;
+    if (!request.bearer.empty()) {
+      claims = serviceSigner_.Verify(request.bearer, NowSeconds());
+      if (!claims) return Refuse(401, "token refused: bad signature or expired");
+    }
+    if (request.endpoint == static_cast<int>(TServiceEndpoint::Upload)) {
+      if (!claims) return Refuse(401, "upload needs a token");
+      return HandleUpload(*this, request);
+    }
+    std::string body = request.body;
+    // The connection test sends its payload as the bare word test.
+    if (request.endpoint == static_cast<int>(TServiceEndpoint::Test)) {
+      const auto at = body.rfind("[test]");
+      if (at != std::string::npos) body.replace(at, 6, "[\"test\"]");
+    }
+    TParsedEnvelope envelope;
+    try {
+      envelope = ParseRequestEnvelope(body);
+    } catch (const ETolvaException& e) {
+      return Refuse(400, e.what());
+    }
+    const Route* route = nullptr;
+    for (const auto& r : kRoutes)
+      if (static_cast<int>(r.endpoint) == request.endpoint && envelope.fields.function == r.function)
+        route = &r;
+    if (!route)
+      return Refuse(400, "unknown function \"" + envelope.fields.function + "\" on this endpoint");
+    if (claims) {
+      const auto* sub = claims->if_contains("sub");
+      if (!sub || !sub->is_string() || sub->as_string().empty())
+        return Refuse(401, "token refused: no subject");
+    }
+
+    TCaller caller;
+    caller.lic = envelope.fields.lic;
+    caller.user = envelope.fields.user;
+    caller.hasToken = claims.has_value();
+    if (route->needsToken && !caller.hasToken)
+      return Refuse(401, "function \"" + envelope.fields.function + "\" needs a token");
+    if (caller.hasToken && route->handler != FnLogin && route->handler != FnTest)
+      IdentifyUser(*this, caller);
+
+    const TServiceCall call{*this, request, envelope, caller};
+    return route->handler(call);
+  } catch (const TRefusal& r) {
+    return Refuse(r.Status(), r.what());
+  } catch (const ETolvaException& e) {
+    return Refuse(400, e.what());
+  } catch (const std::exception& e) {
+    return Refuse(500, std::string("service failure: ") + e.what());
+  }
+}
+
+// ---- shared helpers of the handlers ----
+
+TServiceResponse OkAnswer(const json::value& payload) {
+  return StateAnswer(TServiceResult::Ok, payload);
+}
+
+TServiceResponse StateAnswer(TServiceResult state, const json::value& payload) {
+  TServiceResponse r;
+  r.body = MakeAnswer(state, payload, TServiceDatabase::Now());
+  return r;
+}
+
+void RequireToken(const TServiceCall& call) {
+  if (!call.caller.hasToken) throw TRefusal(401, "this request needs a token");
+}
+
+void RequireReadable(const TServiceCall& call, const std::string& schema) {
+  if (!TServiceDatabase::ValidName(schema))
+    throw TRefusal(400, "invalid schema name \"" + schema + "\"");
+  if (schema == kGlobalSchema) return;
+  if (!call.caller.hasToken)
+    throw TRefusal(401, "schema \"" + schema + "\" needs a token");
+  if (schema != call.caller.lic)
+    throw TRefusal(403, "schema \"" + schema + "\" belongs to another customer");
+}
+
+void RequireOwnSchema(const TServiceCall& call, const std::string& schema) {
+  RequireToken(call);
+  if (schema == kGlobalSchema) throw TRefusal(403, "global data cannot be written");
+  RequireReadable(call, schema);
+}
+
+const json::object& PayloadObject(const TServiceCall& call, std::size_t index) {
+  const auto& data = call.envelope.data;
+  if (index >= data.size() || !data[index].is_object())
+    throw TRefusal(400, call.envelope.fields.function + ": \"data\" must hold an object");
+  return data[index].as_object();
+}
+
+std::string TextOf(const json::object& o, std::string_view name, bool required) {
+  const auto* v = o.if_contains(name);
+  if (!v) {
+    if (required) throw TRefusal(400, "missing member \"" + std::string(name) + "\"");
+    return {};
+  }
+  if (!v->is_string()) throw TRefusal(400, "member \"" + std::string(name) + "\" is not a text");
+  return std::string(v->as_string());
+}
+
+std::int64_t IntegerOf(const json::object& o, std::string_view name, std::int64_t fallback) {
+  const auto* v = o.if_contains(name);
+  if (!v) return fallback;
+  if (v->is_int64()) return v->as_int64();
+  if (v->is_string()) {
+    const auto& s = v->as_string();
+    std::int64_t n = 0;
+    const auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (err == std::errc() && end == s.data() + s.size()) return n;
+  }
+  throw TRefusal(400, "member \"" + std::string(name) + "\" is not an integer");
+}
+
+json::object TableAnswer(const std::string& table, const std::string& schema, json::array rows) {
+  json::object o;
+  o["table"] = table;
+  o["schema"] = schema;
+  o["Rows"] = std::move(rows);
+  return o;
+}

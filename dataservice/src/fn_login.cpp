@@ -1,0 +1,104 @@
+// "login" (and the lost-password form of it) and "mail".
+#include <boost/json.hpp>
+#include <chrono>
+#include <fstream>
+
+#include <strings.h>
+
+#include "client/service_answer.h"
+#include "foundation/unique_id.h"
+#include "service_call.h"
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+namespace {
+std::int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Claim(const json::object& claims, std::string_view name) {
+  const auto* v = claims.if_contains(name);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+// The user row of a customer by user name (any case).
+std::optional<TServiceRow> UserRow(TServiceDatabase& db, const std::string& lic,
+                                   const std::string& user) {
+  if (!TServiceDatabase::ValidName(lic) || lic == kGlobalSchema || !db.TableExists(lic, "users"))
+    return std::nullopt;
+  auto s = db.Store().Prepare("SELECT ID FROM " + QualifiedTable(lic, "users") +
+                              " WHERE JsonGet(Data, 'username') = ? COLLATE NOCASE");
+  s.BindText(1, user);
+  if (!s.Step()) return std::nullopt;
+  const auto id = s.ColumnInt64(0);
+  s.Reset();
+  return db.Row(lic, "users", id);
+}
+}  // namespace
+
+fs::path WriteOutboxMail(TDataService& service, const json::object& mail) {
+  const fs::path outbox = service.OutboxDir();
+  fs::create_directories(outbox);
+  const fs::path path =
+      outbox / (std::to_string(TServiceDatabase::Now()) + "-" + NewUniqueID() + ".json");
+  std::ofstream out(path, std::ios::binary);
+  out << json::serialize(mail);
+  if (!out) throw TRefusal(500, "mail could not be written");
+  return path;
+}
+
+// data: [{"value": token}]; the token is signed with the login secret and
+// carries lic, user and either the password hash ("login") or the mail
+// address ("lostpassword").
+TServiceResponse FnLogin(const TServiceCall& call) {
+  const std::string token = TextOf(PayloadObject(call), "value");
+  const auto claims = call.service.LoginSigner().Verify(token, NowSeconds());
+  if (!claims) throw TRefusal(401, "login token refused: bad signature or expired");
+  const std::string subject = Claim(*claims, "sub");
+  const std::string lic = Claim(*claims, "lic");
+  const std::string user = Claim(*claims, "user");
+  auto& db = call.service.Database();
+  const auto row = UserRow(db, lic, user);
+
+  if (subject == "lostpassword") {
+    const std::string mail = Claim(*claims, "mail");
+    json::error_code ec;
+    const json::value data = row ? json::parse(row->data, ec) : json::value();
+    const auto* stored = data.is_object() ? data.as_object().if_contains("mail") : nullptr;
+    if (!row || mail.empty() || !stored || !stored->is_string() ||
+        strcasecmp(std::string(stored->as_string()).c_str(), mail.c_str()) != 0) {
+      TServiceResponse r;
+      r.body = MakeErrorAnswer("unknown user or mail address");
+      return r;
+    }
+    json::object message{{"to", mail},
+                         {"subject", "Tolva: password reset"},
+                         {"lic", lic},
+                         {"user", user},
+                         {"type", "lostpassword"}};
+    WriteOutboxMail(call.service, message);
+    return OkAnswer("mail sent");
+  }
+  if (subject != "login") throw TRefusal(400, "login: unknown token subject \"" + subject + "\"");
+  if (!row || !db.CheckPasswordHash(lic, user, Claim(*claims, "password"))) {
+    TServiceResponse r;
+    r.body = MakeErrorAnswer("unknown user or wrong password");
+    return r;
+  }
+  return OkAnswer(json::array{TServiceDatabase::RowJson(*row)});
+}
+
+// data: [mail object]; the mail is written to the outbox folder.
+TServiceResponse FnMail(const TServiceCall& call) {
+  json::object mail;
+  mail["lic"] = call.caller.lic;
+  mail["user"] = call.caller.user;
+  mail["received"] = TServiceDatabase::Now();
+  if (call.envelope.data.empty()) throw TRefusal(400, "mail: nothing to send");
+  mail["mail"] = call.envelope.data.size() == 1 ? call.envelope.data[0] : json::value(call.envelope.data);
+  WriteOutboxMail(call.service, mail);
+  return OkAnswer("mail sent");
+}

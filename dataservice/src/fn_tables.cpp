@@ -1,0 +1,80 @@
+// Reading functions: "test", "requestupdate", "requestdata", "history".
+#include <boost/json.hpp>
+
+#include "foundation/tolva_exception.h"
+#include "service_call.h"
+
+namespace json = boost::json;
+
+TServiceResponse FnTest(const TServiceCall& call) {
+  json::object status;
+  status["http"] = "Ok";
+  try {
+    call.service.Database().Store().QueryInt64("SELECT 1");
+    status["db"] = "Ok";
+  } catch (const ETolvaException&) {
+    status["db"] = "NA";
+  }
+  return OkAnswer(status);
+}
+
+// data: [[schema, table, stamp, schema, table, stamp, ...]] (also accepted flat).
+TServiceResponse FnRequestUpdate(const TServiceCall& call) {
+  const json::array* triples = &call.envelope.data;
+  if (!triples->empty() && (*triples)[0].is_array()) triples = &(*triples)[0].as_array();
+  if (triples->size() % 3 != 0)
+    throw TRefusal(400, "requestupdate: the list must hold schema, table and stamp triples");
+  auto& db = call.service.Database();
+  json::array answer;
+  for (std::size_t i = 0; i < triples->size(); i += 3) {
+    const auto& schema = (*triples)[i];
+    const auto& table = (*triples)[i + 1];
+    const auto& stamp = (*triples)[i + 2];
+    if (!schema.is_string() || !table.is_string() || !(stamp.is_int64() || stamp.is_uint64()))
+      throw TRefusal(400, "requestupdate: triple " + std::to_string(i / 3 + 1) +
+                              " must be a schema text, a table text and a stamp number");
+    const std::string s(schema.as_string()), t(table.as_string());
+    RequireReadable(call, s);
+    if (!TServiceDatabase::ValidName(t)) throw TRefusal(400, "invalid table name \"" + t + "\"");
+    const std::int64_t since =
+        stamp.is_int64() ? stamp.as_int64() : static_cast<std::int64_t>(stamp.as_uint64());
+    auto rows = db.RowsSince(s, t, since, call.envelope.fields.lang);
+    if (!rows.empty()) answer.push_back(TableAnswer(t, s, std::move(rows)));
+  }
+  return OkAnswer(answer);
+}
+
+// data: [{"t": table, "s": schema, "where": condition}] or [{"t", "s", "lmd": stamp}].
+TServiceResponse FnRequestData(const TServiceCall& call) {
+  const auto& body = PayloadObject(call);
+  const std::string table = TextOf(body, "t");
+  const std::string schema = TextOf(body, "s");
+  RequireReadable(call, schema);
+  if (!TServiceDatabase::ValidName(table))
+    throw TRefusal(400, "invalid table name \"" + table + "\"");
+  auto& db = call.service.Database();
+  json::array rows;
+  if (body.contains("where")) {
+    try {
+      rows = db.RowsWhere(schema, table, TextOf(body, "where"), call.envelope.fields.lang);
+    } catch (const ETolvaException& e) {
+      throw TRefusal(403, std::string("requestdata: ") + e.what());
+    }
+  } else {
+    rows = db.RowsSince(schema, table, IntegerOf(body, "lmd", 0), call.envelope.fields.lang);
+  }
+  return OkAnswer(json::array{TableAnswer(table, schema, std::move(rows))});
+}
+
+// data: [{"t": table, "s": schema, "row": id}]; the rows go to the change-log table.
+TServiceResponse FnHistory(const TServiceCall& call) {
+  const auto& body = PayloadObject(call);
+  const std::string table = TextOf(body, "t");
+  const std::string schema = TextOf(body, "s");
+  RequireReadable(call, schema);
+  if (!TServiceDatabase::ValidName(table))
+    throw TRefusal(400, "invalid table name \"" + table + "\"");
+  const std::int64_t row = IntegerOf(body, "row", -1);
+  return OkAnswer(json::array{
+      TableAnswer("updatelog", schema, call.service.Database().History(schema, table, row))});
+}

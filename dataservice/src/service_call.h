@@ -1,0 +1,80 @@
+// What every function handler of the service gets: the service, the parsed
+// envelope and the checked caller; and the refusals handlers raise.
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "client/request_envelope.h"
+#include "client/service_result.h"
+#include "data_service.h"
+
+// The caller as the service has checked it.
+struct TCaller {
+  bool hasToken = false;  // a valid bearer token came with the request
+  std::string lic;        // customer code (checked to exist when hasToken)
+  std::string user;
+  std::int64_t userID = 0;
+  std::int64_t rights = 0;  // from the service's user table, never from "ur"
+};
+
+struct TServiceCall {
+  TDataService& service;
+  const TServiceRequest& request;
+  const TParsedEnvelope& envelope;
+  const TCaller& caller;
+};
+
+// A refused request: HTTP status and a clear text for the "Error" answer.
+class TRefusal : public std::runtime_error {
+ public:
+  TRefusal(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
+  int Status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// Rights bits of the user table's "userlevel".
+inline constexpr std::int64_t kRightEdit = 1 << 1;
+inline constexpr std::int64_t kRightCiselnik = 1 << 3;
+inline constexpr std::int64_t kRightFiles = 1 << 4;
+inline constexpr std::int64_t kRightAdmUsers = 1 << 6;
+inline constexpr std::int64_t kRightAdmin = 1 << 7;
+
+// Answer helpers.
+TServiceResponse OkAnswer(const boost::json::value& payload);
+TServiceResponse StateAnswer(TServiceResult state, const boost::json::value& payload);
+
+// Schema checks: "tolva" is readable by everyone; a customer schema needs a
+// token of that customer. Throw TRefusal otherwise.
+void RequireReadable(const TServiceCall& call, const std::string& schema);
+void RequireOwnSchema(const TServiceCall& call, const std::string& schema);
+void RequireToken(const TServiceCall& call);
+
+// Member readers of a payload object; throw TRefusal 400 naming the member.
+const boost::json::object& PayloadObject(const TServiceCall& call, std::size_t index = 0);
+std::string TextOf(const boost::json::object& o, std::string_view name, bool required = true);
+std::int64_t IntegerOf(const boost::json::object& o, std::string_view name, std::int64_t fallback);
+
+// {"table": t, "schema": s, "Rows": rows}: one table of a table answer.
+boost::json::object TableAnswer(const std::string& table, const std::string& schema,
+                                boost::json::array rows);
+
+// The function handlers.
+TServiceResponse FnTest(const TServiceCall& call);
+TServiceResponse FnLogin(const TServiceCall& call);
+TServiceResponse FnRequestUpdate(const TServiceCall& call);
+TServiceResponse FnRequestData(const TServiceCall& call);
+TServiceResponse FnHistory(const TServiceCall& call);
+TServiceResponse FnUpdateData(const TServiceCall& call);
+TServiceResponse FnUpdateDataAsync(const TServiceCall& call);
+TServiceResponse FnOid(const TServiceCall& call);
+TServiceResponse FnMail(const TServiceCall& call);
+TServiceResponse FnDownloadFile(const TServiceCall& call);
+// Uploads carry no envelope: multipart body and token only.
+TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request);
+
+// Writes one mail as a JSON file into the outbox; returns its path.
+std::filesystem::path WriteOutboxMail(TDataService& service, const boost::json::object& mail);

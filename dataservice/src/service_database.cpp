@@ -1,0 +1,345 @@
+// SQLite storage of the stand-in service.
+#include "service_database.h"
+
+#include <openssl/crypto.h>
+#include <sqlite3.h>
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <cstring>
+#include <strings.h>
+
+#include "foundation/tolva_exception.h"
+#include "store/table_catalogue.h"
+
+namespace json = boost::json;
+
+namespace {
+constexpr const char* kBookkeeping =
+    "CREATE TABLE IF NOT EXISTS _schemas (name TEXT PRIMARY KEY);"
+    "CREATE TABLE IF NOT EXISTS _meta (key TEXT PRIMARY KEY, value INTEGER);"
+    "CREATE TABLE IF NOT EXISTS _deleted (schema TEXT, tbl TEXT, id INTEGER, lang TEXT,"
+    " lastmodifieddate INTEGER);"
+    "CREATE INDEX IF NOT EXISTS _deleted_lmd ON _deleted (schema, tbl, lastmodifieddate);"
+    "CREATE TABLE IF NOT EXISTS _history (hid INTEGER PRIMARY KEY AUTOINCREMENT, schema TEXT,"
+    " tbl TEXT, row INTEGER, stamp INTEGER, user TEXT, action TEXT, data TEXT);"
+    "CREATE TABLE IF NOT EXISTS _credentials (lic TEXT, username TEXT COLLATE NOCASE, hash TEXT,"
+    " PRIMARY KEY (lic, username));";
+
+constexpr const char* kColumns = "ID, Lang, Data, LastModifiedDate, IndexChar, IndexInt";
+
+void RequireNames(std::string_view schema, std::string_view table) {
+  if (!TServiceDatabase::ValidName(schema) || !TServiceDatabase::ValidName(table))
+    throw ETolvaException(TError::Err_invalid_name,
+                          {"invalid schema or table name", std::string(schema), std::string(table)});
+}
+
+TServiceRow ReadRow(const SqliteStatement& s) {
+  TServiceRow row;
+  row.id = s.ColumnInt64(0);
+  row.lang = std::string(s.ColumnText(1));
+  row.data = std::string(s.ColumnText(2));
+  row.lastModified = s.ColumnInt64(3);
+  row.indexChar = std::string(s.ColumnText(4));
+  row.indexInt = s.ColumnInt64(5);
+  return row;
+}
+
+// Only what a condition on one table needs: reading that table, JsonGet, LIKE.
+struct ConditionGuard {
+  std::string table;
+};
+
+int AuthorizeCondition(void* context, int action, const char* a3, const char* a4,
+                       const char* database, const char*) {
+  const auto* guard = static_cast<const ConditionGuard*>(context);
+  switch (action) {
+    case SQLITE_SELECT:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      return database && std::strcmp(database, "main") == 0 && a3 && guard->table == a3
+                 ? SQLITE_OK
+                 : SQLITE_DENY;
+    case SQLITE_FUNCTION:
+      return a4 && (strcasecmp(a4, "JsonGet") == 0 || strcasecmp(a4, "like") == 0) ? SQLITE_OK
+                                                                                   : SQLITE_DENY;
+    default:
+      return SQLITE_DENY;
+  }
+}
+
+int StopLongQuery(void* deadline) {
+  return std::chrono::steady_clock::now() >
+         *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+}  // namespace
+
+std::string QualifiedTable(std::string_view schema, std::string_view table) {
+  RequireNames(schema, table);
+  return "\"" + std::string(schema) + "." + std::string(table) + "\"";
+}
+
+TServiceDatabase::TServiceDatabase(const std::string& path) : store_(path) {
+  store_.ExecuteBatch(kBookkeeping);
+}
+
+bool TServiceDatabase::ValidName(std::string_view name) {
+  if (name.empty() || name.size() > 64 || name.front() == '_') return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+bool TServiceDatabase::IsEmpty() const {
+  return store_.QueryInt64("SELECT count(*) FROM _schemas").value_or(0) == 0;
+}
+
+bool TServiceDatabase::SchemaExists(std::string_view schema) const {
+  return store_.QueryInt64("SELECT 1 FROM _schemas WHERE name = ?", {schema}).has_value();
+}
+
+void TServiceDatabase::AddSchema(std::string_view schema) {
+  if (!ValidName(schema))
+    throw ETolvaException(TError::Err_invalid_name, {"invalid schema name", std::string(schema)});
+  store_.Execute("INSERT OR IGNORE INTO _schemas (name) VALUES (?)", {schema});
+}
+
+bool TServiceDatabase::TableExists(std::string_view schema, std::string_view table) const {
+  if (!ValidName(schema) || !ValidName(table)) return false;
+  const std::string name = std::string(schema) + "." + std::string(table);
+  return store_
+      .QueryInt64("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {name})
+      .has_value();
+}
+
+void TServiceDatabase::EnsureTable(std::string_view schema, std::string_view table) {
+  const std::string q = QualifiedTable(schema, table);
+  const std::string plain = std::string(schema) + "." + std::string(table);
+  const std::string collate = " COLLATE " + std::string(kNoCaseCollation);
+  store_.ExecuteBatch("CREATE TABLE IF NOT EXISTS " + q +
+                      " (ID INTEGER PRIMARY KEY AUTOINCREMENT, Lang TEXT" + collate +
+                      ", Data TEXT" + collate + ", LastModifiedDate INTEGER, IndexChar TEXT" +
+                      collate + ", IndexInt INTEGER);" + "CREATE INDEX IF NOT EXISTS \"lmd_" +
+                      plain + "\" ON " + q + " (lastmodifieddate);");
+}
+
+std::int64_t TServiceDatabase::Now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t TServiceDatabase::NextStamp() {
+  auto lock = store_.Acquire();
+  const std::int64_t last =
+      store_.QueryInt64("SELECT value FROM _meta WHERE key = 'stamp'").value_or(0);
+  const std::int64_t stamp = std::max(Now(), last + 1);
+  store_.Execute("INSERT OR REPLACE INTO _meta (key, value) VALUES ('stamp', ?)", {stamp});
+  return stamp;
+}
+
+json::object TServiceDatabase::RowJson(const TServiceRow& row, bool deleted) {
+  json::object o;
+  o["id"] = row.id;
+  json::error_code ec;
+  json::value data = json::parse(row.data, ec);
+  if (ec) data = row.data;
+  o["data"] = std::move(data);
+  o["lang"] = row.lang;
+  o["state"] = deleted ? 0 : 1;
+  o["lastmodifieddate"] = row.lastModified;
+  o["indexchar"] = row.indexChar;
+  o["indexint"] = row.indexInt;
+  return o;
+}
+
+json::array TServiceDatabase::RowsSince(std::string_view schema, std::string_view table,
+                                        std::int64_t stamp, std::string_view lang) const {
+  json::array rows;
+  if (!TableExists(schema, table)) return rows;
+  auto lock = store_.Acquire();
+  auto s = store_.Prepare(std::string("SELECT ") + kColumns + " FROM " +
+                          QualifiedTable(schema, table) +
+                          " WHERE LastModifiedDate > ?1 AND (?2 = '' OR Lang = ?2 OR Lang = 'A')"
+                          " ORDER BY LastModifiedDate");
+  s.BindInt64(1, stamp).BindText(2, lang);
+  while (s.Step()) rows.push_back(RowJson(ReadRow(s)));
+  auto d = store_.Prepare(
+      "SELECT id, lang, lastmodifieddate FROM _deleted WHERE schema = ?1 AND tbl = ?2 AND"
+      " lastmodifieddate > ?3 AND (?4 = '' OR lang = ?4 OR lang = 'A') ORDER BY lastmodifieddate");
+  d.BindText(1, schema).BindText(2, table).BindInt64(3, stamp).BindText(4, lang);
+  while (d.Step()) {
+    TServiceRow gone;
+    gone.id = d.ColumnInt64(0);
+    gone.lang = std::string(d.ColumnText(1));
+    gone.lastModified = d.ColumnInt64(2);
+    rows.push_back(RowJson(gone, true));
+  }
+  return rows;
+}
+
+json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_view table,
+                                        std::string_view condition, std::string_view lang) const {
+  json::array rows;
+  if (!TableExists(schema, table)) return rows;
+  if (condition.size() > 65536)
+    throw ETolvaException(TError::Err_invalid_value, {"condition too long"});
+  // The language filter comes first and the condition last, on its own line,
+  // so a trailing comment in the condition cannot cut anything off.
+  std::string sql = std::string("SELECT ") + kColumns + " FROM " + QualifiedTable(schema, table) +
+                    " WHERE (?1 = '' OR Lang = ?1 OR Lang = 'A')";
+  const bool hasCondition = condition.find_first_not_of(" \t\r\n") != std::string_view::npos;
+  if (hasCondition) sql += " AND (" + std::string(condition) + "\n)";
+
+  auto lock = store_.Acquire();
+  sqlite3* db = store_.Handle();
+  ConditionGuard guard{std::string(schema) + "." + std::string(table)};
+  sqlite3_set_authorizer(db, AuthorizeCondition, &guard);
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+  sqlite3_set_authorizer(db, nullptr, nullptr);
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  if (rc != SQLITE_OK)
+    throw ETolvaException(TError::Err_invalid_value,
+                          {"condition refused: " + std::string(sqlite3_errmsg(db))});
+  if (!stmt || (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) ||
+      !sqlite3_stmt_readonly(stmt.get()))
+    throw ETolvaException(TError::Err_invalid_value, {"condition refused: one read-only condition only"});
+  sqlite3_bind_text(stmt.get(), 1, lang.data(), static_cast<int>(lang.size()), SQLITE_TRANSIENT);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  sqlite3_progress_handler(db, 10000, StopLongQuery, &deadline);
+  int step;
+  while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    TServiceRow row;
+    auto text = [&](int c) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c));
+      return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), c)))
+               : std::string();
+    };
+    row.id = sqlite3_column_int64(stmt.get(), 0);
+    row.lang = text(1);
+    row.data = text(2);
+    row.lastModified = sqlite3_column_int64(stmt.get(), 3);
+    row.indexChar = text(4);
+    row.indexInt = sqlite3_column_int64(stmt.get(), 5);
+    rows.push_back(RowJson(row));
+  }
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (step != SQLITE_DONE)
+    throw ETolvaException(TError::Err_invalid_value,
+                          {"condition failed: " + std::string(sqlite3_errmsg(db))});
+  return rows;
+}
+
+std::optional<TServiceRow> TServiceDatabase::Row(std::string_view schema, std::string_view table,
+                                                 std::int64_t id) const {
+  if (!TableExists(schema, table)) return std::nullopt;
+  auto s = store_.Prepare(std::string("SELECT ") + kColumns + " FROM " +
+                          QualifiedTable(schema, table) + " WHERE ID = ?");
+  s.BindInt64(1, id);
+  if (!s.Step()) return std::nullopt;
+  return ReadRow(s);
+}
+
+std::int64_t TServiceDatabase::MaxID(std::string_view schema, std::string_view table) const {
+  if (!TableExists(schema, table)) return 0;
+  return store_.QueryInt64("SELECT max(ID) FROM " + QualifiedTable(schema, table)).value_or(0);
+}
+
+TServiceRow TServiceDatabase::WriteRow(std::string_view schema, std::string_view table,
+                                       TServiceRow row, std::string_view user,
+                                       std::int64_t firstID) {
+  SqliteStore::Transaction transaction(store_);
+  EnsureTable(schema, table);
+  const std::string q = QualifiedTable(schema, table);
+  const bool isNew = row.id <= 0 || !Row(schema, table, row.id);
+  if (row.id <= 0) row.id = std::max(firstID, MaxID(schema, table) + 1);
+  row.lastModified = NextStamp();
+  store_.Execute("INSERT OR REPLACE INTO " + q + " (" + kColumns + ") VALUES (?, ?, ?, ?, ?, ?)",
+                 {row.id, std::string_view(row.lang), std::string_view(row.data), row.lastModified,
+                  std::string_view(row.indexChar), row.indexInt});
+  store_.Execute("DELETE FROM _deleted WHERE schema = ? AND tbl = ? AND id = ?",
+                 {schema, table, row.id});
+  store_.Execute(
+      "INSERT INTO _history (schema, tbl, row, stamp, user, action, data) VALUES (?,?,?,?,?,?,?)",
+      {schema, table, row.id, row.lastModified, user, std::string_view(isNew ? "add" : "update"),
+       std::string_view(row.data)});
+  transaction.Commit();
+  return row;
+}
+
+void TServiceDatabase::ImportRows(std::string_view schema, std::string_view table,
+                                  const std::vector<TServiceRow>& rows) {
+  SqliteStore::Transaction transaction(store_);
+  AddSchema(schema);
+  EnsureTable(schema, table);
+  auto s = store_.Prepare("INSERT OR REPLACE INTO " + QualifiedTable(schema, table) + " (" +
+                          kColumns + ") VALUES (?, ?, ?, ?, ?, ?)");
+  for (const auto& row : rows) {
+    s.Reset();
+    s.BindInt64(1, row.id).BindText(2, row.lang).BindText(3, row.data);
+    s.BindInt64(4, NextStamp()).BindText(5, row.indexChar).BindInt64(6, row.indexInt);
+    s.Run();
+  }
+  transaction.Commit();
+}
+
+bool TServiceDatabase::DeleteRow(std::string_view schema, std::string_view table, std::int64_t id,
+                                 std::string_view user) {
+  SqliteStore::Transaction transaction(store_);
+  const auto row = Row(schema, table, id);
+  if (!row) return false;
+  const std::int64_t stamp = NextStamp();
+  store_.Execute("DELETE FROM " + QualifiedTable(schema, table) + " WHERE ID = ?", {id});
+  store_.Execute(
+      "INSERT INTO _deleted (schema, tbl, id, lang, lastmodifieddate) VALUES (?, ?, ?, ?, ?)",
+      {schema, table, id, std::string_view(row->lang), stamp});
+  store_.Execute(
+      "INSERT INTO _history (schema, tbl, row, stamp, user, action, data) VALUES (?,?,?,?,?,?,?)",
+      {schema, table, id, stamp, user, std::string_view("delete"), std::string_view(row->data)});
+  transaction.Commit();
+  return true;
+}
+
+json::array TServiceDatabase::History(std::string_view schema, std::string_view table,
+                                      std::int64_t rowID) const {
+  json::array rows;
+  auto s = store_.Prepare(
+      "SELECT hid, row, stamp, user, action, data FROM _history WHERE schema = ?1 AND tbl = ?2"
+      " AND (?3 < 0 OR row = ?3) ORDER BY hid");
+  s.BindText(1, schema).BindText(2, table).BindInt64(3, rowID);
+  while (s.Step()) {
+    json::object entry;
+    entry["t"] = std::string(table);
+    entry["row"] = s.ColumnInt64(1);
+    entry["date"] = s.ColumnInt64(2);
+    entry["user"] = std::string(s.ColumnText(3));
+    entry["action"] = std::string(s.ColumnText(4));
+    json::error_code ec;
+    json::value data = json::parse(s.ColumnText(5), ec);
+    entry["data"] = ec ? json::value(std::string(s.ColumnText(5))) : std::move(data);
+    TServiceRow row;
+    row.id = s.ColumnInt64(0);
+    row.data = json::serialize(entry);
+    row.lastModified = s.ColumnInt64(2);
+    row.indexInt = s.ColumnInt64(1);
+    rows.push_back(RowJson(row));
+  }
+  return rows;
+}
+
+void TServiceDatabase::SetPasswordHash(std::string_view lic, std::string_view user,
+                                       std::string_view hash) {
+  store_.Execute("INSERT OR REPLACE INTO _credentials (lic, username, hash) VALUES (?, ?, ?)",
+                 {lic, user, hash});
+}
+
+bool TServiceDatabase::CheckPasswordHash(std::string_view lic, std::string_view user,
+                                         std::string_view hash) const {
+  const auto stored =
+      store_.QueryText("SELECT hash FROM _credentials WHERE lic = ? AND username = ?", {lic, user});
+  return stored && !hash.empty() && stored->size() == hash.size() &&
+         CRYPTO_memcmp(stored->data(), hash.data(), hash.size()) == 0;
+}
