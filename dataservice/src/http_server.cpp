@@ -25,6 +25,8 @@ using tcp = asio::ip::tcp;
 
 namespace {
 constexpr auto kTimeout = std::chrono::seconds(30);
+// A small encoded body may not unfold into more than this.
+constexpr std::size_t kMaxDecodedRequest = 64u << 20;
 
 http::response<http::string_body> Reply(const TServiceResponse& answer, unsigned version,
                                         bool keepAlive, std::optional<TBodyEncoding> encoding) {
@@ -68,7 +70,7 @@ TServiceResponse Serve(TDataService& service, const http::request<http::string_b
     const auto encoding = BodyEncodingOfName(encodingName);
     if (!encoding) return Refusal(415, "unknown Content-Encoding \"" + std::string(encodingName) + "\"");
     try {
-      request.body = DecodeBody(*encoding, req.body());
+      request.body = DecodeBody(*encoding, req.body(), kMaxDecodedRequest);
     } catch (const ETolvaException& e) {
       return Refusal(400, std::string("body cannot be decoded: ") + e.what());
     }
@@ -101,6 +103,16 @@ asio::awaitable<void> Session(Stream& stream, beast::tcp_stream& lower, TDataSer
                          11, false, std::nullopt);
         lower.expires_after(kTimeout);
         co_await http::async_write(stream, res, asio::as_tuple(asio::use_awaitable));
+        // Read what the client still sends, so it sees the answer rather than a reset.
+        lower.expires_after(std::chrono::seconds(5));
+        std::size_t drained = 0;
+        char sink[16384];
+        while (drained < (64u << 20)) {
+          auto [rec, got] = co_await stream.async_read_some(asio::buffer(sink),
+                                                            asio::as_tuple(asio::use_awaitable));
+          if (rec) break;
+          drained += got;
+        }
       }
       co_return;
     }

@@ -1,0 +1,140 @@
+// libcurl transport. Curl's errors are sorted into the exchange's cases:
+// a broken or malformed answer is retried, a refused connection or unknown
+// host means unreachable, everything else is a plain failure.
+#include "client/curl_transport.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+struct CurlInit {
+  CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void EnsureGlobalInit() {
+  static CurlInit init;
+}
+
+struct SlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+TTransportFailure Classify(CURLcode code) {
+  switch (code) {
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_PARTIAL_FILE:
+      return TTransportFailure::Retry;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return TTransportFailure::Unreachable;
+    default:
+      return TTransportFailure::Other;
+  }
+}
+
+class CurlTransport final : public IHttpTransport {
+ public:
+  explicit CurlTransport(CURL* handle) : curl_(handle) {}
+  ~CurlTransport() override { curl_easy_cleanup(curl_); }
+
+  TTransportResult Send(const THttpRequest& request, const TReceiveProgress& progress) override {
+    cancelled_ = false;
+    progress_ = &progress;
+    TTransportResult result;
+    char error[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<curl_slist, SlistFree> headers;
+    for (const auto& h : request.headers) {
+      curl_slist* next = curl_slist_append(headers.get(), h.c_str());
+      if (!next) return Fail(result, TTransportFailure::Other, "curl: out of memory");
+      headers.release();
+      headers.reset(next);
+    }
+    // curl adds "Expect: 100-continue" to large bodies; the service answers at once instead.
+    headers.reset(curl_slist_append(headers.release(), "Expect:"));
+    curl_easy_reset(curl_);
+    curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    // Send and receive time-outs: a transfer that stalls that long is given up.
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max(1, (request.transferTimeoutMs + 999) / 1000)));
+    curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, request.keepAlive ? 0L : 1L);
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!request.proxy.empty()) curl_easy_setopt(curl_, CURLOPT_PROXY, request.proxy.c_str());
+    else curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+    if (!request.caFile.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, request.caFile.c_str());
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTransport::OnBody);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &result.reply.body);
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransport::OnHeader);
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &result.reply.headers);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransport::OnProgress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+
+    const CURLcode code = curl_easy_perform(curl_);
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    result.reply.status = static_cast<int>(status);
+    progress_ = nullptr;
+    if (code == CURLE_OK) return result;
+    std::string text = "curl " + std::to_string(static_cast<int>(code)) + ": " +
+                       (error[0] ? error : curl_easy_strerror(code));
+    return Fail(result, cancelled_ ? TTransportFailure::Other : Classify(code), text);
+  }
+
+  void Cancel() override { cancelled_ = true; }
+
+ private:
+  static TTransportResult& Fail(TTransportResult& r, TTransportFailure f, std::string text) {
+    r.failure = f;
+    r.errorText = std::move(text);
+    return r;
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+  }
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* target) {
+    auto& headers = *static_cast<std::string*>(target);
+    const std::string_view line(data, size * count);
+    // A new status line (after a redirect or 100-continue) starts the headers again.
+    if (line.rfind("HTTP/", 0) == 0) headers.clear();
+    headers.append(line);
+    return size * count;
+  }
+
+  static int OnProgress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t, curl_off_t) {
+    auto* t = static_cast<CurlTransport*>(self);
+    if (t->cancelled_) return 1;
+    if (t->progress_ && *t->progress_ && downNow > 0) (*t->progress_)(downNow, downTotal);
+    return 0;
+  }
+
+  CURL* curl_;
+  std::atomic<bool> cancelled_{false};
+  const TReceiveProgress* progress_ = nullptr;
+};
+}  // namespace
+
+std::unique_ptr<IHttpTransport> MakeCurlTransport() {
+  EnsureGlobalInit();
+  CURL* handle = curl_easy_init();
+  if (!handle) return nullptr;
+  return std::make_unique<CurlTransport>(handle);
+}
+
+TTransportFactory CurlTransportFactory() { return [] { return MakeCurlTransport(); }; }

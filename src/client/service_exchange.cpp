@@ -1,0 +1,245 @@
+// The exchange routine over any transport.
+#include "client/service_exchange.h"
+
+#include <boost/url/parse.hpp>
+#include <chrono>
+#include <strings.h>
+#include <thread>
+
+#include "client/protocol_settings.h"
+#include "client/service_answer.h"
+#include "client/service_endpoint.h"
+#include "foundation/log.h"
+#include "foundation/tolva_exception.h"
+
+namespace {
+constexpr int kAttempts = 3;
+
+void Log(TServiceExchange& x, const ETolvaException& e, TLogLevel level) {
+  std::string message = e.ErrorName().empty() ? std::to_string(e.Code()) : e.ErrorName();
+  for (const auto& t : e.Texts()) message += "\r\n" + t;
+  TTolvaLog::Write(level, x.className, message);
+  if (x.onLogged) x.onLogged(e, static_cast<int>(level));
+}
+
+bool StatusOk(int status) { return status >= 200 && status <= 399; }
+
+// The value of a response header (last occurrence, name without regard to case).
+std::string HeaderValue(const std::string& headers, std::string_view name) {
+  std::string value;
+  std::size_t at = 0;
+  while (at < headers.size()) {
+    auto end = headers.find('\n', at);
+    if (end == std::string::npos) end = headers.size();
+    std::string_view line(headers.data() + at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto colon = line.find(':');
+    if (colon == name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0) {
+      auto v = line.substr(colon + 1);
+      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+      value = std::string(v);
+    }
+    at = end + 1;
+  }
+  return value;
+}
+
+std::vector<std::string> Headers(TServiceExchange& x, const std::string& token,
+                                 const std::string& contentEncoding) {
+  std::vector<std::string> h = {"Content-Type: " + x.contentType,
+                                "Accept: application/json; charset=UTF-8"};
+  if (!token.empty()) h.push_back("AUTHORIZATION: BEARER " + token);
+  if (!contentEncoding.empty()) h.push_back("Content-Encoding: " + contentEncoding);
+  h.push_back("Accept-Encoding: " + std::string(BodyEncodingName(x.encoding)));
+  return h;
+}
+
+void Progress(TServiceExchange& x, TServiceResult state, TExchangeProgressKind kind) {
+  if (x.onProgress) x.onProgress(state, kind);
+}
+
+// Steps 6 to 8: the answer, the post-hook and the HTTP status.
+void Conclude(TServiceExchange& x, const std::string& answer) {
+  try {
+    if (x.verbose) TTolvaLog::Write(TLogLevel::ServiceReturn, x.className + " Result", answer);
+    if (x.rawAnswer) {
+      x.result = answer;
+      x.state = TServiceResult::Ok;
+    } else {
+      const auto parsed =
+          ParseServiceAnswer(answer, {x.className, x.httpStatus, x.requestText, x.acceptER204});
+      x.result = parsed.result;
+      x.state = parsed.state;
+      if (parsed.serverTime) x.serverTime = parsed.serverTime;
+      if (!parsed.lastError.empty()) x.lastError = parsed.lastError;
+    }
+    if (x.active && x.afterProcess) x.afterProcess(x.result, x.state);
+    if (!StatusOk(x.httpStatus))
+      throw ETolvaException(x.httpStatus,
+                            {x.className + " " + x.responseHeaders, "LastError: " + x.lastError,
+                             "Request:", x.requestText, "Response:", x.result});
+  } catch (const ETolvaException& e) {
+    Log(x, e, e.Code() == 513 ? TLogLevel::SQL : TLogLevel::HTTP);
+    if (x.rawAnswer) x.result.clear();
+    x.state = TServiceResult::Error;
+  } catch (const std::exception& e) {
+    Log(x,
+        ETolvaException(x.httpStatus, {x.className + " " + x.responseHeaders, "Socket:",
+                                       std::string("std::exception ") + e.what(), "Request:",
+                                       x.requestText, "Response:", x.result}),
+        TLogLevel::HTTP);
+    if (x.rawAnswer) x.result.clear();
+    x.state = TServiceResult::Error;
+  }
+}
+
+void HandOver(TServiceExchange& x) {
+  TExchangeProgressKind kind = TExchangeProgressKind::Done;
+  if (x.state == TServiceResult::Error) kind = TExchangeProgressKind::Failed;
+  if (x.state == TServiceResult::NoConnection) kind = TExchangeProgressKind::NoConnection;
+  if (x.state == TServiceResult::Request) x.state = TServiceResult::NA;
+  x.requestText.clear();
+  Progress(x, x.state, kind);
+}
+}  // namespace
+
+void ConfigureEncodingForUrl(TServiceExchange& x) {
+  const bool https = x.serviceUrl.rfind("https:", 0) == 0 || x.serviceUrl.rfind("HTTPS:", 0) == 0;
+  x.encoding = https ? TBodyEncoding::SynLZ : TBodyEncoding::SynShaAes;
+  x.compressThreshold = https ? 1024 : 0;
+}
+
+std::string ExchangeUrl(const std::string& serviceUrl, int endpoint) {
+  auto url = boost::urls::parse_uri(serviceUrl);
+  if (!url || url->scheme().empty() || url->host().empty())
+    throw ETolvaException(TError::ERR_URL, {"invalid service address", serviceUrl});
+  std::string out = std::string(url->scheme()) + "://" + std::string(url->encoded_host_and_port());
+  return out + "/" + std::string(EndpointPath(endpoint));
+}
+
+void RunExchange(TServiceExchange& x, const TTransportFactory& transports,
+                 const std::function<void(int ms)>& pause) {
+  x.attempts = 0;
+  if (x.requestText.empty() || !x.active) {
+    x.state = TServiceResult::Ok;
+    HandOver(x);
+    return;
+  }
+  std::unique_ptr<IHttpTransport> transport = transports ? transports() : nullptr;
+  if (!transport) {
+    // Without an HTTP client nothing was sent: that is no success.
+    Log(x, ETolvaException(x.httpStatus, {x.className + ".CreateClient", "Socket:",
+                                          "the HTTP client cannot be made", "URI:", x.serviceUrl,
+                                          "Response:"}),
+        TLogLevel::HTTP);
+    x.httpStatus = 503;
+    x.state = TServiceResult::NoConnection;
+    if (x.onNoConnection) x.onNoConnection(x.result, x.state);
+    HandOver(x);
+    return;
+  }
+
+  Progress(x, TServiceResult::Request, TExchangeProgressKind::Started);
+  x.result.clear();
+  x.state = TServiceResult::Request;
+  std::string answer;
+  try {
+    THttpRequest request;
+    request.url = ExchangeUrl(x.serviceUrl, x.endpoint);
+    request.connectTimeoutMs = x.timeoutMs;
+    request.transferTimeoutMs = (x.timeoutMs + 1) / 2;
+    request.keepAlive = x.keepAlive;
+    request.proxy = x.proxy;
+    request.caFile = x.caFile;
+    request.body = x.requestText;
+    std::string contentEncoding;
+    if ((x.compress && x.requestText.size() > x.compressThreshold) ||
+        x.encoding == TBodyEncoding::SynShaAes) {
+      std::string encoded = EncodeBody(x.encoding, x.requestText);
+      if (x.encoding == TBodyEncoding::SynShaAes || encoded.size() <= x.requestText.size()) {
+        request.body = std::move(encoded);
+        contentEncoding = BodyEncodingName(x.encoding);
+      }
+    }
+    if (!x.tokenClaims.empty() && !x.signer)
+      x.signer = std::make_shared<const TJWTS3512>(ProtocolSecrets().serviceTokenSecret);
+
+    int attempt = 0;
+    while (attempt < kAttempts) {
+      ++attempt;
+      if (x.verbose)
+        TTolvaLog::Write(TLogLevel::ServiceCall,
+                         x.className + " Request: [" + std::to_string(attempt) + "]", x.requestText);
+      const std::string token =
+          x.tokenClaims.empty()
+              ? std::string()
+              : ComputeToken(*x.signer, {}, kTokenIssuer, x.functionName, kTokenAudience, kTokenMinutes);
+      request.headers = Headers(x, token, contentEncoding);
+      const auto started = std::chrono::steady_clock::now();
+      ++x.attempts;
+      TTransportResult sent = transport->Send(request, x.onReceiveProgress);
+      if (sent.failure == TTransportFailure::None) {
+        x.httpStatus = sent.reply.status;
+        x.responseHeaders = sent.reply.headers;
+        answer = std::move(sent.reply.body);
+        const std::string encodingName = HeaderValue(x.responseHeaders, "Content-Encoding");
+        if (!encodingName.empty()) {
+          const auto encoding = BodyEncodingOfName(encodingName);
+          if (!encoding)
+            throw ETolvaException(TError::Err_data_parse,
+                                  {x.className + " unknown answer encoding " + encodingName});
+          answer = DecodeBody(*encoding, answer);
+        }
+        break;
+      }
+      x.lastError = sent.errorText;
+      answer = std::move(sent.reply.body);
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - started);
+      if (x.timeoutMs == 10000 && elapsed.count() > 1000) {
+        x.httpStatus = 503;
+        x.state = TServiceResult::NoConnection;
+        break;
+      }
+      if (sent.failure == TTransportFailure::Retry) {
+        if (pause) pause(100);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        x.lastError.clear();
+        if (attempt == kAttempts) break;
+        transport = transports();  // the client is made anew for the next attempt
+        if (!transport) {
+          x.httpStatus = 503;
+          x.state = TServiceResult::NoConnection;
+          break;
+        }
+        continue;
+      }
+      if (sent.failure == TTransportFailure::Unreachable) {
+        x.httpStatus = 503;
+        x.state = TServiceResult::NoConnection;
+        break;
+      }
+      Log(x, ETolvaException(x.httpStatus, {x.className + " " + sent.reply.headers, "Socket:",
+                                            sent.errorText, "Request:", x.requestText,
+                                            "Response:", answer}),
+          TLogLevel::HTTP);
+      if (StatusOk(x.httpStatus)) {
+        x.httpStatus = 505;
+        x.state = TServiceResult::NoConnection;
+      }
+      break;
+    }
+  } catch (const ETolvaException& e) {
+    Log(x, e, TLogLevel::HTTP);
+    x.state = TServiceResult::Error;
+    HandOver(x);
+    return;
+  }
+
+  if (x.state == TServiceResult::NoConnection) {
+    if (x.onNoConnection) x.onNoConnection(x.result, x.state);
+  } else {
+    Conclude(x, answer);
+  }
+  HandOver(x);
+}
