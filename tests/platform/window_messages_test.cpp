@@ -1,0 +1,151 @@
+// Window messages: posting and blocking sends across threads, delivery on the
+// window's thread, and windows that go while messages are on their way.
+#include <gtest/gtest.h>
+
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/window_messages.h"
+#include "support/core_application.h"
+
+using testing_support::CoreApplication;
+using testing_support::PumpEventsUntil;
+
+namespace {
+
+struct Received {
+  std::vector<TWindowMessage> messages;
+  std::vector<QThread*> threads;
+};
+
+std::unique_ptr<TMessageWindow> MakeWindow(Received& into) {
+  CoreApplication();
+  return std::make_unique<TMessageWindow>([&into](TWindowMessage& m) {
+    into.messages.push_back(std::move(m));
+    into.threads.push_back(QThread::currentThread());
+  });
+}
+
+}  // namespace
+
+TEST(WindowMessages, PostedFromThreadsArriveInOrderOnTheWindowThread) {
+  Received got;
+  auto window = MakeWindow(got);
+  const TWindowHandle handle = window->Handle();
+  std::thread sender([handle] {
+    for (int i = 0; i < 50; ++i)
+      EXPECT_TRUE(PostWindowMessage(handle, {WM_USER + 3, i, -i, "{\"n\":" + std::to_string(i) + "}"}));
+  });
+  sender.join();
+  ASSERT_TRUE(PumpEventsUntil([&] { return got.messages.size() == 50; }));
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(got.messages[i].message, WM_USER + 3);
+    EXPECT_EQ(got.messages[i].wParam, i);
+    EXPECT_EQ(got.messages[i].lParam, -i);
+    EXPECT_EQ(got.messages[i].payload, "{\"n\":" + std::to_string(i) + "}");
+    EXPECT_EQ(got.threads[i], QThread::currentThread());
+  }
+}
+
+TEST(WindowMessages, SendWaitsUntilTheWindowHasHandledIt) {
+  Received got;
+  auto window = MakeWindow(got);
+  const TWindowHandle handle = window->Handle();
+  std::atomic<int> returned{0};
+  std::thread sender([&] {
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_TRUE(SendWindowMessage(handle, {WM_USER + 7, 0, i, std::string(1000, 'x')}));
+      // Handled before the send returned: the window has seen i + 1 messages.
+      returned = i + 1;
+    }
+  });
+  ASSERT_TRUE(PumpEventsUntil([&] { return returned == 20; }));
+  sender.join();
+  ASSERT_EQ(got.messages.size(), 20u);
+  EXPECT_EQ(got.messages.back().lParam, 19);
+  EXPECT_EQ(got.messages.back().payload.size(), 1000u);
+}
+
+TEST(WindowMessages, SendOnTheWindowThreadRunsAtOnce) {
+  Received got;
+  auto window = MakeWindow(got);
+  EXPECT_TRUE(SendWindowMessage(window->Handle(), {WM_USER + 8, 0, 0, {}}));
+  EXPECT_EQ(got.messages.size(), 1u);
+}
+
+TEST(WindowMessages, WindowOnAnotherThreadGetsThemThere) {
+  CoreApplication();
+  QThread worker;
+  worker.start();
+  Received got;
+  std::atomic<int> count{0};
+  auto* window = new TMessageWindow([&](TWindowMessage& m) {
+    got.threads.push_back(QThread::currentThread());
+    got.messages.push_back(std::move(m));
+    ++count;
+  });
+  window->moveToThread(&worker);
+  const TWindowHandle handle = window->Handle();
+  EXPECT_TRUE(PostWindowMessage(handle, {WM_USER, 0, 1, "a"}));
+  EXPECT_TRUE(SendWindowMessage(handle, {WM_USER, 0, 2, "b"}));  // from the main thread
+  EXPECT_EQ(count, 2);
+  QMetaObject::invokeMethod(window, [window] { delete window; }, Qt::BlockingQueuedConnection);
+  worker.quit();
+  worker.wait();
+  ASSERT_EQ(got.threads.size(), 2u);
+  EXPECT_EQ(got.threads[0], &worker);
+  EXPECT_EQ(got.threads[1], &worker);
+  EXPECT_FALSE(handle.IsAlive());
+  EXPECT_FALSE(PostWindowMessage(handle, {WM_USER, 0, 3, "dropped"}));
+}
+
+TEST(WindowMessages, MessagesToAGoneWindowAreDropped) {
+  Received got;
+  auto window = MakeWindow(got);
+  const TWindowHandle handle = window->Handle();
+  EXPECT_TRUE(handle.IsAlive());
+  EXPECT_TRUE(PostWindowMessage(handle, {WM_USER + 4, 0, 0, "queued"}));
+  window.reset();  // goes with a message still queued
+  EXPECT_FALSE(handle.IsAlive());
+  EXPECT_FALSE(PostWindowMessage(handle, {WM_USER + 4, 0, 0, "late"}));
+  EXPECT_FALSE(SendWindowMessage(handle, {WM_USER + 4, 0, 0, "late"}));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(got.messages.empty());
+  EXPECT_FALSE(PostWindowMessage(TWindowHandle(), {WM_USER, 0, 0, {}}));
+  EXPECT_FALSE(SendWindowMessage(TWindowHandle(), {WM_USER, 0, 0, {}}));
+}
+
+TEST(WindowMessages, SenderWaitingOnAWindowThatGoesIsReleased) {
+  Received got;
+  auto window = MakeWindow(got);
+  const TWindowHandle handle = window->Handle();
+  std::atomic<bool> started{false}, finished{false}, result{true};
+  std::thread sender([&] {
+    started = true;
+    result = SendWindowMessage(handle, {WM_USER + 7, 0, 0, "never handled"});
+    finished = true;
+  });
+  while (!started) std::this_thread::yield();
+  // The window goes (on its thread) before it handles the message: give the
+  // send time to queue it, then destroy without running the event loop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  window.reset();
+  sender.join();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(got.messages.empty());
+}
+
+TEST(WindowMessages, MainWindowHandle) {
+  Received got;
+  auto window = MakeWindow(got);
+  SetMainWindowHandle(window->Handle());
+  EXPECT_TRUE(MainWindowHandle().IsAlive());
+  window.reset();
+  EXPECT_FALSE(MainWindowHandle().IsAlive());
+  SetMainWindowHandle(TWindowHandle());
+  EXPECT_TRUE(MainWindowHandle().IsNull());
+}
