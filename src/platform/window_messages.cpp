@@ -10,7 +10,6 @@
 #include <QtCore/QEvent>
 #include <QtCore/QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -43,21 +42,13 @@ class MessageEvent : public QEvent {
       : QEvent(MessageEventType()), message_(std::move(message)), waiter_(std::move(waiter)) {}
 
   ~MessageEvent() override {
-    Take();
     if (!waiter_) return;
     std::lock_guard lock(waiter_->mutex);
     waiter_->finished = true;
     waiter_->done.notify_all();
   }
 
-  // Marks the event complete before it crosses to the window's thread. Qt's
-  // own queue locking is invisible to thread checkers, so the hand-over is
-  // made explicit here.
-  void Publish() { published_.store(true, std::memory_order_release); }
-  TWindowMessage& Take() {
-    published_.load(std::memory_order_acquire);
-    return message_;
-  }
+  TWindowMessage& Message() { return message_; }
   void MarkHandled() {
     if (!waiter_) return;
     std::lock_guard lock(waiter_->mutex);
@@ -67,14 +58,12 @@ class MessageEvent : public QEvent {
  private:
   TWindowMessage message_;
   std::shared_ptr<SendWaiter> waiter_;
-  std::atomic<bool> published_{false};
 };
 
 // Posts under the link's lock; false when the window is gone.
 bool PostEvent(WindowLink& link, std::unique_ptr<MessageEvent> event) {
   std::lock_guard lock(link.mutex);
   if (!link.window) return false;
-  event->Publish();
   QCoreApplication::postEvent(link.window, event.release());
   return true;
 }
@@ -105,9 +94,14 @@ TMessageWindow::~TMessageWindow() {
 }
 
 bool TMessageWindow::event(QEvent* event) {
+  {
+    // Events are posted under the link's lock; taking it here makes the
+    // hand-over visible to thread checkers, which cannot see into Qt's queue.
+    std::lock_guard lock(link_->mutex);
+  }
   if (event->type() != MessageEventType()) return QObject::event(event);
   auto* message = static_cast<MessageEvent*>(event);
-  if (handler_) handler_(message->Take());
+  if (handler_) handler_(message->Message());
   message->MarkHandled();
   return true;
 }

@@ -2,9 +2,11 @@
 // window's thread, and windows that go while messages are on their way.
 #include <gtest/gtest.h>
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -78,26 +80,29 @@ TEST(WindowMessages, SendOnTheWindowThreadRunsAtOnce) {
 
 TEST(WindowMessages, WindowOnAnotherThreadGetsThemThere) {
   CoreApplication();
-  QThread worker;
-  worker.start();
-  Received got;
-  std::atomic<int> count{0};
-  auto* window = new TMessageWindow([&](TWindowMessage& m) {
-    got.threads.push_back(QThread::currentThread());
-    got.messages.push_back(std::move(m));
-    ++count;
+  std::promise<TWindowHandle> ready;
+  std::vector<TWindowMessage> got;
+  std::vector<std::thread::id> threads;
+  std::thread worker([&] {
+    QEventLoop loop;
+    TMessageWindow window([&](TWindowMessage& m) {
+      threads.push_back(std::this_thread::get_id());
+      got.push_back(std::move(m));
+      if (got.back().message == WM_USER + 11) loop.quit();
+    });
+    ready.set_value(window.Handle());
+    loop.exec();
   });
-  window->moveToThread(&worker);
-  const TWindowHandle handle = window->Handle();
+  const TWindowHandle handle = ready.get_future().get();
   EXPECT_TRUE(PostWindowMessage(handle, {WM_USER, 0, 1, "a"}));
   EXPECT_TRUE(SendWindowMessage(handle, {WM_USER, 0, 2, "b"}));  // from the main thread
-  EXPECT_EQ(count, 2);
-  QMetaObject::invokeMethod(window, [window] { delete window; }, Qt::BlockingQueuedConnection);
-  worker.quit();
-  worker.wait();
-  ASSERT_EQ(got.threads.size(), 2u);
-  EXPECT_EQ(got.threads[0], &worker);
-  EXPECT_EQ(got.threads[1], &worker);
+  EXPECT_TRUE(PostWindowMessage(handle, {WM_USER + 11, 0, 0, {}}));
+  const std::thread::id workerId = worker.get_id();
+  worker.join();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].payload, "a");
+  EXPECT_EQ(got[1].payload, "b");
+  for (const auto& id : threads) EXPECT_EQ(id, workerId);
   EXPECT_FALSE(handle.IsAlive());
   EXPECT_FALSE(PostWindowMessage(handle, {WM_USER, 0, 3, "dropped"}));
 }
