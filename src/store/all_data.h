@@ -81,6 +81,16 @@ class TAllData {
   // Refills the table of ld from one service call; true when the call FAILED.
   bool FetchTable(const std::string& function, const std::string& payload, LoadData ld,
                   const std::string& language);
+  // The request envelope of a service function with the literal "%" standing
+  // between the brackets of "data" (callers put their payload there): the
+  // logged-in user, the user's rights, the customer code, the language (the
+  // current data language when empty), the version, the system description
+  // with the home-mode suffix of the page the main window shows, and "log".
+  std::string BuildRequest(const std::string& function, const std::string& language, int log) const;
+  // Which page the main window's page switcher shows; nothing without a main window.
+  using THomePageSource = std::function<std::optional<int>()>;
+  void SetHomePageSource(THomePageSource source);
+
   // Schema name, service name and stamp (a number) of every pulled table: all
   // schema-0 entries first, then all schema-1 entries.
   boost::json::array UpdateRequestItems() const;
@@ -116,5 +126,7 @@ class TAllData {
   std::mutex hooksLock_;
   TColumnsLoader columnsLoader_;
   TServiceFetcher serviceFetcher_;
+  THomePageSource homePage_;
+  mutable std::mutex homePageLock_;
   std::atomic<int> openDataFiles_{0};
 };
