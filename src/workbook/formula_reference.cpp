@@ -22,8 +22,8 @@ bool ReadColumn(std::string_view s, size_t& pos, RefEnd& end) {
   size_t start = p;
   while (p < s.size() && IsLetter(s[p])) ++p;
   if (p == start || p - start > 3) return false;
-  auto col = columnFromLetters(s.substr(start, p - start));
-  if (!col) return false;
+  int col = columnNumber(s.substr(start, p - start));
+  if (col == 0) return false;
   end.col = col;
   end.absCol = abs;
   pos = p;
@@ -38,7 +38,7 @@ bool ReadRow(std::string_view s, size_t& pos, RefEnd& end) {
   while (p < s.size() && IsDigit(s[p])) ++p;
   if (p == start || p - start > 7) return false;
   int row = std::stoi(std::string(s.substr(start, p - start)));
-  if (row < 1 || row > kMaxSheetRows) return false;
+  if (row < 1 || row > kMaxRows) return false;
   end.row = row;
   end.absRow = abs;
   pos = p;
@@ -71,27 +71,6 @@ bool NeedsQuotes(std::string_view name) {
   return ReadEnd(name, p, e) && p == name.size();
 }
 }  // namespace
-
-std::optional<int> columnFromLetters(std::string_view letters) {
-  if (letters.empty() || letters.size() > 3) return std::nullopt;
-  int col = 0;
-  for (char c : letters) {
-    if (!IsLetter(c)) return std::nullopt;
-    col = col * 26 + (std::toupper(static_cast<unsigned char>(c)) - 'A' + 1);
-  }
-  if (col > kMaxSheetColumns) return std::nullopt;
-  return col;
-}
-
-std::string columnLetters(int column) {
-  std::string s;
-  while (column > 0) {
-    int rem = (column - 1) % 26;
-    s.insert(s.begin(), static_cast<char>('A' + rem));
-    column = (column - 1) / 26;
-  }
-  return s;
-}
 
 std::optional<FormulaRef> parseFormulaRef(std::string_view text) {
   FormulaRef ref;
@@ -133,11 +112,11 @@ std::optional<FormulaRef> parseFormulaRef(std::string_view text) {
   } else if (a.col && !a.row && b.col && !b.row) {
     ref.shape = FormulaRef::Shape::Columns;
     a.row = 1;
-    b.row = kMaxSheetRows;
+    b.row = kMaxRows;
   } else if (!a.col && a.row && !b.col && b.row) {
     ref.shape = FormulaRef::Shape::Rows;
     a.col = 1;
-    b.col = kMaxSheetColumns;
+    b.col = kMaxColumns;
   } else {
     return std::nullopt;
   }
@@ -168,7 +147,7 @@ std::string formatFormulaRef(const FormulaRef& ref) {
   auto col = [](int c, bool abs) {
     std::string t;
     if (abs) t += '$';
-    t += columnLetters(c);
+    t += columnName(c);
     return t;
   };
   auto row = [](int r, bool abs) {

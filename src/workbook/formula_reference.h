@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/cell_ref.h"
+
 namespace workbook {
 
-inline constexpr int kMaxSheetRows = 1048576;
-inline constexpr int kMaxSheetColumns = 16384;
 
 struct FormulaRef {
   enum class Shape { Cell, Range, Columns, Rows };
@@ -21,11 +21,6 @@ struct FormulaRef {
 
   bool isSingleCell() const { return row1 == row2 && col1 == col2; }
 };
-
-// "A" -> 1, "XFD" -> 16384; none for anything else.
-std::optional<int> columnFromLetters(std::string_view letters);
-// 1 -> "A", 28 -> "AB".
-std::string columnLetters(int column);
 
 // Parses a reference without whitespace: "B3", "$B$3", "A1:C9", "A:A", "3:5",
 // "Sheet1!A1", "'My sheet'!$A$1:B2". None when the text is no reference.

@@ -140,6 +140,7 @@ class SheetFiller {
     emitRange(1, last, state_.bands);
     state_.rowMap.finish(outRow_ - 1);
     for (int row : autofitRows_) out_.setRowHeight(row, estimateRowHeight(out_, row));
+    fillHeaderFooter();
   }
 
  private:
@@ -158,7 +159,9 @@ class SheetFiller {
       if (value.kind() == CellKind::Formula) {
         cell.isFormula = true;
         cell.text = value.formula();
-      } else if (value.kind() == CellKind::Text && hasTemplateTags(value.text())) {
+      } else if ((value.kind() == CellKind::Text || value.kind() == CellKind::RichText) &&
+                 hasTemplateTags(value.text())) {
+        // Tags in formatted text fill the plain text; the result takes the cell's format.
         cell.text = value.text();
         try {
           cell.tags = parseTemplateTags(cell.text);
@@ -174,7 +177,7 @@ class SheetFiller {
   }
 
   std::string where(int row, int column) const {
-    return "Sheet " + out_.name() + " cell " + columnLetters(column) + std::to_string(row) + ": ";
+    return "Sheet " + out_.name() + " cell " + columnName(column) + std::to_string(row) + ": ";
   }
 
   void emitRange(int first, int last, const std::vector<TemplateBand>& bands) {
@@ -232,7 +235,7 @@ class SheetFiller {
   }
 
   void emitBlock(int first, int last) {
-    if (outRow_ + (last - first) > kMaxSheetRows) Fail("Sheet " + out_.name() + ": the filled rows do not fit on a sheet");
+    if (outRow_ + (last - first) > kMaxRows) Fail("Sheet " + out_.name() + ": the filled rows do not fit on a sheet");
     out_.copyRows(*scratch_, first, last, outRow_);
     for (int t = first; t <= last; ++t) {
       int o = outRow_ + (t - first);
@@ -292,6 +295,31 @@ class SheetFiller {
     Style style = out_.style(row, column);
     (*format)(args, style);
     out_.setStyle(row, column, style);
+  }
+
+  // Variables in page headers and footers ("&C<#title>"); directives have no place there.
+  void fillHeaderFooter() {
+    HeaderFooter& hf = out_.headerFooter();
+    for (std::string* text : {&hf.oddHeader, &hf.oddFooter, &hf.evenHeader, &hf.evenFooter, &hf.firstHeader,
+                              &hf.firstFooter}) {
+      if (!hasTemplateTags(*text)) continue;
+      try {
+        std::string filled;
+        size_t copied = 0;
+        for (const auto& tag : parseTemplateTags(*text)) {
+          filled.append(*text, copied, tag.begin - copied);
+          copied = tag.end;
+          if (tag.kind == TemplateTag::Kind::SheetPos) filled += std::to_string(book_.indexOf(out_));
+          if (tag.kind != TemplateTag::Kind::Expression) continue;
+          auto v = evaluate(tag);
+          if (!v->image) filled += formulaValueToText(v->value, data_.options.decimalSeparator);
+        }
+        filled.append(*text, copied);
+        *text = std::move(filled);
+      } catch (const ETolvaException& e) {
+        Fail("Sheet " + out_.name() + " header or footer: " + e.what());
+      }
+    }
   }
 
   // Evaluates one expression tag; image receives a picture value.

@@ -15,7 +15,8 @@ class Workbook;
 // Fills the workbook (a copy of the template, which the caller keeps for the
 // next run). Throws ETolvaException(Err_Template) with the sheet and cell for
 // errors of the template or of its data; the workbook is then half filled and
-// should be dropped.
+// should be dropped. Any thread; one run per workbook at a time (the data's
+// functions and events run on the calling thread).
 void fillTemplate(Workbook& workbook, const TemplateData& data);
 
 }  // namespace workbook

@@ -29,7 +29,7 @@ std::optional<int> TemplateRowMap::find(int row, const std::vector<int>& prefix,
   if (row > templateLast_) {
     // Rows below the template's content keep their distance to its end.
     int r = row + (lastOutput_ - templateLast_);
-    return std::clamp(r, 1, kMaxSheetRows);
+    return std::clamp(r, 1, kMaxRows);
   }
   const auto& list = rows_[row];
   if (list.empty()) return std::nullopt;

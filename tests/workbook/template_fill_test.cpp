@@ -263,9 +263,11 @@ column B width 10
 B2 "<#text><#Row Height(Autofit)>" wrap
 C3 "<#column width(30)>"
 A4 "Sheet <#SheetPos>"
+header "&C<#text2> (<#SheetPos>)"
 )T");
   TemplateData data;
   data.setText("text", std::string(200, 'a'));
+  data.setText("text2", "Titulek");
   fillTemplate(book, data);
   const Sheet& s = book.sheet(2);
   EXPECT_EQ(s.text(2, 2), std::string(200, 'a'));
@@ -273,6 +275,7 @@ A4 "Sheet <#SheetPos>"
   EXPECT_DOUBLE_EQ(s.columnWidth(3), 30);
   EXPECT_TRUE(s.value(3, 3).isEmpty());
   EXPECT_EQ(s.text(4, 1), "Sheet 2");
+  EXPECT_EQ(s.headerFooter().oddHeader, "&CTitulek (2)");
 }
 
 TEST(TemplateFill, TextBecomesNumberOrDateOnlyWhenAskedAndOnlyForCzechForms) {
