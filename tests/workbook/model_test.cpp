@@ -312,3 +312,20 @@ TEST(CopyCell, AcrossWorkbooksTakesValueAndFormat) {
   sb.copyCell(sa, 9, 9, 4, 5);
   EXPECT_FALSE(sb.hasCell(4, 5));
 }
+
+TEST(SheetNames, RenamingCarriesReferencesAlong) {
+  Workbook book;
+  Sheet& data = book.addSheet("Data");
+  Sheet& report = book.addSheet("Report");
+  report.setFormula(1, 1, "Data!A1+'Data'!B2+SUM(Data!C1:C3)", CellValue::fromNumber(1));
+  report.setFormula(2, 1, "\"Data!A1\"&MyData!A1&'Other ''Data'''!A1", CellValue::fromText("x"));
+  book.definedNames().push_back({"Range", "Data!$A$1:$B$2", false});
+  data.definedNames().push_back({"Local", "'Data'!$C$1", false});
+  book.renameSheet(1, "Raw data");
+  EXPECT_EQ(report.value(1, 1).formula(), "'Raw data'!A1+'Raw data'!B2+SUM('Raw data'!C1:C3)");
+  EXPECT_EQ(report.value(2, 1).formula(), "\"Data!A1\"&MyData!A1&'Other ''Data'''!A1");
+  EXPECT_EQ(book.definedNames()[0].formula, "'Raw data'!$A$1:$B$2");
+  EXPECT_EQ(data.definedNames()[0].formula, "'Raw data'!$C$1");
+  book.renameSheet(1, "It's");
+  EXPECT_EQ(book.definedNames()[0].formula, "'It''s'!$A$1:$B$2");
+}
