@@ -10,7 +10,7 @@
 
 #include "platform/window_messages.h"
 
-// The program's messages; the numbers stay those of the Windows program.
+// The program's messages; their numbers are fixed.
 inline constexpr unsigned WM_SERVICE_PROGRESS = WM_USER;       // progress record of a service thread
 inline constexpr unsigned WM_GRID_PASS = WM_USER + 1;          // lParam 100 while a grid pass runs
 inline constexpr unsigned WM_ROW_UPDATE = WM_USER + 2;         // wParam LoadData, payload TUpdateRecord

@@ -22,7 +22,8 @@ inline constexpr int kBoxKindInfo = 4;   // information icon and beep
 
 class ETolvaException : public std::runtime_error {
  public:
-  // The program's own code: translated through the default registry when one is set.
+  // The program's own code: translated through the default registry when one
+  // is set (code 13 then reloads the definitions and waits: main thread only).
   ETolvaException(TError code, std::vector<std::string> texts = {});
   ETolvaException(int code, std::vector<std::string> texts);
 
