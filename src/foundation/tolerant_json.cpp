@@ -1,6 +1,7 @@
 // The tolerant JSON cursor and the conversions to strict JSON.
 #include "foundation/tolerant_json.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -241,44 +242,67 @@ bool JsonCursor::ReadValueAt(int depth, ValueKind& kind, std::string_view& raw) 
   return true;
 }
 
+namespace {
+
+// Character classes for the fast skip: 1 quote, 2 opening, 3 closing bracket.
+constexpr std::array<std::uint8_t, 256> kSkipClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  t[static_cast<unsigned char>('"')] = 1;
+  t[static_cast<unsigned char>('[')] = 2;
+  t[static_cast<unsigned char>('{')] = 2;
+  t[static_cast<unsigned char>(']')] = 3;
+  t[static_cast<unsigned char>('}')] = 3;
+  return t;
+}();
+
+// p is just after an opening quote; returns the position after the closing one.
+inline const char* SkipStringBody(const char* p, const char* end) {
+  while (p < end) {
+    const char c = *p++;
+    if (c == '"') return p;
+    if (c == '\\') ++p;
+  }
+  return nullptr;
+}
+
+// p is at an opening bracket; returns the position after its closing bracket.
+const char* SkipContainer(const char* p, const char* end) {
+  int depth = 0;
+  while (p < end) {
+    switch (kSkipClass[static_cast<unsigned char>(*p++)]) {
+      case 0: break;
+      case 1:
+        p = SkipStringBody(p, end);
+        if (!p) return nullptr;
+        break;
+      case 2: ++depth; break;
+      default:
+        if (--depth == 0) return p;
+        break;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool JsonCursor::SkipValueFast(ValueKind& kind, std::string_view& raw) {
   SkipBlanks();
   const std::size_t n = text_.size();
   if (pos_ >= n) return false;
   const char* p = text_.data();
+  const char* end = p + n;
   const std::size_t start = pos_;
   const char c = p[pos_];
   if (c == '"') {
-    ++pos_;
-    for (;;) {
-      const void* hit = std::memchr(p + pos_, '"', n - pos_);
-      if (!hit) return false;
-      std::size_t q = static_cast<const char*>(hit) - p;
-      // A quote preceded by an odd number of backslashes is escaped.
-      std::size_t backslashes = 0;
-      while (q - backslashes > pos_ && p[q - backslashes - 1] == '\\') ++backslashes;
-      pos_ = q + 1;
-      if (backslashes % 2 == 0) break;
-    }
+    const char* after = SkipStringBody(p + pos_ + 1, end);
+    if (!after || after > end) return false;
+    pos_ = static_cast<std::size_t>(after - p);
     kind = ValueKind::String;
   } else if (c == '{' || c == '[') {
-    int depth = 0;
-    while (pos_ < n) {
-      const char d = p[pos_];
-      if (d == '"') {
-        ValueKind k;
-        std::string_view r;
-        if (!SkipValueFast(k, r)) return false;
-        continue;
-      }
-      ++pos_;
-      if (d == '{' || d == '[') {
-        ++depth;
-      } else if (d == '}' || d == ']') {
-        if (--depth == 0) break;
-      }
-    }
-    if (depth != 0) return false;
+    const char* after = SkipContainer(p + pos_, end);
+    if (!after) return false;
+    pos_ = static_cast<std::size_t>(after - p);
     kind = c == '{' ? ValueKind::Object : ValueKind::Array;
   } else {
     while (pos_ < n && p[pos_] != ',' && p[pos_] != '}' && p[pos_] != ']' && !IsBlank(p[pos_])) ++pos_;
@@ -379,9 +403,16 @@ bool FindMember(std::string_view objectText, std::string_view name, ValueKind& k
   if (!cursor.Consume('{') || cursor.Consume('}')) return false;
   for (;;) {
     std::string_view key;
-    bool escaped;
-    if (!cursor.ReadName(key, escaped) || !cursor.Consume(':')) return false;
-    if (!cursor.SkipValueFast(kind, raw)) return false;
+    bool escaped = false;
+    if (cursor.Peek() == '"') {
+      // Names of texts we wrote are plain: skip to the closing quote at once.
+      if (!cursor.SkipValueFast(kind, key)) return false;
+      key = key.substr(1, key.size() - 2);
+      escaped = std::memchr(key.data(), '\\', key.size()) != nullptr;
+    } else if (!cursor.ReadName(key, escaped)) {
+      return false;
+    }
+    if (!cursor.Consume(':') || !cursor.SkipValueFast(kind, raw)) return false;
     if (escaped ? NameEqualsNoCase(UnescapeString(key), name) : NameEqualsNoCase(key, name)) return true;
     if (!cursor.Consume(',')) return false;
   }
