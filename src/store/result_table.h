@@ -1,0 +1,132 @@
+// TSQLTolvaTableDB: the rows of one SQL statement copied out of the store (so
+// nothing outlives the store's lock), with the row identifiers kept aside, and
+// the lookups, conversions and in-place changes that query callers use.
+// Row 0 holds the column names, rows 1..RowCount() the values. A result is used
+// by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "foundation/variant.h"
+
+class SqliteStore;
+
+// How a column's values sort and are written as JSON.
+enum class TSQLFieldType : std::uint8_t { Unknown, Text, AnsiText, Integer, Float, Currency, DateTime };
+
+class TSQLTolvaTableDB {
+ public:
+  // Runs a statement on the store and keeps its rows and the query's options.
+  // A statement that the database rejects raises ETolvaException.
+  static std::unique_ptr<TSQLTolvaTableDB> CreateForStatement(const SqliteStore& store, std::string_view sql,
+                                                              std::uint16_t options = 0);
+  // No rows, the one column ID (the result of "SELECT ID from TEMP where ID < 0").
+  static std::unique_ptr<TSQLTolvaTableDB> CreateEmpty();
+
+  // Column types by table: the fixed columns of the register tables, or for a
+  // data-file table (ldtableN) its column definitions as (name, type code):
+  // 1 integer, 3 number with decimals, 5 date-time, others text. Call it only
+  // when the table object has column definitions.
+  void SetFieldTypesForDataSet(int loadData, const std::vector<std::pair<std::string, int>>& columnTypes = {});
+  void SetFieldType(int column, TSQLFieldType type);
+  TSQLFieldType FieldType(int column) const;
+
+  // ---- cells
+  int RowCount() const { return rowCount_; }
+  int FieldCount() const { return static_cast<int>(names_.size()); }
+  std::uint16_t Options() const { return options_; }
+  // Column by name, without regard to case; -1 when missing.
+  int FieldIndex(std::string_view name) const;
+  bool IsNull(int row, int column) const;
+  // Row 0 gives the column name; a null, missing row or column gives "".
+  std::string_view GetU(int row, int column) const;
+  QString GetString(int row, int column) const;
+  // By the column type: integer, number, text; null for a null cell, empty when missing.
+  TVariant GetVariant(int row, int column) const;
+  // The row's identifier (hidden or in a visible ID column); 0 when the result has none.
+  std::int64_t IDColumnHiddenValue(int row) const;
+
+  // ---- tests and lookups (keys compare without regard to case)
+  bool HasData() const;
+  bool HasIDColumn() const { return hasHiddenIds_; }
+  int FindKeyRow(std::string_view value, std::string_view keyColumn) const;
+  std::string LookupUTF8(std::string_view value, std::string_view keyColumn, std::string_view resultColumn) const;
+  QString LookupString(std::string_view value, std::string_view keyColumn, std::string_view resultColumn) const;
+  TVariant GetFirstRowVar(int column) const;
+  TVariant GetFirstRowVar(std::string_view column) const;
+  // The cell read as a number with "," or "." as decimal separator; 0 when it is none.
+  double GetFloat(int row, int column) const;
+
+  // ---- conversions
+  std::vector<std::string> GetRowToJSONArray(int row) const;
+  std::vector<TVariant> GetRowToVariantArray(int row) const;
+  // The column's values; the name "ID" gives the identifiers. A missing column
+  // leaves the array as it was.
+  void GetColToArray(int column, std::vector<std::string>& values) const;
+  void GetColToArray(std::string_view column, std::vector<std::string>& values) const;
+  // A JSON array of strings; "" when there are no values.
+  std::string GetColToJSONArray(int column) const;
+  std::string GetColToJSONArray(std::string_view column) const;
+  // "('a','b')", or with bare "(a,b)" (numbers only bare, empty values left out); "" when none.
+  std::string GetColToSQLList(std::string_view column, bool bare) const;
+  // A cell holding a JSON array text as its texts; another cell as itself; an empty cell as none.
+  std::vector<std::string> GetJSONToArray(int row, int column) const;
+  void GetIDs(std::vector<std::int64_t>& ids) const;
+  // Rows first..last (0 = from the first / to the last) with "id" first: an
+  // array of objects when expand, else {"fieldCount","values","rowCount"}; "[]" when empty.
+  std::string ToJSONWithID(bool expand, int firstRow = 0, int lastRow = 0) const;
+
+  // ---- row-by-row stepping
+  void ResetStep() { stepRow_ = 0; }
+  // Moves to the next row; false after the last one.
+  bool Step();
+  int StepRow() const { return stepRow_; }
+
+  // ---- changes in place
+  bool DeleteID(std::int64_t id);
+  // Rows of other whose ID this result holds replace those rows, the others are
+  // appended; columns are matched by name. An empty result takes other's rows.
+  void MergeByID(const TSQLTolvaTableDB& other);
+  void AppendTable(const TSQLTolvaTableDB& other);
+  // Orders the rows as the identifiers are listed; rows not listed come first.
+  void SortByIDOrder(const std::vector<std::int64_t>& ids);
+  // Orders the rows by the place of the column's value in the list (a JSON array
+  // text or values separated by ";"); values not listed come first. A list of
+  // fewer than two values or column -1 changes nothing.
+  void SortByValueOrder(std::string_view list, int column);
+
+ private:
+  struct Cell {
+    std::string text;
+    bool null = true;
+  };
+
+  TSQLTolvaTableDB() = default;
+  const Cell* CellAt(int row, int column) const;
+  int VisibleIdColumn() const;
+  void TakeRowsOf(const TSQLTolvaTableDB& other);
+  void AppendRowFrom(const TSQLTolvaTableDB& other, int row, const std::vector<int>& columnMap);
+  void ReplaceRowFrom(int target, const TSQLTolvaTableDB& other, int row, const std::vector<int>& columnMap);
+  std::vector<int> ColumnMapFrom(const TSQLTolvaTableDB& other) const;
+  void ReorderRows(const std::vector<int>& order);
+
+  std::vector<std::string> names_;
+  std::vector<TSQLFieldType> types_;
+  std::vector<Cell> cells_;         // row by row, FieldCount() cells each
+  std::vector<std::int64_t> ids_;   // one per row when hasHiddenIds_
+  bool hasHiddenIds_ = false;
+  int rowCount_ = 0;
+  int stepRow_ = 0;
+  std::uint16_t options_ = 0;
+};
+
+// Compares two texts read as data dates ("yyyy-MM-dd" of the data format);
+// an unreadable text counts as 0. -1, 0 or 1.
+int CompareDataDates(std::string_view a, std::string_view b);
