@@ -15,7 +15,9 @@ void JsonGetFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_null(context);
     return;
   }
-  const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  // The blob accessor reads the text in place; the text accessor would first
+  // copy it to add a terminating zero.
+  const auto* data = static_cast<const char*>(sqlite3_value_blob(argv[0]));
   const int dataLength = sqlite3_value_bytes(argv[0]);
   const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
   if (!data || !name) {
