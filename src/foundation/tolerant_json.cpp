@@ -397,24 +397,86 @@ bool ReadInt64(ValueKind kind, std::string_view raw, std::int64_t& out) {
   return NumberIsInteger(raw, out);
 }
 
+namespace {
+
+inline const char* SkipBlankChars(const char* p, const char* end) {
+  while (p < end && IsBlank(*p)) ++p;
+  return p;
+}
+
+// Skips a number or literal: up to the next separator.
+inline const char* SkipScalar(const char* p, const char* end) {
+  while (p < end && *p != ',' && *p != '}' && *p != ']' && !IsBlank(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+
+// A pointer walk of the top level only: nested values are skipped by bracket
+// and quote counting without looking inside. This is the hot path of JsonGet.
 bool FindMember(std::string_view objectText, std::string_view name, ValueKind& kind,
                 std::string_view& raw) {
-  JsonCursor cursor(objectText);
-  if (!cursor.Consume('{') || cursor.Consume('}')) return false;
+  const char* p = objectText.data();
+  const char* const end = p + objectText.size();
+  p = SkipBlankChars(p, end);
+  if (p >= end || *p != '{') return false;
+  ++p;
   for (;;) {
-    std::string_view key;
+    p = SkipBlankChars(p, end);
+    if (p >= end || *p == '}') return false;
+    const char* keyStart;
+    const char* keyEnd;
     bool escaped = false;
-    if (cursor.Peek() == '"') {
-      // Names of texts we wrote are plain: skip to the closing quote at once.
-      if (!cursor.SkipValueFast(kind, key)) return false;
-      key = key.substr(1, key.size() - 2);
-      escaped = std::memchr(key.data(), '\\', key.size()) != nullptr;
-    } else if (!cursor.ReadName(key, escaped)) {
-      return false;
+    if (*p == '"') {
+      keyStart = ++p;
+      while (p < end && *p != '"') {
+        if (*p == '\\') {
+          escaped = true;
+          ++p;
+        }
+        ++p;
+      }
+      if (p >= end) return false;
+      keyEnd = p++;
+    } else {
+      keyStart = p;
+      while (p < end && IsBareNameChar(*p)) ++p;
+      if (p == keyStart) return false;
+      keyEnd = p;
     }
-    if (!cursor.Consume(':') || !cursor.SkipValueFast(kind, raw)) return false;
-    if (escaped ? NameEqualsNoCase(UnescapeString(key), name) : NameEqualsNoCase(key, name)) return true;
-    if (!cursor.Consume(',')) return false;
+    p = SkipBlankChars(p, end);
+    if (p >= end || *p != ':') return false;
+    p = SkipBlankChars(p + 1, end);
+    if (p >= end) return false;
+
+    const std::string_view key(keyStart, static_cast<std::size_t>(keyEnd - keyStart));
+    const bool match = escaped ? NameEqualsNoCase(UnescapeString(key), name) : NameEqualsNoCase(key, name);
+    const char* valueStart = p;
+    switch (*p) {
+      case '"': p = SkipStringBody(p + 1, end); break;
+      case '{':
+      case '[': p = SkipContainer(p, end); break;
+      default: p = SkipScalar(p, end); break;
+    }
+    if (!p || p == valueStart) return false;
+    if (match) {
+      raw = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
+      switch (*valueStart) {
+        case '"': kind = ValueKind::String; break;
+        case '{': kind = ValueKind::Object; break;
+        case '[': kind = ValueKind::Array; break;
+        default:
+          kind = raw == "true"    ? ValueKind::True
+                 : raw == "false" ? ValueKind::False
+                 : raw == "null"  ? ValueKind::Null
+                                  : ValueKind::Number;
+          break;
+      }
+      return true;
+    }
+    p = SkipBlankChars(p, end);
+    if (p >= end || *p != ',') return false;
+    ++p;
   }
 }
 
