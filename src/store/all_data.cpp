@@ -10,6 +10,7 @@
 #include "store/store_tables.h"
 #include "store/table_catalogue.h"
 #include "store/table_data.h"
+#include "store/translator_lookup.h"
 #include "store/visual_data.h"
 
 namespace json = boost::json;
@@ -210,4 +211,31 @@ void TAllData::ChangeOpenDataFileCount(int delta) {
   int current = openDataFiles_.load();
   while (!openDataFiles_.compare_exchange_weak(current, std::max(0, current + delta))) {
   }
+}
+
+bool TAllData::TranslationTableExists() const {
+  TBasicData* translator = GetObject(ldTranslator);
+  return translator && StoreTableExists(translator->Store(), ldTranslator);
+}
+
+std::string TAllData::TranslationText(std::string_view key) const {
+  return TranslatorField(*this, std::string(key), "t").value_or(std::string());
+}
+
+void TAllData::RefreshDefinitions() {
+  if (!TranslationTableExists()) return;
+  for (LoadData ld : {ldTableInfo, ldTranslator})
+    if (TBasicData* t = GetObject(ld)) t->SetLastModifiedDate(0, "0");
+  std::function<void()> pull;
+  {
+    std::lock_guard lock(hooksLock_);
+    pull = forcedPull_;
+  }
+  if (pull) pull();
+  RefreshColumnsInfo();
+}
+
+void TAllData::SetForcedPull(std::function<void()> pull) {
+  std::lock_guard lock(hooksLock_);
+  forcedPull_ = std::move(pull);
 }

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/translation_source.h"
 #include "store/columns_info.h"
 #include "store/load_data.h"
 #include "store/query_builder.h"
@@ -29,7 +30,7 @@
 class TBasicData;
 class tState;
 
-class TAllData {
+class TAllData : public ITranslationSource {
  public:
   // Loads the column definitions of a table name in a language (empty: the current one).
   using TColumnsLoader = std::function<TColumnsInfo(TAllData&, const std::string& tableName,
@@ -40,7 +41,7 @@ class TAllData {
       const std::string& function, const std::string& payload, const std::string& language)>;
 
   explicit TAllData(tState& state);
-  ~TAllData();
+  ~TAllData() override;
   TAllData(const TAllData&) = delete;
   TAllData& operator=(const TAllData&) = delete;
 
@@ -95,6 +96,15 @@ class TAllData {
   // schema-0 entries first, then all schema-1 entries.
   boost::json::array UpdateRequestItems() const;
 
+  // Translated texts for exceptions: the translator table exists; the "t"
+  // of a key; code 13 forgets the definition stamps, pulls them again through
+  // the installed pull and reloads the column definitions.
+  bool TranslationTableExists() const override;
+  std::string TranslationText(std::string_view key) const override;
+  void RefreshDefinitions() override;
+  // Forces the update pull and waits for it (the update thread installs it).
+  void SetForcedPull(std::function<void()> pull);
+
   // The column definitions of a table name through the installed loader.
   TColumnsInfo LoadColumns(const std::string& tableName, const std::string& language);
   void SetColumnsLoader(TColumnsLoader loader);
@@ -128,5 +138,6 @@ class TAllData {
   TServiceFetcher serviceFetcher_;
   THomePageSource homePage_;
   mutable std::mutex homePageLock_;
+  std::function<void()> forcedPull_;
   std::atomic<int> openDataFiles_{0};
 };

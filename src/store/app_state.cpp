@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "foundation/tolva_exception.h"
+#include "foundation/translation_source.h"
 #include "store/sqlite_store.h"
 
 namespace {
@@ -58,15 +60,8 @@ bool tState::HasRight(TUserRights rights, bool silent, QObject* owner) const {
     }
   }
   if (granted || silent) return granted;
-  ShowError(ETolvaException(User.Active ? TError::Err_user_rights : TError::Err_no_login), owner);
+  ETolvaException denied = ETolvaException::Create(
+      {}, owner, DefaultTranslationSource(), User.Active ? TError::Err_user_rights : TError::Err_no_login);
+  denied.ShowError();
   return false;
-}
-
-void tState::ShowError(const ETolvaException& e, QObject* owner) const {
-  if (!presenter_) return;
-  try {
-    presenter_(e, owner);
-  } catch (...) {
-    // Showing an error never raises another one.
-  }
 }

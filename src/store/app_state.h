@@ -15,7 +15,6 @@
 #include <string>
 
 #include "foundation/format_settings.h"
-#include "foundation/tolva_exception.h"
 #include "store/app_setting.h"
 #include "store/load_data.h"
 #include "store/table_catalogue.h"
@@ -27,10 +26,6 @@ class TTableData;
 
 class tState {
  public:
-  // Shows an exception to the user on the main thread (the window layers
-  // install it); owner is the window the message belongs to, or none.
-  using TErrorPresenter = std::function<void(const ETolvaException&, QObject* owner)>;
-
   tState();
   ~tState();
   tState(const tState&) = delete;
@@ -80,16 +75,12 @@ class tState {
   // Whether the logged-in user holds the rights: an administrator always, a
   // user administrator unless exactly [urAdmin] is asked, anyone else when
   // the sets share a right. A denied test shows Err_user_rights (or
-  // Err_no_login without a user) unless silent; it never raises.
+  // Err_no_login without a user) at once with owner as its owner, unless
+  // silent; it never raises. Main thread.
   bool HasRight(TUserRights rights, bool silent, QObject* owner = nullptr) const;
-
-  void SetErrorPresenter(TErrorPresenter presenter) { presenter_ = std::move(presenter); }
-  // Shows the exception through the presenter; nothing without one.
-  void ShowError(const ETolvaException& e, QObject* owner) const;
 
  private:
   mutable std::mutex serverTimeLock_;
   std::int64_t serverTime_ = 0;
   std::int64_t serverTimeTick_ = 0;
-  TErrorPresenter presenter_;
 };

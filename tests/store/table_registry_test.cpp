@@ -369,3 +369,26 @@ TEST_F(MergeHook, TranslatorUpdatesReloadGridColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Registry, TranslatesExceptionTexts) {
+  EXPECT_FALSE(reg.TranslationTableExists());
+  TBasicData& translator = Add(ldTranslator);
+  Add(ldTableInfo);
+  EXPECT_TRUE(reg.TranslationTableExists());
+  Put(translator, {{1, R"({"n":"e33","t":"No right"})"}});
+  EXPECT_EQ(reg.TranslationText("e33"), "No right");
+  EXPECT_EQ(reg.TranslationText("e34"), "");
+
+  int pulls = 0;
+  reg.SetForcedPull([&] { ++pulls; });
+  translator.SetLastModifiedDate(0, "99");
+  reg.GetObject(ldTableInfo)->SetLastModifiedDate(0, "98");
+  reg.RefreshDefinitions();
+  EXPECT_EQ(pulls, 1);
+  EXPECT_EQ(translator.GetLastModifieddate(0), "0");
+  EXPECT_EQ(reg.GetObject(ldTableInfo)->GetLastModifieddate(0), "0");
+}
+
+}  // namespace

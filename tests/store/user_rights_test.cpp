@@ -1,6 +1,8 @@
 // The rights test of the application state and the rights helpers.
 #include <gtest/gtest.h>
 
+#include "foundation/error_presenter.h"
+#include "foundation/translation_source.h"
 #include "store/app_state.h"
 #include "store/user_rights.h"
 
@@ -28,15 +30,43 @@ const RightCase kRightCases[] = {
     {"NotLoggedInDenied", false, {R::urAdmin}, {R::urLogin}, false},
 };
 
-class HasRight : public testing::TestWithParam<RightCase> {};
+// Records the boxes shown; the message is the translated "e" + code text.
+struct RecordingPresenter : IErrorPresenter {
+  int ShowTextMessage(const TErrorBox& box) override {
+    shown.push_back(box.message);
+    return 0;
+  }
+  void ShowSystemBox(const TErrorBox& box) override { shown.push_back("system: " + box.message); }
+  void SendErrorReport(const ETolvaException&) override {}
+  std::vector<std::string> shown;
+};
+
+struct ErrorTexts : ITranslationSource {
+  bool TranslationTableExists() const override { return true; }
+  std::string TranslationText(std::string_view key) const override { return std::string(key); }
+  void RefreshDefinitions() override {}
+};
+
+class HasRight : public testing::TestWithParam<RightCase> {
+ protected:
+  HasRight() {
+    SetErrorPresenter(&presenter);
+    SetDefaultTranslationSource(&texts);
+  }
+  ~HasRight() override {
+    SetErrorPresenter(nullptr);
+    SetDefaultTranslationSource(nullptr);
+  }
+  RecordingPresenter presenter;
+  ErrorTexts texts;
+};
 
 TEST_P(HasRight, DecidesAndShowsDenial) {
   const RightCase& c = GetParam();
   tState state;
   state.User.Active = c.active;
   state.User.UserRights = c.user;
-  std::vector<int> shown;
-  state.SetErrorPresenter([&](const ETolvaException& e, QObject*) { shown.push_back(e.Code()); });
+  std::vector<std::string>& shown = presenter.shown;
 
   EXPECT_EQ(state.HasRight(c.asked, /*silent=*/true), c.granted);
   EXPECT_TRUE(shown.empty());
@@ -45,17 +75,15 @@ TEST_P(HasRight, DecidesAndShowsDenial) {
   if (c.granted) {
     EXPECT_TRUE(shown.empty());
   } else {
-    const TError expected = c.active ? TError::Err_user_rights : TError::Err_no_login;
-    EXPECT_EQ(shown, std::vector<int>{static_cast<int>(expected)});
+    EXPECT_EQ(shown, std::vector<std::string>{c.active ? "e33" : "e42"});
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HasRight, testing::ValuesIn(kRightCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HasRight, FailingPresenterDoesNotEscape) {
+TEST(HasRightWithoutPresenter, DeniesWithoutRaising) {
   tState state;
-  state.SetErrorPresenter([](const ETolvaException&, QObject*) { throw std::runtime_error("x"); });
   EXPECT_FALSE(state.HasRight({R::urLogin}, false));
 }
 
