@@ -28,6 +28,7 @@
 #include "store/update_record.h"
 
 class TBasicData;
+class TSQLTolvaTableDB;
 class tState;
 
 class TAllData : public ITranslationSource {
@@ -79,6 +80,10 @@ class TAllData : public ITranslationSource {
   // True when the table of ld holds the language afterwards.
   bool LoadLanguageTable(const std::string& language, const std::string& schema, LoadData ld,
                          const std::string& tableName);
+  // The rows "n", "t", "h", "t2", "h2" of the translation keys in a language
+  // (empty: the current one); nullptr when keys is empty.
+  std::unique_ptr<TSQLTolvaTableDB> SelectTranslation(const std::vector<std::string>& keys,
+                                                      TSelectOptions options, const std::string& language);
   // Refills the table of ld from one service call; true when the call FAILED.
   bool FetchTable(const std::string& function, const std::string& payload, LoadData ld,
                   const std::string& language);

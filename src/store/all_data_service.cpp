@@ -6,6 +6,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/result_table.h"
 #include "store/table_catalogue.h"
 
 namespace json = boost::json;
@@ -52,3 +53,18 @@ bool TAllData::LoadLanguageTable(const std::string& language, const std::string&
   return true;
 }
 
+std::unique_ptr<TSQLTolvaTableDB> TAllData::SelectTranslation(const std::vector<std::string>& keys,
+                                                              TSelectOptions options,
+                                                              const std::string& language) {
+  if (keys.empty()) return nullptr;
+  LoadData ld = ldTranslator;
+  if (!language.empty() && language != state_.GetLanguage()) {
+    if (!LoadLanguageTable(language, std::string(kMainSchema), ldExtTranslator, "translator"))
+      return SelectTranslation({"xxx"}, options, std::string());
+    ld = ldExtTranslator;
+  }
+  TBasicData* table = GetObject(ld);
+  if (!table) return TSQLTolvaTableDB::CreateEmpty();
+  const std::vector<std::string> fields(keys.size(), "n");
+  return table->Select(fields, keys, {"n", "t", "h", "t2", "h2"}, options | SelectOption::Or, std::string());
+}

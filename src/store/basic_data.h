@@ -24,6 +24,7 @@
 
 class SqliteStore;
 class TAllData;
+class TSQLTolvaTableDB;
 class tState;
 
 class TBasicData {
@@ -99,6 +100,28 @@ class TBasicData {
 
   void SetMergeHook(TMergeHook hook);
 
+  // Queries: each returns a new result table that the caller owns.
+  std::unique_ptr<TSQLTolvaTableDB> Select(const std::vector<std::string>& fields,
+                                           const std::vector<std::string>& values,
+                                           const std::vector<std::string>& selectFields,
+                                           TSelectOptions options, const std::string& clause);
+  // The row with that identifier ("rowid" on the multi-language table, else "id").
+  std::unique_ptr<TSQLTolvaTableDB> SelectByID(const std::vector<std::string>& selectFields,
+                                               TSelectOptions options, std::int64_t id);
+  std::unique_ptr<TSQLTolvaTableDB> SelectIDs(const std::vector<std::string>& fields,
+                                              const std::vector<std::string>& values,
+                                              TSelectOptions options);
+  // Rows whose key "n" is one of names, returning field, ordered by "n".
+  std::unique_ptr<TSQLTolvaTableDB> SelectByName(const std::vector<std::string>& names,
+                                                 const std::string& field, const std::string& language);
+  // Select in a language: the current one reads this table, another one the
+  // rows that the data service sends (unless the external translator holds them).
+  std::unique_ptr<TSQLTolvaTableDB> SelectLang(const std::vector<std::string>& fields,
+                                               const std::vector<std::string>& values,
+                                               const std::vector<std::string>& selectFields,
+                                               TSelectOptions options, const std::string& clause,
+                                               const std::string& language, const std::string& schema = {},
+                                               const std::string& tableName = {}, bool force = false);
   // What the statement builder needs to know of this table.
   TQueryTable QueryTarget() const;
 
