@@ -117,9 +117,9 @@ void TServiceDatabase::EnsureTable(std::string_view schema, std::string_view tab
   const std::string plain = std::string(schema) + "." + std::string(table);
   const std::string collate = " COLLATE " + std::string(kNoCaseCollation);
   store_.ExecuteBatch("CREATE TABLE IF NOT EXISTS " + q +
-                      " (ID INTEGER PRIMARY KEY AUTOINCREMENT, Lang TEXT" + collate +
-                      ", Data TEXT" + collate + ", LastModifiedDate INTEGER, IndexChar TEXT" +
-                      collate + ", IndexInt INTEGER);" + "CREATE INDEX IF NOT EXISTS \"lmd_" +
+                      " (RID INTEGER PRIMARY KEY AUTOINCREMENT, ID INTEGER NOT NULL, Lang TEXT" +
+                      collate + ", Data TEXT" + collate + ", LastModifiedDate INTEGER, IndexChar TEXT" +
+                      collate + ", IndexInt INTEGER, UNIQUE (ID, Lang));" + "CREATE INDEX IF NOT EXISTS \"lmd_" +
                       plain + "\" ON " + q + " (lastmodifieddate);");
 }
 
@@ -260,8 +260,8 @@ TServiceRow TServiceDatabase::WriteRow(std::string_view schema, std::string_view
   store_.Execute("INSERT OR REPLACE INTO " + q + " (" + kColumns + ") VALUES (?, ?, ?, ?, ?, ?)",
                  {row.id, std::string_view(row.lang), std::string_view(row.data), row.lastModified,
                   std::string_view(row.indexChar), row.indexInt});
-  store_.Execute("DELETE FROM _deleted WHERE schema = ? AND tbl = ? AND id = ?",
-                 {schema, table, row.id});
+  store_.Execute("DELETE FROM _deleted WHERE schema = ? AND tbl = ? AND id = ? AND lang = ?",
+                 {schema, table, row.id, std::string_view(row.lang)});
   store_.Execute(
       "INSERT INTO _history (schema, tbl, row, stamp, user, action, data) VALUES (?,?,?,?,?,?,?)",
       {schema, table, row.id, row.lastModified, user, std::string_view(isNew ? "add" : "update"),
@@ -292,10 +292,11 @@ bool TServiceDatabase::DeleteRow(std::string_view schema, std::string_view table
   const auto row = Row(schema, table, id);
   if (!row) return false;
   const std::int64_t stamp = NextStamp();
+  // A record held per language has one row per language: every language learns of the deletion.
+  store_.Execute("INSERT INTO _deleted (schema, tbl, id, lang, lastmodifieddate) SELECT ?, ?, ID, "
+                 "Lang, ? FROM " + QualifiedTable(schema, table) + " WHERE ID = ?",
+                 {schema, table, stamp, id});
   store_.Execute("DELETE FROM " + QualifiedTable(schema, table) + " WHERE ID = ?", {id});
-  store_.Execute(
-      "INSERT INTO _deleted (schema, tbl, id, lang, lastmodifieddate) VALUES (?, ?, ?, ?, ?)",
-      {schema, table, id, std::string_view(row->lang), stamp});
   store_.Execute(
       "INSERT INTO _history (schema, tbl, row, stamp, user, action, data) VALUES (?,?,?,?,?,?,?)",
       {schema, table, id, stamp, user, std::string_view("delete"), std::string_view(row->data)});

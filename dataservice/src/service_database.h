@@ -1,6 +1,7 @@
 // The data service's database: one SQLite file holding, per schema ("tolva"
 // for global data, one schema per customer), six-column tables named
-// "<schema>.<table>", plus the service's own bookkeeping (deleted rows, change
+// "<schema>.<table>" keyed by ID and language (a record held per language has
+// one row per language under one ID), plus the service's own bookkeeping (deleted rows, change
 // history, password hashes, the stamp clock). Any thread; statements are
 // serialised by the store's lock.
 #pragma once

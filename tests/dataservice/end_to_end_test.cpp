@@ -116,10 +116,10 @@ TEST_P(EndToEnd, ConnectionTestLoginAndPull) {
   EXPECT_NE(x.result.find("\"username\":\"jana\""), std::string::npos);
 
   // Before the account is known the pull carries no token and reads global data only.
-  x = client_.Run(TServiceEndpoint::Db, "requestupdate", R"(["tolva","lang",0])", false);
+  x = client_.Run(TServiceEndpoint::Db, "requestupdate", R"(["tolva","languages",0])", false);
   ASSERT_EQ(x.state, TServiceResult::Ok) << x.lastError;
-  EXPECT_EQ(Rows(x.result, "lang"), 3u);
-  x = client_.Run(TServiceEndpoint::Db, "requestupdate", R"(["tolva","lang",0,"demo","files",0])");
+  EXPECT_EQ(Rows(x.result, "languages"), 3u);
+  x = client_.Run(TServiceEndpoint::Db, "requestupdate", R"(["tolva","languages",0,"demo","files",0])");
   ASSERT_EQ(x.state, TServiceResult::Ok) << x.lastError;
   EXPECT_EQ(Rows(x.result, "files"), 2u);
 }
@@ -149,7 +149,7 @@ TEST_P(EndToEnd, RefusalsReachTheClientAsErrors) {
     EXPECT_NE(x.lastError.find("condition refused"), std::string::npos) << x.lastError;
   }
   x = client_.Run(TServiceEndpoint::Db, "requestdata",
-                  R"({"t":"t2000001","s":"demo","where":"JsonGet(data,'cas') = '67-64-1'"})");
+                  R"({"t":"t2000001","s":"demo","where":"JsonGet(data,'nazev_prod') = 'Aceton technický'"})");
   ASSERT_EQ(x.state, TServiceResult::Ok) << x.lastError;
   EXPECT_EQ(Rows(x.result, "t2000001"), 1u);
 }

@@ -17,10 +17,10 @@ std::size_t RowCount(const TServiceResponse& r, const std::string& table) {
 using ServiceChecks = ServiceFixture;
 
 TEST_F(ServiceChecks, GlobalPullNeedsNoTokenCustomerPullDoes) {
-  const std::string global = R"(["tolva","lang",0,"tolva","translator",0])";
+  const std::string global = R"(["tolva","languages",0,"tolva","translator",0])";
   auto r = Call(kDb, "requestupdate", global, "");
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(RowCount(r, "lang"), 3u);
+  EXPECT_EQ(RowCount(r, "languages"), 3u);
   EXPECT_GT(RowCount(r, "translator"), 0u);
   const json::value payload = Payload(r);
   for (const auto& t : payload.as_array())
@@ -76,11 +76,11 @@ TEST_F(ServiceChecks, MalformedRequestsGetClearErrors) {
       {kDb, "[]", 400, "not a JSON object"},
       {kDb, R"({"function":"drop","data":[]})", 400, "unknown function \"drop\""},
       {TServiceEndpoint::Login, R"({"function":"requestupdate","data":[]})", 400, "unknown function"},
-      {kDb, R"({"function":"requestupdate","data":[["tolva","lang"]]})", 400, "triples"},
+      {kDb, R"({"function":"requestupdate","data":[["tolva","languages"]]})", 400, "triples"},
       {kDb, R"({"function":"requestupdate","data":[["tolva",1,0]]})", 400, "triple 1"},
       {kDb, R"({"function":"requestupdate","data":[["tolva","x;drop",0]]})", 400, "invalid table name"},
       {kDb, R"({"function":"requestdata","data":[7]})", 400, "must hold an object"},
-      {kDb, R"({"function":"requestdata","data":[{"t":"lang"}]})", 400, "missing member \"s\""},
+      {kDb, R"({"function":"requestdata","data":[{"t":"languages"}]})", 400, "missing member \"s\""},
   };
   for (const auto& c : cases) {
     TServiceRequest request;
@@ -99,7 +99,7 @@ TEST_F(ServiceChecks, ConditionsReadOnlyTheirTable) {
     json::object body{{"t", table}, {"s", "demo"}, {"where", where}};
     return Call(kDb, "requestdata", json::serialize(body));
   };
-  auto r = ask("t2000001", "JsonGet(data,'name') like '%ceton%' or indexint = 2");
+  auto r = ask("t2000001", "JsonGet(data,'nazev_prod') like '%ceton%' or indexint = 2");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(RowCount(r, "t2000001"), 2u);
   EXPECT_EQ(RowCount(ask("t2000001", ""), "t2000001"), 10u);
