@@ -2,6 +2,7 @@
 #include "foundation/service_rows.h"
 
 #include "foundation/tolva_exception.h"
+#include "foundation/text_editing.h"
 
 using tolerant_json::JsonCursor;
 using tolerant_json::ValueKind;
@@ -14,18 +15,6 @@ namespace {
   throw ETolvaException(TError::Err_data_parse,
                         {"Malformed row table: " + std::string(what) + " at byte " + std::to_string(pos),
                          std::string(text.substr(pos > 30 ? pos - 30 : 0, 60))});
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::string NameText(std::string_view name, bool escaped) {
@@ -53,7 +42,7 @@ bool IsObjectForm(const JsonCursor& at) {
 
 int TServiceRowTable::ColumnIndex(std::string_view name) const {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (SameName(columns_[i], name)) return static_cast<int>(i);
+    if (SameTextASCII(columns_[i], name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -82,7 +71,7 @@ void TServiceRowTable::ReadExpandedRow(JsonCursor& cursor) {
       bool escaped;
       if (!cursor.ReadName(name, escaped) || !cursor.Consume(':')) Malformed(cursor, "bad member name");
       int column = -1;
-      if (!escaped && expected < columns_.size() && SameName(columns_[expected], name)) {
+      if (!escaped && expected < columns_.size() && SameTextASCII(columns_[expected], name)) {
         column = static_cast<int>(expected);
       } else {
         const std::string text = NameText(name, escaped);

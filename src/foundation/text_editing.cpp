@@ -234,3 +234,15 @@ void AddSeparatedIfAny(std::string& text, std::string_view item, std::string_vie
 }
 
 void SwapTexts(std::string& a, std::string& b) { std::swap(a, b); }
+
+bool SameTextASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}

@@ -43,6 +43,8 @@ QString StripAmpersand(const QString& text);
 std::string UpperUTF8(std::string_view text);
 // Only "A" to "Z" lowered.
 std::string LowerUTF8(std::string_view text);
+// Equal when only the case of A to Z differs (column and member names).
+bool SameTextASCII(std::string_view a, std::string_view b);
 // The first character (its whole UTF-8 sequence) upper-cased, the rest kept.
 std::string CapitalizeUTF8(std::string_view text);
 // Unless keepCase, first lowered ("A" to "Z" only); then a first "a".."z" upper-cased.

@@ -8,6 +8,7 @@
 #include <boost/json.hpp>
 
 #include "foundation/tolva_exception.h"
+#include "foundation/utf8_sequences.h"
 
 namespace tolerant_json {
 namespace {
@@ -27,24 +28,6 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool ReadHex4(std::string_view s, std::size_t i, std::uint32_t& out) {
@@ -357,7 +340,7 @@ std::string UnescapeString(std::string_view quoted) {
           }
         }
         if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate is no character
-        AppendUtf8(out, cp);
+        AppendUTF8CodePoint(out, static_cast<std::uint32_t>(cp));
         break;
       }
       default: out += e; break;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 // Bytes of the well-formed UTF-8 sequence at pos (1 to 4); 0 when the bytes
@@ -10,3 +12,5 @@
 size_t UTF8SequenceAt(std::string_view text, size_t pos);
 // Every sequence of the text is well formed.
 bool IsValidUTF8(std::string_view text);
+// Appends the UTF-8 form of a code point; a value above U+10FFFF adds nothing.
+void AppendUTF8CodePoint(std::string& out, std::uint32_t codePoint);

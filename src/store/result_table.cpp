@@ -18,25 +18,14 @@
 #include "store/load_data.h"
 #include "store/sqlite_store.h"
 #include "store/store_collation.h"
+#include "foundation/text_editing.h"
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 TSQLFieldType TypeOfDeclaration(std::string_view declared) {
-  if (SameName(declared, "INTEGER")) return TSQLFieldType::Integer;
-  if (SameName(declared, "TEXT")) return TSQLFieldType::Text;
-  if (SameName(declared, "REAL") || SameName(declared, "FLOAT")) return TSQLFieldType::Float;
+  if (SameTextASCII(declared, "INTEGER")) return TSQLFieldType::Integer;
+  if (SameTextASCII(declared, "TEXT")) return TSQLFieldType::Text;
+  if (SameTextASCII(declared, "REAL") || SameTextASCII(declared, "FLOAT")) return TSQLFieldType::Float;
   return TSQLFieldType::Unknown;
 }
 
@@ -142,7 +131,7 @@ std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateForStatement(const Sql
   const int columns = statement.ColumnCount();
   int idColumn = -1;
   for (int c = 0; c < columns; ++c) {
-    if (idColumn < 0 && SameName(statement.ColumnName(c), "ID")) idColumn = c;
+    if (idColumn < 0 && SameTextASCII(statement.ColumnName(c), "ID")) idColumn = c;
   }
   // The identifiers are kept aside when there is anything else to show.
   result->hasHiddenIds_ = idColumn >= 0 && columns > 1;
@@ -202,7 +191,7 @@ TSQLFieldType TSQLTolvaTableDB::FieldType(int column) const {
 
 int TSQLTolvaTableDB::FieldIndex(std::string_view name) const {
   for (int c = 0; c < FieldCount(); ++c) {
-    if (SameName(names_[c], name)) return c;
+    if (SameTextASCII(names_[c], name)) return c;
   }
   return -1;
 }
@@ -316,7 +305,7 @@ void TSQLTolvaTableDB::GetColToArray(int column, std::vector<std::string>& value
 }
 
 void TSQLTolvaTableDB::GetColToArray(std::string_view column, std::vector<std::string>& values) const {
-  if (hasHiddenIds_ && SameName(column, "ID")) {
+  if (hasHiddenIds_ && SameTextASCII(column, "ID")) {
     values.clear();
     for (std::int64_t id : ids_) values.push_back(std::to_string(id));
     return;

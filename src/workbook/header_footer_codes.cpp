@@ -100,9 +100,9 @@ class Parser {
   std::size_t font(std::size_t i) {
     const std::size_t end = text_.find('"', i);
     if (end == std::string_view::npos) return text_.size();
-    std::string_view spec = text_.substr(i, end - i);
-    std::string_view name = spec.substr(0, spec.find(','));
-    std::string_view style = spec.find(',') == std::string_view::npos ? std::string_view() : spec.substr(spec.find(',') + 1);
+    std::string_view fontText = text_.substr(i, end - i);
+    std::string_view name = fontText.substr(0, fontText.find(','));
+    std::string_view style = fontText.find(',') == std::string_view::npos ? std::string_view() : fontText.substr(fontText.find(',') + 1);
     format([&](HeaderRun& r) {
       if (!name.empty() && name != "-") r.fontName = std::string(name);
       if (!style.empty()) {

@@ -1,5 +1,6 @@
 // Turning the HTML subset of report texts into rich text runs.
 #include "workbook/template_html_text.h"
+#include "foundation/utf8_sequences.h"
 
 #include <cstdlib>
 #include <string>
@@ -14,24 +15,6 @@ bool StartsNoCase(std::string_view s, size_t pos, std::string_view prefix) {
     if (c != prefix[i]) return false;
   }
   return true;
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp <= 0x10FFFF) {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Reads an entity at pos ("&amp;"); returns its length, 0 when it is none.
@@ -51,7 +34,7 @@ size_t ReadEntity(std::string_view s, size_t pos, std::string& out) {
     char* end = nullptr;
     unsigned long cp = std::strtoul(digits.c_str() + (hex ? 1 : 0), &end, hex ? 16 : 10);
     if (*end != '\0' || cp == 0 || cp > 0x10FFFF) return 0;
-    AppendUtf8(out, cp);
+    AppendUTF8CodePoint(out, static_cast<std::uint32_t>(cp));
     return semi - pos + 1;
   }
   return 0;
