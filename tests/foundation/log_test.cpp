@@ -1,5 +1,6 @@
 // The program log: lines, levels, rotation, daily archiving and secret masking.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,8 @@ class LogTest : public testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::path(testing::TempDir()) /
-              (std::string("tolva_log_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("tolva_log_") + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
   }
   void TearDown() override {
@@ -226,7 +228,7 @@ TEST_F(LogTest, ArchivingRunsBesideWritersAndRotation) {
 }
 
 TEST(SynLzFile, RoundTripAndDamage) {
-  const fs::path dir = fs::path(testing::TempDir()) / "tolva_synlz";
+  const fs::path dir = fs::path(testing::TempDir()) / ("tolva_synlz_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string big;

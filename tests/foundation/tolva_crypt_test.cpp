@@ -1,5 +1,6 @@
 // TolvaCrypt: round trips, rekeying, block boundaries and the file forms.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -108,7 +109,7 @@ TEST(TolvaCrypt, RekeyStreamToAppendsAndKeepsSource) {
 }
 
 TEST(TolvaCrypt, FilesAreScrambledAndPrivate) {
-  const auto dir = std::filesystem::path(testing::TempDir()) / "tolva_crypt_files";
+  const auto dir = std::filesystem::path(testing::TempDir()) / ("tolva_crypt_files_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const auto file = dir / "tolva.ini";

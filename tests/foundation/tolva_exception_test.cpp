@@ -1,6 +1,7 @@
 // ETolvaException: message building over the translation rows, logging and
 // showing through a presenter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -190,7 +191,7 @@ TEST(TolvaException, OwnerNamesTheScopeAndMayGo) {
 class TolvaExceptionLogTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(testing::TempDir()) / "tolva_exception_log";
+    folder_ = fs::path(testing::TempDir()) / ("tolva_exception_log_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     TLogOptions o;
     o.folder = folder_;

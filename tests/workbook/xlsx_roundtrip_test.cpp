@@ -1,6 +1,7 @@
 // What the model holds comes back from an XLSX file unchanged; files in the forms
 // other programs write are read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "foundation/tolva_exception.h"
 #include "workbook/number_format.h"
@@ -183,7 +184,7 @@ TEST(XlsxRoundTrip, ManyCellsAndSharedTexts) {
 }
 
 TEST(XlsxRoundTrip, FileWritingReplacesTheTargetOnlyWhenComplete) {
-  const std::string path = ::testing::TempDir() + "/roundtrip.xlsx";
+  const std::string path = ::testing::TempDir() + "/roundtrip_" + std::to_string(::getpid()) + ".xlsx";
   Workbook book;
   book.addSheet("A").setText(1, 1, "first");
   writeXlsxFile(book, path);
