@@ -10,7 +10,6 @@
 
 namespace workbook {
 
-
 struct FormulaRef {
   enum class Shape { Cell, Range, Columns, Rows };
 
@@ -20,6 +19,7 @@ struct FormulaRef {
   bool absRow1 = false, absCol1 = false, absRow2 = false, absCol2 = false;
 
   bool isSingleCell() const { return row1 == row2 && col1 == col2; }
+  bool operator==(const FormulaRef&) const = default;
 };
 
 // Parses a reference without whitespace: "B3", "$B$3", "A1:C9", "A:A", "3:5",

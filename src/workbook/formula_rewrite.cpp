@@ -6,23 +6,47 @@
 namespace workbook {
 
 std::string rewriteFormulaRefs(std::string_view formula, const std::function<bool(FormulaRef&)>& map) {
-  auto tokens = tokenizeFormula(formula, FormulaSyntax::CellFormula);
+  auto tokens = tokenizeFormulaLoosely(formula);
   std::string out;
   out.reserve(formula.size() + 8);
   size_t copied = 0;
   for (auto& t : tokens) {
     if (t.kind != FormulaTokenKind::Reference) continue;
-    out.append(formula.substr(copied, t.begin - copied));
     FormulaRef ref = t.ref;
-    if (map(ref)) {
-      out += formatFormulaRef(ref);
-    } else {
-      out += "#REF!";
-    }
+    const bool valid = map(ref);
+    if (valid && ref == t.ref) continue;
+    out.append(formula.substr(copied, t.begin - copied));
+    out += valid ? formatFormulaRef(ref) : std::string("#REF!");
     copied = t.end;
   }
   out.append(formula.substr(copied));
   return out;
+}
+
+namespace {
+// Moves one end of a reference; false when it leaves the sheet.
+bool moveIndex(int& index, bool absolute, int by, int last) {
+  if (absolute) return true;
+  index += by;
+  return index >= 1 && index <= last;
+}
+}  // namespace
+
+std::string moveFormula(std::string_view formula, int rows, int columns) {
+  return rewriteFormulaRefs(formula, [&](FormulaRef& ref) {
+    const bool wholeColumns = ref.shape == FormulaRef::Shape::Columns;
+    const bool wholeRows = ref.shape == FormulaRef::Shape::Rows;
+    bool ok = true;
+    if (!wholeColumns) {
+      ok = moveIndex(ref.row1, ref.absRow1, rows, kMaxRows) && ok;
+      ok = moveIndex(ref.row2, ref.absRow2, rows, kMaxRows) && ok;
+    }
+    if (!wholeRows) {
+      ok = moveIndex(ref.col1, ref.absCol1, columns, kMaxColumns) && ok;
+      ok = moveIndex(ref.col2, ref.absCol2, columns, kMaxColumns) && ok;
+    }
+    return ok;
+  });
 }
 
 }  // namespace workbook

@@ -1,5 +1,6 @@
 // Rewriting the references of formula text, for rows that a template run
-// repeats or removes and for sheets that are copied or renamed.
+// repeats or removes, for sheets that are copied or renamed and for shared
+// formulas moved to their cells. All of them find references the same way.
 #pragma once
 
 #include <functional>
@@ -12,8 +13,12 @@ namespace workbook {
 
 // Calls map for every reference of the formula; map changes the reference in
 // place and returns false when it no longer points anywhere (written "#REF!").
-// Everything else of the text is kept as written. Throws ETolvaException on
-// text that cannot be tokenized.
+// Everything else of the text, and a reference that map leaves as it was, is
+// kept as written; parts that are no formula grammar here are passed over.
 std::string rewriteFormulaRefs(std::string_view formula, const std::function<bool(FormulaRef&)>& map);
+
+// The formula copied rows and columns away: relative references move, absolute
+// ones stay, a reference moved off the sheet becomes "#REF!".
+std::string moveFormula(std::string_view formula, int rows, int columns);
 
 }  // namespace workbook

@@ -1,7 +1,9 @@
 // Formula tokenizer: literals, references, names, operators.
 #include "workbook/formula_tokenizer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "foundation/tolva_exception.h"
 
@@ -31,7 +33,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view text, FormulaSyntax syntax) : s_(text), syntax_(syntax) {}
+  enum class Mode { Strict, Loose };
+
+  Tokenizer(std::string_view text, FormulaSyntax syntax, Mode mode) : s_(text), syntax_(syntax), mode_(mode) {}
 
   std::vector<FormulaToken> run() {
     if (!s_.empty() && s_.front() == '=') pos_ = 1;
@@ -54,6 +58,15 @@ class Tokenizer {
     out_.push_back(std::move(t));
   }
 
+  // Strict: the text cannot be split. Loose: the text from begin to end is passed over.
+  void fail(size_t begin, size_t end, const char* what) {
+    if (mode_ == Mode::Strict) Fail(s_, begin, what);
+    pos_ = std::max(end, begin + 1);
+    FormulaToken t;
+    t.kind = FormulaTokenKind::Other;
+    push(std::move(t), begin);
+  }
+
   bool followedByParen() const {
     size_t p = pos_;
     while (p < s_.size() && s_[p] == ' ') ++p;
@@ -72,6 +85,7 @@ class Tokenizer {
       return readNumber(begin);
     }
     if (IsNameStart(c) || (c == '$' && syntax_ == FormulaSyntax::CellFormula)) return readWord(begin);
+    if (c == '[' && mode_ == Mode::Loose) return skipBrackets(begin);
     if (c == '<' || c == '>') {
       ++pos_;
       if (pos_ < s_.size() && (s_[pos_] == '=' || (c == '<' && s_[pos_] == '>'))) ++pos_;
@@ -88,8 +102,19 @@ class Tokenizer {
       case '(': t.kind = FormulaTokenKind::LeftParen; return push(std::move(t), begin);
       case ')': t.kind = FormulaTokenKind::RightParen; return push(std::move(t), begin);
       case ',': t.kind = FormulaTokenKind::Comma; return push(std::move(t), begin);
-      default: Fail(s_, begin, "unexpected character");
+      default: return fail(begin, pos_, "unexpected character");
     }
+  }
+
+  // "[...]" with nested brackets: structured references and external workbook numbers.
+  void skipBrackets(size_t begin) {
+    int depth = 0;
+    size_t p = begin;
+    for (; p < s_.size(); ++p) {
+      if (s_[p] == '[') ++depth;
+      if (s_[p] == ']' && --depth == 0) break;
+    }
+    fail(begin, std::min(p + 1, s_.size()), "unexpected character");
   }
 
   void readText(size_t begin) {
@@ -97,7 +122,7 @@ class Tokenizer {
     t.kind = FormulaTokenKind::Text;
     ++pos_;
     while (true) {
-      if (pos_ >= s_.size()) Fail(s_, begin, "unterminated text");
+      if (pos_ >= s_.size()) return fail(begin, s_.size(), "unterminated text");
       char c = s_[pos_++];
       if (c == '"') {
         if (pos_ < s_.size() && s_[pos_] == '"') {
@@ -124,26 +149,52 @@ class Tokenizer {
         return push(std::move(t), begin);
       }
     }
-    Fail(s_, begin, "unknown error value");
+    // Error values of newer programs ("#SPILL!") pass as a whole in the loose scan.
+    size_t p = begin + 1;
+    while (p < s_.size() && (IsNameChar(s_[p]) || s_[p] == '/')) ++p;
+    if (p < s_.size() && (s_[p] == '!' || s_[p] == '?')) ++p;
+    fail(begin, p, "unknown error value");
   }
 
   void readNumber(size_t begin) {
-    const char* start = s_.data() + pos_;
     std::string buf(s_.substr(pos_, std::min<size_t>(s_.size() - pos_, 64)));
     char* end = nullptr;
-    double d = std::strtod(buf.c_str(), &end);
+    std::strtod(buf.c_str(), &end);
     size_t len = static_cast<size_t>(end - buf.c_str());
     // strtod would take hex and inf; formulas only have decimal numbers.
     for (size_t i = 0; i < len; ++i)
       if (!IsDigit(buf[i]) && buf[i] != '.' && buf[i] != 'e' && buf[i] != 'E' && buf[i] != '+' && buf[i] != '-')
         len = i;
-    (void)start;
-    if (len == 0) Fail(s_, begin, "bad number");
-    d = std::strtod(std::string(buf.substr(0, len)).c_str(), nullptr);
+    if (len == 0) return fail(begin, pos_ + 1, "bad number");
+    const double d = std::strtod(std::string(buf.substr(0, len)).c_str(), nullptr);
     pos_ += len;
     FormulaToken t;
     t.kind = FormulaTokenKind::Number;
     t.number = d;
+    push(std::move(t), begin);
+  }
+
+  // The longest reference in s_[from, to): the whole text, else the text before one of
+  // its colons ("A1:INDEX(...)" begins with the reference A1). Sets pos_ after it.
+  std::optional<FormulaRef> longestRef(size_t from, size_t to) {
+    const size_t bang = s_.substr(from, to - from).rfind('!');
+    const size_t refStart = bang == std::string_view::npos ? from : from + bang + 1;
+    for (size_t end = to; end > refStart;) {
+      if (auto ref = parseFormulaRef(s_.substr(from, end - from))) {
+        pos_ = end;
+        return ref;
+      }
+      const size_t colon = s_.substr(refStart, end - refStart).rfind(':');
+      if (colon == std::string_view::npos) break;
+      end = refStart + colon;
+    }
+    return std::nullopt;
+  }
+
+  void pushRef(const FormulaRef& ref, size_t begin) {
+    FormulaToken t;
+    t.kind = FormulaTokenKind::Reference;
+    t.ref = ref;
     push(std::move(t), begin);
   }
 
@@ -154,17 +205,14 @@ class Tokenizer {
     auto ref = parseFormulaRef(s_.substr(pos_, p - pos_));
     if (!ref || ref->shape != FormulaRef::Shape::Rows) return false;
     pos_ = p;
-    FormulaToken t;
-    t.kind = FormulaTokenKind::Reference;
-    t.ref = *ref;
-    push(std::move(t), begin);
+    pushRef(*ref, begin);
     return true;
   }
 
   void readQuotedRef(size_t begin) {
     size_t p = pos_ + 1;
     while (true) {
-      if (p >= s_.size()) Fail(s_, begin, "unterminated sheet name");
+      if (p >= s_.size()) return fail(begin, s_.size(), "unterminated sheet name");
       if (s_[p] == '\'') {
         if (p + 1 < s_.size() && s_[p + 1] == '\'') {
           p += 2;
@@ -175,16 +223,13 @@ class Tokenizer {
       ++p;
     }
     ++p;
-    if (p >= s_.size() || s_[p] != '!') Fail(s_, begin, "sheet name without reference");
+    if (p >= s_.size() || s_[p] != '!') return fail(begin, p, "sheet name without reference");
     ++p;
+    const size_t bang = p;
     while (p < s_.size() && (IsAsciiLetter(s_[p]) || IsDigit(s_[p]) || s_[p] == '$' || s_[p] == ':')) ++p;
-    auto ref = parseFormulaRef(s_.substr(pos_, p - pos_));
-    if (!ref) Fail(s_, begin, "bad reference");
-    pos_ = p;
-    FormulaToken t;
-    t.kind = FormulaTokenKind::Reference;
-    t.ref = *ref;
-    push(std::move(t), begin);
+    auto ref = longestRef(pos_, p);
+    if (!ref) return fail(begin, bang, "bad reference");
+    pushRef(*ref, begin);
   }
 
   void readWord(size_t begin) {
@@ -192,19 +237,12 @@ class Tokenizer {
       size_t p = pos_;
       while (p < s_.size() && IsRefChar(s_[p])) ++p;
       // A sheet name with a path such as "Sheet1!A1:B2" or a plain "A1".
-      if (auto ref = parseFormulaRef(s_.substr(pos_, p - pos_))) {
-        size_t save = pos_;
-        pos_ = p;
-        if (!followedByParen()) {
-          FormulaToken t;
-          t.kind = FormulaTokenKind::Reference;
-          t.ref = *ref;
-          return push(std::move(t), begin);
-        }
-        pos_ = save;
+      if (auto ref = longestRef(pos_, p)) {
+        if (!followedByParen()) return pushRef(*ref, begin);
+        pos_ = begin;
       }
     }
-    if (s_[pos_] == '$') Fail(s_, begin, "bad reference");
+    if (s_[pos_] == '$') return fail(begin, pos_ + 1, "bad reference");
     while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
     FormulaToken t;
     t.text = std::string(s_.substr(begin, pos_ - begin));
@@ -221,13 +259,18 @@ class Tokenizer {
 
   std::string_view s_;
   FormulaSyntax syntax_;
+  Mode mode_;
   size_t pos_ = 0;
   std::vector<FormulaToken> out_;
 };
 }  // namespace
 
 std::vector<FormulaToken> tokenizeFormula(std::string_view text, FormulaSyntax syntax) {
-  return Tokenizer(text, syntax).run();
+  return Tokenizer(text, syntax, Tokenizer::Mode::Strict).run();
+}
+
+std::vector<FormulaToken> tokenizeFormulaLoosely(std::string_view text) {
+  return Tokenizer(text, FormulaSyntax::CellFormula, Tokenizer::Mode::Loose).run();
 }
 
 }  // namespace workbook

@@ -14,7 +14,9 @@ namespace workbook {
 
 enum class FormulaTokenKind {
   Number, Text, Bool, Error, Reference, Name, Function,  // Function: a name followed by "("
-  Operator, LeftParen, RightParen, Comma, End
+  Operator, LeftParen, RightParen, Comma,
+  Other,  // text the loose scan passes over unread (array constants, structured references ...)
+  End
 };
 
 struct FormulaToken {
@@ -31,5 +33,10 @@ enum class FormulaSyntax { CellFormula, TemplateExpression };
 // Tokens of the text (a leading "=" is skipped), ending with an End token.
 // Throws ETolvaException(Err_invalid_value) on text that cannot be split.
 std::vector<FormulaToken> tokenizeFormula(std::string_view text, FormulaSyntax syntax);
+
+// Tokens of a cell formula as any program may write it, for rewriting its references:
+// what the grammar above does not know becomes Other tokens instead of an error, so
+// the references of the rest are still found. Never throws on the text.
+std::vector<FormulaToken> tokenizeFormulaLoosely(std::string_view text);
 
 }  // namespace workbook

@@ -106,6 +106,69 @@ bool isDateFormat(std::string_view f) {
   return false;
 }
 
+namespace {
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+// The date and time codes of the first section, one letter per run ("d.m.yyyy h:mm"
+// gives "dmyhm"); "n" stands for minutes in brackets, AM/PM markers are left out.
+std::string dateCodes(std::string_view f) {
+  std::string codes;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const char c = f[i];
+    if (c == ';') break;
+    if (c == '"') {
+      auto end = f.find('"', i + 1);
+      if (end == std::string_view::npos) break;
+      i = end;
+      continue;
+    }
+    if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+      continue;
+    }
+    if (c == '[') {
+      auto end = f.find(']', i + 1);
+      if (end == std::string_view::npos) break;
+      const char k = end > i + 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(f[i + 1]))) : 0;
+      if (k == 'h' || k == 's') codes.push_back(k);
+      if (k == 'm') codes.push_back('n');
+      i = end;
+      continue;
+    }
+    if (startsWithNoCase(f.substr(i), "am/pm")) {
+      i += 4;
+      continue;
+    }
+    if (startsWithNoCase(f.substr(i), "a/p")) {
+      i += 2;
+      continue;
+    }
+    const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (k != 'd' && k != 'm' && k != 'y' && k != 'h' && k != 's') continue;
+    if (codes.empty() || codes.back() != k || (i > 0 && std::tolower(static_cast<unsigned char>(f[i - 1])) != k))
+      codes.push_back(k);
+  }
+  return codes;
+}
+}  // namespace
+
+bool isTimeOnlyFormat(std::string_view format) {
+  if (!isDateFormat(format)) return false;
+  const std::string codes = dateCodes(format);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == 'd' || codes[i] == 'y') return false;
+    // "m" next to an hour or before seconds counts minutes, else months.
+    const bool minutes = (i > 0 && codes[i - 1] == 'h') || (i + 1 < codes.size() && codes[i + 1] == 's');
+    if (codes[i] == 'm' && !minutes) return false;
+  }
+  return true;
+}
+
 double dateToSerial(const DateTime& t) {
   if (t.year < 1900) return 0;
   long long days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) - kEpoch;

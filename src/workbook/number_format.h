@@ -16,6 +16,9 @@ int builtinNumberFormatId(std::string_view format);
 // True when the format shows a date or a time (d, m, y, h, s outside quotes,
 // brackets of colours and escapes; elapsed-time formats count as time).
 bool isDateFormat(std::string_view format);
+// True when a date format shows no calendar date, only a time of day or a duration
+// ("h:mm", "[h]:mm:ss", "mm:ss"): its values mean the same in either date system.
+bool isTimeOnlyFormat(std::string_view format);
 
 // The short date format given to a cell that receives a date and has none.
 inline constexpr std::string_view kDefaultDateFormat = "d.m.yyyy";

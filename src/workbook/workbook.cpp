@@ -3,9 +3,9 @@
 
 #include <QString>
 #include <algorithm>
-#include <cctype>
 
 #include "foundation/tolva_exception.h"
+#include "workbook/formula_rewrite.h"
 #include "workbook/workbook_data.h"
 
 namespace workbook {
@@ -30,64 +30,14 @@ std::string ruleProblem(std::string_view name) {
   return {};
 }
 
-bool isRefNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The formula with every reference to sheet "from" ('From'!A1, From!A1) pointing to "to".
+// The formula with every reference to sheet "from" ('From'!A1, from!A1) pointing to "to".
 std::string renameSheetReferences(const std::string& f, std::string_view from, std::string_view to) {
-  if (f.find(from) == std::string::npos && f.find('\'') == std::string::npos) return f;
-  std::string quoted = "'";
-  for (char c : to) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  quoted += "'!";
-  std::string out;
-  std::size_t i = 0;
-  while (i < f.size()) {
-    const char c = f[i];
-    if (c == '"') {  // text literal
-      std::size_t j = i + 1;
-      while (j < f.size() && !(f[j] == '"' && (j + 1 >= f.size() || f[j + 1] != '"'))) j += f[j] == '"' ? 2 : 1;
-      j = std::min(j + 1, f.size());
-      out.append(f, i, j - i);
-      i = j;
-    } else if (c == '\'') {  // quoted sheet name
-      std::string name;
-      std::size_t j = i + 1;
-      for (; j < f.size(); ++j) {
-        if (f[j] == '\'') {
-          if (j + 1 < f.size() && f[j + 1] == '\'') {
-            name += '\'';
-            ++j;
-            continue;
-          }
-          break;
-        }
-        name += f[j];
-      }
-      if (j + 1 < f.size() && f[j + 1] == '!' && name == from) {
-        out += quoted;
-        i = j + 2;
-      } else {
-        std::size_t end = std::min(j + 1, f.size());
-        out.append(f, i, end - i);
-        i = end;
-      }
-    } else if (isRefNameChar(c) && (i == 0 || !isRefNameChar(f[i - 1]))) {
-      std::size_t j = i;
-      while (j < f.size() && isRefNameChar(f[j])) ++j;
-      if (j < f.size() && f[j] == '!' && std::string_view(f).substr(i, j - i) == from) {
-        out += quoted;
-        i = j + 1;
-      } else {
-        out.append(f, i, j - i);
-        i = j;
-      }
-    } else {
-      out.push_back(c);
-      ++i;
-    }
-  }
-  return out;
+  if (f.find('!') == std::string::npos) return f;
+  const QString key = upper(from);
+  return rewriteFormulaRefs(f, [&](FormulaRef& ref) {
+    if (!ref.sheet.empty() && upper(ref.sheet) == key) ref.sheet = std::string(to);
+    return true;
+  });
 }
 
 }  // namespace

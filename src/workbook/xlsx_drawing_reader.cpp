@@ -73,7 +73,7 @@ void readDrawing(Sheet& sheet, std::string& xml, const std::string& partName, co
       if (localName(a.name()) == "embed") embed = a.value();
     auto target = rels.find(embed);
     if (target == rels.end()) continue;
-    ImageBytes bytes = loadImage(target->second);
+    ImageBytes bytes = loadImage(target->second.target);
     if (!bytes || bytes->empty()) continue;
 
     Picture p;
@@ -130,7 +130,7 @@ void readHeaderDrawing(Sheet& sheet, std::string& xml, const std::string& partNa
     auto target = rels.find(rid);
     if (target == rels.end()) continue;
     HeaderImage img;
-    img.bytes = loadImage(target->second);
+    img.bytes = loadImage(target->second.target);
     if (!img.bytes || img.bytes->empty()) continue;
     img.kind = detectImageKind(*img.bytes);
     for (pugi::xml_attribute a = data.first_attribute(); a; a = a.next_attribute())

@@ -26,11 +26,17 @@ pugi::xml_node child(pugi::xml_node node, std::string_view local);
 pugi::xml_attribute attribute(pugi::xml_node node, std::string_view local);
 // The relationship id attribute (any prefix) of an element.
 std::string relId(pugi::xml_node node);
-// Parses a part; broken XML throws Err_Unable_Read_File naming the part.
-void parseXml(pugi::xml_document& doc, std::string& text, const std::string& partName);
+// Parses a part; broken XML throws Err_Unable_Read_File naming the part. Text parts
+// (strings) add pugi::parse_ws_pcdata, as a text of blanks only is a text too.
+void parseXml(pugi::xml_document& doc, std::string& text, const std::string& partName,
+              unsigned options = pugi::parse_default);
 
-// Relationship targets of a part, by id, resolved to package paths.
-using Relationships = std::map<std::string, std::string>;
+// Relationships of a part, by id: the target resolved to a package path, and the type.
+struct Relationship {
+  std::string target;
+  std::string type;
+};
+using Relationships = std::map<std::string, Relationship>;
 Relationships readRelationships(const std::string& xml, const std::string& sourcePart);
 // The folder of a part ("xl/worksheets/sheet1.xml" -> "xl/worksheets/").
 std::string partFolder(const std::string& part);
@@ -45,11 +51,18 @@ struct SharedStringEntry {
 std::vector<std::uint32_t> readThemeColors(std::string& xml);
 
 // Reads styles.xml into the workbook's style table; returns the StyleId of each cell format.
+// What a cell format makes of a number: a number, a calendar date, or a time of day or
+// duration (which the 1904 date system leaves as it is).
+enum class NumberShape : std::uint8_t { Number, Date, Time };
 struct StyleMap {
   std::vector<StyleId> byXf;
-  std::vector<bool> isDate;
+  std::vector<NumberShape> shapes;
   StyleId style(std::int64_t xf) const {
     return xf >= 0 && static_cast<std::size_t>(xf) < byXf.size() ? byXf[static_cast<std::size_t>(xf)] : 0;
+  }
+  NumberShape shape(std::int64_t xf) const {
+    return xf >= 0 && static_cast<std::size_t>(xf) < shapes.size() ? shapes[static_cast<std::size_t>(xf)]
+                                                                  : NumberShape::Number;
   }
 };
 StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uint32_t>& theme);
@@ -82,8 +95,5 @@ void readDrawing(Sheet& sheet, std::string& xml, const std::string& partName, co
 // Header and footer pictures of a VML drawing part.
 void readHeaderDrawing(Sheet& sheet, std::string& xml, const std::string& partName, const Relationships& rels,
                        const std::function<ImageBytes(const std::string&)>& loadImage);
-
-// A shared formula of the master cell moved by rows and columns (relative references shift).
-std::string shiftFormula(std::string_view formula, int rows, int columns);
 
 }  // namespace workbook::detail

@@ -40,8 +40,8 @@ std::string relId(pugi::xml_node node) {
   return {};
 }
 
-void parseXml(pugi::xml_document& doc, std::string& text, const std::string& partName) {
-  auto result = doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+void parseXml(pugi::xml_document& doc, std::string& text, const std::string& partName, unsigned options) {
+  auto result = doc.load_buffer_inplace(text.data(), text.size(), options, pugi::encoding_auto);
   if (!result)
     throwBrokenPackage(partName + " is not well-formed XML (" + result.description() + " at byte " +
                        std::to_string(result.offset) + ")");
@@ -85,7 +85,7 @@ Relationships readRelationships(const std::string& xml, const std::string& sourc
   for (pugi::xml_node r = doc.first_child().first_child(); r; r = r.next_sibling()) {
     if (localName(r.name()) != "Relationship") continue;
     if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
-    rels[r.attribute("Id").value()] = resolveTarget(relFolder, r.attribute("Target").value());
+    rels[r.attribute("Id").value()] = {resolveTarget(relFolder, r.attribute("Target").value()), r.attribute("Type").value()};
   }
   return rels;
 }
@@ -100,6 +100,19 @@ std::string relsPathOf(const std::string& part) {
   return partFolder(part) + "_rels/" + part.substr(partFolder(part).size()) + ".rels";
 }
 
+// Relationship types of sheets that hold no cells for the model: they are skipped.
+bool isSheetWithoutCells(std::string_view type) {
+  for (std::string_view kind : {"/chartsheet", "/dialogsheet", "/xlMacrosheet", "/xlIntlMacrosheet"})
+    if (type.ends_with(kind)) return true;
+  return false;
+}
+
+// The parts of the workbook that all sheets share.
+struct SharedParts {
+  StyleMap styles;
+  std::vector<SharedStringEntry> strings;
+};
+
 class PackageReader {
  public:
   PackageReader(std::string_view bytes, const XlsxReadLimits& limits)
@@ -109,6 +122,16 @@ class PackageReader {
   Workbook read();
 
  private:
+  std::string officeDocumentPart();
+  SharedParts readSharedParts(Workbook& book, const Relationships& bookRels);
+  // Reads the worksheets; returns the model's index of each <sheet> of the file (0: skipped).
+  std::vector<int> readSheets(Workbook& book, pugi::xml_node root, const Relationships& bookRels,
+                              const SheetReadContext& context);
+  void readSheet(Sheet& sheet, const std::string& part, const SheetReadContext& context);
+  static void readActiveSheet(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
+  static void readDefinedNames(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
+  void readProperties(Workbook& book);
+
   Relationships relsOf(const std::string& part) {
     std::string xml;
     if (!zip_.tryRead(relsPathOf(part), xml)) return {};
@@ -130,24 +153,7 @@ class PackageReader {
 };
 
 Workbook PackageReader::read() {
-  std::string workbookPart = "xl/workbook.xml";
-  // The root relationships name the office document.
-  {
-    std::string text;
-    zip_.tryRead("_rels/.rels", text);
-    if (!text.empty()) {
-      pugi::xml_document doc;
-      parseXml(doc, text, "_rels/.rels");
-      for (pugi::xml_node r = doc.first_child().first_child(); r; r = r.next_sibling())
-        if (std::string_view(r.attribute("Type").value()).ends_with("/officeDocument")) {
-          std::string t = r.attribute("Target").value();
-          if (!t.empty() && t.front() == '/') t.erase(0, 1);
-          if (zip_.has(t)) workbookPart = t;
-        }
-    }
-  }
-  if (!zip_.has(workbookPart)) throwBrokenPackage("the package has no workbook part");
-
+  const std::string workbookPart = officeDocumentPart();
   const Relationships bookRels = relsOf(workbookPart);
   std::string bookXml = zip_.read(workbookPart);
   pugi::xml_document bookDoc;
@@ -156,98 +162,143 @@ Workbook PackageReader::read() {
   if (localName(root.name()) != "workbook") throwBrokenPackage(workbookPart + " is no workbook");
 
   Workbook book;
-  WorkbookData& data = book.data();
+  const SharedParts shared = readSharedParts(book, bookRels);
+  std::uint64_t cellBudget = limits_.maxCells;
   const bool date1904 = attribute(child(root, "workbookPr"), "date1904").as_bool();
+  const SheetReadContext context{shared.styles, shared.strings, date1904, cellBudget};
+  const std::vector<int> sheetIndex = readSheets(book, root, bookRels, context);
+  if (book.sheetCount() == 0) throwBrokenPackage("the workbook has no worksheet");
+  readActiveSheet(book, root, sheetIndex);
+  readDefinedNames(book, root, sheetIndex);
+  readProperties(book);
+  return book;
+}
 
-  // Theme, styles and shared strings by relationship type (known names as fallback).
-  std::string stylesPath, stringsPath, themePath;
-  {
-    std::string relsXml;
-    if (zip_.tryRead(relsPathOf(workbookPart), relsXml)) {
-      pugi::xml_document doc;
-      parseXml(doc, relsXml, relsPathOf(workbookPart));
-      for (pugi::xml_node r = doc.first_child().first_child(); r; r = r.next_sibling()) {
-        std::string_view type = r.attribute("Type").value();
-        auto target = bookRels.find(r.attribute("Id").value());
-        if (target == bookRels.end()) continue;
-        if (type.ends_with("/styles")) stylesPath = target->second;
-        if (type.ends_with("/sharedStrings")) stringsPath = target->second;
-        if (type.ends_with("/theme")) themePath = target->second;
+// The root relationships name the office document.
+std::string PackageReader::officeDocumentPart() {
+  std::string workbookPart = "xl/workbook.xml";
+  std::string text;
+  zip_.tryRead("_rels/.rels", text);
+  if (!text.empty()) {
+    pugi::xml_document doc;
+    parseXml(doc, text, "_rels/.rels");
+    for (pugi::xml_node r = doc.first_child().first_child(); r; r = r.next_sibling())
+      if (std::string_view(r.attribute("Type").value()).ends_with("/officeDocument")) {
+        std::string t = r.attribute("Target").value();
+        if (!t.empty() && t.front() == '/') t.erase(0, 1);
+        if (zip_.has(t)) workbookPart = t;
       }
-    }
   }
+  if (!zip_.has(workbookPart)) throwBrokenPackage("the package has no workbook part");
+  return workbookPart;
+}
+
+// Theme, styles and shared strings, found by relationship type.
+SharedParts PackageReader::readSharedParts(Workbook& book, const Relationships& bookRels) {
+  std::string stylesPath, stringsPath, themePath;
+  for (const auto& [id, rel] : bookRels) {
+    const std::string_view type = rel.type;
+    if (type.ends_with("/styles")) stylesPath = rel.target;
+    if (type.ends_with("/sharedStrings")) stringsPath = rel.target;
+    if (type.ends_with("/theme")) themePath = rel.target;
+  }
+  SharedParts shared;
   std::vector<std::uint32_t> theme;
   if (std::string xml; !themePath.empty() && zip_.tryRead(themePath, xml)) theme = readThemeColors(xml);
-  StyleMap styles;
-  if (std::string xml; !stylesPath.empty() && zip_.tryRead(stylesPath, xml)) styles = readStyles(book, xml, theme);
-  std::vector<SharedStringEntry> strings;
+  if (std::string xml; !stylesPath.empty() && zip_.tryRead(stylesPath, xml))
+    shared.styles = readStyles(book, xml, theme);
   if (std::string xml; !stringsPath.empty() && zip_.tryRead(stringsPath, xml))
-    strings = readSharedStrings(data, xml, theme);
+    shared.strings = readSharedStrings(book.data(), xml, theme);
+  return shared;
+}
 
-  // Sheets in workbook order.
-  pugi::xml_node sheetsNode = child(root, "sheets");
-  std::uint64_t cellBudget = limits_.maxCells;
-  SheetReadContext context{styles, strings, date1904, cellBudget};
-  int count = 0;
-  for (pugi::xml_node s = sheetsNode.first_child(); s; s = s.next_sibling()) {
+// Sheets in workbook order; chart, dialog and macro sheets are left out.
+std::vector<int> PackageReader::readSheets(Workbook& book, pugi::xml_node root, const Relationships& bookRels,
+                                           const SheetReadContext& context) {
+  std::vector<int> sheetIndex;
+  for (pugi::xml_node s = child(root, "sheets").first_child(); s; s = s.next_sibling()) {
     if (localName(s.name()) != "sheet") continue;
-    if (++count > limits_.maxSheets) throwBrokenPackage("the workbook has too many sheets");
+    if (static_cast<int>(sheetIndex.size()) >= limits_.maxSheets) throwBrokenPackage("the workbook has too many sheets");
+    sheetIndex.push_back(0);
     std::string name = s.attribute("name").value();
     auto target = bookRels.find(relId(s));
-    if (target == bookRels.end() || !zip_.has(target->second)) continue;  // chart sheets and the like
+    if (target == bookRels.end() || !zip_.has(target->second.target)) continue;
+    if (isSheetWithoutCells(target->second.type)) continue;
     std::string problem = book.sheetNameProblem(name);
     if (!problem.empty()) throwBrokenPackage("sheet name \"" + name + "\": " + problem);
     Sheet& sheet = book.addSheet(name);
+    sheetIndex.back() = book.sheetCount();
     std::string_view state = s.attribute("state").value();
     if (state == "hidden") sheet.setVisibility(SheetVisibility::Hidden);
     if (state == "veryHidden") sheet.setVisibility(SheetVisibility::VeryHidden);
-
-    const std::string part = target->second;
-    std::string xml = zip_.read(part);
-    SheetReferences refs = readWorksheet(sheet, xml, part, context);
-    xml.clear();
-    xml.shrink_to_fit();
-    if (refs.drawingId.empty() && refs.headerDrawingId.empty()) continue;
-    const Relationships sheetRels = relsOf(part);
-    auto loader = [this](const std::string& path) { return image(path); };
-    if (auto d = sheetRels.find(refs.drawingId); !refs.drawingId.empty() && d != sheetRels.end()) {
-      std::string dx;
-      if (zip_.tryRead(d->second, dx)) readDrawing(sheet, dx, d->second, relsOf(d->second), loader);
-    }
-    if (auto d = sheetRels.find(refs.headerDrawingId); !refs.headerDrawingId.empty() && d != sheetRels.end()) {
-      std::string dx;
-      if (zip_.tryRead(d->second, dx)) readHeaderDrawing(sheet, dx, d->second, relsOf(d->second), loader);
-    }
+    readSheet(sheet, target->second.target, context);
   }
-  if (book.sheetCount() == 0) throwBrokenPackage("the workbook has no worksheet");
+  return sheetIndex;
+}
 
-  // Active sheet and names.
-  int active = attribute(child(child(root, "bookViews"), "workbookView"), "activeTab").as_int(0) + 1;
-  book.setActiveSheet(active >= 1 && active <= book.sheetCount() ? active : 1);
+// One worksheet part, then the pictures of its drawings.
+void PackageReader::readSheet(Sheet& sheet, const std::string& part, const SheetReadContext& context) {
+  SheetReferences refs;
+  {
+    std::string xml = zip_.read(part);
+    refs = readWorksheet(sheet, xml, part, context);
+  }
+  if (refs.drawingId.empty() && refs.headerDrawingId.empty()) return;
+  const Relationships sheetRels = relsOf(part);
+  auto loader = [this](const std::string& path) { return image(path); };
+  if (auto d = sheetRels.find(refs.drawingId); !refs.drawingId.empty() && d != sheetRels.end()) {
+    std::string dx;
+    const std::string& path = d->second.target;
+    if (zip_.tryRead(path, dx)) readDrawing(sheet, dx, path, relsOf(path), loader);
+  }
+  if (auto d = sheetRels.find(refs.headerDrawingId); !refs.headerDrawingId.empty() && d != sheetRels.end()) {
+    std::string dx;
+    const std::string& path = d->second.target;
+    if (zip_.tryRead(path, dx)) readHeaderDrawing(sheet, dx, path, relsOf(path), loader);
+  }
+}
+
+// The active tab counts the skipped sheets too.
+void PackageReader::readActiveSheet(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex) {
+  const long long tab = attribute(child(child(root, "bookViews"), "workbookView"), "activeTab").as_llong(0);
+  int active = 1;
+  if (tab >= 0 && static_cast<std::size_t>(tab) < sheetIndex.size() && sheetIndex[static_cast<std::size_t>(tab)])
+    active = sheetIndex[static_cast<std::size_t>(tab)];
+  book.setActiveSheet(active);
+}
+
+// Defined names; a sheet's print area goes to its page setup.
+void PackageReader::readDefinedNames(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex) {
   for (pugi::xml_node n = child(root, "definedNames").first_child(); n; n = n.next_sibling()) {
     if (localName(n.name()) != "definedName") continue;
     DefinedName dn{n.attribute("name").value(), n.child_value(), n.attribute("hidden").as_bool()};
     if (!dn.formula.empty() && dn.formula.front() == '=') dn.formula.erase(0, 1);
-    pugi::xml_attribute local = n.attribute("localSheetId");
-    const int sheetIndex = local ? local.as_int(-1) + 1 : 0;
-    if (local && (sheetIndex < 1 || sheetIndex > book.sheetCount())) continue;
-    if (dn.name == "_xlnm.Print_Area" && sheetIndex) {
+    int index = 0;  // the workbook's own
+    if (pugi::xml_attribute local = n.attribute("localSheetId")) {
+      const long long position = local.as_llong(-1);
+      if (position < 0 || static_cast<std::size_t>(position) >= sheetIndex.size()) continue;
+      index = sheetIndex[static_cast<std::size_t>(position)];
+      if (index == 0) continue;  // a name of a skipped sheet
+    }
+    if (dn.name == "_xlnm.Print_Area" && index) {
       // 'Sheet'!$A$1:$D$9 becomes the page setup's print area; other forms stay names.
       auto bang = dn.formula.rfind('!');
       if (bang != std::string::npos && dn.formula.find(',') == std::string::npos) {
         if (auto range = parseRangeName(std::string_view(dn.formula).substr(bang + 1))) {
-          book.sheet(sheetIndex).pageSetup().printArea = range;
+          book.sheet(index).pageSetup().printArea = range;
           continue;
         }
       }
     }
-    if (sheetIndex)
-      book.sheet(sheetIndex).definedNames().push_back(std::move(dn));
+    if (index)
+      book.sheet(index).definedNames().push_back(std::move(dn));
     else
       book.definedNames().push_back(std::move(dn));
   }
+}
 
-  // Document properties.
+// Document properties.
+void PackageReader::readProperties(Workbook& book) {
   std::string core;
   if (zip_.tryRead("docProps/core.xml", core)) {
     pugi::xml_document doc;
@@ -268,7 +319,6 @@ Workbook PackageReader::read() {
     if (doc.load_buffer_inplace(app.data(), app.size()))
       book.properties().company = child(doc.document_element(), "Company").child_value();
   }
-  return book;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Reading a worksheet part. The cells (sheetData) are scanned directly from the text,
 // which keeps large sheets fast and lean; the rest of the part goes through pugixml.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 
+#include "foundation/utf8_sequences.h"
+#include "workbook/formula_rewrite.h"
 #include "workbook/number_format.h"
 #include "workbook/sheet_access.h"
 #include "workbook/sheet_copier.h"
@@ -47,18 +50,28 @@ std::size_t findTag(std::string_view xml, std::string_view name, std::size_t pos
   }
 }
 
-// Decodes the XML entities of a text or attribute value.
+// Appends raw text with its line ends as XML reads them: CR LF and a lone CR become LF
+// (a CR written as &#13; or _x000D_ stays).
+void appendLineEnds(std::string_view s, std::string& out) {
+  for (std::size_t cr = s.find('\r'); cr != std::string_view::npos; cr = s.find('\r')) {
+    out.append(s.substr(0, cr)).push_back('\n');
+    s.remove_prefix(cr + 1 < s.size() && s[cr + 1] == '\n' ? cr + 2 : cr + 1);
+  }
+  out.append(s);
+}
+
+// Decodes the XML entities and line ends of a text value.
 void decodeEntities(std::string_view s, std::string& out) {
   out.clear();
   std::size_t amp = s.find('&');
-  if (amp == std::string_view::npos) {
+  if (amp == std::string_view::npos && s.find('\r') == std::string_view::npos) {
     out.assign(s);
     return;
   }
   out.reserve(s.size());
   std::size_t i = 0;
   while (amp != std::string_view::npos) {
-    out.append(s.substr(i, amp - i));
+    appendLineEnds(s.substr(i, amp - i), out);
     const std::size_t semi = s.find(';', amp);
     if (semi == std::string_view::npos || semi - amp > 10) throwBrokenPackage("a broken character reference in a sheet");
     std::string_view e = s.substr(amp + 1, semi - amp - 1);
@@ -68,36 +81,29 @@ void decodeEntities(std::string_view s, std::string& out) {
     else if (e == "quot") out.push_back('"');
     else if (e == "apos") out.push_back('\'');
     else if (!e.empty() && e[0] == '#') {
-      unsigned long cp = 0;
+      std::uint32_t cp = 0;
       std::from_chars_result r;
       if (e.size() > 1 && (e[1] == 'x' || e[1] == 'X'))
         r = std::from_chars(e.data() + 2, e.data() + e.size(), cp, 16);
       else
         r = std::from_chars(e.data() + 1, e.data() + e.size(), cp, 10);
-      if (r.ec != std::errc() || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      if (r.ec != std::errc() || r.ptr != e.data() + e.size() || cp == 0 || cp > 0x10FFFF ||
+          (cp >= 0xD800 && cp <= 0xDFFF))
         throwBrokenPackage("a broken character reference in a sheet");
-      if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-      } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      }
+      AppendUTF8CodePoint(out, cp);
     } else {
       throwBrokenPackage("an unknown entity &" + std::string(e) + "; in a sheet");
     }
     i = semi + 1;
     amp = s.find('&', i);
   }
-  out.append(s.substr(i));
+  appendLineEnds(s.substr(i), out);
+}
+
+bool isBlankText(std::string_view s) {
+  for (char c : s)
+    if (!isSpace(c)) return false;
+  return true;
 }
 
 bool parseDouble(std::string_view s, double& value) {
@@ -113,32 +119,70 @@ bool parseInt(std::string_view s, long long& value) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// Serial of an ISO 8601 date-time text ("2026-12-14T08:00:00").
-bool parseIsoDate(std::string_view s, double& serial) {
-  DateTime t;
-  int fields[6] = {0, 1, 1, 0, 0, 0};
-  int n = 0;
-  std::size_t i = 0;
-  while (i < s.size() && n < 6) {
-    std::size_t j = i;
-    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-    if (j == i) break;
-    std::from_chars(s.data() + i, s.data() + j, fields[n++]);
-    i = j + 1;
+// Reads the digits at pos into value; false when there are none.
+bool readDigits(std::string_view s, std::size_t& pos, int& value) {
+  const std::size_t start = pos;
+  while (pos < s.size() && pos - start < 9 && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+  return pos > start && std::from_chars(s.data() + start, s.data() + pos, value).ec == std::errc();
+}
+
+// Seconds of "hh:mm[:ss[.fff]]" at pos; a zone that may follow is not read.
+bool readTimeOfDay(std::string_view s, std::size_t& pos, double& seconds) {
+  int hour = 0, minute = 0, second = 0;
+  if (!readDigits(s, pos, hour) || pos >= s.size() || s[pos++] != ':' || !readDigits(s, pos, minute)) return false;
+  seconds = hour * 3600.0 + minute * 60.0;
+  if (pos < s.size() && s[pos] == ':') {
+    ++pos;
+    if (!readDigits(s, pos, second)) return false;
+    seconds += second;
+    if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
+      double scale = 0.1;
+      for (++pos; pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])); ++pos, scale /= 10)
+        seconds += (s[pos] - '0') * scale;
+    }
   }
-  if (n < 3 && !(n >= 2 && s.find(':') != std::string_view::npos)) return false;
+  return true;
+}
+
+// Serial of an ISO 8601 text: "2026-12-14", "2026-12-14T08:00:00.250" or a time only.
+bool parseIsoDate(std::string_view s, double& serial) {
+  std::size_t pos = 0;
+  DateTime date;
   if (s.find('-') == std::string_view::npos) {  // a time only
-    serial = (fields[0] * 3600.0 + fields[1] * 60.0 + fields[2]) / 86400.0;
+    double seconds = 0;
+    if (!readTimeOfDay(s, pos, seconds)) return false;
+    serial = seconds / 86400.0;
     return true;
   }
-  t = {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-  serial = dateToSerial(t);
+  if (!readDigits(s, pos, date.year) || pos >= s.size() || s[pos++] != '-' || !readDigits(s, pos, date.month) ||
+      pos >= s.size() || s[pos++] != '-' || !readDigits(s, pos, date.day))
+    return false;
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
+  double seconds = 0;
+  if (pos < s.size() && (s[pos] == 'T' || s[pos] == ' ')) {
+    ++pos;
+    if (!readTimeOfDay(s, pos, seconds)) return false;
+  }
+  serial = dateToSerial(date);
+  if (serial > 0) serial += seconds / 86400.0;
   return true;
 }
 
 struct Attr {
   std::string_view name;  // local name
   std::string_view value;
+};
+
+// What the children of a <c> element hold.
+struct CellParts {
+  std::string_view value;  // the text of <v>, entities not yet decoded
+  bool hasValue = false;
+  bool hasFormula = false;
+  std::string formula;
+  long long sharedIndex = -1;  // of a shared formula
+  bool sharedMaster = false;   // the cell that holds the shared formula's text
+  bool hasInline = false;
+  RichText inlineText;
 };
 
 // A pull scanner over the sheetData text.
@@ -169,9 +213,25 @@ class CellScanner {
     return text_.substr(pos, lt - pos);
   }
   std::size_t skipElement(std::size_t pos, std::string_view name);
+  const SharedStringEntry& sharedString(std::string_view index) const {
+    long long i = -1;
+    if (!parseInt(index, i) || i < 0 || static_cast<std::size_t>(i) >= ctx_.strings.size())
+      throwBrokenPackage("a cell refers to shared string " + std::string(index.substr(0, 20)) + " that does not exist");
+    return ctx_.strings[static_cast<std::size_t>(i)];
+  }
+  static double number(std::string_view value) {
+    double n = 0;
+    if (!parseDouble(value, n)) throwBrokenPackage("a cell holds \"" + std::string(value.substr(0, 20)) + "\" as a number");
+    return n;
+  }
   void startRow();
   std::size_t readCell(std::size_t pos, bool selfClosing);
+  CellRef placeCell();
+  std::size_t readCellParts(std::size_t pos, CellParts& parts);
   std::size_t readInlineString(std::size_t pos, RichText& rich);
+  void resolveSharedFormula(CellParts& parts, CellRef at);
+  bool storePlainValue(CellSlot& slot, const CellParts& parts, std::string_view type, NumberShape shape);
+  CellValue cachedValue(CellParts& parts, std::string_view type, NumberShape shape);
 
   std::string_view text_;
   Sheet& sheet_;
@@ -277,12 +337,14 @@ std::size_t CellScanner::readInlineString(std::size_t pos, RichText& rich) {
   std::string_view inner = text_.substr(pos, end - pos);
   std::string frag = "<is>" + std::string(inner) + "</is>";
   pugi::xml_document doc;
-  if (!doc.load_buffer_inplace(frag.data(), frag.size())) throwBrokenPackage("a broken inline string in a sheet");
+  if (!doc.load_buffer_inplace(frag.data(), frag.size(), pugi::parse_default | pugi::parse_ws_pcdata))
+    throwBrokenPackage("a broken inline string in a sheet");
   rich = readRichText(doc.first_child(), {});
   return text_.find('>', end) + 1;
 }
 
-std::size_t CellScanner::readCell(std::size_t pos, bool selfClosing) {
+// Where the cell lies: its address, else the next column of the row.
+CellRef CellScanner::placeCell() {
   int row = row_, column = nextColumn_;
   if (std::string_view r = attr("r"); !r.empty()) {
     auto ref = parseCellName(r);
@@ -295,28 +357,41 @@ std::size_t CellScanner::readCell(std::size_t pos, bool selfClosing) {
   nextColumn_ = column + 1;
   if (ctx_.cellBudget == 0) throwBrokenPackage("the workbook has more cells than can be read");
   --ctx_.cellBudget;
+  return {row, column};
+}
 
+std::size_t CellScanner::readCell(std::size_t pos, bool selfClosing) {
+  const CellRef at = placeCell();
   long long s = 0;
   parseInt(attr("s"), s);
   const StyleId style = ctx_.styles.style(s);
-  const bool isDate = s > 0 && static_cast<std::size_t>(s) < ctx_.styles.isDate.size() && ctx_.styles.isDate[static_cast<std::size_t>(s)];
-  const std::string_view type = attr("t");
-  CellSlot& slot = store_.cell(row, column);
+  const NumberShape shape = s > 0 ? ctx_.styles.shape(s) : NumberShape::Number;
+  const std::string_view type = attr("t");  // points into the text: outlives the attributes
+  CellSlot& slot = store_.cell(at.row, at.column);
   slot.style = style;
   slot.kind = CellKind::Empty;
   slot.number = 0;
   if (selfClosing) {
-    if (style == kDefaultStyle) store_.erase(row, column);
+    if (style == kDefaultStyle) store_.erase(at.row, at.column);
     return pos;
   }
 
-  std::string_view value;
-  bool hasValue = false, hasFormula = false;
-  std::string formula;
-  RichText inlineText;
-  bool hasInline = false;
-  long long sharedIndex = -1;
-  bool sharedMaster = false;
+  CellParts parts;
+  pos = readCellParts(pos, parts);
+  resolveSharedFormula(parts, at);
+  if (storePlainValue(slot, parts, type, shape)) return pos;
+  CellValue cached = cachedValue(parts, type, shape);
+  if (parts.hasFormula && !parts.formula.empty())
+    storeValue(data_, slot, CellValue::fromFormula(std::move(parts.formula), std::move(cached)));
+  else if (!cached.isEmpty())
+    storeValue(data_, slot, cached);
+  else if (style == kDefaultStyle)
+    store_.erase(at.row, at.column);
+  return pos;
+}
+
+// The children of the cell up to its end tag: value, formula, inline string.
+std::size_t CellScanner::readCellParts(std::size_t pos, CellParts& parts) {
   std::string_view name;
   bool closing, selfClose;
   while (true) {
@@ -324,92 +399,93 @@ std::size_t CellScanner::readCell(std::size_t pos, bool selfClosing) {
     if (lt == std::string_view::npos) throwBrokenPackage("a sheet ends inside a cell");
     pos = readTag(lt + 1, name, closing, selfClose);
     if (closing) {
-      if (name == "c") break;
+      if (name == "c") return pos;
       continue;
     }
     if (name == "v") {
       if (selfClose) continue;
-      value = textAt(pos);
-      hasValue = true;
-      pos += value.size();
+      parts.value = textAt(pos);
+      parts.hasValue = true;
+      pos += parts.value.size();
     } else if (name == "f") {
-      hasFormula = true;
+      parts.hasFormula = true;
       const bool shared = attr("t") == "shared";
-      if (shared) parseInt(attr("si"), sharedIndex);
-      sharedMaster = shared && hasAttr("ref");
+      if (shared) parseInt(attr("si"), parts.sharedIndex);
+      parts.sharedMaster = shared && hasAttr("ref");
       if (!selfClose) {
         std::string_view f = textAt(pos);
         pos += f.size();
-        decodeEntities(f, formula);
+        decodeEntities(f, parts.formula);
       }
     } else if (name == "is") {
-      if (!selfClose) pos = readInlineString(pos, inlineText);
-      hasInline = true;
+      if (!selfClose) pos = readInlineString(pos, parts.inlineText);
+      parts.hasInline = true;
     } else if (!selfClose) {
       pos = skipElement(pos, name);
     }
   }
+}
 
-  // Shared formulas: the master keeps its text, dependents get it moved to their place.
-  if (hasFormula && sharedIndex >= 0) {
-    if (sharedMaster && !formula.empty()) {
-      shared_[sharedIndex] = {CellRef{row, column}, formula};
-    } else if (formula.empty()) {
-      auto it = shared_.find(sharedIndex);
-      if (it != shared_.end())
-        formula = shiftFormula(it->second.second, row - it->second.first.row, column - it->second.first.column);
-    }
+// Shared formulas: the master keeps its text, dependents get it moved to their place.
+void CellScanner::resolveSharedFormula(CellParts& parts, CellRef at) {
+  if (!parts.hasFormula || parts.sharedIndex < 0) return;
+  if (parts.sharedMaster && !parts.formula.empty()) {
+    shared_[parts.sharedIndex] = {at, parts.formula};
+  } else if (parts.formula.empty()) {
+    auto it = shared_.find(parts.sharedIndex);
+    if (it != shared_.end())
+      parts.formula = moveFormula(it->second.second, at.row - it->second.first.row, at.column - it->second.first.column);
   }
+}
 
-  CellValue cached;
-  if (hasInline) {
+// Shared strings and numbers without formula go straight into the slot (most cells).
+bool CellScanner::storePlainValue(CellSlot& slot, const CellParts& parts, std::string_view type, NumberShape shape) {
+  if (parts.hasFormula || parts.hasInline || !parts.hasValue || isBlankText(parts.value)) return false;
+  if (type == "s") {
+    const SharedStringEntry& e = sharedString(parts.value);
+    slot.kind = e.rich ? CellKind::RichText : CellKind::Text;
+    slot.ref = e.id;
+    return true;
+  }
+  if (!type.empty() && type != "n") return false;
+  if (shape != NumberShape::Number) return false;
+  slot.kind = CellKind::Number;
+  slot.number = number(parts.value);
+  return true;
+}
+
+// The value of the cell, or the cached result of its formula.
+CellValue CellScanner::cachedValue(CellParts& parts, std::string_view type, NumberShape shape) {
+  if (parts.hasInline) {
     bool plain = true;
-    for (const auto& r : inlineText.runs) plain = plain && !r.font;
-    cached = plain ? CellValue::fromText(inlineText.plainText()) : CellValue::fromRichText(std::move(inlineText));
-  } else if (hasValue) {
-    if (type == "s") {
-      long long index = -1;
-      if (!parseInt(value, index) || index < 0 || static_cast<std::size_t>(index) >= ctx_.strings.size())
-        throwBrokenPackage("a cell refers to shared string " + std::string(value.substr(0, 20)) + " that does not exist");
-      const SharedStringEntry& e = ctx_.strings[static_cast<std::size_t>(index)];
-      if (!hasFormula) {
-        slot.kind = e.rich ? CellKind::RichText : CellKind::Text;
-        slot.ref = e.id;
-        return pos;
-      }
-      cached = e.rich ? CellValue::fromRichText(data_.richTexts[e.id]) : CellValue::fromText(std::string(data_.strings.at(e.id)));
-    } else if (type == "str" || type == "inlineStr") {
-      decodeEntities(value, scratch_);
-      cached = CellValue::fromText(decodeEscapedChars(scratch_));
-    } else if (type == "b") {
-      cached = CellValue::fromBoolean(value == "1" || value == "true");
-    } else if (type == "e") {
-      decodeEntities(value, scratch_);
-      cached = CellValue::fromError(scratch_);
-    } else if (type == "d") {
-      double serial = 0;
-      if (parseIsoDate(value, serial)) cached = CellValue::fromDate(serial);
-    } else {
-      double number = 0;
-      if (!parseDouble(value, number)) throwBrokenPackage("a cell holds \"" + std::string(value.substr(0, 20)) + "\" as a number");
-      if (isDate)
-        cached = CellValue::fromDate(ctx_.date1904 ? number + kDate1904Offset : number);
-      else if (!hasFormula) {
-        slot.kind = CellKind::Number;
-        slot.number = number;
-        return pos;
-      } else {
-        cached = CellValue::fromNumber(number);
-      }
-    }
+    for (const auto& r : parts.inlineText.runs) plain = plain && !r.font;
+    return plain ? CellValue::fromText(parts.inlineText.plainText()) : CellValue::fromRichText(std::move(parts.inlineText));
   }
-  if (hasFormula && !formula.empty())
-    storeValue(data_, slot, CellValue::fromFormula(std::move(formula), std::move(cached)));
-  else if (!cached.isEmpty())
-    storeValue(data_, slot, cached);
-  else if (style == kDefaultStyle)
-    store_.erase(row, column);
-  return pos;
+  if (!parts.hasValue) return {};
+  const std::string_view value = parts.value;
+  if (type == "str" || type == "inlineStr") {
+    decodeEntities(value, scratch_);
+    return CellValue::fromText(decodeEscapedChars(scratch_));
+  }
+  if (isBlankText(value)) return {};  // <v></v>: no value
+  if (type == "s") {
+    const SharedStringEntry& e = sharedString(value);
+    return e.rich ? CellValue::fromRichText(data_.richTexts[e.id]) : CellValue::fromText(std::string(data_.strings.at(e.id)));
+  }
+  if (type == "b") return CellValue::fromBoolean(value == "1" || value == "true");
+  if (type == "e") {
+    decodeEntities(value, scratch_);
+    return CellValue::fromError(scratch_);
+  }
+  if (type == "d") {
+    double serial = 0;
+    return parseIsoDate(value, serial) ? CellValue::fromDate(serial) : CellValue();
+  }
+  const double n = number(value);
+  // Only calendar dates move with the 1904 date system; times and durations do not.
+  if (shape == NumberShape::Date) return CellValue::fromDate(ctx_.date1904 ? n + kDate1904Offset : n);
+  if (shape == NumberShape::Time) return CellValue::fromDate(n);
+  return CellValue::fromNumber(n);
 }
 
 void CellScanner::run() {

@@ -196,7 +196,9 @@ StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uin
     } else {
       map.byXf.push_back(book.addStyle(s));
     }
-    map.isDate.push_back(isDateFormat(s.numberFormat));
+    map.shapes.push_back(!isDateFormat(s.numberFormat)       ? NumberShape::Number
+                         : isTimeOnlyFormat(s.numberFormat) ? NumberShape::Time
+                                                            : NumberShape::Date);
   }
   return map;
 }
@@ -220,7 +222,7 @@ RichText readRichText(pugi::xml_node node, const std::vector<std::uint32_t>& the
 std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string& xml,
                                                  const std::vector<std::uint32_t>& theme) {
   pugi::xml_document doc;
-  parseXml(doc, xml, "xl/sharedStrings.xml");
+  parseXml(doc, xml, "xl/sharedStrings.xml", pugi::parse_default | pugi::parse_ws_pcdata);
   std::vector<SharedStringEntry> entries;
   for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
     if (localName(si.name()) != "si") continue;

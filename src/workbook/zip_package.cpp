@@ -92,13 +92,31 @@ std::string ZipWriter::finish() {
 
 // --- Reader
 
+namespace {
+// An encrypted workbook is a compound file (the container of the old binary formats)
+// that holds the package encrypted in a stream named "EncryptionInfo".
+void refuseCompoundFile(std::string_view bytes) {
+  static constexpr std::string_view kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  static constexpr std::string_view kEncryptionInfo("E\0n\0c\0r\0y\0p\0t\0i\0o\0n\0I\0n\0f\0o\0", 28);
+  if (!bytes.starts_with(kCompoundFile)) return;
+  if (bytes.find(kEncryptionInfo) != std::string_view::npos)
+    throw ETolvaException(TError::Err_Unable_Read_File,
+                          {"The workbook is encrypted with a password; save it without a password to read it"});
+  throwBrokenPackage("it is an older binary spreadsheet file, not an XLSX package");
+}
+}  // namespace
+
 ZipReader::ZipReader(std::string_view bytes, const ZipLimits& limits) : limits_(limits) {
+  refuseCompoundFile(bytes);
   if (bytes.size() < 22) throwBrokenPackage("the file is too short");
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
   if (!src) throwBrokenPackage(errorText(&err));
-  archive_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  // No ZIP_CHECKCONS: it refuses packages that differ harmlessly between local and
+  // central headers, which other programs write and read; the caps below and the
+  // checksums of every part read still hold.
+  archive_ = zip_open_from_source(src, ZIP_RDONLY, &err);
   if (!archive_) {
     zip_source_free(src);
     std::string reason = errorText(&err);
@@ -142,6 +160,9 @@ bool ZipReader::tryRead(std::string_view name, std::string& out) {
   zip_stat_init(&st);
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) < 0)
     throwBrokenPackage(partName + ": " + zip_strerror(archive_));
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    throw ETolvaException(TError::Err_Unable_Read_File,
+                          {"The workbook is encrypted with a password (" + partName + "); save it without a password to read it"});
   const std::uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   auto checkSize = [&](std::uint64_t size) {

@@ -6,6 +6,7 @@
 #include "foundation/tolva_exception.h"
 #include "workbook/formula_evaluator.h"
 #include "workbook/formula_reference.h"
+#include "workbook/formula_rewrite.h"
 #include "workbook/text_to_value.h"
 
 namespace {
@@ -228,3 +229,25 @@ TEST(TextToValue, ConvertsCzechNumbersAndDatesOnly) {
   }
 }
 }  // namespace
+
+TEST(FormulaRewrite, MovedFormulasShiftRelativeReferencesOnly) {
+  struct Case {
+    const char* formula;
+    int rows, columns;
+    const char* moved;
+  } cases[] = {
+      {"A2*2+$A$1+LOG10(A2)", 1, 0, "A3*2+$A$1+LOG10(A3)"},
+      {"SUM(F:G)", 0, 1, "SUM(G:H)"},                      // whole columns follow the column
+      {"SUM(F:G)+SUM($F:G)", 5, 1, "SUM(G:H)+SUM($F:H)"},  // ... and not the row
+      {"SUM(2:3)", 1, 3, "SUM(3:4)"},
+      {"Sheet2!B1:B$4+'My sheet'!C1", 2, 0, "Sheet2!B3:B$4+'My sheet'!C3"},
+      {"A1:INDEX(B:B,2)", 1, 1, "B2:INDEX(C:C,2)"},
+      {"\"A1\"&A1&TRUE", 1, 0, "\"A1\"&A2&TRUE"},            // text literals stay
+      {"ŽA1+A1", 1, 0, "ŽA1+A2"},                          // a name with letters of other scripts
+      {"SUM({1,2;3,4})+Table1[[#This Row],[A1]]+A1", 1, 0, "SUM({1,2;3,4})+Table1[[#This Row],[A1]]+A2"},
+      {"IFERROR(A1,#SPILL!)+_xlfn.CONCAT(a1)", 0, 1, "IFERROR(B1,#SPILL!)+_xlfn.CONCAT(B1)"},
+      {"A1048576+B2", 1, 0, "#REF!+B3"},                   // moved off the sheet
+      {"A1+\"open", 1, 0, "A2+\"open"},                     // broken text is passed over
+  };
+  for (const auto& c : cases) EXPECT_EQ(moveFormula(c.formula, c.rows, c.columns), c.moved) << c.formula;
+}

@@ -106,13 +106,21 @@ TEST(CellValues, RowAndColumnFormatsApplyToNewCells) {
 }
 
 TEST(NumberFormats, DatesAreRecognised) {
+  // A time-only format shows a time of day or a duration, no calendar date.
   struct Case {
     const char* format;
     bool date;
-  } cases[] = {{"General", false}, {"0.00", false},      {"d.m.yyyy", true},
-               {"[h]:mm:ss", true}, {"\"day\" 0", false}, {"[Red]#,##0", false},
-               {"hh:mm", true},    {"0.00E+00", false},  {"[$-405]d\\.m\\.yyyy", true}};
-  for (const auto& c : cases) EXPECT_EQ(isDateFormat(c.format), c.date) << c.format;
+    bool timeOnly;
+  } cases[] = {{"General", false, false},     {"0.00", false, false},         {"d.m.yyyy", true, false},
+               {"[h]:mm:ss", true, true},      {"\"day\" 0", false, false},    {"[Red]#,##0", false, false},
+               {"hh:mm", true, true},          {"0.00E+00", false, false},     {"[$-405]d\\.m\\.yyyy", true, false},
+               {"mm:ss", true, true},          {"h:mm AM/PM", true, true},     {"[mm]:ss", true, true},
+               {"mmm", true, false},           {"mmmm yyyy", true, false},     {"d.m.yyyy h:mm", true, false},
+               {"m/d/yy h:mm", true, false},   {"h \"days\" d", true, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(isDateFormat(c.format), c.date) << c.format;
+    EXPECT_EQ(isTimeOnlyFormat(c.format), c.timeOnly) << c.format;
+  }
   EXPECT_EQ(builtinNumberFormat(14), "mm-dd-yy");
   EXPECT_EQ(builtinNumberFormatId("0.00%"), 10);
 }
@@ -328,4 +336,11 @@ TEST(SheetNames, RenamingCarriesReferencesAlong) {
   EXPECT_EQ(data.definedNames()[0].formula, "'Raw data'!$C$1");
   book.renameSheet(1, "It's");
   EXPECT_EQ(book.definedNames()[0].formula, "'It''s'!$A$1:$B$2");
+
+  // Sheet names match in any letter case; a name that only contains the sheet's name,
+  // text literals and parts no formula grammar here reads stay as written.
+  book.renameSheet(1, "Stock");
+  report.setFormula(3, 1, "STOCK!a1+'stock'!B2:C3+SUM({1,2})+ÄStock!A1&\"Stock!A1\"", CellValue::fromNumber(1));
+  book.renameSheet(1, "Items");
+  EXPECT_EQ(report.value(3, 1).formula(), "Items!A1+Items!B2:C3+SUM({1,2})+ÄStock!A1&\"Stock!A1\"");
 }
