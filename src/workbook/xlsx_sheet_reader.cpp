@@ -1,12 +1,12 @@
 // Reading a worksheet part. The cells (sheetData) are scanned directly from the text,
 // which keeps large sheets fast and lean; the rest of the part goes through pugixml.
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 
+#include "foundation/char_classes.h"
 #include "foundation/utf8_sequences.h"
 #include "workbook/formula_rewrite.h"
 #include "workbook/number_format.h"
@@ -21,8 +21,7 @@ namespace workbook::detail {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool endsName(char c) { return isSpace(c) || c == '/' || c == '>'; }
+bool endsName(char c) { return IsWhiteSpace(c) || c == '/' || c == '>'; }
 
 // Position of the '<' of the element <[prefix:]name ...> or </[prefix:]name>, from pos.
 std::size_t findTag(std::string_view xml, std::string_view name, std::size_t pos, bool closing) {
@@ -37,7 +36,7 @@ std::size_t findTag(std::string_view xml, std::string_view name, std::size_t pos
     std::size_t start = pos;
     if (start > 0 && xml[start - 1] == ':') {  // prefix
       --start;
-      while (start > 0 && xml[start - 1] != '<' && xml[start - 1] != '/' && !isSpace(xml[start - 1]) &&
+      while (start > 0 && xml[start - 1] != '<' && xml[start - 1] != '/' && !IsWhiteSpace(xml[start - 1]) &&
              xml[start - 1] != '>')
         --start;
     }
@@ -100,15 +99,10 @@ void decodeEntities(std::string_view s, std::string& out) {
   appendLineEnds(s.substr(i), out);
 }
 
-bool isBlankText(std::string_view s) {
-  for (char c : s)
-    if (!isSpace(c)) return false;
-  return true;
-}
+bool isBlankText(std::string_view s) { return TrimWhiteSpace(s).empty(); }
 
 bool parseDouble(std::string_view s, double& value) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  s = TrimWhiteSpace(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   auto r = std::from_chars(s.data(), s.data() + s.size(), value);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(value);
@@ -122,7 +116,7 @@ bool parseInt(std::string_view s, long long& value) {
 // Reads the digits at pos into value; false when there are none.
 bool readDigits(std::string_view s, std::size_t& pos, int& value) {
   const std::size_t start = pos;
-  while (pos < s.size() && pos - start < 9 && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+  while (pos < s.size() && pos - start < 9 && IsDigit(s[pos])) ++pos;
   return pos > start && std::from_chars(s.data() + start, s.data() + pos, value).ec == std::errc();
 }
 
@@ -137,7 +131,7 @@ bool readTimeOfDay(std::string_view s, std::size_t& pos, double& seconds) {
     seconds += second;
     if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
       double scale = 0.1;
-      for (++pos; pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])); ++pos, scale /= 10)
+      for (++pos; pos < s.size() && IsDigit(s[pos]); ++pos, scale /= 10)
         seconds += (s[pos] - '0') * scale;
     }
   }
@@ -257,7 +251,7 @@ std::size_t CellScanner::readTag(std::size_t pos, std::string_view& name, bool& 
   attrCount_ = 0;
   selfClosing = false;
   while (true) {
-    while (pos < n && isSpace(text_[pos])) ++pos;
+    while (pos < n && IsWhiteSpace(text_[pos])) ++pos;
     if (pos >= n) throwBrokenPackage("a sheet ends inside a tag");
     const char c = text_[pos];
     if (c == '>') return pos + 1;
@@ -269,12 +263,12 @@ std::size_t CellScanner::readTag(std::size_t pos, std::string_view& name, bool& 
       throwBrokenPackage("a broken tag in a sheet");
     }
     std::size_t ns = pos;
-    while (pos < n && text_[pos] != '=' && !isSpace(text_[pos]) && text_[pos] != '>') ++pos;
+    while (pos < n && text_[pos] != '=' && !IsWhiteSpace(text_[pos]) && text_[pos] != '>') ++pos;
     std::string_view an = text_.substr(ns, pos - ns);
-    while (pos < n && isSpace(text_[pos])) ++pos;
+    while (pos < n && IsWhiteSpace(text_[pos])) ++pos;
     if (pos >= n || text_[pos] != '=') throwBrokenPackage("a broken attribute in a sheet");
     ++pos;
-    while (pos < n && isSpace(text_[pos])) ++pos;
+    while (pos < n && IsWhiteSpace(text_[pos])) ++pos;
     if (pos >= n || (text_[pos] != '"' && text_[pos] != '\'')) throwBrokenPackage("a broken attribute in a sheet");
     const char quote = text_[pos++];
     const std::size_t vs = pos;
