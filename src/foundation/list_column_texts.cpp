@@ -7,6 +7,7 @@
 
 #include "foundation/char_classes.h"
 #include "foundation/json_arrays.h"
+#include "foundation/json_writing.h"
 #include "foundation/tolerant_json.h"
 #include "foundation/utf8_sequences.h"
 #include "foundation/variant_conversion.h"
@@ -16,7 +17,7 @@ namespace json = boost::json;
 namespace {
 std::string ItemText(const json::value& v) {
   if (const auto* s = v.if_string()) return std::string(*s);
-  return json::serialize(v);
+  return SerializeJson(v);
 }
 
 bool ParseAny(std::string_view text, json::value& out) {

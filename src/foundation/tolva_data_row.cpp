@@ -3,6 +3,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/json_writing.h"
 #include "foundation/service_rows.h"
 #include "foundation/tolerant_json.h"
 
@@ -18,7 +19,7 @@ std::string MemberText(const boost::json::object& o, std::string_view name) {
   const auto* v = o.if_contains(name);
   if (!v) return {};
   if (const auto* s = v->if_string()) return std::string(*s);
-  return boost::json::serialize(*v);
+  return SerializeJson(*v);
 }
 }  // namespace
 
@@ -61,7 +62,7 @@ TTolvaDataRow::TTolvaDataRow(std::string_view text) {
         Data = tolerant_json::Parse(tolerant_json::UnescapeString(v.raw));
       if (Data.is_object())
         if (const auto* files = Data.as_object().if_contains("files"))
-          Files = files->is_string() ? std::string(files->as_string()) : boost::json::serialize(*files);
+          Files = files->is_string() ? std::string(files->as_string()) : SerializeJson(*files);
     }
   } catch (const std::exception&) {
     // What was read so far stays; Valid tells the caller.

@@ -4,7 +4,8 @@
 #include <boost/json.hpp>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "foundation/json_writing.h"
 
 namespace json = boost::json;
 
@@ -67,12 +68,8 @@ std::string JsonValueToUTF8(const json::value& value) {
     case json::kind::bool_: return value.get_bool() ? "1" : "0";
     case json::kind::int64: return std::to_string(value.get_int64());
     case json::kind::uint64: return std::to_string(value.get_uint64());
-    case json::kind::double_: {
-      char buf[40];
-      std::snprintf(buf, sizeof buf, "%.15g", value.get_double());
-      return buf;
-    }
-    default: return json::serialize(value);
+    case json::kind::double_: return JsonNumberText(value.get_double());
+    default: return SerializeJson(value);
   }
 }
 

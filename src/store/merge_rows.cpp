@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/json_writing.h"
 #include "foundation/service_rows.h"
 #include "foundation/tolerant_json.h"
 #include "foundation/tolva_exception.h"
@@ -223,5 +224,5 @@ std::string FillRowsText(const boost::json::array& documents, std::string_view l
   form["fieldCount"] = 7;
   form["values"] = std::move(values);
   form["rowCount"] = static_cast<std::int64_t>(documents.size());
-  return boost::json::serialize(form);
+  return SerializeJson(form);
 }

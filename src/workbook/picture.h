@@ -31,8 +31,8 @@ struct Picture {
   int offsetY = 0;   // pixels from the anchor cell's top edge
   int width = 0;     // shown size in pixels
   int height = 0;
-  std::string name;         // shown name, such as "Picture 1"
-  std::string description;  // alternative text
+  std::string name{};         // shown name, such as "Picture 1"
+  std::string description{};  // alternative text
 };
 
 // A picture shown in one section of the page header or footer by the code "&G".

@@ -33,7 +33,7 @@ struct Font {
   bool strike = false;
   Underline underline = Underline::None;
   Script script = Script::Normal;
-  Color color;
+  Color color{};
   bool operator==(const Font&) const = default;
 };
 
@@ -86,10 +86,10 @@ struct Alignment {
 
 // The whole format of a cell.
 struct Style {
-  Font font;
-  Fill fill;
-  Borders borders;
-  Alignment alignment;
+  Font font{};
+  Fill fill{};
+  Borders borders{};
+  Alignment alignment{};
   std::string numberFormat = "General";
   bool locked = true;
   bool hidden = false;  // formula hidden when the sheet is protected

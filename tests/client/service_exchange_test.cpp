@@ -180,7 +180,9 @@ TEST(ServiceExchange, OnlyTheConnectionTestGivesUpAfterASlowAttempt) {
     RunExchange(x, Factory(script), [&](int ms) { pauses.push_back(ms); });
     EXPECT_EQ(x.state, c.state) << c.name;
     EXPECT_EQ(x.attempts, c.attempts) << c.name;
-    if (c.state == TServiceResult::NoConnection) EXPECT_EQ(x.httpStatus, kStatusUnreachable) << c.name;
+    if (c.state == TServiceResult::NoConnection) {
+      EXPECT_EQ(x.httpStatus, kStatusUnreachable) << c.name;
+    }
     EXPECT_EQ(pauses, std::vector<int>(c.attempts == 3 ? 3 : 0, kRetryPauseMs)) << c.name;
   }
 }

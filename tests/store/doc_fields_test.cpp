@@ -35,6 +35,9 @@ TEST(DocFields, TextConversion) {
   } cases[] = {{"n", "abc"}, {"no", "12"}, {"f", "1.5"}, {"b", "1"}, {"z", ""}, {"missing", ""}, {4, ""}, {2, "1.5"}};
   for (const Case& c : cases) EXPECT_EQ(DocGetUTF8(doc, c.key), c.text);
   EXPECT_EQ(DocGetString(doc, "n"), QString("abc"));
+  // Numbers read back as the same value and never in an exponent form.
+  EXPECT_EQ(JsonValueToUTF8(json::value(0.1 + 0.2)), "0.30000000000000004");
+  EXPECT_EQ(JsonValueToUTF8(json::parse(R"({"a":[0.1,1e-3]})")), R"({"a":[0.1,0.001]})");
 }
 
 TEST(DocFields, Int64) {

@@ -146,6 +146,13 @@ TEST_F(MergeRowsTest, FillRowsFormNumbersTheDocuments) {
   EXPECT_EQ(Rows(), R"(1:de:{"n":"a"}:0::0|2:de:{"n":"b"}:0::0)");
 }
 
+TEST_F(MergeRowsTest, NumbersOfLooseDocumentsKeepTheirText) {
+  Merge(R"([{"id":1,"data":{v:0.1,w:12345678901234567890123,'n':"x"}}])", false);
+  EXPECT_EQ(Rows(), R"(1::{"v":0.1,"w":12345678901234567890123,"n":"x"}:0::0)");
+  boost::json::array documents{boost::json::object{{"v", 0.1}}};
+  EXPECT_NE(FillRowsText(documents, "de").find(R"({"v":0.1})"), std::string::npos);
+}
+
 TEST_F(MergeRowsTest, MultiLanguageTableKeepsOneRowPerLanguage) {
   std::int64_t stamp;
   TUpdateRecordArray actions;
