@@ -60,7 +60,9 @@ TEST_F(ServiceChecks, RefusesBadTokensUnknownUsersAndOtherCustomers) {
   for (const auto& c : cases) {
     const auto r = Call(kDb, "requestupdate", c.payload, c.token, c.lic, c.user);
     EXPECT_EQ(r.status, c.status) << c.lic << "/" << c.user << " " << r.body;
-    if (c.status != 200) EXPECT_EQ(Parse(r).state, TServiceResult::Error);
+    if (c.status != 200) {
+      EXPECT_EQ(Parse(r).state, TServiceResult::Error);
+    }
   }
 }
 
