@@ -18,10 +18,11 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "foundation/protocol_constants.h"
 #include "store/sqlite_store.h"
 
 inline constexpr std::string_view kGlobalSchema = "tolva";
-inline constexpr std::int64_t kFirstOwnID = 2000000;
+inline constexpr std::int64_t kFirstOwnID = kOwnIdBound;
 // The highest ID a customer's record may have: the largest integer every JSON
 // reader keeps exactly, far below the 64-bit limit so that the next ID never overflows.
 inline constexpr std::int64_t kLastOwnID = 9007199254740991;
