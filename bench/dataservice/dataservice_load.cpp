@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "client/request_envelope.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -27,18 +26,13 @@ struct Load {
   std::string target, body;
 };
 
+// Bare envelopes: the function and its data are all the service needs for
+// global data, so the tool stands alone (no token, no project libraries).
 Load LoadOf(const std::string& kind) {
-  TEnvelopeFields f;
-  f.function = kind;
-  f.lang = "CZ";
-  f.version = "load";
-  f.os = "Linux";
-  if (kind == "test") return {"/api/test/", InsertPayload(BuildRequestEnvelope(f), "test")};
+  if (kind == "test") return {"/api/test/", R"({"function":"test","data":[test]})"};
   if (kind == "requestdata")
-    return {"/api/db/", InsertPayload(BuildRequestEnvelope(f),
-                                      R"({"t":"translator","s":"tolva","where":"ID < 2000"})")};
-  return {"/api/db/", InsertPayload(BuildRequestEnvelope(f),
-                                    R"(["tolva","languages",0,"tolva","translator",0])")};
+    return {"/api/db/", R"({"function":"requestdata","lang":"CZ","data":[{"t":"translator","s":"tolva","where":"ID < 20"}]})"};
+  return {"/api/db/", R"({"function":"requestupdate","lang":"CZ","data":[["tolva","languages",0,"tolva","translator",4102444800000]]})"};
 }
 
 long RssKiB(int pid) {
