@@ -9,8 +9,10 @@
 #include "client/protocol_settings.h"
 #include "client/service_answer.h"
 #include "client/service_endpoint.h"
+#include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "service_call.h"
+#include "service_log.h"
 
 namespace json = boost::json;
 
@@ -44,6 +46,31 @@ TServiceResponse Refuse(int status, const std::string& text) {
   return r;
 }
 
+// Values, members and separators of a JSON text, counted without parsing it:
+// a cheap bound on what parsing would build.
+std::size_t JsonElementCount(std::string_view text, std::size_t stopAt) {
+  std::size_t count = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == ',' || c == '[' || c == '{') {
+      if (++count > stopAt) break;
+    }
+  }
+  return count;
+}
+
+std::string ClaimText(const json::object& claims, std::string_view name) {
+  const auto* v = claims.if_contains(name);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
 std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -51,22 +78,20 @@ std::int64_t NowSeconds() {
 }
 
 // The user named in the envelope, looked up in the customer's own user table.
+// An unknown customer and an unknown user get the same answer.
 void IdentifyUser(TDataService& service, TCaller& caller) {
   auto& db = service.Database();
-  if (!db.SchemaExists(caller.lic) || caller.lic == kGlobalSchema)
-    throw TRefusal(403, "unknown customer \"" + caller.lic + "\"");
-  if (caller.user == "WebService") {  // the service host signs in without a user row
-    caller.rights = 1 | 4;
-    return;
-  }
-  if (caller.user.empty() || !db.TableExists(caller.lic, "users"))
-    throw TRefusal(403, "unknown user \"" + caller.user + "\" of customer \"" + caller.lic + "\"");
-  auto s = db.Store().Prepare("SELECT ID, JsonGet(Data, 'userlevel') FROM " +
-                              QualifiedTable(caller.lic, "users") +
-                              " WHERE JsonGet(Data, 'username') = ? COLLATE NOCASE");
+  const auto unknown = [&] {
+    return TRefusal(403, "unknown customer or user \"" + caller.lic + "\" / \"" + caller.user + "\"");
+  };
+  if (caller.lic == kGlobalSchema || !TServiceDatabase::ValidName(caller.lic) ||
+      !db.SchemaExists(caller.lic) || caller.user.empty() || !db.TableExists(caller.lic, "users"))
+    throw unknown();
+  auto s = db.Reader().Prepare("SELECT ID, JsonGet(Data, 'userlevel') FROM " +
+                               QualifiedTable(caller.lic, "users") +
+                               " WHERE JsonGet(Data, 'username') = ? COLLATE NOCASE");
   s.BindText(1, caller.user);
-  if (!s.Step())
-    throw TRefusal(403, "unknown user \"" + caller.user + "\" of customer \"" + caller.lic + "\"");
+  if (!s.Step()) throw unknown();
   caller.userID = s.ColumnInt64(0);
   caller.rights = s.ColumnInt64(1) & 0xFFFF;
 }
@@ -79,9 +104,14 @@ std::filesystem::path DatabasePath(const std::filesystem::path& dataDir) {
 TDataService::TDataService(TServiceConfig config)
     : config_(std::move(config)),
       serviceSigner_(ProtocolSecrets().serviceTokenSecret),
-      loginSigner_(ProtocolSecrets().loginTokenSecret) {
+      loginSigner_(ProtocolSecrets().loginTokenSecret),
+      uploads_(config_.dataDir / "uploads", config_.uploadQuota),
+      loginLimiter_(5, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
+      lostPasswordLimiter_(5, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
+      operations_(config_.clock) {
   std::filesystem::create_directories(config_.dataDir);
-  db_ = std::make_unique<TServiceDatabase>(DatabasePath(config_.dataDir).string());
+  db_ = std::make_unique<TServiceDatabase>(DatabasePath(config_.dataDir).string(),
+                                           config_.conditionLimits);
 }
 
 TDataService::~TDataService() = default;
@@ -90,13 +120,20 @@ TServiceResponse TDataService::Handle(const TServiceRequest& request) {
   try {
     std::optional<json::object> claims;
     if (!request.bearer.empty()) {
-      claims = serviceSigner_.Verify(request.bearer, NowSeconds());
+      const std::int64_t now = NowSeconds();
+      claims = serviceSigner_.Verify(request.bearer, now);
       if (!claims) return Refuse(401, "token refused: bad signature or expired");
+      const auto* exp = claims->if_contains("exp");
+      if (!exp || !exp->is_int64() || exp->as_int64() > now + kMaxTokenLifetimeSeconds)
+        return Refuse(401, "token refused: valid for longer than a day");
     }
     if (request.endpoint == static_cast<int>(TServiceEndpoint::Upload)) {
       if (!claims) return Refuse(401, "upload needs a token");
-      return HandleUpload(*this, request);
+      return HandleUpload(*this, request, *claims);
     }
+    if (JsonElementCount(request.body, config_.maxJsonElements) > config_.maxJsonElements)
+      return Refuse(413, "request holds more than " + std::to_string(config_.maxJsonElements) +
+                             " JSON elements");
     std::string body = request.body;
     // The connection test sends its payload as the bare word test.
     if (request.endpoint == static_cast<int>(TServiceEndpoint::Test)) {
@@ -119,6 +156,12 @@ TServiceResponse TDataService::Handle(const TServiceRequest& request) {
       const auto* sub = claims->if_contains("sub");
       if (!sub || !sub->is_string() || sub->as_string().empty())
         return Refuse(401, "token refused: no subject");
+      // A token that names its customer and user is good for those only.
+      if (claims->contains("lic") && ClaimText(*claims, "lic") != envelope.fields.lic)
+        return Refuse(401, "token refused: issued for another customer");
+      if (claims->contains("user") &&
+          LowerUTF8(ClaimText(*claims, "user")) != LowerUTF8(envelope.fields.user))
+        return Refuse(401, "token refused: issued for another user");
     }
 
     TCaller caller;
@@ -137,6 +180,7 @@ TServiceResponse TDataService::Handle(const TServiceRequest& request) {
   } catch (const ETolvaException& e) {
     return Refuse(400, e.what());
   } catch (const std::exception& e) {
+    LogService("request", std::string("service failure: ") + e.what());
     return Refuse(500, std::string("service failure: ") + e.what());
   }
 }

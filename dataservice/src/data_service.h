@@ -5,17 +5,30 @@
 // schemas a customer may read and write. Any thread.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "attempt_limiter.h"
 #include "client/service_token.h"
 #include "operation_registry.h"
 #include "service_database.h"
+#include "upload_store.h"
 
 struct TServiceConfig {
   std::filesystem::path dataDir;  // database, files, uploads, outbox, certificate
+  std::uint64_t uploadQuota = 256ull << 20;  // bytes of unfinished uploads per customer
+  std::uint64_t mailQuota = 32ull << 20;     // bytes of mail in the outbox per customer
+  std::size_t maxJsonElements = 500000;     // values, members and separators of one envelope
+  TConditionLimits conditionLimits{};
+  // The clock of login throttling and of forgetting finished operations (tests set their own).
+  std::function<std::chrono::steady_clock::time_point()> clock{};
 };
+
+// Tokens may not be valid for longer than this ahead.
+inline constexpr std::int64_t kMaxTokenLifetimeSeconds = 24 * 60 * 60;
 
 struct TServiceRequest {
   int endpoint = -1;         // index of the endpoint table
@@ -46,13 +59,20 @@ class TDataService {
   const TJWTS3512& ServiceSigner() const { return serviceSigner_; }
   const TJWTS3512& LoginSigner() const { return loginSigner_; }
   TOperationRegistry& Operations() { return operations_; }
+  TUploadStore& Uploads() { return uploads_; }
+  // Failed logins and password-reset mails per customer and user: 5 a minute.
+  TAttemptLimiter& LoginLimiter() { return loginLimiter_; }
+  TAttemptLimiter& LostPasswordLimiter() { return lostPasswordLimiter_; }
 
  private:
   TServiceConfig config_;
   std::unique_ptr<TServiceDatabase> db_;
   TJWTS3512 serviceSigner_;
   TJWTS3512 loginSigner_;
-  TOperationRegistry operations_;
+  TUploadStore uploads_;
+  TAttemptLimiter loginLimiter_;
+  TAttemptLimiter lostPasswordLimiter_;
+  TOperationRegistry operations_;  // last: its workers use the rest until they stop
 };
 
 // The database file inside a data folder.

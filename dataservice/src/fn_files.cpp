@@ -10,14 +10,12 @@
 #include "foundation/crc32c.h"
 #include "service_call.h"
 #include "service_files.h"
+#include "upload_store.h"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::uint64_t kPartSize = 262144;
-constexpr std::uint64_t kMaxUploadFile = 512ull << 20;
-
 TServiceResponse Refused(int status, const std::string& text) {
   TServiceResponse r;
   r.status = status;
@@ -57,7 +55,8 @@ std::optional<std::uint64_t> Number(const std::string& text) {
 // Body: multipart with the file section (file name = remote name) and the
 // fields "part", "size", "crc". The answer echoes what arrived and the
 // checksum and size of the whole file so far ("crcall", "sizeall").
-TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request) {
+TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request,
+                              const json::object& claims) {
   const auto sections = DecodeMultipart(request.contentType, request.body);
   if (sections.empty()) return Refused(400, "upload: not a multipart/form-data body");
   const TMultipartSection* file = nullptr;
@@ -77,33 +76,23 @@ TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& requ
   if (!SafeFileName(name) || !TServiceDatabase::ValidName(owner) || owner == kGlobalSchema ||
       !service.Database().SchemaExists(owner))
     return Refused(403, "upload: invalid remote file name \"" + name + "\"");
-
-  const fs::path dir = service.UploadsDir();
-  fs::create_directories(dir);
-  const fs::path path = dir / name;
-  const std::uint64_t have = fs::exists(path) ? fs::file_size(path) : 0;
-  const std::uint64_t offset = *part * kPartSize;
-  if (offset > have)
-    return Refused(409, "upload: part " + partText + " does not follow the parts received");
-  if (offset + file->content.size() > kMaxUploadFile) return Refused(413, "upload: file too large");
+  // A token that names its customer uploads that customer's files only.
+  if (const auto* lic = claims.if_contains("lic"); lic && (!lic->is_string() || lic->as_string() != owner))
+    return Refused(403, "upload: the file belongs to another customer");
+  if (*size > kUploadPartSize) return Refused(413, "upload: a part holds at most 262144 bytes");
 
   const std::string crc = Crc32cText(Crc32c(file->content));
-  std::string all = have ? ReadFile(path) : std::string();
   // A part that arrived damaged is not stored; the echo tells the client to resend it.
-  if (crc == crcText && file->content.size() == *size) {
-    all.resize(offset);  // a resent part replaces what followed it
-    all += file->content;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(all.data(), static_cast<std::streamsize>(all.size()));
-    if (!out) return Refused(500, "upload: the part could not be stored");
-  }
+  const bool intact = crc == crcText && file->content.size() == *size;
+  const auto stored = service.Uploads().StorePart(owner, name, *part, file->content, intact);
+  if (stored.status != 200) return Refused(stored.status, stored.error);
   json::object echo;
   echo["file"] = name;
   echo["part"] = *part;
   echo["size"] = file->content.size();
   echo["crc"] = crc;
-  echo["crcall"] = Crc32cText(Crc32c(all));
-  echo["sizeall"] = all.size();
+  echo["crcall"] = Crc32cText(stored.crcAll);
+  echo["sizeall"] = stored.sizeAll;
   return OkAnswer(echo);
 }
 

@@ -10,7 +10,7 @@ TServiceResponse FnTest(const TServiceCall& call) {
   json::object status;
   status["http"] = "Ok";
   try {
-    call.service.Database().Store().QueryInt64("SELECT 1");
+    call.service.Database().Reader().QueryInt64("SELECT 1");
     status["db"] = "Ok";
   } catch (const ETolvaException&) {
     status["db"] = "NA";

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "client/service_answer.h"
+#include "foundation/tolva_exception.h"
 #include "service_call.h"
 #include "service_files.h"
 
@@ -51,7 +52,7 @@ bool WritableTable(TServiceDatabase& db, const std::string& schema, const std::s
   if (!db.TableExists(schema, "files")) return false;
   std::string file = table;
   if (file.ends_with("_aoulist")) file.resize(file.size() - 8);
-  return db.Store()
+  return db.Reader()
       .QueryInt64("SELECT 1 FROM " + QualifiedTable(schema, "files") +
                       " WHERE JsonGet(Data, 'filename') = ?",
                   {std::string_view(file)})
@@ -76,6 +77,8 @@ Write ReadWrite(const TServiceCall& call, const json::value& item, std::size_t n
   w.remove = IntegerOf(o, "state", 1) == 0;
   if (w.row.id > 0 && w.row.id < kFirstOwnID)
     throw TRefusal(403, where + "IDs below 2000000 are global data");
+  if (w.row.id > kLastOwnID)
+    throw TRefusal(403, where + "ID " + std::to_string(w.row.id) + " lies outside the customer's range");
   if (w.remove) {
     if (w.row.id <= 0 || !db.Row(w.schema, w.table, w.row.id))
       throw TRefusal(404, where + "no row " + std::to_string(w.row.id) + " to delete");
@@ -96,6 +99,8 @@ Write ReadWrite(const TServiceCall& call, const json::value& item, std::size_t n
 std::vector<FileOrder> ReadFileOrders(const TServiceCall& call) {
   std::vector<FileOrder> orders;
   if (!call.envelope.upload) return orders;
+  if (!HasRight(call.caller.rights, kRightFiles))
+    throw TRefusal(403, "upload: user \"" + call.caller.user + "\" may not change files");
   const json::value& upload = *call.envelope.upload;
   const json::array* list = nullptr;
   json::array single;
@@ -128,7 +133,7 @@ std::vector<FileOrder> ReadFileOrders(const TServiceCall& call) {
       throw TRefusal(515, "upload: invalid file name");
     if (order.cmd == 'a') {
       if (RemoteNameOwner(order.uf) != call.caller.lic ||
-          !fs::is_regular_file(call.service.UploadsDir() / order.uf))
+          !fs::is_regular_file(call.service.Uploads().PathOf(call.caller.lic, order.uf)))
         throw TRefusal(514, "upload: file \"" + order.uf + "\" was not uploaded");
     }
     orders.push_back(std::move(order));
@@ -143,7 +148,7 @@ void ApplyFileOrders(const TServiceCall& call, const std::vector<FileOrder>& ord
     const fs::path target = folder / (order.nf.empty() ? order.uf : order.nf);
     std::error_code ec;
     switch (order.cmd) {
-      case 'a': fs::rename(call.service.UploadsDir() / order.uf, target, ec); break;
+      case 'a': fs::rename(call.service.Uploads().PathOf(call.caller.lic, order.uf), target, ec); break;
       case 'd': fs::remove(folder / order.uf, ec); break;
       case 'c':
       case 'r':
@@ -166,12 +171,15 @@ std::vector<Write> ReadWrites(const TServiceCall& call) {
   return writes;
 }
 
+// One request, one transaction: a failure anywhere stores none of its rows.
+// The file orders run last, inside it, so a refused order undoes the rows.
 json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes,
                       const std::vector<FileOrder>& orders,
                       const TOperationRegistry::PartialSink* sink) {
   auto& db = call.service.Database();
-  ApplyFileOrders(call, orders);
+  SqliteStore::Transaction batch(db.Store());
   json::array answer;
+  std::vector<std::string> written;
   for (const auto& w : writes) {
     json::object row;
     if (w.remove) {
@@ -182,7 +190,7 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
     } else {
       row = TServiceDatabase::RowJson(db.WriteRow(w.schema, w.table, w.row, call.caller.user, kFirstOwnID));
     }
-    if (sink) (*sink)(json::value(w.table + ":" + std::to_string(row.at("id").as_int64())));
+    written.push_back(w.table + ":" + std::to_string(row.at("id").as_int64()));
     json::object* group = nullptr;
     for (auto& g : answer)
       if (g.as_object().at("table") == w.table.c_str() && g.as_object().at("schema") == w.schema.c_str())
@@ -193,6 +201,10 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
     }
     group->at("Rows").as_array().push_back(std::move(row));
   }
+  ApplyFileOrders(call, orders);
+  batch.Commit();
+  if (sink)
+    for (const auto& item : written) (*sink)(json::value(item));
   return answer;
 }
 }  // namespace
@@ -200,7 +212,11 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
 TServiceResponse FnUpdateData(const TServiceCall& call) {
   const auto writes = ReadWrites(call);
   const auto orders = ReadFileOrders(call);
-  return OkAnswer(RunWrites(call, writes, orders, nullptr));
+  try {
+    return OkAnswer(RunWrites(call, writes, orders, nullptr));
+  } catch (const ETolvaException& e) {
+    throw TRefusal(409, std::string("updatedata: nothing stored: ") + e.what());
+  }
 }
 
 TServiceResponse FnUpdateDataAsync(const TServiceCall& call) {

@@ -1,8 +1,10 @@
 // The HTTP(S) listener of the stand-in service (Boost.Beast) on loopback:
-// one session per connection, bounded reads, time-outs, body decoding by
-// "Content-Encoding" and answer encoding by "Accept-Encoding".
+// one session per connection on its own strand, a cap on open connections,
+// bounded reads, time-outs, body decoding by "Content-Encoding" (bounded in
+// size and in how many run at once) and answer encoding by "Accept-Encoding".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,8 +14,13 @@
 struct THttpServerOptions {
   std::uint16_t port = 0;               // 0: any free port
   bool https = false;
-  std::size_t maxBody = 8u << 20;       // largest request body accepted, encoded or not
+  std::size_t maxBody = 8u << 20;       // largest request body accepted as it arrives
   int threads = 4;
+  int maxConnections = 256;             // open connections; one more is answered 503 and closed
+  std::chrono::milliseconds idleTimeout{30000};  // a read or write that takes longer ends the connection
+  std::size_t maxDecodedJson = 16u << 20;   // an encoded JSON envelope may unfold to this
+  std::size_t maxDecodedUpload = 1u << 20;  // an encoded upload part may unfold to this
+  int decodeSlots = 2;                       // encoded bodies decoded at once
 };
 
 class THttpServer {

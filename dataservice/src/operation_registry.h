@@ -1,11 +1,14 @@
 // Asynchronous operations of the service: started by a function on
 // "api/script/", answered "Pending" with {"oid": ...}, polled with the
 // function "oid" on "api/oid/" until "Partial" results and the final answer
-// have been fetched. Each operation runs on its own thread and belongs to the
-// customer that started it.
+// have been fetched. Operations run on a small fixed pool of workers, a
+// bounded number wait or run at once, and finished operations nobody fetched
+// are forgotten after a while. Each belongs to the customer that started it.
 #pragma once
 
 #include <boost/json/value.hpp>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/service_result.h"
 
@@ -25,19 +29,28 @@ struct TOperationPoll {
 
 class TOperationRegistry {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // Lets a running operation hand out a part of its result.
   using PartialSink = std::function<void(boost::json::value)>;
   // The work: returns the final payload or throws (the text becomes the error).
   using Work = std::function<boost::json::value(const PartialSink&)>;
 
-  static constexpr std::size_t kMaxRunning = 32;
+  static constexpr std::size_t kMaxUnfinished = 32;  // waiting or running
+  static constexpr int kWorkers = 2;
+  static constexpr std::chrono::minutes kKeepFinished{10};
 
-  ~TOperationRegistry();  // waits for running operations
+  // `clock` may be empty (the steady clock).
+  explicit TOperationRegistry(Clock clock = {});
+  ~TOperationRegistry();  // finishes the running operations, drops the waiting ones
 
-  // Starts the work; the new oid, or empty when too many operations run.
+  // Queues the work; the new oid, or empty when too many are unfinished.
   std::string Start(const std::string& owner, Work work);
   // Next answer of an operation; Error for an unknown oid or another owner.
   TOperationPoll Poll(const std::string& oid, const std::string& owner);
+  // Operations held now (unfinished, or finished and not yet fetched).
+  std::size_t Held();
+  // Waits until no operation is waiting or running (tests).
+  void WaitIdle();
 
  private:
   struct Operation {
@@ -47,9 +60,23 @@ class TOperationRegistry {
     bool failed = false;
     boost::json::value result;
     std::string error;
-    std::thread worker;
+    std::chrono::steady_clock::time_point finished{};
   };
+  struct Job {
+    std::shared_ptr<Operation> op;
+    Work work;
+  };
+  std::chrono::steady_clock::time_point Now() const;
+  void ForgetOldLocked();
+  void RunWorker();
+
+  Clock clock_;
   std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  bool stopping_ = false;
+  std::size_t unfinished_ = 0;
+  std::deque<Job> queue_;
   std::map<std::string, std::shared_ptr<Operation>> operations_;
-  std::vector<std::thread> finished_;  // joined at destruction
+  std::vector<std::thread> workers_;
 };

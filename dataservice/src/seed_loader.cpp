@@ -3,6 +3,7 @@
 #include "seed_loader.h"
 
 #include <boost/json.hpp>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -26,29 +27,30 @@ json::value ReadJsonFile(const fs::path& path) {
   return value;
 }
 
-std::int64_t IntOf(const json::value* v) {
-  if (!v) return 0;
+// A number of a seed row: an integer, or a text holding one and nothing else.
+std::int64_t IntOf(const json::value* v, std::string_view member) {
+  if (!v || v->is_null()) return 0;
   if (v->is_int64()) return v->as_int64();
   if (v->is_string()) {
-    try {
-      return std::stoll(std::string(v->as_string()));
-    } catch (...) {
-      return 0;
-    }
+    const auto& s = v->as_string();
+    std::int64_t n = 0;
+    const auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (err == std::errc() && end == s.data() + s.size() && !s.empty()) return n;
   }
-  return 0;
+  throw ETolvaException(TError::Err_data_parse,
+                        {"malformed number in \"" + std::string(member) + "\": " + json::serialize(*v)});
 }
 }  // namespace
 
 TServiceRow SeedRow(const json::value& value) {
   const auto& o = value.as_object();
   TServiceRow row;
-  row.id = IntOf(o.if_contains("id"));
+  row.id = IntOf(o.if_contains("id"), "id");
   if (const auto* lang = o.if_contains("lang"); lang && lang->is_string()) row.lang = lang->as_string();
   if (const auto* data = o.if_contains("data"))
     row.data = data->is_string() ? std::string(data->as_string()) : json::serialize(*data);
   if (const auto* ic = o.if_contains("indexchar"); ic && ic->is_string()) row.indexChar = ic->as_string();
-  row.indexInt = IntOf(o.if_contains("indexint"));
+  row.indexInt = IntOf(o.if_contains("indexint"), "indexint");
   return row;
 }
 
@@ -79,11 +81,16 @@ TSeedReport LoadSeed(TServiceDatabase& db, const fs::path& seedDir, const fs::pa
         throw ETolvaException(TError::Err_data_parse, {"seed file is not an array", file.string()});
       std::vector<TServiceRow> rows;
       for (const auto& item : value.as_array()) {
+        const std::string where = "seed row " + std::to_string(rows.size() + 1) + " of " + file.string();
         if (!item.is_object())
-          throw ETolvaException(TError::Err_data_parse, {"seed row is not an object", file.string()});
-        rows.push_back(SeedRow(item));
+          throw ETolvaException(TError::Err_data_parse, {where + ": not an object"});
+        try {
+          rows.push_back(SeedRow(item));
+        } catch (const ETolvaException& e) {
+          throw ETolvaException(TError::Err_data_parse, {where + ": " + e.what()});
+        }
         if (rows.back().id <= 0)
-          throw ETolvaException(TError::Err_data_parse, {"seed row without id", file.string()});
+          throw ETolvaException(TError::Err_data_parse, {where + ": no id"});
       }
       db.ImportRows(schema, table, rows);
       ++report.tables;

@@ -17,9 +17,11 @@ struct TSeedReport {
 };
 
 // Loads every seed file into the database and copies the service files into
-// `filesRoot`. Throws ETolvaException naming the file on a malformed seed file.
+// `filesRoot`. Throws ETolvaException naming the file (and the row) on a
+// malformed seed file: a broken seed stops the service.
 TSeedReport LoadSeed(TServiceDatabase& db, const std::filesystem::path& seedDir,
                      const std::filesystem::path& filesRoot);
 
-// One row of a seed file (also used by tests to build rows).
+// One row of a seed file (also used by tests to build rows); throws
+// ETolvaException on a malformed number.
 TServiceRow SeedRow(const boost::json::value& value);

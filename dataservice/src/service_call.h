@@ -2,6 +2,7 @@
 // envelope and the checked caller; and the refusals handlers raise.
 #pragma once
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <stdexcept>
 #include <string>
@@ -74,7 +75,11 @@ TServiceResponse FnOid(const TServiceCall& call);
 TServiceResponse FnMail(const TServiceCall& call);
 TServiceResponse FnDownloadFile(const TServiceCall& call);
 // Uploads carry no envelope: multipart body and token only.
-TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request);
+// A token claim "lic" must name the file's customer.
+TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request,
+                              const boost::json::object& claims);
 
-// Writes one mail as a JSON file into the outbox; returns its path.
-std::filesystem::path WriteOutboxMail(TDataService& service, const boost::json::object& mail);
+// Writes one mail of a customer as a JSON file into the outbox; returns its
+// path. Refuses (413) a mail that would take the customer over its quota.
+std::filesystem::path WriteOutboxMail(TDataService& service, const std::string& lic,
+                                      const boost::json::object& mail);

@@ -45,17 +45,22 @@ TServiceRow ReadRow(const SqliteStatement& s) {
   return row;
 }
 
-// Only what a condition on one table needs: reading that table, JsonGet, LIKE.
+constexpr int kReaders = 4;
+constexpr int kConditionReaders = 2;
+
+// Only what a condition on one table needs: one SELECT (no WITH, no nested
+// SELECT), reading that table, JsonGet and LIKE.
 struct ConditionGuard {
   std::string table;
+  int selects = 0;
 };
 
 int AuthorizeCondition(void* context, int action, const char* a3, const char* a4,
                        const char* database, const char*) {
-  const auto* guard = static_cast<const ConditionGuard*>(context);
+  auto* guard = static_cast<ConditionGuard*>(context);
   switch (action) {
     case SQLITE_SELECT:
-      return SQLITE_OK;
+      return ++guard->selects == 1 ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_READ:
       return database && std::strcmp(database, "main") == 0 && a3 && guard->table == a3
                  ? SQLITE_OK
@@ -68,6 +73,32 @@ int AuthorizeCondition(void* context, int action, const char* a3, const char* a4
   }
 }
 
+// A savepoint on the writers' connection: a write of its own when no
+// transaction is open, a part of the caller's batch when one is.
+class WriteStep {
+ public:
+  explicit WriteStep(const SqliteStore& store) : store_(store), lock_(store.Acquire()) {
+    store_.ExecuteBatch("SAVEPOINT write_step;");
+  }
+  ~WriteStep() {
+    if (done_) return;
+    try {
+      store_.ExecuteBatch("ROLLBACK TO write_step; RELEASE write_step;");
+    } catch (...) {
+      // A failed rollback leaves nothing better to do in a destructor.
+    }
+  }
+  void Commit() {
+    store_.ExecuteBatch("RELEASE write_step;");
+    done_ = true;
+  }
+
+ private:
+  const SqliteStore& store_;
+  SqliteStore::Lock lock_;
+  bool done_ = false;
+};
+
 int StopLongQuery(void* deadline) {
   return std::chrono::steady_clock::now() >
          *static_cast<std::chrono::steady_clock::time_point*>(deadline);
@@ -79,8 +110,34 @@ std::string QualifiedTable(std::string_view schema, std::string_view table) {
   return "\"" + std::string(schema) + "." + std::string(table) + "\"";
 }
 
-TServiceDatabase::TServiceDatabase(const std::string& path) : store_(path) {
+TServiceDatabase::TServiceDatabase(const std::string& path, TConditionLimits limits)
+    : store_(path, TStoreSharing::SharedWriter) {
   store_.ExecuteBatch(kBookkeeping);
+  // The heap limit holds for the whole process; never raise one set before.
+  const auto heap = sqlite3_hard_heap_limit64(-1);
+  if (heap == 0 || heap > limits.heapLimit) sqlite3_hard_heap_limit64(limits.heapLimit);
+  for (int i = 0; i < kReaders; ++i)
+    readers_.push_back(std::make_unique<SqliteStore>(path, TStoreSharing::SharedReader));
+  for (int i = 0; i < kConditionReaders; ++i) {
+    auto reader = std::make_unique<SqliteStore>(path, TStoreSharing::SharedReader);
+    sqlite3_limit(reader->Handle(), SQLITE_LIMIT_LENGTH, limits.maxTextBytes);
+    sqlite3_limit(reader->Handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.maxLikePattern);
+    conditionReaders_.push_back(std::move(reader));
+  }
+}
+
+TServiceDatabase::~TServiceDatabase() {
+  // Readers first: the writer's close checkpoints the log and removes it.
+  conditionReaders_.clear();
+  readers_.clear();
+}
+
+const SqliteStore& TServiceDatabase::Reader() const {
+  return *readers_[nextReader_++ % readers_.size()];
+}
+
+const SqliteStore& TServiceDatabase::ConditionReader() const {
+  return *conditionReaders_[nextConditionReader_++ % conditionReaders_.size()];
 }
 
 bool TServiceDatabase::ValidName(std::string_view name) {
@@ -91,11 +148,11 @@ bool TServiceDatabase::ValidName(std::string_view name) {
 }
 
 bool TServiceDatabase::IsEmpty() const {
-  return store_.QueryInt64("SELECT count(*) FROM _schemas").value_or(0) == 0;
+  return Reader().QueryInt64("SELECT count(*) FROM _schemas").value_or(0) == 0;
 }
 
 bool TServiceDatabase::SchemaExists(std::string_view schema) const {
-  return store_.QueryInt64("SELECT 1 FROM _schemas WHERE name = ?", {schema}).has_value();
+  return Reader().QueryInt64("SELECT 1 FROM _schemas WHERE name = ?", {schema}).has_value();
 }
 
 void TServiceDatabase::AddSchema(std::string_view schema) {
@@ -107,7 +164,7 @@ void TServiceDatabase::AddSchema(std::string_view schema) {
 bool TServiceDatabase::TableExists(std::string_view schema, std::string_view table) const {
   if (!ValidName(schema) || !ValidName(table)) return false;
   const std::string name = std::string(schema) + "." + std::string(table);
-  return store_
+  return Reader()
       .QueryInt64("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {name})
       .has_value();
 }
@@ -157,14 +214,26 @@ json::array TServiceDatabase::RowsSince(std::string_view schema, std::string_vie
                                         std::int64_t stamp, std::string_view lang) const {
   json::array rows;
   if (!TableExists(schema, table)) return rows;
-  auto lock = store_.Acquire();
-  auto s = store_.Prepare(std::string("SELECT ") + kColumns + " FROM " +
+  const SqliteStore& reader = Reader();
+  auto lock = reader.Acquire();  // both statements read one snapshot
+  reader.ExecuteBatch("BEGIN;");
+  struct EndRead {
+    const SqliteStore& reader;
+    ~EndRead() {
+      try {
+        reader.ExecuteBatch("COMMIT;");
+      } catch (...) {
+        // Ending a read transaction loses nothing.
+      }
+    }
+  } endRead{reader};
+  auto s = reader.Prepare(std::string("SELECT ") + kColumns + " FROM " +
                           QualifiedTable(schema, table) +
                           " WHERE LastModifiedDate > ?1 AND (?2 = '' OR Lang = ?2 OR Lang = 'A')"
                           " ORDER BY LastModifiedDate");
   s.BindInt64(1, stamp).BindText(2, lang);
   while (s.Step()) rows.push_back(RowJson(ReadRow(s)));
-  auto d = store_.Prepare(
+  auto d = reader.Prepare(
       "SELECT id, lang, lastmodifieddate FROM _deleted WHERE schema = ?1 AND tbl = ?2 AND"
       " lastmodifieddate > ?3 AND (?4 = '' OR lang = ?4 OR lang = 'A') ORDER BY lastmodifieddate");
   d.BindText(1, schema).BindText(2, table).BindInt64(3, stamp).BindText(4, lang);
@@ -191,8 +260,9 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
   const bool hasCondition = condition.find_first_not_of(" \t\r\n") != std::string_view::npos;
   if (hasCondition) sql += " AND (" + std::string(condition) + "\n)";
 
-  auto lock = store_.Acquire();
-  sqlite3* db = store_.Handle();
+  const SqliteStore& reader = ConditionReader();
+  auto lock = reader.Acquire();
+  sqlite3* db = reader.Handle();
   ConditionGuard guard{std::string(schema) + "." + std::string(table)};
   sqlite3_set_authorizer(db, AuthorizeCondition, &guard);
   sqlite3_stmt* raw = nullptr;
@@ -236,37 +306,56 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
 std::optional<TServiceRow> TServiceDatabase::Row(std::string_view schema, std::string_view table,
                                                  std::int64_t id) const {
   if (!TableExists(schema, table)) return std::nullopt;
-  auto s = store_.Prepare(std::string("SELECT ") + kColumns + " FROM " +
-                          QualifiedTable(schema, table) + " WHERE ID = ?");
-  s.BindInt64(1, id);
+  return RowOn(Reader(), schema, table, id, {});
+}
+
+// The row of an ID in one language, or in any when `lang` is empty.
+std::optional<TServiceRow> TServiceDatabase::RowOn(const SqliteStore& store,
+                                                   std::string_view schema, std::string_view table,
+                                                   std::int64_t id, std::string_view lang) const {
+  auto s = store.Prepare(std::string("SELECT ") + kColumns + " FROM " +
+                         QualifiedTable(schema, table) + " WHERE ID = ?1 AND (?2 = '' OR Lang = ?2)");
+  s.BindInt64(1, id).BindText(2, lang);
   if (!s.Step()) return std::nullopt;
   return ReadRow(s);
 }
 
 std::int64_t TServiceDatabase::MaxID(std::string_view schema, std::string_view table) const {
   if (!TableExists(schema, table)) return 0;
-  return store_.QueryInt64("SELECT max(ID) FROM " + QualifiedTable(schema, table)).value_or(0);
+  return Reader().QueryInt64("SELECT max(ID) FROM " + QualifiedTable(schema, table)).value_or(0);
 }
 
 TServiceRow TServiceDatabase::WriteRow(std::string_view schema, std::string_view table,
                                        TServiceRow row, std::string_view user,
                                        std::int64_t firstID) {
-  SqliteStore::Transaction transaction(store_);
+  WriteStep step(store_);
   EnsureTable(schema, table);
   const std::string q = QualifiedTable(schema, table);
-  const bool isNew = row.id <= 0 || !Row(schema, table, row.id);
-  if (row.id <= 0) row.id = std::max(firstID, MaxID(schema, table) + 1);
+  if (row.id <= 0) {
+    const std::int64_t highest = store_.QueryInt64("SELECT max(ID) FROM " + q).value_or(0);
+    if (highest >= kLastOwnID)
+      throw ETolvaException(TError::Err_invalid_value, {"no free ID left in", q});
+    row.id = std::max(firstID, highest + 1);
+  }
+  const bool inLanguage = RowOn(store_, schema, table, row.id, row.lang).has_value();
+  const bool isNew = !inLanguage && !RowOn(store_, schema, table, row.id, {});
   row.lastModified = NextStamp();
-  store_.Execute("INSERT OR REPLACE INTO " + q + " (" + kColumns + ") VALUES (?, ?, ?, ?, ?, ?)",
-                 {row.id, std::string_view(row.lang), std::string_view(row.data), row.lastModified,
-                  std::string_view(row.indexChar), row.indexInt});
+  if (inLanguage)
+    store_.Execute("UPDATE " + q + " SET Data = ?, LastModifiedDate = ?, IndexChar = ?, IndexInt = ?"
+                   " WHERE ID = ? AND Lang = ?",
+                   {std::string_view(row.data), row.lastModified, std::string_view(row.indexChar),
+                    row.indexInt, row.id, std::string_view(row.lang)});
+  else
+    store_.Execute("INSERT INTO " + q + " (" + kColumns + ") VALUES (?, ?, ?, ?, ?, ?)",
+                   {row.id, std::string_view(row.lang), std::string_view(row.data), row.lastModified,
+                    std::string_view(row.indexChar), row.indexInt});
   store_.Execute("DELETE FROM _deleted WHERE schema = ? AND tbl = ? AND id = ? AND lang = ?",
                  {schema, table, row.id, std::string_view(row.lang)});
   store_.Execute(
       "INSERT INTO _history (schema, tbl, row, stamp, user, action, data) VALUES (?,?,?,?,?,?,?)",
       {schema, table, row.id, row.lastModified, user, std::string_view(isNew ? "add" : "update"),
        std::string_view(row.data)});
-  transaction.Commit();
+  step.Commit();
   return row;
 }
 
@@ -288,8 +377,9 @@ void TServiceDatabase::ImportRows(std::string_view schema, std::string_view tabl
 
 bool TServiceDatabase::DeleteRow(std::string_view schema, std::string_view table, std::int64_t id,
                                  std::string_view user) {
-  SqliteStore::Transaction transaction(store_);
-  const auto row = Row(schema, table, id);
+  if (!TableExists(schema, table)) return false;
+  WriteStep step(store_);
+  const auto row = RowOn(store_, schema, table, id, {});
   if (!row) return false;
   const std::int64_t stamp = NextStamp();
   // A record held per language has one row per language: every language learns of the deletion.
@@ -300,14 +390,14 @@ bool TServiceDatabase::DeleteRow(std::string_view schema, std::string_view table
   store_.Execute(
       "INSERT INTO _history (schema, tbl, row, stamp, user, action, data) VALUES (?,?,?,?,?,?,?)",
       {schema, table, id, stamp, user, std::string_view("delete"), std::string_view(row->data)});
-  transaction.Commit();
+  step.Commit();
   return true;
 }
 
 json::array TServiceDatabase::History(std::string_view schema, std::string_view table,
                                       std::int64_t rowID) const {
   json::array rows;
-  auto s = store_.Prepare(
+  auto s = Reader().Prepare(
       "SELECT hid, row, stamp, user, action, data FROM _history WHERE schema = ?1 AND tbl = ?2"
       " AND (?3 < 0 OR row = ?3) ORDER BY hid");
   s.BindText(1, schema).BindText(2, table).BindInt64(3, rowID);
@@ -340,7 +430,7 @@ void TServiceDatabase::SetPasswordHash(std::string_view lic, std::string_view us
 bool TServiceDatabase::CheckPasswordHash(std::string_view lic, std::string_view user,
                                          std::string_view hash) const {
   const auto stored =
-      store_.QueryText("SELECT hash FROM _credentials WHERE lic = ? AND username = ?", {lic, user});
+      Reader().QueryText("SELECT hash FROM _credentials WHERE lic = ? AND username = ?", {lic, user});
   return stored && !hash.empty() && stored->size() == hash.size() &&
          CRYPTO_memcmp(stored->data(), hash.data(), hash.size()) == 0;
 }

@@ -2,11 +2,14 @@
 // for global data, one schema per customer), six-column tables named
 // "<schema>.<table>" keyed by ID and language (a record held per language has
 // one row per language under one ID), plus the service's own bookkeeping (deleted rows, change
-// history, password hashes, the stamp clock). Any thread; statements are
-// serialised by the store's lock.
+// history, password hashes, the stamp clock). Any thread: writes are
+// serialised on one connection, reads go to a small pool of read-only
+// connections (WAL), and clients' conditions to their own limited ones.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,16 @@
 
 inline constexpr std::string_view kGlobalSchema = "tolva";
 inline constexpr std::int64_t kFirstOwnID = kOwnIdBound;
+// The highest ID a customer's record may have: the largest integer every JSON
+// reader keeps exactly, far below the 64-bit limit so that the next ID never overflows.
+inline constexpr std::int64_t kLastOwnID = 9007199254740991;
+
+// Limits of the connections that run clients' conditions.
+struct TConditionLimits {
+  int maxTextBytes = 4 << 20;            // longest text or blob a condition may make
+  int maxLikePattern = 1000;             // longest LIKE pattern
+  std::int64_t heapLimit = 1ll << 30;    // SQLite's heap in the whole process
+};
 
 // One stored row.
 struct TServiceRow {
@@ -33,7 +46,8 @@ struct TServiceRow {
 
 class TServiceDatabase {
  public:
-  explicit TServiceDatabase(const std::string& path);
+  explicit TServiceDatabase(const std::string& path, TConditionLimits limits = {});
+  ~TServiceDatabase();
 
   // Schema and table names: [A-Za-z0-9_], beginning with a letter or digit, at most 64.
   static bool ValidName(std::string_view name);
@@ -65,6 +79,9 @@ class TServiceDatabase {
 
   // Writes a row (a new one when its ID is 0 or below: the next ID from
   // `firstID` up), stamps it and records the change; returns the stored row.
+  // An existing row (ID and language) is updated, a new one inserted; throws
+  // ETolvaException (Err_invalid_value) when the table has no free ID left.
+  // Runs inside the caller's transaction on Store() when there is one.
   TServiceRow WriteRow(std::string_view schema, std::string_view table, TServiceRow row,
                        std::string_view user, std::int64_t firstID);
   // Stores rows with their own IDs in one transaction (seed data); each gets a stamp.
@@ -84,10 +101,23 @@ class TServiceDatabase {
   // The row form sent to clients.
   static boost::json::object RowJson(const TServiceRow& row, bool deleted = false);
 
+  // The writers' connection: every write, and reads that must see a write in progress.
   const SqliteStore& Store() const { return store_; }
+  // A read-only connection of the pool: the last committed state, never
+  // waiting for the writers' lock.
+  const SqliteStore& Reader() const;
 
  private:
-  SqliteStore store_;
+  std::optional<TServiceRow> RowOn(const SqliteStore& store, std::string_view schema,
+                                   std::string_view table, std::int64_t id,
+                                   std::string_view lang) const;
+  const SqliteStore& ConditionReader() const;
+
+  SqliteStore store_;  // the writers' connection
+  std::vector<std::unique_ptr<SqliteStore>> readers_;
+  std::vector<std::unique_ptr<SqliteStore>> conditionReaders_;
+  mutable std::atomic<unsigned> nextReader_{0};
+  mutable std::atomic<unsigned> nextConditionReader_{0};
 };
 
 // "\"schema.table\"": the quoted SQL name of a schema's table (names must be valid).

@@ -128,16 +128,18 @@ std::string_view SqliteStatement::ColumnText(int column) const {
 
 // ---- SqliteStore
 
-SqliteStore::SqliteStore() { Open(":memory:"); }
+SqliteStore::SqliteStore() { Open(":memory:", TStoreSharing::Exclusive); }
 
-SqliteStore::SqliteStore(const std::string& path) { Open(path); }
+SqliteStore::SqliteStore(const std::string& path, TStoreSharing sharing) { Open(path, sharing); }
 
 SqliteStore::~SqliteStore() { sqlite3_close_v2(db_); }
 
-void SqliteStore::Open(const std::string& path) {
+void SqliteStore::Open(const std::string& path, TStoreSharing sharing) {
   // The store's own mutex serialises every use of the connection.
-  const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int access = sharing == TStoreSharing::SharedReader
+                         ? SQLITE_OPEN_READONLY
+                         : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, access | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close_v2(db_);
@@ -147,7 +149,21 @@ void SqliteStore::Open(const std::string& path) {
   try {
     RegisterNoCaseCollation(db_);
     RegisterJsonGet(db_);
-    ExecuteBatch("PRAGMA locking_mode=EXCLUSIVE;PRAGMA synchronous=OFF;");
+    switch (sharing) {
+      case TStoreSharing::Exclusive:
+        ExecuteBatch("PRAGMA locking_mode=EXCLUSIVE;PRAGMA synchronous=OFF;");
+        break;
+      case TStoreSharing::SharedWriter:
+        // WAL lets readers see the last commit while the writer works; NORMAL
+        // keeps every commit through a crash of the process.
+        ExecuteBatch("PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;");
+        sqlite3_busy_timeout(db_, 5000);
+        break;
+      case TStoreSharing::SharedReader:
+        ExecuteBatch("PRAGMA query_only=1;");
+        sqlite3_busy_timeout(db_, 5000);
+        break;
+    }
   } catch (...) {
     sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -68,11 +68,15 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// How a database file is opened: kept to one connection (the program's own
+// store), or shared in WAL mode by one writer and read-only readers.
+enum class TStoreSharing { Exclusive, SharedWriter, SharedReader };
+
 class SqliteStore {
  public:
   // Opens a private in-memory database (or a file when a path is given).
   SqliteStore();
-  explicit SqliteStore(const std::string& path);
+  explicit SqliteStore(const std::string& path, TStoreSharing sharing = TStoreSharing::Exclusive);
   ~SqliteStore();
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -118,7 +122,7 @@ class SqliteStore {
 
  private:
   friend class SqliteStatement;
-  void Open(const std::string& path);
+  void Open(const std::string& path, TStoreSharing sharing);
   [[noreturn]] void Fail(std::string_view what, std::string_view sql) const;
 
   mutable std::recursive_mutex mutex_;

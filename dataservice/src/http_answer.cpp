@@ -1,0 +1,126 @@
+// Request decoding and answer encoding of the listener.
+#include "http_answer.h"
+
+#include <strings.h>
+
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/verb.hpp>
+
+#include "client/body_codec.h"
+#include "client/service_answer.h"
+#include "client/service_endpoint.h"
+#include "foundation/tolva_exception.h"
+#include "http_session.h"
+#include "service_log.h"
+
+namespace http = boost::beast::http;
+
+namespace {
+TServiceResponse Refusal(int status, const std::string& text) {
+  TServiceResponse r;
+  r.status = status;
+  r.body = MakeErrorAnswer(text);
+  return r;
+}
+
+THttpResponse Reply(const TServiceResponse& answer, unsigned version, bool keepAlive,
+                    std::optional<TBodyEncoding> encoding) {
+  THttpResponse res{static_cast<http::status>(answer.status), version};
+  res.set(http::field::server, "tolva-dataservice");
+  res.set(http::field::content_type, answer.contentType);
+  res.keep_alive(keepAlive);
+  res.body() = answer.body;
+  if (answer.json && encoding) {
+    std::string encoded = EncodeBody(*encoding, answer.body);
+    if (*encoding == TBodyEncoding::SynShaAes || encoded.size() < answer.body.size()) {
+      res.body() = std::move(encoded);
+      res.set(http::field::content_encoding, BodyEncodingName(*encoding));
+    }
+  }
+  res.prepare_payload();
+  return res;
+}
+
+// Holds one of the shared decoding slots for the length of a decode.
+class DecodingSlot {
+ public:
+  explicit DecodingSlot(TSessionShared& shared)
+      : shared_(shared), held_(shared.decoding.try_acquire_for(std::chrono::seconds(10))) {}
+  ~DecodingSlot() {
+    if (held_) shared_.decoding.release();
+  }
+  bool Held() const { return held_; }
+
+ private:
+  TSessionShared& shared_;
+  bool held_;
+};
+
+// The service's view of one HTTP request; refusals of the HTTP layer come back directly.
+TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req) {
+  if (req.method() != http::verb::post) return Refusal(405, "only POST requests are served");
+  std::string_view target = req.target();
+  target = target.substr(0, target.find('?'));
+  const int endpoint = EndpointOfPath(target);
+  if (endpoint < 0) return Refusal(404, "unknown endpoint \"" + std::string(target) + "\"");
+  TServiceRequest request;
+  request.endpoint = endpoint;
+  request.contentType = std::string(req[http::field::content_type]);
+  const std::string_view encodingName = req[http::field::content_encoding];
+  if (encodingName.empty()) {
+    request.body = req.body();
+  } else {
+    const auto encoding = BodyEncodingOfName(encodingName);
+    if (!encoding) return Refusal(415, "unknown Content-Encoding \"" + std::string(encodingName) + "\"");
+    const std::size_t limit = endpoint == static_cast<int>(TServiceEndpoint::Upload)
+                                  ? shared.options.maxDecodedUpload
+                                  : shared.options.maxDecodedJson;
+    DecodingSlot slot(shared);
+    if (!slot.Held()) return Refusal(503, "the service is busy decoding other requests");
+    try {
+      request.body = DecodeBody(*encoding, req.body(), limit);
+    } catch (const ETolvaException& e) {
+      if (std::string_view(e.what()).find("too large") != std::string_view::npos)
+        return Refusal(413, "decoded body too large (limit " + std::to_string(limit) + " bytes)");
+      return Refusal(400, std::string("body cannot be decoded: ") + e.what());
+    }
+  }
+  const std::string_view authorization = req[http::field::authorization];
+  if (!authorization.empty()) {
+    if (authorization.size() < 7 || strncasecmp(authorization.data(), "bearer ", 7) != 0)
+      return Refusal(401, "token refused: not a bearer token");
+    request.bearer = std::string(authorization.substr(7));
+  }
+  return shared.service.Handle(request);
+}
+
+std::optional<TBodyEncoding> AnswerEncoding(const THttpRequest& req) {
+  const std::string_view accept = req[http::field::accept_encoding];
+  if (accept.empty()) return std::nullopt;
+  for (auto e : {TBodyEncoding::SynShaAes, TBodyEncoding::SynLZ, TBodyEncoding::Gzip})
+    if (accept.find(BodyEncodingName(e)) != std::string_view::npos) return e;
+  return std::nullopt;
+}
+}  // namespace
+
+THttpResponse AnswerRequest(TSessionShared& shared, const THttpRequest& req) {
+  try {
+    TServiceResponse answer;
+    try {
+      answer = Serve(shared, req);
+    } catch (const std::exception& e) {
+      LogService("request", std::string("service failure: ") + e.what());
+      answer = Refusal(500, std::string("service failure: ") + e.what());
+    }
+    return Reply(answer, req.version(), req.keep_alive(), AnswerEncoding(req));
+  } catch (const std::exception& e) {
+    // The answer could not be encoded: say so plainly.
+    LogService("request", std::string("answer not encoded: ") + e.what());
+    return Reply(Refusal(500, std::string("the answer could not be encoded: ") + e.what()),
+                 req.version(), false, std::nullopt);
+  }
+}
+
+THttpResponse RefusalResponse(int status, const std::string& text) {
+  return Reply(Refusal(status, text), 11, false, std::nullopt);
+}

@@ -1,0 +1,33 @@
+// TLS sessions: the handshake, the shared request loop, the TLS shutdown.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include "http_session_loop.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+namespace {
+asio::awaitable<void> TlsSession(tcp::socket socket, ssl::context& context, TSessionShared& shared,
+                                 TConnectionSlot) {
+  beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), context);
+  auto& lower = beast::get_lowest_layer(stream);
+  lower.expires_after(shared.options.idleTimeout);
+  auto [ec] = co_await stream.async_handshake(ssl::stream_base::server,
+                                              asio::as_tuple(asio::use_awaitable));
+  if (ec) co_return;
+  co_await SessionLoop(stream, lower, shared);
+  lower.expires_after(std::chrono::seconds(2));
+  co_await stream.async_shutdown(asio::as_tuple(asio::use_awaitable));
+}
+}  // namespace
+
+void StartTlsSession(tcp::socket socket, ssl::context& tls, TSessionShared& shared,
+                     TConnectionSlot slot) {
+  auto executor = socket.get_executor();
+  asio::co_spawn(executor, TlsSession(std::move(socket), tls, shared, std::move(slot)),
+                 [](std::exception_ptr e) { LogSessionEnd("TLS", e); });
+}

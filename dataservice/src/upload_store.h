@@ -1,0 +1,50 @@
+// The upload area: <uploads>/<customer>/<remote name>, filled part by part.
+// Parts are appended without reading the file back (the running checksum is
+// kept), a resent part replaces what followed it, and each customer's
+// unfinished uploads stay under a quota. Any thread; one lock for the area.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// Size of one upload part as the client sends them.
+inline constexpr std::uint64_t kUploadPartSize = 262144;
+// Largest single uploaded file.
+inline constexpr std::uint64_t kMaxUploadFile = 512ull << 20;
+
+struct TPartOutcome {
+  int status = 200;        // 409 part out of order, 413 too large or over quota, 500 not stored
+  std::string error;       // text of a refusal
+  std::uint64_t sizeAll = 0;  // the file so far
+  std::uint32_t crcAll = 0;
+};
+
+class TUploadStore {
+ public:
+  TUploadStore(std::filesystem::path root, std::uint64_t quota);
+
+  // Stores part `part` of a file; a part that arrived damaged (`intact` false)
+  // is not stored and the answer tells the file as it stands.
+  TPartOutcome StorePart(const std::string& owner, const std::string& name, std::uint64_t part,
+                         std::string_view content, bool intact);
+  // The stored file of a customer's upload (it may not exist).
+  std::filesystem::path PathOf(const std::string& owner, const std::string& name) const;
+  // Bytes a customer's unfinished uploads hold.
+  std::uint64_t Held(const std::string& owner) const;
+
+ private:
+  struct Progress {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+  };
+  std::uint32_t CrcOfPrefix(const std::filesystem::path& path, std::uint64_t length) const;
+
+  std::filesystem::path root_;
+  std::uint64_t quota_;
+  mutable std::mutex mutex_;
+  std::map<std::filesystem::path, Progress> progress_;
+};

@@ -1,0 +1,134 @@
+// The listener under many connections: idle time-outs that fire together,
+// the connection cap, and encoded bodies that would unfold too far.
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include "client/body_codec.h"
+#include "http_server.h"
+#include "service_fixture.h"
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+tcp::socket Connect(asio::io_context& io, std::uint16_t port) {
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  return socket;
+}
+
+// Everything the server sends until it closes the connection.
+std::string ReadToEnd(tcp::socket& socket) {
+  std::string text;
+  char chunk[4096];
+  boost::system::error_code ec;
+  for (;;) {
+    const auto n = socket.read_some(asio::buffer(chunk), ec);
+    text.append(chunk, n);
+    if (ec) return text;
+  }
+}
+
+std::string Post(std::uint16_t port, const std::string& path, const std::string& body,
+                 const std::string& extraHeaders = "") {
+  asio::io_context io;
+  auto socket = Connect(io, port);
+  const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                              "Content-Type: application/json; charset=UTF-8\r\n" + extraHeaders +
+                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  asio::write(socket, asio::buffer(request));
+  return ReadToEnd(socket);
+}
+
+std::string ConnectionTest() {
+  TEnvelopeFields f;
+  f.function = "test";
+  return InsertPayload(BuildRequestEnvelope(f), "test");
+}
+}  // namespace
+
+class HttpServer : public ServiceFixture {
+ protected:
+  void Serve(THttpServerOptions options) {
+    server_ = std::make_unique<THttpServer>(*service_, options);
+    server_->Start();
+  }
+  void TearDown() override {
+    server_.reset();
+    ServiceFixture::TearDown();
+  }
+  std::unique_ptr<THttpServer> server_;
+};
+
+TEST_F(HttpServer, IdleConnectionsTimingOutTogetherAreClosedCleanly) {
+  THttpServerOptions options;
+  options.threads = 4;
+  options.idleTimeout = std::chrono::milliseconds(150);
+  Serve(options);
+  asio::io_context io;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<tcp::socket> idle;
+    for (int i = 0; i < 150; ++i) idle.push_back(Connect(io, server_->Port()));
+    for (auto& socket : idle) {
+      char byte;
+      boost::system::error_code ec;
+      socket.read_some(asio::buffer(&byte, 1), ec);  // returns when the server closes it
+      EXPECT_TRUE(ec) << "round " << round;
+    }
+  }
+  const auto answer = Post(server_->Port(), "/api/test/", ConnectionTest());
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+}
+
+TEST_F(HttpServer, OneConnectionOverTheCapIsRefusedCleanly) {
+  THttpServerOptions options;
+  options.maxConnections = 3;
+  Serve(options);
+  asio::io_context io;
+  std::vector<tcp::socket> held;
+  const std::string keepAlive = "POST /api/test/ HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                std::to_string(ConnectionTest().size()) + "\r\n\r\n" + ConnectionTest();
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(Connect(io, server_->Port()));
+    // An answer shows the connection has been taken in.
+    asio::write(held.back(), asio::buffer(keepAlive));
+    char head[12];
+    asio::read(held.back(), asio::buffer(head));
+    EXPECT_EQ(std::string(head, 12), "HTTP/1.1 200");
+  }
+  auto extra = Connect(io, server_->Port());
+  const std::string refused = ReadToEnd(extra);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused;
+  EXPECT_NE(refused.find("too many open connections"), std::string::npos) << refused;
+
+  held.pop_back();  // one place free again
+  std::string answer;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    answer = Post(server_->Port(), "/api/test/", ConnectionTest());
+    if (answer.rfind("HTTP/1.1 200", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the server sees the close a little later
+  }
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+}
+
+TEST_F(HttpServer, EncodedBodiesUnfoldOnlySoFar) {
+  THttpServerOptions options;
+  options.maxDecodedJson = 1u << 20;
+  Serve(options);
+  std::string array = "{\"function\":\"requestupdate\",\"data\":[";
+  while (array.size() < (3u << 20)) array += "0,";
+  array += "0]}";
+  const std::string packed = EncodeBody(TBodyEncoding::Gzip, array);
+  ASSERT_LT(packed.size(), 64u * 1024);
+  const auto answer = Post(server_->Port(), "/api/db/", packed, "Content-Encoding: gzip\r\n");
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 300);
+
+  const std::string fits = EncodeBody(TBodyEncoding::Gzip, ConnectionTest());
+  const auto ok = Post(server_->Port(), "/api/test/", fits, "Content-Encoding: gzip\r\n");
+  EXPECT_EQ(ok.rfind("HTTP/1.1 200", 0), 0u) << ok.substr(0, 300);
+}

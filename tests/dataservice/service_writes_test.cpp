@@ -1,0 +1,151 @@
+// Writes that must stay whole: IDs in the customer's range, one transaction
+// per request, asynchronous operations on a bounded pool, seeds that stop on
+// a broken number.
+#include "service_fixture.h"
+
+#include <fstream>
+#include <mutex>
+
+#include "foundation/tolva_exception.h"
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+namespace {
+constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
+
+std::string Row(std::int64_t id, const std::string& name) {
+  return json::serialize(json::object{{"t", "t2000001"}, {"s", "demo"}, {"id", id}, {"state", 1},
+                                      {"data", json::array{json::object{{"name", name}}}},
+                                      {"lang", "A"}});
+}
+
+std::int64_t WrittenID(const TServiceResponse& r, std::size_t n = 0) {
+  return json::parse(r.body).at("result").at(0).at("Rows").at(n).at("id").as_int64();
+}
+
+// Virtual memory of this process in KiB.
+long VmSizeKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return 0;
+}
+}  // namespace
+
+using ServiceWrites = ServiceFixture;
+
+TEST_F(ServiceWrites, IDsOutsideTheCustomersRangeAreRefused) {
+  for (const std::int64_t id : {std::int64_t{9223372036854775807}, kLastOwnID + 1}) {
+    const auto r = Call(kDb, "updatedata", Row(id, "far"), "valid", "demo", "jana");
+    EXPECT_EQ(r.status, 403) << id << " " << r.body;
+  }
+  auto r = Call(kDb, "updatedata", Row(kLastOwnID, "last"), "valid", "demo", "jana");
+  ASSERT_EQ(r.status, 200) << r.body;
+  // The table is full now: a new record is refused, nothing is replaced.
+  r = Call(kDb, "updatedata", Row(-1, "one more"));
+  EXPECT_NE(r.status, 200) << r.body;
+  const auto kept = service_->Database().Row("demo", "t2000001", kLastOwnID);
+  ASSERT_TRUE(kept);
+  EXPECT_NE(kept->data.find("last"), std::string::npos);
+}
+
+TEST_F(ServiceWrites, NewRecordsNeverReplaceOthers) {
+  const auto a = Call(kDb, "updatedata", Row(-1, "A") + "," + Row(-1, "B"));
+  ASSERT_EQ(a.status, 200) << a.body;
+  EXPECT_NE(WrittenID(a, 0), WrittenID(a, 1));
+  const auto b = Call(kDb, "updatedata", Row(2000123, "C"));  // a new record with its own ID
+  ASSERT_EQ(b.status, 200) << b.body;
+  for (const auto& [id, name] : {std::pair{WrittenID(a, 0), "A"}, {WrittenID(a, 1), "B"}, {2000123, "C"}}) {
+    const auto row = service_->Database().Row("demo", "t2000001", id);
+    ASSERT_TRUE(row) << id;
+    EXPECT_NE(row->data.find(name), std::string::npos) << id;
+  }
+}
+
+TEST_F(ServiceWrites, ABatchIsStoredWholeOrNotAtAll) {
+  // A row that fails while being stored, after every check has passed.
+  service_->Database().Store().ExecuteBatch(
+      "CREATE TRIGGER refuse_boom BEFORE INSERT ON \"demo.t2000001\" "
+      "WHEN NEW.Data LIKE '%boom%' BEGIN SELECT RAISE(ABORT, 'boom refused'); END;");
+  const auto before = service_->Database().MaxID("demo", "t2000001");
+  for (const auto endpoint : {kDb, TServiceEndpoint::Script}) {
+    const auto r = Call(endpoint, "updatedata", Row(-1, "first") + "," + Row(-1, "boom"));
+    if (endpoint == TServiceEndpoint::Script) {
+      service_->Operations().WaitIdle();
+      const std::string oid(Payload(r).as_object().at("oid").as_string());
+      const auto poll = Parse(Call(TServiceEndpoint::Oid, "oid", json::serialize(json::object{{"oid", oid}})));
+      EXPECT_EQ(poll.state, TServiceResult::Error) << "no partial result of a batch that failed";
+    } else {
+      EXPECT_EQ(Parse(r).state, TServiceResult::Error) << r.body;
+    }
+    EXPECT_EQ(service_->Database().MaxID("demo", "t2000001"), before) << "the first row was not kept";
+  }
+}
+
+TEST(OperationRegistry, FinishedOperationsReleaseTheirThreadsAndAreForgotten) {
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  TOperationRegistry registry([now] { return *now; });
+  auto work = [](const TOperationRegistry::PartialSink&) { return json::value(1); };
+  const long before = VmSizeKiB();
+  for (int round = 0; round < 8; ++round) {
+    for (std::size_t i = 0; i < TOperationRegistry::kMaxUnfinished; ++i)
+      ASSERT_FALSE(registry.Start("demo", work).empty()) << round << "/" << i;
+    registry.WaitIdle();
+  }
+  // 256 operations nobody polled: a thread each would have kept its stack mapped.
+  EXPECT_LT(VmSizeKiB() - before, 256 * 1024) << "KiB";
+  EXPECT_EQ(registry.Held(), 8 * TOperationRegistry::kMaxUnfinished);
+  *now += TOperationRegistry::kKeepFinished;
+  EXPECT_EQ(registry.Held(), 0u);
+}
+
+TEST(OperationRegistry, OperationsOverTheBoundAreRefusedNotLost) {
+  TOperationRegistry registry;
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  auto blocked = [&gate](const TOperationRegistry::PartialSink&) {
+    std::lock_guard wait(gate);
+    return json::value(1);
+  };
+  for (std::size_t i = 0; i < TOperationRegistry::kMaxUnfinished; ++i)
+    ASSERT_FALSE(registry.Start("demo", blocked).empty());
+  EXPECT_TRUE(registry.Start("demo", blocked).empty());
+  hold.unlock();
+  registry.WaitIdle();
+  EXPECT_FALSE(registry.Start("demo", blocked).empty());
+}
+
+TEST(SeedLoader, AMalformedNumberStopsTheLoadNamingFileAndRow) {
+  const fs::path dir = fs::temp_directory_path() / ("tolva-seed-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "seed" / "demo");
+  const struct {
+    std::string rows;
+    bool loads;
+  } cases[] = {
+      {R"([{"id": 2000001, "data": {}}, {"id": "2000002", "indexint": "7", "data": {}}])", true},
+      {R"([{"id": 2000001, "data": {}}, {"id": "20x0", "data": {}}])", false},
+      {R"([{"id": 2000001, "data": {}}, {"id": 2000002, "indexint": "", "data": {}}])", false},
+      {R"([{"id": 2000001, "data": {}}, {"id": 2000002.5, "data": {}}])", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "seed" / "demo" / "things.json") << c.rows;
+    fs::remove_all(dir / "data");
+    TDataService service(TServiceConfig{dir / "data"});
+    if (c.loads) {
+      EXPECT_NO_THROW(LoadSeed(service.Database(), dir / "seed", service.FilesRoot())) << c.rows;
+      continue;
+    }
+    try {
+      LoadSeed(service.Database(), dir / "seed", service.FilesRoot());
+      ADD_FAILURE() << "loaded: " << c.rows;
+    } catch (const ETolvaException& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("things.json"), std::string::npos) << text;
+      EXPECT_NE(text.find("row 2"), std::string::npos) << text;
+    }
+  }
+  fs::remove_all(dir);
+}
