@@ -173,7 +173,7 @@ void RunExchange(TServiceExchange& x, const TTransportFactory& transports,
       const std::string token =
           x.tokenClaims.empty()
               ? std::string()
-              : ComputeToken(*x.signer, {}, kTokenIssuer, x.functionName, kTokenAudience, kTokenMinutes);
+              : ComputeToken(*x.signer, x.tokenPairs, kTokenIssuer, x.functionName, kTokenAudience, kTokenMinutes);
       request.headers = Headers(x, token, contentEncoding);
       const auto started = std::chrono::steady_clock::now();
       ++x.attempts;
