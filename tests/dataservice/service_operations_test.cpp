@@ -4,9 +4,13 @@
 #include <fstream>
 
 #include "client/transfer_threads.h"
+#include "foundation/files_folders.h"
 #include "service_client_fixture.h"
+#include "store/error_report.h"
 #include "store/register_files.h"
+#include "store/account_routines.h"
 #include "store/result_table.h"
+#include "store/service_files.h"
 #include "store/service_operations.h"
 #include "store/table_data.h"
 
@@ -192,6 +196,98 @@ TEST_F(ServiceOperations, NotificationPackageOfSelectedItems) {
   EXPECT_NE(xml.find("<nel>"), std::string::npos);
   EXPECT_NE(xml.find("<soubornazev>1</soubornazev>"), std::string::npos);
   state_.CurrentFile = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
+  state_.DataPath = (dir_ / "data").string();
+  ASSERT_EQ(tables_->AddTable(ldTemplate), ldTemplate);
+  const std::string seed = Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "template" / "readme.txt");
+  const std::string path = (dir_ / "data" / "template" / "readme.txt").string();
+
+  // With an empty template table any local copy counts as current.
+  fs::create_directories(dir_ / "data" / "template");
+  const std::string czech = (dir_ / "data" / "template" / "readme_CZ.txt").string();
+  std::ofstream(czech) << "local";
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "readme.txt", "CZ", true, {}, "tolva"), czech);
+  EXPECT_EQ(Read(czech), "local");
+  std::ofstream(path) << "stale";
+  json::array rows{json::object{{"id", 1},
+                                {"data", json::object{{"n", "readme.txt"}, {"lic", "tolva"}, {"lang", "A"},
+                                                      {"hash", FileOrTextMD5((fs::path(TOLVA_SEED_DIR) / "files" /
+                                                                              "tolva" / "template" / "readme.txt")
+                                                                                 .string())}}}},
+                   json::object{{"id", 2000001},
+                                {"data", json::object{{"n", "report_CZ.xlsx"}, {"lic", "demo"}, {"lang", "CZ"},
+                                                      {"hash", "00"}}}}};
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  tables_->GetObject(ldTemplate)->MergeRows(json::serialize(rows), stamp, actions, false);
+
+  // "lang" "A": no language suffix; a stale copy is replaced.
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "readme.txt", "CZ", true, {}, "tolva"), path);
+  EXPECT_EQ(Read(path), seed);
+  EXPECT_TRUE(IsTemplateCurrent(*tables_, path, "readme.txt", "readme.txt", "", "tolva"));
+
+  EXPECT_EQ(TemplateOwner(*tables_, "report.xlsx", "report_CZ.xlsx", "demo"), "demo");
+  EXPECT_EQ(TemplateOwner(*tables_, "readme.txt", "readme_CZ.txt", "demo"), "tolva");
+  EXPECT_TRUE(TemplateExists(*tables_, "report.xlsx"));
+  EXPECT_FALSE(TemplateExists(*tables_, "readme.txt"));
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 0), "");
+  EXPECT_EQ(FetchSetupVersion(*client_, {}), Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "other" / "setup.version"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "other" / "setup.version"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
+  SignIn("jana", "jana123");
+  TLogOptions log;
+  log.folder = dir_ / "log";
+  ASSERT_TRUE(TTolvaLog::Start(log));
+  TTolvaLog::Write(TLogLevel::Error, "test", "something failed");
+  TErrorReportSettings settings;
+  settings.rightsText = "Přihlášení";
+
+  EXPECT_EQ(SendErrorReport(*client_, settings), TErrorReportResult::SentByService);
+  ASSERT_TRUE(fs::exists(service_->OutboxDir()));
+  std::string mail;
+  for (const auto& f : fs::directory_iterator(service_->OutboxDir())) mail = Read(f.path());
+  const json::object sent = json::parse(mail).as_object().at("mail").as_object();
+  EXPECT_EQ(sent.at("subj"), kErrorReportSubject);
+  EXPECT_EQ(sent.at("typ"), 3);
+  const json::value content = json::parse(sent.at("content").as_string());
+  EXPECT_EQ(content.as_object().at("u"), "jana");
+  EXPECT_FALSE(content.as_object().at("log").as_string().empty());
+
+  // The service is down: the report goes to the mail program (a stand-in that records its call).
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  const fs::path calls = dir_ / "xdg-email.calls";
+  std::ofstream(bin / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                                   << calls.string() << "'\n";
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  server_->Stop();
+  client_->UpdateThread()->ForceUpdate(true, 20000);
+  EXPECT_FALSE(CheckConnection(*client_, true));
+  EXPECT_EQ(SendErrorReport(*client_, settings), TErrorReportResult::HandedToMailProgram);
+  setenv("PATH", oldPath.c_str(), 1);
+  TTolvaLog::Stop();
+  const std::string args = Read(calls);
+  EXPECT_NE(args.find(std::string("--subject\n") + kErrorReportSubject + "\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("Uživatel: jana"), std::string::npos);
+  EXPECT_NE(args.find("--attach\n"), std::string::npos);
+  EXPECT_NE(args.find("\nsupport@tolva.example\n"), std::string::npos);
+  // The archive it attached is gone again.
+  const auto attach = args.find("--attach\n") + 9;
+  EXPECT_FALSE(fs::exists(args.substr(attach, args.find('\n', attach) - attach)));
 }
 
 }  // namespace
