@@ -182,6 +182,7 @@ void THTTPThread::Run() {
     exchange_.endpoint = endpoint_;
     exchange_.timeoutMs = timeoutMs_;
     exchange_.rawAnswer = rawAnswer_;
+    exchange_.connectionTest = connectionTest_;
     exchange_.keepAlive = keepAlive_;
     exchange_.contentType = contentType_;
     // A request that names no user has nothing to bind a token to.
@@ -362,6 +363,11 @@ std::string THTTPThread::TokenClaims() const {
 void THTTPThread::SetRawAnswer(bool on) {
   std::lock_guard lock(lock_);
   rawAnswer_ = on;
+}
+
+void THTTPThread::SetConnectionTest(bool on) {
+  std::lock_guard lock(lock_);
+  connectionTest_ = on;
 }
 
 void THTTPThread::SetKeepAlive(bool on) {

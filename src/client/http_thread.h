@@ -83,6 +83,8 @@ class THTTPThread : public TBackgroundThread {
   void SetTokenClaims(const std::string& claims);
   std::string TokenClaims() const;
   void SetRawAnswer(bool on);
+  // The connection test: a slow failed attempt means the service is unreachable.
+  void SetConnectionTest(bool on);
   void SetKeepAlive(bool on);
   void SetCompress(bool on);
   void SetContentType(const std::string& type);
@@ -152,6 +154,7 @@ class THTTPThread : public TBackgroundThread {
   bool busy_ = false;
   bool cancelled_ = false;
   bool rawAnswer_ = false;
+  bool connectionTest_ = false;
   bool keepAlive_ = true;
   bool compress_ = true;
   bool pumpMessages_ = true;

@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 
 #include "client/password_hash.h"
+#include "client/service_exchange.h"
 #include "client/service_token.h"
 #include "foundation/log.h"
 #include "foundation/text_editing.h"
@@ -20,7 +21,7 @@ namespace json = boost::json;
 
 namespace {
 constexpr int kCallTimeoutMs = 30000;
-constexpr int kTestTimeoutMs = 10000;
+constexpr int kTestTimeoutMs = kConnectionTestTimeoutMs;
 constexpr int kAccountPullMs = 1000000;
 
 // A one-off call in the pool for the life of this object.
@@ -198,6 +199,7 @@ void SwitchAccount(TServiceClient& client) {
 std::string TestConnection(TServiceClient& client, const QObject* owner, bool quiet) {
   TPooledCall call(client, TServiceEndpoint::Test, kTestTimeoutMs, owner, "TestConnection");
   if (!call->ClientCreated()) return kNoConnectionAnswer;
+  call->SetConnectionTest(true);
   // The payload is the bare word, as the service expects it.
   if (call->Request("test", "test", true) == TServiceResult::Ok) return StripBrackets(call->GetResult());
   return quiet ? std::string() : std::string(kNoConnectionAnswer);
