@@ -37,6 +37,15 @@ constexpr Route kRoutes[] = {
     {TServiceEndpoint::Oid, "oid", FnOid, true},
     {TServiceEndpoint::Mail, "mail", FnMail, true},
     {TServiceEndpoint::Download, "downloadfile", FnDownloadFile, false},
+    {TServiceEndpoint::Db, "tableimport", FnTableImport, true},
+    {TServiceEndpoint::Script, "chlap", FnChlap, true},
+    {TServiceEndpoint::Script, "findinfiles", FnFindInFiles, true},
+    {TServiceEndpoint::Db, "searchfiles", FnSearchFiles, true},
+    {TServiceEndpoint::Script, "translate", FnTranslate, true},
+    {TServiceEndpoint::Script, "ares", FnAres, true},
+    {TServiceEndpoint::Script, "classification", FnClassification, true},
+    {TServiceEndpoint::Script, "dossier", FnDossier, true},
+    {TServiceEndpoint::Script, "adrinfo", FnAdrInfo, true},
 };
 
 TServiceResponse Refuse(int status, const std::string& text) {

@@ -61,6 +61,7 @@ TSeedReport LoadSeed(TServiceDatabase& db, const fs::path& seedDir, const fs::pa
   std::vector<fs::path> schemas;
   for (const auto& entry : fs::directory_iterator(seedDir))
     if (entry.is_directory() && entry.path().filename() != "files" &&
+        entry.path().filename() != "operations" &&
         TServiceDatabase::ValidName(entry.path().filename().string()))
       schemas.push_back(entry.path());
   std::sort(schemas.begin(), schemas.end());

@@ -3,6 +3,7 @@
 //                           ("tolva" holds the global data, every other folder a customer)
 //   credentials.json        [{"lic", "user", "password"}]: demo logins, stored as PBKDF2 hashes
 //   files/<lic>/<typ>/...   service files (templates, logos, ...) copied into the data folder
+//   operations/<name>.json  reference data of the service operations (operation_data.h)
 #pragma once
 
 #include <filesystem>

@@ -74,6 +74,16 @@ TServiceResponse FnUpdateDataAsync(const TServiceCall& call);
 TServiceResponse FnOid(const TServiceCall& call);
 TServiceResponse FnMail(const TServiceCall& call);
 TServiceResponse FnDownloadFile(const TServiceCall& call);
+// Service operations.
+TServiceResponse FnTableImport(const TServiceCall& call);
+TServiceResponse FnChlap(const TServiceCall& call);
+TServiceResponse FnFindInFiles(const TServiceCall& call);
+TServiceResponse FnSearchFiles(const TServiceCall& call);
+TServiceResponse FnTranslate(const TServiceCall& call);
+TServiceResponse FnAres(const TServiceCall& call);
+TServiceResponse FnClassification(const TServiceCall& call);
+TServiceResponse FnDossier(const TServiceCall& call);
+TServiceResponse FnAdrInfo(const TServiceCall& call);
 // Uploads carry no envelope: multipart body and token only.
 // A token claim "lic" must name the file's customer.
 TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request,

@@ -236,7 +236,7 @@ TAttemptVerdict Attempt(TExchangeRun& run, int attempt) {
   const std::string token =
       x.tokenClaims.empty()
           ? std::string()
-          : ComputeToken(*x.signer, {}, kTokenIssuer, x.functionName, kTokenAudience, kTokenMinutes);
+          : ComputeToken(*x.signer, x.tokenPairs, kTokenIssuer, x.functionName, kTokenAudience, kTokenMinutes);
   run.request.headers = Headers(x, token, run.contentEncoding);
   const auto started = Now(x);
   ++x.attempts;

@@ -50,6 +50,7 @@ struct TServiceExchange {
   std::size_t compressThreshold = 1024;
   bool compress = true;
   std::string tokenClaims;  // not empty: a bearer token is sent
+  TTokenPairs tokenPairs;   // claims the token carries ("lic", "user"), so the service can bind it
   bool rawAnswer = false;   // the whole answer is the result, state Ok
   bool acceptER204 = false; // the download thread's "ER204" answer counts as empty and Ok
   bool keepAlive = true;

@@ -1,10 +1,8 @@
 // xdg-open behind a check of what is opened.
 #include "platform/shell_open.h"
+#include "platform/run_program.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -16,7 +14,6 @@
 #include <filesystem>
 #include <string_view>
 
-extern char** environ;
 
 namespace {
 
@@ -114,30 +111,5 @@ bool ShellOpen(const std::string& file, const std::string& folder) {
   const std::string target = ShellOpenTarget(file, folder);
   if (target.empty()) return false;
 
-  // The opened program gets none of our handles (the web server's listening
-  // socket among them) and a session of its own, so it outlives us quietly.
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return false;
-  }
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  char program[] = "xdg-open";
-  std::string argument = target;
-  char* argv[] = {program, argument.data(), nullptr};
-  pid_t child = 0;
-  const int started = posix_spawnp(&child, program, &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return false;
-
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return RunProgram({"xdg-open", target});
 }

@@ -159,14 +159,14 @@ void TAllData::RefreshColumnsInfo() {
   for (TBasicData* t : tables) t->RefreshColumnsInfo();
 }
 
-json::array TAllData::UpdateRequestItems() const {
+json::array TAllData::UpdateRequestItems(bool customerSchemas) const {
   json::array first, second;
   std::shared_lock lock(lock_);
   for (const auto& t : tables_) {
     const std::uint16_t flags = t->Flags();
     if (!(flags & cfPulled)) continue;
     const bool use0 = !(flags & cfCustomerOnly);
-    const bool use1 = (flags & (cfTwoSchemas | cfCustomerOnly)) != 0;
+    const bool use1 = customerSchemas && (flags & (cfTwoSchemas | cfCustomerOnly)) != 0;
     for (int slot = 0; slot < 2; ++slot) {
       if ((slot == 0 && !use0) || (slot == 1 && !use1)) continue;
       const std::string schema = t->GetSchema(slot);

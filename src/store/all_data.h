@@ -29,6 +29,7 @@
 
 class TBasicData;
 class TSQLTolvaTableDB;
+struct TEnvelopeFields;
 class tState;
 
 class TAllData : public ITranslationSource {
@@ -93,13 +94,20 @@ class TAllData : public ITranslationSource {
   // current data language when empty), the version, the system description
   // with the home-mode suffix of the page the main window shows, and "log".
   std::string BuildRequest(const std::string& function, const std::string& language, int log) const;
+  // The same for an account given by the caller (function, user, rights,
+  // customer code, language and log taken from fields): any thread.
+  std::string BuildRequestAs(TEnvelopeFields fields) const;
+  // The envelope of "requestupdate": the data member holds one array with the
+  // schema, service name and stamp of every pulled table (UpdateRequestItems).
+  // Without customerSchemas only the main schema is asked for (no user yet).
+  std::string BuildUpdateRequest(TEnvelopeFields fields, bool customerSchemas = true) const;
   // Which page the main window's page switcher shows; nothing without a main window.
   using THomePageSource = std::function<std::optional<int>()>;
   void SetHomePageSource(THomePageSource source);
 
   // Schema name, service name and stamp (a number) of every pulled table: all
   // schema-0 entries first, then all schema-1 entries.
-  boost::json::array UpdateRequestItems() const;
+  boost::json::array UpdateRequestItems(bool customerSchemas = true) const;
 
   // Translated texts for exceptions: the translator table exists; the "t"
   // of a key; code 13 forgets the definition stamps, pulls them again through
@@ -122,7 +130,7 @@ class TAllData : public ITranslationSource {
   int OpenDataFileCount() const;
   void ChangeOpenDataFileCount(int delta);
 
-  bool Modified = false;     // a snapshot table received rows during the run
+  std::atomic<bool> Modified{false};  // a snapshot table received rows during the run
   bool StoreOpened = false;  // every fixed table is registered
 
  private:

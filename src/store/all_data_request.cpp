@@ -1,4 +1,6 @@
 // TAllData: the envelope of service requests, from the application state.
+#include <boost/json.hpp>
+
 #include "client/request_envelope.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -12,6 +14,12 @@ std::string TAllData::BuildRequest(const std::string& function, const std::strin
   fields.rights = UserRightsToNumber(state.User.UserRights);
   fields.lic = state.CustomerCode;
   fields.lang = language.empty() ? state.GetLanguage() : language;
+  fields.log = log;
+  return BuildRequestAs(std::move(fields));
+}
+
+std::string TAllData::BuildRequestAs(TEnvelopeFields fields) const {
+  const tState& state = State();
   fields.version = state.Version;
   std::optional<int> page;
   {
@@ -19,8 +27,13 @@ std::string TAllData::BuildRequest(const std::string& function, const std::strin
     if (homePage_) page = homePage_();
   }
   fields.os = state.OSText + HomeModeSuffix(page);
-  fields.log = log;
   return BuildRequestEnvelope(fields);
+}
+
+std::string TAllData::BuildUpdateRequest(TEnvelopeFields fields, bool customerSchemas) const {
+  fields.function = "requestupdate";
+  return InsertPayload(BuildRequestAs(std::move(fields)),
+                       boost::json::serialize(UpdateRequestItems(customerSchemas)));
 }
 
 void TAllData::SetHomePageSource(THomePageSource source) {

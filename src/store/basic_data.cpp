@@ -67,6 +67,15 @@ void TBasicData::SetPulled(bool pulled) {
   }
 }
 
+void TBasicData::SetFlag(std::uint32_t flag, bool on) {
+  std::lock_guard lock(lock_);
+  if (on) {
+    flags_ |= static_cast<std::uint16_t>(flag);
+  } else {
+    flags_ &= static_cast<std::uint16_t>(~flag);
+  }
+}
+
 std::string TBasicData::GetSchema(int index) const {
   if (index < 0 || index > 1) return {};
   std::lock_guard lock(lock_);

@@ -53,6 +53,8 @@ class TBasicData {
   std::uint16_t Flags() const;
   bool HasFlag(std::uint32_t flag) const { return (Flags() & flag) != 0; }
   void SetPulled(bool pulled);
+  // Sets or clears run-time flags (such as cfCustomerOnly, cfRowMessages).
+  void SetFlag(std::uint32_t flag, bool on);
 
   // Schema 0 is the main schema "tolva", schema 1 the customer's (may be empty).
   std::string GetSchema(int index) const;

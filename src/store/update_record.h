@@ -1,21 +1,3 @@
-// TUpdateRecord: what a merge did with one row of a service answer.
+// Moved to the foundation layer, where the service threads reach it.
 #pragma once
-
-#include <cstdint>
-#include <vector>
-
-// Actions of a merged row.
-inline constexpr std::uint8_t uaAdded = 0;
-inline constexpr std::uint8_t uaDeleted = 1;
-inline constexpr std::uint8_t uaUpdated = 2;
-inline constexpr std::uint8_t uaIgnored = 3;  // a deleted row that the table did not hold
-
-struct TUpdateRecord {
-  std::uint8_t Action = uaIgnored;
-  std::int64_t ID = 0;
-
-  bool operator==(const TUpdateRecord&) const = default;
-};
-
-// One record per input row, in the input's row order.
-using TUpdateRecordArray = std::vector<TUpdateRecord>;
+#include "foundation/update_record.h"

@@ -5,14 +5,31 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "store/basic_data.h"
 
-// One grid bound to a table; the window layers derive their binders from it.
+// The rows a grid shows: its own condition (no "where", no ordering; empty:
+// every row) and its visible columns.
+struct TGridRowQuery {
+  std::string condition;
+  std::vector<std::string> columns;
+};
+
+// One grid bound to a table; the window layers derive their binders from it
+// and fill in the hand-over of rows changed by the update pull.
 class TGridBinding {
  public:
   virtual ~TGridBinding() = default;
+  // Nothing while the grid has no result table.
+  virtual std::optional<TGridRowQuery> RowQuery() const { return std::nullopt; }
+  // Merges re-read rows into the grid's result table (equal IDs replaced,
+  // others appended). Update thread.
+  virtual void MergeRows(const TSQLTolvaTableDB& /*rows*/) {}
+  // Applies the added, deleted and updated rows to the grid. Main thread.
+  virtual void ApplyRowUpdates(const TUpdateRecordArray& /*updates*/) {}
 };
 
 class TVisualData : public TBasicData {
@@ -25,6 +42,11 @@ class TVisualData : public TBasicData {
   // Frees the binding added last; false when there is none.
   bool RemoveLastWrap();
   std::size_t WrapCount() const;
+  // Hands rows changed by a merge to every binding, newest first: added and
+  // updated rows are re-read with the binding's own condition and merged on
+  // this thread, then the grid applies the changes on the main thread. A row
+  // that cannot be re-read becomes "ignored" and is logged. Update thread.
+  void SynchronizeGrids(TUpdateRecordArray& updates);
 
  private:
   mutable std::mutex wrapsLock_;

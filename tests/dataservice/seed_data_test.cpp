@@ -78,7 +78,9 @@ TEST_F(SeedData, LoadsWholeIntoAFreshDatabaseKeepingEveryLanguageRow) {
 
   int seedRows = 0;
   for (const auto& schema : fs::directory_iterator(kSeed)) {
-    if (!schema.is_directory() || schema.path().filename() == "files") continue;
+    if (!schema.is_directory() || schema.path().filename() == "files" ||
+        schema.path().filename() == "operations")
+      continue;
     for (const auto& file : fs::directory_iterator(schema.path())) {
       const auto table = file.path().stem().string();
       const auto rows = ReadSeedFile(file.path());
@@ -102,7 +104,9 @@ TEST_F(SeedData, LoadsWholeIntoAFreshDatabaseKeepingEveryLanguageRow) {
 
 TEST_F(SeedData, IdentifiersLieInTheirSchemasRange) {
   for (const auto& schema : fs::directory_iterator(kSeed)) {
-    if (!schema.is_directory() || schema.path().filename() == "files") continue;
+    if (!schema.is_directory() || schema.path().filename() == "files" ||
+        schema.path().filename() == "operations")
+      continue;
     const bool global = schema.path().filename() == "tolva";
     for (const auto& file : fs::directory_iterator(schema.path())) {
       std::set<std::pair<std::int64_t, std::string>> keys;

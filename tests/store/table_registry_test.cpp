@@ -281,11 +281,30 @@ TEST_F(Registry, ColumnsComeFromTheLoader) {
   EXPECT_EQ(loaded, std::vector<std::string>{"files"}) << "every table but the table-info table";
 }
 
-TEST_F(Registry, ServiceOperationsFailOpenlyWithoutTheClient) {
+TEST_F(Registry, ServiceOperationsFailByTheirResultWithoutTheClient) {
   Add(ldChangeLog);
   Add(ldExtTranslator);
-  EXPECT_THROW(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, false), ETolvaException);
-  EXPECT_THROW(reg.FetchTable("requestdata", "{}", ldExtTranslator, "EN"), ETolvaException);
+  EXPECT_FALSE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, false));
+  EXPECT_TRUE(reg.FetchTable("requestdata", "{}", ldExtTranslator, "EN"));
+}
+
+TEST_F(Registry, HistoryGoesIntoTheChangeLogOnly) {
+  Add(ldChangeLog);
+  TBasicData& producer = Add(ldProducer);
+  std::string asked;
+  reg.SetServiceFetcher([&](const std::string& fn, const std::string& payload, const std::string&)
+                            -> std::optional<std::string> {
+    asked = fn + " " + payload;
+    return R"([{"id":7,"data":{"action":"update"}}])";
+  });
+  EXPECT_TRUE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, false));
+  EXPECT_EQ(asked, R"(history {"t":"producer","s":"tolva","row":5})");
+  EXPECT_EQ(reg.GetObject(ldChangeLog)->Count(), 1);
+  EXPECT_EQ(producer.Count(), 0);
+  reg.SetServiceFetcher([](const std::string&, const std::string&, const std::string&)
+                            -> std::optional<std::string> { return "[]"; });
+  EXPECT_FALSE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, false)) << "no history rows";
+  EXPECT_TRUE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, true));
 }
 
 TEST_F(Registry, LanguageTableIsFetchedOnce) {

@@ -1,5 +1,5 @@
 // TUpdateRecord as {"Action":n,"ID":n}.
-#include "store/update_message.h"
+#include "foundation/update_message.h"
 
 #include <boost/json.hpp>
 

@@ -1,0 +1,42 @@
+// "tableimport": rows imported into one of the customer's register files.
+#include <boost/json.hpp>
+
+#include "register_files.h"
+#include "service_call.h"
+
+namespace json = boost::json;
+
+// data: {"table": file name, "lic", "empty": "1"/"0", "data": JSON text of the rows}.
+TServiceResponse FnTableImport(const TServiceCall& call) {
+  const auto& body = PayloadObject(call);
+  const std::string table = TextOf(body, "table");
+  const std::string lic = TextOf(body, "lic");
+  RequireOwnSchema(call, lic);
+  if (!(call.caller.rights & (kRightEdit | kRightAdmin))) throw TRefusal(403, "tableimport: editing is not allowed");
+  auto& db = call.service.Database();
+  bool known = false;
+  for (const auto& file : RegisterFilesOf(db, lic)) known = known || file.fileName == table;
+  if (!known) throw TRefusal(404, "tableimport: no register file \"" + table + "\"");
+  json::error_code ec;
+  const json::value rows = json::parse(TextOf(body, "data"), ec);
+  if (ec || !rows.is_array()) throw TRefusal(400, "tableimport: \"data\" must be a JSON array text");
+  for (const auto& row : rows.as_array())
+    if (!row.is_object()) throw TRefusal(400, "tableimport: every row must be an object");
+
+  if (TextOf(body, "empty", false) == "1")
+    for (const auto& old : db.RowsSince(lic, table, 0, "")) {
+      const auto& o = old.as_object();
+      if (const auto* state = o.if_contains("state"); state && *state == 0) continue;
+      db.DeleteRow(lic, table, o.at("id").as_int64(), call.caller.user);
+    }
+  std::int64_t imported = 0;
+  for (const auto& row : rows.as_array()) {
+    TServiceRow r;
+    r.data = json::serialize(row);
+    if (const auto* name = row.as_object().if_contains("nazev_prod"); name && name->is_string())
+      r.indexChar = std::string(name->as_string());
+    db.WriteRow(lic, table, r, call.caller.user, kFirstOwnID);
+    ++imported;
+  }
+  return OkAnswer(json::object{{"imported", imported}});
+}

@@ -1,0 +1,51 @@
+// Signing in and out, the account of the store, and the connection: the
+// routines that call the service start a one-off call registered in the
+// thread pool under the caller, wait for it and remove it again. Service
+// errors are not raised here: the routines give false (or an empty text) and
+// the caller shows its message.
+//
+// Threads: the main thread (or the service host's thread); waits keep
+// handling events in the desktop program.
+#pragma once
+
+#include <string>
+
+#include "store/load_data.h"
+
+class QObject;
+class TAllData;
+class TServiceClient;
+class tState;
+
+// True when the service accepted the user; the state's user is set then.
+// An empty password or an answer without a user row changes nothing.
+bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& userName,
+               const std::string& password);
+// True when the service took the request to mail a new password.
+bool RequestLostPassword(TServiceClient& client, const QObject* owner, const std::string& userName,
+                         const std::string& mail);
+// The signed-in state of the service host ("WebService", login and report rights).
+void LoginServiceUser(TServiceClient& client);
+// Signs the user out (Id and Mail stay); always true.
+bool LogoutUser(TServiceClient& client);
+// The user's first company, else the first row of the company table.
+void SelectDefaultCompany(TAllData& tables);
+
+// Drops the customer-only tables and the customer's rows of two-schema
+// tables; the update pull carries no token afterwards.
+void ResetCustomerSchemas(TServiceClient& client);
+// Switches the store to the customer account of the state and pulls its
+// schemas (forced pull, waited for).
+void SwitchAccount(TServiceClient& client);
+
+// The service's connection test: its answer object, {"http":"NA","db":"NA"}
+// when nothing answered (empty instead when quiet and the request failed).
+std::string TestConnection(TServiceClient& client, const QObject* owner, bool quiet);
+// The service counts as reachable while the update thread's last status is
+// not 503; otherwise Err_no_connection is shown unless silent.
+bool CheckConnection(TServiceClient& client, bool silent);
+// True when the signed-in user may edit the table.
+bool RequiredRights(const tState& state, LoadData ld);
+
+// The answer to a connection test that reached nothing.
+inline constexpr const char* kNoConnectionAnswer = R"({"http":"NA","db":"NA"})";

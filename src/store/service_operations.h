@@ -1,0 +1,58 @@
+// The work the program leaves to the data service, one routine per
+// operation: importing rows into a register file, the notification package,
+// finding and searching records in register files, translating a word, the
+// company register, classifying a mixture, a substance dossier and transport
+// data. Each starts a call registered in the thread pool under its owner and
+// either waits for the answer (giving an empty text, false or nothing when it
+// failed) or lets the result reach a window as WM_USER+6.
+//
+// Threads: the main thread (or the service host's); waits keep handling events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window_messages.h"
+
+class QObject;
+class TServiceClient;
+class TSQLTolvaTableDB;
+
+// Starts the import of rows (a JSON array text) into a register file and
+// returns at once; the form's window receives the progress messages.
+void ImportTable(TServiceClient& client, const QObject* form, const TWindowHandle& formWindow,
+                 const std::string& fileName, const std::string& account, bool emptyFirst,
+                 const std::string& rows);
+// The notification XML of the selected items (their row identifiers) of
+// the current register file; empty when nothing was selected or the call failed.
+std::string SendCHESPackage(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB& items,
+                            bool attachFiles);
+// The register files holding a record. Nothing is asked without an account.
+// With a result window the answer arrives there; otherwise it is returned.
+std::string FindInFiles(TServiceClient& client, const QObject* owner, const std::string& column,
+                        const std::string& account, const TWindowHandle& resultWindow, int limit,
+                        std::int64_t recordId);
+// Fills the working table with the records whose column holds the value;
+// true when it holds at least one row afterwards.
+bool SearchFiles(TServiceClient& client, const QObject* owner, const std::string& column,
+                 const std::string& value, const std::vector<std::string>& forbiddenFiles, int kind);
+// The translation of a text; with a result window it arrives there.
+std::string TranslateText(TServiceClient& client, const QObject* owner, const std::string& text,
+                          const std::string& captionSuffix, const TWindowHandle& resultWindow,
+                          const std::string& target, const std::string& source);
+// The company of a number in the company register (its JSON object text);
+// empty when not found, or when the answer goes to a result window.
+std::string LookupCompanyRegistry(TServiceClient& client, const QObject* owner, const void* resultTarget,
+                                  const std::string& companyNumber, const TWindowHandle& resultWindow);
+// Classification of a mixture; the result reaches the window. Nothing for an
+// empty document ("", "{}" or "[]").
+void RequestClassification(TServiceClient& client, const QObject* owner, const void* resultTarget,
+                           const std::string& requestDocument, const TWindowHandle& resultWindow);
+// A substance's dossier; the result reaches the window. Nothing without an identifier.
+void RequestDossier(TServiceClient& client, const QObject* owner, const std::string& url,
+                    const TWindowHandle& resultWindow, int ghs, bool force, std::int64_t substanceId);
+// The transport data of identifiers joined by "," (the answer's "result" as
+// JSON text); empty without identifiers ("" or "0") or when the call failed.
+std::string RequestADRInfo(TServiceClient& client, const QObject* owner, const std::string& ids,
+                           const std::string& language);

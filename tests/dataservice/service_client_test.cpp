@@ -1,0 +1,97 @@
+// End to end: the store's service client (update pull, login, account switch,
+// forced pulls) against the stand-in service on a loopback port.
+#include "service_client_fixture.h"
+#include "store/account_routines.h"
+#include "store/result_table.h"
+
+namespace json = boost::json;
+using namespace service_client_test;
+
+namespace {
+
+TEST_F(ServiceClientEndToEnd, PullBeforeAndAfterLoginAndLogout) {
+  THTTPUpdateThread& pull = *client_->UpdateThread();
+  // Before login: the global schema only, without a refusal.
+  ASSERT_EQ(pull.ForceUpdate(true, 20000), TServiceResult::Ok) << pull.LastError();
+  EXPECT_EQ(pull.HTTPStatus(), 200);
+  EXPECT_EQ(Rows(ldLang), 3);
+  const std::int64_t globalProducers = Rows(ldProducer);
+  EXPECT_GT(globalProducers, 0);
+  EXPECT_NE(tables_->GetObject(ldLang)->GetLastModifieddate(0), "0");
+
+  EXPECT_FALSE(LoginUser(*client_, nullptr, "jana", ""));
+  EXPECT_FALSE(LoginUser(*client_, nullptr, "jana", "wrong"));
+  EXPECT_FALSE(state_.User.Active);
+  ASSERT_TRUE(LoginUser(*client_, nullptr, "jana", "jana123"));
+  EXPECT_TRUE(state_.User.Active);
+  EXPECT_EQ(state_.User.UserName, "jana");
+  EXPECT_GT(state_.User.Id, 0);
+  EXPECT_EQ(client_->Pool().Count(), 1) << "the login thread is removed again";
+
+  // After login the customer's schemas follow.
+  SwitchAccount(*client_);
+  EXPECT_EQ(pull.State(), TServiceResult::Ok) << pull.LastError();
+  ASSERT_NE(tables_->GetObject(ldFiles), nullptr);
+  EXPECT_EQ(Rows(ldFiles), 2);
+  EXPECT_EQ(Rows(ldCompany), 1);
+  EXPECT_NE(state_.CurrentCompany, 0);
+  EXPECT_EQ(TestConnection(*client_, nullptr, false), R"({"http":"Ok","db":"Ok"})");
+  EXPECT_TRUE(CheckConnection(*client_, true));
+
+  EXPECT_TRUE(LogoutUser(*client_));
+  EXPECT_FALSE(state_.User.Active);
+  EXPECT_EQ(state_.User.UserName, "");
+  ASSERT_EQ(pull.ForceUpdate(true, 20000), TServiceResult::Ok) << pull.LastError();
+}
+
+TEST_F(ServiceClientEndToEnd, ForcedPullBringsAnotherClientsChangesRowByRow) {
+  ASSERT_TRUE(LoginUser(*client_, nullptr, "jana", "jana123"));
+  SwitchAccount(*client_);
+  ASSERT_EQ(Rows(ldCompany), 1);
+  testing_support::PumpEventsUntil([] { return false; }, 50);
+  inbox_.TakeRows(ldCompany);
+
+  Save({{"t", "company"}, {"s", "demo"}, {"id", 2000001}, {"state", 1},
+        {"data", json::array{json::object{{"n", "Demo Chemie a.s."}}}}, {"lang", "A"}});
+  const json::value added = Save({{"t", "company"}, {"s", "demo"}, {"id", -1}, {"state", 1},
+                                  {"data", json::array{json::object{{"n", "Nová firma"}}}}, {"lang", "A"}});
+  const std::int64_t newId =
+      added.as_array()[0].as_object().at("Rows").as_array()[0].as_object().at("id").as_int64();
+  ASSERT_EQ(client_->UpdateThread()->ForceUpdate(true, 20000), TServiceResult::Ok);
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] {
+    std::size_t n = 0;
+    for (const auto& m : inbox_.messages) n += m.message == WM_ROW_UPDATE;
+    return n >= 2;
+  }));
+  EXPECT_EQ(inbox_.TakeRows(ldCompany),
+            (std::vector<TUpdateRecord>{{uaUpdated, 2000001}, {uaAdded, newId}}));
+  EXPECT_EQ(Rows(ldCompany), 2);
+
+  Save({{"t", "company"}, {"s", "demo"}, {"id", newId}, {"state", 0}});
+  ASSERT_EQ(client_->UpdateThread()->ForceUpdate(true, 20000), TServiceResult::Ok);
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] {
+    for (const auto& m : inbox_.messages)
+      if (m.message == WM_ROW_UPDATE) return true;
+    return false;
+  }));
+  EXPECT_EQ(inbox_.TakeRows(ldCompany), (std::vector<TUpdateRecord>{{uaDeleted, newId}}));
+  EXPECT_EQ(Rows(ldCompany), 1);
+}
+
+TEST_F(ServiceClientEndToEnd, OtherLanguageAndHistoryThroughTheService) {
+  ASSERT_TRUE(LoginUser(*client_, nullptr, "admin", "admin123"));
+  ASSERT_EQ(tables_->AddTable(ldLngTemp), ldLngTemp);
+  ASSERT_EQ(tables_->AddTable(ldChangeLog), ldChangeLog);
+  ASSERT_EQ(tables_->AddTable(ldExtTranslator), ldExtTranslator);
+  EXPECT_TRUE(tables_->LoadLanguageTable("EN", "tolva", ldExtTranslator, "translator"));
+  EXPECT_GT(Rows(ldExtTranslator), 0);
+
+  // A failed fetch is a failure by the return value, and the select is empty.
+  auto rows = tables_->GetObject(ldProducer)->SelectLang({"id"}, {"1"}, {"id"}, 0, {}, "EN", "nosuchschema");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->RowCount(), 0);
+  EXPECT_TRUE(tables_->FetchTable("requestdata", R"({"t":"producer","s":"acme","where":""})", ldLngTemp, "EN"));
+  EXPECT_FALSE(tables_->GetHistory(ldProducer, "producer", "nosuchschema", 1, true, true));
+}
+
+}  // namespace

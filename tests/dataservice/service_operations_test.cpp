@@ -1,0 +1,293 @@
+// End to end: transfers, register files and every service operation of the
+// client against the stand-in service.
+#include <filesystem>
+#include <fstream>
+
+#include "client/transfer_threads.h"
+#include "foundation/files_folders.h"
+#include "service_client_fixture.h"
+#include "store/error_report.h"
+#include "store/register_files.h"
+#include "store/account_routines.h"
+#include "store/result_table.h"
+#include "store/service_files.h"
+#include "store/service_operations.h"
+#include "store/table_data.h"
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+using namespace service_client_test;
+
+namespace {
+
+class ServiceOperations : public ServiceClientEndToEnd {
+ protected:
+  std::string WriteFile(const std::string& name, std::size_t size) {
+    const fs::path path = dir_ / ("local-" + name);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7) % 26);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(ServiceOperations, UploadsInPartsWithConflictsResent) {
+  SignIn("admin", "admin123");
+  struct Case {
+    std::size_t size;
+    int conflicts;
+    std::size_t parts;
+    bool stored;
+  } cases[] = {
+      {0, 0, 0, false},            // nothing to send: fails at once
+      {262144, 0, 1, true},        // exactly one part
+      {262145, 2, 2, true},        // two parts, two conflicts resent
+      {262145, 3, 2, false},       // the third conflict ends it
+  };
+  for (const Case& c : cases) {
+    conflicts_ = c.conflicts;
+    const std::string local = WriteFile(std::to_string(c.size) + "-" + std::to_string(c.conflicts) + ".bin", c.size);
+    TUploadThread upload(*client_, true, {}, 7, local);
+    EXPECT_EQ(upload.PartCount(), c.parts);
+    const std::string remote = upload.WaitResult();
+    if (!c.stored) {
+      EXPECT_EQ(remote, "") << c.size;
+      EXPECT_EQ(upload.State(), c.size ? TServiceResult::Conflict : TServiceResult::Error) << c.size;
+      continue;
+    }
+    ASSERT_EQ(remote, upload.RemoteName()) << c.size;
+    EXPECT_EQ(remote.rfind("demo.", 0), 0u);
+    EXPECT_EQ(Read(service_->UploadsDir() / remote), Read(local)) << c.size;
+  }
+  conflicts_ = 0;
+}
+
+TEST_F(ServiceOperations, DownloadsWriteFilesAndMissingOnesFail) {
+  const fs::path target = dir_ / "client" / "other" / "setup.version";
+  TDownloadThread found(*client_, false, {}, target.string(),
+                        R"({"typ":"other","file":"setup.version","lic":"tolva","id":0})");
+  EXPECT_EQ(found.WaitResult(), target.string());
+  EXPECT_EQ(Read(target), Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "other" / "setup.version"));
+
+  TDownloadThread missing(*client_, false, {}, (dir_ / "client" / "nothing.xlsx").string(),
+                          R"({"typ":"template","file":"nothing.xlsx","lic":"tolva","id":0})");
+  EXPECT_EQ(missing.WaitResult(), "");
+  EXPECT_EQ(missing.State(), TServiceResult::Error);
+  EXPECT_FALSE(fs::exists(dir_ / "client" / "nothing.xlsx"));
+}
+
+TEST_F(ServiceOperations, RegisterFilesOpenUpToFifty) {
+  SignIn("admin", "admin123");
+  tables_->SetColumnsLoader([](TAllData&, const std::string&, const std::string&) {
+    TColumnInfo name;
+    name.FieldName = "nazev_prod";
+    return TColumnsInfo{name};
+  });
+  TFileSlots first;
+  ASSERT_EQ(OpenRegisterFileByName(*client_, "t2000001", first), kFileOpened);
+  EXPECT_EQ(first.items, ldtable0);
+  EXPECT_EQ(first.list, ldaou0);
+  EXPECT_GT(tables_->GetObject(first.items)->Count(), 0);
+  EXPECT_EQ(FileCompanyByName(*tables_, "t2000001"), 1);
+  TFileSlots unknown;
+  EXPECT_EQ(OpenRegisterFileByName(*client_, "t9999999", unknown), kFileUnknown);
+
+  // Fill every slot, then one more.
+  TFileSlots fileSlots;
+  for (int n = 1; n < kDataFileSlots; ++n) {
+    ASSERT_EQ(OpenRegisterFileByName(*client_, "t2000002", fileSlots), kFileOpened) << n;
+  }
+  EXPECT_EQ(OpenRegisterFileCount(*tables_), 50);
+  EXPECT_EQ(OpenRegisterFileByName(*client_, "t2000002", fileSlots), kFileTooMany);
+  EXPECT_EQ(CloseRegisterFile(*tables_, first), kFileOpened);
+  EXPECT_EQ(OpenRegisterFileCount(*tables_), 49);
+  CloseRegisterFiles(*tables_);
+  EXPECT_EQ(OpenRegisterFileCount(*tables_), 0);
+}
+
+TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
+  SignIn("admin", "admin123");
+  ASSERT_EQ(tables_->AddTable(ldTemp), ldTemp);
+
+  EXPECT_EQ(TranslateText(*client_, nullptr, "voda", "", {}, "EN", "CZ"), "water");
+  EXPECT_EQ(TranslateText(*client_, nullptr, "neznámé", "", {}, "EN", "CZ"), "");
+
+  const json::value company = json::parse(LookupCompanyRegistry(*client_, nullptr, nullptr, "12345678", {}));
+  EXPECT_EQ(company.as_object().at("n"), "Demo Chemie s.r.o.");
+  EXPECT_EQ(LookupCompanyRegistry(*client_, nullptr, nullptr, "99999999", {}), "");
+
+  const json::value found = json::parse(FindInFiles(*client_, nullptr, "producer_id", "demo", {}, 10, 5));
+  ASSERT_FALSE(found.as_array().empty());
+  EXPECT_EQ(found.as_array()[0].as_object().at("file"), "t2000001");
+  EXPECT_EQ(FindInFiles(*client_, nullptr, "producer_id", "", {}, 10, 5), "") << "no account: no request";
+
+  EXPECT_TRUE(SearchFiles(*client_, nullptr, "nazev_prod", "aceton", {}, 0));
+  EXPECT_GT(tables_->GetObject(ldTemp)->Count(), 0);
+  EXPECT_FALSE(SearchFiles(*client_, nullptr, "nazev_prod", "aceton", {"t2000001", "t2000002"}, 0));
+
+  const json::value adr = json::parse(RequestADRInfo(*client_, nullptr, "1,2", "EN"));
+  ASSERT_EQ(adr.as_array().size(), 2u);
+  EXPECT_EQ(adr.as_array()[0].as_object().at("adrname"), "ACETONE");
+  EXPECT_EQ(RequestADRInfo(*client_, nullptr, "0", "EN"), "");
+
+  // Import two rows into a file, then the package of its items.
+  ImportTable(*client_, nullptr, {}, "t2000002", "demo", false,
+              R"([{"prod_id":"90","nazev_prod":"Import A"},{"prod_id":"91","nazev_prod":"Import B"}])");
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] {
+    return SearchFiles(*client_, nullptr, "nazev_prod", "Import", {}, 0) &&
+           tables_->GetObject(ldTemp)->Count() == 2;
+  }, 10000));
+}
+
+TEST_F(ServiceOperations, ClassificationAndDossierReachTheResultWindow) {
+  SignIn("admin", "admin123");
+  int target = 0;
+  RequestClassification(*client_, nullptr, &target,
+                        R"({"components":[{"h":["H225","H319"],"conc":60},{"h":"H350","conc":0.05}]})",
+                        inbox_.window.Handle());
+  RequestClassification(*client_, nullptr, &target, "{}", inbox_.window.Handle());  // nothing asked
+  RequestDossier(*client_, nullptr, "", inbox_.window.Handle(), 0, false, 1);
+  RequestDossier(*client_, nullptr, "", inbox_.window.Handle(), 0, false, 0);  // nothing asked
+  std::vector<TThreadProgressInfo> results;
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] {
+    for (auto& m : inbox_.messages)
+      if (m.message == WM_ASYNC_RESULT) {
+        TThreadProgressInfo info;
+        ReadProgressMessage(m, info);
+        results.push_back(info);
+      }
+    inbox_.messages.clear();
+    int ended = 0;
+    for (const auto& r : results) ended += r.State == static_cast<int>(TServiceResult::Ok);
+    return ended == 2;
+  }, 15000));
+  for (const auto& r : results) {
+    auto* thread = dynamic_cast<THTTPPendingThread*>(client_->Pool().FindById(r.ThreadIndex));
+    ASSERT_NE(thread, nullptr) << r.Caption;
+    if (r.Caption == "classification" && r.State == static_cast<int>(TServiceResult::Ok)) {
+      EXPECT_EQ(thread->ResultTarget(), &target);
+      const json::value result = json::parse(GetResultValue(*thread, "result"));
+      EXPECT_EQ(result.as_object().at("h"), json::parse(R"(["H225","H319"])")) << "H350 stays below 0.1 %";
+    }
+    if (r.Caption == "dossier" && r.State == static_cast<int>(TServiceResult::Ok))
+      EXPECT_NE(thread->PartialResults().find("acute toxicity"), std::string::npos);
+  }
+  // Two pending operations plus the update thread; nothing for the empty requests.
+  EXPECT_EQ(client_->Pool().Count(), 3);
+}
+
+TEST_F(ServiceOperations, NotificationPackageOfSelectedItems) {
+  SignIn("admin", "admin123");
+  tables_->SetColumnsLoader([](TAllData&, const std::string&, const std::string&) {
+    TColumnInfo name;
+    name.FieldName = "nazev_prod";
+    return TColumnsInfo{name};
+  });
+  TFileSlots fileSlots;
+  ASSERT_EQ(OpenRegisterFileByName(*client_, "t2000001", fileSlots), kFileOpened);
+  state_.CurrentFile = dynamic_cast<TTableData*>(tables_->GetObject(fileSlots.items));
+  auto items = tables_->GetObject(fileSlots.items)->Select({}, {}, {"id", "nazev_prod"}, 0, std::string());
+  ASSERT_GT(items->RowCount(), 0);
+  const std::string xml = SendCHESPackage(*client_, nullptr, *items, true);
+  EXPECT_NE(xml.find("<nel>"), std::string::npos);
+  EXPECT_NE(xml.find("<soubornazev>1</soubornazev>"), std::string::npos);
+  state_.CurrentFile = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
+  state_.DataPath = (dir_ / "data").string();
+  ASSERT_EQ(tables_->AddTable(ldTemplate), ldTemplate);
+  const std::string seed = Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "template" / "readme.txt");
+  const std::string path = (dir_ / "data" / "template" / "readme.txt").string();
+
+  // With an empty template table any local copy counts as current.
+  fs::create_directories(dir_ / "data" / "template");
+  const std::string czech = (dir_ / "data" / "template" / "readme_CZ.txt").string();
+  std::ofstream(czech) << "local";
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "readme.txt", "CZ", true, {}, "tolva"), czech);
+  EXPECT_EQ(Read(czech), "local");
+  std::ofstream(path) << "stale";
+  json::array rows{json::object{{"id", 1},
+                                {"data", json::object{{"n", "readme.txt"}, {"lic", "tolva"}, {"lang", "A"},
+                                                      {"hash", FileOrTextMD5((fs::path(TOLVA_SEED_DIR) / "files" /
+                                                                              "tolva" / "template" / "readme.txt")
+                                                                                 .string())}}}},
+                   json::object{{"id", 2000001},
+                                {"data", json::object{{"n", "report_CZ.xlsx"}, {"lic", "demo"}, {"lang", "CZ"},
+                                                      {"hash", "00"}}}}};
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  tables_->GetObject(ldTemplate)->MergeRows(json::serialize(rows), stamp, actions, false);
+
+  // "lang" "A": no language suffix; a stale copy is replaced.
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "readme.txt", "CZ", true, {}, "tolva"), path);
+  EXPECT_EQ(Read(path), seed);
+  EXPECT_TRUE(IsTemplateCurrent(*tables_, path, "readme.txt", "readme.txt", "", "tolva"));
+
+  EXPECT_EQ(TemplateOwner(*tables_, "report.xlsx", "report_CZ.xlsx", "demo"), "demo");
+  EXPECT_EQ(TemplateOwner(*tables_, "readme.txt", "readme_CZ.txt", "demo"), "tolva");
+  EXPECT_TRUE(TemplateExists(*tables_, "report.xlsx"));
+  EXPECT_FALSE(TemplateExists(*tables_, "readme.txt"));
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 0), "");
+  EXPECT_EQ(FetchSetupVersion(*client_, {}), Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "other" / "setup.version"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "other" / "setup.version"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
+  SignIn("jana", "jana123");
+  TLogOptions log;
+  log.folder = dir_ / "log";
+  ASSERT_TRUE(TTolvaLog::Start(log));
+  TTolvaLog::Write(TLogLevel::Error, "test", "something failed");
+  TErrorReportSettings settings;
+  settings.rightsText = "Přihlášení";
+
+  EXPECT_EQ(SendErrorReport(*client_, settings), TErrorReportResult::SentByService);
+  ASSERT_TRUE(fs::exists(service_->OutboxDir()));
+  std::string mail;
+  for (const auto& f : fs::directory_iterator(service_->OutboxDir())) mail = Read(f.path());
+  const json::object sent = json::parse(mail).as_object().at("mail").as_object();
+  EXPECT_EQ(sent.at("subj"), kErrorReportSubject);
+  EXPECT_EQ(sent.at("typ"), 3);
+  const json::value content = json::parse(sent.at("content").as_string());
+  EXPECT_EQ(content.as_object().at("u"), "jana");
+  EXPECT_FALSE(content.as_object().at("log").as_string().empty());
+
+  // The service is down: the report goes to the mail program (a stand-in that records its call).
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  const fs::path calls = dir_ / "xdg-email.calls";
+  std::ofstream(bin / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                                   << calls.string() << "'\n";
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  server_->Stop();
+  client_->UpdateThread()->ForceUpdate(true, 20000);
+  EXPECT_FALSE(CheckConnection(*client_, true));
+  EXPECT_EQ(SendErrorReport(*client_, settings), TErrorReportResult::HandedToMailProgram);
+  setenv("PATH", oldPath.c_str(), 1);
+  TTolvaLog::Stop();
+  const std::string args = Read(calls);
+  EXPECT_NE(args.find(std::string("--subject\n") + kErrorReportSubject + "\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("Uživatel: jana"), std::string::npos);
+  EXPECT_NE(args.find("--attach\n"), std::string::npos);
+  EXPECT_NE(args.find("\nsupport@tolva.example\n"), std::string::npos);
+  // The archive it attached is gone again.
+  const auto attach = args.find("--attach\n") + 9;
+  EXPECT_FALSE(fs::exists(args.substr(attach, args.find('\n', attach) - attach)));
+}
+
+}  // namespace
