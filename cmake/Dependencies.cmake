@@ -1,7 +1,7 @@
 # Every outside library the project links, found once for all targets.
 set(Boost_NO_WARN_NEW_VERSIONS ON)
 find_package(Boost 1.81.0 CONFIG REQUIRED COMPONENTS json url)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui PrintSupport)
 find_package(Qt6 QUIET COMPONENTS Widgets PrintSupport WebEngineWidgets)
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)

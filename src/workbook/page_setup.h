@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "workbook/cell_ref.h"
 #include "workbook/picture.h"
@@ -31,6 +32,12 @@ struct PageSetup {
   bool centerHorizontally = false;
   bool centerVertically = false;
   std::optional<CellRange> printArea;
+  // Rows and columns printed again on every page (first, last), as "Print_Titles" names them.
+  std::optional<std::pair<int, int>> titleRows;
+  std::optional<std::pair<int, int>> titleColumns;
+  // Manual page breaks: a page ends after each of these rows (columns), ascending.
+  std::vector<int> rowBreaks;
+  std::vector<int> columnBreaks;
   PageOrder pageOrder = PageOrder::DownThenOver;
   int horizontalDpi = 0;  // 0 the printer's default
   int verticalDpi = 0;

@@ -390,8 +390,21 @@ CellRange Sheet::mergeCells(const CellRange& range) {
       break;
     }
   }
-  merges_.push_back(grown);
+  sortMerges();
+  auto at = std::upper_bound(merges_.begin(), merges_.end(), grown.firstRow,
+                             [](int row, const CellRange& m) { return row < m.firstRow; });
+  merges_.insert(at, grown);
+  tallestMerge_ = std::max(tallestMerge_, grown.lastRow - grown.firstRow + 1);
   return grown;
+}
+
+void Sheet::sortMerges() {
+  if (mergesSorted_) return;
+  std::stable_sort(merges_.begin(), merges_.end(),
+                   [](const CellRange& a, const CellRange& b) { return a.firstRow < b.firstRow; });
+  tallestMerge_ = 1;
+  for (const auto& m : merges_) tallestMerge_ = std::max(tallestMerge_, m.lastRow - m.firstRow + 1);
+  mergesSorted_ = true;
 }
 
 bool Sheet::unmergeCells(int row, int column) {
@@ -440,13 +453,14 @@ void Sheet::copyContentFrom(const Sheet& source) {
   for (const auto& r : source.cells_->rows()) {
     RowSlot copy = r;
     copy.style = copier.style(r.style);
-    if (!copier.sameBook())
-      for (auto& c : copy.cells) c = copier.slot(c);
+    for (auto& c : copy.cells) c = copier.slot(c);
     rows.push_back(std::move(copy));
   }
   columns_ = source.columns_;
   for (auto& c : columns_) c.style = copier.style(c.style);
   merges_ = source.merges_;
+  mergesSorted_ = source.mergesSorted_;
+  tallestMerge_ = source.tallestMerge_;
   pictures_ = source.pictures_;
   pageSetup_ = source.pageSetup_;
   headerFooter_ = source.headerFooter_;

@@ -122,7 +122,8 @@ class Sheet {
   int columnWidthPixels(int column) const;
   int rowHeightPixels(int row) const;
 
-  // --- Merged ranges; they never overlap.
+  // --- Merged ranges; they never overlap. Ordered by first row (except right after a
+  // file reader appended them, until the next change of merges).
   const std::vector<CellRange>& mergedRanges() const { return merges_; }
   // Merges the range; ranges it overlaps are absorbed and the result grows to cover
   // them. Returns the merged range. A single cell is not merged.
@@ -179,12 +180,16 @@ class Sheet {
   const ColumnInfo* findColumn(int column) const;
   ColumnInfo& columnInfo(int column);
   void copyContentFrom(const Sheet& source);
+  // Restores the order of merges by first row after a reader appended to them.
+  void sortMerges();
 
   detail::WorkbookData* data_;
   std::string name_;
   std::unique_ptr<detail::CellStore> cells_;
   std::vector<ColumnInfo> columns_;  // by column - 1, as far as any is set
-  std::vector<CellRange> merges_;
+  std::vector<CellRange> merges_;  // ordered by first row, so row copies find theirs quickly
+  bool mergesSorted_ = true;
+  int tallestMerge_ = 1;  // rows of the tallest merge; bounds the search for spanning merges
   std::vector<Picture> pictures_;
   PageSetup pageSetup_;
   HeaderFooter headerFooter_;

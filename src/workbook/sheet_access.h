@@ -12,7 +12,11 @@ struct SheetAccess {
   static const detail::CellStore& cells(const Sheet& s) { return *s.cells_; }
   static detail::WorkbookData& data(Sheet& s) { return *s.data_; }
   static const detail::WorkbookData& data(const Sheet& s) { return *s.data_; }
-  static std::vector<CellRange>& merges(Sheet& s) { return s.merges_; }
+  // Callers may append in any order; the sheet sorts them again before it needs the order.
+  static std::vector<CellRange>& merges(Sheet& s) {
+    s.mergesSorted_ = false;
+    return s.merges_;
+  }
   static std::vector<Picture>& pictures(Sheet& s) { return s.pictures_; }
 };
 

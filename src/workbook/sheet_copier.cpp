@@ -13,21 +13,22 @@ StyleId SlotCopier::style(StyleId id) {
 }
 
 CellSlot SlotCopier::slot(const CellSlot& s) {
-  if (sameBook()) return s;
   CellSlot c = s;
   c.style = style(s.style);
+  // Rich texts and formulas get entries of their own even within one workbook, so that
+  // storing a new value into a cell may reuse its entry.
   switch (s.kind) {
     case CellKind::Text:
     case CellKind::Error:
-      c.ref = to_.strings.intern(from_.strings.at(s.ref));
+      if (!sameBook()) c.ref = to_.strings.intern(from_.strings.at(s.ref));
       break;
     case CellKind::RichText:
       c.ref = static_cast<std::uint32_t>(to_.richTexts.size());
-      to_.richTexts.push_back(from_.richTexts[s.ref]);
+      to_.richTexts.push_back(RichText(from_.richTexts[s.ref]));
       break;
     case CellKind::Formula:
       c.ref = static_cast<std::uint32_t>(to_.formulas.size());
-      to_.formulas.push_back(from_.formulas[s.ref]);
+      to_.formulas.push_back(FormulaEntry(from_.formulas[s.ref]));
       break;
     default:
       break;
@@ -59,6 +60,9 @@ CellValue slotValue(const WorkbookData& data, const CellSlot& s) {
 }
 
 void storeValue(WorkbookData& data, CellSlot& s, const CellValue& v) {
+  // A cell that held a rich text or a formula owns its entry: a new one of the same kind reuses it.
+  const CellKind oldKind = s.kind;
+  const std::uint32_t oldRef = s.ref;
   s.kind = v.kind();
   s.number = 0;
   switch (v.kind()) {
@@ -74,10 +78,20 @@ void storeValue(WorkbookData& data, CellSlot& s, const CellValue& v) {
       s.ref = data.strings.intern(v.text());
       break;
     case CellKind::RichText:
+      if (oldKind == CellKind::RichText && oldRef < data.richTexts.size()) {
+        s.ref = oldRef;
+        data.richTexts[oldRef] = v.richText();
+        break;
+      }
       s.ref = static_cast<std::uint32_t>(data.richTexts.size());
       data.richTexts.push_back(v.richText());
       break;
     case CellKind::Formula:
+      if (oldKind == CellKind::Formula && oldRef < data.formulas.size()) {
+        s.ref = oldRef;
+        data.formulas[oldRef] = {v.formula(), v.cachedValue()};
+        break;
+      }
       s.ref = static_cast<std::uint32_t>(data.formulas.size());
       data.formulas.push_back({v.formula(), v.cachedValue()});
       break;

@@ -1,6 +1,7 @@
 // Row operations of a sheet: insert, delete and copy rows with everything anchored
 // in them (cells, heights, merges, pictures, print area).
 #include <algorithm>
+#include <span>
 
 #include "foundation/tolva_exception.h"
 #include "workbook/cell_store.h"
@@ -49,6 +50,16 @@ CellRange rangeAfterInsert(CellRange m, int row, int count) {
   return m;
 }
 
+// The merges whose first row lies in first..last: a slice of a sorted list, else all of them.
+std::span<const CellRange> mergesStartingIn(const std::vector<CellRange>& merges, bool sorted, int first,
+                                            int last) {
+  if (!sorted) return merges;
+  auto byFirstRow = [](const CellRange& m, int row) { return m.firstRow < row; };
+  auto from = std::lower_bound(merges.begin(), merges.end(), first, byFirstRow);
+  auto to = std::lower_bound(from, merges.end(), last + 1, byFirstRow);
+  return {from, to};
+}
+
 }  // namespace
 
 void Sheet::insertRows(int row, int count) {
@@ -59,10 +70,19 @@ void Sheet::insertRows(int row, int count) {
                           {"Inserting " + std::to_string(count) + " rows pushes cells off the sheet"});
   for (auto& r : cells_->rows())
     if (r.index >= row) r.index += count;
-  for (auto& m : merges_) m = rangeAfterInsert(m, row, count);
+  for (auto& m : merges_) {
+    m = rangeAfterInsert(m, row, count);
+    tallestMerge_ = std::max(tallestMerge_, m.lastRow - m.firstRow + 1);
+  }
   for (auto& p : pictures_)
     if (p.row >= row) p.row = std::min(p.row + count, kMaxRows);
   if (pageSetup_.printArea) pageSetup_.printArea = rangeAfterInsert(*pageSetup_.printArea, row, count);
+  if (auto& t = pageSetup_.titleRows) {
+    CellRange r = rangeAfterInsert({t->first, 1, t->second, 1}, row, count);
+    t = std::pair{r.firstRow, r.lastRow};
+  }
+  for (int& b : pageSetup_.rowBreaks)
+    if (b >= row) b = std::min(b + count, kMaxRows);
 }
 
 void Sheet::deleteRows(int row, int count) {
@@ -86,6 +106,14 @@ void Sheet::deleteRows(int row, int count) {
   for (auto& p : pictures_)
     if (p.row > last) p.row -= count;
   if (pageSetup_.printArea) pageSetup_.printArea = rangeAfterDelete(*pageSetup_.printArea, row, last);
+  if (auto& t = pageSetup_.titleRows) {
+    auto r = rangeAfterDelete({t->first, 1, t->second, 1}, row, last);
+    t = r ? std::optional(std::pair{r->firstRow, r->lastRow}) : std::nullopt;
+  }
+  auto& breaks = pageSetup_.rowBreaks;
+  std::erase_if(breaks, [&](int b) { return b >= row && b <= last; });
+  for (int& b : breaks)
+    if (b > last) b -= count;
 }
 
 void Sheet::copyRows(const Sheet& source, int firstRow, int lastRow, int destinationRow) {
@@ -105,14 +133,16 @@ void Sheet::copyRows(const Sheet& source, int firstRow, int lastRow, int destina
     RowSlot copy = r;
     copy.index += shift;
     copy.style = copier.style(r.style);
-    if (!copier.sameBook())
-      for (auto& c : copy.cells) c = copier.slot(c);
+    for (auto& c : copy.cells) c = copier.slot(c);
     taken.push_back(std::move(copy));
   }
   std::vector<CellRange> takenMerges;
-  for (const auto& m : source.merges_)
+  for (const auto& m : mergesStartingIn(source.merges_, source.mergesSorted_, firstRow, lastRow))
     if (m.firstRow >= firstRow && m.lastRow <= lastRow)
       takenMerges.push_back({m.firstRow + shift, m.firstColumn, m.lastRow + shift, m.lastColumn});
+  if (!source.mergesSorted_)
+    std::stable_sort(takenMerges.begin(), takenMerges.end(),
+                     [](const CellRange& a, const CellRange& b) { return a.firstRow < b.firstRow; });
   std::vector<Picture> takenPictures;
   for (const auto& p : source.pictures_)
     if (p.row >= firstRow && p.row <= lastRow) {
@@ -130,9 +160,16 @@ void Sheet::copyRows(const Sheet& source, int firstRow, int lastRow, int destina
   from = rows.erase(from, to);
   rows.insert(from, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
 
-  const CellRange destRows{destinationRow, 1, destLast, kMaxColumns};
-  std::erase_if(merges_, [&](const CellRange& m) { return m.intersects(destRows); });
-  merges_.insert(merges_.end(), takenMerges.begin(), takenMerges.end());
+  // Merges touching the destination start at most tallestMerge_ - 1 rows above it.
+  sortMerges();
+  auto byFirstRow = [](const CellRange& m, int row) { return m.firstRow < row; };
+  auto first = std::lower_bound(merges_.begin(), merges_.end(),
+                                destinationRow - tallestMerge_ + 1, byFirstRow);
+  auto last = std::lower_bound(first, merges_.end(), destLast + 1, byFirstRow);
+  auto kept = std::remove_if(first, last, [&](const CellRange& m) { return m.lastRow >= destinationRow; });
+  auto at = merges_.erase(kept, last);
+  merges_.insert(at, takenMerges.begin(), takenMerges.end());
+  for (const auto& m : takenMerges) tallestMerge_ = std::max(tallestMerge_, m.lastRow - m.firstRow + 1);
   pictures_.insert(pictures_.end(), takenPictures.begin(), takenPictures.end());
 }
 

@@ -139,6 +139,15 @@ void writePageSetup(XmlText& x, const Sheet& s) {
   x.raw("/>");
 }
 
+// Manual page breaks: each id is the row (column) after which a new page begins.
+void writeBreaks(XmlText& x, const char* element, const std::vector<int>& breaks, int max) {
+  if (breaks.empty()) return;
+  const auto n = static_cast<long long>(breaks.size());
+  x.raw('<').raw(element).attr("count", n).attr("manualBreakCount", n).raw('>');
+  for (int b : breaks) x.raw("<brk").attr("id", b).attr("max", max).raw(" man=\"1\"/>");
+  x.raw("</").raw(element).raw('>');
+}
+
 void writeHeaderFooter(XmlText& x, const HeaderFooter& h, bool hasPictures) {
   const bool any = !h.oddHeader.empty() || !h.oddFooter.empty() || !h.evenHeader.empty() ||
                    !h.evenFooter.empty() || !h.firstHeader.empty() || !h.firstFooter.empty() ||
@@ -318,6 +327,8 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
   writePageSetup(x, s);
   const bool headerPictures = s.headerFooter().hasImages();
   writeHeaderFooter(x, s.headerFooter(), headerPictures);
+  writeBreaks(x, "rowBreaks", page.rowBreaks, kMaxColumns - 1);
+  writeBreaks(x, "colBreaks", page.columnBreaks, kMaxRows - 1);
 
   std::vector<std::string> sheetRels;
   if (!s.pictures().empty()) {

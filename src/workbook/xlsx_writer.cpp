@@ -114,6 +114,20 @@ std::string workbookPart(const Workbook& book) {
       names.raw("<definedName name=\"_xlnm.Print_Area\"").attr("localSheetId", i - 1).raw('>');
       names.text(quoteSheetName(s.name()) + "!" + rangeName(*area, true)).raw("</definedName>");
     }
+    const auto& rows = s.pageSetup().titleRows;
+    const auto& columns = s.pageSetup().titleColumns;
+    if (rows || columns) {
+      // Columns first, then rows: "'S'!$A:$B,'S'!$1:$2".
+      std::string titles;
+      if (columns)
+        titles = quoteSheetName(s.name()) + "!$" + columnName(columns->first) + ":$" + columnName(columns->second);
+      if (rows) {
+        if (!titles.empty()) titles += ',';
+        titles += quoteSheetName(s.name()) + "!$" + std::to_string(rows->first) + ":$" + std::to_string(rows->second);
+      }
+      names.raw("<definedName name=\"_xlnm.Print_Titles\"").attr("localSheetId", i - 1).raw('>');
+      names.text(titles).raw("</definedName>");
+    }
     for (const auto& n : s.definedNames()) {
       names.raw("<definedName").attr("name", n.name).attr("localSheetId", i - 1);
       if (n.hidden) names.raw(" hidden=\"1\"");

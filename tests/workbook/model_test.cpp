@@ -4,6 +4,10 @@
 #include "foundation/tolva_exception.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook.h"
+#include "workbook/workbook_data.h"
+
+#include <algorithm>
+#include <tuple>
 
 using namespace workbook;
 
@@ -233,8 +237,8 @@ TEST_F(RowOperations, InsertShiftsEverythingBelow) {
   EXPECT_TRUE(s.value(3, 1).isEmpty());
   EXPECT_EQ(s.value(5, 1).number(), 3);
   EXPECT_EQ(s.rowHeight(5), 40);
-  EXPECT_EQ(s.mergedRanges()[0], (CellRange{5, 1, 6, 2}));
-  EXPECT_EQ(s.mergedRanges()[1], (CellRange{2, 3, 7, 3}));
+  EXPECT_EQ(s.mergedRanges()[0], (CellRange{2, 3, 7, 3}));  // ordered by first row
+  EXPECT_EQ(s.mergedRanges()[1], (CellRange{5, 1, 6, 2}));
   EXPECT_EQ(s.pictures()[0].row, 6);
   EXPECT_EQ(s.pageSetup().printArea, (CellRange{1, 1, 8, 3}));
 }
@@ -343,4 +347,51 @@ TEST(SheetNames, RenamingCarriesReferencesAlong) {
   report.setFormula(3, 1, "STOCK!a1+'stock'!B2:C3+SUM({1,2})+ÄStock!A1&\"Stock!A1\"", CellValue::fromNumber(1));
   book.renameSheet(1, "Items");
   EXPECT_EQ(report.value(3, 1).formula(), "Items!A1+Items!B2:C3+SUM({1,2})+ÄStock!A1&\"Stock!A1\"");
+}
+
+// Repeated copies of a band keep exactly the merges a full scan would give: those of
+// each copy, none of the overwritten rows, and a tall merge reaching into the
+// destination from above is removed.
+TEST(CopyRowsMerges, ManyCopiesKeepTheRightMerges) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  s.mergeCells({1, 1, 1, 3});
+  s.mergeCells({2, 2, 3, 2});
+  s.mergeCells({20, 5, 40, 5});  // tall: rows 20-40
+  for (int k = 0; k < 30; ++k) s.copyRows(s, 1, 3, 4 + 3 * k);
+  std::vector<CellRange> expected;
+  for (int k = 0; k < 31; ++k) {
+    expected.push_back({1 + 3 * k, 1, 1 + 3 * k, 3});
+    expected.push_back({2 + 3 * k, 2, 3 + 3 * k, 2});
+  }
+  auto sorted = [](std::vector<CellRange> v) {
+    std::sort(v.begin(), v.end(), [](const CellRange& a, const CellRange& b) {
+      return std::tie(a.firstRow, a.firstColumn) < std::tie(b.firstRow, b.firstColumn);
+    });
+    return v;
+  };
+  EXPECT_EQ(sorted(s.mergedRanges()), sorted(expected));
+  EXPECT_EQ(s.mergedRangeAt(62, 2), (CellRange{62, 2, 63, 2}));
+}
+
+// Storing a formula or rich text into a cell that holds one reuses its entry; a copy
+// within the workbook has its own, so changing it leaves the original alone.
+TEST(CellPools, StoringAgainLeavesNoDeadEntries) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  s.setFormula(1, 1, "1+1", CellValue::fromNumber(2));
+  s.setRichText(1, 2, RichText{{{"a", std::nullopt}}});
+  const auto formulas = book.data().formulas.size(), rich = book.data().richTexts.size();
+  for (int i = 0; i < 10; ++i) {
+    s.setFormula(1, 1, "2+" + std::to_string(i), CellValue::fromNumber(2 + i));
+    s.setRichText(1, 2, RichText{{{std::to_string(i), std::nullopt}}});
+  }
+  EXPECT_EQ(book.data().formulas.size(), formulas);
+  EXPECT_EQ(book.data().richTexts.size(), rich);
+  EXPECT_EQ(s.value(1, 1).formula(), "2+9");
+
+  s.copyRows(s, 1, 1, 2);
+  s.setFormula(2, 1, "3*3", CellValue::fromNumber(9));
+  EXPECT_EQ(s.value(1, 1).formula(), "2+9");
+  EXPECT_EQ(s.value(2, 1).formula(), "3*3");
 }

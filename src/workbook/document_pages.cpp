@@ -1,0 +1,59 @@
+// Document pages: sheet selection, numbering per sheet as office programs number them.
+#include "workbook/document_pages.h"
+
+#include <algorithm>
+
+#include "foundation/tolva_exception.h"
+#include "workbook/workbook.h"
+
+namespace workbook {
+
+DocumentPages::DocumentPages(const Workbook& book, SheetSelection selection) : book_(book) {
+  const int count = book.sheetCount();
+  if (selection.choice == SheetChoice::Active) {
+    if (count > 0) sheets_.push_back(book.activeSheetIndex());
+  } else {
+    int first = 1, last = count;
+    if (selection.choice == SheetChoice::Range) {
+      first = std::max(1, selection.firstSheet);
+      last = selection.lastSheet < 0 ? count : std::min(count, selection.lastSheet);
+    }
+    for (int i = first; i <= last; ++i)
+      if (book.sheet(i).visibility() == SheetVisibility::Visible) sheets_.push_back(i);
+  }
+  layouts_.reserve(sheets_.size());
+  for (std::size_t k = 0; k < sheets_.size(); ++k) {
+    layouts_.push_back(paginate(book.sheet(sheets_[k])));
+    for (int p = 0; p < layouts_.back().pageCount(); ++p) pages_.push_back({sheets_[k], p});
+  }
+}
+
+const SheetPages& DocumentPages::pagesOf(int sheet) const {
+  auto it = std::find(sheets_.begin(), sheets_.end(), sheet);
+  if (it == sheets_.end())
+    throw ETolvaException(TError::Err_Invalid_range, {"Sheet " + std::to_string(sheet) + " is not in the document"});
+  return layouts_[static_cast<std::size_t>(it - sheets_.begin())];
+}
+
+int DocumentPages::firstPageOf(int sheet) const {
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    if (pages_[i].sheet == sheet) return static_cast<int>(i);
+  return -1;
+}
+
+PaperSize DocumentPages::paperOf(int index) const { return pagesOf(page(index).sheet).paper; }
+
+void DocumentPages::draw(QPainter& painter, int index, const PageFields& base, const RenderOptions& options) const {
+  if (index < 0 || index >= pageCount())
+    throw ETolvaException(TError::Err_Invalid_range, {"Page " + std::to_string(index + 1) + " does not exist"});
+  const Page& pg = page(index);
+  const Sheet& sheet = book_.sheet(pg.sheet);
+  const SheetPages& layout = pagesOf(pg.sheet);
+  PageFields fields = base;
+  const int first = sheet.pageSetup().firstPageNumber > 0 ? sheet.pageSetup().firstPageNumber : 1;
+  fields.pageNumber = first + pg.pageInSheet;
+  fields.pageCount = layout.pageCount();
+  drawPage(painter, sheet, layout, pg.pageInSheet, fields, options);
+}
+
+}  // namespace workbook

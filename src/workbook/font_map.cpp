@@ -1,0 +1,105 @@
+// Font substitution and the point-measuring device.
+#include "workbook/font_map.h"
+
+#include <QFontDatabase>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "foundation/text_conversion.h"
+
+namespace workbook {
+namespace {
+
+struct Substitute {
+  const char* name;
+  const char* family;
+};
+
+// Metric-compatible stand-ins keep the line breaks and page breaks of office programs.
+constexpr std::array kSubstitutes{
+    Substitute{"calibri", "Carlito"},
+    Substitute{"calibri light", "Carlito"},
+    Substitute{"cambria", "Caladea"},
+    Substitute{"arial", "Liberation Sans"},
+    Substitute{"helvetica", "Liberation Sans"},
+    Substitute{"arial narrow", "Liberation Sans Narrow"},
+    Substitute{"times new roman", "Liberation Serif"},
+    Substitute{"times", "Liberation Serif"},
+    Substitute{"courier new", "Liberation Mono"},
+    Substitute{"courier", "Liberation Mono"},
+    Substitute{"tahoma", "DejaVu Sans"},
+    Substitute{"verdana", "DejaVu Sans"},
+    Substitute{"segoe ui", "DejaVu Sans"},
+};
+
+// Draws nothing: it only tells fonts to measure at 72 dots per inch.
+class PointDevice final : public QPaintDevice {
+ public:
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 72;
+      case PdmWidth:
+      case PdmHeight:
+        return 10000;
+      case PdmWidthMM:
+      case PdmHeightMM:
+        return 3528;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 0x7fffffff;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 0;
+    }
+  }
+};
+
+}  // namespace
+
+QString substituteFontFamily(std::string_view name) {
+  const QString wanted = UTF8ToStr(name).trimmed();
+  const QString lower = wanted.toLower();
+  for (const auto& s : kSubstitutes)
+    if (lower == QLatin1String(s.name) && QFontDatabase::hasFamily(QString::fromLatin1(s.family)))
+      return QString::fromLatin1(s.family);
+  if (!wanted.isEmpty() && QFontDatabase::hasFamily(wanted)) return wanted;
+  return QStringLiteral("Carlito");
+}
+
+QFont toQFont(const Font& font, double sizePoints) {
+  QFont f;
+  // DejaVu Sans carries the glyphs a stand-in may lack.
+  QStringList families;
+  families << substituteFontFamily(font.name) << QStringLiteral("DejaVu Sans");
+  f.setFamilies(families);
+  double size = sizePoints > 0 ? sizePoints : (font.size > 0 ? font.size : 11);
+  if (font.script != Script::Normal) size *= 0.65;
+  f.setPointSizeF(size);
+  f.setBold(font.bold);
+  f.setItalic(font.italic);
+  f.setStrikeOut(font.strike);
+  f.setUnderline(font.underline != Underline::None);
+  // Unhinted outlines give the same widths at every resolution.
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setKerning(true);
+  return QFont(f, &pointDevice());
+}
+
+const QPaintDevice& pointDevice() {
+  static const PointDevice device;
+  return device;
+}
+
+}  // namespace workbook

@@ -1,0 +1,37 @@
+// Draws one page of a sheet with a QPainter whose unit is the point and whose origin
+// is the paper's top-left corner: fills, borders, texts in their fonts, alignment,
+// wrapping and rotation, number formats, merged cells, pictures, rich text, hidden
+// rows and columns, repeated titles, header and footer. The preview, the PDF, page
+// images and the printer all draw through it. Any thread; one painter per thread.
+#pragma once
+
+#include <QDateTime>
+#include <string>
+
+#include "workbook/number_display.h"
+#include "workbook/page_layout.h"
+
+class QPainter;
+
+namespace workbook {
+
+class Sheet;
+
+// What the header and footer fields show on a page.
+struct PageFields {
+  int pageNumber = 1;  // &P
+  int pageCount = 1;   // &N
+  std::string fileName;  // &F
+  std::string filePath;  // &Z
+  QDateTime printed;     // &D and &T; invalid: now
+};
+
+struct RenderOptions {
+  NumberLocale locale = NumberLocale::Czech;
+};
+
+// Draws page `index` (0-based) of the sheet's pages.
+void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, int index, const PageFields& fields,
+              const RenderOptions& options = {});
+
+}  // namespace workbook

@@ -1,0 +1,86 @@
+// PDF pages are drawn into memory first: the bookmarks are appended to the finished
+// file, and the target file is replaced only by a complete document.
+#include "workbook/pdf_export.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
+#include "workbook/pdf_outline.h"
+#include "workbook/workbook.h"
+
+namespace workbook {
+namespace {
+
+QPageLayout layoutOf(const PaperSize& paper) {
+  const bool landscape = paper.width > paper.height;
+  const QSizeF portrait = landscape ? QSizeF(paper.height, paper.width) : QSizeF(paper.width, paper.height);
+  return QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std::vector<OutlineItem>& outline) {
+  const DocumentPages doc(book, options.sheets);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(options.resolution);
+  writer.setCreator(QStringLiteral("Tolva"));
+  writer.setTitle(UTF8ToStr(options.title.empty() ? book.properties().title : options.title));
+  const int pages = doc.pageCount();
+  writer.setPageLayout(layoutOf(pages > 0 ? doc.paperOf(0) : paperOfCode(9)));
+  QPainter painter;
+  if (!painter.begin(&writer)) throw ETolvaException(TError::Err_report_create, {"The PDF cannot be started"});
+  const double unit = options.resolution / 72.0;
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0) {
+      writer.setPageLayout(layoutOf(doc.paperOf(i)));
+      if (!writer.newPage()) throw ETolvaException(TError::Err_report_create, {"A PDF page cannot be added"});
+    }
+    painter.save();
+    painter.scale(unit, unit);
+    doc.draw(painter, i, options.fields, options.render);
+    if (options.afterPage) {
+      const PaperSize paper = doc.paperOf(i);
+      painter.save();
+      options.afterPage(painter, QRectF(0, 0, paper.width, paper.height), i + 1);
+      painter.restore();
+    }
+    painter.restore();
+    if (options.progress) options.progress(i + 1, pages);
+  }
+  if (pages == 0 && options.progress) options.progress(0, 0);
+  painter.end();
+  buffer.close();
+  if (options.bookmarks)
+    for (int sheet : doc.sheets())
+      if (int first = doc.firstPageOf(sheet); first >= 0) outline.push_back({UTF8ToStr(book.sheet(sheet).name()), first});
+  return bytes;
+}
+
+}  // namespace
+
+void exportPdf(const Workbook& book, QIODevice& device, const PdfExportOptions& options) {
+  std::vector<OutlineItem> outline;
+  QByteArray pdf = renderPdf(book, options, outline);
+  if (!outline.empty()) pdf = addPdfOutline(pdf, outline);
+  if (device.write(pdf) != pdf.size())
+    throw ETolvaException(TError::Err_report_create, {"PDF", device.errorString().toStdString()});
+}
+
+void exportPdfFile(const Workbook& book, const std::string& path, const PdfExportOptions& options) {
+  std::vector<OutlineItem> outline;
+  QByteArray pdf = renderPdf(book, options, outline);
+  if (!outline.empty()) pdf = addPdfOutline(pdf, outline);
+  QSaveFile file(UTF8ToStr(path));
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+    throw ETolvaException(TError::Err_report_create, {path, file.errorString().toStdString()});
+}
+
+}  // namespace workbook

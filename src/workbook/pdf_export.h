@@ -1,0 +1,42 @@
+// PDF export of a workbook through QPdfWriter: the chosen sheets page by page with
+// embedded fonts, one bookmark per sheet, a hook that draws over each finished page
+// (a watermark) and progress per page. Runs on any thread, exports of different
+// workbooks in parallel; the workbook must not change while it is exported.
+#pragma once
+
+#include <QRectF>
+#include <functional>
+#include <string>
+
+#include "workbook/document_pages.h"
+
+class QIODevice;
+class QPainter;
+
+namespace workbook {
+
+struct PdfExportOptions {
+  SheetSelection sheets;
+  RenderOptions render;
+  PageFields fields;  // file name and date for the header and footer fields
+  std::string title;  // document properties; empty: the workbook's own
+  std::string author;
+  bool bookmarks = true;  // one per sheet, named after it
+  int resolution = 1200;  // dots per inch of the drawing
+  // Called after each page's cells, header and footer: the painter's unit is the
+  // point, `page` the paper (origin 0,0), pageNumber counts the document from 1.
+  std::function<void(QPainter& painter, const QRectF& page, int pageNumber)> afterPage;
+  // Called after each page with its number (from 1) and the page count; once with
+  // (0, 0) for a document without pages.
+  std::function<void(int page, int pageCount)> progress;
+};
+
+// Writes the PDF to an open device. A document without pages gives one blank page.
+// Throws ETolvaException(Err_report_create) when the PDF cannot be produced.
+void exportPdf(const Workbook& book, QIODevice& device, const PdfExportOptions& options = {});
+
+// Writes the PDF to a file, replacing it only when the export succeeded.
+// Throws ETolvaException(Err_report_create) with the path when it cannot be written.
+void exportPdfFile(const Workbook& book, const std::string& path, const PdfExportOptions& options = {});
+
+}  // namespace workbook

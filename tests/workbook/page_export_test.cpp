@@ -1,0 +1,247 @@
+// Exports read back: PDFs through poppler (page count, text of cells, header and
+// footer fields, bookmarks, embedded fonts), page images against reference images,
+// the hooks for watermark and progress, parallel exports and the text export.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <future>
+
+#include "foundation/tolva_exception.h"
+#include "support/gui_application.h"
+#include "workbook/page_image.h"
+#include "workbook/pdf_export.h"
+#include "workbook/sample_documents.h"
+#include "workbook/text_export.h"
+
+using namespace workbook;
+
+namespace {
+
+class PageExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::GuiApplication();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  std::string path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)).toStdString(); }
+
+  // Output of a poppler tool run on a file.
+  static std::string run(const QString& program, QStringList args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return "(" + program.toStdString() + " did not finish)";
+    return p.readAllStandardOutput().toStdString();
+  }
+  static std::string pdfText(const std::string& file, int page = 0) {
+    QStringList args{"-layout", "-enc", "UTF-8"};
+    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    std::string text = run("pdftotext", args << QString::fromStdString(file) << "-");
+    // Extraction gives the no-break space of Czech thousands either way.
+    for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+  }
+  static int pdfPages(const std::string& file) {
+    const std::string info = run("pdfinfo", {QString::fromStdString(file)});
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+  }
+
+  QTemporaryDir dir_;
+};
+
+// Sheets of a small document with Czech texts, a hidden sheet and header fields.
+Workbook twoSheets() {
+  Workbook book = samples::productList(120);
+  Sheet& second = book.addSheet("Druhý list");
+  second.setText(1, 1, "Příliš žluťoučký kůň úpěl ďábelské ódy");
+  second.setNumber(2, 1, 1234567.891);
+  Style money;
+  money.numberFormat = "#,##0.00 \"Kč\"";
+  second.setStyle(2, 1, money);
+  second.setColumnWidth(1, 50);
+  second.headerFooter().oddFooter = "&LList &A&RStrana &P z &N";
+  Sheet& hidden = book.addSheet("Skrytý");
+  hidden.setText(1, 1, "tajné");
+  hidden.setVisibility(SheetVisibility::Hidden);
+  return book;
+}
+
+}  // namespace
+
+TEST_F(PageExport, PdfHoldsEveryCellHeaderFooterBookmarksAndEmbeddedFonts) {
+  Workbook book = twoSheets();
+  const DocumentPages doc(book, {});
+  const int listPages = doc.pagesOf(1).pageCount();
+  ASSERT_GE(listPages, 3);
+  std::vector<std::pair<int, int>> progress;
+  int watermarked = 0;
+  PdfExportOptions options;
+  options.progress = [&](int page, int count) { progress.emplace_back(page, count); };
+  options.afterPage = [&](QPainter& p, const QRectF& page, int) {
+    ++watermarked;
+    p.setPen(QColor(200, 0, 0, 60));
+    p.drawLine(page.topLeft(), page.bottomRight());
+  };
+  const std::string file = path("doc.pdf");
+  exportPdfFile(book, file, options);
+
+  EXPECT_EQ(pdfPages(file), listPages + 1);
+  EXPECT_EQ(watermarked, listPages + 1);
+  ASSERT_EQ(progress.size(), static_cast<std::size_t>(listPages + 1));
+  EXPECT_EQ(progress.back(), std::pair(listPages + 1, listPages + 1));
+
+  // Every data row of the list is on some page; the header row repeats on each page.
+  const std::string all = pdfText(file);
+  for (const char* cas : samples::kCas) {
+    std::size_t n = 0;
+    for (auto at = all.find(cas); at != std::string::npos; at = all.find(cas, at + 1)) ++n;
+    EXPECT_EQ(n, 10u) << cas;
+  }
+  EXPECT_NE(all.find("Hydroxid sodný – roztok 50 %"), std::string::npos);
+  EXPECT_NE(all.find("7664-93-9"), std::string::npos);
+  EXPECT_NE(all.find("1 251,75"), std::string::npos);  // 1234.5 + 17.25 in Czech form
+  EXPECT_NE(all.find("2.2.2026"), std::string::npos);
+  for (int page = 1; page <= listPages; ++page) {
+    const std::string text = pdfText(file, page);
+    EXPECT_NE(text.find("Název výrobku"), std::string::npos) << "page " << page;
+    EXPECT_NE(text.find("Seznam chemických výrobků"), std::string::npos) << "page " << page;
+    EXPECT_NE(text.find("Strana " + std::to_string(page) + " z " + std::to_string(listPages)), std::string::npos)
+        << "page " << page;
+  }
+  const std::string last = pdfText(file, listPages + 1);
+  EXPECT_NE(last.find("Příliš žluťoučký kůň úpěl ďábelské ódy"), std::string::npos);
+  EXPECT_NE(last.find("1 234 567,89 Kč"), std::string::npos);
+  EXPECT_NE(last.find("List Druhý list"), std::string::npos);
+  EXPECT_NE(last.find("Strana 1 z 1"), std::string::npos);
+  EXPECT_EQ(all.find("tajné"), std::string::npos);  // hidden sheets are not printed
+
+  // Every font is embedded (a subset).
+  const std::string fonts = run("pdffonts", {QString::fromStdString(file)});
+  std::size_t lines = 0;
+  for (std::size_t at = fonts.find('\n', fonts.find("-----")); at != std::string::npos && at + 1 < fonts.size();
+       at = fonts.find('\n', at + 1)) {
+    const std::string line = fonts.substr(at + 1, fonts.find('\n', at + 1) - at - 1);
+    if (line.empty()) continue;
+    ++lines;
+    EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+  }
+  EXPECT_GE(lines, 1u);
+  EXPECT_NE(fonts.find("Carlito"), std::string::npos) << fonts;
+
+  // One bookmark per printed sheet, pointing at its first page.
+  const std::string xml = run("pdftohtml", {"-xml", "-i", "-stdout", "-q", QString::fromStdString(file)});
+  EXPECT_NE(xml.find("<item page=\"1\">Seznam výrobků</item>"), std::string::npos) << xml.substr(0, 400);
+  EXPECT_NE(xml.find("<item page=\"" + std::to_string(listPages + 1) + "\">Druhý list</item>"), std::string::npos);
+  EXPECT_EQ(xml.find(">Skrytý<"), std::string::npos);
+}
+
+TEST_F(PageExport, ActiveSheetAloneAndEmptyDocument) {
+  Workbook book = twoSheets();
+  book.setActiveSheet(2);
+  PdfExportOptions options;
+  options.sheets.choice = SheetChoice::Active;
+  const std::string file = path("active.pdf");
+  exportPdfFile(book, file, options);
+  EXPECT_EQ(pdfPages(file), 1);
+
+  Workbook empty;
+  empty.addSheet("Prázdný");
+  std::vector<std::pair<int, int>> progress;
+  options.sheets = {};
+  options.progress = [&](int page, int count) { progress.emplace_back(page, count); };
+  exportPdfFile(empty, path("empty.pdf"), options);
+  EXPECT_EQ(pdfPages(path("empty.pdf")), 1);
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 0}}));
+
+  // A folder that does not exist: an error, and no file.
+  try {
+    exportPdfFile(book, path("missing/out.pdf"), {});
+    ADD_FAILURE() << "no error";
+  } catch (const ETolvaException& e) {
+    EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report_create));
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path("missing/out.pdf"))));
+}
+
+// Documents of different workbooks are exported on worker threads at once, and each
+// comes out as it does alone.
+TEST_F(PageExport, ParallelExportsOnWorkerThreads) {
+  const auto exportOne = [this](int k) {
+    Workbook book = k % 2 ? samples::productList(60 + 10 * k) : samples::wideReport(40 + 10 * k);
+    const std::string file = path(("parallel" + std::to_string(k) + ".pdf").c_str());
+    exportPdfFile(book, file, {});
+    return std::pair(file, DocumentPages(book, {}).pageCount());
+  };
+  std::vector<std::future<std::pair<std::string, int>>> runs;
+  for (int k = 0; k < 4; ++k) runs.push_back(std::async(std::launch::async, exportOne, k));
+  for (auto& r : runs) {
+    auto [file, pages] = r.get();
+    EXPECT_EQ(pdfPages(file), pages) << file;
+    EXPECT_NE(pdfText(file, 1).find("Strana 1 z"), std::string::npos) << file;
+  }
+}
+
+// The sample pages at preview resolution against stored reference images. Set
+// TOLVA_UPDATE_REFERENCES=1 to write the references again after a deliberate change.
+TEST_F(PageExport, PageImagesMatchTheirReferences) {
+  struct Case {
+    const char* name;
+    Workbook book;
+  };
+  Case cases[] = {{"list", samples::productList(60)}, {"card", samples::productCard()}, {"report", samples::wideReport(30)}};
+  PageFields fields;
+  fields.printed = QDateTime(QDate(2026, 12, 14), QTime(8, 0));
+  const bool update = qEnvironmentVariableIsSet("TOLVA_UPDATE_REFERENCES");
+  for (auto& c : cases) {
+    const DocumentPages doc(c.book, {});
+    ASSERT_GE(doc.pageCount(), 1) << c.name;
+    const QImage image = renderPageImage(doc, 0, 96, fields);
+    const QString reference = QStringLiteral(TOLVA_SOURCE_DIR "/tests/workbook/data/page_%1.png").arg(c.name);
+    if (update) {
+      ASSERT_TRUE(image.save(reference));
+      continue;
+    }
+    QImage expected(reference);
+    ASSERT_FALSE(expected.isNull()) << reference.toStdString();
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), expected.size()) << c.name;
+    // Anti-aliasing may differ by a shade; layout faults change whole areas.
+    long long differing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if (std::abs(qGray(a[x]) - qGray(b[x])) > 48) ++differing;
+    }
+    EXPECT_LT(differing, image.width() * image.height() / 500) << c.name;
+  }
+}
+
+TEST(TextExport, RowsOfTheirOwnLengthBomTabsAndCrLf) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  s.setText(1, 1, "a");
+  s.setNumber(1, 2, 1.5);
+  s.setText(1, 3, "č");
+  s.setDate(2, 1, 46000);
+  s.setFormula(2, 3, "1+1", CellValue::fromNumber(2));
+  Style framed;
+  framed.borders.top.style = BorderStyle::Thin;
+  s.setStyle(3, 1, framed);  // a row whose only cell has no value
+  s.setRowHeight(4, 30);     // a row without cells ends the sheet
+  EXPECT_EQ(tabSeparatedText(s), "\xEF\xBB\xBF" "a\t1.5\t\xC4\x8D\r\n46000\t\t2\r\n\r\n");
+
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("out.txt").toStdString();
+  writeTabSeparatedText(s, file);
+  QFile f(QString::fromStdString(file));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), tabSeparatedText(s));
+  const std::string missing = dir.filePath("no/such/folder.txt").toStdString();
+  EXPECT_THROW(writeTabSeparatedText(s, missing), ETolvaException);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+}
