@@ -13,6 +13,7 @@
 #include "client/protocol_settings.h"
 #include "data_service.h"
 #include "http_server.h"
+#include "initial_data_files.h"
 #include "seed_loader.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
       std::cerr << "seed loaded: " << report.schemas << " schemas, " << report.tables << " tables, "
                 << report.rows << " rows, " << report.files << " files\n";
     }
+    BuildInitialDataFiles(service.Database(), InitialDataFolder(service.FilesRoot()));
     THttpServer server(service, {port, https, maxBody, 4});
     server.Start();
     std::cout << "listening on " << server.Url() << std::endl;
