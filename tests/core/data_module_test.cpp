@@ -47,9 +47,20 @@ class RecordingClient : public TExchangeClient {
   std::vector<std::string>& logins_;
 };
 
+// A closed loopback port: the data service is down.
+constexpr const char* kServiceDown = "http://127.0.0.1:9/";
+
 class DataModule : public testing::Test {
  protected:
-  void SetUp() override { service = std::make_unique<ServiceProcess>(serviceData.path()); }
+  // One service for the whole suite: starting it costs seconds with sanitizers.
+  static void SetUpTestSuite() {
+    serviceData = new TempDir();
+    service = new ServiceProcess(serviceData->path());
+  }
+  static void TearDownTestSuite() {
+    delete service;
+    delete serviceData;
+  }
 
   // The settings file pointing at the service (or at a port where nothing listens).
   void WriteSettings(const std::string& url) {
@@ -76,9 +87,9 @@ class DataModule : public testing::Test {
   std::int64_t Rows(TDataModul& dm, LoadData ld) { return dm.Registry().GetObject(ld)->Count(); }
   std::string SnapshotPath() const { return data / "cache/cache"; }
 
-  TempDir serviceData, data, settingsRoot;
-  TempDir& settings = settingsRoot;
-  std::unique_ptr<ServiceProcess> service;
+  static inline TempDir* serviceData = nullptr;
+  static inline ServiceProcess* service = nullptr;
+  TempDir data, settings;
   std::vector<std::string> logins, webPorts, status;
 };
 
@@ -123,7 +134,7 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
   }
 
   // Service down: still the snapshot, and "no connection".
-  service->Stop();
+  WriteSettings(kServiceDown);
   {
     TDataModul dm(Options());
     EXPECT_TRUE(dm.DatabaseReady());
@@ -144,7 +155,7 @@ TEST_F(DataModule, DamagedSnapshotStartsFromFallBackOrInitialData) {
   WriteFile(SnapshotPath(), good.substr(0, good.size() / 2));
   WriteFile(SnapshotPath() + kSnapshotFallbackSuffix, good);
   fs::remove_all(data / "template");
-  service->Stop();
+  WriteSettings(kServiceDown);
   {
     TDataModul dm(Options());
     EXPECT_TRUE(dm.DatabaseReady());
