@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/body_codec.h"
@@ -71,6 +72,10 @@ void ConfigureEncodingForUrl(TServiceExchange& exchange);
 // The request address: scheme, host and port of serviceUrl + "/" + endpoint path.
 // Throws ETolvaException (ERR_URL) for an address without scheme or host.
 std::string ExchangeUrl(const std::string& serviceUrl, int endpoint);
+
+// The value of a response header line (the last one of that name, compared
+// without regard to case); empty when absent.
+std::string ResponseHeaderValue(const std::string& headers, std::string_view name);
 
 // Runs one exchange. `pause` waits between attempts (tests pass a no-op).
 void RunExchange(TServiceExchange& exchange, const TTransportFactory& transports,

@@ -2,8 +2,9 @@
 #include "core/app_setting_json.h"
 
 #include <boost/json.hpp>
-#include <cctype>
 #include <variant>
+
+#include "foundation/text_editing.h"
 
 namespace json = boost::json;
 
@@ -49,17 +50,9 @@ const Member<TAppSetting> kSettingMembers[] = {
 constexpr const char* kLabelSettingName = "LabelSetting";
 constexpr const char* kMinimizeMainName = "MinimizeMain";
 
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 const json::value* FindNoCase(const json::object& object, std::string_view name) {
   for (const auto& member : object)
-    if (SameNameNoCase(member.key(), name)) return &member.value();
+    if (SameTextASCII(member.key(), name)) return &member.value();
   return nullptr;
 }
 

@@ -14,18 +14,7 @@ namespace {
 bool IsSwitch(const std::string& param) { return !param.empty() && (param[0] == '-' || param[0] == '/'); }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+  return text.size() >= prefix.size() && SameTextASCII(text.substr(0, prefix.size()), prefix);
 }
 
 std::string WithTrailingSlash(std::string folder) {
@@ -45,7 +34,7 @@ TEnvLookup ProcessEnvironment() {
 
 bool HasSwitch(const std::vector<std::string>& params, const std::string& name) {
   for (const auto& p : params)
-    if (IsSwitch(p) && EqualsNoCase(std::string_view(p).substr(1), name)) return true;
+    if (IsSwitch(p) && SameTextASCII(std::string_view(p).substr(1), name)) return true;
   return false;
 }
 
@@ -94,7 +83,7 @@ void ParseCmdLine(TCmdLineRecord& record, const std::vector<std::string>& params
 
   if (auto iniPath = FindSwitchValue(params, "inipath")) {
     std::string folder;
-    if (UpperAscii(TrimUTF8(*iniPath)) == "CURRENTUSER") {
+    if (UpperUTF8(TrimUTF8(*iniPath)) == "CURRENTUSER") {
       folder = SettingsFolder(FolderOwner::User);
     } else {
       for (char c : *iniPath)

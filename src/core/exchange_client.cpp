@@ -2,7 +2,6 @@
 #include "core/exchange_client.h"
 
 #include <boost/json.hpp>
-#include <cctype>
 #include <filesystem>
 
 #include "client/body_codec.h"
@@ -26,29 +25,6 @@ namespace {
 
 // Downloaded initial data files and templates are far below this.
 constexpr std::size_t kMaxDownload = 512u << 20;
-
-std::string HeaderValue(const std::string& headers, std::string_view name) {
-  std::size_t at = 0;
-  while (at < headers.size()) {
-    std::size_t end = headers.find('\n', at);
-    if (end == std::string::npos) end = headers.size();
-    std::string_view line(headers.data() + at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto colon = line.find(':');
-    if (colon == name.size()) {
-      bool same = true;
-      for (std::size_t i = 0; i < name.size() && same; ++i)
-        same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(name[i]));
-      if (same) {
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        return std::string(value);
-      }
-    }
-    at = end + 1;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -111,7 +87,7 @@ std::string TExchangeClient::TemplateFile(const std::string& name, const std::st
   RunExchange(x, transports_);
   connected_ = x.state != TServiceResult::NoConnection;
   if (x.state != TServiceResult::Ok) return {};
-  for (const auto& section : DecodeMultipart(HeaderValue(x.responseHeaders, "Content-Type"), x.result)) {
+  for (const auto& section : DecodeMultipart(ResponseHeaderValue(x.responseHeaders, "Content-Type"), x.result)) {
     if (section.contentType != "deflate") continue;
     try {
       const std::string content = DecodeBody(TBodyEncoding::Gzip, section.content, kMaxDownload);

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <boost/json.hpp>
-#include <cctype>
 #include <filesystem>
 
 #include "foundation/files_folders.h"
 #include "foundation/log.h"
 #include "foundation/scramble_phrases.h"
+#include "foundation/text_editing.h"
 #include "foundation/tolva_crypt.h"
 #include "foundation/tolva_exception.h"
 #include "platform/mapped_file.h"
@@ -26,14 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kOldSuffix = ".old";
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string ProgramFolder() {
   std::error_code ec;
@@ -89,7 +81,7 @@ json::object DefaultSettingsDocument() {
 const json::value* SettingsMember(const json::value& document, std::string_view name) {
   if (!document.is_object()) return nullptr;
   for (const auto& m : document.get_object())
-    if (SameNoCase(m.key(), name)) return &m.value();
+    if (SameTextASCII(m.key(), name)) return &m.value();
   return nullptr;
 }
 
