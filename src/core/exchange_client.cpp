@@ -64,7 +64,8 @@ struct TExchangeClient::Exchange {
 };
 
 bool TExchangeClient::TestConnection() {
-  TServiceExchange x = Exchange::Make(registry_, TServiceEndpoint::Test, "test", "test", timeoutMs_);
+  TServiceExchange x = Exchange::Make(registry_, TServiceEndpoint::Test, "test", "test", kConnectionTestTimeoutMs);
+  x.connectionTest = true;
   RunExchange(x, transports_);
   connected_ = x.state != TServiceResult::NoConnection;
   return x.state == TServiceResult::Ok;
@@ -82,8 +83,9 @@ std::string TExchangeClient::TemplateFile(const std::string& name, const std::st
 
   json::object request{{"typ", "template"}, {"file", file}, {"lic", account}, {"id", 0}};
   TServiceExchange x =
-      Exchange::Make(registry_, TServiceEndpoint::Download, "downloadfile", json::serialize(request), timeoutMs_);
+      Exchange::Make(registry_, TServiceEndpoint::Download, "downloadfile", json::serialize(request), kExchangeTimeoutMs);
   x.rawAnswer = true;
+  x.maxAnswerBytes = kMaxDownload;
   RunExchange(x, transports_);
   connected_ = x.state != TServiceResult::NoConnection;
   if (x.state != TServiceResult::Ok) return {};

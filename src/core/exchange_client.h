@@ -34,6 +34,5 @@ class TExchangeClient : public IDataModuleClient {
   struct Exchange;
   TAllData& registry_;
   TTransportFactory transports_;
-  int timeoutMs_ = 10000;
   bool connected_ = false;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/char_classes.h"
 #include "foundation/synlz_file.h"
 #include "foundation/tolva_crypt.h"
 #include "foundation/tolva_exception.h"
@@ -23,7 +24,7 @@ struct SqliteFree {
 bool ValidSchemaName(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    if (!IsWordChar(c)) return false;
   return true;
 }
 
