@@ -15,6 +15,7 @@
 #include "client/protocol_settings.h"
 #include "data_service.h"
 #include "http_server.h"
+#include "initial_data_files.h"
 #include "seed_loader.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    BuildInitialDataFiles(service->Database(), InitialDataFolder(service->FilesRoot()));
     http.threads = 4;
     THttpServer server(*service, http);
     server.Start();

@@ -102,6 +102,10 @@ void HandOver(TServiceExchange& x) {
 }
 }  // namespace
 
+std::string ResponseHeaderValue(const std::string& headers, std::string_view name) {
+  return HeaderValue(headers, name);
+}
+
 void ConfigureEncodingForUrl(TServiceExchange& x) {
   const bool https = x.serviceUrl.rfind("https:", 0) == 0 || x.serviceUrl.rfind("HTTPS:", 0) == 0;
   x.encoding = https ? TBodyEncoding::SynLZ : TBodyEncoding::SynShaAes;

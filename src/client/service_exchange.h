@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/body_codec.h"
@@ -89,6 +90,10 @@ void ConfigureEncodingForUrl(TServiceExchange& exchange);
 // The request address: scheme, host and port of serviceUrl + "/" + endpoint path.
 // Throws ETolvaException (ERR_URL) for an address without scheme or host.
 std::string ExchangeUrl(const std::string& serviceUrl, int endpoint);
+
+// The value of a response header line (the last one of that name, compared
+// without regard to case); empty when absent.
+std::string ResponseHeaderValue(const std::string& headers, std::string_view name);
 
 // Runs one exchange. `pause` waits between attempts (empty: the thread sleeps;
 // tests pass a no-op).

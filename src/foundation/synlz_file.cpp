@@ -120,3 +120,49 @@ std::optional<std::string> ReadSynLzFile(const std::filesystem::path& file, std:
   }
   return result;
 }
+
+std::optional<std::string> PackSynLz(std::string_view bytes, std::uint32_t magic) {
+  LZ4F_preferences_t prefs{};
+  prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+  prefs.frameInfo.contentSize = bytes.size();
+  prefs.frameInfo.blockSizeID = LZ4F_max4MB;
+  std::string out(4 + LZ4F_compressFrameBound(bytes.size(), &prefs), '\0');
+  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(magic >> (8 * i));
+  const std::size_t n = LZ4F_compressFrame(out.data() + 4, out.size() - 4, bytes.data(), bytes.size(), &prefs);
+  if (LZ4F_isError(n)) return std::nullopt;
+  out.resize(4 + n);
+  return out;
+}
+
+std::optional<std::string> UnpackSynLz(std::string_view container, std::uint32_t magic) {
+  if (container.size() < 4) return std::nullopt;
+  std::uint32_t found = 0;
+  for (int i = 0; i < 4; ++i) found |= static_cast<std::uint32_t>(static_cast<unsigned char>(container[i])) << (8 * i);
+  if (found != magic) return std::nullopt;
+  DecompressionContext dc;
+  if (!dc.ctx) return std::nullopt;
+  const char* in = container.data() + 4;
+  std::size_t left = container.size() - 4;
+  LZ4F_frameInfo_t info{};
+  std::size_t used = left;
+  std::size_t expect = LZ4F_getFrameInfo(dc.ctx, &info, in, &used);
+  if (LZ4F_isError(expect)) return std::nullopt;
+  in += used;
+  left -= used;
+  // The announced size is only a hint (bounded), never trusted for more.
+  std::string result;
+  if (info.contentSize > 0 && info.contentSize <= (1ull << 32)) result.reserve(static_cast<std::size_t>(info.contentSize));
+  std::vector<char> output(4u << 20);
+  while (expect != 0) {
+    if (left == 0) return std::nullopt;  // cut off before the end of the frame
+    std::size_t inSize = left;
+    std::size_t outSize = output.size();
+    expect = LZ4F_decompress(dc.ctx, output.data(), &outSize, in, &inSize, nullptr);
+    if (LZ4F_isError(expect) || (inSize == 0 && outSize == 0)) return std::nullopt;
+    result.append(output.data(), outSize);
+    in += inSize;
+    left -= inSize;
+  }
+  if (left != 0) return std::nullopt;
+  return result;
+}

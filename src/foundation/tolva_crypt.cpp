@@ -184,6 +184,10 @@ bool WriteScrambledFile(const std::filesystem::path& path, std::string_view byte
     ::unlink(temporary.c_str());
     return false;
   }
+  // The rename itself reaches the disk only with its folder.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) ::fsync(dir.fd);
   return true;
 }
 

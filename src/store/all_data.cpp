@@ -6,6 +6,7 @@
 #include "foundation/tolva_exception.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/file_data.h"
 #include "store/sqlite_store.h"
 #include "store/store_tables.h"
 #include "store/table_catalogue.h"
@@ -77,7 +78,7 @@ LoadData TAllData::AddTable(LoadData ld, std::int64_t fileId) {
     case TTableKind::Visual: table = std::make_unique<TVisualData>(*this, StoreOpened, ld); break;
     case TTableKind::Basic: table = std::make_unique<TBasicData>(*this, StoreOpened, ld); break;
     // The settings-file table is created at once, as the settings file needs it.
-    case TTableKind::File: table = std::make_unique<TBasicData>(*this, true, ld); break;
+    case TTableKind::File: table = std::make_unique<TFileData>(*this, true, ld); break;
     case TTableKind::DataFile: table = TTableData::Create(*this, fileId, ld); break;
     case TTableKind::None: break;
   }

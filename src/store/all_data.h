@@ -126,6 +126,22 @@ class TAllData : public ITranslationSource {
   // Held for the whole use of the other-language scratch table (ldLngTemp).
   std::unique_lock<std::mutex> LockLanguageScratch() { return std::unique_lock(lngTempLock_); }
 
+  // ---- Local settings rows (ldLocalIni): one row per setting, named by its "n".
+  // Every write sets Modified so that the snapshot is written at shutdown.
+  // Main thread.
+  // Replaces the row named name by the document (which carries "n" = name).
+  bool StoreLocalRecord(const boost::json::object& document, const std::string& name);
+  // The same with the document's JSON text; true.
+  bool StoreLocalRow(const std::string& jsonText, const std::string& name);
+  // Sets named fields of the row name (keyIndex -1), or of the row name whose
+  // field names[keyIndex] holds values[keyIndex]. The new row holds "n" and
+  // the given fields only; a row whose fields all equal the values (as
+  // trimmed text) is left alone. True when no matching row existed before.
+  bool StoreLocalValues(const std::string& name, const std::vector<std::string>& names,
+                        const std::vector<boost::json::value>& values, int keyIndex);
+  // The document of the row name ("data"); nothing when there is none.
+  std::optional<std::string> LocalRowData(const std::string& name);
+
   // Open data-file tables (ldtableN); never below 0.
   int OpenDataFileCount() const;
   void ChangeOpenDataFileCount(int delta);

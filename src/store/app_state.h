@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundation/format_settings.h"
+#include "platform/proxy_detection.h"
 #include "store/app_setting.h"
 #include "store/load_data.h"
 #include "store/table_catalogue.h"
@@ -36,6 +37,7 @@ class tState {
   int TimeZoneBias = 7200000;  // ms to add to UTC for local time
   std::string CachePath, DataPath, ServicePath, HelpPath, IniPath, LogPath;
   boost::json::value Settings;  // the settings file's document
+  TProxyInfo Proxy;             // the proxy the service calls use
   TAppSetting AppSetting;
   std::string CustomerCode;  // customer schema name, the "lic" of requests
   TUser User;

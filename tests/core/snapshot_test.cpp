@@ -1,0 +1,163 @@
+// The snapshot file: what goes in, what comes back, and what a damaged file
+// or a failed write does to the store and to the previous snapshot.
+#include "core/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/scramble_phrases.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/sqlite_store.h"
+#include "support/temp_dir.h"
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::TempDir;
+
+// One store with its registry and a few tables of every kind.
+struct Store {
+  explicit Store(bool fill) : reg(state) {
+    reg.StoreOpened = true;
+    for (LoadData ld : {ldLocalIni, ldTranslator, ldProducer, ldTemp}) EXPECT_EQ(reg.AddTable(ld), ld);
+    if (!fill) return;
+    Put(ldTranslator, {{1, 100}, {2, 300}});
+    Put(ldProducer, {{5, 50}, {2000001, 900}});  // the second one is the customer's own
+    Put(ldTemp, {{1, 1}});
+    Put(ldLocalIni, {{1, 7}});
+  }
+  void Put(LoadData ld, const std::vector<std::pair<std::int64_t, std::int64_t>>& rows) {
+    json::array arr;
+    for (auto [id, stamp] : rows)
+      arr.push_back(json::object{{"id", id}, {"data", json::object{{"n", "row" + std::to_string(id)}}},
+                                 {"lastmodifieddate", stamp}});
+    std::int64_t highest = 0;
+    TUpdateRecordArray actions;
+    reg.GetObject(ld)->MergeRows(json::serialize(arr), highest, actions, true);
+  }
+  std::vector<std::int64_t> Ids(LoadData ld) {
+    std::vector<std::int64_t> ids;
+    auto s = state.Server->Prepare("SELECT id FROM " + reg.GetObject(ld)->SqlName() + " ORDER BY id");
+    while (s.Step()) ids.push_back(s.ColumnInt64(0));
+    return ids;
+  }
+  bool Empty() { return Ids(ldTranslator).empty() && Ids(ldProducer).empty() && Ids(ldLocalIni).empty(); }
+
+  tState state;
+  TAllData reg;
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class Snapshot : public testing::Test {
+ protected:
+  std::string Path() const { return dir / kSnapshotName; }
+  // Writes the filled store's snapshot.
+  void WriteGood() {
+    Store source(true);
+    ASSERT_TRUE(WriteSnapshotFile(source.reg, Path()));
+  }
+  TempDir dir;
+};
+
+TEST_F(Snapshot, RoundTripKeepsSnapshotTablesWithoutOwnRows) {
+  WriteGood();
+  EXPECT_FALSE(fs::exists(Path() + kSnapshotFallbackSuffix));
+  EXPECT_EQ(fs::status(Path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  Store target(false);
+  ASSERT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+  EXPECT_EQ(target.Ids(ldTranslator), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(target.Ids(ldProducer), (std::vector<std::int64_t>{5}));
+  EXPECT_EQ(target.Ids(ldLocalIni), (std::vector<std::int64_t>{1}));
+  EXPECT_TRUE(target.Ids(ldTemp).empty());  // not a snapshot table
+  EXPECT_EQ(target.reg.GetObject(ldTranslator)->GetLastModifieddate(0), "300");
+  EXPECT_EQ(target.reg.GetObject(ldProducer)->GetLastModifieddate(0), "50");
+  EXPECT_EQ(target.reg.GetObject(ldTranslator)->RowCount(), 2);
+  // The wrong phrase reads nothing.
+  Store other(false);
+  EXPECT_FALSE(ImportSnapshotFile(other.reg, Path(), InitialDataPassPhrase()));
+  EXPECT_FALSE(ImportSnapshotFile(other.reg, dir / "missing", DataFilePassPhrase()));
+}
+
+TEST_F(Snapshot, DamagedFilesAreRefusedWhole) {
+  WriteGood();
+  const std::string good = ReadBytes(Path());
+  ASSERT_GT(good.size(), 200u);
+  std::vector<std::pair<std::string, std::string>> damaged;
+  for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{11}, good.size() / 2, good.size() - 1})
+    damaged.emplace_back("cut at " + std::to_string(cut), good.substr(0, cut));
+  for (std::size_t at : {std::size_t{1}, std::size_t{6}, std::size_t{40}, good.size() / 2, good.size() - 2}) {
+    std::string flipped = good;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
+    damaged.emplace_back("bit flip at " + std::to_string(at), flipped);
+  }
+  damaged.emplace_back("bytes after the end", good + "x");
+  for (const auto& [what, bytes] : damaged) {
+    WriteBytes(Path(), bytes);
+    Store target(false);
+    EXPECT_FALSE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase())) << what;
+    EXPECT_TRUE(target.Empty()) << what;
+    // Nothing is left attached: the good file imports afterwards.
+    WriteBytes(Path(), good);
+    EXPECT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase())) << what;
+  }
+}
+
+TEST_F(Snapshot, ACopyThatFailsHalfwayLoadsNothing) {
+  WriteGood();
+  Store target(false);
+  target.Put(ldProducer, {{5, 1}});  // the file's producer row collides with this one
+  EXPECT_FALSE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+  EXPECT_TRUE(target.Ids(ldTranslator).empty());
+  EXPECT_EQ(target.Ids(ldProducer), (std::vector<std::int64_t>{5}));
+}
+
+TEST_F(Snapshot, FailedWriteAtEachStepKeepsThePreviousSnapshot) {
+  {
+    Store first(false);
+    first.Put(ldTranslator, {{1, 10}});
+    ASSERT_TRUE(WriteSnapshotFile(first.reg, Path()));
+  }
+  for (TSnapshotStep failing : {TSnapshotStep::Prepare, TSnapshotStep::Pack, TSnapshotStep::Backup,
+                                TSnapshotStep::Write, TSnapshotStep::Cleanup}) {
+    Store second(true);
+    EXPECT_FALSE(WriteSnapshotFile(second.reg, Path(), [&](TSnapshotStep s) { return s != failing; }))
+        << static_cast<int>(failing);
+    EXPECT_FALSE(fs::exists(Path() + kSnapshotFallbackSuffix)) << static_cast<int>(failing);
+    EXPECT_FALSE(fs::exists(Path() + ".tmp")) << static_cast<int>(failing);
+    Store check(false);
+    ASSERT_TRUE(ImportSnapshotFile(check.reg, Path(), DataFilePassPhrase())) << static_cast<int>(failing);
+    EXPECT_EQ(check.Ids(ldTranslator), (std::vector<std::int64_t>{1})) << static_cast<int>(failing);
+  }
+}
+
+TEST_F(Snapshot, ACrashBetweenBackupAndRenameLeavesTheFallBack) {
+  // What a crash leaves: the fall-back copy and an unfinished temporary file.
+  WriteGood();
+  fs::copy_file(Path(), Path() + kSnapshotFallbackSuffix);
+  WriteBytes(Path() + ".tmp", "half a fi");
+  Store target(false);
+  EXPECT_TRUE(ImportSnapshotFile(target.reg, Path() + kSnapshotFallbackSuffix, DataFilePassPhrase()));
+  // The next save cleans up after it.
+  Store again(true);
+  EXPECT_TRUE(WriteSnapshotFile(again.reg, Path()));
+  EXPECT_FALSE(fs::exists(Path() + kSnapshotFallbackSuffix));
+  EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+}
+
+}  // namespace

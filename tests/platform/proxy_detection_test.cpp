@@ -1,0 +1,155 @@
+// Proxy detection from the environment and the desktop settings, with real
+// TCP connect tests on loopback.
+#include "platform/proxy_detection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// A loopback port that accepts connections while the object lives.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 8);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = std::to_string(ntohs(a.sin_port));
+  }
+  ~Listener() { ::close(fd_); }
+  const std::string& Port() const { return port_; }
+
+ private:
+  int fd_;
+  std::string port_;
+};
+
+// A loopback port where nothing listens.
+std::string ClosedPort() {
+  Listener l;
+  return l.Port();
+}
+
+TProxySources Sources(std::map<std::string, std::string> env, std::string desktop = {}) {
+  TProxySources s;
+  s.env = [env](const std::string& name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  s.desktopSettingsFile = std::move(desktop);
+  return s;
+}
+
+TEST(ProxyDetection, TestProxy) {
+  Listener open;
+  EXPECT_EQ(TestProxy("", ""), 0);
+  EXPECT_EQ(TestProxy("127.0.0.1", open.Port(), 1000), 0);
+  EXPECT_EQ(TestProxy("127.0.0.1", ClosedPort(), 1000), kProxyUnreachable);
+  EXPECT_EQ(TestProxy("127.0.0.1", "", 1000), kProxyUnreachable);
+  EXPECT_EQ(TestProxy("no-such-host.invalid", "80", 1000), kProxyUnreachable);
+}
+
+TEST(ProxyDetection, UnroutableAddressEndsAtTheTimeOut) {
+  const auto start = std::chrono::steady_clock::now();
+  // 192.0.2.0/24 is reserved for documentation: nothing answers there.
+  EXPECT_EQ(TestProxy("192.0.2.1", "3128", 200), kProxyUnreachable);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST(ProxyDetection, CandidatesInOrder) {
+  Listener p2;
+  TProxyInfo info;
+  info.ProxyList = "127.0.0.1:" + ClosedPort() + "; 127.0.0.1:" + p2.Port();
+  EXPECT_EQ(TestCandidates(info, 1000), 0);
+  EXPECT_EQ(info.ProxyURL, "127.0.0.1");
+  EXPECT_EQ(info.Port, p2.Port());
+  EXPECT_EQ(info.ActiveProxy, 1);
+  EXPECT_EQ(info.ProxyCount, 1);
+
+  TProxyInfo noPort;
+  noPort.ProxyList = "127.0.0.1";
+  EXPECT_EQ(TestCandidates(noPort, 1000), kProxyUnreachable);
+  TProxyInfo empty;
+  EXPECT_EQ(TestCandidates(empty), 0);
+  EXPECT_EQ(empty.ProxyCount, -1);
+}
+
+TEST(ProxyDetection, AddressesAndBypass) {
+  const std::pair<std::string, std::string> addresses[] = {
+      {"http://user:secret@proxy.example:8080/", "proxy.example:8080"},
+      {"proxy.example:3128", "proxy.example:3128"},
+      {"http://proxy.example", "proxy.example:1080"},
+      {"http://[::1]:8080", "[::1]:8080"},
+      {"  ", ""},
+  };
+  for (const auto& [in, out] : addresses) EXPECT_EQ(ProxyHostPort(in), out) << in;
+  EXPECT_TRUE(BypassesProxy("svc.example.com", "localhost, .example.com"));
+  EXPECT_TRUE(BypassesProxy("example.com", "example.com"));
+  EXPECT_TRUE(BypassesProxy("anything", "*"));
+  EXPECT_FALSE(BypassesProxy("badexample.com", "example.com"));
+  EXPECT_FALSE(BypassesProxy("svc.example.com", ""));
+}
+
+TEST(ProxyDetection, EnvironmentThenDesktop) {
+  Listener proxy;
+  const std::string good = "127.0.0.1:" + proxy.Port();
+  TProxyInfo info;
+
+  // Nothing configured: no list, result 0, not valid.
+  EXPECT_EQ(DetectProxy("svc.example", "https", "443", info, Sources({}), 1000), 0);
+  EXPECT_FALSE(info.Valid);
+  EXPECT_EQ(info.ProxyList, "");
+
+  // Upper or lower case, by scheme.
+  EXPECT_EQ(DetectProxy("svc.example", "https", "443", info, Sources({{"HTTPS_PROXY", "http://" + good}}), 1000), 0);
+  EXPECT_TRUE(info.Valid);
+  EXPECT_EQ(info.ProxyList, good);
+  DetectProxy("svc.example", "http", "80", info, Sources({{"https_proxy", "http://" + good}}), 1000);
+  EXPECT_FALSE(info.Valid);  // the https proxy is not the http one
+
+  // no_proxy sends the service direct.
+  DetectProxy("svc.example", "https", "443", info,
+              Sources({{"https_proxy", good}, {"no_proxy", "localhost,.example"}}), 1000);
+  EXPECT_FALSE(info.Valid);
+  EXPECT_EQ(info.ProxyList, "");
+
+  // An unreachable proxy is reported, not used.
+  EXPECT_EQ(DetectProxy("svc.example", "https", "443", info,
+                        Sources({{"https_proxy", "127.0.0.1:" + ClosedPort()}}), 1000),
+            kProxyUnreachable);
+  EXPECT_FALSE(info.Valid);
+
+  // The desktop's manual settings, when the environment names none.
+  TempDir dir;
+  WriteFile(dir / "kioslaverc", "[Proxy Settings]\nProxyType=1\nhttpsProxy=http://127.0.0.1 " + proxy.Port() +
+                                    "\nNoProxyFor=localhost\n");
+  DetectProxy("svc.example", "https", "443", info, Sources({}, dir / "kioslaverc"), 1000);
+  EXPECT_TRUE(info.Valid);
+  EXPECT_EQ(info.Port, proxy.Port());
+  EXPECT_EQ(info.ProxyBypass, "localhost");
+
+  // A configuration script is never fetched: nothing to test, flagged only.
+  WriteFile(dir / "kioslaverc", "[Proxy Settings]\nProxyType=2\nProxy Config Script=http://wpad/wpad.dat\n");
+  EXPECT_EQ(DetectProxy("svc.example", "https", "443", info, Sources({}, dir / "kioslaverc"), 1000), 0);
+  EXPECT_TRUE(info.ProxyAutoDetected);
+  EXPECT_FALSE(info.Valid);
+}
+
+}  // namespace
