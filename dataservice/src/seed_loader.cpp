@@ -1,5 +1,6 @@
 // Seed loading: one JSON file per table, so seed files can be written and
-// reviewed one table at a time.
+// reviewed one table at a time. A table may have further files named
+// "table.part.json" (rows of another language, a topic of their own).
 #include "seed_loader.h"
 
 #include <boost/json.hpp>
@@ -74,7 +75,8 @@ TSeedReport LoadSeed(TServiceDatabase& db, const fs::path& seedDir, const fs::pa
       if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-      const std::string table = file.stem().string();
+      const std::string stem = file.stem().string();
+      const std::string table = stem.substr(0, stem.find('.'));
       if (!TServiceDatabase::ValidName(table))
         throw ETolvaException(TError::Err_invalid_name, {"seed table name", file.string()});
       const json::value value = ReadJsonFile(file);

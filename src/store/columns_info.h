@@ -19,6 +19,7 @@ struct TColumnInfo {
   std::uint8_t TypeCode = 0;
   std::uint8_t Display = 0;
   std::uint8_t Alignment = 0;  // 0 left, 1 right, 2 centre
+  bool PerLanguage = false;    // type code "m": the value differs by language
   // Table-level values, kept in element 0 only.
   bool TableFlag = false;
   std::string Title;

@@ -23,6 +23,7 @@
 #include "foundation/crc32c.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/unique_id.h"
+#include "exchange_client.h"
 #include "http_server.h"
 #include "service_fixture.h"
 
@@ -39,42 +40,6 @@ std::string Inflate(const std::string& in) {
   out.resize(size);
   return out;
 }
-
-// The client side of one test: the envelope fields of a logged-in user.
-struct Client {
-  std::string url, caFile, lic = "demo", user = "admin";
-  std::shared_ptr<const TJWTS3512> signer = std::shared_ptr<const TJWTS3512>(&TestSigner(), [](auto*) {});
-
-  TServiceExchange Make(TServiceEndpoint endpoint, const std::string& function,
-                        const std::string& payload, bool token = true) const {
-    TServiceExchange x;
-    x.className = "THTTPStaticThread";
-    x.serviceUrl = url + "ignored/path";
-    x.caFile = caFile;
-    x.endpoint = static_cast<int>(endpoint);
-    x.functionName = function;
-    ConfigureEncodingForUrl(x);
-    TEnvelopeFields f;
-    f.function = function;
-    f.user = user;
-    f.rights = 0xFFFF;
-    f.lic = lic;
-    f.lang = "CZ";
-    f.version = "0.1.0";
-    f.os = "Linux" + HomeModeSuffix(std::nullopt);
-    x.requestText = InsertPayload(BuildRequestEnvelope(f), payload);
-    if (token) x.tokenClaims = "{\"lic\":" + lic + "}";
-    x.signer = signer;
-    return x;
-  }
-
-  TServiceExchange Run(TServiceEndpoint endpoint, const std::string& function,
-                       const std::string& payload, bool token = true) const {
-    auto x = Make(endpoint, function, payload, token);
-    RunExchange(x, CurlTransportFactory());
-    return x;
-  }
-};
 
 class EndToEnd : public ServiceFixture, public ::testing::WithParamInterface<bool> {
  protected:

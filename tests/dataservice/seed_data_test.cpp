@@ -28,12 +28,16 @@ json::array ReadSeedFile(const fs::path& path) {
   return json::parse(text.str()).as_array();
 }
 
-// The rows of one seed table in one language (rows of "A" count for every language).
+// The rows of one seed table (all its files) in one language (rows of "A" count for every language).
 json::array Rows(const std::string& schema, const std::string& table, const std::string& lang = "") {
   json::array rows;
-  for (const auto& row : ReadSeedFile(kSeed / schema / (table + ".json"))) {
-    const std::string rowLang(row.as_object().at("lang").as_string());
-    if (lang.empty() || rowLang == lang || rowLang == "A") rows.push_back(row);
+  for (const auto& file : fs::directory_iterator(kSeed / schema)) {
+    const std::string stem = file.path().stem().string();
+    if (stem.substr(0, stem.find('.')) != table) continue;
+    for (const auto& row : ReadSeedFile(file.path())) {
+      const std::string rowLang(row.as_object().at("lang").as_string());
+      if (lang.empty() || rowLang == lang || rowLang == "A") rows.push_back(row);
+    }
   }
   return rows;
 }
@@ -81,14 +85,18 @@ TEST_F(SeedData, LoadsWholeIntoAFreshDatabaseKeepingEveryLanguageRow) {
     if (!schema.is_directory() || schema.path().filename() == "files" ||
         schema.path().filename() == "operations")
       continue;
+    // A table's rows may come in several files ("table.json", "table.part.json").
+    std::map<std::string, std::size_t> tableRows;
     for (const auto& file : fs::directory_iterator(schema.path())) {
-      const auto table = file.path().stem().string();
+      const auto stem = file.path().stem().string();
       const auto rows = ReadSeedFile(file.path());
       seedRows += static_cast<int>(rows.size());
-      // Rows of several languages may share an identifier; each must be stored.
-      EXPECT_EQ(db.RowsSince(schema.path().filename().string(), table, 0, "").size(), rows.size())
-          << schema.path().filename() << "/" << table;
+      tableRows[stem.substr(0, stem.find('.'))] += rows.size();
     }
+    // Rows of several languages may share an identifier; each must be stored.
+    for (const auto& [table, count] : tableRows)
+      EXPECT_EQ(db.RowsSince(schema.path().filename().string(), table, 0, "").size(), count)
+          << schema.path().filename() << "/" << table;
   }
   EXPECT_EQ(report.rows, seedRows);
 
@@ -157,6 +165,41 @@ TEST_F(SeedData, StatementsAndPictogramsAreComplete) {
     EXPECT_GE(Codes(rows, "veta", "P").size(), 60u) << lang;
     for (const auto& row : rows) EXPECT_FALSE(Text(row.as_object().at("data"), "t").empty());
   }
+}
+
+TEST_F(SeedData, SlovakStatementsCoverTheClassifiedSubstances) {
+  const auto sk = Codes(Rows("tolva", "ghshp", "SK"), "veta");
+  for (const auto& row : Rows("tolva", "annexvi")) {
+    const auto& d = row.as_object().at("data").as_object();
+    const std::string h(d.at("h").as_string());
+    if (h == "H225" || h == "H314" || h == "H315" || h == "H319" || h == "H336" || h == "H361d" || h == "H373" ||
+        h == "H304")
+      EXPECT_EQ(sk.count(h), 1u) << h;
+  }
+  for (const auto& row : Rows("tolva", "hghs")) {
+    const auto& d = row.as_object().at("data").as_object();
+    if (d.at("class").as_int64() != 21 && d.at("class").as_int64() != 62) continue;
+    for (const auto& code : d.at("pdur").as_array()) EXPECT_EQ(sk.count(std::string(code.as_string())), 1u) << code;
+  }
+  const auto names = Codes(Rows("tolva", "class", "SK"), "cl");
+  for (const char* cl : {"Flam. Liq. 2", "Skin Corr. 1A", "Repr. 2", "Asp. Tox. 1"}) EXPECT_EQ(names.count(cl), 1u) << cl;
+}
+
+TEST_F(SeedData, LimitsAndTransportRowsNameKnownSubstances) {
+  std::set<std::string> cas;
+  for (const auto& row : Rows("tolva", "eccs", "CZ")) cas.insert(Text(row.as_object().at("data"), "c"));
+  for (const char* table : {"pelnpk", "pelnpkeu"})
+    for (const std::string lang : {"CZ", "SK", "EN"}) {
+      const auto rows = Rows("tolva", table, lang);
+      EXPECT_GE(rows.size(), 10u) << table << " " << lang;
+      for (const auto& row : rows) EXPECT_EQ(cas.count(Text(row.as_object().at("data"), "cas")), 1u) << row;
+    }
+  for (const std::string lang : {"CZ", "SK", "EN"})
+    for (const auto& row : Rows("tolva", "adr", lang)) {
+      const auto& d = row.as_object().at("data");
+      EXPECT_EQ(Text(d, "un").size(), 4u) << row;
+      EXPECT_FALSE(Text(d, "t").empty()) << row;
+    }
 }
 
 TEST_F(SeedData, ReferencesResolve) {

@@ -1,0 +1,43 @@
+// Transport data of a product: its ADR row (UN number, class, packing group,
+// limited quantities, labels, tunnel code), the environmental mark that the
+// product's H codes and amount call for, and the transport category and limit
+// amount of the below-limit rule; the summary text, label pictures and JSON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "store/load_data.h"
+
+class TAllData;
+
+struct TADRInfo {
+  std::string id;
+  QString UN, DngCode, ADRName, Tunel, ADRClass, KlasKod, ObSkupina, lq1, lq2, lq2val, cbz;
+  bool isFish = false;
+  QString ic_n, ic_nebezpeci, PLimitKat, PLimitAmmount;
+};
+
+// Fetches the transport objects of an identifier in a language from the data
+// service ("[]" or nothing when the call fails). Installed by the service client.
+using TADRDataFetcher = std::string (*)(TAllData& registry, std::int64_t adrID, const std::string& lang);
+void SetADRDataFetcher(TADRDataFetcher fetcher);
+
+// Fills info for transport row adrID of a product in unit with the H codes (JSON array) and amount.
+void LoadADRInfo(TAllData& registry, TADRInfo& info, std::string_view adrID, std::string_view unit, bool viaService,
+                 const std::string& lang, std::string_view hCodes, double amount);
+// Reads "adr", "baleni", "jn" and "h" of a product row.
+void LoadADRInfoOfRow(TAllData& registry, TADRInfo& info, LoadData table, const std::string& lang, std::int64_t id);
+// One transport object of the data service; repeated "podlimit" members are all read.
+void ADRInfoFromJSON(TADRInfo& info, std::string_view json);
+bool ADRNeedsFishMark(TAllData& registry, const TADRInfo& info, std::string_view unit, std::string_view hCodes,
+                      double amount);
+// Picture names "ADR_3", "ADR_61" ... and "ADR_ZP" for the environmental mark.
+std::vector<std::string> ADRLabelList(const TADRInfo& info, bool withFish);
+// "UN 1203, 3,LQ1 5 L, LQ2 "; empty without a UN number.
+QString ADRShortText(const TADRInfo& info);
+std::string ADRInfoToJSON(const TADRInfo& info);

@@ -1,0 +1,42 @@
+// Harmonised classification of a substance: the annex rows of its annex key,
+// one entry per row (class, H codes, M factor, specific concentration limits,
+// acute-toxicity estimates, organs, notes), and the texts and JSON made of them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TAllData;
+
+struct TAnnexInfo {
+  std::string Key;
+  std::vector<std::string> classno, h, hlabel, haddon;
+  std::vector<std::int32_t> m;
+  std::vector<double> l_limit, h_limit;
+  std::vector<std::array<double, 5>> ATE;  // orl, derm, gas, steam, dust
+  std::vector<std::string> sclt, o, oText, note;
+  std::vector<bool> scl;
+};
+
+// Reads the annex rows whose "i" is key, ordered by lower limit and class.
+void ParseAnnexInfo(TAllData& registry, TAnnexInfo& annex, const std::string& key);
+// Reads the annex key ("i") of substance id and its rows.
+void LoadEccsClasses(TAllData& registry, TAnnexInfo& annex, std::int64_t id);
+
+bool AnnexHasClasses(const TAnnexInfo& annex);
+// "[" + rows [classno,m,l_limit,h_limit] joined with ", " + "]".
+std::string AnnexToJSON(const TAnnexInfo& annex);
+// quoted: a JSON array of the H codes; else joined with ", ".
+std::string AnnexHListJSON(const TAnnexInfo& annex, bool quoted);
+// The first acute-toxicity value above 0 of the row as text; empty when none.
+std::string AnnexLimitsText(const TAnnexInfo& annex, int row);
+// Per row: English class name, " [M m]", " [SCL low - high]", ", H" when withH.
+std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, bool withH);
+std::vector<std::string> AnnexPictograms(TAllData& registry, const TAnnexInfo& annex);
+
+// The English display text of a class identifier (short or long by the user setting).
+std::string EnglishClassText(TAllData& registry, const std::string& classID);
+// Numbers in their shortest form, as the class rows write them.
+std::string ShortNumber(double value);

@@ -1,0 +1,88 @@
+#include "records/class_reducer.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <map>
+
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+
+namespace json = boost::json;
+
+namespace {
+using TRuleTable = std::map<std::int32_t, std::vector<std::int32_t>>;
+
+// A rule row is read fresh on every call: rule rows are few and small, and a
+// cache would outlive a pull that changes them.
+TRuleTable ReadRules(const TAllData& registry, const char* name) {
+  TRuleTable rules;
+  TBasicData* info = registry.GetObject(ldInfo);
+  if (!info) return rules;
+  auto rows = info->Select({"n"}, {name}, {"v"}, 0, "");
+  if (!rows || !rows->HasData()) return rules;
+  json::error_code ec;
+  json::value v = json::parse(rows->GetU(1, 0), ec);
+  if (ec || !v.is_object()) return rules;
+  for (const auto& [key, list] : v.as_object()) {
+    std::int32_t from = 0;
+    try {
+      from = std::stoi(std::string(key));
+    } catch (...) {
+      continue;
+    }
+    if (!list.is_array()) continue;
+    for (const auto& item : list.as_array()) {
+      if (item.is_int64()) rules[from].push_back(static_cast<std::int32_t>(item.as_int64()));
+      else if (item.is_string()) {
+        try {
+          rules[from].push_back(std::stoi(std::string(item.as_string())));
+        } catch (...) {
+        }
+      }
+    }
+  }
+  return rules;
+}
+
+bool Contains(const std::vector<std::int32_t>& list, std::int32_t value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+void AddOnce(std::vector<std::int32_t>& list, std::int32_t value) {
+  if (!Contains(list, value)) list.push_back(value);
+}
+}  // namespace
+
+TClassShorterResult ReduceClasses(const TAllData& registry, const std::vector<std::int32_t>& classes) {
+  TClassShorterResult result;
+  if (classes.size() < 2) {
+    result.kept = classes;
+    return result;
+  }
+  const TRuleTable implies = ReadRules(registry, "classshort");
+  const TRuleTable removes = ReadRules(registry, "classshortremove");
+  std::vector<std::int32_t> implied;
+  bool combination = false;
+  for (std::int32_t c : classes) {
+    if (auto it = implies.find(c); it != implies.end())
+      for (std::int32_t other : classes)
+        if (other != c && Contains(it->second, other)) AddOnce(implied, other);
+    if (auto it = removes.find(c); it != removes.end())
+      for (std::int32_t other : classes)
+        if (other != c && Contains(it->second, other)) AddOnce(result.removed, other);
+    if (c >= 9 && c <= 12 && Contains(classes, 8)) {
+      AddOnce(implied, 8);
+      AddOnce(implied, c);
+      AddOnce(result.removed, 8);
+      if (c != 9) AddOnce(result.removed, c);
+      combination = true;
+    }
+  }
+  for (std::int32_t c : classes)
+    if (!Contains(implied, c)) result.kept.push_back(c);
+  if (combination) {
+    result.kept.push_back(9);
+    result.combined.push_back(9);
+  }
+  return result;
+}

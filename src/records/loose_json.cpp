@@ -1,0 +1,14 @@
+#include "records/loose_json.h"
+
+#include <boost/json.hpp>
+
+#include "foundation/tolerant_json.h"
+#include "foundation/tolva_exception.h"
+
+boost::json::value ParseLooseOrNull(std::string_view text) {
+  try {
+    return tolerant_json::Parse(text);
+  } catch (const ETolvaException&) {
+    return nullptr;  // malformed: the callers' "no data" case
+  }
+}

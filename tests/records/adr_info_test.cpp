@@ -1,0 +1,87 @@
+// Transport data: the seed's ADR rows of real substances, the repeated
+// "podlimit" members of the service's objects, labels and the short text.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "records/adr_info.h"
+#include "seed_store.h"
+
+namespace {
+
+class Transport : public SeedStore {
+ protected:
+  Transport() {
+    Seed(ldAdr, "adr");
+    Seed(ldInfo, "info");
+  }
+};
+
+TEST_F(Transport, SeedRowsOfEthanolTolueneAndSodiumHydroxide) {
+  struct Case {
+    const char* id;
+    const char *un, *cls, *group, *labels, *name;
+  } cases[] = {{"1", "1170", "3", "II", "3", "ETHANOL (ETHYL ALCOHOL)"},
+               {"5", "1294", "3", "II", "3", "TOLUENE"},
+               {"8", "1823", "8", "II", "8", "SODIUM HYDROXIDE, SOLID"},
+               {"3", "1230", "3", "II", "3;6.1", "METHANOL"}};
+  for (const auto& c : cases) {
+    TADRInfo info;
+    LoadADRInfo(reg, info, c.id, "kg", false, "", "[]", 0);
+    EXPECT_EQ(info.UN.toStdString(), c.un);
+    EXPECT_EQ(info.ADRClass.toStdString(), c.cls);
+    EXPECT_EQ(info.ObSkupina.toStdString(), c.group);
+    EXPECT_EQ(info.cbz.toStdString(), c.labels);
+    EXPECT_EQ(info.ADRName.toStdString(), c.name);
+  }
+  TADRInfo methanol;
+  LoadADRInfo(reg, methanol, "3", "kg", false, "", "[]", 0);
+  EXPECT_EQ(ADRLabelList(methanol, false), (std::vector<std::string>{"ADR_3", "ADR_61"}));
+  EXPECT_EQ(ADRShortText(methanol).toStdString(), "UN 1230, 3,LQ1 1 L, LQ2 ");
+}
+
+TEST_F(Transport, FishMarkFollowsAmountAndStatements) {
+  TADRInfo info;
+  LoadADRInfo(reg, info, "5", "kg", false, "", R"(["H411"])", 5);
+  EXPECT_FALSE(info.isFish);
+  LoadADRInfo(reg, info, "5", "kg", false, "", R"(["H411"])", 6);
+  EXPECT_TRUE(info.isFish);
+  EXPECT_EQ(ADRLabelList(info, false), (std::vector<std::string>{"ADR_3", "ADR_ZP"}));
+  LoadADRInfo(reg, info, "13", "kg", false, "", "[]", 6);
+  EXPECT_TRUE(info.isFish) << "class 9 with a UN number of the list";
+  LoadADRInfo(reg, info, "", "kg", false, "", R"(["H411"])", 100);
+  EXPECT_TRUE(info.UN.isEmpty());
+  EXPECT_FALSE(info.isFish);
+}
+
+TEST(TransportJSON, RepeatedBelowLimitMembersKeepTheBestCategory) {
+  struct Case {
+    const char* json;
+    const char *kat, *amount;
+  } cases[] = {
+      {R"({"un":"1170","podlimit":"2;333"})", "2", "333"},
+      {R"({"un":"1170","podlimit":"3;1000","podlimit":"2;333"})", "2", "333"},
+      {R"({"un":"1170","podlimit":"2;333","podlimit":"3;1000"})", "2", "333"},
+      {R"({"un":"1170","podlimit":"10;0"})", "", ""},
+      {R"({"un":"1170","podlimit":"x;1","podlimit":"1;20"})", "", ""},
+  };
+  for (const auto& c : cases) {
+    TADRInfo info;
+    ADRInfoFromJSON(info, c.json);
+    EXPECT_EQ(info.PLimitKat.toStdString(), c.kat) << c.json;
+    EXPECT_EQ(info.PLimitAmmount.toStdString(), c.amount) << c.json;
+    EXPECT_EQ(info.UN.toStdString(), "1170");
+  }
+  TADRInfo info;
+  ADRInfoFromJSON(info, R"({"id":7,"un":"1830","lq2":"x <b>5 kg</b> y","cbz":"8","a_c":"8"})");
+  EXPECT_EQ(info.lq2val.toStdString(), "5 kg");
+  EXPECT_EQ(info.id, "7");
+  ADRInfoFromJSON(info, "not json");
+  EXPECT_TRUE(info.UN.isEmpty());
+  const auto json = boost::json::parse(ADRInfoToJSON(info)).as_object();
+  EXPECT_EQ(json.size(), 17u);
+  EXPECT_EQ(json.begin()->key(), "id");
+  EXPECT_EQ(json.at("isFish"), false);
+}
+
+}  // namespace
