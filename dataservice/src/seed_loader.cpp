@@ -71,7 +71,9 @@ TSeedReport LoadSeed(TServiceDatabase& db, const fs::path& seedDir, const fs::pa
       if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-      const std::string table = file.stem().string();
+      // "<table>.<part>.json" adds rows to <table>, so that features keep their own seed files.
+      std::string table = file.stem().string();
+      table = table.substr(0, table.find('.'));
       if (!TServiceDatabase::ValidName(table))
         throw ETolvaException(TError::Err_invalid_name, {"seed table name", file.string()});
       const json::value value = ReadJsonFile(file);
