@@ -213,6 +213,24 @@ void TAdvToolBarFormPatched::ClearStatusPanels(const QList<int>& panels, TFormSt
   ShowStatusMarquee(QString(), hintPanelIndex_);
 }
 
+QToolButton* TAdvToolBarFormPatched::AddCaptionButton(int left, int width, const QString& picture) {
+  auto* button = new QToolButton(this);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setIcon(PictureIcon(picture));
+  button->setGeometry(left, 4, width, 20);
+  button->setProperty("tag", width);
+  button->show();
+  button->raise();
+  return button;
+}
+
+void TAdvToolBarFormPatched::SetCaptionButtonVisible(QToolButton* button, bool visible) {
+  if (!button) return;
+  button->resize(visible ? button->property("tag").toInt() : 1, button->height());
+  button->setVisible(visible);
+}
+
 void TAdvToolBarFormPatched::MarkModified(QWidget* control, bool modified) {
   if (!control || !UiSettings().Modified) return;
   const TTolvaColors& theme = CurrentTheme();

@@ -53,6 +53,11 @@ class TAdvToolBarFormPatched : public QWidget {
   // alsoHint the hint panel too, stopping the marquee.
   void ClearStatusPanels(const QList<int>& panels, TFormStatusBar* bar, bool alsoHint);
 
+  // A button in the window's top bar at left, 4 to 24 pixels from the top.
+  QToolButton* AddCaptionButton(int left, int width, const QString& picture);
+  // Hides a caption button (1 pixel wide) or shows it at the width kept in its "tag".
+  static void SetCaptionButtonVisible(QToolButton* button, bool visible);
+
   // Colours the label of an edited value (when the user's setting asks for it).
   void MarkModified(QWidget* control, bool modified);
   void MarkModifiedAll(const QList<QWidget*>& controls, bool modified);

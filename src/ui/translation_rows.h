@@ -27,5 +27,7 @@ std::optional<TNumberedMessage> ReadNumberedMessage(const TAllData* tables, int 
 
 // "t" of the row named key; empty when the table or the row is missing.
 std::string TranslatedText(const TAllData* tables, const std::string& key);
+// Any field of the row named key; empty when missing.
+std::string TranslatorFieldText(const TAllData* tables, const std::string& key, const std::string& field);
 // Whether the translation table exists and holds the row.
 bool HasTranslation(const TAllData* tables, const std::string& key);

@@ -6,8 +6,10 @@
 #include <QScreen>
 #include <QStyleFactory>
 
+#include "foundation/error_presenter.h"
 #include "ui/popup_menus.h"
 #include "ui/theme_sheet.h"
+#include "ui/window_error_presenter.h"
 
 namespace {
 TAllData* g_tables = nullptr;
@@ -23,6 +25,8 @@ void SetupUiApplication(QApplication& app) {
   app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   app.setFont(UiFont());
   InstallMenuLook(app);
+  static TWindowErrorPresenter presenter;
+  SetErrorPresenter(&presenter);
   TTolvaColors theme;
   LoadColorTheme(theme, ThemeNumberOfSetting(UiSettings().ThemeNumber), g_tables);
   InstallTheme(theme);
