@@ -30,6 +30,17 @@ function(tolva_layer name)
   endif()
 endfunction()
 
+# tolva_test_pch(): the one precompiled header of every test program, built
+# once with the flags the test programs share (call before tolva_test_dir).
+function(tolva_test_pch)
+  add_library(tolva_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/pch_anchor.cpp)
+  target_link_libraries(tolva_test_pch PRIVATE tolva_foundation GTest::gtest GTest::gmock)
+  target_include_directories(tolva_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(tolva_test_pch PRIVATE
+    TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_precompile_headers(tolva_test_pch PRIVATE ${TOLVA_PCH_HEADERS} <gtest/gtest.h>)
+endfunction()
+
 # tolva_test_dir(<name> DIR <folder> LIBS targets... [LABELS labels...] [TIMEOUT s])
 # Builds every *.cpp of the folder into one GoogleTest program and registers its tests.
 function(tolva_test_dir name)
@@ -46,9 +57,8 @@ function(tolva_test_dir name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
     TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  list(LENGTH srcs n)
-  if(n GREATER 2)
-    target_precompile_headers(${name} PRIVATE ${TOLVA_PCH_HEADERS} <gtest/gtest.h>)
+  if(TARGET tolva_test_pch)
+    target_precompile_headers(${name} REUSE_FROM tolva_test_pch)
   endif()
   set(labels ${T_LABELS})
   if(NOT labels)

@@ -15,10 +15,11 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "foundation/protocol_constants.h"
 #include "store/sqlite_store.h"
 
 inline constexpr std::string_view kGlobalSchema = "tolva";
-inline constexpr std::int64_t kFirstOwnID = 2000000;
+inline constexpr std::int64_t kFirstOwnID = kOwnIdBound;
 
 // One stored row.
 struct TServiceRow {

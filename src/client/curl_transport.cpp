@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -75,8 +76,10 @@ class CurlTransport final : public IHttpTransport {
     if (!request.proxy.empty()) curl_easy_setopt(curl_, CURLOPT_PROXY, request.proxy.c_str());
     else curl_easy_setopt(curl_, CURLOPT_PROXY, "");
     if (!request.caFile.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, request.caFile.c_str());
+    body_ = {&result.reply.body, request.maxAnswerBytes, false};
+    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxAnswerBytes));
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTransport::OnBody);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &result.reply.body);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransport::OnHeader);
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &result.reply.headers);
     curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
@@ -89,6 +92,9 @@ class CurlTransport final : public IHttpTransport {
     result.reply.status = static_cast<int>(status);
     progress_ = nullptr;
     if (code == CURLE_OK) return result;
+    if (code == CURLE_FILESIZE_EXCEEDED || body_.exceeded)
+      return Fail(result, TTransportFailure::TooLarge,
+                  "the answer is larger than " + std::to_string(request.maxAnswerBytes) + " bytes");
     std::string text = "curl " + std::to_string(static_cast<int>(code)) + ": " +
                        (error[0] ? error : curl_easy_strerror(code));
     return Fail(result, cancelled_ ? TTransportFailure::Other : Classify(code), text);
@@ -103,9 +109,22 @@ class CurlTransport final : public IHttpTransport {
     return r;
   }
 
+  // The body so far and its bound.
+  struct BoundedBody {
+    std::string* text = nullptr;
+    std::size_t limit = 0;
+    bool exceeded = false;
+  };
+
   static size_t OnBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto& body = *static_cast<BoundedBody*>(target);
+    const std::size_t n = size * count;
+    if (n > body.limit - std::min(body.limit, body.text->size())) {
+      body.exceeded = true;
+      return 0;  // curl stops the transfer
+    }
+    body.text->append(data, n);
+    return n;
   }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* target) {
@@ -125,6 +144,7 @@ class CurlTransport final : public IHttpTransport {
   }
 
   CURL* curl_;
+  BoundedBody body_;
   std::atomic<bool> cancelled_{false};
   const TReceiveProgress* progress_ = nullptr;
 };

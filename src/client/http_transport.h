@@ -3,11 +3,16 @@
 // The real transport is libcurl (curl_transport.h); tests script their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The largest answer a transport takes by default: room for the first pull of
+// the biggest register, a bound against a peer that never stops sending.
+inline constexpr std::size_t kDefaultMaxAnswerBytes = std::size_t{512} << 20;
 
 struct THttpRequest {
   std::string url;                   // full address: scheme, host, port and "/" + endpoint path
@@ -18,6 +23,7 @@ struct THttpRequest {
   bool keepAlive = true;
   std::string proxy;                 // "host:port", empty for none
   std::string caFile;                // extra trusted certificates (PEM), empty for the system's
+  std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;  // a longer answer fails with TooLarge
 };
 
 struct THttpReply {
@@ -30,6 +36,7 @@ enum class TTransportFailure {
   None,
   Retry,        // the connection broke or the answer was malformed: try again
   Unreachable,  // nothing listens there / the host is unknown
+  TooLarge,     // the answer exceeds the request's maxAnswerBytes
   Other,
 };
 

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "foundation/char_classes.h"
+
 namespace {
 std::string NewBoundary() {
   unsigned char b[8] = {};
@@ -25,12 +27,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 // Value of a parameter such as name="x" or boundary=y inside a header value.
 std::string Parameter(std::string_view header, std::string_view key) {
   const std::string lower = Lower(header);
@@ -46,7 +42,7 @@ std::string Parameter(std::string_view header, std::string_view key) {
     rest.remove_prefix(1);
     return std::string(rest.substr(0, rest.find('"')));
   }
-  return std::string(Trim(rest.substr(0, rest.find(';'))));
+  return std::string(TrimWhiteSpace(rest.substr(0, rest.find(';'))));
 }
 }  // namespace
 
@@ -97,8 +93,8 @@ std::vector<TMultipartSection> DecodeMultipart(std::string_view contentType, std
       headers.remove_prefix(eol == std::string_view::npos ? headers.size() : eol + 2);
       const auto colon = line.find(':');
       if (colon == std::string_view::npos) continue;
-      const std::string key = Lower(Trim(line.substr(0, colon)));
-      const std::string_view value = Trim(line.substr(colon + 1));
+      const std::string key = Lower(TrimWhiteSpace(line.substr(0, colon)));
+      const std::string_view value = TrimWhiteSpace(line.substr(colon + 1));
       if (key == "content-disposition") {
         section.name = Parameter(value, "name");
         section.fileName = Parameter(value, "filename");

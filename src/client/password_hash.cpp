@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/protocol_settings.h"
+#include "foundation/protocol_constants.h"
 #include "foundation/tolva_exception.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string PasswordPBKDF2(std::string_view password, std::string_view salt) {
   unsigned char key[32];
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                         reinterpret_cast<const unsigned char*>(salt.data()),
-                        static_cast<int>(salt.size()), 20000, EVP_sha256(), sizeof key, key) != 1)
+                        static_cast<int>(salt.size()), kPbkdf2Rounds, EVP_sha256(), sizeof key, key) != 1)
     throw ETolvaException(TError::Err_init, {"PBKDF2 failed"});
   return Hex(key, sizeof key, false);
 }

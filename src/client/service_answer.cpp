@@ -3,17 +3,48 @@
 
 #include <boost/json.hpp>
 #include <charconv>
+#include <vector>
 
+#include "foundation/json_writing.h"
+#include "foundation/tolerant_json.h"
 #include "foundation/tolva_exception.h"
 
 namespace json = boost::json;
+using tolerant_json::ValueKind;
 
 namespace {
 bool TrimmedChar(char c) { return static_cast<unsigned char>(c) <= '\''; }
 
-std::string ValueText(const json::value& v) {
-  if (const auto* s = v.if_string()) return std::string(*s);
-  return json::serialize(v);
+// One member of the answer object as written.
+struct TAnswerMember {
+  ValueKind kind = ValueKind::None;
+  std::string_view raw;
+};
+
+// The members of the answer object in order; none when the text is no
+// well-formed object.
+std::vector<TAnswerMember> AnswerMembers(std::string_view answer) {
+  tolerant_json::JsonCursor cursor(answer);
+  std::vector<TAnswerMember> members;
+  if (!cursor.Consume('{')) return {};
+  if (cursor.Consume('}')) return cursor.AtEnd() ? members : std::vector<TAnswerMember>{};
+  for (;;) {
+    std::string_view name;
+    bool escaped = false;
+    TAnswerMember member;
+    if (!cursor.ReadName(name, escaped) || !cursor.Consume(':') ||
+        !cursor.ReadValue(member.kind, member.raw))
+      return {};
+    members.push_back(member);
+    if (cursor.Consume(',')) continue;
+    if (cursor.Consume('}') && cursor.AtEnd()) return members;
+    return {};
+  }
+}
+
+// A string member unquoted; any other value byte for byte as the service wrote it.
+std::string MemberText(const TAnswerMember& member) {
+  return tolerant_json::ValueText(member.kind, member.raw);
 }
 
 // Payload of an "Error" answer: outer brackets, braces and quotes dropped,
@@ -43,36 +74,33 @@ std::string TrimAnswerValue(std::string_view text) {
 }
 
 TParsedAnswer ParseServiceAnswer(std::string_view answer, const TAnswerContext& context) {
-  json::error_code ec;
-  const json::value value = json::parse(answer, ec);
-  const json::object* object = ec ? nullptr : value.if_object();
-  const std::size_t count = object ? object->size() : 0;
+  const std::vector<TAnswerMember> members = AnswerMembers(answer);
+  const std::size_t count = members.size();
   TParsedAnswer parsed;
   if (count < 2) {
     if (context.acceptER204 && answer.find("ER204") != std::string_view::npos) {
       parsed.state = TServiceResult::Ok;
       return parsed;
     }
-    throw ETolvaException(
-        TError::Err_data_parse,
+    throw ETolvaException::CreateForThread(
         {context.className + " ParseResult",
          "Nedostatek Parametru " + std::to_string(count) + " Retcode: " +
              std::to_string(context.httpStatus) + ", Request:",
-         context.request, "Response:", std::string(answer)});
+         context.request, "Response:", std::string(answer)},
+        TLogLevel::SQL, static_cast<int>(TError::Err_data_parse));
   }
-  auto it = object->begin();
-  const std::string word = TrimAnswerValue(ValueText(it->value()));
-  ++it;
-  parsed.result = TrimAnswerValue(ValueText(it->value()));
-  ++it;
+  const std::string word = TrimAnswerValue(MemberText(members[0]));
+  parsed.result = TrimAnswerValue(MemberText(members[1]));
   parsed.state = ServiceResultOfWord(word);
-  if (it == object->end()) return parsed;
-  const std::string third = TrimAnswerValue(ValueText(it->value()));
+  if (count < 3) return parsed;
+  const TAnswerMember& timeMember = members[2];
+  const std::string third = TrimAnswerValue(MemberText(timeMember));
   if (parsed.state != TServiceResult::Error) {
     std::int64_t time = -1;
-    if (it->value().is_int64()) time = it->value().as_int64();
-    else if (it->value().is_uint64()) time = static_cast<std::int64_t>(it->value().as_uint64());
-    else if (it->value().is_string()) {
+    if (timeMember.kind == ValueKind::Number) {
+      std::int64_t n = 0;
+      if (tolerant_json::NumberIsInteger(timeMember.raw, n)) time = n;
+    } else if (timeMember.kind == ValueKind::String) {
       std::int64_t n = 0;
       const auto [end, err] = std::from_chars(third.data(), third.data() + third.size(), n);
       if (err == std::errc() && end == third.data() + third.size()) time = n;
@@ -92,7 +120,7 @@ std::string MakeAnswer(TServiceResult state, const json::value& payload, std::in
   o["status"] = ServiceResultWord(state);
   o["result"] = payload;
   o["time"] = serverTime;
-  return json::serialize(o);
+  return SerializeJson(o);
 }
 
 std::string MakeErrorAnswer(std::string_view errorText, const json::value& payload) {
@@ -100,5 +128,5 @@ std::string MakeErrorAnswer(std::string_view errorText, const json::value& paylo
   o["status"] = "Error";
   o["result"] = payload.is_null() ? json::value("") : payload;
   o["error"] = errorText;
-  return json::serialize(o);
+  return SerializeJson(o);
 }

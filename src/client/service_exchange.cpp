@@ -13,11 +13,9 @@
 #include "foundation/tolva_exception.h"
 
 namespace {
-constexpr int kAttempts = 3;
-
 void Log(TServiceExchange& x, const ETolvaException& e, TLogLevel level) {
-  std::string message = e.ErrorName().empty() ? std::to_string(e.Code()) : e.ErrorName();
-  for (const auto& t : e.Texts()) message += "\r\n" + t;
+  std::string message;
+  for (const auto& line : e.LogLines()) message += (message.empty() ? "" : "\r\n") + line;
   TTolvaLog::Write(level, x.className, message);
   if (x.onLogged) x.onLogged(e, static_cast<int>(level));
 }
@@ -79,7 +77,8 @@ void Conclude(TServiceExchange& x, const std::string& answer) {
                             {x.className + " " + x.responseHeaders, "LastError: " + x.lastError,
                              "Request:", x.requestText, "Response:", x.result});
   } catch (const ETolvaException& e) {
-    Log(x, e, e.Code() == 513 ? TLogLevel::SQL : TLogLevel::HTTP);
+    const bool sql = e.Level() == TLogLevel::SQL || e.Code() == kStatusSqlError;
+    Log(x, e, sql ? TLogLevel::SQL : TLogLevel::HTTP);
     if (x.rawAnswer) x.result.clear();
     x.state = TServiceResult::Error;
   } catch (const std::exception& e) {
@@ -117,6 +116,154 @@ std::string ExchangeUrl(const std::string& serviceUrl, int endpoint) {
   return out + "/" + std::string(EndpointPath(endpoint));
 }
 
+namespace {
+// What one run carries between its steps.
+struct TExchangeRun {
+  TServiceExchange& x;
+  const TTransportFactory& transports;
+  const std::function<void(int ms)>& pause;
+  std::unique_ptr<IHttpTransport> transport;
+  THttpRequest request;
+  std::string contentEncoding;
+  std::string answer;
+};
+
+std::chrono::steady_clock::time_point Now(const TServiceExchange& x) {
+  return x.clock ? x.clock() : std::chrono::steady_clock::now();
+}
+
+void Pause(const TExchangeRun& run, int ms) {
+  if (run.pause) run.pause(ms);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void MarkUnreachable(TServiceExchange& x) {
+  x.httpStatus = kStatusUnreachable;
+  x.state = TServiceResult::NoConnection;
+}
+
+// Step 1 when the HTTP client cannot be made: nothing was sent, which is no success.
+void EndWithoutClient(TServiceExchange& x) {
+  Log(x, ETolvaException(x.httpStatus, {x.className + ".CreateClient", "Socket:",
+                                        "the HTTP client cannot be made", "URI:", x.serviceUrl,
+                                        "Response:"}),
+      TLogLevel::HTTP);
+  MarkUnreachable(x);
+  if (x.onNoConnection) x.onNoConnection(x.result, x.state);
+}
+
+// Step 3: the request with its body encoded when that pays (always for "synshaaes").
+void PrepareRequest(TExchangeRun& run) {
+  TServiceExchange& x = run.x;
+  THttpRequest& request = run.request;
+  request.url = ExchangeUrl(x.serviceUrl, x.endpoint);
+  request.connectTimeoutMs = x.timeoutMs;
+  request.transferTimeoutMs = (x.timeoutMs + 1) / 2;
+  request.keepAlive = x.keepAlive;
+  request.proxy = x.proxy;
+  request.caFile = x.caFile;
+  request.maxAnswerBytes = x.maxAnswerBytes;
+  request.body = x.requestText;
+  const bool encrypt = x.encoding == TBodyEncoding::SynShaAes;
+  if ((x.compress && x.requestText.size() > x.compressThreshold) || encrypt) {
+    std::string encoded = EncodeBody(x.encoding, x.requestText);
+    if (encrypt || encoded.size() <= x.requestText.size()) {
+      request.body = std::move(encoded);
+      run.contentEncoding = BodyEncodingName(x.encoding);
+    }
+  }
+  if (!x.tokenClaims.empty() && !x.signer)
+    x.signer = std::make_shared<const TJWTS3512>(ProtocolSecrets().serviceTokenSecret);
+}
+
+// Step 4.2 on success: the status, the headers and the decoded answer.
+void TakeReply(TExchangeRun& run, THttpReply& reply) {
+  TServiceExchange& x = run.x;
+  x.httpStatus = reply.status;
+  x.responseHeaders = reply.headers;
+  run.answer = std::move(reply.body);
+  const std::string encodingName = HeaderValue(x.responseHeaders, "Content-Encoding");
+  if (encodingName.empty()) return;
+  const auto encoding = BodyEncodingOfName(encodingName);
+  if (!encoding)
+    throw ETolvaException(TError::Err_data_parse,
+                          {x.className + " unknown answer encoding " + encodingName});
+  run.answer = DecodeBody(*encoding, run.answer);
+}
+
+enum class TAttemptVerdict { Done, Retry };
+
+// Step 4.3: what a transport failure means for the run.
+TAttemptVerdict JudgeFailure(TExchangeRun& run, const TTransportResult& sent,
+                             std::chrono::milliseconds elapsed) {
+  TServiceExchange& x = run.x;
+  if (x.connectionTest && elapsed.count() > kSlowConnectionTestMs) {
+    MarkUnreachable(x);
+    return TAttemptVerdict::Done;
+  }
+  switch (sent.failure) {
+    case TTransportFailure::Retry:
+      Pause(run, kRetryPauseMs);
+      x.lastError.clear();
+      return TAttemptVerdict::Retry;
+    case TTransportFailure::Unreachable:
+      MarkUnreachable(x);
+      return TAttemptVerdict::Done;
+    case TTransportFailure::TooLarge:
+      // Not worth another attempt, and no connection problem: the run fails.
+      throw ETolvaException(TError::Err_Limit_range,
+                            {x.className + " " + sent.errorText, "URI:", run.request.url});
+    default:
+      break;
+  }
+  Log(x, ETolvaException(x.httpStatus, {x.className + " " + sent.reply.headers, "Socket:",
+                                        sent.errorText, "Request:", x.requestText, "Response:",
+                                        run.answer}),
+      TLogLevel::HTTP);
+  if (StatusOk(x.httpStatus)) {
+    x.httpStatus = kStatusLostConnection;
+    x.state = TServiceResult::NoConnection;
+  }
+  return TAttemptVerdict::Done;
+}
+
+// Step 4.2: one attempt with a fresh token.
+TAttemptVerdict Attempt(TExchangeRun& run, int attempt) {
+  TServiceExchange& x = run.x;
+  if (x.verbose)
+    TTolvaLog::Write(TLogLevel::ServiceCall,
+                     x.className + " Request: [" + std::to_string(attempt) + "]", x.requestText);
+  const std::string token =
+      x.tokenClaims.empty()
+          ? std::string()
+          : ComputeToken(*x.signer, {}, kTokenIssuer, x.functionName, kTokenAudience, kTokenMinutes);
+  run.request.headers = Headers(x, token, run.contentEncoding);
+  const auto started = Now(x);
+  ++x.attempts;
+  TTransportResult sent = run.transport->Send(run.request, x.onReceiveProgress);
+  if (sent.failure == TTransportFailure::None) {
+    TakeReply(run, sent.reply);
+    return TAttemptVerdict::Done;
+  }
+  x.lastError = sent.errorText;
+  run.answer = std::move(sent.reply.body);
+  return JudgeFailure(
+      run, sent, std::chrono::duration_cast<std::chrono::milliseconds>(Now(x) - started));
+}
+
+// Step 4: up to three attempts, a new client before each retry.
+void SendWithRetries(TExchangeRun& run) {
+  for (int attempt = 1; attempt <= kExchangeAttempts; ++attempt) {
+    if (Attempt(run, attempt) == TAttemptVerdict::Done || attempt == kExchangeAttempts) return;
+    run.transport = run.transports();
+    if (!run.transport) {
+      MarkUnreachable(run.x);
+      return;
+    }
+  }
+}
+}  // namespace
+
 void RunExchange(TServiceExchange& x, const TTransportFactory& transports,
                  const std::function<void(int ms)>& pause) {
   x.attempts = 0;
@@ -125,121 +272,28 @@ void RunExchange(TServiceExchange& x, const TTransportFactory& transports,
     HandOver(x);
     return;
   }
-  std::unique_ptr<IHttpTransport> transport = transports ? transports() : nullptr;
-  if (!transport) {
-    // Without an HTTP client nothing was sent: that is no success.
-    Log(x, ETolvaException(x.httpStatus, {x.className + ".CreateClient", "Socket:",
-                                          "the HTTP client cannot be made", "URI:", x.serviceUrl,
-                                          "Response:"}),
-        TLogLevel::HTTP);
-    x.httpStatus = 503;
-    x.state = TServiceResult::NoConnection;
-    if (x.onNoConnection) x.onNoConnection(x.result, x.state);
+  TExchangeRun run{x, transports, pause, transports ? transports() : nullptr, {}, {}, {}};
+  if (!run.transport) {
+    EndWithoutClient(x);
     HandOver(x);
     return;
   }
-
   Progress(x, TServiceResult::Request, TExchangeProgressKind::Started);
   x.result.clear();
   x.state = TServiceResult::Request;
-  std::string answer;
   try {
-    THttpRequest request;
-    request.url = ExchangeUrl(x.serviceUrl, x.endpoint);
-    request.connectTimeoutMs = x.timeoutMs;
-    request.transferTimeoutMs = (x.timeoutMs + 1) / 2;
-    request.keepAlive = x.keepAlive;
-    request.proxy = x.proxy;
-    request.caFile = x.caFile;
-    request.body = x.requestText;
-    std::string contentEncoding;
-    if ((x.compress && x.requestText.size() > x.compressThreshold) ||
-        x.encoding == TBodyEncoding::SynShaAes) {
-      std::string encoded = EncodeBody(x.encoding, x.requestText);
-      if (x.encoding == TBodyEncoding::SynShaAes || encoded.size() <= x.requestText.size()) {
-        request.body = std::move(encoded);
-        contentEncoding = BodyEncodingName(x.encoding);
-      }
-    }
-    if (!x.tokenClaims.empty() && !x.signer)
-      x.signer = std::make_shared<const TJWTS3512>(ProtocolSecrets().serviceTokenSecret);
-
-    int attempt = 0;
-    while (attempt < kAttempts) {
-      ++attempt;
-      if (x.verbose)
-        TTolvaLog::Write(TLogLevel::ServiceCall,
-                         x.className + " Request: [" + std::to_string(attempt) + "]", x.requestText);
-      const std::string token =
-          x.tokenClaims.empty()
-              ? std::string()
-              : ComputeToken(*x.signer, {}, kTokenIssuer, x.functionName, kTokenAudience, kTokenMinutes);
-      request.headers = Headers(x, token, contentEncoding);
-      const auto started = std::chrono::steady_clock::now();
-      ++x.attempts;
-      TTransportResult sent = transport->Send(request, x.onReceiveProgress);
-      if (sent.failure == TTransportFailure::None) {
-        x.httpStatus = sent.reply.status;
-        x.responseHeaders = sent.reply.headers;
-        answer = std::move(sent.reply.body);
-        const std::string encodingName = HeaderValue(x.responseHeaders, "Content-Encoding");
-        if (!encodingName.empty()) {
-          const auto encoding = BodyEncodingOfName(encodingName);
-          if (!encoding)
-            throw ETolvaException(TError::Err_data_parse,
-                                  {x.className + " unknown answer encoding " + encodingName});
-          answer = DecodeBody(*encoding, answer);
-        }
-        break;
-      }
-      x.lastError = sent.errorText;
-      answer = std::move(sent.reply.body);
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - started);
-      if (x.timeoutMs == 10000 && elapsed.count() > 1000) {
-        x.httpStatus = 503;
-        x.state = TServiceResult::NoConnection;
-        break;
-      }
-      if (sent.failure == TTransportFailure::Retry) {
-        if (pause) pause(100);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        x.lastError.clear();
-        if (attempt == kAttempts) break;
-        transport = transports();  // the client is made anew for the next attempt
-        if (!transport) {
-          x.httpStatus = 503;
-          x.state = TServiceResult::NoConnection;
-          break;
-        }
-        continue;
-      }
-      if (sent.failure == TTransportFailure::Unreachable) {
-        x.httpStatus = 503;
-        x.state = TServiceResult::NoConnection;
-        break;
-      }
-      Log(x, ETolvaException(x.httpStatus, {x.className + " " + sent.reply.headers, "Socket:",
-                                            sent.errorText, "Request:", x.requestText,
-                                            "Response:", answer}),
-          TLogLevel::HTTP);
-      if (StatusOk(x.httpStatus)) {
-        x.httpStatus = 505;
-        x.state = TServiceResult::NoConnection;
-      }
-      break;
-    }
+    PrepareRequest(run);
+    SendWithRetries(run);
   } catch (const ETolvaException& e) {
     Log(x, e, TLogLevel::HTTP);
     x.state = TServiceResult::Error;
     HandOver(x);
     return;
   }
-
   if (x.state == TServiceResult::NoConnection) {
     if (x.onNoConnection) x.onNoConnection(x.result, x.state);
   } else {
-    Conclude(x, answer);
+    Conclude(x, run.answer);
   }
   HandOver(x);
 }

@@ -5,6 +5,7 @@
 // exception logged at the HTTP (or SQL) level.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,18 @@
 
 class ETolvaException;
 
+// Time-outs by caller, and the limits of the retry rules.
+inline constexpr int kExchangeTimeoutMs = 30000;        // every caller but the connection test
+inline constexpr int kConnectionTestTimeoutMs = 10000;  // the connection test (set connectionTest too)
+inline constexpr int kExchangeAttempts = 3;
+inline constexpr int kRetryPauseMs = 100;               // before a retry after a broken connection
+inline constexpr int kSlowConnectionTestMs = 1000;      // a connection test slower than this gives up
+
+// HTTP statuses the client sets itself when no answer decides.
+inline constexpr int kStatusUnreachable = 503;          // the service could not be reached
+inline constexpr int kStatusLostConnection = 505;       // transport failure after a good status
+inline constexpr int kStatusSqlError = 513;             // the service's SQL failure: logged at the SQL level
+
 // Progress kinds of the final hand-over.
 enum class TExchangeProgressKind : int { Started = 0, Progress = 1, Done = 2, Failed = 4, NoConnection = 5 };
 
@@ -30,7 +43,8 @@ struct TServiceExchange {
   std::string functionName;               // token subject
   std::string requestText;                // envelope (or multipart body) to send; empty: nothing to do
   bool active = true;
-  int timeoutMs = 30000;
+  int timeoutMs = kExchangeTimeoutMs;
+  bool connectionTest = false;  // a transport failure after a slow attempt means unreachable
   std::string contentType = "application/json; charset=UTF-8";
   TBodyEncoding encoding = TBodyEncoding::SynLZ;
   std::size_t compressThreshold = 1024;
@@ -42,6 +56,7 @@ struct TServiceExchange {
   bool verbose = false;     // log requests and answers at the service levels
   std::string proxy;        // "host:port" when the proxy is on
   std::string caFile;       // extra trusted certificates for HTTPS
+  std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;  // a longer answer is an error
 
   // Hooks, called on the exchanging thread.
   std::function<void(std::string& result, TServiceResult& state)> afterProcess;
@@ -50,6 +65,8 @@ struct TServiceExchange {
   TReceiveProgress onReceiveProgress;
   // Every logged exception also goes here (tests, error reports).
   std::function<void(const ETolvaException& error, int level)> onLogged;
+  // The clock that times an attempt; empty: the steady clock (tests script it).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 
   // ---- results ----
   std::string result;
@@ -72,6 +89,7 @@ void ConfigureEncodingForUrl(TServiceExchange& exchange);
 // Throws ETolvaException (ERR_URL) for an address without scheme or host.
 std::string ExchangeUrl(const std::string& serviceUrl, int endpoint);
 
-// Runs one exchange. `pause` waits between attempts (tests pass a no-op).
+// Runs one exchange. `pause` waits between attempts (empty: the thread sleeps;
+// tests pass a no-op).
 void RunExchange(TServiceExchange& exchange, const TTransportFactory& transports,
                  const std::function<void(int ms)>& pause = {});

@@ -8,12 +8,12 @@
 #include <chrono>
 
 #include "client/protocol_settings.h"
+#include "foundation/protocol_constants.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/unique_id.h"
 
 namespace {
 constexpr const char* kHeaderJson = R"({"alg":"S3512","typ":"JWT"})";
-constexpr int kRounds = 20000;
 constexpr std::size_t kMaxToken = 4096;
 
 const std::string& HeaderPart() {
@@ -97,7 +97,7 @@ TJWTS3512::TJWTS3512(const std::string& secret) {
   key_.resize(64);
   if (PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
                         reinterpret_cast<const unsigned char*>(salt.data()),
-                        static_cast<int>(salt.size()), kRounds, EVP_sha3_512(),
+                        static_cast<int>(salt.size()), kPbkdf2Rounds, EVP_sha3_512(),
                         static_cast<int>(key_.size()),
                         reinterpret_cast<unsigned char*>(key_.data())) != 1)
     throw ETolvaException(TError::Err_init, {"PBKDF2 failed"});

@@ -5,14 +5,13 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/string_view.hpp>
 
+#include "foundation/char_classes.h"
 #include "foundation/tolerant_json.h"
 
 namespace {
 
 using tolerant_json::JsonCursor;
 using tolerant_json::ValueKind;
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
 
 TJSONItemKind ItemKind(ValueKind kind) {
   switch (kind) {
@@ -31,14 +30,14 @@ TJSONItemKind ItemKind(ValueKind kind) {
 
 // A value that ends at a delimiter: "1x" or "nullx" is no value.
 bool EndsAtDelimiter(std::string_view text, size_t pos) {
-  return pos >= text.size() || IsBlank(text[pos]) || text[pos] == ',' || text[pos] == ']';
+  return pos >= text.size() || IsBlankChar(text[pos]) || text[pos] == ',' || text[pos] == ']';
 }
 
 }  // namespace
 
 bool ReadJSONArrayItems(std::string_view text, std::vector<TJSONArrayItem>& items) {
   size_t start = 0;
-  while (start < text.size() && IsBlank(text[start])) ++start;
+  while (start < text.size() && IsBlankChar(text[start])) ++start;
   JsonCursor cursor(text, start);
   if (!cursor.Consume('[')) return false;
   if (cursor.Consume(']')) return true;
@@ -65,7 +64,7 @@ bool ReadJSONArrayItems(std::string_view text, std::vector<TJSONArrayItem>& item
 }
 
 bool IsJSONNumberText(std::string_view text) {
-  if (text.empty() || IsBlank(text.front())) return false;
+  if (text.empty() || IsBlankChar(text.front())) return false;
   JsonCursor cursor(text);
   ValueKind kind = ValueKind::None;
   std::string_view raw;

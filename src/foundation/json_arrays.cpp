@@ -5,19 +5,13 @@
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "foundation/char_classes.h"
 #include "foundation/json_array_items.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/utf8_sequences.h"
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
-
-std::string_view TrimmedLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
 
 // The text in square brackets (built by append: GCC 12 misreads "[" + string).
 std::string InBrackets(std::string_view text) {
@@ -33,7 +27,7 @@ std::string InBrackets(std::string_view text) {
 // as one more item (its JSON when it is a JSON value, else a JSON string).
 void AppendMergeItems(std::string_view text, std::string& out) {
   std::vector<TJSONArrayItem> items;
-  const std::string_view t = TrimmedLeft(text);
+  const std::string_view t = TrimBlanksLeft(text);
   if (!t.empty() && t.front() == '[') {
     ReadJSONArrayItems(t, items);
   } else if (!ReadJSONArrayItems(InBrackets(text), items)) {

@@ -1,18 +1,11 @@
 // JSON array texts and separated lists read into text arrays.
 #include "foundation/json_list_texts.h"
 
+#include "foundation/char_classes.h"
 #include "foundation/json_array_items.h"
 #include "foundation/variant_conversion.h"
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The text in square brackets (built by append: GCC 12 misreads "[" + string).
 std::string InBrackets(std::string_view text) {
@@ -34,13 +27,13 @@ TTextArray Values(const std::vector<TJSONArrayItem>& items) {
 }  // namespace
 
 bool IsEmptyJSON(std::string_view text) {
-  const std::string_view t = Trimmed(text);
+  const std::string_view t = TrimBlanks(text);
   return t.empty() || t == "{}" || t == "[]";
 }
 
 TTextArray JSONArrayToTexts(std::string_view text) {
   if (IsEmptyJSON(text)) return {};
-  const std::string_view t = Trimmed(text);
+  const std::string_view t = TrimBlanks(text);
   std::vector<TJSONArrayItem> items;
   if (t.front() == '[') {
     ReadJSONArrayItems(t, items);
@@ -54,6 +47,10 @@ TTextArray JSONArrayToTexts(std::string_view text) {
 TTextArray VarToTexts(const TVariant& value) {
   if (value.isEmptyOrNull()) return {};
   return JSONArrayToTexts(VarToUTF8Safe(value));
+}
+
+bool IsEmptyVariant(const TVariant& value) {
+  return value.isEmptyOrNull() || IsEmptyJSON(VarToUTF8Safe(value));
 }
 
 TTextArray SplitToTexts(std::string_view text, std::string_view separator) {

@@ -21,6 +21,8 @@ bool IsEmptyJSON(std::string_view text);
 TTextArray JSONArrayToTexts(std::string_view text);
 // None for empty or null, else JSONArrayToTexts of the value's text.
 TTextArray VarToTexts(const TVariant& value);
+// True for an unassigned or null variant, else IsEmptyJSON of its text.
+bool IsEmptyVariant(const TVariant& value);
 // Pieces between separators, the piece after the last one included; empty
 // JSON gives none.
 TTextArray SplitToTexts(std::string_view text, std::string_view separator);

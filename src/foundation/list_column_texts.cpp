@@ -2,10 +2,13 @@
 #include "foundation/list_column_texts.h"
 
 #include <QString>
+#include <algorithm>
 #include <boost/json.hpp>
 
+#include "foundation/char_classes.h"
 #include "foundation/json_arrays.h"
 #include "foundation/tolerant_json.h"
+#include "foundation/utf8_sequences.h"
 #include "foundation/variant_conversion.h"
 
 namespace json = boost::json;
@@ -14,12 +17,6 @@ namespace {
 std::string ItemText(const json::value& v) {
   if (const auto* s = v.if_string()) return std::string(*s);
   return json::serialize(v);
-}
-
-std::string_view Trimmed(std::string_view t) {
-  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
-  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
-  return t;
 }
 
 bool ParseAny(std::string_view text, json::value& out) {
@@ -37,7 +34,7 @@ bool ParseAny(std::string_view text, json::value& out) {
 
 TTextArray JSONDocToTexts(std::string_view text) {
   TTextArray out;
-  text = Trimmed(text);
+  text = TrimBlanks(text);
   json::value doc;
   if (text.empty() || text.front() != '[' || !ParseAny(text, doc) || !doc.is_array()) return out;
   for (const auto& item : doc.as_array()) {
@@ -50,7 +47,7 @@ TTextArray JSONDocToTexts(std::string_view text) {
 
 TTextArray2D JSON2DToTexts(std::string_view text) {
   TTextArray2D rows;
-  const std::string_view t = Trimmed(text);
+  const std::string_view t = TrimBlanks(text);
   if (t.size() < 4) return rows;
   std::string compact;
   for (char c : t)
@@ -126,4 +123,29 @@ std::string JoinFolders(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) out += n + "/";
   return out;
+}
+
+std::string TextBetween(std::string_view startMarker, std::string_view endMarker, std::string_view text) {
+  const std::size_t start = text.find(startMarker);
+  if (start == std::string_view::npos) return {};
+  const std::size_t begin = start + startMarker.size();
+  const std::size_t end = text.find(endMarker, begin);
+  if (end == std::string_view::npos) return {};
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string LeftChars(std::string_view text, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n && at < text.size(); ++i) at += std::max<std::size_t>(UTF8SequenceAt(text, at), 1);
+  return std::string(text.substr(0, at));
+}
+
+std::string RightChars(std::string_view text, int n) {
+  // Character starts from the front, so that a broken sequence counts as the left one does.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < text.size(); at += std::max<std::size_t>(UTF8SequenceAt(text, at), 1))
+    starts.push_back(at);
+  if (n <= 0) return {};
+  if (static_cast<std::size_t>(n) >= starts.size()) return std::string(text);
+  return std::string(text.substr(starts[starts.size() - static_cast<std::size_t>(n)]));
 }

@@ -34,5 +34,12 @@ std::string RequoteJSON(std::string_view text);
 // Only the bytes that occur in the set.
 std::string FilterChars(std::string_view text, std::string_view set);
 std::string DigitsOnly(std::string_view text);
+// The text between the first start marker and the first end marker after it;
+// empty when either is missing.
+std::string TextBetween(std::string_view startMarker, std::string_view endMarker, std::string_view text);
+// The first / last n characters (UTF-8 sequences, a broken one counting as one
+// byte); the whole text when shorter, nothing for n <= 0.
+std::string LeftChars(std::string_view text, int n);
+std::string RightChars(std::string_view text, int n);
 // Each folder name followed by "/", concatenated.
 std::string JoinFolders(const std::vector<std::string>& names);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cctype>
 
+#include "foundation/char_classes.h"
+
 namespace {
 
 bool IsSecretName(std::string_view name) {
@@ -18,7 +20,7 @@ bool IsSecretName(std::string_view name) {
 }
 
 bool IsTokenChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+  return IsWordChar(c) || c == '-';
 }
 
 // Base64URL segments joined by dots, long enough to be a signed token rather

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/protocol_constants.h"
+#include "foundation/sql_text.h"
+
 namespace fs = std::filesystem;
 
-bool IsOwnID(std::int64_t id) { return id >= 2000000; }
+bool IsOwnID(std::int64_t id) { return id >= kOwnIdBound; }
 
 std::string DocumentURL(std::string_view baseAddress, std::string_view owner, std::int64_t id) {
   if (id <= 0) return {};
@@ -34,10 +37,21 @@ void MimeTypeOfFile(std::string_view path, std::string& fileName, std::string& m
     }
 }
 
-std::string JSONFieldExpr(std::string_view name, bool withAlias) {
-  std::string expr = "JsonGet(data,'" + std::string(name) + "')";
-  if (withAlias) expr += " as " + std::string(name);
+std::string JSONFieldExpr(std::string_view name, TDatabaseKind kind, bool withAlias) {
+  const std::string field(CheckSQLFieldName(name));
+  std::string expr;
+  switch (kind) {
+    case TDatabaseKind::dSQLite: expr = "JsonGet(data,'" + field + "')"; break;
+    case TDatabaseKind::dMSSQL: expr = "JSON_Value(data,'$." + field + "')"; break;
+    case TDatabaseKind::dPostgreSQL: expr = "data->>'" + field + "'"; break;
+    default: expr = field; break;
+  }
+  if (withAlias) expr += " as " + field;
   return expr;
+}
+
+std::string JSONFieldExprUTF8(std::string_view name, TDatabaseKind kind, bool withAlias) {
+  return JSONFieldExpr(name, kind, withAlias);
 }
 
 int DeleteFilesByName(const std::string& folder, std::string_view fileName) {

@@ -17,9 +17,16 @@ std::string DocumentURL(std::string_view baseAddress, std::string_view owner, st
 // case included); both empty for any other extension.
 void MimeTypeOfFile(std::string_view path, std::string& fileName, std::string& mimeType);
 
-// The SQL expression that reads a field of the JSON column "data" (SQLite
-// form), with " as " + name appended when asked.
-std::string JSONFieldExpr(std::string_view name, bool withAlias);
+// The database kinds whose JSON reading differs.
+enum class TDatabaseKind { dSQLite, dMSSQL, dPostgreSQL, dOther };
+
+// The SQL expression that reads a field of the JSON column "data" in the
+// database kind's form (any other kind: the bare name), with " as " + name
+// appended when asked. Raises ETolvaException (Err_invalid_name) for a name
+// outside [A-Za-z0-9_]: it is pasted into SQL.
+std::string JSONFieldExpr(std::string_view name, TDatabaseKind kind, bool withAlias);
+// The same; field names are UTF-8 texts here anyway.
+std::string JSONFieldExprUTF8(std::string_view name, TDatabaseKind kind, bool withAlias);
 
 // Deletes every file (not folder) of the folder named like fileName without its
 // extension followed by any extension; returns the number deleted.

@@ -1,14 +1,13 @@
 // SQL "in" lists built from JSON arrays, separated lists and arrays.
 #include "foundation/sql_lists.h"
 
+#include "foundation/char_classes.h"
 #include "foundation/json_array_items.h"
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/text_conversion.h"
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A JSON array item as an SQL value; the array was read by the strict scanner,
 // so numbers and literals are checked JSON.
@@ -112,7 +111,8 @@ std::string IntsToSQLList(std::initializer_list<int32_t> values) { return IntLis
 std::string ArrayToSQLList(std::string_view text, bool apostropheFlag) {
   if (!IsJSONArrayText(text)) return {};
   std::vector<TJSONArrayItem> items;
-  ReadJSONArrayItems(text, items);
+  // A broken array gives no list: the items before the fault are no answer.
+  if (!ReadJSONArrayItems(text, items)) return {};
   std::vector<std::string> values;
   for (const auto& item : items) values.push_back(SQLValueOfItem(item));
   return Parenthesised(values, true);

@@ -3,16 +3,13 @@
 
 #include <unordered_set>
 
+#include "foundation/char_classes.h"
 #include "foundation/text_editing.h"
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsNumberText(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  s = TrimBlanks(s);
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   size_t digits = 0;

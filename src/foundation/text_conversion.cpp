@@ -8,14 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "foundation/char_classes.h"
 #include "foundation/format_settings.h"
 
 #include <QStringList>
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Identifiers 0..999 are written into SQL, JSON and requests all the time;
 // their texts are made once and fit the small-string buffer, so handing one
@@ -32,7 +30,7 @@ const std::array<std::string, 1000>& IntegerTexts() {
 // The integer rule (see the header) with a range check against [lo, hi].
 bool ReadIntegerRule(std::string_view s, int64_t lo, int64_t hi, int64_t& value) {
   size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
+  while (i < s.size() && IsBlankChar(s[i])) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
     negative = s[i] == '-';
@@ -94,8 +92,8 @@ namespace {
 // digits, optional exponent; blanks around it are ignored. No thousands.
 bool ReadDecimal(std::string_view s, char separator, double& value) {
   size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
+  while (b < e && IsBlankChar(s[b])) ++b;
+  while (e > b && IsBlankChar(s[e - 1])) --e;
   s = s.substr(b, e - b);
   if (s.empty() || s.size() > 400) return false;
   std::string buf;

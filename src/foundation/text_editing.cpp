@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/char_classes.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/utf8_sequences.h"
@@ -24,8 +25,6 @@ std::string_view TrimCodes(std::string_view s, unsigned maxCode, bool start, boo
 }
 
 constexpr unsigned kBlankMax = 32;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first character; a broken sequence counts as one byte.
 std::string_view FirstCharacter(std::string_view s) {

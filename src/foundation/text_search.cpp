@@ -1,9 +1,9 @@
 // Text search and wording helpers.
 #include "foundation/text_search.h"
 
-namespace {
+#include "foundation/char_classes.h"
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) < 33; }
+namespace {
 
 std::string_view PluralSuffix(std::string_view language) {
   if (language == "EN") return "s";
@@ -46,7 +46,7 @@ qsizetype FastPosW(const QString& piece, const QString& text, qsizetype start) {
 
 bool StartsWithTrimmed(std::string_view text, std::string_view prefix) {
   if (text.empty() || prefix.empty()) return false;
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankChar(text.front())) text.remove_prefix(1);
   return text.substr(0, prefix.size()) == prefix;
 }
 

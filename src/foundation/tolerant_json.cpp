@@ -7,6 +7,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/char_classes.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/utf8_sequences.h"
 
@@ -16,7 +17,6 @@ namespace {
 // Deeper nesting is refused rather than risking the stack on hostile input.
 constexpr int kMaxDepth = 512;
 
-bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool IsBareNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '$';
@@ -58,7 +58,7 @@ bool NameEqualsNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void JsonCursor::SkipBlanks() {
-  while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  while (pos_ < text_.size() && IsWhiteSpace(text_[pos_])) ++pos_;
 }
 
 bool JsonCursor::AtEnd() {
@@ -148,6 +148,18 @@ bool JsonCursor::ReadName(std::string_view& name, bool& escaped) {
     ++pos_;
     if (!ReadStringBody()) return false;
     name = text_.substr(start + 1, pos_ - start - 2);
+    escaped = name.find('\\') != std::string_view::npos;
+    return true;
+  }
+  if (text_[pos_] == '\'') {
+    // A name in single quotes, as the program's own object templates write them.
+    const std::size_t close = text_.find('\'', start + 1);
+    if (close == std::string_view::npos) return false;
+    name = text_.substr(start + 1, close - start - 1);
+    for (const char c : name)
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+    pos_ = close + 1;
+    strict_ = false;
     escaped = name.find('\\') != std::string_view::npos;
     return true;
   }
@@ -288,7 +300,7 @@ bool JsonCursor::SkipValueFast(ValueKind& kind, std::string_view& raw) {
     pos_ = static_cast<std::size_t>(after - p);
     kind = c == '{' ? ValueKind::Object : ValueKind::Array;
   } else {
-    while (pos_ < n && p[pos_] != ',' && p[pos_] != '}' && p[pos_] != ']' && !IsBlank(p[pos_])) ++pos_;
+    while (pos_ < n && p[pos_] != ',' && p[pos_] != '}' && p[pos_] != ']' && !IsWhiteSpace(p[pos_])) ++pos_;
     if (pos_ == start) return false;
     const std::string_view word = text_.substr(start, pos_ - start);
     if (word == "true") {
@@ -383,13 +395,13 @@ bool ReadInt64(ValueKind kind, std::string_view raw, std::int64_t& out) {
 namespace {
 
 inline const char* SkipBlankChars(const char* p, const char* end) {
-  while (p < end && IsBlank(*p)) ++p;
+  while (p < end && IsWhiteSpace(*p)) ++p;
   return p;
 }
 
 // Skips a number or literal: up to the next separator.
 inline const char* SkipScalar(const char* p, const char* end) {
-  while (p < end && *p != ',' && *p != '}' && *p != ']' && !IsBlank(*p)) ++p;
+  while (p < end && *p != ',' && *p != '}' && *p != ']' && !IsWhiteSpace(*p)) ++p;
   return p;
 }
 
@@ -519,12 +531,63 @@ boost::json::value Parse(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// Copies a value as strict JSON: names get double quotes, values stay as
+// written (the cursor reads strings and numbers strictly), so a number keeps
+// its own text.
+void WriteStrict(JsonCursor& cursor, int depth, std::string& out) {
+  const std::size_t at = cursor.Pos();
+  const char open = cursor.Peek();
+  if (open != '{' && open != '[') {
+    ValueKind kind;
+    std::string_view raw;
+    if (!cursor.ReadValue(kind, raw)) ThrowMalformed(cursor.Text(), at);
+    out += raw;
+    return;
+  }
+  if (depth >= kMaxDepth) ThrowMalformed(cursor.Text(), at);
+  const char close = open == '{' ? '}' : ']';
+  cursor.Consume(open);
+  out += open;
+  if (cursor.Consume(close)) {
+    out += close;
+    return;
+  }
+  for (;;) {
+    if (open == '{') {
+      std::string_view name;
+      bool escaped;
+      if (!cursor.ReadName(name, escaped) || !cursor.Consume(':')) ThrowMalformed(cursor.Text(), cursor.Pos());
+      out += boost::json::serialize(boost::json::string_view(escaped ? UnescapeString(name) : std::string(name)));
+      out += ':';
+    }
+    WriteStrict(cursor, depth + 1, out);
+    if (cursor.Consume(',')) {
+      out += ',';
+      continue;
+    }
+    if (cursor.Consume(close)) {
+      out += close;
+      return;
+    }
+    ThrowMalformed(cursor.Text(), cursor.Pos());
+  }
+}
+
+}  // namespace
+
 std::string ToStrictJson(std::string_view valueText) {
   JsonCursor cursor(valueText);
   ValueKind kind;
   std::string_view raw;
   if (cursor.ReadValue(kind, raw) && cursor.AtEnd() && cursor.Strict()) return std::string(raw);
-  return boost::json::serialize(Parse(valueText));
+  JsonCursor writer(valueText);
+  std::string out;
+  out.reserve(valueText.size() + 16);
+  WriteStrict(writer, 0, out);
+  if (!writer.AtEnd()) ThrowMalformed(valueText, writer.Pos());
+  return out;
 }
 
 }  // namespace tolerant_json

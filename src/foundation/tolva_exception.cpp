@@ -37,6 +37,13 @@ std::string CodeName(int code) {
   return name.empty() ? std::to_string(code) : std::string(name);
 }
 
+// The first text carries the code's name (none for codes outside TError), so
+// every logged line says what failed.
+std::vector<std::string> NamedTexts(int code, std::vector<std::string> texts) {
+  if (!texts.empty()) texts.front() = "Error: " + std::string(ErrorName(code)) + " " + texts.front();
+  return texts;
+}
+
 std::string Argument(const std::vector<std::string>& texts, std::size_t i) {
   return i < texts.size() ? texts[i] : std::string();
 }
@@ -185,7 +192,7 @@ ETolvaException::ETolvaException(const Built& built, int code,
                                  ITranslationSource* tables, TLogLevel level)
     : std::runtime_error(built.message),
       code_(code),
-      texts_(texts),
+      texts_(NamedTexts(code, texts)),
       detail_(built.detail),
       caption_(built.caption),
       level_(level),
@@ -234,9 +241,7 @@ std::string ETolvaException::ErrorName() const { return std::string(::ErrorName(
 
 std::vector<std::string> ETolvaException::LogLines() const {
   if (texts_.empty()) return {" Error: " + CodeName(code_)};
-  std::vector<std::string> lines = texts_;
-  lines.front() = "Error: " + CodeName(code_) + " " + lines.front();
-  return lines;
+  return texts_;
 }
 
 void ETolvaException::LogError() {

@@ -35,9 +35,10 @@ class ETolvaException : public std::runtime_error {
   static ETolvaException CreateForThread(std::vector<std::string> texts, TLogLevel level, int code);
 
   int Code() const { return code_; }
-  // The argument texts as given.
+  // The argument texts, the first prefixed "Error: " + the code's name + " "
+  // (the name is empty for codes outside TError, such as HTTP statuses).
   const std::vector<std::string>& Texts() const { return texts_; }
-  // The lines LogError writes: the first text prefixed "Error: " + code name.
+  // The lines LogError writes: the texts, or " Error: " + the code's name without texts.
   std::vector<std::string> LogLines() const;
   const std::string& Detail() const { return detail_; }
   // The box caption from "ecaption" ("Chyba" when missing); empty when not translated.

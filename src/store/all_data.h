@@ -127,7 +127,10 @@ class TAllData : public ITranslationSource {
 
  private:
   void Reindex(std::size_t from);
+  // Files matching our own pattern ("*" for any run of characters).
   void DeleteFilesNamed(const std::string& folderKind, const std::string& pattern) const;
+  // Files whose name, or name without extension, is exactly the given one.
+  void DeleteFilesWithBaseName(const std::string& folderKind, const std::string& name) const;
   bool FolderExists(const std::string& folderKind) const;
   std::vector<std::string> SelectFieldOfRows(LoadData ld, const std::string& field,
                                              const std::string& idList) const;

@@ -56,13 +56,28 @@ bool TAllData::FolderExists(const std::string& folderKind) const {
 }
 
 void TAllData::DeleteFilesNamed(const std::string& folderKind, const std::string& pattern) const {
-  // Only names inside the folder are compared; the pattern never becomes a path.
+  // Our own patterns only. Only names inside the folder are compared; the
+  // pattern never becomes a path.
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(fs::path(state_.DataPath) / folderKind, ec)) {
     std::error_code typeEc;
     if (!e.is_regular_file(typeEc)) continue;
     const fs::path name = e.path().filename();
     if (WildcardMatch(pattern, name.stem().string()) || WildcardMatch(pattern, name.string())) {
+      std::error_code removeEc;
+      fs::remove(e.path(), removeEc);
+    }
+  }
+}
+
+void TAllData::DeleteFilesWithBaseName(const std::string& folderKind, const std::string& name) const {
+  // The name comes from service rows: compared as it stands, never as a pattern.
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(state_.DataPath) / folderKind, ec)) {
+    std::error_code typeEc;
+    if (!e.is_regular_file(typeEc)) continue;
+    const fs::path file = e.path().filename();
+    if (file.stem().string() == name || file.string() == name) {
       std::error_code removeEc;
       fs::remove(e.path(), removeEc);
     }
@@ -129,7 +144,7 @@ void TAllData::AfterMerge(LoadData ld, const TUpdateRecordArray& rows) {
       const std::string folder = ld == ldDocTemplate ? "doctemplate" : "addon";
       if (!FolderExists(folder) || all.empty()) return;
       for (const std::string& file : SelectFieldOfRows(ld, ld == ldDocTemplate ? "file" : "fname", IdList(all)))
-        if (!file.empty()) DeleteFilesNamed(folder, file);
+        if (!file.empty()) DeleteFilesWithBaseName(folder, file);
       break;
     }
     case ldCompany: {

@@ -88,5 +88,15 @@ std::unique_ptr<TSQLTolvaTableDB> TBasicData::SelectLang(const std::vector<std::
       }
     }
   } emptyAfter{scratch};
-  return scratch->Select(ServiceFieldNames(fields), values, ServiceFieldNames(selectFields), options, clause);
+  // The service has applied the caller's own clause (or whole statement); run
+  // on the scratch table it would name the wrong table or columns. Orderings
+  // and alias lists still apply.
+  const bool rawClause = !clause.empty() && !(options & (so::OrderBy | so::Aliases));
+  if (!rawClause)
+    return scratch->Select(ServiceFieldNames(fields), values, ServiceFieldNames(selectFields), options, clause);
+  if (options & so::Statement)
+    return scratch->Select({}, {}, ServiceFieldNames(selectFields),
+                           static_cast<TSelectOptions>(options & ~so::Statement), std::string());
+  return scratch->Select(ServiceFieldNames(fields), values, ServiceFieldNames(selectFields), options,
+                         std::string());
 }

@@ -2,8 +2,8 @@
 #include "store/json_skeleton.h"
 
 #include <boost/json.hpp>
-#include <cmath>
-#include <cstdio>
+
+#include "foundation/json_writing.h"
 
 namespace json = boost::json;
 
@@ -24,15 +24,7 @@ void BuildTemplate(TJSonSkeleton& skeleton, bool withID) {
 
 std::string ValueText(const json::value& v) {
   if (const json::string* s = v.if_string(); s && s->empty()) return "null";
-  if (v.is_double()) {
-    // Shortest plain form ("2.5", not "2.5E0"); no JSON for infinities.
-    const double d = v.get_double();
-    if (!std::isfinite(d)) return "null";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return buf;
-  }
-  return json::serialize(v);
+  return SerializeJson(v);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <cctype>
 
+#include "foundation/char_classes.h"
 #include "foundation/sql_text.h"
 #include "foundation/tolva_exception.h"
 #include "store/table_catalogue.h"
@@ -36,14 +37,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string Trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) < 33) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) < 33) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+std::string Trim(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 // Removes every occurrence of the phrase (case-insensitive) that stands as a
 // whole word; reports whether one was found.
@@ -131,29 +125,132 @@ std::vector<std::string> AliasesOf(const TSelectQuery& q) {
   return aliases;
 }
 
+// The ordering of a clause: "order by" and "desc" go as whole words, and so
+// does "asc", which is the direction anyway. The rest is one column named as a
+// whole, or field names separated by commas.
 std::string OrderingText(const std::string& clause) {
   std::string rest = clause;
   RemoveWord(rest, "order by");
   const bool desc = RemoveWord(rest, "desc");
+  RemoveWord(rest, "asc");
   rest = Trim(rest);
   if (rest.empty()) return {};
+  const std::string pattern = desc ? " collate nocase desc" : " collate nocase";
+  if (IsStoreColumn(rest)) return " order by " + rest + pattern;
   std::string columns;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = rest.find(',', start);
     const std::string part =
         Trim(std::string_view(rest).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    CheckName("sort field", part);
     if (!columns.empty()) columns += ",";
-    if (IsStoreColumn(part)) {
-      columns += part;
-    } else {
-      CheckName("sort field", part);
-      columns += "JsonGet(Data,'" + part + "')";
-    }
+    columns += "JsonGet(Data,'" + part + "')";
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return " order by " + columns + (desc ? " collate nocase desc" : " collate nocase");
+  return " order by " + columns + pattern;
+}
+
+// A group of conditions that the statement joins with " and "; one made of
+// several conditions (or of a caller's text) is bracketed when it has company.
+struct TConditionGroup {
+  std::string text;
+  bool joined = true;
+};
+
+std::string JoinGroups(const std::vector<TConditionGroup>& groups) {
+  std::string out;
+  for (const TConditionGroup& g : groups) {
+    if (!out.empty()) out += " and ";
+    out += (g.joined && groups.size() > 1) ? "(" + g.text + ")" : g.text;
+  }
+  return out;
+}
+
+// The range condition of the two-schema options; empty without them.
+std::string RowRange(TSelectOptions o) {
+  if (o & so::GlobalOnly) return "id<" + std::string(kOwnIdBoundText);
+  if (o & so::OwnOnly) return "id>=" + std::string(kOwnIdBoundText);
+  return {};
+}
+
+// The caller's clause with more conditions: what follows its "where" (the whole
+// clause when it has none) becomes one bracketed group ahead of the others.
+std::string AddToClause(const std::string& clause, const std::vector<TConditionGroup>& more) {
+  if (more.empty()) return clause;
+  std::string lower = Lower(clause);
+  std::size_t at = 0;
+  std::size_t bodyFrom = std::string::npos;
+  while ((at = lower.find("where", at)) != std::string::npos) {
+    const std::size_t end = at + 5;
+    if ((at == 0 || !IsWordChar(lower[at - 1])) && (end == lower.size() || !IsWordChar(lower[end]))) {
+      bodyFrom = end;
+      break;
+    }
+    at = end;
+  }
+  std::vector<TConditionGroup> groups;
+  std::string head = "where ";
+  if (bodyFrom == std::string::npos) {
+    groups.push_back({Trim(clause), true});
+  } else {
+    head = Trim(std::string_view(clause).substr(0, bodyFrom)) + " ";
+    const std::string body = Trim(std::string_view(clause).substr(bodyFrom));
+    if (!body.empty()) groups.push_back({body, true});
+  }
+  groups.insert(groups.end(), more.begin(), more.end());
+  return head + JoinGroups(groups);
+}
+
+// The field conditions of a local query, joined; each compares without regard
+// to case under 0x800.
+TConditionGroup LocalConditions(const TQueryTable& table, const TSelectQuery& q, TSelectOptions o) {
+  const std::string joiner = (o & so::Or) ? " or " : " and ";
+  const TOperator op = ConditionOperator(o);
+  std::string text;
+  for (std::size_t i = 0; i < q.fields.size(); ++i) {
+    if (i) text += joiner;
+    text += LocalCondition(ColumnExpression(table, q.fields[i]), q.values[i], o, op);
+    if (o & so::NoCase) text += " collate nocase";
+  }
+  return {text, q.fields.size() > 1};
+}
+
+// "select ... from table" with the select fields and their aliases.
+std::string StatementHead(const TQueryTable& table, const TSelectQuery& q, TSelectOptions o) {
+  if (o & so::IDsOnly) return "select Id from " + table.name;
+  if (q.selectFields.empty()) return "select * from " + table.name;
+  const std::vector<std::string> aliases = AliasesOf(q);
+  std::string sql = "select ID ";
+  for (std::size_t i = 0; i < q.selectFields.size(); ++i) {
+    const std::string& alias = i < aliases.size() ? aliases[i] : q.selectFields[i];
+    CheckName("alias", alias);
+    sql += "," + ColumnExpression(table, q.selectFields[i]) + " as " + alias;
+  }
+  return sql + " from " + table.name;
+}
+
+// One condition of the service's "where": texts as JSON strings, columns bare
+// when the value is a number.
+std::string ServiceCondition(const std::string& name, const std::string& v, TSelectOptions o,
+                             const TOperator& op) {
+  const std::string field = name == "id" ? "rowid" : name;
+  const bool column = IsStoreColumn(field);
+  if (!column) CheckName("field name", field);
+  const std::string expr = column ? field : "JsonGet(data,'" + field + "')";
+  auto asText = [&](const std::string& oper) { return oper + JsonString(op.valueQuote + v + op.valueQuote); };
+  if (o & so::In) {
+    CheckInList(v);
+    return expr + op.op + v;
+  }
+  if (o & so::Typed) {
+    if (ReadsAsBareValue(v)) return expr + op.op + op.valueQuote + v + op.valueQuote;
+    if (v.size() >= 2 && v.front() == '[') return expr + asText(" like ");
+    return expr + asText(op.op);
+  }
+  if (column && IsJsonNumberText(v)) return expr + op.op + op.valueQuote + v + op.valueQuote;
+  return expr + asText(op.op);
 }
 
 }  // namespace
@@ -166,21 +263,21 @@ bool IsJsonNumberText(std::string_view t) {
   if (t[i] == '0') {
     ++i;
   } else if (t[i] >= '1' && t[i] <= '9') {
-    while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < n && IsDigit(t[i])) ++i;
   } else {
     return false;
   }
   if (i < n && t[i] == '.') {
     ++i;
     const std::size_t digits = i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < n && IsDigit(t[i])) ++i;
     if (i == digits) return false;
   }
   if (i < n && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
     if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
     const std::size_t digits = i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < n && IsDigit(t[i])) ++i;
     if (i == digits) return false;
   }
   return i == n;
@@ -235,57 +332,36 @@ std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& q
   CheckValueCount(q);
   TSelectOptions o = q.options;
   if (!table.twoSchemas) o &= static_cast<TSelectOptions>(~(so::GlobalOnly | so::OwnOnly));
-  const std::string whereWord = q.fields.empty() ? "" : " where ";
-  std::string sql;
-
-  if (o & so::IDsOnly) {
-    if (q.fields.size() == 1 && IsStoreColumn(q.fields[0])) {
-      const std::string& v = q.values[0];
-      const std::string value = IsJsonNumberText(v) ? v : QuoteSQLText(v);
-      return "select Id from " + table.name + " where " + q.fields[0] + "=" + value + ";";
-    }
-    sql = "select Id from " + table.name + whereWord;
-  } else if (q.selectFields.empty()) {
-    sql = "select * from " + table.name + whereWord;
-  } else {
-    const std::vector<std::string> aliases = AliasesOf(q);
-    sql = "select ID ";
-    for (std::size_t i = 0; i < q.selectFields.size(); ++i) {
-      const std::string& alias = i < aliases.size() ? aliases[i] : q.selectFields[i];
-      CheckName("alias", alias);
-      sql += "," + ColumnExpression(table, q.selectFields[i]) + " as " + alias;
-    }
-    sql += " from " + table.name + whereWord;
+  if ((o & so::IDsOnly) && q.fields.size() == 1 && IsStoreColumn(q.fields[0])) {
+    const std::string& v = q.values[0];
+    const std::string value = IsJsonNumberText(v) ? v : QuoteSQLText(v);
+    return "select Id from " + table.name + " where " + q.fields[0] + "=" + value + ";";
   }
+  std::string sql = StatementHead(table, q, o);
+  const bool rawClause = !q.clause.empty() && !(o & (so::OrderBy | so::Aliases));
+  const std::string range = RowRange(o);
 
-  bool clauseHasWhere = false;
-  if (q.clause.empty() || (o & (so::OrderBy | so::Aliases))) {
-    if (!q.fields.empty()) {
-      const std::string joiner = (o & so::Or) ? " or " : " and ";
-      const TOperator op = ConditionOperator(o);
-      for (std::size_t i = 0; i < q.fields.size(); ++i) {
-        if (i) sql += joiner;
-        sql += LocalCondition(ColumnExpression(table, q.fields[i]), q.values[i], o, op);
-      }
-    }
-  } else if (o & so::Statement) {
+  if (rawClause && (o & so::Statement)) {
     sql = q.clause;
-    clauseHasWhere = ContainsWord(q.clause, "where");
+    if (!range.empty()) sql = AddToClause(q.clause, {TConditionGroup{range, false}});
   } else {
-    sql += " " + q.clause;
-    clauseHasWhere = ContainsWord(q.clause, "where");
-  }
-
-  // A raw clause of its own with a "where" takes the row range as one more condition.
-  const std::string rangeWord = (!q.fields.empty() || clauseHasWhere) ? " and " : " where ";
-  if (o & so::GlobalOnly) {
-    sql += rangeWord + "id<" + std::to_string(kOwnIdBound);
-  } else if (o & so::OwnOnly) {
-    sql += rangeWord + "id>=" + std::to_string(kOwnIdBound);
+    std::vector<TConditionGroup> groups;
+    if (!q.fields.empty()) groups.push_back(LocalConditions(table, q, o));
+    if (!range.empty()) groups.push_back({range, false});
+    if (!rawClause) {
+      if (!groups.empty()) sql += " where " + JoinGroups(groups);
+    } else if (ContainsWord(q.clause, "where") || !q.fields.empty()) {
+      sql += " " + AddToClause(q.clause, groups);
+    } else {
+      // A clause that is no condition (such as a limit): the range follows it.
+      sql += " " + q.clause;
+      if (!range.empty()) sql += " where " + range;
+    }
   }
 
   if ((o & so::OrderBy) && !(o & so::Aliases)) sql += OrderingText(q.clause);
-  if ((o & so::NoCase) && !(o & so::OrderBy)) sql += " collate nocase";
+  // With condition fields every comparison carries the collation itself.
+  if ((o & so::NoCase) && !(o & so::OrderBy) && q.fields.empty()) sql += " collate nocase";
   return sql;
 }
 
@@ -299,44 +375,27 @@ std::vector<std::string> ServiceFieldNames(const std::vector<std::string>& names
 std::string BuildServiceWhere(const TSelectQuery& q) {
   CheckValueCount(q);
   const TSelectOptions o = q.options;
-  std::string where;
+  std::string clause;
   if (!q.clause.empty() && !(o & (so::OrderBy | so::Aliases))) {
-    where = q.clause;
-    RemoveWord(where, "where");
+    clause = q.clause;
+    RemoveWord(clause, "where");
   }
-  if (!(o & so::Statement)) {
-    const std::string joiner = (o & so::Or) ? " or " : " and ";
-    const TOperator op = ConditionOperator(o);
-    for (std::size_t i = 0; i < q.fields.size(); ++i) {
-      const std::string field = q.fields[i] == "id" ? "rowid" : q.fields[i];
-      const bool column = IsStoreColumn(field);
-      if (!column) CheckName("field name", field);
-      const std::string expr = column ? field : "JsonGet(data,'" + field + "')";
-      const std::string& v = q.values[i];
-      auto asText = [&](const std::string& oper) {
-        return oper + JsonString(op.valueQuote + v + op.valueQuote);
-      };
-      std::string cond;
-      if (o & so::In) {
-        CheckInList(v);
-        cond = op.op + v;
-      } else if (o & so::Typed) {
-        if (ReadsAsBareValue(v)) {
-          cond = op.op + op.valueQuote + v + op.valueQuote;
-        } else if (v.size() >= 2 && v.front() == '[') {
-          cond = asText(" like ");
-        } else {
-          cond = asText(op.op);
-        }
-      } else if (column && IsJsonNumberText(v)) {
-        cond = op.op + op.valueQuote + v + op.valueQuote;
-      } else {
-        cond = asText(op.op);
-      }
-      if (i) where += joiner;
-      where += " " + expr + cond;
-    }
+  if (o & so::Statement) return (o & so::NoCase) ? clause + " collate nocase" : clause;
+  std::string conditions;
+  const std::string joiner = (o & so::Or) ? " or " : " and ";
+  const TOperator op = ConditionOperator(o);
+  for (std::size_t i = 0; i < q.fields.size(); ++i) {
+    if (i) conditions += joiner;
+    conditions += " " + ServiceCondition(q.fields[i], q.values[i], o, op);
+    if (o & so::NoCase) conditions += " collate nocase";
   }
-  if (o & so::NoCase) where += " collate nocase";
+  std::string where;
+  if (conditions.empty() || TrimBlanks(clause).empty()) {
+    where = conditions.empty() ? clause : conditions;
+  } else {
+    // Both: each bracketed, so that an " or " of either stays inside it.
+    where = " (" + Trim(clause) + ") and (" + Trim(conditions) + ")";
+  }
+  if ((o & so::NoCase) && conditions.empty()) where += " collate nocase";
   return where;
 }

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <boost/json.hpp>
 
+#include "foundation/dates_locale.h"
 #include "foundation/format_settings.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/sql_lists.h"
@@ -101,15 +102,6 @@ bool ReadsAsJsonScalar(std::string_view text) {
          kind == tolerant_json::ValueKind::False || kind == tolerant_json::ValueKind::Null;
 }
 
-boost::json::value BareValue(std::string_view text) {
-  std::int64_t integer;
-  if (tolerant_json::NumberIsInteger(text, integer)) return integer;
-  if (text == "true") return true;
-  if (text == "false") return false;
-  if (text == "null") return nullptr;
-  return tolerant_json::NumberAsDouble(text);
-}
-
 // The items of an order list: a JSON array text or values separated by ";".
 std::vector<std::string> OrderListItems(std::string_view list) {
   std::size_t start = 0;
@@ -160,6 +152,12 @@ std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateEmpty() {
   std::unique_ptr<TSQLTolvaTableDB> result(new TSQLTolvaTableDB());
   result->names_.emplace_back("ID");
   result->types_.push_back(TSQLFieldType::Integer);
+  return result;
+}
+
+std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateCopy(const TSQLTolvaTableDB& source) {
+  std::unique_ptr<TSQLTolvaTableDB> result(new TSQLTolvaTableDB());
+  result->TakeRowsOf(source);
   return result;
 }
 
@@ -358,46 +356,59 @@ std::string TSQLTolvaTableDB::ToJSONWithID(bool expand, int firstRow, int lastRo
   if (firstRow <= 0) firstRow = 1;
   if (lastRow <= 0 || lastRow > rowCount_) lastRow = rowCount_;
   const int idColumn = VisibleIdColumn();
-  auto cellValue = [&](int row, int column) -> boost::json::value {
+  std::vector<std::string> names;  // quoted, "" for the visible ID column
+  for (int c = 0; c < FieldCount(); ++c)
+    names.push_back(c == idColumn ? std::string() : boost::json::serialize(boost::json::string_view(names_[c])));
+  // Numbers and literals go bare with the text they were read with.
+  auto appendCell = [&](std::string& out, int row, int column) {
     const Cell* cell = CellAt(row, column);
-    if (!cell || cell->null) return nullptr;
+    if (!cell || cell->null) {
+      out += "null";
+      return;
+    }
     const TSQLFieldType type = types_[column];
     if ((IsNumericType(type) || type == TSQLFieldType::Unknown) && ReadsAsJsonScalar(cell->text)) {
-      return BareValue(cell->text);
+      out += cell->text;
+      return;
     }
-    return boost::json::string(cell->text);
+    out += boost::json::serialize(boost::json::string_view(cell->text));
   };
+  std::string out;
   if (expand) {
-    boost::json::array rows;
+    // One line per row.
+    out += '[';
     for (int row = firstRow; row <= lastRow; ++row) {
-      boost::json::object object;
-      object["id"] = IDColumnHiddenValue(row);
+      if (row > firstRow) out += ",\n";
+      out += "{\"id\":" + std::to_string(IDColumnHiddenValue(row));
       for (int c = 0; c < FieldCount(); ++c) {
-        if (c != idColumn) object[names_[c]] = cellValue(row, c);
+        if (c == idColumn) continue;
+        out += ',' + names[c] + ':';
+        appendCell(out, row, c);
       }
-      rows.push_back(std::move(object));
+      out += '}';
     }
-    return boost::json::serialize(rows);
+    out += ']';
+    return out;
   }
-  boost::json::array values;
-  values.emplace_back("id");
   int fields = 1;
+  out = "{\"fieldCount\":";
+  std::string values = "[\"id\"";
   for (int c = 0; c < FieldCount(); ++c) {
     if (c == idColumn) continue;
-    values.emplace_back(names_[c]);
+    values += ',' + names[c];
     ++fields;
   }
   for (int row = firstRow; row <= lastRow; ++row) {
-    values.emplace_back(IDColumnHiddenValue(row));
+    values += ',' + std::to_string(IDColumnHiddenValue(row));
     for (int c = 0; c < FieldCount(); ++c) {
-      if (c != idColumn) values.push_back(cellValue(row, c));
+      if (c == idColumn) continue;
+      values += ',';
+      appendCell(values, row, c);
     }
   }
-  boost::json::object form;
-  form["fieldCount"] = fields;
-  form["values"] = std::move(values);
-  form["rowCount"] = lastRow - firstRow + 1;
-  return boost::json::serialize(form);
+  out += std::to_string(fields) + ",\"values\":" + values + "],\"rowCount\":" +
+         std::to_string(lastRow - firstRow + 1) + "}";
+  return out;
 }
 
 // ---- stepping
@@ -501,16 +512,21 @@ void TSQLTolvaTableDB::ReorderRows(const std::vector<int>& order) {
 }
 
 void TSQLTolvaTableDB::SortByIDOrder(const std::vector<std::int64_t>& ids) {
-  std::unordered_map<std::int64_t, int> position;
-  for (std::size_t i = 0; i < ids.size(); ++i) position.emplace(ids[i], static_cast<int>(i));
+  std::vector<std::string> keys;
+  keys.reserve(ids.size());
+  for (std::int64_t id : ids) keys.push_back(std::to_string(id));
+  const TOrderList list(keys);
+  std::vector<std::string> rowKeys(static_cast<std::size_t>(rowCount_) + 1);
+  for (int row = 1; row <= rowCount_; ++row) rowKeys[row] = std::to_string(IDColumnHiddenValue(row));
+  SortByOrderList(list, rowKeys);
+}
+
+void TSQLTolvaTableDB::SortByOrderList(const TOrderList& list, const std::vector<std::string>& rowKeys) {
   std::vector<int> order;
-  std::vector<int> key(static_cast<std::size_t>(rowCount_) + 1, -1);
-  for (int row = 1; row <= rowCount_; ++row) {
-    order.push_back(row);
-    auto found = position.find(IDColumnHiddenValue(row));
-    if (found != position.end()) key[row] = found->second;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] < key[b]; });
+  for (int row = 1; row <= rowCount_; ++row) order.push_back(row);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return list.CompareOrderPosition(rowKeys[a], rowKeys[b]) < 0;
+  });
   ReorderRows(order);
 }
 
@@ -518,26 +534,31 @@ void TSQLTolvaTableDB::SortByValueOrder(std::string_view list, int column) {
   if (column < 0 || column >= FieldCount()) return;
   const std::vector<std::string> items = OrderListItems(list);
   if (items.size() < 2) return;
-  std::unordered_map<std::string, int> position;
-  for (std::size_t i = 0; i < items.size(); ++i) position.emplace(items[i], static_cast<int>(i));
-  std::vector<int> order;
-  std::vector<int> key(static_cast<std::size_t>(rowCount_) + 1, -1);
-  for (int row = 1; row <= rowCount_; ++row) {
-    order.push_back(row);
-    auto found = position.find(std::string(GetU(row, column)));
-    if (found != position.end()) key[row] = found->second;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] < key[b]; });
-  ReorderRows(order);
+  std::vector<std::string> rowKeys(static_cast<std::size_t>(rowCount_) + 1);
+  for (int row = 1; row <= rowCount_; ++row) rowKeys[row] = std::string(GetU(row, column));
+  SortByOrderList(TOrderList(items), rowKeys);
 }
 
 int CompareDataDates(std::string_view a, std::string_view b) {
-  const QString format = QString::fromStdString(DataFormatSettings().shortDateFormat);
-  auto day = [&](std::string_view text) -> qint64 {
-    const QDate date = QDate::fromString(UTF8ToStr(text), format);
-    return date.isValid() ? date.toJulianDay() : 0;
+  // Read as every data date of the program is: one- or two-digit day and month.
+  auto day = [](std::string_view text) -> qint64 {
+    const auto date = TextToDate(text, DataFormatSettings());
+    return date && date->isValid() ? date->toJulianDay() : 0;
   };
   const qint64 x = day(a);
   const qint64 y = day(b);
   return (x > y) - (x < y);
+}
+
+TOrderList::TOrderList(const std::vector<std::string>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) positions_.emplace(values[i], static_cast<int>(i));
+}
+
+int TOrderList::Position(std::string_view value) const {
+  const auto found = positions_.find(std::string(value));
+  return found == positions_.end() ? -1 : found->second;
+}
+
+int TOrderList::CompareOrderPosition(std::string_view a, std::string_view b) const {
+  return Position(a) - Position(b);
 }

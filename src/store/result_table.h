@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,19 @@
 #include "foundation/variant.h"
 
 class SqliteStore;
+
+// The order list of one order sort: the place of each listed value.
+class TOrderList {
+ public:
+  explicit TOrderList(const std::vector<std::string>& values);
+  // The value's place in the list from 0; -1 when it is not listed.
+  int Position(std::string_view value) const;
+  // Position of a minus position of b: unlisted values come first.
+  int CompareOrderPosition(std::string_view a, std::string_view b) const;
+
+ private:
+  std::unordered_map<std::string, int> positions_;
+};
 
 // How a column's values sort and are written as JSON.
 enum class TSQLFieldType : std::uint8_t { Unknown, Text, AnsiText, Integer, Float, Currency, DateTime };
@@ -29,6 +43,9 @@ class TSQLTolvaTableDB {
                                                               std::uint16_t options = 0);
   // No rows, the one column ID (the result of "SELECT ID from TEMP where ID < 0").
   static std::unique_ptr<TSQLTolvaTableDB> CreateEmpty();
+  // A result of its own with the source's columns, column types, identifiers and
+  // rows (not its options); changing one leaves the other as it is.
+  static std::unique_ptr<TSQLTolvaTableDB> CreateCopy(const TSQLTolvaTableDB& source);
 
   // Column types by table: the fixed columns of the register tables, or for a
   // data-file table (ldtableN) its column definitions as (name, type code):
@@ -80,7 +97,8 @@ class TSQLTolvaTableDB {
   std::vector<std::string> GetJSONToArray(int row, int column) const;
   void GetIDs(std::vector<std::int64_t>& ids) const;
   // Rows first..last (0 = from the first / to the last) with "id" first: an
-  // array of objects when expand, else {"fieldCount","values","rowCount"}; "[]" when empty.
+  // array of objects, one line per row, when expand, else
+  // {"fieldCount","values","rowCount"}; "[]" when empty. Numbers keep their text.
   std::string ToJSONWithID(bool expand, int firstRow = 0, int lastRow = 0) const;
 
   // ---- row-by-row stepping
@@ -116,6 +134,8 @@ class TSQLTolvaTableDB {
   void ReplaceRowFrom(int target, const TSQLTolvaTableDB& other, int row, const std::vector<int>& columnMap);
   std::vector<int> ColumnMapFrom(const TSQLTolvaTableDB& other) const;
   void ReorderRows(const std::vector<int>& order);
+  // Stable order by the place of each row's key (rowKeys[row], from row 1) in the list.
+  void SortByOrderList(const TOrderList& list, const std::vector<std::string>& rowKeys);
 
   std::vector<std::string> names_;
   std::vector<TSQLFieldType> types_;

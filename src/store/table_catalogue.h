@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/protocol_constants.h"
 #include "store/load_data.h"
 
 // Bits of a catalogue flag word (bits 11 to 31 are always 0).
@@ -51,9 +52,6 @@ bool IsMultiLangTable(int value);
 // The creation text of a value's table: table statement and its three indexes.
 std::string TableCreateSql(int value);
 
-// Rows with an ID below this bound are the service's global data.
-inline constexpr std::int64_t kOwnIdBound = 2000000;
-inline constexpr std::string_view kOwnIdBoundText = "2000000";
 // The main schema (schema index 0) and name of the model.
 inline constexpr std::string_view kMainSchema = "tolva";
 inline constexpr std::string_view kModelName = "root";

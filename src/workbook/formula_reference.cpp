@@ -3,11 +3,11 @@
 
 #include <cctype>
 
+#include "foundation/char_classes.h"
+
 namespace workbook {
 
 namespace {
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One end of a reference: column and/or row with $ markers, read from pos.
 struct RefEnd {
@@ -20,7 +20,7 @@ bool ReadColumn(std::string_view s, size_t& pos, RefEnd& end) {
   bool abs = p < s.size() && s[p] == '$';
   if (abs) ++p;
   size_t start = p;
-  while (p < s.size() && IsLetter(s[p])) ++p;
+  while (p < s.size() && IsAsciiLetter(s[p])) ++p;
   if (p == start || p - start > 3) return false;
   int col = columnNumber(s.substr(start, p - start));
   if (col == 0) return false;

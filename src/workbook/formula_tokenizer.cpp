@@ -3,13 +3,12 @@
 
 #include <cstdlib>
 
+#include "foundation/char_classes.h"
 #include "foundation/tolva_exception.h"
 
 namespace workbook {
 
 namespace {
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_' || c == '\\' || IsHigh(c); }
 bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c) || c == '.'; }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/char_classes.h"
+
 namespace workbook {
 
 namespace {
@@ -18,14 +20,6 @@ constexpr std::array<std::pair<FormulaError, std::string_view>, 7> kErrorTexts{{
     {FormulaError::Num, "#NUM!"},
     {FormulaError::NA, "#N/A"},
 }};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -131,7 +125,7 @@ FormulaValue formulaValueToNumber(const FormulaValue& value) {
     case FormulaValue::Kind::Error: return value;
     case FormulaValue::Kind::Text: break;
   }
-  std::string t(Trimmed(value.textValue()));
+  std::string t(TrimWhiteSpace(value.textValue()));
   if (t.empty()) return FormulaValue::error(FormulaError::Value);
   char* end = nullptr;
   double d = std::strtod(t.c_str(), &end);

@@ -4,16 +4,12 @@
 #include <chrono>
 #include <string>
 
+#include "foundation/char_classes.h"
+
 namespace workbook {
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return TrimIf(s, IsSpaceOrTab); }
 
 // Reads a run of digits; returns their count.
 size_t Digits(std::string_view s, size_t pos) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "foundation/char_classes.h"
 #include "workbook/number_format.h"
 #include "workbook/sheet_access.h"
 #include "workbook/sheet_copier.h"
@@ -18,8 +19,7 @@ namespace workbook::detail {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool endsName(char c) { return isSpace(c) || c == '/' || c == '>'; }
+bool endsName(char c) { return IsWhiteSpace(c) || c == '/' || c == '>'; }
 
 // Position of the '<' of the element <[prefix:]name ...> or </[prefix:]name>, from pos.
 std::size_t findTag(std::string_view xml, std::string_view name, std::size_t pos, bool closing) {
@@ -34,7 +34,7 @@ std::size_t findTag(std::string_view xml, std::string_view name, std::size_t pos
     std::size_t start = pos;
     if (start > 0 && xml[start - 1] == ':') {  // prefix
       --start;
-      while (start > 0 && xml[start - 1] != '<' && xml[start - 1] != '/' && !isSpace(xml[start - 1]) &&
+      while (start > 0 && xml[start - 1] != '<' && xml[start - 1] != '/' && !IsWhiteSpace(xml[start - 1]) &&
              xml[start - 1] != '>')
         --start;
     }
@@ -101,8 +101,8 @@ void decodeEntities(std::string_view s, std::string& out) {
 }
 
 bool parseDouble(std::string_view s, double& value) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   auto r = std::from_chars(s.data(), s.data() + s.size(), value);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(value);
@@ -197,7 +197,7 @@ std::size_t CellScanner::readTag(std::size_t pos, std::string_view& name, bool& 
   attrCount_ = 0;
   selfClosing = false;
   while (true) {
-    while (pos < n && isSpace(text_[pos])) ++pos;
+    while (pos < n && IsWhiteSpace(text_[pos])) ++pos;
     if (pos >= n) throwBrokenPackage("a sheet ends inside a tag");
     const char c = text_[pos];
     if (c == '>') return pos + 1;
@@ -209,12 +209,12 @@ std::size_t CellScanner::readTag(std::size_t pos, std::string_view& name, bool& 
       throwBrokenPackage("a broken tag in a sheet");
     }
     std::size_t ns = pos;
-    while (pos < n && text_[pos] != '=' && !isSpace(text_[pos]) && text_[pos] != '>') ++pos;
+    while (pos < n && text_[pos] != '=' && !IsWhiteSpace(text_[pos]) && text_[pos] != '>') ++pos;
     std::string_view an = text_.substr(ns, pos - ns);
-    while (pos < n && isSpace(text_[pos])) ++pos;
+    while (pos < n && IsWhiteSpace(text_[pos])) ++pos;
     if (pos >= n || text_[pos] != '=') throwBrokenPackage("a broken attribute in a sheet");
     ++pos;
-    while (pos < n && isSpace(text_[pos])) ++pos;
+    while (pos < n && IsWhiteSpace(text_[pos])) ++pos;
     if (pos >= n || (text_[pos] != '"' && text_[pos] != '\'')) throwBrokenPackage("a broken attribute in a sheet");
     const char quote = text_[pos++];
     const std::size_t vs = pos;

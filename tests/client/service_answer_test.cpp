@@ -23,6 +23,13 @@ TEST(ServiceAnswer, ReadsByPositionNotByName) {
       {R"({"status":"Ok","result":[1,2],"time":"x"})", TServiceResult::Ok, "[1,2]", -1},
       {R"({"status":"Ok","result":"a","time":"123"})", TServiceResult::Ok, "a", 123},
       {R"({"status":" 'Ok' ","result":"  'x'!","time":5})", TServiceResult::Ok, "x", 5},
+      // The payload keeps its own text: numbers, spacing and member order.
+      {R"({"status":"Ok","result":0.1,"time":1})", TServiceResult::Ok, "0.1", 1},
+      {R"({"status":"Ok","result":12345678901234567890123,"time":1})", TServiceResult::Ok,
+       "12345678901234567890123", 1},
+      {R"({"status":"Ok","result":[1.50, {"b" : 1e2,"a":-0.0}],"time":1})", TServiceResult::Ok,
+       R"([1.50, {"b" : 1e2,"a":-0.0}])", 1},
+      {R"({"status":"Ok","result":"a\"b\u00e9","time":1})", TServiceResult::Ok, "a\"b\xc3\xa9", 1},
   };
   for (const auto& c : cases) {
     const auto p = ParseServiceAnswer(c.answer, Context());
@@ -51,7 +58,8 @@ TEST(ServiceAnswer, ShortAnswersFailExceptTheDownloadsER204) {
       ADD_FAILURE() << answer;
     } catch (const ETolvaException& e) {
       EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_data_parse));
-      EXPECT_EQ(e.Texts().at(0), "THTTPStaticThread ParseResult");
+      EXPECT_EQ(e.Detail(), "THTTPStaticThread ParseResult");
+      EXPECT_EQ(e.Level(), TLogLevel::SQL);
     }
   }
   const auto p = ParseServiceAnswer(R"({"status":"ER204"})", {"TDownloadThread", 200, "", true});
@@ -64,6 +72,9 @@ TEST(ServiceAnswer, ServiceSideTextsReadBack) {
       MakeAnswer(TServiceResult::Partial, boost::json::parse(R"({"Result":"x"})"), 99), Context());
   EXPECT_EQ(ok.state, TServiceResult::Partial);
   EXPECT_EQ(ok.serverTime, 99);
+  const auto decimal =
+      ParseServiceAnswer(MakeAnswer(TServiceResult::Ok, boost::json::parse("[0.1,2.5e-3]"), 1), Context());
+  EXPECT_EQ(decimal.result, "[0.1,0.0025]");
   const auto error = ParseServiceAnswer(MakeErrorAnswer("no rights"), Context());
   EXPECT_EQ(error.state, TServiceResult::Error);
   EXPECT_EQ(error.result, "no rights: ");

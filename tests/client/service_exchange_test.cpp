@@ -5,7 +5,6 @@
 #include <boost/json.hpp>
 #include <deque>
 #include <random>
-#include <thread>
 
 #include "client/body_codec.h"
 #include "client/service_answer.h"
@@ -98,6 +97,7 @@ TEST(ServiceExchange, RetriesFollowTheTransportCase) {
        500, 1},
       {"HTTP error status", {Reply(500, kOk)}, 0, TServiceResult::Error, 500, 1},
       {"SQL error status", {Reply(513, kOk)}, 0, TServiceResult::Error, 513, 1},
+      {"answer too large", {Failure(TTransportFailure::TooLarge)}, 200, TServiceResult::Error, 200, 1},
   };
   for (auto& c : cases) {
     Script script;
@@ -120,10 +120,15 @@ TEST(ServiceExchange, ThreeRetriesLogTheParseFailureOfTheEmptyAnswer) {
   for (int i = 0; i < 3; ++i) script.replies.push_back(Failure(TTransportFailure::Retry));
   auto x = Exchange();
   std::vector<int> codes;
-  x.onLogged = [&](const ETolvaException& e, int) { codes.push_back(e.Code()); };
+  std::vector<int> levels;
+  x.onLogged = [&](const ETolvaException& e, int level) {
+    codes.push_back(e.Code());
+    levels.push_back(level);
+  };
   RunExchange(x, Factory(script), kNoPause);
   EXPECT_EQ(x.state, TServiceResult::Error);
   EXPECT_EQ(codes, std::vector<int>{static_cast<int>(TError::Err_data_parse)});
+  EXPECT_EQ(levels, std::vector<int>{static_cast<int>(TLogLevel::SQL)}) << "a parse failure is SQL";
   EXPECT_EQ(script.made, 3) << "a new client per attempt";
 }
 
@@ -146,26 +151,38 @@ TEST(ServiceExchange, NoHttpClientEndsAsNoConnectionNeverOk) {
   EXPECT_EQ(y.httpStatus, 503);
 }
 
-TEST(ServiceExchange, SlowConnectionTestCountsAsUnreachable) {
-  Script script;
-  script.replies.push_back(Failure(TTransportFailure::Other));
-  auto x = Exchange();
-  x.timeoutMs = 10000;
-  x.httpStatus = 200;
-  auto factory = [&]() -> std::unique_ptr<IHttpTransport> {
-    struct Slow final : IHttpTransport {
-      TTransportResult Send(const THttpRequest&, const TReceiveProgress&) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        return Failure(TTransportFailure::Retry);
-      }
-      void Cancel() override {}
-    };
-    return std::make_unique<Slow>();
+TEST(ServiceExchange, OnlyTheConnectionTestGivesUpAfterASlowAttempt) {
+  // The scripted clock moves by `step` per reading: one attempt takes that long.
+  struct Case {
+    const char* name;
+    bool connectionTest;
+    int timeoutMs;
+    int stepMs;
+    TServiceResult state;
+    int attempts;
+  } cases[] = {
+      {"slow connection test", true, kConnectionTestTimeoutMs, 1100, TServiceResult::NoConnection, 1},
+      {"quick connection test", true, kConnectionTestTimeoutMs, 900, TServiceResult::Error, 3},
+      // The time-out alone does not make a connection test.
+      {"slow call with the same time-out", false, kConnectionTestTimeoutMs, 1100,
+       TServiceResult::Error, 3},
   };
-  RunExchange(x, factory, kNoPause);
-  EXPECT_EQ(x.state, TServiceResult::NoConnection);
-  EXPECT_EQ(x.httpStatus, 503);
-  EXPECT_EQ(x.attempts, 1);
+  for (const auto& c : cases) {
+    Script script;
+    for (int i = 0; i < 3; ++i) script.replies.push_back(Failure(TTransportFailure::Retry));
+    auto x = Exchange();
+    x.connectionTest = c.connectionTest;
+    x.timeoutMs = c.timeoutMs;
+    x.httpStatus = 200;
+    auto now = std::chrono::steady_clock::time_point();
+    x.clock = [&now, step = c.stepMs] { return now += std::chrono::milliseconds(step); };
+    std::vector<int> pauses;
+    RunExchange(x, Factory(script), [&](int ms) { pauses.push_back(ms); });
+    EXPECT_EQ(x.state, c.state) << c.name;
+    EXPECT_EQ(x.attempts, c.attempts) << c.name;
+    if (c.state == TServiceResult::NoConnection) EXPECT_EQ(x.httpStatus, kStatusUnreachable) << c.name;
+    EXPECT_EQ(pauses, std::vector<int>(c.attempts == 3 ? 3 : 0, kRetryPauseMs)) << c.name;
+  }
 }
 
 TEST(ServiceExchange, BodyEncodingByAddressAndSize) {

@@ -21,6 +21,7 @@
 #include "client/service_endpoint.h"
 #include "client/service_exchange.h"
 #include "foundation/crc32c.h"
+#include "foundation/tolva_exception.h"
 #include "foundation/unique_id.h"
 #include "http_server.h"
 #include "service_fixture.h"
@@ -122,6 +123,17 @@ TEST_P(EndToEnd, ConnectionTestLoginAndPull) {
   x = client_.Run(TServiceEndpoint::Db, "requestupdate", R"(["tolva","languages",0,"demo","files",0])");
   ASSERT_EQ(x.state, TServiceResult::Ok) << x.lastError;
   EXPECT_EQ(Rows(x.result, "files"), 2u);
+}
+
+TEST_P(EndToEnd, AnAnswerBeyondTheBoundIsAClearError) {
+  auto x = client_.Make(TServiceEndpoint::Db, "requestupdate", R"(["tolva","languages",0])", false);
+  x.maxAnswerBytes = 64;
+  std::vector<int> codes;
+  x.onLogged = [&](const ETolvaException& e, int) { codes.push_back(e.Code()); };
+  RunExchange(x, CurlTransportFactory());
+  EXPECT_EQ(x.state, TServiceResult::Error);
+  EXPECT_EQ(x.attempts, 1);
+  EXPECT_EQ(codes, std::vector<int>{static_cast<int>(TError::Err_Limit_range)});
 }
 
 TEST_P(EndToEnd, RefusalsReachTheClientAsErrors) {

@@ -37,6 +37,9 @@ TEST(JsonListTexts, ArrayTextsToTexts) {
   for (const auto& c : cases) EXPECT_EQ(JSONArrayToTexts(c.text), c.expected) << c.text;
   EXPECT_EQ(VarToTexts(TVariant::Null()), TTextArray{});
   EXPECT_EQ(VarToTexts(TVariant("[\"x\"]")), TTextArray{"x"});
+  for (const TVariant& empty : {TVariant(), TVariant::Null(), TVariant(" [] "), TVariant("{}")})
+    EXPECT_TRUE(IsEmptyVariant(empty));
+  for (const TVariant& full : {TVariant("[1]"), TVariant(0), TVariant("x")}) EXPECT_FALSE(IsEmptyVariant(full));
 }
 
 TEST(JsonListTexts, Split) {

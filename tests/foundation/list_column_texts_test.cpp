@@ -39,3 +39,28 @@ TEST(ListColumnTexts, DocumentsBuffersAndFilters) {
   EXPECT_EQ(FilterChars("a.b,c", ".,"), ".,");
   EXPECT_EQ(JoinFolders({"template", "demo"}), "template/demo/");
 }
+
+TEST(ListColumnTexts, PiecesOfTexts) {
+  EXPECT_EQ(TextBetween("<", ">", "a<b>c>"), "b");
+  EXPECT_EQ(TextBetween("(", ")", "a()b"), "");
+  EXPECT_EQ(TextBetween("<", ">", "a>b<c"), "");
+  EXPECT_EQ(TextBetween("[", "]", "no markers"), "");
+  struct Case {
+    const char* text;
+    int n;
+    const char* left;
+    const char* right;
+  } cases[] = {
+      {"Čeština", 2, "Če", "na"},
+      {"Čeština", 7, "Čeština", "Čeština"},
+      {"Čeština", 99, "Čeština", "Čeština"},
+      {"žluť", 1, "ž", "ť"},
+      {"abc", 0, "", ""},
+      {"abc", -1, "", ""},
+      {"", 3, "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeftChars(c.text, c.n), c.left) << c.text << " " << c.n;
+    EXPECT_EQ(RightChars(c.text, c.n), c.right) << c.text << " " << c.n;
+  }
+}

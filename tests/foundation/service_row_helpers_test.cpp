@@ -7,6 +7,7 @@
 
 #include "foundation/service_file_helpers.h"
 #include "foundation/tolva_data_row.h"
+#include "foundation/tolva_exception.h"
 
 TEST(TolvaDataRow, EnvelopeRowsAndDefaults) {
   TTolvaDataRow row(
@@ -47,8 +48,18 @@ TEST(ServiceFileHelpers, AddressesTypesAndExpressions) {
   MimeTypeOfFile("/tmp/REPORT.XLSX", name, type);
   EXPECT_EQ(name, "");
   EXPECT_EQ(type, "");
-  EXPECT_EQ(JSONFieldExpr("name", false), "JsonGet(data,'name')");
-  EXPECT_EQ(JSONFieldExpr("name", true), "JsonGet(data,'name') as name");
+}
+
+TEST(ServiceFileHelpers, JSONFieldExprByDatabaseKind) {
+  using K = TDatabaseKind;
+  EXPECT_EQ(JSONFieldExpr("name", K::dSQLite, false), "JsonGet(data,'name')");
+  EXPECT_EQ(JSONFieldExpr("name", K::dSQLite, true), "JsonGet(data,'name') as name");
+  EXPECT_EQ(JSONFieldExpr("name", K::dMSSQL, false), "JSON_Value(data,'$.name')");
+  EXPECT_EQ(JSONFieldExpr("name", K::dPostgreSQL, true), "data->>'name' as name");
+  EXPECT_EQ(JSONFieldExprUTF8("n_2", K::dOther, false), "n_2");
+  // The name is pasted into SQL: anything beyond a plain name is refused.
+  for (const char* bad : {"n') or 1=1 --", "", "a b", "n'"})
+    EXPECT_THROW(JSONFieldExpr(bad, K::dSQLite, true), ETolvaException) << bad;
 }
 
 TEST(ServiceFileHelpers, DeleteFilesByNameKeepsOthers) {

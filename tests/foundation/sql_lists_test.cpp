@@ -72,6 +72,7 @@ TEST(SqlLists, ArrayToSQLList) {
       {"1,2", false, ""},                      // no array: no list
       {"[", false, ""},
       {"[1]) or (1=1", false, "(1)"},          // nothing after the array is taken
+      {"[1,2); drop table x]", false, ""},     // broken inside: nothing, not the items before
   };
   for (const auto& c : cases)
     EXPECT_EQ(ArrayToSQLList(c.text, c.apostrophes), c.expected) << c.text;

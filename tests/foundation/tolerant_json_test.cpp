@@ -32,7 +32,8 @@ TEST(TolerantJson, ReadsValuesWithTheirRawText) {
       {"\"tab\tinside\"", false, ValueKind::None, "", true},
       {"{\"a\" 1}", false, ValueKind::None, "", true},
       {"[1,2", false, ValueKind::None, "", true},
-      {"{'a':1}", false, ValueKind::None, "", true},
+      {"{'a':1}", true, ValueKind::Object, "{'a':1}", false},  // names of the object templates
+      {"{'a:1}", false, ValueKind::None, "", true},
       {"", false, ValueKind::None, "", true},
   };
   for (const auto& c : cases) {
@@ -114,6 +115,11 @@ TEST(TolerantJson, TurnsLooseTextsIntoStrictJson) {
   EXPECT_EQ(tolerant_json::ToStrictJson(R"({"a": 1})"), R"({"a": 1})");  // strict text kept as written
   EXPECT_EQ(tolerant_json::ToStrictJson(R"({a:1,b:{c:"x"}})"), R"({"a":1,"b":{"c":"x"}})");
   EXPECT_THROW(tolerant_json::ToStrictJson("{a:}"), ETolvaException);
+  // Numbers keep their own text; names in single quotes are names.
+  EXPECT_EQ(tolerant_json::ToStrictJson("{a:0.1,b:[12345678901234567890123, 1.50]}"),
+            R"({"a":0.1,"b":[12345678901234567890123,1.50]})");
+  EXPECT_EQ(tolerant_json::ToStrictJson(R"({"ID":15,'n':"x",'a"b':1})"), R"({"ID":15,"n":"x","a\"b":1})");
+  EXPECT_THROW(tolerant_json::ToStrictJson("{'n:1}"), ETolvaException);
   EXPECT_THROW(tolerant_json::Parse("[1] x"), ETolvaException);
   const auto v = tolerant_json::Parse(R"([{id:1,data:{x:1.5}}])");
   EXPECT_EQ(v.at(0).at("id").as_int64(), 1);

@@ -111,7 +111,9 @@ TEST(TolvaException, BuildMessageOverTheCodes) {
     EXPECT_EQ(std::string(e.what()), c.message) << c.code;
     EXPECT_EQ(e.Detail(), c.detail) << c.code;
     EXPECT_EQ(e.BoxKind(), c.boxKind) << c.code;
-    EXPECT_EQ(e.Texts(), c.texts) << c.code;
+    auto named = c.texts;
+    if (!named.empty()) named[0] = "Error: " + e.ErrorName() + " " + named[0];
+    EXPECT_EQ(e.Texts(), named) << c.code;
     EXPECT_EQ(e.Level(), TLogLevel::Error);
   }
 }
@@ -143,7 +145,9 @@ TEST(TolvaException, ThreadExceptionsAreNotTranslated) {
   EXPECT_EQ(e.Detail(), "THTTPStaticThread ");
   EXPECT_EQ(e.Level(), TLogLevel::HTTP);
   EXPECT_EQ(e.ErrorName(), "");
-  EXPECT_EQ(e.LogLines().front(), "Error: 503 THTTPStaticThread ");
+  // No name for an HTTP status: the prefix stands with an empty name.
+  EXPECT_EQ(e.Texts().front(), "Error:  THTTPStaticThread ");
+  EXPECT_EQ(e.LogLines(), e.Texts());
   EXPECT_STREQ(ETolvaException::CreateForThread({}, TLogLevel::SQL, 513).what(), "513");
 }
 
@@ -156,7 +160,7 @@ TEST(TolvaException, ShortFormUsesTheDefaultRegistry) {
   SetDefaultTranslationSource(nullptr);
   EXPECT_STREQ(e.what(), "Chybná data");
   EXPECT_EQ(e.Detail(), "raw");
-  EXPECT_EQ(e.Texts().at(0), "raw");
+  EXPECT_EQ(e.Texts().at(0), "Error: Err_data_parse raw");
 }
 
 TEST(TolvaException, EmptyLinesAndBlanksAreRemoved) {
@@ -222,7 +226,7 @@ TEST_F(TolvaExceptionLogTest, LogErrorWritesTextsInAScope) {
   const std::string log = Log();
   EXPECT_NE(log.find("error   ETolvaException  Error: Err_data_parse"), std::string::npos) << log;
   EXPECT_NE(log.find("enter   ETolvaException"), std::string::npos);
-  EXPECT_NE(log.find("HTTP    ETolvaException Error: 500 THTTPStaticThread"), std::string::npos) << log;
+  EXPECT_NE(log.find("HTTP    ETolvaException Error:  THTTPStaticThread"), std::string::npos) << log;
   EXPECT_NE(log.find(R"({"user":"a","password":"***"})"), std::string::npos) << log;
   EXPECT_EQ(log.find("tajne"), std::string::npos);
 }

@@ -5,6 +5,8 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/service_rows.h"
+
 namespace json = boost::json;
 
 namespace {
@@ -38,6 +40,19 @@ TEST(JsonSkeleton, Filling) {
   // Without an identifier the values fill "ID" too; missing values are null.
   EXPECT_EQ(SkeletonToJSON(s, {json::value(1), json::value("x")}),
             R"({"ID":1,'t':"x",'n':null,'e':null,'q?':null})");
+}
+
+TEST(JsonSkeleton, FilledObjectsReadAsRows) {
+  TJSonSkeleton s;
+  InitSkeleton(s, {"t", "v"}, true);
+  const std::string rows = "[" + SkeletonToJSON(s, {json::value("it's"), json::value(0.1)}, 15) + "," +
+                           SkeletonToJSON(s, {json::value("b"), json::value(1e-5)}, 16) + "]";
+  const TServiceRowTable table = TServiceRowTable::Read(rows);
+  ASSERT_EQ(table.RowCount(), 2u);
+  EXPECT_EQ(table.Columns(), (std::vector<std::string>{"ID", "t", "v"}));
+  EXPECT_EQ(table.At(0, 1).raw, R"("it's")");
+  EXPECT_EQ(table.At(0, 2).raw, "0.1");
+  EXPECT_EQ(table.At(1, 2).raw, "0.00001") << "a number is written as a plain decimal";
 }
 
 }  // namespace

@@ -127,12 +127,39 @@ TEST_F(ResultTableTest, ColumnLists) {
 
 TEST_F(ResultTableTest, JsonWithIdentifiers) {
   auto t = Query("SELECT ID, Name, Amount, JsonGet(Data,'v') AS v FROM t ORDER BY ID");
+  // One line per row; numbers keep the text they were stored with.
   EXPECT_EQ(t->ToJSONWithID(true),
-            R"([{"id":5,"Name":"Čepro","Amount":1.5E0,"v":12},{"id":7,"Name":"beta","Amount":null,"v":"1,5"},)"
-            R"({"id":9,"Name":null,"Amount":3E0,"v":null}])");
+            "[{\"id\":5,\"Name\":\"Čepro\",\"Amount\":1.5,\"v\":12},\n"
+            "{\"id\":7,\"Name\":\"beta\",\"Amount\":null,\"v\":\"1,5\"},\n"
+            "{\"id\":9,\"Name\":null,\"Amount\":3.0,\"v\":null}]");
   EXPECT_EQ(t->ToJSONWithID(false, 2, 2),
             R"({"fieldCount":4,"values":["id","Name","Amount","v",7,"beta",null,"1,5"],"rowCount":1})");
   EXPECT_EQ(Query("SELECT ID, Name FROM t WHERE ID < 0")->ToJSONWithID(true), "[]");
+}
+
+TEST_F(ResultTableTest, NumbersAreWrittenAsStored) {
+  store_.ExecuteBatch("CREATE TABLE n(ID INTEGER PRIMARY KEY, Data TEXT);"
+                      "INSERT INTO n VALUES(1,'{\"a\":0.1,\"b\":12345678901234567890123}');");
+  auto t = Query("SELECT ID, Data, JsonGet(Data,'a') AS a FROM n");
+  EXPECT_EQ(t->ToJSONWithID(true),
+            R"([{"id":1,"Data":"{\"a\":0.1,\"b\":12345678901234567890123}","a":0.1}])");
+}
+
+TEST_F(ResultTableTest, CopyIsIndependent) {
+  auto t = Query("SELECT ID, Name FROM t ORDER BY ID");
+  auto copy = TSQLTolvaTableDB::CreateCopy(*t);
+  EXPECT_EQ(copy->ToJSONWithID(true), t->ToJSONWithID(true));
+  EXPECT_TRUE(copy->HasIDColumn());
+  copy->DeleteID(5);
+  EXPECT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(copy->RowCount(), 2);
+}
+
+TEST(OrderList, ComparesPlaces) {
+  const TOrderList list({"b", "a"});
+  EXPECT_LT(list.CompareOrderPosition("b", "a"), 0);
+  EXPECT_GT(list.CompareOrderPosition("a", "x"), 0) << "unlisted values come first";
+  EXPECT_EQ(list.CompareOrderPosition("x", "y"), 0);
 }
 
 TEST_F(ResultTableTest, MergeByIdReplacesAndAppends) {
@@ -203,6 +230,8 @@ TEST(CompareDataDates, ReadsDataDates) {
     const char* b;
     int expected;
   } cases[] = {{"2024-01-31", "2024-02-01", -1}, {"2024-02-01", "2024-01-31", 1}, {"2024-02-01", "2024-02-01", 0},
-               {"", "2024-02-01", -1},           {"garbage", "", 0},           {"2024-02-30", "1900-01-01", -1}};
+               {"", "2024-02-01", -1},           {"garbage", "", 0},           {"2024-02-30", "1900-01-01", -1},
+               // Day and month of one digit, as dates are read everywhere else.
+               {"2020-3-5", "2020-03-04", 1},    {"2020-3-5", "2020-03-05", 0}};
   for (const auto& c : cases) EXPECT_EQ(CompareDataDates(c.a, c.b), c.expected) << c.a << " " << c.b;
 }

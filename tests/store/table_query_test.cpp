@@ -64,6 +64,12 @@ TEST_F(Queries, SelectReturnsMaterialisedRows) {
       {"in list", {"id"}, {"(5,7)"}, {"name"}, so::In | so::OrderBy, "order by id desc", {"7", "5"}},
       {"ordered by field", {}, {}, {"name"}, so::OrderBy, "order by name desc", {"2000001", "7", "5"}},
       {"quote in value", {"name"}, {"O'Neil"}, {"name"}, 0, "", {}},
+      {"ordered ascending", {}, {}, {"name"}, so::OrderBy, "order by name asc", {"5", "7", "2000001"}},
+      // The range holds for every joined condition, not only the last.
+      {"or with range", {"name", "name"}, {"Acme", "Own acme"}, {"name"}, so::Or | so::OwnOnly, "",
+       {"2000001"}},
+      {"or clause with range", {}, {}, {"name"}, so::GlobalOnly,
+       "where JsonGet(data,'no')=3 or JsonGet(data,'no')=4", {"5"}},
   };
   for (const Case& c : cases) {
     auto r = T(ldProducer).Select(c.fields, c.values, c.selectFields, c.options, c.clause);
@@ -143,6 +149,25 @@ TEST_F(Queries, OtherLanguageThroughTheService) {
   auto failed = T(ldProducer).SelectLang({"id"}, {"5"}, {"name"}, 0, "", "EN");
   ASSERT_NE(failed, nullptr) << "a failed call gives an empty result, never nothing";
   EXPECT_FALSE(failed->HasData());
+}
+
+TEST_F(Queries, OtherLanguageWithTheCallersClause) {
+  std::vector<std::string> payloads;
+  reg.SetServiceFetcher([&](const std::string&, const std::string& payload, const std::string&)
+                            -> std::optional<std::string> {
+    payloads.push_back(payload);
+    return R"([{"id":5,"data":{"name":"Acme EN","no":3}},{"id":7,"data":{"name":"Other EN","no":4}}])";
+  });
+  auto r = T(ldProducer).SelectLang({"name"}, {"Acme EN"}, {"name"}, 0,
+                                    "where JsonGet(data,'no')=3 or JsonGet(data,'no')=4", "EN");
+  ASSERT_EQ(payloads.size(), 1u);
+  EXPECT_EQ(json::parse(payloads[0]).at("where"),
+            R"( (JsonGet(data,'no')=3 or JsonGet(data,'no')=4) and (JsonGet(data,'name') = "Acme EN"))");
+  EXPECT_EQ(Col(*r, "name"), std::vector<std::string>{"Acme EN"});
+
+  auto whole = T(ldProducer).SelectLang({}, {}, {"name"}, so::Statement,
+                                        "select * from producer where 1", "EN");
+  EXPECT_EQ(Col(*whole, "name"), (std::vector<std::string>{"Acme EN", "Other EN"}));
 }
 
 TEST_F(Queries, ScratchTableServesOneQueryAtATime) {

@@ -346,6 +346,16 @@ TEST_F(MergeHook, StaleCachedFilesAreDeleted) {
   EXPECT_FALSE(fs::exists(dir / "addon/guide.docx"));
   EXPECT_TRUE(fs::exists(dir / "addon/other.docx"));
 
+  // Names from the service are names, not patterns.
+  Touch("doctemplate/card.xlsx");
+  Touch("doctemplate/card2.xlsx");
+  Put(Add(ldDocTemplate), {{4, R"({"file":"*"})"}, {5, R"({"file":"card*"})"}});
+  EXPECT_TRUE(fs::exists(dir / "doctemplate/card.xlsx"));
+  EXPECT_TRUE(fs::exists(dir / "doctemplate/card2.xlsx"));
+  Put(*reg.GetObject(ldDocTemplate), {{6, R"({"file":"card2.xlsx"})"}});
+  EXPECT_TRUE(fs::exists(dir / "doctemplate/card.xlsx"));
+  EXPECT_FALSE(fs::exists(dir / "doctemplate/card2.xlsx"));
+
   Put(Add(ldDistributor), {{9, "{}"}});  // no folder: nothing happens
 }
 

@@ -153,7 +153,7 @@ TEST(XlsxBroken, MissingFileGivesAClearError) {
     FAIL();
   } catch (const ETolvaException& e) {
     EXPECT_EQ(e.Code(), kUnreadable);
-    EXPECT_EQ(e.Texts().front(), "/nonexistent/folder/report.xlsx");
+    EXPECT_EQ(e.Detail(), "/nonexistent/folder/report.xlsx");
   }
 }
 
