@@ -105,7 +105,7 @@ void TAdvToolBarFormPatched::AddHelpButton() {
   helpButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   helpButton_->setAutoRaise(true);
   helpButton_->setFocusPolicy(Qt::NoFocus);
-  helpButton_->resize(kHelpButtonWidth, 20);
+  helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
   connect(helpButton_, &QToolButton::clicked, this, [this] { ShowHelp(this, helpContext_); });
   helpButton_->raise();
 }
@@ -302,7 +302,10 @@ void TAdvToolBarFormPatched::BuildTabSet(const QStringList& captions, std::funct
 void TAdvToolBarFormPatched::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The help button stays at the top right, where the caption bar's buttons are.
-  if (helpButton_) helpButton_->move(width() - kHelpButtonWidth - 8, 4);
+  if (helpButton_) {
+    helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
+    helpButton_->move(width() - helpButton_->width() - 8, 4);
+  }
 }
 
 void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {

@@ -88,6 +88,17 @@ QPoint TTolvaGlowButton::ArrowAnchor() const {
   return {x, r.top() + (r.height() - s) / 2 + 2};
 }
 
+QSize TTolvaGlowButton::sizeHint() const {
+  QSize size = QPushButton::sizeHint();
+  if (dropDownButton_ && !dropDownOutSide_) {
+    if (position_ == DropDownPosition::Bottom)
+      size.rheight() += dropDownSize_ + 2;
+    else
+      size.rwidth() += 2 * dropDownSize_ + 6;
+  }
+  return size;
+}
+
 QList<QLine> TTolvaGlowButton::ArrowLines() const {
   QList<QLine> lines;
   const int s = dropDownSize_;

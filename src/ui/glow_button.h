@@ -46,6 +46,9 @@ class TTolvaGlowButton : public QPushButton {
   CheckPosition checkGlyphPosition() const { return checkPosition_; }
   void setCheckGlyphPosition(CheckPosition position);
 
+  // Room for an arrow drawn on the face.
+  QSize sizeHint() const override;
+
   // Whether a click opens the drop-down menu instead of clicking.
   bool OpensDropDown() const { return dropDownMenu_ && dropDownButton_; }
   // The lines of the arrow, in the coordinates of the widget it is drawn on.

@@ -40,8 +40,8 @@ void SetMetroTileCaption(TMetroTile* tile, const QString& text) {
   const bool plain = tile->tileStyle() == TMetroTile::TileStyle::PlainButton;
   const int indent = plain ? 10 : (tile->hasPicture() ? 0 : 35);
   const int size = plain ? 8 : 10;
-  // The tile's markup: an indent, then the text at a font size.
-  tile->setCaption(QStringLiteral("<div style=\"margin-left:%1px\"><p><font size=\"%2\">%3</font></p></div>")
+  // The tile's markup: an indent, then the text at a size in points.
+  tile->setCaption(QStringLiteral("<div style=\"margin-left:%1px\"><p style=\"font-size:%2pt\">%3</p></div>")
                        .arg(indent)
                        .arg(size)
                        .arg(text));

@@ -66,6 +66,9 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   content_->setObjectName(QStringLiteral("Content"));
   content_->setWordWrap(true);
   content_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Short messages keep one comfortable line length instead of wrapping early.
+  content_->setMinimumWidth(340);
+  instruction_->setMinimumWidth(340);
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("InputEdit"));
   edit_->hide();
@@ -75,6 +78,7 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
 
   auto* main = new QWidget(this);
   main->setObjectName(QStringLiteral("DialogBody"));
+  main->setAttribute(Qt::WA_StyledBackground);
   auto* mainRow = new QHBoxLayout(main);
   mainRow->setContentsMargins(16, 16, 20, 12);
   mainRow->setSpacing(14);
@@ -88,6 +92,7 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
 
   footer_ = new QWidget(this);
   footer_->setObjectName(QStringLiteral("DialogFooter"));
+  footer_->setAttribute(Qt::WA_StyledBackground);
   auto* footerColumn = new QVBoxLayout(footer_);
   footerColumn->setContentsMargins(16, 8, 12, 8);
   footerColumn->setSpacing(6);
@@ -99,17 +104,20 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   progress_->setFixedHeight(12);
   progress_->hide();
   footerColumn->addWidget(progress_);
-  footerColumn->addWidget(verify_);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(8);
   statusLabel_ = new QLabel(footer_);
   statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
   statusLabel_->setTextFormat(Qt::RichText);
+  statusLabel_->hide();
   marquee_ = new TStatusMarquee(footer_);
   marquee_->setObjectName(QStringLiteral("StatusMarquee"));
+  marquee_->setFixedHeight(22);
   marquee_->hide();
-  row->addWidget(statusLabel_, 1);
-  row->addWidget(marquee_, 1);
+  footerColumn->addWidget(statusLabel_);
+  footerColumn->addWidget(marquee_);
+  footerColumn->addWidget(verify_);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(8);
+  row->addStretch(1);
   buttonRow_ = new QWidget(footer_);
   auto* buttons = new QHBoxLayout(buttonRow_);
   buttons->setContentsMargins(0, 0, 0, 0);
@@ -220,7 +228,8 @@ void TTolvaQueryDialog::SetStatusText(const QString& text) {
   QTextDocument plain;
   plain.setHtml(text);
   const int needed = QFontMetrics(instruction_->font()).horizontalAdvance(plain.toPlainText());
-  const int room = std::max(statusLabel_->width(), footer_->width() - buttonRow_->sizeHint().width() - 40);
+  // The line spans the footer; before the dialog shows, its width is not known yet.
+  const int room = std::max(360, footer_->isVisible() ? footer_->width() - 32 : sizeHint().width() - 32);
   if (needed > room) {
     marquee_->setText(plain.toPlainText());
     statusLabel_->hide();

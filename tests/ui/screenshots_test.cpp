@@ -12,6 +12,7 @@
 
 #include "sample_form.h"
 #include "ui/edit_btn.h"
+#include "ui/focus_helper.h"
 #include "ui/glow_button.h"
 #include "ui/message_dialogs.h"
 #include "ui/office_controls.h"
@@ -51,10 +52,12 @@ TEST(Screenshots, SampleFormInBothThemes) {
     form->PanelStrip()->GetPanel(0)->setText(QStringLiteral("Filtr: vše"));
     form->PanelStrip()->GetPanel(1)->setText(QStringLiteral("Registr chemických látek"));
     form->BuildTabSet({QStringLiteral(R"(["Přehled","Složení","Klasifikace"])")}, nullptr);
+    TTolvaFocusHelper glow(form.get());
     form->show();
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->MarkModified(form->searchEdit, true);
-    form->searchEdit->setFocus();
+    form->findChild<QWidget*>("dt_revision")->setFocus();
     QTest::qWait(20);
     const QString name = QStringLiteral("sample_form_theme%1").arg(number);
     EXPECT_TRUE(form->grab().save(ShotPath(name)));
