@@ -77,17 +77,20 @@ TEST_F(SeedData, LoadsWholeIntoAFreshDatabaseKeepingEveryLanguageRow) {
   EXPECT_GE(report.schemas, 3);
 
   int seedRows = 0;
+  // "<table>.<part>.json" files add to <table>: compare each table with all its files.
+  std::map<std::pair<std::string, std::string>, std::size_t> expected;
   for (const auto& schema : fs::directory_iterator(kSeed)) {
     if (!schema.is_directory() || schema.path().filename() == "files") continue;
     for (const auto& file : fs::directory_iterator(schema.path())) {
-      const auto table = file.path().stem().string();
+      const auto stem = file.path().stem().string();
       const auto rows = ReadSeedFile(file.path());
       seedRows += static_cast<int>(rows.size());
-      // Rows of several languages may share an identifier; each must be stored.
-      EXPECT_EQ(db.RowsSince(schema.path().filename().string(), table, 0, "").size(), rows.size())
-          << schema.path().filename() << "/" << table;
+      expected[{schema.path().filename().string(), stem.substr(0, stem.find('.'))}] += rows.size();
     }
   }
+  // Rows of several languages may share an identifier; each must be stored.
+  for (const auto& [key, count] : expected)
+    EXPECT_EQ(db.RowsSince(key.first, key.second, 0, "").size(), count) << key.first << "/" << key.second;
   EXPECT_EQ(report.rows, seedRows);
 
   // A language asks for its own rows and the rows of every language.
@@ -104,8 +107,11 @@ TEST_F(SeedData, IdentifiersLieInTheirSchemasRange) {
   for (const auto& schema : fs::directory_iterator(kSeed)) {
     if (!schema.is_directory() || schema.path().filename() == "files") continue;
     const bool global = schema.path().filename() == "tolva";
+    // Keys are unique per table, across all of the table's files.
+    std::map<std::string, std::set<std::pair<std::int64_t, std::string>>> keysOfTable;
     for (const auto& file : fs::directory_iterator(schema.path())) {
-      std::set<std::pair<std::int64_t, std::string>> keys;
+      const auto stem = file.path().stem().string();
+      auto& keys = keysOfTable[stem.substr(0, stem.find('.'))];
       for (const auto& row : ReadSeedFile(file.path())) {
         const auto& o = row.as_object();
         const std::int64_t id = o.at("id").as_int64();
