@@ -1,5 +1,6 @@
 // Seed data of the stand-in service, readable JSON under dataservice/seed/:
 //   <schema>/<table>.json   a JSON array of rows {"id", "lang", "data", "indexchar", "indexint"}
+//   <schema>/<table>.<part>.json  more rows of the same table, kept apart by feature
 //                           ("tolva" holds the global data, every other folder a customer)
 //   credentials.json        [{"lic", "user", "password"}]: demo logins, stored as PBKDF2 hashes
 //   files/<lic>/<typ>/...   service files (templates, logos, ...) copied into the data folder

@@ -116,8 +116,11 @@ TEST_F(SeedData, IdentifiersLieInTheirSchemasRange) {
         schema.path().filename() == "operations")
       continue;
     const bool global = schema.path().filename() == "tolva";
+    // Keys are unique per table, across all of the table's files.
+    std::map<std::string, std::set<std::pair<std::int64_t, std::string>>> keysOfTable;
     for (const auto& file : fs::directory_iterator(schema.path())) {
-      std::set<std::pair<std::int64_t, std::string>> keys;
+      const auto stem = file.path().stem().string();
+      auto& keys = keysOfTable[stem.substr(0, stem.find('.'))];
       for (const auto& row : ReadSeedFile(file.path())) {
         const auto& o = row.as_object();
         const std::int64_t id = o.at("id").as_int64();

@@ -1,0 +1,323 @@
+#include "ui/base_form.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "foundation/json_arrays.h"
+#include "foundation/text_conversion.h"
+#include "store/all_data.h"
+#include "ui/control_registry.h"
+#include "ui/date_edit.h"
+#include "ui/edit_btn.h"
+#include "ui/form_status_bar.h"
+#include "ui/form_translation.h"
+#include "ui/list_combo.h"
+#include "ui/office_controls.h"
+#include "ui/picture_store.h"
+#include "ui/status_marquee.h"
+#include "ui/theme_apply.h"
+#include "ui/theme_sheet.h"
+#include "ui/tolva_panel.h"
+#include "ui/ui_context.h"
+#include "ui/window_placement.h"
+
+namespace {
+
+bool g_translateOnCreate = true;
+
+constexpr int kMarqueeStartOffset = 90;
+constexpr int kHelpButtonWidth = 80;
+
+TAdvToolBarFormPatched* MainForm() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<TAdvToolBarFormPatched*>(w); form && form->IsMainForm()) return form;
+  return nullptr;
+}
+
+void SetTextColor(QWidget* w, TColor color) {
+  w->setStyleSheet(QStringLiteral("color: %1;").arg(ColorToHtml(color)));
+}
+
+}  // namespace
+
+bool TAdvToolBarFormPatched::TranslateOnCreate() { return g_translateOnCreate; }
+void TAdvToolBarFormPatched::SetTranslateOnCreate(bool on) { g_translateOnCreate = on; }
+
+TAdvToolBarFormPatched::TAdvToolBarFormPatched(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_StyledBackground);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+}
+
+TAdvToolBarFormPatched::~TAdvToolBarFormPatched() {
+  try {
+    AllControls().Unregister({this});
+  } catch (...) {
+    // Closing a window never fails on its registry entries.
+  }
+}
+
+void TAdvToolBarFormPatched::AfterConstruction() {
+  if (constructed_) return;
+  constructed_ = true;
+  FindParts();
+  if (!(windowFlags() & Qt::FramelessWindowHint)) AddHelpButton();
+  hintPanelIndex_ = 2;
+  if (g_translateOnCreate) {
+    Translate();
+  } else if (TAdvToolBarFormPatched* main = MainForm(); main && main != this && main->HelpButton() && helpButton_) {
+    helpButton_->setText(main->HelpButton()->text());
+  }
+  HookStatusHints();
+  ApplyColours();
+  g_translateOnCreate = true;
+}
+
+void TAdvToolBarFormPatched::FindParts() {
+  for (QObject* child : children()) {
+    if (auto* strip = qobject_cast<TTolvaPanel*>(child); strip && strip->objectName() == QLatin1String("TolvaPanel"))
+      panelStrip_ = strip;
+    else if (auto* tabs = qobject_cast<TOfficeTabSet*>(child))
+      tabSet_ = tabs;
+    else if (child->objectName() == QLatin1String("PanelTop") && child->isWidgetType())
+      headerPanel_ = static_cast<QWidget*>(child);
+    else if (auto* bar = qobject_cast<TFormStatusBar*>(child))
+      statusBar_ = bar;
+  }
+  if (statusBar_ && !marquee_) {
+    marquee_ = new TStatusMarquee(statusBar_);
+    marquee_->setObjectName(QStringLiteral("Marquee"));
+    marquee_->hide();
+  }
+}
+
+void TAdvToolBarFormPatched::AddHelpButton() {
+  helpButton_ = new QToolButton(this);
+  helpButton_->setObjectName(QStringLiteral("HelpButton"));
+  helpButton_->setText(QStringLiteral("Nápověda"));
+  helpButton_->setIcon(PictureIcon(QStringLiteral("HELP")));
+  helpButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  helpButton_->setAutoRaise(true);
+  helpButton_->setFocusPolicy(Qt::NoFocus);
+  helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
+  connect(helpButton_, &QToolButton::clicked, this, [this] { ShowHelp(this, helpContext_); });
+  helpButton_->raise();
+}
+
+void TAdvToolBarFormPatched::ApplyColours() {
+  QList<QWidget*> controls;
+  QList<int> kinds;
+  auto add = [&](QWidget* w, int kind) {
+    if (!w) return;
+    controls.append(w);
+    kinds.append(kind);
+  };
+  add(this, 0);
+  add(statusBar_, 0);
+  add(headerPanel_, 1);
+  add(panelStrip_, 2);
+  ApplyThemeColours(CurrentTheme(), controls, kinds);
+}
+
+void TAdvToolBarFormPatched::Translate() {
+  TAllData* tables = UiTables();
+  translated_ = TranslateForm(this, tables ? tables->GetObject(ldTranslator) : nullptr);
+}
+
+void TAdvToolBarFormPatched::TranslateControls(const QList<QObject*>& controls) {
+  TAllData* tables = UiTables();
+  TranslateForm(this, tables ? tables->GetObject(ldTranslator) : nullptr, controls);
+  for (QObject* o : controls)
+    if (o && o->isWidgetType()) HookStatusHint(static_cast<QWidget*>(o));
+}
+
+void TAdvToolBarFormPatched::HookStatusHint(QWidget* control) {
+  if (!control || control->property("statusHint").toBool()) return;
+  control->setProperty("statusHint", true);
+  control->installEventFilter(this);
+}
+
+void TAdvToolBarFormPatched::HookStatusHints() {
+  if (!statusBar_) return;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (!w->toolTip().isEmpty()) HookStatusHint(w);
+  for (QAction* action : findChildren<QAction*>())
+    if (!action->property("statusHint").toBool()) {
+      action->setProperty("statusHint", true);
+      connect(action, &QAction::hovered, this, [this, action] { ShowHint(action); });
+    }
+}
+
+bool TAdvToolBarFormPatched::eventFilter(QObject* watched, QEvent* event) {
+  if (watched->property("statusHint").toBool()) {
+    switch (event->type()) {
+      case QEvent::ToolTip: return true;  // the hint goes to the status bar instead
+      case QEvent::Enter:
+      case QEvent::MouseMove: ShowHint(watched); break;
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TAdvToolBarFormPatched::ShowHint(QObject* control) {
+  if (!statusBar_) return;
+  QLabel* panel = statusBar_->Panel(hintPanelIndex_);
+  QString text;
+  if (auto* action = qobject_cast<QAction*>(control))
+    text = action->toolTip();
+  else if (auto* slider = qobject_cast<QSlider*>(control))
+    text = slider->toolTip() + QStringLiteral(" %1%").arg(slider->value());
+  else if (control->isWidgetType())
+    text = static_cast<QWidget*>(control)->toolTip();
+  if (panel) panel->setText(text);
+  ShowStatusMarquee(text, hintPanelIndex_);
+}
+
+void TAdvToolBarFormPatched::ShowStatusMarquee(const QString& text, int index) {
+  if (!statusBar_ || !marquee_) return;
+  const int offset = std::max(8, statusBar_->PanelLeft(index));
+  const int room = statusBar_->width() - offset - 50;
+  if (room < fontMetrics().horizontalAdvance(text)) {
+    if (marquee_->IsRunning() && marquee_->text() == text) return;
+    marquee_->Stop();
+    statusBar_->ClearPanels();
+    marquee_->setText(text);
+    marquee_->setGeometry(offset, 2, room, statusBar_->height() - 4);
+    marquee_->setAutoFillBackground(true);
+    marquee_->setPalette(statusBar_->palette());
+    marquee_->show();
+    marquee_->raise();
+    marquee_->Start(kMarqueeStartOffset);
+    return;
+  }
+  if (marquee_->IsRunning()) {
+    marquee_->Stop();
+    marquee_->hide();
+  }
+}
+
+void TAdvToolBarFormPatched::ClearStatusPanels(const QList<int>& panels, TFormStatusBar* bar, bool alsoHint) {
+  if (!bar) bar = statusBar_;
+  if (!bar) return;
+  for (int index : panels)
+    if (QLabel* panel = bar->Panel(index)) panel->clear();
+  if (!alsoHint) return;
+  if (QLabel* hint = bar->Panel(hintPanelIndex_)) hint->clear();
+  ShowStatusMarquee(QString(), hintPanelIndex_);
+}
+
+QToolButton* TAdvToolBarFormPatched::AddCaptionButton(int left, int width, const QString& picture) {
+  auto* button = new QToolButton(this);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setIcon(PictureIcon(picture));
+  button->setGeometry(left, 4, width, 20);
+  button->setProperty("tag", width);
+  button->show();
+  button->raise();
+  return button;
+}
+
+void TAdvToolBarFormPatched::SetCaptionButtonVisible(QToolButton* button, bool visible) {
+  if (!button) return;
+  button->resize(visible ? button->property("tag").toInt() : 1, button->height());
+  button->setVisible(visible);
+}
+
+void TAdvToolBarFormPatched::MarkModified(QWidget* control, bool modified) {
+  if (!control || !UiSettings().Modified) return;
+  const TTolvaColors& theme = CurrentTheme();
+  const TColor color = modified ? static_cast<TColor>(UiSettings().ModColor) : theme.FontHeader;
+  if (auto* edit = qobject_cast<TEditBtn*>(control)) {
+    SetTextColor(edit->Label(), color);
+    edit->Edit()->setModified(modified);
+    edit->update();
+  } else if (auto* field = qobject_cast<TLabeledField*>(control)) {
+    SetTextColor(field->Label(), color);
+  } else if (auto* check = qobject_cast<TOfficeCheckBox*>(control)) {
+    SetTextColor(check, modified ? color : theme.Font);
+  }
+}
+
+void TAdvToolBarFormPatched::MarkModifiedAll(const QList<QWidget*>& controls, bool modified) {
+  for (QWidget* control : controls) MarkModified(control, modified);
+}
+
+int TAdvToolBarFormPatched::TopPartsEnd() const {
+  int end = 0;
+  for (QWidget* part : {headerPanel_.data(), static_cast<QWidget*>(tabSet_.data())})
+    if (part) end = std::max(end, layout_->indexOf(part) + 1);
+  return end;
+}
+
+void TAdvToolBarFormPatched::BuildTolvaPanel(const QList<int>& widths, int styleKind, bool spacer) {
+  if (panelStrip_) return;
+  int at = TopPartsEnd();
+  TLabelPanel* spacerPanel = nullptr;
+  if (spacer) {
+    spacerPanel = new TLabelPanel(this);
+    spacerPanel->setObjectName(QStringLiteral("PanelSpacer"));
+    spacerPanel->setFixedHeight(10);
+    layout_->insertWidget(at++, spacerPanel);
+  }
+  panelStrip_ = new TTolvaPanel(this);
+  panelStrip_->setObjectName(QStringLiteral("TolvaPanel"));
+  panelStrip_->setFixedHeight(110);
+  layout_->insertWidget(at, panelStrip_);
+  for (int i = 0; i < widths.size(); ++i) {
+    TLabelPanel* panel = panelStrip_->GetPanel(panelStrip_->AddPanel());
+    if (i == widths.size() - 1)
+      panelStrip_->SetClientAligned(panel);
+    else
+      panel->setFixedWidth(widths[i]);
+  }
+  ApplyStyle(panelStrip_, styleKind, CurrentTheme());
+  if (spacerPanel) ApplyStyle(spacerPanel, 1, CurrentTheme());
+  if (helpButton_) helpButton_->raise();
+}
+
+void TAdvToolBarFormPatched::BuildTabSet(const QStringList& captions, std::function<void(int)> onChange) {
+  if (tabSet_ || captions.isEmpty()) return;
+  QStringList items = captions;
+  if (IsJSONArrayText(StrToUTF8(captions.first()))) items = JSONToStringList(StrToUTF8(captions.first()));
+  tabSet_ = new TOfficeTabSet(this);
+  tabSet_->setObjectName(QStringLiteral("TabSet"));
+  tabSet_->setDrawBase(false);
+  tabSet_->setExpanding(false);
+  tabSet_->setMaximumHeight(26);
+  for (const QString& caption : items) tabSet_->addTab(caption);
+  layout_->insertWidget(headerPanel_ ? layout_->indexOf(headerPanel_) + 1 : 0, tabSet_);
+  if (onChange) connect(tabSet_, &QTabBar::currentChanged, this, std::move(onChange));
+  ApplyStyle(tabSet_, 0, CurrentTheme());
+  if (helpButton_) helpButton_->raise();
+}
+
+void TAdvToolBarFormPatched::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The help button stays at the top right, where the caption bar's buttons are.
+  if (helpButton_) {
+    helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
+    helpButton_->move(width() - helpButton_->width() - 8, 4);
+  }
+}
+
+void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {
+  if (!placementRestored_) {
+    placementRestored_ = true;
+    if (!objectName().isEmpty())
+      if (auto geometry = WindowPlacementStore().LoadPlacement(objectName())) restoreGeometry(*geometry);
+  }
+  QWidget::showEvent(event);
+}
+
+void TAdvToolBarFormPatched::closeEvent(QCloseEvent* event) {
+  if (!objectName().isEmpty()) WindowPlacementStore().SavePlacement(objectName(), saveGeometry());
+  QWidget::closeEvent(event);
+}

@@ -1,0 +1,328 @@
+#include "ui/menu_builders.h"
+
+#include <QAction>
+#include <QMenu>
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "foundation/json_arrays.h"
+#include "foundation/sql_text.h"
+#include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "ui/control_registry.h"
+#include "ui/glow_button.h"
+#include "ui/picture_store.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr int kFlatMenuLimit = 14;
+constexpr int kFiveGroupsFrom = 34;
+const char* const kThreeGroups[] = {"A-I", "J-Q", "R-Z"};
+const char* const kFiveGroups[] = {"A-E", "F-K", "L-P", "Q-U", "V-Z"};
+
+int GroupIndex(const QString& text, int groups) {
+  const QChar first = text.isEmpty() ? QChar() : text.at(0).toUpper();
+  const auto& names = groups == 5 ? kFiveGroups : kThreeGroups;
+  for (int i = 0; i < groups; ++i) {
+    const char from = names[i][0], to = names[i][2];
+    if (first.unicode() >= from && first.unicode() <= to) return i;
+  }
+  return groups - 1;
+}
+
+std::string OutputChoice(int typ, const QString& language, TPreviewOutput output) {
+  return json::serialize(json::object{{"Typ", typ}, {"Lang", StrToUTF8(language)}, {"Output", static_cast<int>(output)},
+                                      {"Fast", false}});
+}
+
+QString DataLanguage() {
+  const TAllData* tables = UiTables();
+  return tables ? UTF8ToStr(tables->State().GetLanguage()) : QStringLiteral("CZ");
+}
+
+QMenu* DropDownMenuOf(TTolvaGlowButton* button) {
+  QMenu* menu = button->dropDownMenu();
+  if (!menu) {
+    menu = new QMenu(button);
+    button->setDropDownMenu(menu);
+  }
+  button->setDropDownDirection(TTolvaGlowButton::DropDownDirection::Down);
+  return menu;
+}
+
+}  // namespace
+
+QString OutputKindName(TPreviewOutput kind) {
+  switch (kind) {
+    case pfExcel: return QStringLiteral("Excel");
+    case pfPdf: return QStringLiteral("Pdf");
+    case pfHTML: return QStringLiteral("Html");
+    case pfXML: return QStringLiteral("Xml");
+    case pfJson: return QStringLiteral("JSON");
+    case pfTxt: return QStringLiteral("Text");
+    case pfPrinter: return QStringLiteral("Print");
+  }
+  return {};
+}
+
+QString OutputKindPicture(TPreviewOutput kind) {
+  // Xml and JSON have no picture of their own: they are text files too.
+  if (kind == pfXML || kind == pfJson) return QStringLiteral("REPORT_TEXT");
+  return QStringLiteral("REPORT_") + OutputKindName(kind).toUpper();
+}
+
+bool GroupMenuByAlphabet(QMenu* menu, const QStringList& texts, bool clear) {
+  if (!menu) return false;
+  if (clear) menu->clear();
+  if (texts.size() <= kFlatMenuLimit) return false;
+  const int groups = texts.size() >= kFiveGroupsFrom ? 5 : 3;
+  const int first = GroupIndex(texts.first(), groups);
+  if (std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return GroupIndex(t, groups) == first; }))
+    return false;
+  const auto& names = groups == 5 ? kFiveGroups : kThreeGroups;
+  for (int i = 0; i < groups; ++i) {
+    QMenu* group = menu->addMenu(QString::fromLatin1(names[i]));
+    group->setObjectName(QStringLiteral("group_%1").arg(i));
+    group->setProperty("groupCount", groups);
+  }
+  return true;
+}
+
+QMenu* GroupMenuOf(QMenu* menu, const QString& text) {
+  QList<QMenu*> groups;
+  for (QAction* a : menu->actions())
+    if (a->menu() && a->menu()->property("groupCount").isValid()) groups.append(a->menu());
+  if (groups.isEmpty()) return nullptr;
+  return groups[GroupIndex(text, groups.size())];
+}
+
+bool FillMenuFromQuery(QMenu* menu, const TSQLTolvaTableDB& rows,
+                       const std::function<QString(const QString&, const QString&)>& caption,
+                       const std::vector<std::int64_t>& checked, LoadData table, std::uint8_t kind,
+                       const TMenuHandler& onClick) {
+  QStringList captions;
+  for (int r = 1; r <= rows.RowCount(); ++r) captions.append(rows.GetString(r, 0));
+  const bool grouped = GroupMenuByAlphabet(menu, captions, true);
+  for (int r = 1; r <= rows.RowCount(); ++r) {
+    const QString first = rows.GetString(r, 0);
+    const QString second = rows.FieldCount() > 1 ? rows.GetString(r, 1) : QString();
+    QMenu* target = grouped ? GroupMenuOf(menu, first) : menu;
+    QAction* item = target->addAction(caption ? caption(first, second) : first);
+    const std::int64_t id = rows.IDColumnHiddenValue(r);
+    AllControls().GetObject(item)->SetLookup(table, kind, 0, id);
+    item->setCheckable(true);
+    const bool tick = std::find(checked.begin(), checked.end(), id) != checked.end();
+    item->setChecked(tick);
+    if (tick && grouped) {
+      target->menuAction()->setCheckable(true);
+      target->menuAction()->setChecked(true);
+    }
+    if (onClick) QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
+  }
+  return grouped;
+}
+
+QAction* FindMenuItem(QMenu* menu, bool flat, std::int64_t id) {
+  if (!menu) return nullptr;
+  auto matches = [id](QAction* a) { return AllControls().GetObject(a)->ID == id; };
+  for (QAction* a : menu->actions()) {
+    if (!flat && a->menu())
+      if (QAction* inner = FindMenuItem(a->menu(), false, id)) return inner;
+    if (!a->menu() && !a->isSeparator() && matches(a)) return a;
+  }
+  return nullptr;
+}
+
+QAction* AddMenuItem(const QString& caption, const QString& picture, const TMenuHandler& onClick, QMenu* parent) {
+  auto* item = new QAction(caption, parent);
+  item->setObjectName(QStringLiteral("mnu_") + caption);
+  item->setCheckable(true);
+  item->setChecked(false);
+  if (!picture.isEmpty()) item->setIcon(PictureIcon(picture));
+  if (onClick) QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
+  parent->addAction(item);
+  return item;
+}
+
+std::vector<TLanguageRow> OfferedLanguages(const TAllData* tables, const std::string& flagField) {
+  std::vector<TLanguageRow> languages;
+  TBasicData* lang = tables ? tables->GetObject(ldLang) : nullptr;
+  if (!lang || !IsSQLFieldName(flagField)) return languages;
+  const auto rows = lang->Select({}, {}, {"n", "t", flagField}, SelectOption::OrderBy, "order by id");
+  if (!rows) return languages;
+  for (int r = 1; r <= rows->RowCount(); ++r)
+    if (rows->GetU(r, 2) == "1" || rows->GetU(r, 2) == "\"1\"" || rows->GetU(r, 2) == "true")
+      languages.push_back({rows->IDColumnHiddenValue(r), rows->GetString(r, 0), rows->GetString(r, 1)});
+  return languages;
+}
+
+void FillLanguageMenu(QMenu* menu, const QString& currentCode, const std::string& flagField,
+                      const TMenuHandler& onClick) {
+  for (const TLanguageRow& language : OfferedLanguages(UiTables(), flagField)) {
+    QAction* item = AddMenuItem(language.code, language.code + QStringLiteral("FLAG"), onClick, menu);
+    TControlData* entry = AllControls().GetObject(item);
+    entry->ID = language.id;
+    entry->Value = StrToUTF8(language.code);
+    item->setChecked(language.code == currentCode);
+    item->setData(QVariant::fromValue<qlonglong>(language.id));
+  }
+}
+
+void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string& flagField,
+                     const std::vector<TPreviewOutput>& outputs, bool withTemplates, const TMenuHandler& onClick) {
+  QMenu* menu = DropDownMenuOf(button);
+  button->setDropDownPosition(TTolvaGlowButton::DropDownPosition::Right);
+  button->setDropDownButton(true);
+  menu->clear();
+  const std::vector<TLanguageRow> languages = OfferedLanguages(UiTables(), flagField);
+  const bool severalLanguages = languages.size() > 1;
+  const QString current = DataLanguage();
+  auto connectItem = [&](QAction* item) {
+    if (onClick) QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
+  };
+  QList<QMenu*> templates;
+  if (withTemplates) {
+    const bool clickable = byFormat ? outputs.size() < 2 : !severalLanguages;
+    const QStringList names = JSONToStringList(TranslatedText(UiTables(), "templatemenu"));
+    for (int i = 0; i < names.size(); ++i) {
+      QMenu* item = menu->addMenu(names[i]);
+      item->menuAction()->setData(i);
+      if (clickable) connectItem(item->menuAction());
+      templates.append(item);
+    }
+  }
+  int counter = 0;
+  auto addChoice = [&](QMenu* parent, const QString& caption, const QString& picture, const std::string& choice) {
+    QAction* item = parent->addAction(PictureIcon(picture), caption);
+    item->setObjectName(QStringLiteral("mnu_%1").arg(counter++));
+    AllControls().GetObject(item)->Value = choice;
+    connectItem(item);
+  };
+  if (byFormat) {
+    for (TPreviewOutput kind : outputs) {
+      const QString caption = kind == pfPrinter ? UTF8ToStr(TranslatedText(UiTables(), "btn_printer")) : OutputKindName(kind);
+      if (templates.isEmpty())
+        addChoice(menu, caption, OutputKindPicture(kind), OutputChoice(1, current, kind));
+      for (int i = 0; i < templates.size(); ++i)
+        addChoice(templates[i], caption, OutputKindPicture(kind), OutputChoice(i, current, kind));
+    }
+  } else if (severalLanguages) {
+    for (const TLanguageRow& language : languages) {
+      const QString flag = language.code + QStringLiteral("FLAG");
+      if (templates.isEmpty()) addChoice(menu, language.name, flag, OutputChoice(1, language.code, pfPdf));
+      for (int i = 0; i < templates.size(); ++i)
+        addChoice(templates[i], language.name, flag, OutputChoice(i, language.code, pfPdf));
+    }
+  } else if (!templates.isEmpty()) {
+    for (int i = 0; i < templates.size(); ++i)
+      AllControls().GetObject(templates[i]->menuAction())->Value = OutputChoice(i, current, pfPdf);
+  } else {
+    // Nothing to choose: a plain button.
+    button->setDropDownButton(false);
+    button->setDropDownMenu(nullptr);
+    if (onClick) QObject::connect(button, &QPushButton::clicked, button, [onClick] { onClick(nullptr); });
+  }
+}
+
+void SetupLanguageButton(TTolvaGlowButton* button, const std::string& flagField, const QString& current,
+                         const TMenuHandler& onPick) {
+  const std::string currentText = StrToUTF8(current);
+  const bool isArray = IsJSONArrayText(currentText);
+  QString shown = isArray ? UTF8ToStr(JSONArrayItem(0, currentText)) : current;
+  if (shown.isEmpty()) shown = DataLanguage();
+  button->setText(shown);
+  button->setIcon(PictureIcon(shown + QStringLiteral("FLAG")));
+  const std::vector<TLanguageRow> languages = OfferedLanguages(UiTables(), flagField);
+  const QStringList codes = isArray ? JSONToStringList(currentText) : QStringList();
+  if ((isArray ? codes.size() : static_cast<int>(languages.size())) <= 1) {
+    button->setEnabled(false);
+    return;
+  }
+  QMenu* menu = DropDownMenuOf(button);
+  button->setDropDownPosition(TTolvaGlowButton::DropDownPosition::Bottom);
+  button->setDropDownButton(true);
+  TControlData* entry = AllControls().GetObject(menu);
+  if (isArray)
+    entry->Value = currentText;
+  else
+    entry->Text = flagField;
+  entry->OnPick = [onPick](QObject* item) { onPick(qobject_cast<QAction*>(item)); };
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, button, codes, languages, isArray] {
+    menu->clear();
+    TControlData* menuEntry = AllControls().GetObject(menu);
+    auto add = [&](const QString& caption, const QString& code, std::int64_t id) {
+      QAction* item = menu->addAction(PictureIcon(code + QStringLiteral("FLAG")), caption);
+      item->setObjectName(QStringLiteral("popup_") + code + QStringLiteral("FLAG"));
+      item->setCheckable(true);
+      item->setChecked(button->text() == code);
+      TControlData* itemEntry = AllControls().GetObject(item);
+      itemEntry->Text = StrToUTF8(code);
+      itemEntry->SetLookup(ldLang, 1, itemEntry->Index, id);
+      const auto pick = menuEntry->OnPick;
+      QObject::connect(item, &QAction::triggered, item, [item, pick] {
+        if (pick) pick(item);
+      });
+    };
+    if (isArray)
+      for (int i = 0; i < codes.size(); ++i) add(codes[i], codes[i], i);
+    else
+      for (const TLanguageRow& language : languages) add(language.name, language.code, language.id);
+  });
+}
+
+void SetupDropDown(TTolvaGlowButton* button, const QStringList& entries, bool showSelection,
+                   const TMenuHandler& onPick, const QVariant& selected) {
+  if (entries.isEmpty()) return;
+  int position = 0;
+  if (selected.typeId() == QMetaType::Int || selected.typeId() == QMetaType::LongLong)
+    position = selected.toInt();
+  else
+    position = std::max<int>(0, entries.indexOf(selected.toString()));
+  TControlData* buttonEntry = AllControls().GetObject(button);
+  buttonEntry->Index = position;
+  if (showSelection && position >= 0 && position < entries.size()) button->setText(entries[position]);
+  button->setDropDownButton(true);
+  QMenu* menu = DropDownMenuOf(button);
+  button->setDropDownPosition(TTolvaGlowButton::DropDownPosition::Right);
+  menu->clear();
+  for (int i = 0; i < entries.size(); ++i) {
+    QAction* item = menu->addAction(entries[i]);
+    item->setCheckable(showSelection);
+    item->setChecked(showSelection && i == position);
+    TControlData* entry = AllControls().GetObject(item);
+    entry->Value = StrToUTF8(entries[i]);
+    entry->SetLookupTable(buttonEntry->LookupTable);
+    entry->SetFieldName(StrToUTF8(entries[i]));
+    entry->Index = i;
+    if (i == position) buttonEntry->LookupKey = entry->LookupKey;
+    if (!showSelection) {
+      if (onPick) QObject::connect(item, &QAction::triggered, item, [item, onPick] { onPick(item); });
+      continue;
+    }
+    entry->OnPick = [onPick](QObject* sender) {
+      if (onPick) onPick(qobject_cast<QAction*>(sender));
+    };
+    QObject::connect(item, &QAction::triggered, item, [item, button, menu] {
+      TControlData* itemEntry = AllControls().GetObject(item);
+      TControlData* ownEntry = AllControls().GetObject(button);
+      ownEntry->Value = itemEntry->Value;
+      ownEntry->Index = itemEntry->Index;
+      button->setText(StripAmpersand(item->text()));
+      for (QAction* other : menu->actions()) other->setChecked(other == item);
+      if (itemEntry->OnPick) itemEntry->OnPick(item);
+    });
+  }
+}
+
+void SetupDropDownFromJSON(TTolvaGlowButton* button, const std::string& jsonArray, bool showSelection,
+                           const TMenuHandler& onPick, const QVariant& selected) {
+  SetupDropDown(button, JSONToStringList(jsonArray), showSelection, onPick, selected);
+}

@@ -1,0 +1,88 @@
+#include "ui/small_helpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QScreen>
+#include <QThread>
+
+#include "foundation/json_arrays.h"
+#include "foundation/text_conversion.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+
+void Delay(int ms, bool whileMouseDown) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    if (whileMouseDown && !(QApplication::mouseButtons() & Qt::LeftButton)) return;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+}
+
+void CopyToClipboard(const QString& text) {
+  if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(text);
+}
+
+void AddCopyItemMenu(const QString& text, QMenu* menu) {
+  if (!menu) return;
+  QList<QAction*> items = menu->actions();
+  if (items.size() > 2 && items.last()->data().toInt() == kCopyItemTag) {
+    menu->removeAction(items.last());
+    delete items.takeLast();
+    if (!items.isEmpty() && items.last()->isSeparator()) {
+      menu->removeAction(items.last());
+      delete items.takeLast();
+    }
+  }
+  if (text.trimmed().isEmpty()) return;
+  const QString caption = UTF8ToStr(JSONArrayItem(0, TranslatorFieldText(UiTables(), "copy_item", "v")));
+  const QString shown = text.size() > 30 ? text.left(27) + QStringLiteral("...") : text;
+  menu->addSeparator();
+  QAction* item = menu->addAction(caption + QStringLiteral("   ") + shown);
+  item->setData(kCopyItemTag);
+  item->setToolTip(text);
+  // The menu's first item handles it, as it handles the other items.
+  if (!items.isEmpty())
+    QObject::connect(item, &QAction::triggered, items.first(), [first = items.first()] { first->trigger(); });
+}
+
+namespace {
+QScreen* ActiveScreen() {
+  if (QWidget* window = QApplication::activeWindow()) return window->screen();
+  const auto screens = QGuiApplication::screens();
+  return screens.isEmpty() ? nullptr : screens.first();
+}
+}  // namespace
+
+int WorkAreaHeight() {
+  const QScreen* screen = ActiveScreen();
+  return screen ? screen->availableGeometry().height() : 0;
+}
+
+int WorkAreaHeight768() {
+  const QScreen* screen = ActiveScreen();
+  return screen ? screen->availableGeometry().height() - screen->geometry().height() + 768 : 768;
+}
+
+Qt::WindowStates FormWindowState(const QWidget* form) {
+  if (!form) return Qt::WindowNoState;
+  return form->window()->windowState();
+}
+
+QString FormatWithParens(const QString& a, const QString& b) {
+  return b.trimmed().isEmpty() ? a : a + QStringLiteral(" (") + b + QLatin1Char(')');
+}
+
+int MapStateType(int code) {
+  switch (code) {
+    case 3:
+    case 5: return 2;
+    case 4:
+    case -1: return 0;
+    default: return code;
+  }
+}

@@ -1,0 +1,30 @@
+// Small helpers many windows use: waiting while messages are processed, the
+// clipboard, the "copy item" entry of a pop-up menu, the work-area height, a
+// window's state, "a (b)" texts and the state-of-matter code. Main thread.
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QMenu;
+class QWidget;
+
+// Processes messages until ms have passed; with whileMouseDown it stops as
+// soon as the left button is no longer held.
+void Delay(int ms, bool whileMouseDown);
+void CopyToClipboard(const QString& text);
+// The tag of the copy entry.
+inline constexpr int kCopyItemTag = 200000;
+// Replaces the menu's copy entry (a separator and "<copy>   text") by one
+// for this text; a blank text only removes the old one.
+void AddCopyItemMenu(const QString& text, QMenu* menu);
+// Height of the work area of the screen of the active window (or the first screen).
+int WorkAreaHeight();
+// The height a 768-pixel window keeps once the task bar is taken off.
+int WorkAreaHeight768();
+// The state of the window, of the window it is placed in, normal for none.
+Qt::WindowStates FormWindowState(const QWidget* form);
+// a + " (" + b + ")" when b is not blank, else a.
+QString FormatWithParens(const QString& a, const QString& b);
+// The state-of-matter code classification uses: 3 and 5 give 2, 4 and -1 give 0.
+int MapStateType(int code);

@@ -1,0 +1,24 @@
+#include "ui/window_error_presenter.h"
+
+#include <QWidget>
+
+#include "foundation/log.h"
+#include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
+#include "ui/measure_helpers.h"
+#include "ui/message_dialogs.h"
+#include "ui/query_dialog.h"
+
+int TWindowErrorPresenter::ShowTextMessage(const TErrorBox& box) {
+  QWidget* owner = box.owner && box.owner->isWidgetType() ? static_cast<QWidget*>(box.owner) : nullptr;
+  return ShowTaskDialog(box.message, box.detail, {mrOk}, owner, box.reportOffer,
+                        box.boxKind == kBoxKindInfo ? qiInformation : qiError);
+}
+
+void TWindowErrorPresenter::ShowSystemBox(const TErrorBox& box) {
+  ShowErrorBox(UTF8ToStr(box.message), UTF8ToStr(box.detail));
+}
+
+void TWindowErrorPresenter::SendErrorReport(const ETolvaException& error) {
+  TTolvaLog::Write(TLogLevel::Warning, "SendErrorReport", std::string("not sent, no report thread: ") + error.what());
+}

@@ -1,0 +1,37 @@
+// Helpers the windows share: the date-edit mask, number ranges in edits,
+// stepping tab sets, finding field controls, waiting with messages, small
+// JSON records. Main thread.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "foundation/variant.h"
+
+class QTabBar;
+class QWidget;
+
+// The input mask of a date edit for a short date format: the year part
+// "9999", the others "#9", joined by the format's separator; "!99.99.9999;1; "
+// when the format does not have three parts.
+QString DateEditMask(const QString& shortDateFormat);
+
+// The lower (or upper) end of a range text "a - b" as a number (either
+// decimal separator); a negative single number is read whole; 0 when empty.
+double RangeValue(const QString& text, bool lower);
+// Without "-": the text's number equals value; otherwise value lies between the ends.
+bool InRange(const QString& text, double value);
+
+// Moves the active tab by delta; past the last visible tab back to the first.
+// False for anything but a tab set.
+bool StepTabSet(QWidget* control, int delta);
+// The first child of form named "edt_", "chck_", "cmb_" or "dt_" + field.
+QWidget* FindFieldControl(QWidget* form, const QString& field);
+// The next control in tab order within the control's window; null without one.
+QWidget* NextControl(QWidget* control);
+// Processes window messages in steps of 10 ms until ms have passed.
+void WaitProcessingMessages(int ms);
+
+// A JSON object text of the pairs in order; "{}" when there are none.
+std::string NameValuesToJSON(const std::vector<std::string>& names, const std::vector<TVariant>& values);

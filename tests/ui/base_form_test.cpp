@@ -1,0 +1,196 @@
+// The base form: help button, status-bar hints and their marquee, the panel
+// strip and tab set builders, the marking of edited values, and the control
+// registry entries that go with the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+#include <memory>
+
+#include "sample_form.h"
+#include "ui/control_registry.h"
+#include "ui/edit_btn.h"
+#include "ui/form_status_bar.h"
+#include "ui/office_controls.h"
+#include "ui/status_marquee.h"
+#include "ui/theme_sheet.h"
+#include "ui/tolva_panel.h"
+#include "ui/ui_context.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class TBorderless : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  TBorderless() { setWindowFlag(Qt::FramelessWindowHint); }
+};
+
+}  // namespace
+
+TEST(BaseForm, HelpButtonOnlyWithABorder) {
+  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  ASSERT_NE(form->HelpButton(), nullptr);
+  form->resize(600, 400);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  EXPECT_GT(form->HelpButton()->x(), 400);
+  std::unique_ptr<TBorderless> bare(MakeForm<TBorderless>());
+  EXPECT_EQ(bare->HelpButton(), nullptr);
+}
+
+TEST(BaseForm, FindsItsPartsAmongTheChildren) {
+  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  ASSERT_NE(form->HeaderPanel(), nullptr);
+  EXPECT_EQ(form->HeaderPanel()->objectName(), "PanelTop");
+  EXPECT_EQ(form->FormStatusBar(), form->statusBar);
+  EXPECT_NE(form->Marquee(), nullptr);
+  EXPECT_EQ(form->HintPanelIndex(), 2);
+}
+
+TEST(BaseForm, LongHintsScrollShortOnesStay) {
+  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  form->resize(700, 400);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  TStatusMarquee* marquee = form->Marquee();
+  form->ShowStatusMarquee("short", 2);
+  EXPECT_FALSE(marquee->isVisible());
+
+  const QString longText = QString("A very long hint that cannot fit into the status bar ").repeated(6);
+  form->statusBar->Panel(2)->setText(longText);
+  form->ShowStatusMarquee(longText, 2);
+  EXPECT_TRUE(marquee->isVisible());
+  EXPECT_TRUE(marquee->IsRunning());
+  EXPECT_TRUE(form->statusBar->Panel(0)->text().isEmpty());  // every panel cleared
+  EXPECT_GE(marquee->x(), 8);
+  const int offset = marquee->Offset();
+  QTest::qWait(60);
+  form->ShowStatusMarquee(longText, 2);  // same text again: keeps scrolling, not restarted
+  EXPECT_LT(marquee->Offset(), offset);
+
+  form->ShowStatusMarquee("short", 2);
+  EXPECT_FALSE(marquee->IsRunning());
+  // The hint panel first: the offset is still at least 8.
+  form->ShowStatusMarquee(longText, 0);
+  EXPECT_EQ(marquee->x(), 8);
+}
+
+TEST(BaseForm, HintsGoToTheStatusBar) {
+  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  form->resize(700, 400);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto* slider = form->findChild<QSlider*>("trk_zoom");
+  QTest::mouseMove(slider);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(slider, &enter);
+  EXPECT_EQ(form->statusBar->Panel(2)->text(), "Zvětšení 40%");
+  QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), slider->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(slider, &tip);
+  EXPECT_FALSE(QToolTip::isVisible());  // the hint went to the status bar only
+}
+
+TEST(BaseForm, PanelStripAndTabSetBuilders) {
+  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  form->resize(700, 500);
+  form->BuildTolvaPanel({200, 0}, 2, false);
+  TTolvaPanel* strip = form->PanelStrip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->objectName(), "TolvaPanel");
+  EXPECT_EQ(strip->PanelCount(), 2);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  EXPECT_EQ(strip->GetPanel(0)->width(), 200);
+  EXPECT_GT(strip->GetPanel(1)->width(), 300);
+  EXPECT_LT(form->HeaderPanel()->y(), strip->y());  // the header stays above
+  form->BuildTolvaPanel({50, 50, 50}, 2, false);
+  EXPECT_EQ(form->PanelStrip(), strip);
+  EXPECT_EQ(strip->PanelCount(), 2);
+
+  form->BuildTabSet({}, nullptr);
+  EXPECT_EQ(form->OfficeTabSet(), nullptr);
+  int changedTo = -1;
+  form->BuildTabSet({R"(["First","Second"])"}, [&](int index) { changedTo = index; });
+  ASSERT_NE(form->OfficeTabSet(), nullptr);
+  EXPECT_EQ(form->OfficeTabSet()->count(), 2);
+  EXPECT_EQ(form->OfficeTabSet()->tabText(1), "Second");
+  form->OfficeTabSet()->setCurrentIndex(1);
+  EXPECT_EQ(changedTo, 1);
+}
+
+TEST(BaseForm, MarkModifiedFollowsTheSetting) {
+  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TEditBtn* edit = form->searchEdit;
+  const QString before = edit->Label()->styleSheet();
+  UiSettings().Modified = false;
+  form->MarkModified(edit, true);
+  EXPECT_EQ(edit->Label()->styleSheet(), before);
+  UiSettings().Modified = true;
+  edit->Edit()->setReadOnly(true);
+  form->MarkModified(edit, true);
+  EXPECT_TRUE(edit->Label()->styleSheet().contains(ColorToHtml(3831976)));
+  EXPECT_TRUE(edit->Edit()->isModified());
+  EXPECT_TRUE(edit->Edit()->isReadOnly());
+  form->MarkModified(edit, false);
+  EXPECT_TRUE(edit->Label()->styleSheet().contains(ColorToHtml(CurrentTheme().FontHeader)));
+  form->MarkModified(nullptr, true);  // nothing to do
+}
+
+TEST(ControlRegistry, EntriesByControlAndFieldName) {
+  TAllControls registry;
+  QWidget first, second;
+  auto* adr = new QWidget(&first);
+  adr->setObjectName("chck_adrsymbol");
+  auto* plain = new QWidget(&first);
+  plain->setObjectName("plain");
+  auto* ghs = new QWidget(&first);
+  ghs->setObjectName("list_GHS01");
+  TControlData* entry = registry.GetObject(adr);
+  EXPECT_EQ(registry.GetObject(adr), entry);
+  EXPECT_EQ(entry->FieldName, "adrsymbol");
+  EXPECT_EQ(entry->ID, -1);
+  EXPECT_EQ(entry->Kind, 1);
+  EXPECT_EQ(entry->Form, &first);
+  EXPECT_EQ(registry.GetObject(plain)->FieldName, "plain");
+  EXPECT_EQ(registry.GetObject(ghs)->FieldName, "GHS01");
+  EXPECT_EQ(registry.Count(), 3);
+
+  struct Case {
+    LoadData table;
+    std::string field, key;
+  } cases[] = {{ldGHSHP, "GHS02", "GHS02"}, {ldGHSHP, "list_h", "H"}, {ldGHSHP, "x_G", "GHS01"},
+               {ldPelNpk, "expozice", "npk"}, {ldPelNpk, "limit", "pel"}, {ldPelNpkEU, "oel", "oel"},
+               {ldLang, "msds", ""}};
+  for (const auto& c : cases) {
+    entry->SetFieldName(c.field);
+    entry->SetLookupTable(c.table);
+    EXPECT_EQ(entry->LookupKey, c.key) << c.field;
+  }
+
+  // The newest window's control wins a shared field name while it registered last.
+  auto* older = new QWidget(&first);
+  older->setObjectName("edt_name");
+  auto* newer = new QWidget(&second);
+  newer->setObjectName("edt_name");
+  registry.GetObject(older);
+  registry.GetObject(newer);
+  EXPECT_EQ(registry.GetObjectS("name")->Control, newer);
+  EXPECT_EQ(registry.GetObjectS("nothing"), nullptr);
+
+  registry.Unregister({&second});
+  EXPECT_EQ(registry.GetObjectS("name")->Control, older);
+  EXPECT_EQ(registry.Count(), 4);
+  registry.Unregister({adr});
+  EXPECT_EQ(registry.Count(), 3);
+  registry.Unregister({&first});
+  EXPECT_EQ(registry.Count(), 0);
+  EXPECT_EQ(registry.GetObjectS("name"), nullptr);
+}
+
+#include "base_form_test.moc"

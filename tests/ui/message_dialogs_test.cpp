@@ -1,0 +1,218 @@
+// The message and input dialogs: button order and texts, the positional
+// results, Esc, the check box, time-outs, and the panel dialog's record.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <boost/json.hpp>
+
+#include "ui/edit_btn.h"
+#include "ui/list_combo.h"
+#include "ui/message_dialogs.h"
+#include "ui/office_controls.h"
+#include "ui/query_dialog.h"
+#include "ui_test_support.h"
+
+namespace {
+
+QStringList ButtonTexts(QWidget* dialog) {
+  QStringList texts;
+  for (QPushButton* b : static_cast<TTolvaQueryDialog*>(dialog)->Buttons()) texts.append(b->text());
+  return texts;
+}
+
+// Shows a task dialog, records its buttons and presses the one at position
+// (or Esc for -1).
+int AskAndPress(const std::vector<int>& buttons, int position, QStringList* texts = nullptr,
+                int* defaultPosition = nullptr) {
+  WhenModalShows([=](QWidget* dialog) {
+    auto* query = static_cast<TTolvaQueryDialog*>(dialog);
+    if (texts) *texts = ButtonTexts(dialog);
+    if (defaultPosition)
+      for (int i = 0; i < query->Buttons().size(); ++i)
+        if (query->Buttons()[i]->isDefault()) *defaultPosition = i;
+    if (position < 0)
+      PressKey(dialog, Qt::Key_Escape);
+    else
+      query->Buttons()[position]->click();
+  });
+  return ShowTaskDialog("Body", "Headline", buttons);
+}
+
+}  // namespace
+
+TEST(MessageDialogs, YesNoByPositionAndEscGivesTheLastEntry) {
+  TSeedTables tables("CZ");
+  QStringList texts;
+  int byDefault = -1;
+  EXPECT_EQ(AskAndPress({mrYes, mrNo}, 0, &texts, &byDefault), mrYes);
+  EXPECT_EQ(texts, QStringList({"Ano", "Ne"}));
+  EXPECT_EQ(byDefault, 1);  // the last button is the default
+  EXPECT_EQ(AskAndPress({mrYes, mrNo}, 1), mrNo);
+  EXPECT_EQ(AskAndPress({mrYes, mrNo}, -1), mrNo);
+}
+
+TEST(MessageDialogs, FixedOrderWhateverTheCallersOrder) {
+  TSeedTables tables("EN");
+  QStringList texts;
+  // Shown as Ok, yes, no, overwrite, cancel; the result is read by position.
+  EXPECT_EQ(AskAndPress({mrCancel, mrYes, mrOk}, 0, &texts), mrCancel);
+  EXPECT_EQ(texts, QStringList({"Ok", "Yes", "Cancel"}));
+  EXPECT_EQ(AskAndPress({mrYes, mrOverwrite, mrCancel}, 1, &texts), mrOverwrite);
+  EXPECT_EQ(texts, QStringList({"Yes", "Overwrite", "Cancel"}));
+}
+
+TEST(MessageDialogs, CzechButtonTextsWithoutTable) {
+  QStringList texts;
+  EXPECT_EQ(AskAndPress({mrNo, mrOverwrite}, 0, &texts), mrNo);
+  EXPECT_EQ(texts, QStringList({"Ne", "Přepsat"}));
+  EXPECT_EQ(AskAndPress({mrNo, mrOverwrite}, 1), mrOverwrite);
+}
+
+TEST(MessageDialogs, TickedCheckBoxTurnsOkAndYesInto14) {
+  struct Case {
+    std::vector<int> buttons;
+    int press;
+    bool tick;
+    int expected;
+  } cases[] = {
+      {{mrOk}, 0, true, mrVerified},         {{mrOk}, 0, false, mrOk},
+      {{mrYes, mrNo}, 0, true, mrVerified},  {{mrYes, mrNo}, 1, true, mrNo},
+  };
+  for (const auto& c : cases) {
+    WhenModalShows([&](QWidget* dialog) {
+      auto* query = static_cast<TTolvaQueryDialog*>(dialog);
+      query->findChild<QCheckBox*>("Verification")->setChecked(c.tick);
+      query->Buttons()[c.press]->click();
+    });
+    EXPECT_EQ(ShowTaskDialog("Body", "", c.buttons, nullptr, "Do not ask again"), c.expected);
+  }
+}
+
+TEST(MessageDialogs, TimeOutNeverAnswersYes) {
+  int autoCloseMs = 0;
+  EXPECT_EQ(ShowTaskDialog("Delete everything?", "", {mrYes, mrNo}, nullptr, {}, qiQuestion, {}, 0, 0), mrNo);
+  struct Case {
+    std::vector<int> buttons;
+    int expected;
+  } cases[] = {{{mrYes}, mrCancel}, {{mrOk}, mrOk}, {{mrYes, mrOverwrite, mrCancel}, mrCancel},
+               {{mrOk, mrYes}, mrCancel}};
+  for (const auto& c : cases) EXPECT_EQ(TimedOutAnswer(c.buttons), c.expected);
+  WhenModalShows([&](QWidget* dialog) {
+    autoCloseMs = static_cast<TTolvaQueryDialog*>(dialog)->AutoCloseMs();
+    static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[0]->click();
+  });
+  ShowTaskDialog("Body", "", {mrOk}, nullptr, {}, 4, {}, 0, 3);
+  EXPECT_EQ(autoCloseMs, 3000);
+}
+
+TEST(MessageDialogs, PlaceholdersOfNumberedMessages) {
+  struct Case {
+    std::string text;
+    std::vector<TVariant> inserts;
+    std::string expected;
+  } cases[] = {
+      {"File % of % done", {TVariant(std::string("a.pdf"))}, "File a.pdf of  done"},
+      {"File % of % done", {}, "File % of % done"},
+      {"% and %", {TVariant(std::int64_t(1)), TVariant(std::string("two"))}, "1 and two"},
+      {"no places", {TVariant(std::string("x"))}, "no places"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FillPlaceholders(c.text, c.inserts), c.expected) << c.text;
+}
+
+TEST(MessageDialogs, NumberedMessageFromTheRowOrTheFallback) {
+  TSeedTables tables("XX", R"([{"id":1,"data":{"n":"m13","t":"Delete % rows?","c":"Deleting","typ":"4"}}])");
+  QString content, instruction;
+  auto capture = [&](QWidget* dialog) {
+    auto* query = static_cast<TTolvaQueryDialog*>(dialog);
+    content = query->Content();
+    instruction = query->Instruction();
+    query->Buttons()[0]->click();
+  };
+  WhenModalShows(capture);
+  EXPECT_EQ(ShowNumberedMessage(13, {TVariant(std::int64_t(5))}, {mrYes, mrNo}, nullptr, "fallback"), mrYes);
+  EXPECT_EQ(content, "Delete 5 rows?");
+  EXPECT_EQ(instruction, "Deleting");
+  WhenModalShows(capture);
+  ShowNumberedMessage(99, {TVariant(std::int64_t(5))}, {mrOk}, nullptr, "Fallback % text");
+  EXPECT_EQ(content, "Fallback % text");
+  EXPECT_EQ(instruction, "");
+}
+
+TEST(MessageDialogs, InputTextOkAndCancel) {
+  TSeedTables tables("EN");
+  WhenModalShows([](QWidget* dialog) {
+    auto* query = static_cast<TTolvaQueryDialog*>(dialog);
+    query->findChild<QLineEdit*>("InputEdit")->setText("typed");
+    query->Buttons()[1]->click();  // cancel
+  });
+  EXPECT_EQ(InputText("Name", "default", nullptr, "fallback"), "fallback");
+  WhenModalShows([](QWidget* dialog) {
+    auto* query = static_cast<TTolvaQueryDialog*>(dialog);
+    EXPECT_EQ(ButtonTexts(dialog), QStringList({"Ok", "Cancel"}));
+    query->findChild<QLineEdit*>("InputEdit")->clear();
+    query->Buttons()[0]->click();
+  });
+  EXPECT_EQ(InputText("Name", "default", nullptr, "fallback"), "");
+  WhenModalShows([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
+  EXPECT_EQ(InputText("Name", "default", nullptr, "fallback"), "fallback");
+}
+
+TEST(MessageDialogs, PanelDialogButtonsByPosition) {
+  TSeedTables tables("EN");
+  QStringList texts;
+  for (int position : {0, 1, 2}) {
+    QWidget panel;
+    WhenModalShows([&](QWidget* dialog) {
+      texts = ButtonTexts(dialog);
+      static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[position]->click();
+    });
+    const auto record = boost::json::parse(ShowPanelDialog(nullptr, {mrCancel, mrForward, mrBack}, &panel));
+    const int expected[] = {mrCancel, mrForward, mrBack};
+    EXPECT_EQ(record.at("result").as_int64(), expected[position]);
+  }
+  EXPECT_EQ(texts, QStringList({"< Back", "Next >", "Cancel"}));
+}
+
+TEST(MessageDialogs, PanelValuesAfterOk) {
+  QWidget panel;
+  auto* check = new TOfficeCheckBox("check", &panel);
+  check->setObjectName("chck_sign");
+  check->setChecked(true);
+  auto* edit = new TEditBtn(&panel);
+  edit->setObjectName("edt_name");
+  edit->setText("Acetone");
+  auto* group = new TOfficeGroupBox("group", &panel);
+  auto* combo = new TListCombo(group);
+  combo->setObjectName("cmb_kind");
+  combo->Combo()->addItems({"a", "b", "c"});
+  combo->Combo()->setCurrentIndex(2);
+  auto* inner = new QWidget(group);
+  auto* deep = new TOfficeCheckBox("deep", inner);
+  deep->setObjectName("chck_deep");
+
+  WhenModalShows([](QWidget* dialog) { static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[0]->click(); });
+  const auto ok = boost::json::parse(ShowPanelDialog(nullptr, {mrOk, mrCancel, 4}, &panel)).as_object();
+  EXPECT_EQ(ok.at("result").as_int64(), mrOk);
+  EXPECT_EQ(ok.at("verify").as_bool(), false);
+  EXPECT_EQ(ok.at("chck_sign").as_bool(), true);
+  EXPECT_EQ(ok.at("edt_name").as_string(), "Acetone");
+  EXPECT_EQ(ok.at("cmb_kind").as_int64(), 2);
+  EXPECT_FALSE(ok.contains("chck_deep"));
+  EXPECT_EQ(check->window(), &panel);  // the panel goes back to its window
+
+  // Closed without a button: the final entry; no values.
+  WhenModalShows([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
+  const auto closed = boost::json::parse(ShowPanelDialog(nullptr, {mrOk, mrCancel, 4}, &panel)).as_object();
+  EXPECT_EQ(closed.at("result").as_int64(), 4);
+  EXPECT_FALSE(closed.contains("edt_name"));
+}
+
+TEST(MessageDialogs, CustomInputWithoutControlFails) {
+  TTolvaQueryDialog dialog;
+  dialog.SetInputType(TTolvaQueryDialog::InputType::Custom);
+  EXPECT_ANY_THROW(dialog.Execute());
+}

@@ -1,0 +1,128 @@
+#include "sample_form.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+
+#include "ui/date_edit.h"
+#include "ui/edit_btn.h"
+#include "ui/form_status_bar.h"
+#include "ui/glow_button.h"
+#include "ui/label_panel.h"
+#include "ui/list_combo.h"
+#include "ui/metro_tile.h"
+#include "ui/office_controls.h"
+#include "ui/picture_store.h"
+#include "ui/theme_apply.h"
+#include "ui/theme_sheet.h"
+#include "ui/tolva_panel.h"
+
+TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
+  setObjectName(QStringLiteral("SampleForm"));
+  setWindowTitle(QStringLiteral("Ukázka"));
+  resize(760, 560);
+
+  auto* header = new TLabelPanel(this);
+  header->setObjectName(QStringLiteral("PanelTop"));
+  header->setText(QStringLiteral("Ukázkové okno"));
+  header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header->setFixedHeight(40);
+  FormLayout()->addWidget(header);
+
+  auto* content = new QWidget(this);
+  auto* grid = new QGridLayout(content);
+  grid->setContentsMargins(16, 12, 16, 12);
+  grid->setHorizontalSpacing(16);
+  grid->setVerticalSpacing(10);
+
+  searchEdit = new TEditBtn(content);
+  searchEdit->setObjectName(QStringLiteral("edt_search"));
+  searchEdit->SetLabelText(QStringLiteral("Vestavěný popis"));
+  searchEdit->SetButtonVisible(true);
+  searchEdit->Button()->setIcon(PictureIcon(QStringLiteral("SELECTBTN")));
+  grid->addWidget(searchEdit, 0, 0);
+
+  auto* combo = new TListCombo(content);
+  combo->setObjectName(QStringLiteral("cmb_state"));
+  combo->SetLabelText(QStringLiteral("Skupenství"));
+  combo->Combo()->addItems({QStringLiteral("kapalina"), QStringLiteral("plyn"), QStringLiteral("pevná látka")});
+  grid->addWidget(combo, 0, 1);
+
+  auto* date = new TDateEdit(content);
+  date->setObjectName(QStringLiteral("dt_revision"));
+  date->SetLabelText(QStringLiteral("Datum revize"));
+  date->setDate(QDate(2026, 12, 14));
+  grid->addWidget(date, 1, 0);
+
+  auto* check = new TOfficeCheckBox(QStringLiteral("Zobrazit i archivní položky"), content);
+  check->setObjectName(QStringLiteral("chck_archive"));
+  check->setChecked(true);
+  grid->addWidget(check, 1, 1);
+
+  auto* group = new TOfficeGroupBox(QStringLiteral("  Tlačítka  "), content);
+  group->setObjectName(QStringLiteral("grp_buttons"));
+  auto* buttons = new QGridLayout(group);
+  int column = 0;
+  for (int kind : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10}) {
+    auto* button = new TTolvaGlowButton(QStringLiteral("Druh %1").arg(kind), group);
+    button->setObjectName(QStringLiteral("btn_kind%1").arg(kind));
+    ApplyStyle(button, kind, CurrentTheme());
+    buttons->addWidget(button, column / 5, column % 5);
+    ++column;
+  }
+  grid->addWidget(group, 2, 0, 1, 2);
+
+  auto* dropDown = new TTolvaGlowButton(QStringLiteral("Export"), content);
+  dropDown->setObjectName(QStringLiteral("btn_export"));
+  dropDown->setIcon(PictureIcon(QStringLiteral("REPORT_PDF")));
+  dropDown->setDropDownButton(true);
+  auto* menu = new QMenu(dropDown);
+  menu->addAction(PictureIcon(QStringLiteral("REPORT_PDF")), QStringLiteral("Pdf"));
+  menu->addAction(PictureIcon(QStringLiteral("REPORT_EXCEL")), QStringLiteral("Excel"));
+  dropDown->setDropDownMenu(menu);
+  ApplyStyle(dropDown, 3, CurrentTheme());
+  grid->addWidget(dropDown, 3, 0, Qt::AlignLeft);
+
+  auto* tile = new TMetroTile(content);
+  tile->setObjectName(QStringLiteral("mtr_file0"));
+  tile->setPicture(PictureByName(QStringLiteral("GHS02"), 32));
+  SetMetroTileCaption(tile, QStringLiteral("Registr chemických látek"));
+  grid->addWidget(tile, 3, 1);
+
+  auto* note = new QLabel(QStringLiteral("Popisek druhu 1"), content);
+  note->setObjectName(QStringLiteral("lbl_note"));
+  ApplyLabelStyle(note, 1, CurrentTheme());
+  grid->addWidget(note, 4, 0);
+
+  auto* slider = new QSlider(Qt::Horizontal, content);
+  slider->setObjectName(QStringLiteral("trk_zoom"));
+  slider->setToolTip(QStringLiteral("Zvětšení"));
+  slider->setValue(40);
+  grid->addWidget(slider, 4, 1);
+
+  cancelButton = new QPushButton(QStringLiteral("Vestavěné zrušit"), content);
+  cancelButton->setObjectName(QStringLiteral("btn_cancel"));
+  prevButton1 = new TTolvaGlowButton(QStringLiteral("Zpět A"), content);
+  prevButton1->setObjectName(QStringLiteral("btn_prev1"));
+  prevButton2 = new TTolvaGlowButton(QStringLiteral("Zpět B"), content);
+  prevButton2->setObjectName(QStringLiteral("btn_prev2"));
+  unknownButton = new QPushButton(QStringLiteral("Bez překladu"), content);
+  unknownButton->setObjectName(QStringLiteral("btn_unknown"));
+  auto* row = new QHBoxLayout();
+  row->addWidget(prevButton1);
+  row->addWidget(prevButton2);
+  row->addStretch(1);
+  row->addWidget(unknownButton);
+  row->addWidget(cancelButton);
+  grid->addLayout(row, 5, 0, 1, 2);
+  grid->setRowStretch(6, 1);
+  FormLayout()->addWidget(content, 1);
+
+  statusBar = new TFormStatusBar(this);
+  for (int width : {120, 160, 0}) statusBar->AddPanel(width);
+  statusBar->Panel(0)->setText(QStringLiteral("Položek: 12"));
+  FormLayout()->addWidget(statusBar);
+}

@@ -1,0 +1,133 @@
+// The colour theme: its fifty colours, loading by number, and the colours
+// each control class gets for its style kind, read back from the screen.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <memory>
+
+#include "ui/base_form.h"
+#include "ui/form_status_bar.h"
+#include "ui/glow_button.h"
+#include "ui/office_controls.h"
+#include "ui/theme_apply.h"
+#include "ui/theme_sheet.h"
+#include "ui/tolva_colors.h"
+#include "ui/tolva_panel.h"
+#include "ui_test_support.h"
+
+namespace {
+
+TColor PixelAt(QWidget* w, QPoint at) {
+  w->ensurePolished();
+  const QImage image = w->grab().toImage();
+  return FromQColor(image.pixelColor(at * image.devicePixelRatio()));
+}
+
+}  // namespace
+
+TEST(Theme, FiftyColoursInTheirOrderWithDerivedValues) {
+  const auto& fields = ThemeFields();
+  EXPECT_EQ(fields.front().name, "Caption");
+  EXPECT_EQ(fields[25].name, "Form");
+  EXPECT_EQ(fields.back().name, "PopupSelect");
+  const TTolvaColors c = BuiltInColors();
+  EXPECT_EQ(c.name, "Color0");
+  EXPECT_EQ(c.Caption, 9072971u);
+  EXPECT_EQ(c.ButtonEdit, c.Form);
+  EXPECT_EQ(c.ButtonEditHot, DarkerColor(c.Form, 10));
+  EXPECT_EQ(c.ButtonReportHot, LighterColor(c.ButtonReport, 10));
+  EXPECT_EQ(c.ButtonMenuHot, LighterColor(c.ButtonMenu, 20));
+  EXPECT_EQ(c.vtSelectedFont, DarkerColor(9533019, 20));
+  EXPECT_EQ(c.Button, c.Font);
+  for (const auto& field : fields) EXPECT_NE(c.*field.member, 0u) << field.name;
+}
+
+TEST(Theme, LoadedByNumberWithTheBuiltInAsFallback) {
+  TSeedTables tables("CZ");
+  TTolvaColors theme;
+  LoadColorTheme(theme, 1, &tables.Tables());
+  EXPECT_EQ(theme.name, "Color1");
+  EXPECT_NE(theme.Form, BuiltInColors().Form);
+  LoadColorTheme(theme, ThemeNumberOfSetting(5), &tables.Tables());
+  EXPECT_EQ(theme.name, "Color0");
+  LoadColorTheme(theme, 7, &tables.Tables());  // no such row
+  EXPECT_EQ(theme.Form, BuiltInColors().Form);
+  LoadColorTheme(theme, 1, nullptr);
+  EXPECT_EQ(theme.name, "Color0");
+  // A row lacking fields keeps the built-in values for them.
+  ReadThemeJSON(theme, R"({"name":"Color9","Form":255})");
+  EXPECT_EQ(theme.name, "Color9");
+  EXPECT_EQ(theme.Form, 255u);
+  EXPECT_EQ(theme.Font, BuiltInColors().Font);
+}
+
+TEST(Theme, AppliedByControlClassAndKind) {
+  const TTolvaColors t = BuiltInColors();
+  InstallTheme(t);
+  struct Case {
+    const char* what;
+    std::function<QWidget*()> make;
+    int kind;
+    TColor expected;
+    QPoint at;
+  } cases[] = {
+      {"button edit", [] { return new QPushButton(); }, 0, t.ButtonEdit, {10, 10}},
+      {"button normal", [] { return new QPushButton(); }, 1, t.Button, {10, 10}},
+      {"button menu", [] { return new TTolvaGlowButton(); }, 2, t.ButtonMenu, {10, 10}},
+      {"button report", [] { return new TTolvaGlowButton(); }, 3, t.ButtonReport, {10, 10}},
+      {"button header", [] { return new TTolvaGlowButton(); }, 4, t.GroupBox, {10, 10}},
+      {"button on panel", [] { return new TTolvaGlowButton(); }, 7, t.ButtonPanel, {10, 10}},
+      {"button panel border", [] { return new TTolvaGlowButton(); }, 10, t.ButtonPanelBorder, {0, 12}},
+      {"label panel filter", [] { return new TLabelPanel(); }, 0, t.PanelFilter, {10, 10}},
+      {"label panel plain", [] { return new TLabelPanel(); }, 1, t.Panel, {10, 10}},
+      {"label panel metro", [] { return new TLabelPanel(); }, 2, t.PanelMetro, {10, 10}},
+      {"label panel frame", [] { return new TLabelPanel(); }, 10, t.vtLine, {0, 0}},
+      {"status bar", [] { return new TFormStatusBar(); }, 0, t.StatusBar, {10, 10}},
+      {"form", [] { return new TAdvToolBarFormPatched(); }, 0, t.Form, {10, 10}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<QWidget> w(c.make());
+    w->resize(120, 30);
+    ApplyStyle(w.get(), c.kind, t);
+    EXPECT_EQ(StyleKindOf(w.get()), c.kind) << c.what;
+    EXPECT_EQ(ColorToHtml(PixelAt(w.get(), c.at)).toStdString(), ColorToHtml(c.expected).toStdString()) << c.what;
+  }
+}
+
+TEST(Theme, UnknownKindsLeaveControlsAlone) {
+  const TTolvaColors t = BuiltInColors();
+  TTolvaGlowButton button;
+  ApplyStyle(&button, 5, t);
+  ApplyStyle(&button, 11, t);
+  EXPECT_EQ(StyleKindOf(&button), -1);
+  TLabelPanel panel;
+  panel.setColor(0x123456);
+  ApplyStyle(&panel, 7, t);
+  EXPECT_EQ(panel.color(), 0x123456u);
+}
+
+TEST(Theme, LabelsAndStripButtons) {
+  const TTolvaColors t = BuiltInColors();
+  InstallTheme(t);
+  QLabel label("text");
+  ApplyThemeColours(t, {&label}, {0});
+  label.ensurePolished();
+  EXPECT_EQ(FromQColor(label.palette().color(QPalette::WindowText)), t.Font);
+  ApplyThemeColours(t, {&label}, {1});
+  label.ensurePolished();
+  EXPECT_EQ(FromQColor(label.palette().color(QPalette::WindowText)), t.FontHeader);
+
+  // A strip of kind 3 restyles the glow buttons of its panels as kind 6.
+  TTolvaPanel strip;
+  TLabelPanel* panel = strip.GetPanel(strip.AddPanel());
+  auto* button = new TTolvaGlowButton("b", panel);
+  ApplyStyle(&strip, 3, t);
+  EXPECT_EQ(StyleKindOf(button), 6);
+  EXPECT_EQ(panel->fontColor(), t.FontHeader);
+  ApplyStyle(&strip, 2, t);
+  EXPECT_EQ(StyleKindOf(button), 2);
+  button->setFlat(true);
+  ApplyStyle(&strip, 2, t);
+  EXPECT_EQ(StyleKindOf(button), 8);
+}

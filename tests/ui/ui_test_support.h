@@ -1,0 +1,37 @@
+// What the window tests share: the one application object of the program,
+// tables filled from the stand-in's seed rows in a language, and a way to
+// act on a modal dialog once it shows.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "store/all_data.h"
+#include "store/app_state.h"
+
+// The store with the translation and info tables holding the seed rows of
+// one language ("CZ", "EN"); extra rows (a JSON array of {"id","data"}) go
+// into the translation table as well. Installed as the windows' tables
+// while it lives.
+class TSeedTables {
+ public:
+  explicit TSeedTables(const std::string& language, const std::string& extraTranslatorRows = {});
+  ~TSeedTables();
+  TAllData& Tables() { return *tables_; }
+  TBasicData* Translator() const;
+  // Adds rows to the translation table.
+  void PutTranslator(const std::string& rows);
+
+ private:
+  tState state_;
+  std::unique_ptr<TAllData> tables_;
+};
+
+// Runs action on the modal dialog as soon as one is shown (checked every few ms).
+void WhenModalShows(std::function<void(QWidget* dialog)> action);
+// Presses a key on the widget that has the focus in the dialog.
+void PressKey(QWidget* dialog, int key);
+// The folder of the build where screenshots go.
+std::string ScreenshotFolder();
