@@ -5,6 +5,7 @@
 
 #include "client/transfer_threads.h"
 #include "foundation/files_folders.h"
+#include "foundation/log.h"
 #include "service_client_fixture.h"
 #include "store/error_report.h"
 #include "store/register_files.h"

@@ -33,6 +33,7 @@ class Grid final : public TGridBinding {
 TEST(GridSync, ChangedRowsAreReadWithTheGridsOwnCondition) {
   tState state;
   TAllData tables(state);
+  tables.StoreOpened = true;
   ASSERT_EQ(tables.AddTable(ldProducer), ldProducer);
   auto* table = dynamic_cast<TVisualData*>(tables.GetObject(ldProducer));
   ASSERT_NE(table, nullptr);
