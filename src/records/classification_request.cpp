@@ -18,11 +18,6 @@
 namespace json = boost::json;
 
 namespace {
-json::value Number(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return static_cast<std::int64_t>(v);
-  return v;
-}
-
 // A class identifier as stored: a number when it reads as one.
 json::value ClassValue(const std::string& classID) {
   std::int64_t n = 0;
@@ -45,12 +40,12 @@ json::object ItemJSON(const TClassificationItem& item) {
   o["index"] = item.index;
   o["regno"] = item.regno;
   json::array ld;
-  for (double v : item.ld) ld.push_back(Number(v));
+  for (double v : item.ld) ld.push_back(JsonNumber(v));
   o["ld"] = std::move(ld);
   o["unknown"] = item.unknown;
   o["state"] = item.state;
-  o["ph"] = Number(item.ph);
-  o["hmotnost"] = Number(item.hmotnost);
+  o["ph"] = JsonNumber(item.ph);
+  o["hmotnost"] = JsonNumber(item.hmotnost);
   o["cltyp"] = item.cltyp;
   auto rows = [](const std::vector<std::string>& texts) {
     json::array a;
@@ -218,7 +213,7 @@ std::int32_t MapStateType(std::int32_t state) {
 
 std::string BuildClassRow(const TAllData& registry, const std::string& classID, const std::string& h,
                           std::int32_t m, double low, double high, bool scl, const std::string& note) {
-  json::array row{ClassValue(StripBrackets(TrimUTF8(classID))), json::string(h), m, Number(low), Number(high),
+  json::array row{ClassValue(StripBrackets(TrimUTF8(classID))), json::string(h), m, JsonNumber(low), JsonNumber(high),
                   scl ? 1 : 0, json::string(scl ? ConcentrationText(registry, high, low) : std::string()),
                   json::string(note)};
   return json::serialize(row);
@@ -262,10 +257,10 @@ std::string BuildClassificationRequest(TAllData& registry, TClassificationRecord
   }
   o["wizard"] = std::move(wizard);
   o["npk"] = json::parse(PelNPKInfoToJSON(record.PelNPK));
-  o["bvaru"] = Number(record.bvaru);
+  o["bvaru"] = JsonNumber(record.bvaru);
   o["adr"] = record.Adr;
-  o["bvzplanuti"] = Number(record.bvzplanuti);
-  o["ph"] = Number(record.ph);
+  o["bvzplanuti"] = JsonNumber(record.bvzplanuti);
+  o["ph"] = JsonNumber(record.ph);
   o["state"] = record.State;
   o["aerosol"] = record.Aerosol ? 1 : 0;
   o["haswizard"] = record.NoWizard ? 0 : 1;
