@@ -71,12 +71,6 @@ std::string StringsJSON(const std::vector<std::string>& values) {
   return json::serialize(a);
 }
 
-// Whole numbers as integers, so "0" stays "0" in the documents.
-json::value NumberValue(double v) {
-  if (v == static_cast<double>(static_cast<std::int64_t>(v)) && std::abs(v) < 1e15) return static_cast<std::int64_t>(v);
-  return v;
-}
-
 bool IsEnvironmentalKind(std::string_view kind) {
   return kind == kStudyKinds[10] || kind == kStudyKinds[11] || kind == kStudyKinds[12];
 }
@@ -389,7 +383,7 @@ std::string DossierToJSON(const TDossierInfo& d, bool displayOrder) {
   o["color"] = d.Color;
   o["state"] = d.State;
   json::array atox;
-  for (double v : {d.Orl, d.Derm, d.Gas, d.Steam, d.Dust}) atox.push_back(NumberValue(v));
+  for (double v : {d.Orl, d.Derm, d.Gas, d.Steam, d.Dust}) atox.push_back(JsonNumber(v));
   o["atox"] = json::serialize(atox);
   o["pnec"] = StringsJSON({d.Pnec.begin(), d.Pnec.end()});
   const auto dnel = displayOrder ? DnelInDisplayOrder(d) : d.Dnel;

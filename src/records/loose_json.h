@@ -8,3 +8,6 @@
 #include <boost/json/value.hpp>
 
 boost::json::value ParseLooseOrNull(std::string_view text);
+
+// A number for the documents the records write: whole numbers as integers, so 0 stays "0".
+boost::json::value JsonNumber(double value);

@@ -344,28 +344,14 @@ void TJSONData::BuildUpdateBody(bool remove) {
   Body = JoinTexts(rows, ",");
 }
 
-bool TJSONData::Update(bool wait) {
-  if (saver_ && saver_->IsPending()) {
-    BuildUpdateBody(false);
-    return SendPending();
-  }
-  try {
-    BuildUpdateBody(false);
-    return SendDirect(wait);
-  } catch (ETolvaException& e) {
-    Report(e);
-    return false;
-  }
-}
+bool TJSONData::Update(bool wait) { return Send(false, wait); }
 
-bool TJSONData::Delete(bool wait) {
-  if (saver_ && saver_->IsPending()) {
-    BuildUpdateBody(true);
-    return SendPending();
-  }
+bool TJSONData::Delete(bool wait) { return Send(true, wait); }
+
+bool TJSONData::Send(bool remove, bool wait) {
   try {
-    BuildUpdateBody(true);
-    return SendDirect(wait);
+    BuildUpdateBody(remove);
+    return saver_ && saver_->IsPending() ? SendPending() : SendDirect(wait);
   } catch (ETolvaException& e) {
     Report(e);
     return false;

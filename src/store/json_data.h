@@ -105,6 +105,7 @@ class TJSONData {
   void Build(const std::string& languageSet);
   std::int64_t NextFreeID() const;
   void FillPlaceholders();
+  bool Send(bool remove, bool wait);
   bool SendDirect(bool wait);
   bool SendPending();
   bool IsLocalTable() const;

@@ -42,7 +42,8 @@ struct ClientStore {
     const std::string text = json::serialize(payload);
     auto x = client.Run(TServiceEndpoint::Db, "requestupdate", text.substr(1, text.size() - 2));
     ASSERT_EQ(x.state, TServiceResult::Ok) << x.lastError;
-    for (const auto& group : json::parse(x.result).as_array()) {
+    const json::value answer = json::parse(x.result);
+    for (const auto& group : answer.as_array()) {
       const auto& g = group.as_object();
       TBasicData* table = reg.GetObject(std::string_view(g.at("table").as_string()));
       ASSERT_NE(table, nullptr) << g.at("table");
@@ -100,7 +101,8 @@ class RecordSave : public ServiceFixture {
   std::string ServiceField(std::int64_t id, const std::string& field) {
     const auto row = service_->Database().Row("demo", "t2000001", id);
     if (!row) return "<none>";
-    const auto* v = json::parse(row->data).as_object().if_contains(field);
+    const json::value data = json::parse(row->data);
+    const auto* v = data.as_object().if_contains(field);
     return v && v->is_string() ? std::string(v->as_string()) : std::string();
   }
 

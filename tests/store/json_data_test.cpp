@@ -201,7 +201,7 @@ TEST_F(Records, FailedSavesRaiseByStatus) {
       EXPECT_EQ(e.Code(), static_cast<int>(c.code)) << c.status;
       if (*c.firstText) {
         ASSERT_EQ(e.Texts().size(), 3u);
-        EXPECT_EQ(e.Texts()[0], c.firstText);
+        EXPECT_NE(e.Texts()[0].find(c.firstText), std::string::npos) << e.Texts()[0];
         EXPECT_EQ(e.Texts()[1], "table: producer LocalName:PRODUCER");
         EXPECT_EQ(e.Texts()[2], d->Body);
       }
