@@ -111,13 +111,13 @@ void THttpServer::Start() {
 void THttpServer::Stop() {
   auto& d = *impl_;
   if (d.threads.empty()) return;
-  asio::post(d.io, [&d] {
-    boost::system::error_code ec;
-    d.acceptor.close(ec);
-  });
   d.io.stop();
   for (auto& t : d.threads) t.join();
   d.threads.clear();
+  // No thread runs the context any more: close the listener here, so that new
+  // connections are refused at once instead of waiting in the backlog.
+  boost::system::error_code ec;
+  d.acceptor.close(ec);
 }
 
 std::uint16_t THttpServer::Port() const { return impl_->acceptor.local_endpoint().port(); }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-// Size of one upload part as the client sends them.
-inline constexpr std::uint64_t kUploadPartSize = 262144;
+#include "foundation/protocol_constants.h"
+
 // Largest single uploaded file.
 inline constexpr std::uint64_t kMaxUploadFile = 512ull << 20;
 

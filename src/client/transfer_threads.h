@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "client/http_thread.h"
+#include "foundation/protocol_constants.h"
 
 class MappedFile;
 
-inline constexpr std::size_t kUploadPartSize = 262144;
 // Resends allowed per upload in all (after a 409 or an unconfirmed echo).
 inline constexpr int kUploadRetries = 2;
 // Largest file a download inflates to.

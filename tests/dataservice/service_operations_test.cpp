@@ -62,7 +62,7 @@ TEST_F(ServiceOperations, UploadsInPartsWithConflictsResent) {
     }
     ASSERT_EQ(remote, upload.RemoteName()) << c.size;
     EXPECT_EQ(remote.rfind("demo.", 0), 0u);
-    EXPECT_EQ(Read(service_->UploadsDir() / remote), Read(local)) << c.size;
+    EXPECT_EQ(Read(service_->Uploads().PathOf("demo", remote)), Read(local)) << c.size;
   }
   conflicts_ = 0;
 }

@@ -42,6 +42,7 @@ TEST_F(Lookups, DisplayTextsFollowTheOrderOfTheValues) {
   EXPECT_EQ(ResolveIdListText(reg, "[\"3\",\"1\"]", "producer_id", ldNone, ""),
             "Labora Brno s.r.o., Chemika Praha a.s.");
   EXPECT_EQ(ResolveIdListText(reg, "3;1", "producer_id", ldNone, ""), "Labora Brno s.r.o., Chemika Praha a.s.");
+  state.AppSetting.EnClass = false;
   EXPECT_EQ(ResolveIdListText(reg, "[21,65]", "class", ldNone, ""),
             "Flammable liquid, Category 2, Skin irritation, Category 2");
   state.AppSetting.EnClass = true;

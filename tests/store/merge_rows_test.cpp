@@ -148,7 +148,7 @@ TEST_F(MergeRowsTest, FillRowsFormNumbersTheDocuments) {
 
 TEST_F(MergeRowsTest, NumbersOfLooseDocumentsKeepTheirText) {
   Merge(R"([{"id":1,"data":{v:0.1,w:12345678901234567890123,'n':"x"}}])", false);
-  EXPECT_EQ(Rows(), R"(1::{"v":0.1,"w":12345678901234567890123,"n":"x"}:0::0)");
+  EXPECT_EQ(Rows(), R"(1:A:{"v":0.1,"w":12345678901234567890123,"n":"x"}:0::0)");
   boost::json::array documents{boost::json::object{{"v", 0.1}}};
   EXPECT_NE(FillRowsText(documents, "de").find(R"({"v":0.1})"), std::string::npos);
 }

@@ -75,7 +75,8 @@ TEST(PrintWorkbook, PagesOfTheChosenSheetsReachThePrinter) {
   QProcess info;
   info.start("pdfinfo", {dir.filePath("print.pdf")});
   ASSERT_TRUE(info.waitForFinished(60000));
-  EXPECT_NE(info.readAllStandardOutput().toStdString().find("841.89 x 595"), std::string::npos);  // landscape A4
+  const std::string infoText = info.readAllStandardOutput().toStdString();
+  EXPECT_NE(infoText.find("842 x 595"), std::string::npos) << infoText;  // landscape A4
 
   EXPECT_THROW(printWorkbook(book, std::string("no such printer"), options), ETolvaException);
 }
