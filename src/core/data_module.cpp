@@ -5,8 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "client/curl_transport.h"
-#include "core/exchange_client.h"
+#include "core/data_module_service_client.h"
 #include "foundation/dates_locale.h"
 #include "foundation/files_folders.h"
 #include "foundation/log.h"
@@ -86,10 +85,12 @@ TDataModul::TDataModul(TDataModuleOptions options) : options_(std::move(options)
   CreateLog();
   // 5. Registry and the service client.
   registry_ = std::make_unique<TAllData>(*state_);
-  client_ = options_.makeClient ? options_.makeClient(*registry_)
-                                : std::make_unique<TExchangeClient>(*registry_, CurlTransportFactory());
-  // 6. The settings file.
+  client_ = options_.makeClient
+                ? options_.makeClient(*registry_)
+                : std::make_unique<TDataModuleServiceClient>(*registry_, TTransportFactory{}, !cmdLine_.ServiceMode);
+  // 6. The settings file; the customer account is one of its settings.
   CreateSettings();
+  state_->CustomerCode = SettingsText(state_->Settings, "lic");
   // 7. The provisioning file.
   ProcessInstallIni();
   // 9 before 8: the initial data may have to be fetched through the proxy.
@@ -204,7 +205,11 @@ void TDataModul::CreateUpdateThread() {
 
 void TDataModul::SignIn() {
   client_->LogoutUser();
-  if (!cmdLine_.User.empty()) {
+  // Without the data service a login can only fail, after its retries.
+  if (!connected_) {
+    if (!cmdLine_.User.empty() || (state_->AppSetting.Guest && !cmdLine_.ServiceMode))
+      TTolvaLog::Write(TLogLevel::Warning, "DataModule.Create", "Login skipped: no connection");
+  } else if (!cmdLine_.User.empty()) {
     client_->LoginUser(cmdLine_.User, cmdLine_.Pass);
   } else if (state_->AppSetting.Guest && !cmdLine_.ServiceMode) {
     client_->LoginUser("Guest", GuestPassword());

@@ -42,7 +42,7 @@ struct TDataModuleOptions {
   TEnvLookup env = ProcessEnvironment();
   std::string dataFolder;      // empty: the user's data folder (service: the system state folder)
   std::string settingsFolder;  // empty: the user's settings folder (service: the system state folder)
-  // Makes the service client; empty: the exchange client over libcurl.
+  // Makes the service client; empty: the store's service client over libcurl.
   std::function<std::unique_ptr<IDataModuleClient>(TAllData&)> makeClient;
   TProxySources proxySources = SystemProxySources();
   int proxyTimeoutMs = kProxyConnectTimeoutMs;

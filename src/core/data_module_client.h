@@ -7,6 +7,7 @@
 #include <string>
 
 class TAllData;
+class TServiceClient;
 class tState;
 
 class IDataModuleClient {
@@ -35,4 +36,7 @@ class IDataModuleClient {
   virtual bool Connected() const = 0;
   // Stops every thread the client runs for the data module.
   virtual void StopThreads() = 0;
+  // The store's service client for the other service routines (login dialog,
+  // downloads, operations); nullptr for a client without one or after StopThreads.
+  virtual TServiceClient* ServiceClient() { return nullptr; }
 };

@@ -178,6 +178,8 @@ void TFileData::SaveIni(bool fromState) {
       const json::value* v = SettingsMember(State().Settings, name);
       o[name] = v ? *v : DefaultSettingsDocument()[name];
     }
+    // The customer account of an installation, when it has one, stays with it.
+    if (const json::value* lic = SettingsMember(State().Settings, "lic")) o["lic"] = *lic;
     StoreIni(json::serialize(o));
   }
   const std::string document = Document();

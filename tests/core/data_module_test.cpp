@@ -8,9 +8,9 @@
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
-#include "client/curl_transport.h"
-#include "core/exchange_client.h"
+#include "core/data_module_service_client.h"
 #include "core/snapshot.h"
 #include "foundation/log.h"
 #include "foundation/scramble_phrases.h"
@@ -21,6 +21,7 @@
 #include "store/basic_data.h"
 #include "store/file_data.h"
 #include "store/result_table.h"
+#include "support/core_application.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 
@@ -33,14 +34,14 @@ using testing_support::ServiceProcess;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// The exchange client, recording the logins the data module asks for.
-class RecordingClient : public TExchangeClient {
+// The data module's own client, recording the logins the data module asks for.
+class RecordingClient : public TDataModuleServiceClient {
  public:
   RecordingClient(TAllData& registry, std::vector<std::string>& logins)
-      : TExchangeClient(registry, CurlTransportFactory()), logins_(logins) {}
+      : TDataModuleServiceClient(registry), logins_(logins) {}
   bool LoginUser(const std::string& user, const std::string& password) override {
     logins_.push_back(user + "/" + password);
-    return false;
+    return TDataModuleServiceClient::LoginUser(user, password);
   }
 
  private:
@@ -54,6 +55,7 @@ class DataModule : public testing::Test {
  protected:
   // One service for the whole suite: starting it costs seconds with sanitizers.
   static void SetUpTestSuite() {
+    testing_support::CoreApplication();
     serviceData = new TempDir();
     service = new ServiceProcess(serviceData->path());
   }
@@ -63,17 +65,23 @@ class DataModule : public testing::Test {
   }
 
   // The settings file pointing at the service (or at a port where nothing listens).
-  void WriteSettings(const std::string& url) {
+  void WriteSettings(const std::string& url, const std::string& customer = {}) {
     fs::create_directories(settings.path());
     json::object doc = DefaultSettingsDocument();
     doc["url"] = url;
+    if (!customer.empty()) doc["lic"] = customer;
     ASSERT_TRUE(TolvaCrypt::WriteScrambledFile(settings / "tolva.ini", json::serialize(doc), DataFilePassPhrase()));
   }
 
-  TDataModuleOptions Options(std::vector<std::string> params = {}) {
+  TDataModuleOptions Options(std::vector<std::string> params = {},
+                             std::map<std::string, std::string> environment = {}) {
     TDataModuleOptions o;
     o.params = std::move(params);
-    o.env = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    o.env = [environment](const std::string& name) -> std::optional<std::string> {
+      const auto found = environment.find(name);
+      if (found == environment.end()) return std::nullopt;
+      return found->second;
+    };
     o.dataFolder = data.folder();
     o.settingsFolder = settings.folder();
     o.proxySources = TProxySources{};  // no proxy from the machine running the tests
@@ -141,6 +149,7 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
     EXPECT_FALSE(dm.Connected());
     EXPECT_EQ(Rows(dm, ldTranslator), translatorRows);
     EXPECT_NE(std::find(status.begin(), status.end(), "no connection"), status.end());
+    EXPECT_EQ(logins.size(), 2u);  // no login tried without the service
   }
 }
 
@@ -175,17 +184,42 @@ TEST_F(DataModule, DamagedSnapshotStartsFromFallBackOrInitialData) {
 }
 
 TEST_F(DataModule, ServiceModeSignsNoGuestInAndStartsNoWebServer) {
-  WriteSettings(service->Url());
+  WriteSettings(service->Url(), "demo");
   {
     TDataModul dm(Options({"-service", "-html", "-port", "9090"}));
     EXPECT_TRUE(dm.CmdLine().ServiceMode);
+    EXPECT_TRUE(dm.DatabaseReady());
+    EXPECT_TRUE(dm.Connected());
+    EXPECT_EQ(dm.State().CustomerCode, "demo");
     EXPECT_TRUE(logins.empty());
     EXPECT_TRUE(webPorts.empty());
+    EXPECT_FALSE(dm.State().User.Active);
   }
   {
     TDataModul dm(Options({"-html", "-port:9090", "-user", "jana", "-pass", "jana123"}));
     EXPECT_EQ(logins, (std::vector<std::string>{"jana/jana123"}));
     EXPECT_EQ(webPorts, (std::vector<std::string>{"9090"}));
+    EXPECT_TRUE(dm.State().User.Active);
+    EXPECT_EQ(dm.State().User.UserName, "jana");
+    // The customer's own tables came with the account.
+    EXPECT_NE(dm.Registry().GetObject(ldUser), nullptr);
+  }
+}
+
+TEST_F(DataModule, LoginFromEnvironmentAndRefusedLogin) {
+  WriteSettings(service->Url(), "demo");
+  {
+    TDataModul dm(Options({"-config"}, {{"TOLVA_USER", "admin"}, {"TOLVA_PASS", "admin123"}}));
+    EXPECT_EQ(logins, (std::vector<std::string>{"admin/admin123"}));
+    EXPECT_TRUE(dm.State().User.Active);
+    EXPECT_EQ(dm.State().User.UserName, "admin");
+    dm.SetWriteSnapshot(false);
+  }
+  {
+    TDataModul dm(Options({"-user", "admin", "-pass", "wrong"}));
+    EXPECT_FALSE(dm.State().User.Active);
+    EXPECT_TRUE(dm.DatabaseReady());
+    dm.SetWriteSnapshot(false);
   }
 }
 

@@ -94,9 +94,11 @@ TEST_F(SettingsFile, SaveFromStateKeepsTheOldFile) {
   TFileData& ini = Open();
   state.Settings.as_object()["spin"] = 42;
   state.Settings.as_object()["unknown"] = "dropped";
+  state.Settings.as_object()["LIC"] = "demo";
   ini.SaveIni(true);
   EXPECT_EQ(ReadFile(Path()).at("spin"), 42);
   EXPECT_FALSE(ReadFile(Path()).as_object().contains("unknown"));
+  EXPECT_EQ(ReadFile(Path()).at("lic"), "demo");  // the installation's customer account stays
   EXPECT_EQ(ReadFile(Path() + ".old").at("spin"), 10);  // the previous file, kept
   EXPECT_FALSE(fs::exists(Path() + ".tmp"));
 }
