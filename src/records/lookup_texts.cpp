@@ -9,9 +9,11 @@
 #include "foundation/text_arrays.h"
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/list_column_texts.h"
 #include "foundation/sql_lists.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "records/item_amounts.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -253,6 +255,14 @@ std::string ResolveIdListText(TAllData& registry, std::string_view values, std::
   if (table == ldNone) table = TableIdByName(registry, column);
   if (table == ldNone || table == ldAccidentCode || table == ldGHSHP)
     return IsJSONArrayText(text) ? JoinTexts(JSONArrayToTexts(text), ", ") : text;
+  if (table == ldAouI) {
+    const int index = AmountColumnIndex(column);
+    if (index < 0) return {};
+    std::vector<std::string> amounts;
+    for (const auto& row : JSON2DToTexts(text))
+      amounts.push_back(static_cast<std::size_t>(index) < row.size() ? row[static_cast<std::size_t>(index)] : "");
+    return JoinTexts(amounts, ", ");
+  }
   auto rows = LookupTableFor(registry, text, "", language, true, table);
   if (!rows || !rows->HasData()) return {};
   if (table == ldPelNpk || table == ldPelNpkEU) {

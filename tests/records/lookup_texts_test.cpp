@@ -51,6 +51,9 @@ TEST_F(Lookups, DisplayTextsFollowTheOrderOfTheValues) {
   EXPECT_EQ(ResolveIdListText(reg, "[]", "producer_id", ldNone, ""), "");
   EXPECT_EQ(ResolveIdListText(reg, "[\"1') or ('1'='1\"]", "producer_id", ldNone, ""), "");
   EXPECT_EQ(ResolveIdListText(reg, "[2]", "skupenstvi", ldNone, ""), "liquid");
+  // Amounts of the workplaces: the column the field names.
+  EXPECT_EQ(ResolveIdListText(reg, R"([["1","20","40"],["2","5","10"]])", "skl", ldAouI, ""), "40, 10");
+  EXPECT_EQ(ResolveIdListText(reg, R"([["1","20","40"]])", "foo", ldAouI, ""), "");
 }
 
 TEST_F(Lookups, Messages) {
