@@ -145,8 +145,11 @@ json::array AcuteStudies(TAllData& registry, const TDossierInfo& d, int index, c
     }
     const std::string resultText = TranslateDossier(registry, "L", results, lang);
     if (!resultText.empty()) results = resultText;
+    // Without a route the kind tells it (oral, dermal, inhalation studies).
     std::string routeCode = s.route;
-    if (routeCode.empty() && index < 3) routeCode = kRoutes[index];
+    if (routeCode.empty())
+      for (const char* route : kRoutes)
+        if (s.typ == route) routeCode = route;
     const std::string purpose = TranslateDossier(registry, "S", s.purposeflag, lang);
     std::string line = s.oecd >= 1 ? "OECD " + std::to_string(s.oecd) : std::string();
     if (!purpose.empty()) line += (line.empty() ? "" : ", ") + purpose;
