@@ -220,6 +220,40 @@ std::string LookupKeyOf(char kind, std::string_view text) {
   }
 }
 
+std::string PickedRowKeys(TAllData& registry, const TSQLTolvaTableDB& picked, LoadData table) {
+  if (!picked.HasData()) return {};
+  const bool numbers = KeyedById(table) || table == ldState;
+  std::string key = LookupKeyColumn(table);
+  if (table == ldState) key = "sid";
+  boost::json::array keys;
+  auto add = [&](std::string_view text) {
+    std::int64_t n = 0;
+    if (numbers && TryTextToInt64(TrimUTF8(text), n)) keys.emplace_back(n);
+    else keys.emplace_back(boost::json::string_view(text.data(), text.size()));
+  };
+  const int column = picked.FieldIndex(key);
+  if (column >= 0) {
+    for (int r = 1; r <= picked.RowCount(); ++r) add(picked.GetU(r, column));
+    return boost::json::serialize(keys);
+  }
+  // The key is not among the picked columns: read it for the rows' identifiers.
+  TBasicData* t = registry.GetObject(table);
+  const int idColumn = picked.FieldIndex("id");
+  if (!t || idColumn < 0) return {};
+  std::vector<std::string> ids;
+  for (int r = 1; r <= picked.RowCount(); ++r) ids.emplace_back(picked.GetU(r, idColumn));
+  const std::string stored = table == ldState ? "indexint" : key;
+  auto rows = t->Select({"id"}, {SQLQuotedList(ids, true, false)}, {"id", stored}, so::In, "");
+  if (!rows) return {};
+  for (const auto& id : ids)
+    for (int r = 1; r <= rows->RowCount(); ++r)
+      if (rows->GetU(r, 0) == id) {
+        add(rows->GetU(r, 1));
+        break;
+      }
+  return boost::json::serialize(keys);
+}
+
 std::unique_ptr<TSQLTolvaTableDB> LookupTableFor(TAllData& registry, std::string_view values,
                                                  const std::string& kind, const std::string& language,
                                                  bool withKey, LoadData table) {
