@@ -86,10 +86,17 @@ TEST_F(DossierDocument, DnelGridHasAHeaderAndEighteenRows) {
   EXPECT_EQ(rows->GetU(1 + 1, 5), "384") << "units removed";
   EXPECT_EQ(rows->GetU(1 + 3, 5), "192");
   EXPECT_EQ(rows->GetU(2, 0), " ") << "empty cells hold a blank";
+  EXPECT_EQ(rows->GetU(1 + 2, 1), "Inhalation");
+  EXPECT_EQ(rows->GetU(1 + 5, 0), "Workers");
+  EXPECT_EQ(rows->GetU(1 + 17, 2), "Short-term exposure");
+  EXPECT_EQ(rows->GetU(1 + 1, 4), " mg/m³");
   rows = LoadDossierStudies(reg, toluene, 0, dgPnec, "EN");
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->RowCount(), 10);
   EXPECT_EQ(rows->GetU(2, 4), " 0.68");
+  EXPECT_EQ(rows->GetU(1 + 3, 0), "Aquatic");
+  EXPECT_EQ(rows->GetU(1 + 4, 0), "compartment");
+  EXPECT_EQ(rows->GetU(1 + 1, 2), "Freshwater");
 }
 
 TEST_F(DossierDocument, PhrasesMergesAndMarks) {
