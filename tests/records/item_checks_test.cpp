@@ -26,7 +26,7 @@ TEST_F(ItemChecks, GridTextsByColumn) {
   EXPECT_EQ(GHSADRImageTags(reg, "v", "nazev_prod", "cell", "", none, ldNone, 0), "cell");
   EXPECT_EQ(GHSADRImageTags(reg, "", "bl", "2026-01-15\n3\nSDS", "", none, ldNone, 0),
             "Date:     2026-01-15<br>Revision: 3<br>Type:     SDS");
-  EXPECT_EQ(DocInfoText(reg, TDocInfoKind::Revision, "1.2", "CZ"), "Revize:   1.2");
+  EXPECT_EQ(DocInfoText(reg, TDocInfoKind::Revision, "1.2", ""), "Revision: 1.2");
 }
 
 TEST_F(ItemChecks, StatementsAgainstClasses) {
