@@ -7,6 +7,7 @@
 
 #include "records/dossier_document.h"
 #include "records/dossier_studies.h"
+#include "foundation/state_settings.h"
 #include "seed_store.h"
 #include "store/json_data.h"
 #include "store/result_table.h"
@@ -21,10 +22,13 @@ class DossierDocument : public SeedStore {
     SeedHazardTables();
     Seed(ldECCSInfo, "eccsinfo", "demo");
     for (LoadData ld : {ldDossierStudy, ldDossierStudyD, ldDnel, ldPNEC}) EXPECT_EQ(reg.AddTable(ld), ld);
+    // The unit names the grids strip from the values (the info row "dpunit").
+    SetInfoUnitList({"mg/kg bw/day", "mg/m³", "mg/l", "mg/kg"});
     Put(ldDossierTranslate, R"x([
       {"id":1,"lang":"EN","data":{"dttyp":"S","key":"key study","t":"Key study (reliable)"}},
       {"id":2,"lang":"EN","data":{"dttyp":"R","key":"oral","t":"Oral route"}}])x");
   }
+  ~DossierDocument() override { SetInfoUnitList(*previousUnits_); }
   static TDossierStudy Study(const char* name, int level, int year, const char* purpose, const char* route = "") {
     TDossierStudy s;
     s.typ = "oral";
@@ -42,6 +46,7 @@ class DossierDocument : public SeedStore {
     d.StudyKinds = {"oral"};
     return d;
   }
+  std::shared_ptr<const std::vector<std::string>> previousUnits_ = InfoUnitList();
   std::vector<int> Chosen(const TDossierInfo& d, const char* route = "") {
     auto rows = LoadDossierStudies(reg, d, 0, dgAcuteStudies, "EN");
     return rows ? SelectStudies(1, *rows, route, 2026) : std::vector<int>{-1};
@@ -133,8 +138,10 @@ TEST_F(DossierDocument, DocumentOfEthanol) {
   EXPECT_EQ(doc.at("c"), "64-17-5");
   EXPECT_EQ(doc.at("e"), "200-578-6");
   EXPECT_EQ(doc.at("Annex"), 1);
-  EXPECT_EQ(doc.at("ghsimage"), R"(["GHS02","GHS07"])");
-  EXPECT_EQ(doc.at("ghsimgcount"), 2);
+  // Harmonised: Flam. Liq. 2 only (the eye irritation is the registrants' own).
+  EXPECT_EQ(doc.at("annexclass"), "Flam. Liq. 2");
+  EXPECT_EQ(doc.at("ghsimage"), R"(["GHS02"])");
+  EXPECT_EQ(doc.at("ghsimgcount"), 1);
   EXPECT_EQ(doc.at("dossier"), 1);
   EXPECT_EQ(doc.at("DClass"), "Flam. Liq. 2, Eye Irrit. 2");
   EXPECT_EQ(doc.at("User"), 0);
