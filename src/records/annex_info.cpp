@@ -94,16 +94,23 @@ std::string EnglishClassText(TAllData& registry, const std::string& classID) {
   return ResolveIdListText(registry, "[" + classID + "]", "class", ldClass, "EN");
 }
 
-std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, bool withH) {
+std::string ClassRowsText(TAllData& registry, const std::vector<TClassRowText>& rows, bool withH) {
   std::vector<std::string> parts;
-  for (std::size_t i = 0; i < annex.classno.size(); ++i) {
-    std::string text = EnglishClassText(registry, annex.classno[i]);
-    if (annex.m[i] > 0) text += " [M " + std::to_string(annex.m[i]) + "]";
-    if (annex.scl[i]) text += " [SCL " + ShortNumber(annex.l_limit[i]) + " - " + ShortNumber(annex.h_limit[i]) + "]";
-    if (withH) text += ", " + annex.h[i];
+  for (const auto& row : rows) {
+    std::string text = EnglishClassText(registry, row.ClassID);
+    if (row.M > 0) text += " [M " + std::to_string(row.M) + "]";
+    if (row.Scl) text += " [SCL " + ShortNumber(row.Low) + " - " + ShortNumber(row.High) + "]";
+    if (withH && row.HasH) text += ", " + row.H;
     parts.push_back(std::move(text));
   }
   return JoinTexts(parts, ", ");
+}
+
+std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, bool withH) {
+  std::vector<TClassRowText> rows;
+  for (std::size_t i = 0; i < annex.classno.size(); ++i)
+    rows.push_back({annex.classno[i], annex.m[i], annex.scl[i], annex.l_limit[i], annex.h_limit[i], true, annex.h[i]});
+  return ClassRowsText(registry, rows, withH);
 }
 
 std::vector<std::string> AnnexPictograms(TAllData& registry, const TAnnexInfo& annex) {

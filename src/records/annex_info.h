@@ -32,7 +32,18 @@ std::string AnnexToJSON(const TAnnexInfo& annex);
 std::string AnnexHListJSON(const TAnnexInfo& annex, bool quoted);
 // The first acute-toxicity value above 0 of the row as text; empty when none.
 std::string AnnexLimitsText(const TAnnexInfo& annex, int row);
-// Per row: English class name, " [M m]", " [SCL low - high]", ", H" when withH.
+// One class row of a classification text (harmonised or dossier).
+struct TClassRowText {
+  std::string ClassID;
+  std::int32_t M = 0;
+  bool Scl = false;  // a specific concentration limit
+  double Low = 0, High = 0;
+  bool HasH = false;
+  std::string H;
+};
+// Per row: English class name, " [M m]", " [SCL low - high]", ", H" when
+// withH; rows joined with ", ".
+std::string ClassRowsText(TAllData& registry, const std::vector<TClassRowText>& rows, bool withH);
 std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, bool withH);
 std::vector<std::string> AnnexPictograms(TAllData& registry, const TAnnexInfo& annex);
 

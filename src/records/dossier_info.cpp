@@ -348,15 +348,22 @@ std::string DossierRowsToJSON(const TDossierInfo& d) {
 std::string DossierClassesToJSON(const TDossierInfo& d) { return DossierRowsToJSON(d); }
 
 std::string DossierClassText(TAllData& registry, const TDossierInfo& d, bool withH) {
-  std::vector<std::string> parts;
+  std::vector<TClassRowText> rows;
   for (std::size_t i = 0; i < d.Classes.size(); ++i) {
-    std::string text = EnglishClassText(registry, d.Classes[i]);
-    if (i < d.MFactors.size() && d.MFactors[i] > 0) text += " [M " + std::to_string(d.MFactors[i]) + "]";
-    if (i < d.Scl.size() && d.Scl[i]) text += " [SCL " + ShortNumber(d.SclLow[i]) + " - " + ShortNumber(d.SclHigh[i]) + "]";
-    if (withH && i < d.H.size()) text += ", " + d.H[i];
-    parts.push_back(std::move(text));
+    TClassRowText row{d.Classes[i]};
+    if (i < d.MFactors.size()) row.M = d.MFactors[i];
+    if (i < d.Scl.size() && d.Scl[i]) {
+      row.Scl = true;
+      row.Low = d.SclLow[i];
+      row.High = d.SclHigh[i];
+    }
+    if (i < d.H.size()) {
+      row.HasH = true;
+      row.H = d.H[i];
+    }
+    rows.push_back(std::move(row));
   }
-  return JoinTexts(parts, ", ");
+  return ClassRowsText(registry, rows, withH);
 }
 
 std::string DossierRClassText(TAllData& registry, const TDossierInfo& d) {

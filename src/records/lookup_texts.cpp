@@ -9,9 +9,11 @@
 #include "foundation/text_arrays.h"
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/list_column_texts.h"
 #include "foundation/sql_lists.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "records/item_amounts.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -218,6 +220,40 @@ std::string LookupKeyOf(char kind, std::string_view text) {
   }
 }
 
+std::string PickedRowKeys(TAllData& registry, const TSQLTolvaTableDB& picked, LoadData table) {
+  if (!picked.HasData()) return {};
+  const bool numbers = KeyedById(table) || table == ldState;
+  std::string key = LookupKeyColumn(table);
+  if (table == ldState) key = "sid";
+  boost::json::array keys;
+  auto add = [&](std::string_view text) {
+    std::int64_t n = 0;
+    if (numbers && TryTextToInt64(TrimUTF8(text), n)) keys.emplace_back(n);
+    else keys.emplace_back(boost::json::string_view(text.data(), text.size()));
+  };
+  const int column = picked.FieldIndex(key);
+  if (column >= 0) {
+    for (int r = 1; r <= picked.RowCount(); ++r) add(picked.GetU(r, column));
+    return boost::json::serialize(keys);
+  }
+  // The key is not among the picked columns: read it for the rows' identifiers.
+  TBasicData* t = registry.GetObject(table);
+  const int idColumn = picked.FieldIndex("id");
+  if (!t || idColumn < 0) return {};
+  std::vector<std::string> ids;
+  for (int r = 1; r <= picked.RowCount(); ++r) ids.emplace_back(picked.GetU(r, idColumn));
+  const std::string stored = table == ldState ? "indexint" : key;
+  auto rows = t->Select({"id"}, {SQLQuotedList(ids, true, false)}, {"id", stored}, so::In, "");
+  if (!rows) return {};
+  for (const auto& id : ids)
+    for (int r = 1; r <= rows->RowCount(); ++r)
+      if (rows->GetU(r, 0) == id) {
+        add(rows->GetU(r, 1));
+        break;
+      }
+  return boost::json::serialize(keys);
+}
+
 std::unique_ptr<TSQLTolvaTableDB> LookupTableFor(TAllData& registry, std::string_view values,
                                                  const std::string& kind, const std::string& language,
                                                  bool withKey, LoadData table) {
@@ -253,6 +289,14 @@ std::string ResolveIdListText(TAllData& registry, std::string_view values, std::
   if (table == ldNone) table = TableIdByName(registry, column);
   if (table == ldNone || table == ldAccidentCode || table == ldGHSHP)
     return IsJSONArrayText(text) ? JoinTexts(JSONArrayToTexts(text), ", ") : text;
+  if (table == ldAouI) {
+    const int index = AmountColumnIndex(column);
+    if (index < 0) return {};
+    std::vector<std::string> amounts;
+    for (const auto& row : JSON2DToTexts(text))
+      amounts.push_back(static_cast<std::size_t>(index) < row.size() ? row[static_cast<std::size_t>(index)] : "");
+    return JoinTexts(amounts, ", ");
+  }
   auto rows = LookupTableFor(registry, text, "", language, true, table);
   if (!rows || !rows->HasData()) return {};
   if (table == ldPelNpk || table == ldPelNpkEU) {

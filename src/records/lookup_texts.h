@@ -25,6 +25,10 @@ LoadData LoadDataByName(std::string_view name);
 std::string LookupKeyColumn(LoadData table);
 // The key a pick control derives from its text (kinds "0", "1", "5").
 std::string LookupKeyOf(char kind, std::string_view text);
+// The JSON array of the keys of picked rows (what a multi-pick field
+// stores): numbers for tables keyed by identifier or "sid", texts otherwise;
+// empty for an empty pick.
+std::string PickedRowKeys(TAllData& registry, const TSQLTolvaTableDB& picked, LoadData table);
 // The rows of the table whose key is in values (a JSON array or a ";" list),
 // in the language; an empty result for ldNone or empty values.
 std::unique_ptr<TSQLTolvaTableDB> LookupTableFor(TAllData& registry, std::string_view values,

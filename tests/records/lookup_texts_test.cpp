@@ -4,6 +4,7 @@
 
 #include "records/lookup_texts.h"
 #include "seed_store.h"
+#include "store/result_table.h"
 
 namespace {
 
@@ -51,6 +52,22 @@ TEST_F(Lookups, DisplayTextsFollowTheOrderOfTheValues) {
   EXPECT_EQ(ResolveIdListText(reg, "[]", "producer_id", ldNone, ""), "");
   EXPECT_EQ(ResolveIdListText(reg, "[\"1') or ('1'='1\"]", "producer_id", ldNone, ""), "");
   EXPECT_EQ(ResolveIdListText(reg, "[2]", "skupenstvi", ldNone, ""), "liquid");
+  // Amounts of the workplaces: the column the field names.
+  EXPECT_EQ(ResolveIdListText(reg, R"([["1","20","40"],["2","5","10"]])", "skl", ldAouI, ""), "40, 10");
+  EXPECT_EQ(ResolveIdListText(reg, R"([["1","20","40"]])", "foo", ldAouI, ""), "");
+}
+
+TEST_F(Lookups, PickedRowKeysAreWhatTheFieldStores) {
+  auto producers = reg.GetObject(ldProducer)->Select({"id"}, {"(3,1)"}, {"id", "vyrobce"}, SelectOption::In, "");
+  ASSERT_TRUE(producers);
+  ASSERT_EQ(producers->RowCount(), 2);
+  const std::string keys = PickedRowKeys(reg, *producers, ldProducer);
+  EXPECT_TRUE(keys == "[1,3]" || keys == "[3,1]") << keys;
+  auto states = reg.GetObject(ldState)->Select({"id"}, {"(3)"}, {"id"}, SelectOption::In, "");
+  ASSERT_TRUE(states);
+  EXPECT_EQ(PickedRowKeys(reg, *states, ldState), "[2]") << "read from the table when not picked";
+  auto none = reg.GetObject(ldProducer)->Select({"id"}, {"(-5)"}, {"id"}, SelectOption::In, "");
+  EXPECT_EQ(PickedRowKeys(reg, *none, ldProducer), "");
 }
 
 TEST_F(Lookups, Messages) {

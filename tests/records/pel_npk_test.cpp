@@ -20,7 +20,8 @@ TEST_F(ExposureLimits, SeedHoldsThePublicLimitsOfTheThreeSubstances) {
   struct Case {
     const char* cas;
     const char *pel, *npk;
-  } cases[] = {{"64-17-5", "1000", "3000"}, {"108-88-3", "192", "384"}, {"1310-73-2", "1", "2"}};
+  } cases[] = {{"64-17-5", "1000", "3000"}, {"108-88-3", "192", "384"}, {"1310-73-2", "1", "2"},
+               {"71-43-2", "3", "10"},      {"108-95-2", "7.5", "15"},   {"7647-01-0", "8", "15"}};
   for (const auto& c : cases) {
     TPelNPKInfo info;
     AddPelNPKForCAS(reg, info, c.cas);

@@ -1,0 +1,12 @@
+// The key/value rows of a safety data sheet for the sheet's field grid: one
+// row per register-item field the sheet fills, with its caption and display
+// text, written into the working table ldMSDSTransfer. Main thread.
+#pragma once
+
+#include <cstdint>
+
+class TAllData;
+
+// Empties ldMSDSTransfer and writes the rows of sheet id (the product name
+// only withName); false, leaving the table alone, when no field qualifies.
+bool MSDSKeyValueTable(TAllData& registry, bool withName, std::int64_t id);
