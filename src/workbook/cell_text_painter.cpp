@@ -2,6 +2,7 @@
 // layout serves every resolution.
 #include "workbook/cell_text_painter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -28,12 +29,14 @@ struct Laid {
   bool numeric = false;
 };
 
-Laid prepare(const CellValue& raw, const Style& style, NumberLocale locale, double fontScale = 1) {
+Laid prepare(const CellValue& raw, const Style& style, NumberLocale locale, FontCache& fonts, double fontScale = 1) {
   Laid l;
   const CellValue& value = raw.kind() == CellKind::Formula ? raw.cachedValue() : raw;
   const DisplayText shown = displayText(value, style.numberFormat, locale);
   l.numeric = shown.numeric;
-  l.font = toQFont(style.font, style.font.size * fontScale);
+  // Shrunk sizes are one-offs: they stay out of the cache.
+  auto fontOf = [&](const Font& f) { return fontScale == 1 ? fonts.font(f, f.size) : toQFont(f, f.size * fontScale); };
+  l.font = fontOf(style.font);
   l.color = toQColor(shown.color.isSet ? shown.color : style.font.color, Qt::black);
   if (value.kind() == CellKind::RichText && !shown.color.isSet) {
     for (const auto& run : value.richText().runs) {
@@ -42,7 +45,7 @@ Laid prepare(const CellValue& raw, const Style& style, NumberLocale locale, doub
         QTextLayout::FormatRange range;
         range.start = static_cast<int>(l.text.size());
         range.length = static_cast<int>(part.size());
-        range.format.setFont(toQFont(*run.font, run.font->size * fontScale));
+        range.format.setFont(fontOf(*run.font));
         range.format.setForeground(toQColor(run.font->color, l.color));
         if (run.font->script == Script::Superscript) range.format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         if (run.font->script == Script::Subscript) range.format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
@@ -98,6 +101,9 @@ void alignLines(QTextLayout& layout, HorizontalAlignment h, double width) {
   }
 }
 
+// Up to 90 turns counter-clockwise, 91..180 clockwise by the part above 90.
+double rotationDegrees(int rotation) { return rotation <= 90 ? rotation : -(rotation - 90); }
+
 double verticalOffset(VerticalAlignment v, double room, double height) {
   if (v == VerticalAlignment::Top) return kPadding / 2;
   if (v == VerticalAlignment::Center || v == VerticalAlignment::Justify || v == VerticalAlignment::Distributed)
@@ -107,7 +113,7 @@ double verticalOffset(VerticalAlignment v, double room, double height) {
 
 }  // namespace
 
-HorizontalAlignment effectiveAlignment(const CellValue& raw, const Style& style, NumberLocale locale) {
+HorizontalAlignment effectiveAlignment(const CellValue& raw, const Style& style) {
   const HorizontalAlignment h = style.alignment.horizontal;
   if (h == HorizontalAlignment::Fill || h == HorizontalAlignment::Justify) return HorizontalAlignment::Left;
   if (h != HorizontalAlignment::General) return h;
@@ -124,26 +130,17 @@ HorizontalAlignment effectiveAlignment(const CellValue& raw, const Style& style,
   }
 }
 
-double naturalTextWidth(const CellValue& value, const Style& style, NumberLocale locale) {
-  Laid l = prepare(value, style, locale);
-  if (l.text.isEmpty()) return 0;
-  QTextLayout layout(l.text, l.font, const_cast<QPaintDevice*>(&pointDevice()));
-  layout.setFormats(l.formats);
-  return layOut(layout, 0).width + 2 * kPadding + style.alignment.indent * kIndentPoints;
-}
-
-void drawCellText(QPainter& painter, const CellText& cell, NumberLocale locale) {
-  const Style& style = *cell.style;
+CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, double cellWidth, NumberLocale locale,
+                               FontCache& fonts)
+    : style_(style), align_(effectiveAlignment(value, style)) {
   const Alignment& a = style.alignment;
-  Laid l = prepare(cell.value, style, locale);
+  Laid l = prepare(value, style, locale, fonts);
   if (l.text.isEmpty()) return;
-  const HorizontalAlignment h = effectiveAlignment(cell.value, style, locale);
-  const double indent = a.indent * kIndentPoints;
-  double room = cell.cell.width() - 2 * kPadding - indent;
-  const bool rotated = a.rotation != 0 && a.rotation != 255;
-  const bool stacked = a.rotation == 255;
-  const bool wrap = (a.wrapText || a.horizontal == HorizontalAlignment::Justify) && !rotated && !stacked;
-  if (stacked) {
+  room_ = cellWidth - 2 * kPadding - a.indent * kIndentPoints;
+  rotated_ = a.rotation != 0 && a.rotation != 255;
+  stacked_ = a.rotation == 255;
+  wrap_ = (a.wrapText || a.horizontal == HorizontalAlignment::Justify) && !rotated_ && !stacked_;
+  if (stacked_) {
     QString s;
     for (QChar c : l.text) {
       if (!s.isEmpty()) s += QChar::LineSeparator;
@@ -152,63 +149,90 @@ void drawCellText(QPainter& painter, const CellText& cell, NumberLocale locale) 
     l.text = s;
     l.formats.clear();
   }
-
-  auto layout = std::make_unique<QTextLayout>(l.text, l.font, const_cast<QPaintDevice*>(&pointDevice()));
-  layout->setFormats(l.formats);
-  Block b = layOut(*layout, wrap ? std::max(room, 1.0) : 0);
-  if (a.shrinkToFit && !wrap && !rotated && b.width > room && room > 0) {
-    l = prepare(cell.value, style, locale, room / b.width);
-    layout = std::make_unique<QTextLayout>(l.text, l.font, const_cast<QPaintDevice*>(&pointDevice()));
-    layout->setFormats(l.formats);
-    b = layOut(*layout, 0);
+  auto pointPaintDevice = const_cast<QPaintDevice*>(&pointDevice());
+  layout_ = std::make_unique<QTextLayout>(l.text, l.font, pointPaintDevice);
+  layout_->setFormats(l.formats);
+  Block b = layOut(*layout_, wrap_ ? std::max(room_, 1.0) : 0);
+  if (a.shrinkToFit && !wrap_ && !rotated_ && b.width > room_ && room_ > 0) {
+    l = prepare(value, style, locale, fonts, room_ / b.width);
+    layout_ = std::make_unique<QTextLayout>(l.text, l.font, pointPaintDevice);
+    layout_->setFormats(l.formats);
+    b = layOut(*layout_, 0);
   }
-  if (l.numeric && !wrap && !rotated && !stacked && b.width > room + 0.01) {
+  if (l.numeric && !wrap_ && !rotated_ && !stacked_ && b.width > room_ + 0.01) {
     // A number never shows cut: the cell fills with '#' instead.
-    const double hash = QFontMetricsF(l.font, &pointDevice()).horizontalAdvance(QLatin1Char('#'));
-    const int n = hash > 0 ? std::max(1, static_cast<int>(room / hash)) : 1;
-    layout = std::make_unique<QTextLayout>(QString(n, QLatin1Char('#')), l.font,
-                                           const_cast<QPaintDevice*>(&pointDevice()));
-    b = layOut(*layout, 0);
+    const double hash = QFontMetricsF(l.font, pointPaintDevice).horizontalAdvance(QLatin1Char('#'));
+    const int n = hash > 0 ? std::max(1, static_cast<int>(room_ / hash)) : 1;
+    layout_ = std::make_unique<QTextLayout>(QString(n, QLatin1Char('#')), l.font, pointPaintDevice);
+    b = layOut(*layout_, 0);
   }
+  color_ = l.color;
+  width_ = b.width;
+  height_ = b.height;
+}
 
-  painter.save();
-  painter.setClipRect(cell.clip, Qt::IntersectClip);
-  painter.setPen(l.color);
-  if (rotated) {
-    // Up to 90 turns counter-clockwise, 91..180 clockwise by the part above 90.
-    const double degrees = a.rotation <= 90 ? a.rotation : -(a.rotation - 90);
+CellTextLayout::~CellTextLayout() = default;
+
+double CellTextLayout::naturalWidth() const {
+  return empty() ? 0 : width_ + 2 * kPadding + style_.alignment.indent * kIndentPoints;
+}
+
+double CellTextLayout::height() const {
+  if (empty()) return 0;
+  if (!rotated_) return height_;
+  const double rad = rotationDegrees(style_.alignment.rotation) * M_PI / 180;
+  return std::fabs(width_ * std::sin(rad)) + std::fabs(height_ * std::cos(rad));
+}
+
+void CellTextLayout::draw(QPainter& painter, const QRectF& cell, const QRectF& clip) const {
+  if (empty()) return;
+  const Alignment& a = style_.alignment;
+  const HorizontalAlignment h = align_;
+  const double indent = a.indent * kIndentPoints;
+  if (rotated_) {
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.setPen(color_);
+    const double degrees = rotationDegrees(a.rotation);
     const double rad = degrees * M_PI / 180;
-    const double bw = std::fabs(b.width * std::cos(rad)) + std::fabs(b.height * std::sin(rad));
-    const double bh = std::fabs(b.width * std::sin(rad)) + std::fabs(b.height * std::cos(rad));
-    double cx = cell.cell.left() + kPadding + indent + bw / 2;
-    if (h == HorizontalAlignment::Right) cx = cell.cell.right() - kPadding - bw / 2;
-    else if (h != HorizontalAlignment::Left && h != HorizontalAlignment::General) cx = cell.cell.center().x();
-    const double cy = cell.cell.top() + verticalOffset(a.vertical, cell.cell.height(), bh) + bh / 2;
+    const double bw = std::fabs(width_ * std::cos(rad)) + std::fabs(height_ * std::sin(rad));
+    const double bh = std::fabs(width_ * std::sin(rad)) + std::fabs(height_ * std::cos(rad));
+    double cx = cell.left() + kPadding + indent + bw / 2;
+    if (h == HorizontalAlignment::Right) cx = cell.right() - kPadding - bw / 2;
+    else if (h != HorizontalAlignment::Left && h != HorizontalAlignment::General) cx = cell.center().x();
+    const double cy = cell.top() + verticalOffset(a.vertical, cell.height(), bh) + bh / 2;
     painter.translate(cx, cy);
     painter.rotate(-degrees);
-    alignLines(*layout, HorizontalAlignment::Center, b.width);
-    layout->draw(&painter, QPointF(-b.width / 2, -b.height / 2));
+    alignLines(*layout_, HorizontalAlignment::Center, width_);
+    layout_->draw(&painter, QPointF(-width_ / 2, -height_ / 2));
     painter.restore();
     return;
   }
-  const HorizontalAlignment lineAlign = stacked ? HorizontalAlignment::Center : h;
-  double x = cell.cell.left() + kPadding;
-  double width = room;
+  const HorizontalAlignment lineAlign = stacked_ ? HorizontalAlignment::Center : h;
+  double x = cell.left() + kPadding;
+  double width = room_;
   if (h == HorizontalAlignment::Left || h == HorizontalAlignment::General) x += indent;
-  if (!wrap && b.width > room) {
+  if (!wrap_ && width_ > room_) {
     // Overflowing text grows away from its alignment side.
-    if (h == HorizontalAlignment::Right) x -= b.width - room;
-    else if (h == HorizontalAlignment::Center || h == HorizontalAlignment::CenterContinuous) x -= (b.width - room) / 2;
-    width = b.width;
+    if (h == HorizontalAlignment::Right) x -= width_ - room_;
+    else if (h == HorizontalAlignment::Center || h == HorizontalAlignment::CenterContinuous) x -= (width_ - room_) / 2;
+    width = width_;
   }
-  if (stacked) {
-    x += (room - b.width) / 2;
-    width = b.width;
+  if (stacked_) {
+    x += (room_ - width_) / 2;
+    width = width_;
   }
-  alignLines(*layout, lineAlign, width);
-  const double y = cell.cell.top() + verticalOffset(a.vertical, cell.cell.height(), b.height);
-  layout->draw(&painter, QPointF(x, y));
-  painter.restore();
+  alignLines(*layout_, lineAlign, width);
+  const double y = cell.top() + verticalOffset(a.vertical, cell.height(), height_);
+  // Most texts fit their cell: a clip for each would cost time and, in a PDF, bytes.
+  const bool clipped = !clip.contains(QRectF(x, y, width, height_));
+  if (clipped) {
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+  }
+  painter.setPen(color_);
+  layout_->draw(&painter, QPointF(x, y));
+  if (clipped) painter.restore();
 }
 
 }  // namespace workbook::detail

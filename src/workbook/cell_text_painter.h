@@ -1,33 +1,50 @@
 // Lays out and draws the text of one cell: its shown text in the cell's fonts (rich
 // text runs included), aligned, wrapped, indented, rotated or stacked, shrunk to fit,
-// numbers too wide for their cell shown as "#". Internal to the page renderer.
+// numbers too wide for their cell shown as "#". Internal to the page renderer and the
+// row autofit; measured on the point device, so the same layout serves any painter.
 #pragma once
 
+#include <QColor>
 #include <QRectF>
+#include <memory>
 
 #include "workbook/cell_value.h"
+#include "workbook/font_map.h"
 #include "workbook/number_display.h"
 #include "workbook/style.h"
 
 class QPainter;
+class QTextLayout;
 
 namespace workbook::detail {
 
-struct CellText {
-  CellValue value;
-  const Style* style = nullptr;
-  QRectF cell;   // the cell or merged area, points
-  QRectF clip;   // where the text may show: the cell, or wider when it overflows
-  bool merged = false;
+// One cell's text laid out once for a cell `cellWidth` points wide; measure it, then draw it.
+class CellTextLayout {
+ public:
+  CellTextLayout(const CellValue& value, const Style& style, double cellWidth, NumberLocale locale, FontCache& fonts);
+  ~CellTextLayout();
+  CellTextLayout(const CellTextLayout&) = delete;
+  CellTextLayout& operator=(const CellTextLayout&) = delete;
+
+  bool empty() const { return !layout_; }
+  // Width the text needs on one line, padding and indent included (decides overflow).
+  double naturalWidth() const;
+  // Height of the laid-out text (wrapped, rotated or stacked), without padding.
+  double height() const;
+  // Draws into the cell (or merged area) `cell`, showing only inside `clip`.
+  void draw(QPainter& painter, const QRectF& cell, const QRectF& clip) const;
+
+ private:
+  const Style& style_;
+  HorizontalAlignment align_;
+  std::unique_ptr<QTextLayout> layout_;
+  QColor color_;
+  double width_ = 0, height_ = 0;  // of the laid lines
+  double room_ = 0;                // the cell's width less padding and indent
+  bool rotated_ = false, stacked_ = false, wrap_ = false;
 };
 
-// Natural width of a cell's text on one line (points); used to decide overflow.
-double naturalTextWidth(const CellValue& value, const Style& style, NumberLocale locale);
-
-// Draws the text; nothing for an empty value.
-void drawCellText(QPainter& painter, const CellText& cell, NumberLocale locale);
-
 // Horizontal alignment a value takes under "General".
-HorizontalAlignment effectiveAlignment(const CellValue& value, const Style& style, NumberLocale locale);
+HorizontalAlignment effectiveAlignment(const CellValue& value, const Style& style);
 
 }  // namespace workbook::detail

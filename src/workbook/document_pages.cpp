@@ -1,6 +1,9 @@
 // Document pages: sheet selection, numbering per sheet as office programs number them.
 #include "workbook/document_pages.h"
 
+#include <QPageLayout>
+#include <QPageSize>
+#include <QSizeF>
 #include <algorithm>
 
 #include "foundation/tolva_exception.h"
@@ -42,6 +45,14 @@ int DocumentPages::firstPageOf(int sheet) const {
 }
 
 PaperSize DocumentPages::paperOf(int index) const { return pagesOf(page(index).sheet).paper; }
+
+QPageLayout DocumentPages::pageLayoutOf(int index) const {
+  const PaperSize paper = index >= 0 && index < pageCount() ? paperOf(index) : paperOfCode(9);
+  const bool landscape = paper.width > paper.height;
+  const QSizeF portrait = landscape ? QSizeF(paper.height, paper.width) : QSizeF(paper.width, paper.height);
+  return QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
 
 void DocumentPages::draw(QPainter& painter, int index, const PageFields& base, const RenderOptions& options) const {
   if (index < 0 || index >= pageCount())

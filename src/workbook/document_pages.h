@@ -9,6 +9,7 @@
 #include "workbook/page_layout.h"
 #include "workbook/page_renderer.h"
 
+class QPageLayout;
 class QPainter;
 
 namespace workbook {
@@ -44,6 +45,9 @@ class DocumentPages {
   int firstPageOf(int sheet) const;
   // Paper of a page in points.
   PaperSize paperOf(int index) const;
+  // The page layout a PDF writer or printer takes for a page: its paper turned as the
+  // page is, no margins (the sheet's margins place the cells).
+  QPageLayout pageLayoutOf(int index) const;
 
   // Draws page index (0-based) with its header and footer fields; the painter's unit is the point.
   void draw(QPainter& painter, int index, const PageFields& base, const RenderOptions& options) const;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/text_conversion.h"
 
@@ -79,11 +81,17 @@ QString substituteFontFamily(std::string_view name) {
 }
 
 QFont toQFont(const Font& font, double sizePoints) {
+  // Asking the font database costs more than laying out a cell's text, and a document
+  // names a handful of fonts: each thread keeps the families it looked up.
+  thread_local std::unordered_map<std::string, QStringList> families;
+  auto it = families.find(font.name);
+  if (it == families.end()) {
+    if (families.size() > 256) families.clear();
+    // DejaVu Sans carries the glyphs a stand-in may lack.
+    it = families.emplace(font.name, QStringList{substituteFontFamily(font.name), QStringLiteral("DejaVu Sans")}).first;
+  }
   QFont f;
-  // DejaVu Sans carries the glyphs a stand-in may lack.
-  QStringList families;
-  families << substituteFontFamily(font.name) << QStringLiteral("DejaVu Sans");
-  f.setFamilies(families);
+  f.setFamilies(it->second);
   double size = sizePoints > 0 ? sizePoints : (font.size > 0 ? font.size : 11);
   if (font.script != Script::Normal) size *= 0.65;
   f.setPointSizeF(size);
@@ -95,6 +103,13 @@ QFont toQFont(const Font& font, double sizePoints) {
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setKerning(true);
   return QFont(f, &pointDevice());
+}
+
+const QFont& FontCache::font(const Font& font, double sizePoints) {
+  for (const auto& e : fonts_)
+    if (e.size == sizePoints && e.font == font) return e.qfont;
+  fonts_.push_back({font, sizePoints, toQFont(font, sizePoints)});
+  return fonts_.back().qfont;
 }
 
 const QPaintDevice& pointDevice() {

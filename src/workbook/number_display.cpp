@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "workbook/number_format.h"
@@ -419,6 +421,21 @@ std::string textSection(const Section& sec, const std::string& text) {
   return out;
 }
 
+// The sections of a format, parsed once per thread: a document shows thousands of
+// values in a few formats.
+const std::vector<Section>& parsedSections(std::string_view code) {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  thread_local std::unordered_map<std::string, std::vector<Section>, Hash, std::equal_to<>> parsed;
+  if (auto it = parsed.find(code); it != parsed.end()) return it->second;
+  if (parsed.size() > 512) parsed.clear();
+  std::vector<Section> sections;
+  for (auto p : splitSections(code)) sections.push_back(parseSection(p));
+  return parsed.emplace(std::string(code), std::move(sections)).first->second;
+}
+
 }  // namespace
 
 DisplayText displayText(const CellValue& raw, std::string_view format, NumberLocale locale) {
@@ -437,10 +454,10 @@ DisplayText displayText(const CellValue& raw, std::string_view format, NumberLoc
     case CellKind::Text:
     case CellKind::RichText: {
       out.text = value.kind() == CellKind::Text ? value.text() : value.richText().plainText();
-      auto sections = splitSections(format);
-      Section sec;
-      if (sections.size() >= 4) sec = parseSection(sections[3]);
-      else if (sections.size() == 1) sec = parseSection(sections[0]);
+      if (format.empty() || format == "General" || format == "@") return out;
+      const auto& sections = parsedSections(format);
+      static const Section kNone;
+      const Section& sec = sections.size() >= 4 ? sections[3] : sections.size() == 1 ? sections[0] : kNone;
       bool hasAt = false;
       for (const auto& t : sec.tokens) hasAt |= t.kind == Token::At;
       if (hasAt) out.text = textSection(sec, out.text);
@@ -459,9 +476,7 @@ DisplayText displayText(const CellValue& raw, std::string_view format, NumberLoc
     out.text = generalNumber(v, lt);
     return out;
   }
-  auto parts = splitSections(code);
-  std::vector<Section> sections;
-  for (auto p : parts) sections.push_back(parseSection(p));
+  const auto& sections = parsedSections(code);
   const Section* sec = &sections[0];
   bool showMinus = true;
   if (sections[0].condition || (sections.size() > 1 && sections[1].condition)) {

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -15,8 +16,6 @@
 
 namespace workbook {
 namespace {
-
-using detail::CellText;
 
 // Offsets of a run of rows or columns from the pane's edge; indexes outside the run
 // (merges that reach beyond the page) are measured on demand.
@@ -142,8 +141,8 @@ struct PaneCell {
 class PaneDrawer {
  public:
   PaneDrawer(QPainter& painter, const Sheet& sheet, const CellRange& cells, QPointF origin, const RenderOptions& o,
-             bool gridLines)
-      : p_(painter), sheet_(sheet), range_(cells), origin_(origin), options_(o), gridLines_(gridLines),
+             bool gridLines, FontCache& fonts)
+      : p_(painter), sheet_(sheet), range_(cells), origin_(origin), options_(o), gridLines_(gridLines), fonts_(fonts),
         columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
 
   void draw() {
@@ -154,7 +153,7 @@ class PaneDrawer {
     for (const auto& c : cells_)
       if (!mergeOf(c.row, c.column)) paintFill(p_, cellRect(c.row, c.column), sheet_.styleOf(c.style).fill);
     if (gridLines_) drawGridLines();
-    for (const auto& c : cells_) drawBorders(c);
+    drawBorders();
     for (const auto& m : merges_) drawMergeText(m);
     drawTexts();
     drawPictures();
@@ -228,24 +227,64 @@ class PaneDrawer {
     }
   }
 
-  void drawBorders(const PaneCell& c) {
-    const Borders& b = sheet_.styleOf(c.style).borders;
-    if (b.left.style == BorderStyle::None && b.right.style == BorderStyle::None && b.top.style == BorderStyle::None &&
-        b.bottom.style == BorderStyle::None && !b.diagonalUp && !b.diagonalDown)
-      return;
-    if (columns_.size(c.column) <= 0) return;
-    const QRectF r = cellRect(c.row, c.column);
-    const CellRange* m = mergeOf(c.row, c.column);
-    // Inside a merge only the edges on its outline show.
-    const bool left = !m || c.column == m->firstColumn, right = !m || c.column == m->lastColumn;
-    const bool top = !m || c.row == m->firstRow, bottom = !m || c.row == m->lastRow;
-    if (top) paintEdge(p_, b.top, r.topLeft(), r.topRight());
-    if (bottom) paintEdge(p_, b.bottom, r.bottomLeft(), r.bottomRight());
-    if (left) paintEdge(p_, b.left, r.topLeft(), r.bottomLeft());
-    if (right) paintEdge(p_, b.right, r.topRight(), r.bottomRight());
-    const QRectF d = m ? rectOf(*m) : r;
-    if (b.diagonalDown && (!m || (top && left))) paintEdge(p_, b.diagonal, d.topLeft(), d.bottomRight());
-    if (b.diagonalUp && (!m || (top && left))) paintEdge(p_, b.diagonal, d.bottomLeft(), d.topRight());
+  // Cell edges are gathered on the grid first: an edge two cells share is drawn once
+  // (the right or lower cell's line wins, as it would be drawn last), and equal edges
+  // in a row are joined into one line. Fewer, longer lines make smaller PDFs.
+  struct Edge {
+    int line, from;  // grid line (row or column boundary), first cell along it
+    BorderLine border;
+  };
+  void drawBorders() {
+    std::vector<Edge> horizontal, vertical;
+    auto put = [](std::vector<Edge>& edges, int line, int at, const BorderLine& b) {
+      if (b.style != BorderStyle::None) edges.push_back({line, at, b});
+    };
+    for (const auto& c : cells_) {
+      const Borders& b = sheet_.styleOf(c.style).borders;
+      if (b.left.style == BorderStyle::None && b.right.style == BorderStyle::None && b.top.style == BorderStyle::None &&
+          b.bottom.style == BorderStyle::None && !b.diagonalUp && !b.diagonalDown)
+        continue;
+      if (columns_.size(c.column) <= 0) continue;
+      const CellRange* m = mergeOf(c.row, c.column);
+      // Inside a merge only the edges on its outline show.
+      const bool left = !m || c.column == m->firstColumn, right = !m || c.column == m->lastColumn;
+      const bool top = !m || c.row == m->firstRow, bottom = !m || c.row == m->lastRow;
+      if (top) put(horizontal, c.row, c.column, b.top);
+      if (bottom) put(horizontal, c.row + 1, c.column, b.bottom);
+      if (left) put(vertical, c.column, c.row, b.left);
+      if (right) put(vertical, c.column + 1, c.row, b.right);
+      const QRectF d = m ? rectOf(*m) : cellRect(c.row, c.column);
+      if (b.diagonalDown && (!m || (top && left))) paintEdge(p_, b.diagonal, d.topLeft(), d.bottomRight());
+      if (b.diagonalUp && (!m || (top && left))) paintEdge(p_, b.diagonal, d.bottomLeft(), d.topRight());
+    }
+    drawEdges(horizontal, true);
+    drawEdges(vertical, false);
+  }
+
+  void drawEdges(std::vector<Edge>& edges, bool horizontal) {
+    // Stable: of two edges on the same place the later one is kept.
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const Edge& a, const Edge& b) { return a.line != b.line ? a.line < b.line : a.from < b.from; });
+    std::vector<Edge> kept;
+    for (const auto& e : edges) {
+      if (!kept.empty() && kept.back().line == e.line && kept.back().from == e.from) kept.back() = e;
+      else kept.push_back(e);
+    }
+    const Axis& across = horizontal ? rows_ : columns_;
+    const Axis& along = horizontal ? columns_ : rows_;
+    for (std::size_t i = 0; i < kept.size();) {
+      std::size_t j = i + 1;
+      while (j < kept.size() && kept[j].line == kept[i].line && kept[j].from == kept[j - 1].from + 1 &&
+             kept[j].border == kept[i].border)
+        ++j;
+      const double at = across.pos(kept[i].line);
+      const double start = along.pos(kept[i].from), end = along.pos(kept[j - 1].from + 1);
+      if (horizontal)
+        paintEdge(p_, kept[i].border, origin_ + QPointF(start, at), origin_ + QPointF(end, at));
+      else
+        paintEdge(p_, kept[i].border, origin_ + QPointF(at, start), origin_ + QPointF(at, end));
+      i = j;
+    }
   }
 
   void drawMergeText(const CellRange& m) {
@@ -253,7 +292,7 @@ class PaneDrawer {
     if (v.isEmpty()) return;
     const Style& st = sheet_.style(m.firstRow, m.firstColumn);
     const QRectF r = rectOf(m);
-    detail::drawCellText(p_, CellText{v, &st, r, r, true}, options_.locale);
+    detail::CellTextLayout(v, st, r.width(), options_.locale, fonts_).draw(p_, r, r);
   }
 
   bool blank(int row, int column) const {
@@ -265,21 +304,22 @@ class PaneDrawer {
       if (c.value.isEmpty() || mergeOf(c.row, c.column)) continue;
       if (columns_.size(c.column) <= 0) continue;
       const Style& st = sheet_.styleOf(c.style);
-      QRectF r = cellRect(c.row, c.column);
+      const QRectF r = cellRect(c.row, c.column);
+      const detail::CellTextLayout text(c.value, st, r.width(), options_.locale, fonts_);
       QRectF clip = r;
       const CellValue& shown = c.value.kind() == CellKind::Formula ? c.value.cachedValue() : c.value;
-      const bool text = shown.kind() == CellKind::Text || shown.kind() == CellKind::RichText;
-      if (text && !st.alignment.wrapText && !st.alignment.shrinkToFit && st.alignment.rotation == 0) {
-        const double need = detail::naturalTextWidth(c.value, st, options_.locale);
+      const bool isText = shown.kind() == CellKind::Text || shown.kind() == CellKind::RichText;
+      if (isText && !st.alignment.wrapText && !st.alignment.shrinkToFit && st.alignment.rotation == 0) {
+        const double need = text.naturalWidth();
         if (need > r.width()) clip = overflow(c, st, r, need);
       }
-      detail::drawCellText(p_, CellText{c.value, &st, r, clip, false}, options_.locale);
+      text.draw(p_, r, clip);
     }
   }
 
   // The clip of a text wider than its cell: it runs on over empty neighbours.
   QRectF overflow(const PaneCell& c, const Style& st, const QRectF& r, double need) {
-    const HorizontalAlignment h = detail::effectiveAlignment(c.value, st, options_.locale);
+    const HorizontalAlignment h = detail::effectiveAlignment(c.value, st);
     double left = r.left(), right = r.right();
     const bool growRight = h != HorizontalAlignment::Right, growLeft = h != HorizontalAlignment::Left &&
                                                                        h != HorizontalAlignment::General;
@@ -311,6 +351,7 @@ class PaneDrawer {
   QPointF origin_;
   const RenderOptions& options_;
   bool gridLines_;
+  FontCache& fonts_;
   Axis columns_, rows_;
   std::vector<PaneCell> cells_;
   std::vector<CellRange> merges_;
@@ -351,21 +392,22 @@ void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, in
   painter.translate(x, y);
   painter.scale(pages.scale, pages.scale);
   const bool grid = ps.printGridLines;
+  FontCache fonts;
   if (titleRows && titleColumns)
     PaneDrawer(painter, sheet,
                {pages.titleRows->first, pages.titleColumns->first, pages.titleRows->second, pages.titleColumns->second},
-               {0, 0}, options, grid)
+               {0, 0}, options, grid, fonts)
         .draw();
   if (titleRows)
     PaneDrawer(painter, sheet, {pages.titleRows->first, page.firstColumn, pages.titleRows->second, page.lastColumn},
-               {titleWidth, 0}, options, grid)
+               {titleWidth, 0}, options, grid, fonts)
         .draw();
   if (titleColumns)
     PaneDrawer(painter, sheet,
                {page.firstRow, pages.titleColumns->first, page.lastRow, pages.titleColumns->second},
-               {0, titleHeight}, options, grid)
+               {0, titleHeight}, options, grid, fonts)
         .draw();
-  PaneDrawer(painter, sheet, page, {titleWidth, titleHeight}, options, grid).draw();
+  PaneDrawer(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts).draw();
   painter.restore();
 
   detail::drawHeaderFooter(painter, sheet, pages, index, fields, options.locale);

@@ -17,13 +17,6 @@
 namespace workbook {
 namespace {
 
-QPageLayout layoutOf(const PaperSize& paper) {
-  const bool landscape = paper.width > paper.height;
-  const QSizeF portrait = landscape ? QSizeF(paper.height, paper.width) : QSizeF(paper.width, paper.height);
-  return QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
-
 QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std::vector<OutlineItem>& outline) {
   const DocumentPages doc(book, options.sheets);
   QByteArray bytes;
@@ -34,13 +27,13 @@ QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std:
   writer.setCreator(QStringLiteral("Tolva"));
   writer.setTitle(UTF8ToStr(options.title.empty() ? book.properties().title : options.title));
   const int pages = doc.pageCount();
-  writer.setPageLayout(layoutOf(pages > 0 ? doc.paperOf(0) : paperOfCode(9)));
+  writer.setPageLayout(doc.pageLayoutOf(0));
   QPainter painter;
   if (!painter.begin(&writer)) throw ETolvaException(TError::Err_report_create, {"The PDF cannot be started"});
   const double unit = options.resolution / 72.0;
   for (int i = 0; i < pages; ++i) {
     if (i > 0) {
-      writer.setPageLayout(layoutOf(doc.paperOf(i)));
+      writer.setPageLayout(doc.pageLayoutOf(i));
       if (!writer.newPage()) throw ETolvaException(TError::Err_report_create, {"A PDF page cannot be added"});
     }
     painter.save();

@@ -3,7 +3,6 @@
 #include "workbook/printer_export.h"
 
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -12,16 +11,6 @@
 #include "foundation/tolva_exception.h"
 
 namespace workbook {
-namespace {
-
-QPageLayout layoutOf(const PaperSize& paper) {
-  const bool landscape = paper.width > paper.height;
-  const QSizeF portrait = landscape ? QSizeF(paper.height, paper.width) : QSizeF(paper.width, paper.height);
-  return QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
-
-}  // namespace
 
 std::string defaultPrinterName() { return StrToUTF8(QPrinterInfo::defaultPrinterName()); }
 
@@ -30,13 +19,13 @@ void printWorkbook(const Workbook& book, QPrinter& printer, const PrintOptions& 
   const int pages = doc.pageCount();
   printer.setDocName(UTF8ToStr(options.documentName));
   printer.setFullPage(true);
-  if (pages > 0) printer.setPageLayout(layoutOf(doc.paperOf(0)));
+  if (pages > 0) printer.setPageLayout(doc.pageLayoutOf(0));
   QPainter painter;
   if (!painter.begin(&printer))
     throw ETolvaException(TError::Err_report_create, {"The print job cannot start", StrToUTF8(printer.printerName())});
   for (int i = 0; i < pages; ++i) {
     if (i > 0) {
-      printer.setPageLayout(layoutOf(doc.paperOf(i)));
+      printer.setPageLayout(doc.pageLayoutOf(i));
       if (!printer.newPage()) {
         painter.end();
         throw ETolvaException(TError::Err_report_create, {"A page cannot be printed", StrToUTF8(printer.printerName())});

@@ -1,14 +1,22 @@
-// Row height estimate from text length and column width.
+// Row height from the laid-out text, or from text length and column width.
 #include "workbook/row_autofit.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
+#include "workbook/cell_text_painter.h"
+#include "workbook/font_map.h"
+#include "workbook/page_layout.h"
 #include "workbook/sheet.h"
 
 namespace workbook {
 namespace {
+
+constexpr double kLargestRowHeight = 409;
+
 // Characters of a UTF-8 text (continuation bytes not counted).
 size_t CharCount(std::string_view s, size_t from, size_t to) {
   size_t n = 0;
@@ -30,29 +38,53 @@ int LineCount(const std::string& text, double charsPerLine, bool wrap) {
   }
   return lines;
 }
+
+double estimatedHeight(const CellValue& value, const Style& style, double widthCharacters) {
+  std::string text = value.kind() == CellKind::Formula ? value.cachedValue().toText() : value.toText();
+  if (value.kind() == CellKind::RichText) text = value.richText().plainText();
+  if (text.empty()) return 0;
+  double fontSize = style.font.size > 0 ? style.font.size : 11;
+  // A column width counts characters of the 11-point default font; bold text runs wider.
+  double charsPerLine = widthCharacters * 11.0 / fontSize * (style.font.bold ? 0.9 : 1.0);
+  int lines = LineCount(text, charsPerLine, style.alignment.wrapText);
+  return lines * fontSize * 1.3 + 3;
+}
+
+bool fontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
 }  // namespace
 
-double estimateRowHeight(const Sheet& sheet, int row) {
+double fittedRowHeight(const Sheet& sheet, int row, NumberLocale locale) {
+  const bool measure = fontsAvailable();
+  std::optional<FontCache> fonts;
+  if (measure) fonts.emplace();
   double height = sheet.defaultRowHeight();
   sheet.forEachCellInRow(row, [&](int column, const CellValue& value, StyleId styleId) {
     if (value.isEmpty()) return;
-    std::string text = value.kind() == CellKind::Formula ? value.cachedValue().toText() : value.toText();
-    if (value.kind() == CellKind::RichText) text = value.richText().plainText();
-    if (text.empty()) return;
-    const Style& style = sheet.styleOf(styleId);
-    double width = sheet.columnWidth(column);
+    int first = column, last = column;
     if (auto merged = sheet.mergedRangeAt(row, column)) {
       if (merged->firstRow != merged->lastRow) return;  // a tall merge sizes no single row
-      width = 0;
-      for (int c = merged->firstColumn; c <= merged->lastColumn; ++c) width += sheet.columnWidth(c);
+      first = merged->firstColumn;
+      last = merged->lastColumn;
     }
-    double fontSize = style.font.size > 0 ? style.font.size : 11;
-    // A column width counts characters of the 11-point default font; bold text runs wider.
-    double charsPerLine = width * 11.0 / fontSize * (style.font.bold ? 0.9 : 1.0);
-    int lines = LineCount(text, charsPerLine, style.alignment.wrapText);
-    height = std::max(height, lines * fontSize * 1.3 + 3);
+    const Style& style = sheet.styleOf(styleId);
+    double need = 0;
+    if (measure) {
+      double width = 0;
+      for (int c = first; c <= last; ++c) width += printedColumnWidth(sheet, c);
+      if (width <= 0) return;  // hidden columns show nothing
+      // A point of room: a line of the default font (14 points) in its default row of 15,
+      // on the screen's pixel grid (0.75 point) as office programs keep row heights.
+      need = detail::CellTextLayout(value, style, width, locale, *fonts).height() + 1;
+      need = std::ceil(need / 0.75 - 1e-6) * 0.75;
+    } else {
+      double width = 0;
+      for (int c = first; c <= last; ++c) width += sheet.columnWidth(c);
+      need = estimatedHeight(value, style, width);
+    }
+    height = std::max(height, need);
   });
-  return std::min(height, 409.0);  // the largest row height files allow
+  return std::min(height, kLargestRowHeight);
 }
 
 }  // namespace workbook

@@ -139,7 +139,7 @@ class SheetFiller {
     if (last > 0) out_.deleteRows(1, last);
     emitRange(1, last, state_.bands);
     state_.rowMap.finish(outRow_ - 1);
-    for (int row : autofitRows_) out_.setRowHeight(row, estimateRowHeight(out_, row));
+    for (int row : autofitRows_) out_.setRowHeight(row, fittedRowHeight(out_, row));
     fillHeaderFooter();
   }
 

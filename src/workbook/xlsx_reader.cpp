@@ -267,7 +267,34 @@ void PackageReader::readActiveSheet(Workbook& book, pugi::xml_node root, const s
   book.setActiveSheet(active);
 }
 
-// Defined names; a sheet's print area goes to its page setup.
+// "'S'!$A:$B,'S'!$1:$2" (either part alone too) into the page setup's title rows and
+// columns; false for any other form, which then stays a plain name.
+bool readPrintTitles(std::string_view formula, PageSetup& page) {
+  std::optional<std::pair<int, int>> rows, columns;
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= formula.size(); ++i) {
+    if (i < formula.size() && formula[i] == '\'') quoted = !quoted;
+    if (i < formula.size() && (quoted || formula[i] != ',')) continue;
+    std::string_view part = formula.substr(start, i - start);
+    start = i + 1;
+    const auto bang = part.rfind('!');
+    if (bang != std::string_view::npos) part.remove_prefix(bang + 1);
+    const auto range = parseRangeName(part);
+    if (!range) return false;
+    if (range->firstColumn == 1 && range->lastColumn == kMaxColumns && !rows)
+      rows = std::pair{range->firstRow, range->lastRow};
+    else if (range->firstRow == 1 && range->lastRow == kMaxRows && !columns)
+      columns = std::pair{range->firstColumn, range->lastColumn};
+    else
+      return false;
+  }
+  page.titleRows = rows;
+  page.titleColumns = columns;
+  return true;
+}
+
+// Defined names; a sheet's print area and print titles go to its page setup.
 void PackageReader::readDefinedNames(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex) {
   for (pugi::xml_node n = child(root, "definedNames").first_child(); n; n = n.next_sibling()) {
     if (localName(n.name()) != "definedName") continue;
@@ -290,6 +317,7 @@ void PackageReader::readDefinedNames(Workbook& book, pugi::xml_node root, const 
         }
       }
     }
+    if (dn.name == "_xlnm.Print_Titles" && index && readPrintTitles(dn.formula, book.sheet(index).pageSetup())) continue;
     if (index)
       book.sheet(index).definedNames().push_back(std::move(dn));
     else

@@ -524,6 +524,20 @@ double clampDouble(pugi::xml_attribute a, double fallback, double low, double hi
   return std::clamp(v, low, high);
 }
 
+// Manual page breaks: each id is the last row (column) of a page. Automatic breaks
+// that some programs store too are left to the pagination.
+std::vector<int> readBreaks(pugi::xml_node node, int last) {
+  std::vector<int> breaks;
+  for (pugi::xml_node b = node.first_child(); b; b = b.next_sibling()) {
+    if (localName(b.name()) != "brk" || !asBool(b.attribute("man"))) continue;
+    const int id = clampInt(b.attribute("id"), 0, 0, last);
+    if (id > 0) breaks.push_back(id);
+  }
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  return breaks;
+}
+
 void readMerges(Sheet& sheet, pugi::xml_node node) {
   std::vector<CellRange> ranges;
   for (pugi::xml_node m = node.first_child(); m; m = m.next_sibling()) {
@@ -649,6 +663,8 @@ SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string&
     hf.firstHeader = child(h, "firstHeader").child_value();
     hf.firstFooter = child(h, "firstFooter").child_value();
   }
+  page.rowBreaks = readBreaks(child(root, "rowBreaks"), kMaxRows - 1);
+  page.columnBreaks = readBreaks(child(root, "colBreaks"), kMaxColumns - 1);
   refs.drawingId = relId(child(root, "drawing"));
   refs.headerDrawingId = relId(child(root, "legacyDrawingHF"));
 

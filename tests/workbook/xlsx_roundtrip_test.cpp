@@ -79,6 +79,10 @@ Workbook fullWorkbook() {
   p.fitHeight = 0;
   p.centerHorizontally = true;
   p.printArea = CellRange{1, 1, 20, 6};
+  p.titleRows = std::pair{2, 3};
+  p.titleColumns = std::pair{1, 1};
+  p.rowBreaks = {10, 15};
+  p.columnBreaks = {3};
   p.pageOrder = PageOrder::OverThenDown;
   p.horizontalDpi = 600;
   p.verticalDpi = 600;
@@ -237,4 +241,38 @@ TEST(XlsxForeignFiles, FormsOtherProgramsWrite) {
   EXPECT_FALSE(s.hasCustomRowHeight(1));
   EXPECT_EQ(s.rowHeight(3), 30);
   EXPECT_EQ(s.mergedRanges().size(), 1u);  // the overlapping second merge is dropped
+}
+
+TEST(XlsxForeignFiles, PrintTitlesAndBreaksOtherProgramsWrite) {
+  // Rows alone under a bare sheet name, breaks marked "true", an automatic break that
+  // is not ours to keep; titles of a form we do not model stay a name.
+  struct Case {
+    std::string titles;
+    std::optional<std::pair<int, int>> rows, columns;
+    bool keptAsName;
+  };
+  const Case cases[] = {
+      {"S!$1:$2", std::pair{1, 2}, std::nullopt, false},
+      {"'S'!$B:$C", std::nullopt, std::pair{2, 3}, false},
+      {"'S, x'!$C:$C,'S, x'!$4:$4", std::pair{4, 4}, std::pair{3, 3}, false},
+      {"S!$A$1:$B$2", std::nullopt, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    auto parts = xlsx_test::minimalParts("");
+    parts[2].second =
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"
+        R"(<definedNames><definedName function="false" hidden="false" localSheetId="0" name="_xlnm.Print_Titles">)" +
+        c.titles + "</definedName></definedNames></workbook>";
+    parts[4].second =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/>)"
+        R"(<rowBreaks count="3" manualBreakCount="2"><brk id="40" man="true" max="16383" min="0"/><brk id="12" man="1"/><brk id="30" man="false"/></rowBreaks>)"
+        R"(<colBreaks count="1"><brk id="5" man="1" max="1048575"/></colBreaks></worksheet>)";
+    const Workbook book = readXlsxBytes(xlsx_test::package(parts));
+    const PageSetup& p = book.sheet(1).pageSetup();
+    EXPECT_EQ(p.titleRows, c.rows) << c.titles;
+    EXPECT_EQ(p.titleColumns, c.columns) << c.titles;
+    EXPECT_EQ(book.sheet(1).definedNames().size(), c.keptAsName ? 1u : 0u) << c.titles;
+    EXPECT_EQ(p.rowBreaks, (std::vector<int>{12, 40}));
+    EXPECT_EQ(p.columnBreaks, (std::vector<int>{5}));
+  }
 }

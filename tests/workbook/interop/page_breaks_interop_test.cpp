@@ -1,6 +1,6 @@
 // Page breaks against LibreOffice: the same workbook, written as XLSX and converted
 // to PDF by LibreOffice, has as many pages as ours and each page begins and ends at
-// the same row.
+// the same row. LibreOffice's own XLSX of it keeps the title rows and the manual break.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +13,7 @@
 #include "workbook/document_pages.h"
 #include "workbook/pdf_export.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
 
 using namespace workbook;
@@ -90,4 +91,15 @@ TEST(PageBreaksInterop, SamePagesAsLibreOffice) {
   const auto actual = rowsPerPage(ours);
   ASSERT_GE(expected.size(), 4u);  // the manual break and the automatic ones
   EXPECT_EQ(actual, expected);
+
+  p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore", "--convert-to",
+                    "xlsx:Calc MS Excel 2007 XML", "--outdir", dir.filePath("lo"), xlsx});
+  ASSERT_TRUE(p.waitForFinished(300000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const Workbook back = readXlsxFile(dir.filePath("lo/zlomy.xlsx").toStdString());
+  const PageSetup& ps = back.sheet(1).pageSetup();
+  EXPECT_EQ(ps.titleRows, book.sheet(1).pageSetup().titleRows);
+  EXPECT_FALSE(ps.titleColumns);
+  EXPECT_EQ(ps.rowBreaks, book.sheet(1).pageSetup().rowBreaks);
+  EXPECT_TRUE(back.sheet(1).definedNames().empty());
 }
