@@ -79,6 +79,7 @@ class TAdvToolBarFormPatched : public QWidget {
   QToolButton* HelpButton() const { return helpButton_; }
   TStatusMarquee* Marquee() const { return marquee_; }
   int HintPanelIndex() const { return hintPanelIndex_; }
+  void SetHintPanelIndex(int index) { hintPanelIndex_ = index; }
   int HelpContext() const { return helpContext_; }
   void SetHelpContext(int context) { helpContext_ = context; }
   // The vertical layout the window's parts stack in.

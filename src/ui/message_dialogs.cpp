@@ -215,6 +215,12 @@ std::string ShowPanelDialog(QObject* owner, const std::vector<int>& buttons, QWi
     if (Offers(buttons, result)) dialog.AddButton(PanelButtonText(result));
   if (options.defaultButton != 0) dialog.SetDefaultButton(options.defaultButton);
   if (options.onShow) dialog.SetOnCreated(options.onShow);
+  if (options.onQueryClose)
+    dialog.SetOnQueryClose([&dialog, &buttons, &options](int answer) {
+      const int position = answer - kQueryFirstButton;
+      if (position < 0 || position >= static_cast<int>(buttons.size())) return true;
+      return options.onQueryClose(dialog, buttons[position]);
+    });
   const int returned = dialog.Execute();
   int position = returned - kQueryFirstButton;
   const int last = static_cast<int>(buttons.size()) - 1;

@@ -62,6 +62,8 @@ struct TPanelDialogOptions {
   int iconKind = 0;
   QString iconName;
   std::function<void(TTolvaQueryDialog&)> onShow;
+  // The closing check of a button (by its result number); false keeps the dialog open.
+  std::function<bool(TTolvaQueryDialog&, int result)> onQueryClose;
   std::string verificationText;
   bool verifyChecked = false;
 };

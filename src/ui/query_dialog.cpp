@@ -309,3 +309,8 @@ void TTolvaQueryDialog::keyPressEvent(QKeyEvent* event) {
   }
   QDialog::keyPressEvent(event);
 }
+
+void TTolvaQueryDialog::done(int answer) {
+  if (onQueryClose_ && answer >= kQueryFirstButton && !onQueryClose_(answer)) return;
+  QDialog::done(answer);
+}

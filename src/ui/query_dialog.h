@@ -53,6 +53,7 @@ class TTolvaQueryDialog : public QDialog {
   void SetVerificationText(const QString& text);
   void SetVerifyChecked(bool checked);
   bool VerifyChecked() const;
+  QCheckBox* VerifyCheckBox() const { return verify_; }
   void SetInputType(InputType type) { inputType_ = type; }
   void SetInputText(const QString& text);
   QString InputText() const;
@@ -64,6 +65,9 @@ class TTolvaQueryDialog : public QDialog {
   int AutoCloseMs() const { return autoCloseMs_; }
   // Called once the dialog is built, before it shows.
   void SetOnCreated(std::function<void(TTolvaQueryDialog&)> handler) { onCreated_ = std::move(handler); }
+  // Asked before a button closes the dialog (with its answer); false keeps it open.
+  void SetOnQueryClose(std::function<bool(int answer)> handler) { onQueryClose_ = std::move(handler); }
+  void done(int answer) override;
   void SetHelpContext(int context) { helpContext_ = context; }
   void AddHelpButton(int context);
   void SetSizeable(bool on);
@@ -85,6 +89,7 @@ class TTolvaQueryDialog : public QDialog {
 
  private:
   void Build();
+  std::function<bool(int)> onQueryClose_;
   void OnProgress(TWindowMessage& message);
 
   QLabel* iconLabel_;

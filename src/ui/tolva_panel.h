@@ -7,6 +7,7 @@
 #include "ui/label_panel.h"
 
 class QHBoxLayout;
+class TOfficePager;
 
 class TTolvaPanel : public TLabelPanel {
   Q_OBJECT
@@ -41,6 +42,20 @@ class TTolvaPanel : public TLabelPanel {
   int margin() const { return margin_; }
   void setMargin(int pixels);
 
+  // --- On a pager: the strip fills the active page (or the page it is put
+  // on) and can hide the pager's tabs and fold the pager to its tab row.
+  // Puts the strip on parent (a pager, a pager's page or any widget).
+  void PlaceOn(QWidget* parent);
+  TOfficePager* Pager() const { return pager_; }
+  bool tabVisible() const { return tabVisible_; }
+  // Without a pager the tabs stay off.
+  void setTabVisible(bool on);
+  bool panelVisible() const { return panelVisible_; }
+  void setPanelVisible(bool on);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void ApplyMargins();
 
@@ -56,4 +71,10 @@ class TTolvaPanel : public TLabelPanel {
   TColor colorPanel_ = 0xFFFFFF;
   TColor colorMargin_ = 0xFFFFFF;
   int margin_ = 7;
+  TOfficePager* pager_ = nullptr;
+  bool tabVisible_ = false;
+  bool panelVisible_ = true;
+  bool folding_ = false;     // the strip's own resize while folding is not remembered
+  int hiddenTabRow_ = 0;     // the pager's tab row while hidden
+  int lastHeight_ = 0;       // the strip's height while shown
 };

@@ -68,7 +68,8 @@ TSeedTables::TSeedTables(const std::string& language, const std::string& extra) 
   tables_->AddTable(ldTranslator);
   tables_->AddTable(ldInfo);
   json::array translator = SeedRows("translator.json", language);
-  for (auto& row : SeedRows("translator.ui.json", language)) translator.push_back(row);
+  for (const char* file : {"translator.ui.json", "translator.shell.json"})
+    for (auto& row : SeedRows(file, language)) translator.push_back(row);
   Put(Translator(), json::serialize(translator));
   json::array info = SeedRows("info.json", language);
   for (auto& row : SeedRows("info.themes.json", language)) info.push_back(row);

@@ -1,0 +1,120 @@
+// The about box.
+#include "shell/about_box.h"
+
+#include <QCommandLinkButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "core/data_module.h"
+#include "foundation/files_folders.h"
+#include "shell/program_version.h"
+#include "store/all_data.h"
+#include "ui/color_utils.h"
+#include "ui/label_panel.h"
+#include "ui/office_controls.h"
+#include "ui/picture_store.h"
+#include "ui/theme_apply.h"
+#include "ui/theme_sheet.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+
+namespace {
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// The info-table link of that name ("web", "webdl") in the shell; only web addresses.
+void OpenInfoLink(const char* name) {
+  const std::string url = TranslatorFieldText(UiTables(), name, "t");
+  if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) RunExternal(url, {});
+}
+
+// The footer line the reports print.
+QString FooterText() { return QStringLiteral("Tolva ") + QString::fromStdString(ProgramFullVersion()); }
+
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("AboutBox"));
+  resize(436, 485);
+  setMinimumSize(250, 275);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  header_ = new TLabelPanel(this);
+  header_->setObjectName(QStringLiteral("PanelTop"));
+  header_->setFixedHeight(41);
+  header_->setIndent(50);
+  header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header_->setText(QStringLiteral("TOLVA ") + QString::fromStdString(ProgramFullVersion()));
+  auto* image = new QLabel(header_);
+  image->setObjectName(QStringLiteral("Image1"));
+  image->setPixmap(PictureByName(QStringLiteral("MAINICON"), 32));
+  image->setGeometry(9, 4, 32, 32);
+  layout->addWidget(header_);
+  credits_ = new QTextBrowser(this);
+  credits_->setObjectName(QStringLiteral("HTMLCredit"));
+  credits_->setFrameShape(QFrame::NoFrame);
+  credits_->setFixedHeight(149);
+  credits_->document()->setDocumentMargin(12);
+  layout->addWidget(credits_);
+  auto* group = new TOfficeGroupBox(this);
+  group->setObjectName(QStringLiteral("gb"));
+  auto* items = new QVBoxLayout(group);
+  const std::tuple<const char*, const char*, const char*> entries[] = {
+      {"abouth", "Napoveda", "HELP"}, {"aboutv", "Posledni verze", "info"}, {"aboutw", "Webova stranka", "REPORT_HTML"}};
+  for (const auto& [name, caption, picture] : entries) {
+    auto* item = new QCommandLinkButton(QString::fromUtf8(caption), group);
+    item->setObjectName(QLatin1String(name));
+    item->setIcon(PictureIcon(QLatin1String(picture)));
+    items->addWidget(item);
+  }
+  connect(Item("abouth"), &QCommandLinkButton::clicked, this, [this] { ShowHelp(this, 1); });
+  connect(Item("aboutv"), &QCommandLinkButton::clicked, this, [] { OpenInfoLink("webdl"); });
+  connect(Item("aboutw"), &QCommandLinkButton::clicked, this, [] { OpenInfoLink("web"); });
+  layout->addWidget(group, 1);
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName(QStringLiteral("PanelBottom"));
+  auto* bottomLayout = new QHBoxLayout(bottom);
+  bottomLayout->addStretch(1);
+  auto* close = new QPushButton(QStringLiteral("Zavrit"), bottom);
+  close->setObjectName(QStringLiteral("btn_close"));
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  bottomLayout->addWidget(close);
+  layout->addWidget(bottom);
+}
+
+QCommandLinkButton* TAboutBox::Item(const char* name) const {
+  return findChild<QCommandLinkButton*>(QLatin1String(name));
+}
+
+void TAboutBox::AfterConstruction() {
+  const TAllData* tables = UiTables();
+  const std::string about = TranslatedText(tables, "about");
+  setWindowTitle(QLatin1Char(' ') + (about.empty() ? QStringLiteral("O programu") : Utf8(about)));
+  for (const char* name : {"abouth", "aboutv", "aboutw"}) {
+    QCommandLinkButton* item = Item(name);
+    if (const std::string t = TranslatedText(tables, name); !t.empty()) item->setText(Utf8(t));
+    if (const std::string h = TranslatorFieldText(tables, name, "h"); !h.empty()) item->setDescription(Utf8(h));
+  }
+  if (const std::string t = TranslatedText(tables, "btn_close"); !t.empty())
+    findChild<QPushButton*>(QStringLiteral("btn_close"))->setText(Utf8(t));
+  credits_->setHtml(Utf8(TranslatedText(tables, "aboutm")) + QStringLiteral("<br>") + FooterText().toHtmlEscaped());
+  ApplyColours();
+}
+
+void TAboutBox::ApplyColours() {
+  const TTolvaColors& theme = CurrentTheme();
+  ApplyThemeColours(theme, {findChild<QWidget*>(QStringLiteral("btn_close")), header_}, {0, 0});
+  header_->setColor(theme.Caption);
+  header_->setFontColor(IsLightColor(theme.Caption) ? 0 : 0xFFFFFF);
+  QFont font = UiFont();
+  font.setPointSize(18);
+  font.setBold(true);
+  header_->setFont(font);
+  QPalette palette = credits_->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  palette.setColor(QPalette::Text, ToQColor(theme.Font));
+  credits_->setPalette(palette);
+  credits_->setFont(UiFont());
+}

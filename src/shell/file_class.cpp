@@ -1,0 +1,222 @@
+// Register-file tabs and recent files.
+#include "shell/file_class.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <boost/json.hpp>
+
+#include "core/data_module.h"
+#include "foundation/log.h"
+#include "foundation/text_conversion.h"
+#include "shell/metro_class.h"
+#include "shell/main_form.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "ui/control_registry.h"
+#include "ui/message_dialogs.h"
+#include "ui/metro_tile.h"
+#include "ui/office_controls.h"
+#include "ui/small_helpers.h"
+
+namespace json = boost::json;
+namespace so = SelectOption;
+
+namespace {
+
+TRegisterFileOpener g_opener;
+constexpr int kRecentPerCustomer = 6;
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+TAllData* Tables() { return DataModul() ? &DataModul()->Registry() : nullptr; }
+
+// One field of the first row the query gives; empty when none.
+std::string FirstValue(std::unique_ptr<TSQLTolvaTableDB> rows, const char* field) {
+  if (!rows || rows->RowCount() < 1) return {};
+  const int column = rows->FieldIndex(field);
+  return column < 0 ? std::string() : std::string(rows->GetU(1, column));
+}
+
+}  // namespace
+
+void SetRegisterFileOpener(TRegisterFileOpener opener) { g_opener = std::move(opener); }
+
+int RecentFileFontSize(const QString& fileName) {
+  if (fileName.size() < 22) return 11;
+  return fileName.size() <= 27 ? 9 : 8;
+}
+
+QString RecentFileCaption(const QString& fileName, const QString& company) {
+  return QStringLiteral("<p><FONT size=\"%1\"><B>%2</B></FONT><br>%3</p>")
+      .arg(RecentFileFontSize(fileName))
+      .arg(fileName.toHtmlEscaped(), company.toHtmlEscaped());
+}
+
+QString FitCompanyCaption(const QString& caption, int width) {
+  QFont font(QStringLiteral("Segoe UI"));
+  font.setPointSize(9);
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(caption) <= width) return caption;
+  QString cut = caption;
+  while (!cut.isEmpty() && metrics.horizontalAdvance(cut) > width) cut.chop(1);
+  cut.chop(3);
+  return cut + QStringLiteral(" ...");
+}
+
+TFileClass::TFileClass(TMetroClass& metro, TOfficeTabSet* tabSet, QStackedWidget* host, QList<TMetroTile*> recentTiles)
+    : metro_(metro), tabSet_(tabSet), host_(host), recentTiles_(std::move(recentTiles)) {
+  if (!tabSet_) return;
+  QObject::connect(tabSet_, &QTabBar::currentChanged, tabSet_, [this](int index) { ShowTab(index); });
+  QObject::connect(tabSet_, &QTabBar::tabCloseRequested, tabSet_, [this](int index) { CloseTab(index); });
+}
+
+QWidget* TFileClass::MakeTabPage(const TFileTab& tab) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("FileTab_") + QString::number(tab.FileID));
+  auto* layout = new QVBoxLayout(page);
+  auto* name = new QLabel(Utf8(tab.TableName), page);
+  name->setObjectName(QStringLiteral("lbl_filename"));
+  QFont font = name->font();
+  font.setPointSize(font.pointSize() + 4);
+  font.setBold(true);
+  name->setFont(font);
+  std::int64_t rows = 0;
+  if (TAllData* tables = Tables())
+    if (TBasicData* items = tables->GetObject(tab.LD)) rows = items->Count();
+  auto* count = new QLabel(QString::number(rows), page);
+  count->setObjectName(QStringLiteral("lbl_rowcount"));
+  layout->addWidget(name);
+  layout->addWidget(count);
+  layout->addStretch(1);
+  return page;
+}
+
+bool TFileClass::OpenDataFile(std::int64_t fileId) {
+  if (const int open = TabOfFile(fileId); open >= 0) {
+    tabSet_->setCurrentIndex(open);
+    metro_.ShowPage(kPageData);
+    return true;
+  }
+  TAllData* tables = Tables();
+  TBasicData* files = tables ? tables->GetObject(ldFiles) : nullptr;
+  if (!files || !g_opener) return false;
+  TFileTab tab;
+  tab.FileID = fileId;
+  std::unique_ptr<TSQLTolvaTableDB> row = files->SelectByID({"filename", "name", "no"}, 0, fileId);
+  if (!row || row->RowCount() < 1) return false;
+  const std::uint8_t result = g_opener(fileId, tab.Slots);
+  if (result != kFileOpened) {
+    TTolvaLog::Write(TLogLevel::Warning, "FileClass.Open", "file " + std::to_string(fileId) + " not opened: " +
+                                                              std::to_string(result));
+    return false;
+  }
+  tab.LD = tab.Slots.items;
+  tab.TableName = std::string(row->GetU(1, row->FieldIndex("name")));
+  tab.CompanyID = std::atoll(std::string(row->GetU(1, row->FieldIndex("no"))).c_str());
+  const QString caption = Utf8(row->GetU(1, row->FieldIndex("filename")));
+  tab.Grid = MakeTabPage(tab);
+  if (auto* name = tab.Grid->findChild<QLabel*>(QStringLiteral("lbl_filename"))) name->setText(caption);
+  host_->addWidget(tab.Grid);
+  tabs_.push_back(tab);
+  const int index = tabSet_->addTab(caption);
+  tabSet_->setCurrentIndex(index);
+  ShowTab(index);
+  metro_.ShowPage(kPageData);
+  return true;
+}
+
+void TFileClass::ShowTab(int index) {
+  if (index < 0 || index >= OpenCount() || !host_) return;
+  if (tabs_[index].Grid) host_->setCurrentWidget(tabs_[index].Grid);
+}
+
+int TFileClass::TabOfFile(std::int64_t fileId) const {
+  for (std::size_t i = 0; i < tabs_.size(); ++i)
+    if (tabs_[i].FileID == fileId) return static_cast<int>(i);
+  return -1;
+}
+
+bool TFileClass::CloseTab(int index) {
+  if (index < 0 && tabSet_) index = tabSet_->currentIndex();
+  if (index < 0 || index >= OpenCount()) return false;
+  const TFileTab tab = tabs_[index];
+  AddRecentFile(tab);
+  if (TAllData* tables = Tables()) CloseRegisterFile(*tables, tab.Slots);
+  delete tab.Grid.data();
+  tabs_.erase(tabs_.begin() + index);
+  if (tabSet_) tabSet_->removeTab(index);
+  if (tabs_.empty()) metro_.ShowPage(kPageHome);
+  return true;
+}
+
+void TFileClass::CloseAllFiles() {
+  while (!tabs_.empty()) {
+    const TFileTab tab = tabs_.back();
+    AddRecentFile(tab);
+    if (TAllData* tables = Tables()) CloseRegisterFile(*tables, tab.Slots);
+    delete tab.Grid.data();
+    tabs_.pop_back();
+  }
+  if (tabSet_)
+    while (tabSet_->count() > 0) tabSet_->removeTab(0);
+}
+
+void TFileClass::AddRecentFile(const TFileTab& tab) {
+  // Recording a recent file never stops a close.
+  try {
+    TAllData* tables = Tables();
+    TBasicData* local = tables ? tables->GetObject(ldLocalIni) : nullptr;
+    if (!local || tab.TableName.empty()) return;
+    const std::string customer = tables->State().CustomerCode;
+    std::unique_ptr<TSQLTolvaTableDB> rows =
+        local->Select({"n", "lic"}, {"recentfile", customer}, {"id"}, so::OrderBy, "id");
+    const int count = rows ? rows->RowCount() : 0;
+    const std::int64_t oldest = count > 0 ? rows->IDColumnHiddenValue(1) : 0;
+    const bool added = tables->StoreLocalValues(
+        "recentfile", {"lic", "fid", "lfile"},
+        {json::value(customer), json::value(std::to_string(tab.CompanyID)), json::value(tab.TableName)}, 2);
+    if (added && count >= kRecentPerCustomer && oldest > 0) local->DeleteRow(oldest);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Warning, "FileClass.Recent", e.what());
+  }
+}
+
+void TFileClass::FillRecentFiles() {
+  TAllData* tables = Tables();
+  int used = 0;
+  if (tables && tables->State().User.Active) {
+    TBasicData* local = tables->GetObject(ldLocalIni);
+    TBasicData* files = tables->GetObject(ldFiles);
+    TBasicData* companies = tables->GetObject(ldCompany);
+    std::unique_ptr<TSQLTolvaTableDB> rows =
+        local ? local->Select({"n"}, {"recentfile"}, {"id", "lic", "fid", "lfile"}, so::OrderBy, "id DESC") : nullptr;
+    for (int r = 1; rows && r <= rows->RowCount() && used < recentTiles_.size(); ++r) {
+      const std::string lic(rows->GetU(r, rows->FieldIndex("lic")));
+      const std::int64_t company = std::atoll(std::string(rows->GetU(r, rows->FieldIndex("fid"))).c_str());
+      const std::string lfile(rows->GetU(r, rows->FieldIndex("lfile")));
+      if (lic != tables->State().CustomerCode || !UserHasCompany(tables->State().User, company)) continue;
+      std::unique_ptr<TSQLTolvaTableDB> file = files ? files->Select({"name"}, {lfile}, {"id", "filename"}, 0, {}) : nullptr;
+      if (!file || file->RowCount() < 1) {
+        // The file is gone: its recent row goes too.
+        local->DeleteRow(rows->IDColumnHiddenValue(r));
+        continue;
+      }
+      QString companyCaption;
+      if (companies) {
+        std::unique_ptr<TSQLTolvaTableDB> c = companies->SelectByID({"n", "p"}, 0, company);
+        if (c && c->RowCount() > 0)
+          companyCaption = FormatWithParens(Utf8(c->GetU(1, c->FieldIndex("n"))), Utf8(c->GetU(1, c->FieldIndex("p"))));
+      }
+      TMetroTile* tile = recentTiles_[used++];
+      AllControls().GetObject(tile)->ID = file->IDColumnHiddenValue(1);
+      tile->setCaption(RecentFileCaption(Utf8(file->GetU(1, file->FieldIndex("filename"))),
+                                         FitCompanyCaption(companyCaption, tile->width() - 60)));
+      tile->show();
+    }
+  }
+  for (int i = used; i < recentTiles_.size(); ++i) recentTiles_[i]->hide();
+}

@@ -1,0 +1,73 @@
+// TFileClass: the tabs of the open register files on the data page and the
+// recently used files (local rows "recentfile", six per customer, shown on
+// the home page's tiles). Until the file grid exists, a file's tab shows the
+// file's name and its row count read from the store. Main thread.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/load_data.h"
+#include "store/register_files.h"
+
+class QStackedWidget;
+class QWidget;
+class TMetroClass;
+class TMetroTile;
+class TOfficeTabSet;
+
+struct TFileTab {
+  LoadData LD = ldNone;
+  std::string TableName;  // the file's name in the files table ("lfile" of a recent row)
+  std::int64_t CompanyID = 0;
+  std::int64_t FileID = 0;
+  TFileSlots Slots;
+  QPointer<QWidget> Grid;  // what the tab shows
+};
+
+// Opens a register file into its tables (the service client's job); the
+// shell sets it once the client exists.
+using TRegisterFileOpener = std::function<std::uint8_t(std::int64_t fileId, TFileSlots& slots)>;
+void SetRegisterFileOpener(TRegisterFileOpener opener);
+
+class TFileClass {
+ public:
+  TFileClass(TMetroClass& metro, TOfficeTabSet* tabSet, QStackedWidget* host, QList<TMetroTile*> recentTiles);
+
+  // Opens the file with that identifier in a new tab (or shows its tab); false when it cannot.
+  bool OpenDataFile(std::int64_t fileId);
+  // Index -1 closes the active tab; false when there is none.
+  bool CloseTab(int index);
+  void CloseAllFiles();
+  int TabOfFile(std::int64_t fileId) const;
+  int OpenCount() const { return static_cast<int>(tabs_.size()); }
+  const std::vector<TFileTab>& Tabs() const { return tabs_; }
+
+  // Records the file as recent: six rows per customer at most (the oldest goes).
+  void AddRecentFile(const TFileTab& tab);
+  // Shows the current customer's recent files that the user may see on the tiles.
+  void FillRecentFiles();
+  const QList<TMetroTile*>& RecentTiles() const { return recentTiles_; }
+
+ private:
+  QWidget* MakeTabPage(const TFileTab& tab);
+  void ShowTab(int index);
+
+  TMetroClass& metro_;
+  QPointer<TOfficeTabSet> tabSet_;
+  QPointer<QStackedWidget> host_;
+  QList<TMetroTile*> recentTiles_;
+  std::vector<TFileTab> tabs_;
+};
+
+// The tile caption of a recent file: its name sized by length and the company.
+QString RecentFileCaption(const QString& fileName, const QString& company);
+// Font size of a recent file's name: 11 below 22 characters, 9 up to 27, else 8.
+int RecentFileFontSize(const QString& fileName);
+// The company caption cut to fit width pixels in the tile font (" ..." appended when cut).
+QString FitCompanyCaption(const QString& caption, int width);

@@ -1,0 +1,176 @@
+// The login dialog.
+#include "shell/login_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <boost/json.hpp>
+
+#include "core/data_module.h"
+#include "foundation/field_validators.h"
+#include "foundation/tolva_exception.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "ui/edit_btn.h"
+#include "ui/edit_setup.h"
+#include "ui/form_translation.h"
+#include "ui/message_dialogs.h"
+#include "ui/office_controls.h"
+#include "ui/query_dialog.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+
+namespace {
+
+TLostPasswordRequest g_lostPassword;
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+TEditBtn* MakeEdit(QWidget* parent, const char* name, const char* label, int kind) {
+  auto* edit = new TEditBtn(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->SetLabelText(QString::fromUtf8(label));
+  SetupEditBtn(edit, kind, 0);
+  return edit;
+}
+
+void ShowErrorAt(TError code, std::vector<std::string> texts, TEditBtn* focus) {
+  ETolvaException(code, std::move(texts)).ShowError();
+  if (focus) focus->Edit()->setFocus();
+}
+
+}  // namespace
+
+void SetLostPasswordRequest(TLostPasswordRequest request) { g_lostPassword = std::move(request); }
+
+TLoginForm::TLoginForm(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("LoginForm"));
+  setProperty("helpContext", 1750);
+  group_ = new TOfficeGroupBox(QStringLiteral("  Login  "), this);
+  group_->setObjectName(QStringLiteral("gb_login"));
+  auto* layout = new QVBoxLayout(group_);
+  layout->setContentsMargins(12, 12, 12, 8);
+  user_ = MakeEdit(group_, "edt_user", "Uživatel", 5);
+  password_ = MakeEdit(group_, "edt_password", "Heslo", 8);
+  mail_ = MakeEdit(group_, "edt_usermail", "E-mail", 5);
+  for (TEditBtn* edit : {user_, password_, mail_}) {
+    layout->addWidget(edit);
+    edit->Edit()->installEventFilter(this);
+  }
+  group_->setMinimumWidth(323);
+  // The marking of edited values does not apply to a login.
+  const bool marked = UiSettings().Modified;
+  UiSettings().Modified = false;
+  try {
+    TranslateForm(this, UiTables() ? UiTables()->GetObject(ldTranslator) : nullptr);
+  } catch (...) {
+    UiSettings().Modified = marked;
+    throw;
+  }
+  UiSettings().Modified = marked;
+  const std::string mailPrompt = TranslatorFieldText(UiTables(), "edt_usermail", "t2");
+  if (!mailPrompt.empty()) mail_->setEmptyText(Utf8(mailPrompt));
+  PasswordCheck(false);
+}
+
+bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && dialog_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+      dialog_->done(kQueryCancelled);
+      return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // Return moves on; in the password field it never closes the dialog.
+      if (watched == user_->Edit()) {
+        password_->Edit()->setFocus();
+      } else if (watched == password_->Edit() && !mail_->isHidden()) {
+        mail_->Edit()->setFocus();
+      } else if (QPushButton* ok = dialog_->getButton(kQueryFirstButton)) {
+        if (watched == password_->Edit()) {
+          ok->setFocus();
+        } else {
+          ok->click();
+        }
+      }
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TLoginForm::PasswordCheck(bool checked) {
+  mail_->setVisible(checked);
+  // The box ends 8 pixels below the last field shown.
+  group_->layout()->activate();
+  group_->adjustSize();
+  if (QWidget* dialog = group_->window(); dialog && dialog != group_) dialog->adjustSize();
+}
+
+bool TLoginForm::QueryClose(TTolvaQueryDialog& dialog, int result) {
+  if (result != mrOk) return true;
+  const std::string user = user_->text().trimmed().toStdString();
+  const std::string password = password_->text().toStdString();
+  const QString mailText = mail_->isHidden() ? QString() : mail_->text().trimmed().toLower();
+  if (!mailText.isEmpty()) {
+    if (user.empty()) {
+      ShowErrorAt(TError::Err_value_required, {user_->LabelText().toStdString()}, user_);
+      return false;
+    }
+    QString hint;
+    if (!IsEmailListValid(mailText, hint)) {
+      ShowErrorAt(TError::Err_invalid_value, {mail_->LabelText().toStdString(), hint.toStdString()}, mail_);
+      return false;
+    }
+    const bool sent = g_lostPassword && g_lostPassword(user, mailText.toStdString());
+    if (!sent) {
+      ShowErrorAt(TError::Err_lost_password, {}, user_);
+      return false;
+    }
+    ShowInfoMessage(0, &dialog, mailText.toStdString());
+    return true;
+  }
+  TDataModul* dm = DataModul();
+  const bool loggedIn = dm && dm->Client().LoginUser(user, password);
+  if (!loggedIn) {
+    ShowErrorAt(TError::Err_login, {}, user_);
+    return false;
+  }
+  return true;
+}
+
+bool TLoginForm::Execute() {
+  const std::string instruction = TranslatedText(UiTables(), "popup_userlogin");
+  QString title = instruction.empty() ? QStringLiteral("Přihlásit uživatele") : Utf8(instruction);
+  title.remove(QStringLiteral("..."));
+  const std::string verify = TranslatorFieldText(UiTables(), "edt_usermail", "h");
+  TPanelDialogOptions options;
+  options.instruction = title.toStdString();
+  options.iconKind = qiShield;
+  options.iconName = QStringLiteral("ushield");
+  options.verificationText = verify.empty() ? "Zapomenuté heslo" : verify;
+  options.verifyChecked = false;
+  options.onShow = [this](TTolvaQueryDialog& dialog) {
+    dialog_ = &dialog;
+    if (QCheckBox* check = dialog.VerifyCheckBox())
+      connect(check, &QCheckBox::toggled, this, [this](bool on) { PasswordCheck(on); });
+    PasswordCheck(false);
+    user_->Edit()->setFocus();
+  };
+  options.onQueryClose = [this](TTolvaQueryDialog& dialog, int result) { return QueryClose(dialog, result); };
+  group_->setContentsMargins(0, 0, 0, 0);
+  const std::string record = ShowPanelDialog(this, {mrOk, mrCancel}, group_, options);
+  dialog_ = nullptr;
+  boost::system::error_code ec;
+  const boost::json::value value = boost::json::parse(record, ec);
+  return !ec && value.is_object() && value.as_object().contains("result") && value.at("result").to_number<int>() == mrOk;
+}
+
+bool TLoginForm::ShowLogin(QWidget* owner) {
+  TLoginForm form(owner);
+  return form.Execute();
+}

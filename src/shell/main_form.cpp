@@ -1,0 +1,731 @@
+// The main window: building, messages, closing, login and language.
+#include "shell/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <boost/json.hpp>
+#include <fstream>
+#include <sstream>
+
+#include "core/app_setting_json.h"
+#include "core/data_module.h"
+#include "foundation/files_folders.h"
+#include "foundation/json_list_texts.h"
+#include "foundation/log.h"
+#include "platform/window_messages.h"
+#include "shell/about_box.h"
+#include "shell/file_class.h"
+#include "shell/login_form.h"
+#include "shell/metro_class.h"
+#include "shell/news_html.h"
+#include "shell/program_version.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "ui/control_registry.h"
+#include "ui/glow_button.h"
+#include "ui/label_panel.h"
+#include "ui/menu_builders.h"
+#include "ui/message_dialogs.h"
+#include "ui/metro_tile.h"
+#include "ui/office_controls.h"
+#include "ui/office_pager.h"
+#include "ui/picture_store.h"
+#include "ui/theme_apply.h"
+#include "ui/theme_sheet.h"
+#include "ui/tolva_panel.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+
+namespace {
+
+TMainForm* g_mainForm = nullptr;
+
+constexpr int kHintPanel = 7;
+constexpr const char* kStatusFallbacks[] = {"Aktualizuji soubor", "Inicializuji program soubor", "Chyba připojení"};
+// Status pictures by index: idle, working, connection error, finished.
+constexpr const char* kStatusPictures[] = {"info", "REPORT_ARROW", "error", "CHECK"};
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+TMetroTile* MakeTile(QWidget* parent, const char* name, const QString& caption, int tag, const char* picture) {
+  auto* tile = new TMetroTile(parent);
+  tile->setObjectName(QLatin1String(name));
+  tile->setProperty("tag", tag);
+  if (picture) tile->setPicture(PictureByName(QLatin1String(picture), 32));
+  SetMetroTileCaption(tile, caption);
+  tile->setMinimumSize(170, 46);
+  return tile;
+}
+
+QWidget* Column(QWidget* parent, const char* name) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QLatin1String(name));
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(6);
+  return panel;
+}
+
+TDataModul* Module() { return DataModul(); }
+
+}  // namespace
+
+TMainForm* MainForm() { return g_mainForm; }
+
+TMainForm::TMainForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
+  setObjectName(QStringLiteral("MainForm"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setMinimumSize(660, 720);
+  resize(980, 892);
+  SetHelpContext(10);
+  BuildTopBar();
+  BuildStrip();
+  BuildPages();
+  BuildStatusBar();
+  messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
+  g_mainForm = this;
+}
+
+TMainForm::~TMainForm() {
+  metro_.reset();
+  if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+TMainForm* TMainForm::Create() {
+  TMainForm* form = MakeForm<TMainForm>();
+  form->SetHintPanelIndex(kHintPanel);
+  if (form->HelpButton()) {
+    QObject::disconnect(form->HelpButton(), &QToolButton::clicked, nullptr, nullptr);
+    QObject::connect(form->HelpButton(), &QToolButton::clicked, form, [form] { form->MainFormHelpClick(false); });
+  }
+  // The language button sits left of the help button.
+  form->languageButton_ = form->AddCaptionButton(110, 18, {});
+  form->languageButton_->setObjectName(QStringLiteral("LanguageButton"));
+  form->lngPopup_ = new QMenu(form->languageButton_);
+  form->lngPopup_->setObjectName(QStringLiteral("lngPopup"));
+  form->languageButton_->setMenu(form->lngPopup_);
+  form->languageButton_->setPopupMode(QToolButton::InstantPopup);
+  connect(form->lngPopup_, &QMenu::aboutToShow, form, [form] { form->FillLanguageMenu(); });
+  const QString language = DataModul() ? Utf8(DataModul()->State().GetLanguage()) : QStringLiteral("CZ");
+  form->languageButton_->setIcon(PictureIcon(language + QStringLiteral("FLAG")));
+  SetMainWindowHandle(form->Handle());
+  form->metro_ = std::make_unique<TMetroClass>(*form);
+  form->SetFormCaption();
+  TDataModul* dm = Module();
+  if (dm && dm->State().User.Active) {
+    form->loginButton_->setText(Utf8(dm->State().User.UserName));
+  } else {
+    form->LogoutClick(false);
+  }
+  return form;
+}
+
+void TMainForm::AfterCreate() {
+  TDataModul* dm = Module();
+  if (dm && (dm->State().AppSetting.Http || dm->CmdLine().Html)) {
+    // The local web server is not part of this build: the window shows as usual.
+    TTolvaLog::Write(TLogLevel::Warning, "MainForm", "the local web server is not part of this build");
+  }
+  SetMainWindowHandle(Handle());
+}
+
+TWindowHandle TMainForm::Handle() const { return messages_->Handle(); }
+
+// ---- building
+
+void TMainForm::BuildTopBar() {
+  auto* top = new QWidget(this);
+  top->setObjectName(QStringLiteral("PanelTop"));
+  top->setFixedHeight(45);
+  auto* layout = new QHBoxLayout(top);
+  // Room on the right for the help and language buttons the base form puts there.
+  layout->setContentsMargins(8, 4, 150, 4);
+  auto* logo = new QLabel(top);
+  logo->setObjectName(QStringLiteral("LogoImage"));
+  logo->setPixmap(PictureByName(QStringLiteral("MAINICON"), 32));
+  layout->addWidget(logo);
+  layout->addStretch(1);
+  btnsetup_ = new QToolButton(top);
+  btnsetup_->setObjectName(QStringLiteral("btnsetup"));
+  btnsetup_->setText(QStringLiteral("Nastavení"));
+  btnsetup_->setIcon(PictureIcon(HasPicture(QStringLiteral("SETUP")) ? QStringLiteral("SETUP") : QStringLiteral("HELP")));
+  btnsetup_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btnsetup_->setAutoRaise(true);
+  connect(btnsetup_, &QToolButton::clicked, this, &TMainForm::SettingsClick);
+  layout->addWidget(btnsetup_);
+  loginButton_ = new TTolvaGlowButton(top);
+  loginButton_->setObjectName(QStringLiteral("LoginButton"));
+  loginButton_->setFixedWidth(154);
+  loginPopup_ = new QMenu(loginButton_);
+  loginPopup_->setObjectName(QStringLiteral("loginpopup"));
+  auto* login = loginPopup_->addAction(QStringLiteral("Prihlasit Uzivatele"));
+  login->setObjectName(QStringLiteral("popup_userlogin"));
+  auto* logout = loginPopup_->addAction(QStringLiteral("Odhlasit Uzivatele"));
+  logout->setObjectName(QStringLiteral("popup_userlogout"));
+  loginPopup_->addSeparator()->setObjectName(QStringLiteral("N1"));
+  auto* edit = loginPopup_->addAction(QStringLiteral("Upravit uzivatele"));
+  edit->setObjectName(QStringLiteral("popup_useredit"));
+  edit->setEnabled(false);  // the user editor comes with the settings windows
+  connect(login, &QAction::triggered, this, [this] { QTimer::singleShot(30, this, &TMainForm::LoginClick); });
+  connect(logout, &QAction::triggered, this, [this] { QTimer::singleShot(30, this, [this] { LogoutClick(true); }); });
+  connect(loginPopup_, &QMenu::aboutToShow, this, [this] {
+    const bool loggedIn = Module() && Module()->State().User.Active;
+    const QList<QAction*> items = loginPopup_->actions();
+    for (int i = 0; i < items.size(); ++i) items[i]->setVisible(i == 0 ? !loggedIn : loggedIn);
+    SetFormCaption();
+  });
+  loginButton_->setDropDownButton(true);
+  loginButton_->setDropDownMenu(loginPopup_);
+  layout->addWidget(loginButton_);
+  FormLayout()->addWidget(top);
+}
+
+void TMainForm::BuildStrip() {
+  auto* strip = new TTolvaPanel(this);
+  strip->setObjectName(QStringLiteral("TolvaPanel"));
+  TLabelPanel* files = strip->GetPanel(strip->AddPanel());
+  files->setObjectName(QStringLiteral("Panel1"));
+  auto* filesLayout = new QHBoxLayout(files);
+  filesLayout->setContentsMargins(4, 4, 4, 4);
+  auto* fileMain = new TTolvaGlowButton(QStringLiteral("Vyberte soubor"), files);
+  fileMain->setObjectName(QStringLiteral("btn_filemain"));
+  fileMain->setMinimumWidth(108);
+  filesLayout->addWidget(fileMain);
+  TLabelPanel* modules = strip->GetPanel(strip->AddPanel());
+  modules->setObjectName(QStringLiteral("pnl_main"));
+  strip->SetClientAligned(modules);
+  auto* layout = new QHBoxLayout(modules);
+  layout->setContentsMargins(0, 4, 4, 4);
+  layout->setSpacing(0);
+  const std::pair<const char*, const char*> buttons[] = {
+      {"btn_ches", "CHES"},          {"btn_repacc", "Průmyslové havárie"}, {"btn_risk", "Hodnocení rizik"},
+      {"btn_label", "Etiketa"},      {"btn_cmr", "Přeprava"},              {"btn_repuser", "Vlastní reporty"},
+      {"btn_svhc", "Regulované latky"}, {"btn_reportother", "Ostatní reporty"}};
+  for (const auto& [name, caption] : buttons) {
+    auto* button = new TTolvaGlowButton(QString::fromUtf8(caption), modules);
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumWidth(72);
+    button->setFixedHeight(40);
+    button->setProperty("leftMargin", 16);
+    layout->addSpacing(16);
+    layout->addWidget(button);
+  }
+  layout->addStretch(1);
+  strip->setFixedHeight(64);
+  FormLayout()->addWidget(strip);
+}
+
+void TMainForm::BuildPages() {
+  pages_ = new TOfficePager(this);
+  pages_->setObjectName(QStringLiteral("MainPager"));
+  pages_->SetTabRowHeight(0);
+
+  // Page 0: home.
+  auto* home = new QWidget;
+  home->setObjectName(QStringLiteral("PanelMain"));
+  auto* homeLayout = new QHBoxLayout(home);
+  homeLayout->setContentsMargins(8, 8, 8, 8);
+  QWidget* left = Column(home, "PanelLeft");
+  left->layout()->addWidget(MakeTile(left, "mtr_help", QStringLiteral("Nápověda"), 1, "HELP"));
+  left->layout()->addWidget(MakeTile(left, "mtr_web", QStringLiteral("Web Tolva"), 2, "REPORT_HTML"));
+  left->layout()->addWidget(MakeTile(left, "mtr_outputdir", QStringLiteral("Výstupní adresář"), 0, "FILEPATH"));
+  static_cast<QVBoxLayout*>(left->layout())->addStretch(1);
+  QWidget* middle = Column(home, "PanelMainMiddle1");
+  middle->layout()->addWidget(MakeTile(middle, "mtr_legislativa", QStringLiteral("Legislativa"), 4, "TRANSLATOR"));
+  middle->layout()->addWidget(MakeTile(middle, "mtr_msdsmain", QStringLiteral("Bezpečnostní listy"), 5, "GHS07"));
+  middle->layout()->addWidget(MakeTile(middle, "mtr_doctemplate", QStringLiteral("Vzory dokumentů"), 3, "REPORT_EXCEL"));
+  middle->layout()->addWidget(MakeTile(middle, "mtr_eccs", QStringLiteral("Látky"), 5, "GHS02"));
+  static_cast<QVBoxLayout*>(middle->layout())->addStretch(1);
+  auto* version = new QLabel(middle);
+  version->setObjectName(QStringLiteral("versionlabel"));
+  version->setWordWrap(true);
+  version->setTextFormat(Qt::RichText);
+  version->hide();
+  middle->layout()->addWidget(version);
+  QWidget* right = Column(home, "PanelRight");
+  auto* recentTitle = new QLabel(QStringLiteral("Poslední soubory"), right);
+  recentTitle->setObjectName(QStringLiteral("lbl_recent"));
+  right->layout()->addWidget(recentTitle);
+  QWidget* files = Column(right, "PanelMainFiles");
+  files->layout()->setContentsMargins(0, 0, 0, 0);
+  for (const char* name : {"mtr_file0", "mtr_file1", "mtr_file2", "mtr_file3", "mtr_file5", "mtr_file4"}) {
+    auto* tile = MakeTile(files, name, {}, 100, nullptr);
+    tile->setFixedSize(240, 46);
+    tile->hide();
+    files->layout()->addWidget(tile);
+  }
+  right->layout()->addWidget(files);
+  static_cast<QVBoxLayout*>(right->layout())->addStretch(1);
+  QWidget* newsPanel = Column(home, "PanelMainMiddle2");
+  auto* newsTitle = new QLabel(QStringLiteral("Novinky"), newsPanel);
+  newsTitle->setObjectName(QStringLiteral("lbl_news"));
+  auto* news = new QTextBrowser(newsPanel);
+  news->setObjectName(QStringLiteral("mtr_news"));
+  news->setOpenLinks(false);
+  news->setFrameShape(QFrame::NoFrame);
+  connect(news, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+    // Only web addresses are handed to the desktop; anything else in a news text stays a text.
+    if (IsOpenableNewsLink(url.toString())) RunExternal(url.toString().toStdString(), {});
+  });
+  newsPanel->layout()->addWidget(newsTitle);
+  newsPanel->layout()->addWidget(news);
+  homeLayout->addWidget(left);
+  homeLayout->addWidget(middle);
+  homeLayout->addWidget(right);
+  homeLayout->addWidget(newsPanel, 1);
+  pages_->AddPage(home, QStringLiteral("PanelMain"));
+
+  // Page 1: settings; the settings hub moves in with the settings windows.
+  auto* setup = new QWidget;
+  setup->setObjectName(QStringLiteral("PanelSetup"));
+  auto* setupLayout = new QVBoxLayout(setup);
+  auto* setupTitle = new TLabelPanel(setup);
+  setupTitle->setObjectName(QStringLiteral("lbl_setup"));
+  setupTitle->setText(QStringLiteral("Nastavení"));
+  setupTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setupTitle->setFixedHeight(32);
+  setupLayout->addWidget(setupTitle);
+  setupLayout->addStretch(1);
+  pages_->AddPage(setup, QStringLiteral("PanelSetup"));
+
+  // Page 2: the register files.
+  auto* data = new QWidget;
+  data->setObjectName(QStringLiteral("PanelData"));
+  auto* dataLayout = new QVBoxLayout(data);
+  dataLayout->setContentsMargins(0, 0, 0, 0);
+  dataLayout->setSpacing(0);
+  auto* tabs = new TOfficeTabSet(data);
+  tabs->setObjectName(QStringLiteral("TabSet"));
+  tabs->setTabsClosable(true);
+  tabs->setExpanding(false);
+  dataLayout->addWidget(tabs);
+  auto* gridTop = new QWidget(data);
+  gridTop->setObjectName(QStringLiteral("PanelGridTop"));
+  auto* gridTopLayout = new QHBoxLayout(gridTop);
+  gridTopLayout->setContentsMargins(4, 2, 4, 2);
+  for (const auto& [name, caption] : {std::pair{"btn_filtersetting", ""}, std::pair{"btn_aou", "Provoz"}}) {
+    auto* button = new TTolvaGlowButton(QString::fromUtf8(caption), gridTop);
+    button->setObjectName(QLatin1String(name));
+    button->setEnabled(false);  // the file grid's commands come with the grid
+    gridTopLayout->addWidget(button);
+  }
+  auto* search = new QLineEdit(gridTop);
+  search->setObjectName(QStringLiteral("edt_search"));
+  search->setEnabled(false);
+  gridTopLayout->addWidget(search, 1);
+  auto* view = new TTolvaGlowButton(gridTop);
+  view->setObjectName(QStringLiteral("btn_view"));
+  view->setEnabled(false);
+  gridTopLayout->addWidget(view);
+  dataLayout->addWidget(gridTop);
+  auto* host = new QStackedWidget(data);
+  host->setObjectName(QStringLiteral("GridHost"));
+  dataLayout->addWidget(host, 1);
+  pages_->AddPage(data, QStringLiteral("PanelData"));
+
+  FormLayout()->addWidget(pages_, 1);
+}
+
+void TMainForm::BuildStatusBar() {
+  auto* bar = new TFormStatusBar(this);
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->AddPanel(20);  // 0: status picture and text
+  for (int i = 1; i <= 6; ++i) bar->AddPanel(1);
+  bar->AddPanel(0);   // 7: hints and progress
+  bar->AddPanel(54);  // 8: Caps Lock
+  progress_ = new QProgressBar(bar->Panel(kHintPanel));
+  progress_->setObjectName(QStringLiteral("StatusProgress"));
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  FormLayout()->addWidget(bar);
+  SetStatusPicture(0);
+}
+
+// ---- messages
+
+void TMainForm::HandleMessage(TWindowMessage& message) {
+  switch (message.message) {
+    case WM_SERVICE_PROGRESS: {
+      TThreadProgressInfo info;
+      ReadProgressMessage(message, info);
+      UpdateThreadStatus(info);
+      break;
+    }
+    case WM_ROW_UPDATE: {
+      const LoadData table = static_cast<LoadData>(message.wParam);
+      message.payload.clear();
+      if (metro_ && metro_->PageIndex() != kPageServer && (table == ldCompany || table == ldFiles))
+        metro_->RefreshRecentFiles();
+      if (FormStatusBar()) FormStatusBar()->update();
+      break;
+    }
+    case WM_DOWNLOAD_PROGRESS: {
+      TThreadProgressInfo info;
+      ReadProgressMessage(message, info);
+      if (info.Caption.find("setup.version") != std::string::npos) {
+        std::ifstream file(info.Caption, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        file.close();
+        std::remove(info.Caption.c_str());
+        if (metro_) metro_->ShowVersionInfo(QString::fromUtf8(text.str()).trimmed());
+      }
+      break;
+    }
+    case WM_SECOND_START:
+      EnsureRestored();
+      break;
+    case WM_FORCE_CLOSE:
+      ForceClose(message.lParam == 1);
+      break;
+    default:
+      message.payload.clear();
+  }
+}
+
+void TMainForm::SetStatusPicture(int index) {
+  statusPicture_ = index;
+  if (!FormStatusBar() || index < 0 || index > 3) return;
+  QLabel* panel = FormStatusBar()->Panel(0);
+  panel->setProperty("statusPicture", index);
+  panel->setPixmap(PictureByName(QLatin1String(kStatusPictures[index]), 16));
+}
+
+bool TMainForm::ProgressShown() const { return progress_ && !progress_->isHidden(); }
+
+void TMainForm::ShowProgressBar(bool on) {
+  if (!progress_) return;
+  QLabel* panel = FormStatusBar()->Panel(kHintPanel);
+  progress_->setGeometry(2, 3, std::max(60, std::min(200, panel->width() - 4)), std::max(8, panel->height() - 6));
+  progress_->setVisible(on);
+}
+
+void TMainForm::UpdateThreadStatus(const TThreadProgressInfo& info) {
+  if (!metro_ || metro_->PageIndex() == kPageServer || !FormStatusBar()) return;
+  TFormStatusBar* bar = FormStatusBar();
+  QLabel* text = bar->Panel(0);
+  progress_->setValue(static_cast<int>(std::clamp<std::int64_t>(info.Position, 0, 100)));
+  const bool reachable = Module() ? Module()->Client().Connected() : info.Kind != 5;
+  if (reachable) text->clear();
+  if (info.Kind == 1 || info.Kind == 3 || info.Kind == 5) {
+    if (!Translated()) Translate();
+    ShowProgressBar(false);
+    statusTexts_.clear();
+    for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "statusbar", "v"))) statusTexts_ << Utf8(t);
+    if (statusTexts_.size() < 3) {
+      statusTexts_.clear();
+      for (const char* t : kStatusFallbacks) statusTexts_ << QString::fromUtf8(t);
+    }
+  }
+  const QString caption = Utf8(info.Caption);
+  QString shown;
+  switch (info.Kind) {
+    case 0:
+      if (info.Position < 100 && reachable) ShowProgressBar(true);
+      SetStatusPicture(1);
+      break;
+    case 1:
+      SetStatusPicture(1);
+      shown = statusTexts_[0] + QLatin1Char(' ') + (info.Detail.empty() ? caption : Utf8(info.Detail));
+      break;
+    case 2:
+      SetStatusPicture(0);
+      ShowProgressBar(false);
+      break;
+    case 3:
+      shown = statusTexts_[1] + QLatin1Char(' ') + caption;
+      break;
+    case 4:
+      ShowProgressBar(false);
+      SetStatusPicture(3);
+      break;
+    case 5:
+      SetStatusPicture(2);
+      shown = statusTexts_[2];
+      break;
+    default:
+      break;
+  }
+  // Panel 0 carries the picture and, after it, the text (picture plus text width + 26).
+  if (!shown.isEmpty() || info.Kind == 1 || info.Kind == 3 || info.Kind == 5) {
+    text->setPixmap({});
+    text->setText(shown);
+  }
+  const QString current = text->text();
+  const int width = current.isEmpty() ? 20 : text->fontMetrics().horizontalAdvance(current) + 26;
+  text->setFixedWidth(width);
+  if (current.isEmpty()) SetStatusPicture(statusPicture_);
+  text->setToolTip(current);
+}
+
+void TMainForm::EnsureRestored() {
+  if (metro_ && metro_->PageIndex() == kPageServer) return;  // the server page comes with the web server
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::ForceClose(bool skipSnapshot) {
+  forcedClose_ = true;
+  if (TDataModul* dm = Module()) dm->SetWriteSnapshot(!skipSnapshot && dm->DatabaseReady() && dm->WriteSnapshot());
+  close();
+}
+
+void TMainForm::SessionEnding() {
+  if (closing_) return;
+  TDataModul* dm = Module();
+  forcedClose_ = true;
+  if (dm) {
+    // Nothing may pull into the store while it is written and freed.
+    dm->Client().SetUpdateActive(false);
+    dm->Client().PauseUpdate();
+    if (metro_) metro_->Files().CloseAllFiles();
+    dm->SetWriteSnapshot(dm->DatabaseReady() && dm->WriteSnapshot());
+    dm->SaveSnapshot();
+  }
+  closing_ = true;
+  close();
+}
+
+// ---- closing
+
+bool TMainForm::QueryClose() {
+  if (forcedClose_ || !metro_ || metro_->PageIndex() == kPageServer) return true;
+  return ShowNumberedMessage(11, {}, {mrYes, mrNo}, this, "Opravdu chcete ukončit program ?", mrNo) == mrYes;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!closing_ && !QueryClose()) {
+    event->ignore();
+    return;
+  }
+  TAdvToolBarFormPatched::closeEvent(event);  // stores the placement
+  if (!closing_ && metro_ && metro_->PageIndex() != kPageHome) {
+    try {
+      metro_->Files().CloseAllFiles();
+    } catch (const std::exception& e) {
+      TTolvaLog::Write(TLogLevel::Error, "MainForm.Close", e.what());
+      std::_Exit(0);
+    }
+  }
+  closing_ = true;
+  event->accept();
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && firstActivation_) {
+    firstActivation_ = false;
+    QTimer::singleShot(0, this, &TMainForm::FirstActivation);
+  }
+  return TAdvToolBarFormPatched::event(event);
+}
+
+void TMainForm::FirstActivation() {
+  TDataModul* dm = Module();
+  if (!dm || dm->DatabaseReady()) return;
+  dm->SetWriteSnapshot(false);
+  try {
+    dm->Client().ForceUpdate(1000000);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Warning, "MainForm.Activate", e.what());
+  }
+  if (dm->Client().TestConnection()) {
+    dm->SetWriteSnapshot(true);
+  } else if (metro_) {
+    metro_->ShowPage(kPageSetup);
+  }
+}
+
+// ---- keys and size
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && metro_) {
+    if (metro_->PageIndex() == kPageSetup) {
+      metro_->ShowPreviousPage();
+    } else if (metro_->PageIndex() == kPageData) {
+      metro_->Files().CloseTab(-1);
+    } else {
+      close();
+    }
+    return;
+  }
+  if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
+    SettingsClick();
+    return;
+  }
+  if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ControlModifier)) {
+    ShowHelp(this, HelpContext());
+    return;
+  }
+  TAdvToolBarFormPatched::keyPressEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  TAdvToolBarFormPatched::resizeEvent(event);
+  if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
+  const bool wide = width() > 780;
+  for (const char* name : {"PanelMainMiddle2"})
+    if (auto* news = findChild<QWidget*>(QLatin1String(name))) news->setVisible(wide);
+  const int w = width();
+  int buttonWidth = 72, margin = 16;
+  if (w >= 600 && w < 720) {
+    buttonWidth = 68, margin = 2;
+  } else if (w >= 720 && w < 770) {
+    buttonWidth = 69, margin = 6;
+  } else if (w >= 770 && w < 820) {
+    buttonWidth = 71, margin = 12;
+  }
+  if (auto* strip = findChild<QWidget*>(QStringLiteral("pnl_main"))) {
+    auto* layout = static_cast<QHBoxLayout*>(strip->layout());
+    for (int i = 0; i < layout->count(); ++i) {
+      if (QLayoutItem* item = layout->itemAt(i); item->spacerItem() && item->spacerItem()->sizeHint().width() != margin)
+        item->spacerItem()->changeSize(margin, 0);
+      if (QWidget* button = layout->itemAt(i)->widget()) {
+        button->setMinimumWidth(buttonWidth);
+        button->setProperty("leftMargin", margin);
+      }
+    }
+    layout->invalidate();
+  }
+}
+
+// ---- colours, caption, pages
+
+void TMainForm::ApplyColours() {
+  TAdvToolBarFormPatched::ApplyColours();
+  const TTolvaColors& theme = CurrentTheme();
+  QList<QWidget*> controls;
+  QList<int> kinds;
+  for (const char* name : {"LoginButton", "btn_aou", "btn_view"})
+    if (auto* w = findChild<QWidget*>(QLatin1String(name))) controls << w, kinds << 0;
+  for (const char* name : {"lbl_news", "lbl_recent"})
+    if (auto* w = findChild<QWidget*>(QLatin1String(name))) controls << w, kinds << 1;
+  if (auto* tabs = findChild<QWidget*>(QStringLiteral("TabSet"))) controls << tabs, kinds << 1;
+  if (auto* strip = findChild<QWidget*>(QStringLiteral("pnl_main")))
+    for (auto* button : strip->findChildren<TTolvaGlowButton*>()) controls << button, kinds << 3;
+  ApplyThemeColours(theme, controls, kinds);
+  if (auto* gridTop = findChild<QWidget*>(QStringLiteral("PanelGridTop"))) {
+    gridTop->setAutoFillBackground(true);
+    QPalette palette = gridTop->palette();
+    palette.setColor(QPalette::Window, ToQColor(theme.Ribbon));
+    gridTop->setPalette(palette);
+  }
+  if (metro_) metro_->ApplyColours();
+}
+
+void TMainForm::RegisterOpenChanged(bool open) {
+  for (const char* name : {"btn_ches", "btn_repuser", "btn_risk", "btn_label", "btn_cmr"})
+    if (auto* button = findChild<QWidget*>(QLatin1String(name))) button->setEnabled(open);
+}
+
+void TMainForm::SetFormCaption() {
+  setWindowTitle(QStringLiteral(" Tolva v ") + QString::fromStdString(ProgramFullVersion()));
+}
+
+void TMainForm::SettingsClick() {
+  if (!metro_) return;
+  if (metro_->PageIndex() != kPageSetup) {
+    metro_->ShowPage(kPageSetup);
+  } else {
+    metro_->ShowPreviousPage();
+  }
+}
+
+void TMainForm::MainFormHelpClick(bool fromTile) {
+  if (fromTile || !metro_ || metro_->PageIndex() != kPageHome) {
+    ShowHelp(this, HelpContext());
+    return;
+  }
+  TAboutBox* about = MakeForm<TAboutBox>(this);
+  about->exec();
+  delete about;
+}
+
+// ---- login
+
+void TMainForm::LoginClick() {
+  TDataModul* dm = Module();
+  if (!dm) return;
+  if (TLoginForm::ShowLogin(this) && dm->State().User.Active) {
+    loginButton_->setText(Utf8(dm->State().User.UserName));
+    if (metro_) metro_->RefreshRecentFiles();
+  }
+  SetFormCaption();
+  if (dm->State().Verbose) {
+    boost::json::object user{{"Active", dm->State().User.Active}, {"Id", dm->State().User.Id},
+                             {"UserName", dm->State().User.UserName}};
+    dm->LogEvent("Datamodul.State.ActiveUser", boost::json::serialize(user));
+  }
+}
+
+void TMainForm::LogoutClick(bool fromUser) {
+  TDataModul* dm = Module();
+  if (dm) dm->Client().LogoutUser();
+  if (!dm || !dm->State().User.Active) {
+    const QString login = loginPopup_->actions().value(0) ? loginPopup_->actions().value(0)->text() : QString();
+    loginButton_->setText(login.section(QLatin1Char(' '), 0, 0));
+    if (fromUser && metro_) {
+      metro_->Files().CloseAllFiles();
+      metro_->ShowPage(kPageHome);
+      metro_->RefreshRecentFiles();
+    }
+  }
+  SetFormCaption();
+}
+
+// ---- language
+
+void TMainForm::FillLanguageMenu() {
+  lngPopup_->clear();
+  const QString current = Module() ? Utf8(Module()->State().GetLanguage()) : QString();
+  ::FillLanguageMenu(lngPopup_, current, "t", [this](QAction* item) {
+    if (!item) return;
+    const QString code = Utf8(AllControls().GetObject(item)->Value);
+    QTimer::singleShot(30, this, [this, code] { SwitchLanguage(code); });
+  });
+}
+
+void TMainForm::SwitchLanguage(const QString& code) {
+  TDataModul* dm = Module();
+  if (!dm || languageSwitching_ || code.isEmpty() || code.toStdString() == dm->State().GetLanguage()) return;
+  languageSwitching_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool switched = false;
+  try {
+    switched = dm->LoadLanguageData(code.toStdString());
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Error, "MainForm.Language", e.what());
+  }
+  if (!switched) {
+    dm->SetWriteSnapshot(false);  // the store may be half switched: keep the old snapshot
+  } else {
+    if (metro_) {
+      metro_->Files().CloseAllFiles();
+      if (metro_->PageIndex() == kPageData) metro_->ShowPage(kPageHome);
+    }
+    Translate();
+    dm->CacheTexts();
+  }
+  QApplication::restoreOverrideCursor();
+  if (switched) {
+    dm->Registry().StoreLocalRow(AppSettingToJson(dm->State().AppSetting), "ls");
+    languageButton_->setIcon(PictureIcon(code + QStringLiteral("FLAG")));
+    if (metro_) {
+      metro_->RefreshRecentFiles();
+      metro_->ShowNews();
+    }
+  }
+  languageSwitching_ = false;
+}

@@ -1,0 +1,106 @@
+// TMainForm: the desktop program's main window. A top bar (settings and
+// login), the strip of module buttons, the four pages that TMetroClass
+// switches and a status bar that follows the update pull. It receives the
+// threads' messages (WM_USER, +2, +4), the second start's WM_USER+8 and the
+// forced close WM_USER+11; its close asks first, stores the placement and
+// closes the register files. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+
+#include "foundation/thread_progress.h"
+#include "ui/base_form.h"
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTextBrowser;
+class QToolButton;
+class TMessageWindow;
+class TMetroClass;
+class TMetroTile;
+class TOfficePager;
+class TTolvaGlowButton;
+
+class TMainForm : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Makes the window with its base part, the pages and the home page shown.
+  static TMainForm* Create();
+  // After the main block made the window: the server page or the normal start.
+  void AfterCreate();
+
+  void ApplyColours() override;
+  void RegisterOpenChanged(bool open) override;
+
+  // The status-bar view of thread progress (WM_USER).
+  void UpdateThreadStatus(const TThreadProgressInfo& info);
+  // WM_USER+8: brings the window to the front.
+  void EnsureRestored();
+  // WM_USER+11: closes without asking; skipSnapshot keeps the old snapshot.
+  void ForceClose(bool skipSnapshot);
+  // The session ends: writes the snapshot now and lets the close pass.
+  void SessionEnding();
+
+  void SetFormCaption();
+  // Login menu actions; logout without a sender keeps the open files.
+  void LoginClick();
+  void LogoutClick(bool fromUser);
+  // Switches the data and interface language; the current one does nothing.
+  void SwitchLanguage(const QString& code);
+  // The caption help button: the about box on the home page, else the help.
+  void MainFormHelpClick(bool fromTile);
+  void SettingsClick();
+
+  TWindowHandle Handle() const;
+  TMetroClass* Metro() const { return metro_.get(); }
+  TOfficePager* Pages() const { return pages_; }
+  TTolvaGlowButton* LoginButton() const { return loginButton_; }
+  QMenu* LoginPopup() const { return loginPopup_; }
+  bool ForcedClose() const { return forcedClose_; }
+  // Status texts after loading (the three fallbacks without the row).
+  const QStringList& StatusTexts() const { return statusTexts_; }
+  int StatusPicture() const { return statusPicture_; }
+  bool ProgressShown() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void BuildTopBar();
+  void BuildStrip();
+  void BuildPages();
+  void BuildStatusBar();
+  void HandleMessage(TWindowMessage& message);
+  void FirstActivation();
+  bool QueryClose();
+  void SetStatusPicture(int index);
+  void ShowProgressBar(bool on);
+  void FillLanguageMenu();
+
+  std::unique_ptr<TMetroClass> metro_;
+  TMessageWindow* messages_ = nullptr;
+  TOfficePager* pages_ = nullptr;
+  QToolButton* btnsetup_ = nullptr;
+  TTolvaGlowButton* loginButton_ = nullptr;
+  QMenu* loginPopup_ = nullptr;
+  QMenu* lngPopup_ = nullptr;
+  QToolButton* languageButton_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QStringList statusTexts_;
+  int statusPicture_ = 0;
+  bool firstActivation_ = true;
+  bool forcedClose_ = false;
+  bool languageSwitching_ = false;
+  bool closing_ = false;
+};
+
+// The main window while it exists.
+TMainForm* MainForm();

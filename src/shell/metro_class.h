@@ -1,0 +1,50 @@
+// TMetroClass: the main window's four pages (0 home, 1 settings, 2 data,
+// 3 server) and the home page: news, the new-version label and the recent
+// file tiles; it owns the register-file tabs (TFileClass). Main thread.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class TFileClass;
+class TMainForm;
+class TOfficePager;
+class QLabel;
+class QTextBrowser;
+class QWidget;
+
+inline constexpr int kPageHome = 0;
+inline constexpr int kPageSetup = 1;
+inline constexpr int kPageData = 2;
+inline constexpr int kPageServer = 3;
+
+class TMetroClass {
+ public:
+  // Finds the pages and shows the home page (the first switch runs in full).
+  explicit TMetroClass(TMainForm& window);
+  ~TMetroClass();
+
+  void ShowPage(int page);
+  void ShowPreviousPage() { ShowPage(previousPage_); }
+  int PageIndex() const { return pageIndex_; }
+  int PreviousPage() const { return previousPage_; }
+
+  void RefreshRecentFiles();
+  // The new-version label, once the offered version text is known.
+  void ShowVersionInfo(const QString& offeredVersion);
+  void ShowNews();
+  // Colours of the home page's panels, labels and tiles.
+  void ApplyColours();
+
+  TFileClass& Files() const { return *files_; }
+  TMainForm& Window() const { return window_; }
+  QWidget* FindHomePanel(const QString& name) const;
+
+ private:
+  TMainForm& window_;
+  TOfficePager* pager_;
+  std::unique_ptr<TFileClass> files_;
+  int pageIndex_ = kPageData;
+  int previousPage_ = kPageHome;
+};

@@ -1,0 +1,49 @@
+// What the window tests of the shell share: a data module on a temporary
+// folder whose service client is scripted (logins, connection), and the
+// seed translations in a language.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/data_module.h"
+#include "support/temp_dir.h"
+#include "ui_test_support.h"
+
+// The data module's client without a data service: "secret" is every user's
+// password; the connection is up or down as the test says.
+class TScriptedClient : public IDataModuleClient {
+ public:
+  explicit TScriptedClient(tState& state) : state_(state) {}
+  bool CreateUpdateThread(int) override { return true; }
+  void SetUpdateActive(bool) override {}
+  void PauseUpdate() override {}
+  void ForceUpdate(int) override {}
+  void SwitchAccount() override {}
+  bool LoginUser(const std::string& user, const std::string& password) override;
+  void LogoutUser() override;
+  bool TestConnection() override { return connected; }
+  std::string TemplateFile(const std::string&, const std::string&, const std::string&) override { return {}; }
+  bool Connected() const override { return connected; }
+  void StopThreads() override {}
+
+  static inline bool connected = true;
+  static inline int logins = 0;
+
+ private:
+  tState& state_;
+};
+
+// A data module (the scripted client, no log) and the seed translations.
+class TShellFixture {
+ public:
+  explicit TShellFixture(const std::string& language = "CZ");
+  ~TShellFixture();
+  TDataModul& Module() { return *module_; }
+  TSeedTables& Seed() { return *seed_; }
+
+ private:
+  testing_support::TempDir data_, settings_;
+  std::unique_ptr<TDataModul> module_;
+  std::unique_ptr<TSeedTables> seed_;
+};
