@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,12 @@ class TSQLTolvaTableDB {
   // A result of its own with the source's columns, column types, identifiers and
   // rows (not its options); changing one leaves the other as it is.
   static std::unique_ptr<TSQLTolvaTableDB> CreateCopy(const TSQLTolvaTableDB& source);
+  // A result of its own made of text columns and rows given by the caller
+  // (a missing cell is null), with the identifiers hidden; rows beyond the
+  // identifiers are left out, short rows end in nulls.
+  static std::unique_ptr<TSQLTolvaTableDB> CreateForRows(
+      std::vector<std::string> names, const std::vector<std::int64_t>& ids,
+      const std::vector<std::vector<std::optional<std::string>>>& rows);
 
   // Column types by table: the fixed columns of the register tables, or for a
   // data-file table (ldtableN) its column definitions as (name, type code):

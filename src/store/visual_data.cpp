@@ -1,6 +1,8 @@
 // TVisualData: grid bindings of a table.
 #include "store/visual_data.h"
 
+#include <algorithm>
+
 TVisualData::TVisualData(TAllData& registry, bool createTable, LoadData value)
     : TBasicData(registry, createTable, value) {}
 
@@ -19,6 +21,19 @@ TGridBinding* TVisualData::AddWrap(std::unique_ptr<TGridBinding> wrap) {
   std::lock_guard lock(wrapsLock_);
   wraps_.push_back(std::move(wrap));
   return wraps_.back().get();
+}
+
+bool TVisualData::RemoveWrap(const TGridBinding* wrap) {
+  std::unique_ptr<TGridBinding> found;
+  {
+    std::lock_guard lock(wrapsLock_);
+    auto it = std::find_if(wraps_.begin(), wraps_.end(), [wrap](const auto& w) { return w.get() == wrap; });
+    if (it == wraps_.end()) return false;
+    found = std::move(*it);
+    wraps_.erase(it);
+  }
+  found.reset();
+  return true;
 }
 
 bool TVisualData::RemoveLastWrap() {

@@ -41,6 +41,8 @@ class TVisualData : public TBasicData {
   TGridBinding* AddWrap(std::unique_ptr<TGridBinding> wrap);
   // Frees the binding added last; false when there is none.
   bool RemoveLastWrap();
+  // Frees that binding (windows close in any order); false when it is not registered.
+  bool RemoveWrap(const TGridBinding* wrap);
   std::size_t WrapCount() const;
   // Hands rows changed by a merge to every binding, newest first: added and
   // updated rows are re-read with the binding's own condition and merged on

@@ -1,0 +1,103 @@
+// Column definitions. Both "cols" documents are JSON arrays of arrays; items
+// missing at the end count as 0 (an empty type text), so short rows of older
+// definitions still load.
+#include "store/columns_loader.h"
+
+#include <boost/json.hpp>
+
+#include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/column_queries.h"
+#include "store/result_table.h"
+
+namespace json = boost::json;
+
+namespace {
+
+std::string TextItem(const json::array& a, std::size_t k) {
+  if (k >= a.size() || a[k].is_null()) return {};
+  if (a[k].is_string()) return std::string(a[k].as_string());
+  return json::serialize(a[k]);
+}
+
+std::int64_t NumberItem(const json::array& a, std::size_t k) {
+  if (k >= a.size()) return 0;
+  if (a[k].is_int64()) return a[k].as_int64();
+  if (a[k].is_uint64()) return static_cast<std::int64_t>(a[k].as_uint64());
+  if (a[k].is_double()) return static_cast<std::int64_t>(a[k].as_double());
+  if (a[k].is_string()) return UTF8ToInt64Def(std::string(a[k].as_string()), 0);
+  return 0;
+}
+
+json::array ArrayOf(std::string_view text) {
+  json::error_code ec;
+  json::value v = json::parse(text, ec);
+  if (ec || !v.is_array()) return {};
+  return std::move(v.as_array());
+}
+
+bool BoolText(std::string_view text) {
+  return text == "1" || text == "true" || text == "True" || text == "TRUE" || text == "-1";
+}
+
+}  // namespace
+
+TColumnsInfo LoadColumnsInfo(TAllData& tables, const std::string& tableName, const std::string& language) {
+  TColumnsInfo cols;
+  LoadData source = ldTranslator;
+  if (!language.empty() && language != tables.State().GetLanguage()) {
+    source = ldExtTranslator;
+    if (!tables.LoadLanguageTable(language, "tolva", ldExtTranslator, "translator")) return cols;
+  }
+  TBasicData* info = tables.GetObject(ldTableInfo);
+  TBasicData* translator = tables.GetObject(source);
+  if (!info || !translator) return cols;
+  const std::string key = StripTrailingDigits(tableName);
+  auto structure = info->Select({"n"}, {key}, {"cols", "m", "i", "ic"}, 0, "");
+  if (!structure || !structure->HasData()) return cols;
+  for (const json::value& inner : ArrayOf(structure->GetU(1, 0))) {
+    if (!inner.is_array()) continue;
+    const json::array& a = inner.as_array();
+    TColumnInfo c;
+    c.FieldName = TextItem(a, 0);
+    c.TypeCode = ParseTypeCode(TextItem(a, 1));
+    c.ValueKind = EditKindOfType(c.TypeCode);
+    c.Alignment = AlignmentOfType(c.TypeCode);
+    c.PerLanguage = c.TypeCode == 2;
+    c.MaxLength = static_cast<std::int32_t>(NumberItem(a, 2));
+    c.SortType = static_cast<std::uint8_t>(NumberItem(a, 3));
+    c.Display = static_cast<std::uint8_t>(NumberItem(a, 4));
+    cols.push_back(std::move(c));
+  }
+  if (cols.empty()) return cols;
+  const std::string_view flag = structure->GetU(1, 1);
+  cols.front().TableFlag = structure->IsNull(1, 1) || flag.empty() || BoolText(flag);
+  if (!structure->IsNull(1, 2)) cols.front().IndexIntField = std::string(structure->GetU(1, 2));
+  if (!structure->IsNull(1, 3)) cols.front().IndexCharField = std::string(structure->GetU(1, 3));
+  // Captions: the row of the key whose "typ" is 1 (stored as a number or a text).
+  auto texts = translator->Select({"n"}, {key}, {"cols", "t", "typ"}, 0, "");
+  for (int row = 1; texts && row <= texts->RowCount(); ++row) {
+    if (UTF8ToInt64Def(texts->GetU(row, 2), -1) != 1) continue;
+    for (const json::value& inner : ArrayOf(texts->GetU(row, 0))) {
+      if (!inner.is_array()) continue;
+      const json::array& a = inner.as_array();
+      const int i = IndexOfColumn(cols, TextItem(a, 0));
+      if (i < 0) continue;
+      TColumnInfo& c = cols[static_cast<std::size_t>(i)];
+      c.Caption = TextItem(a, 1);
+      c.Width = static_cast<std::int32_t>(NumberItem(a, 2));
+      c.Visible = c.Width != -1;
+    }
+    SetColumnsTitle(cols, std::string(texts->GetU(row, 1)));
+    break;
+  }
+  return cols;
+}
+
+TColumnsInfo LoadColumnsInfoOf(TAllData& tables, LoadData ld, const std::string& language) {
+  TBasicData* table = tables.GetObject(ld);
+  return table ? LoadColumnsInfo(tables, table->TableName(), language) : TColumnsInfo{};
+}

@@ -1,0 +1,50 @@
+// TGridDelegate: paints the cells of a list grid: striped and marked rows,
+// grid lines, pictures (pictograms, labels), links, struck-through texts,
+// the search hits in bold on the highlight colour, and the line after the
+// last fixed column. Row heights come from the model's height cache.
+// Main thread.
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <string>
+#include <vector>
+
+// The fifteen list colours of the theme, in their order.
+struct TGridColors {
+  QColor fixed, firstLine, secondLine, selected, search, header, marked, line, markedFont, font, font2, font3,
+      selectedFont, searchFont, headerFont;
+};
+
+// What the delegate needs to know of its binder while painting.
+struct TGridPaintState {
+  TGridColors colors;
+  std::string searchText;            // folded
+  bool wordSearch = false;
+  std::vector<int> searchColumns;
+  std::vector<std::string> fields;   // field name per column
+  int fixedCount = 0;                // fixed columns (display order)
+  int pictureSize = 22;              // edge of a picture in a cell
+};
+
+class TGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  explicit TGridDelegate(QObject* parent = nullptr);
+  TGridPaintState& State() { return state_; }
+  const TGridPaintState& State() const { return state_; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+  // The part of a shown text that the search hit, as [start, length) in the
+  // text; length 0 when nothing is to be highlighted in that column.
+  std::pair<int, int> HitRange(const QString& text, int column) const;
+  // Left margin of the text in a cell (room for the check box in column 0).
+  static int TextMargin() { return 4; }
+
+ private:
+  TGridPaintState state_;
+};

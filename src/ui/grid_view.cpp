@@ -1,0 +1,199 @@
+// The list grid's view. Rows scroll per item (offsets in whole rows), row
+// heights come from the model's cache, so 100 000 rows lay out without
+// measuring each of them.
+#include "ui/grid_view.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "ui/grid_delegate.h"
+#include "ui/grid_model.h"
+
+TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  setSectionsClickable(true);
+  setSectionsMovable(true);
+  setHighlightSections(false);
+  setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setStretchLastSection(false);
+}
+
+void TGridHeader::SetCheckBox(bool shown) {
+  checkBox_ = shown;
+  viewport()->update();
+}
+
+void TGridHeader::SetCheckState(Qt::CheckState state) {
+  if (state_ == state) return;
+  state_ = state;
+  viewport()->update();
+}
+
+QRect TGridHeader::CheckBoxRect() const {
+  const int pos = sectionViewportPosition(0);
+  return QRect(pos + 4, (height() - 13) / 2, 13, 13);
+}
+
+void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  painter->save();
+  QHeaderView::paintSection(painter, checkBox_ && logicalIndex == 0 ? rect : rect, logicalIndex);
+  painter->restore();
+  if (!checkBox_ || logicalIndex != 0) return;
+  QStyleOptionButton box;
+  box.rect = QRect(rect.left() + 4, rect.top() + (rect.height() - 13) / 2, 13, 13);
+  box.state = QStyle::State_Enabled;
+  box.state |= state_ == Qt::Checked ? QStyle::State_On : (state_ == Qt::PartiallyChecked ? QStyle::State_NoChange : QStyle::State_Off);
+  style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+}
+
+void TGridHeader::mousePressEvent(QMouseEvent* event) {
+  if (checkBox_ && event->button() == Qt::LeftButton && CheckBoxRect().adjusted(-2, -2, 2, 2).contains(event->position().toPoint())) {
+    emit checkBoxClicked();
+    return;
+  }
+  if (event->button() == Qt::RightButton) {
+    emit sortRemoved();
+    return;
+  }
+  QHeaderView::mousePressEvent(event);
+}
+
+TGridView::TGridView(QWidget* parent)
+    : QTreeView(parent), header_(new TGridHeader(this)), delegate_(new TGridDelegate(this)) {
+  setHeader(header_);
+  setItemDelegate(delegate_);
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(false);
+  setAllColumnsShowFocus(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setSortingEnabled(false);
+  setWordWrap(true);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setDefaultDropAction(Qt::CopyAction);
+}
+
+TGridView::~TGridView() = default;
+
+void TGridView::SetGridModel(TGridModel* model) {
+  model_ = model;
+  setModel(model);
+  if (fixed_) {
+    fixed_->setModel(model);
+    if (model) fixed_->setSelectionModel(selectionModel());
+  }
+}
+
+void TGridView::SetFixedCount(int count) {
+  fixedCount_ = std::max(0, count);
+  delegate_->State().fixedCount = fixedCount_;
+  if (fixedCount_ == 0) {
+    if (fixed_) fixed_->hide();
+    viewport()->update();
+    return;
+  }
+  if (!fixed_) {
+    fixed_ = new QTreeView(this);
+    fixed_->setObjectName(QStringLiteral("vt_fixed"));
+    fixed_->setItemDelegate(delegate_);
+    fixed_->setRootIsDecorated(false);
+    fixed_->setItemsExpandable(false);
+    fixed_->setUniformRowHeights(false);
+    fixed_->setAllColumnsShowFocus(true);
+    fixed_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fixed_->setSelectionMode(selectionMode());
+    fixed_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixed_->setFrameShape(QFrame::NoFrame);
+    fixed_->setFocusPolicy(Qt::NoFocus);
+    fixed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fixed_->header()->setSectionsMovable(false);
+    fixed_->header()->setStretchLastSection(false);
+    fixed_->setModel(model());
+    fixed_->setSelectionModel(selectionModel());
+    connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+      if (fixed_) fixed_->setColumnWidth(logical, size);
+      PlaceFixedView();
+    });
+    connect(header(), &QHeaderView::sectionMoved, this, [this] { SyncFixedColumns(); });
+    connect(fixed_, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+      if (model_ && i.isValid()) emit rowDoubleClicked(model_->TableRowOf(i.row()));
+    });
+  }
+  SyncFixedColumns();
+  fixed_->show();
+  viewport()->stackUnder(fixed_);
+}
+
+void TGridView::SyncFixedColumns() {
+  if (!fixed_ || !model()) return;
+  const int n = model()->columnCount();
+  for (int logical = 0; logical < n; ++logical) {
+    const int visual = header()->visualIndex(logical);
+    fixed_->setColumnHidden(logical, visual >= fixedCount_ || header()->isSectionHidden(logical));
+    fixed_->setColumnWidth(logical, header()->sectionSize(logical));
+    const int fixedVisual = fixed_->header()->visualIndex(logical);
+    if (fixedVisual != visual) fixed_->header()->moveSection(fixedVisual, visual);
+  }
+  fixed_->header()->setFixedHeight(header()->height());
+  PlaceFixedView();
+}
+
+void TGridView::PlaceFixedView() {
+  if (!fixed_ || fixedCount_ == 0) return;
+  int width = 0;
+  for (int visual = 0; visual < fixedCount_ && visual < header()->count(); ++visual) {
+    const int logical = header()->logicalIndex(visual);
+    if (!header()->isSectionHidden(logical)) width += header()->sectionSize(logical);
+  }
+  fixed_->header()->setFixedHeight(header()->height());
+  fixed_->setGeometry(frameWidth(), frameWidth(), width, viewport()->height() + header()->height());
+}
+
+void TGridView::RelayoutRows() {
+  scheduleDelayedItemsLayout();
+  if (fixed_) {
+    // The fixed view keeps its own item layout.
+    fixed_->reset();
+    fixed_->setSelectionModel(selectionModel());
+  }
+}
+
+void TGridView::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  PlaceFixedView();
+}
+
+void TGridView::updateGeometries() {
+  QTreeView::updateGeometries();
+  PlaceFixedView();
+}
+
+void TGridView::scrollContentsBy(int dx, int dy) {
+  QTreeView::scrollContentsBy(dx, dy);
+  if (fixed_ && dy != 0) fixed_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TGridView::paintEvent(QPaintEvent* event) {
+  if (model_ && model_->rowCount() == 0 && model_->LiveRowCount() > 0 && !emptyText_.isEmpty()) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(QPoint(2, 2 + fontMetrics().ascent()), emptyText_);
+    return;
+  }
+  QTreeView::paintEvent(event);
+}
+
+void TGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex i = indexAt(event->position().toPoint());
+  QTreeView::mouseDoubleClickEvent(event);
+  if (model_ && i.isValid()) emit rowDoubleClicked(model_->TableRowOf(i.row()));
+}

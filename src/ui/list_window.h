@@ -1,0 +1,140 @@
+// TvtForm: the list window of one register table: a grid bound to the rows
+// of the table's query through a grid binder, with the search edit in the
+// title strip, the edit strip, the bottom strip (check, order, filter,
+// export, Ok / Cancel / Close) and four status panels. It remembers its
+// layout per table and full-screen state, checks rows up to a limit and
+// narrows its rows as the user types. The editable list and the register
+// lists derive from it. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/base_form.h"
+#include "ui/list_layout.h"
+
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QAction;
+class TBasicData;
+class TAllData;
+class TGridView;
+class TGridTextFiller;
+class TLabelPanel;
+class TSQLTolvaTableDB;
+class TTolvaGlowButton;
+class TVgWrap;
+class ICellTextProvider;
+
+// What an opener (or a descendant) sets before the window fills itself.
+struct TvtFormOptions {
+  std::uint16_t queryOptions = 0;
+  int checkMode = 1;          // 1 rows carry check boxes, -1 they do not
+  int multiCheck = 0;         // 1 several rows, -1 one row, 0 the table's flag decides
+  std::string layoutSuffix;   // "_I" for lists embedded in the settings hub
+  std::string placementKey;   // empty: the table's name + suffix
+  ICellTextProvider* provider = nullptr;  // the cells' shown texts (default: as stored)
+};
+
+class TvtForm : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  TvtForm(QWidget* owner, TBasicData* data, TvtFormOptions options = {});
+  ~TvtForm() override;
+
+  static constexpr std::int32_t kNoLimit = 2147483647;
+  // Header box: rows checked at most by one click.
+  static constexpr int kHeaderCheckLimit = 15000;
+  // Lists above this size fill their texts in the background.
+  static constexpr int kBackgroundFillRows = 10000;
+
+  bool CreateOK() const { return createOK_; }
+  TVgWrap* Binder() const { return wrap_; }
+  TGridView* Tree() const { return vt_; }
+  QLineEdit* SearchEdit() const { return edt_search_; }
+  TTolvaGlowButton* ExportButton() const { return btn_export_; }
+  QMenu* SearchPopup() const { return searchPopup_; }
+  TSQLTolvaTableDB* Rows() const { return rows_.get(); }
+  const TLastTableSetting& Layout() const { return layout_; }
+
+  // --- check mode
+  void SetCheckLimit(std::int32_t limit);
+  std::int32_t CheckLimit() const { return checkLimit_; }
+  void OnCheck(bool& allowed, Qt::CheckState newState);
+  bool IsCheckMode() const { return options_.checkMode == 1; }
+  void UpdateCheckState();
+  // The checked rows (the caller owns the table).
+  std::unique_ptr<TSQLTolvaTableDB> VTGetValues() const;
+  void SetRowsHidden(const std::vector<std::int64_t>& ids, bool hide);
+  // Rows of the header check box click: uncheck all, or check up to the limit.
+  void HeaderCheckClick();
+
+  // --- search
+  bool WordSearch = false;
+  void edt_filterChange();
+  void chck_wordsClick(QAction* item);
+  // A column item (or "all") of the search popup was clicked.
+  void ChangeSearchColumns(QAction* item);
+  void ClearSearch();
+
+  // Status panels 0 to 2 from the counts; found is -1 for plain lists.
+  void OnSearchResult(int shown, int visible, int found, int checked);
+  QString StatusText(int panel) const;
+
+  // Called when the background fill of a large list ended.
+  std::function<void()> OnDataReady;
+  bool DataReady() const { return dataReady_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void FormCreate();
+  std::unique_ptr<TSQLTolvaTableDB> LoadRows();
+  void FillSearchPopup();
+  void StoreLayout();
+  std::string Text(std::string_view key, int column = 1) const;
+  int WindowMode() const;
+
+  TvtFormOptions options_;
+  TBasicData* data_;
+  TAllData* allData_ = nullptr;
+  std::unique_ptr<TSQLTolvaTableDB> rows_;
+  std::unique_ptr<TSQLTolvaTableDB> texts_;
+  TVgWrap* wrap_ = nullptr;                 // owned by the table, or by ownWrap_
+  std::unique_ptr<TVgWrap> ownWrap_;        // a table that keeps no binders
+  TGridTextFiller* filler_ = nullptr;
+  TLastTableSetting layout_;
+  std::string layoutName_;
+  std::vector<std::string> visibleNames_;
+  std::int32_t checkLimit_ = kNoLimit;
+  std::array<QString, 3> checkTexts_;
+  int checkState_ = 0;
+  bool createOK_ = false;
+  bool dataReady_ = true;
+  bool destroying_ = false;
+
+  TLabelPanel* panelTop_ = nullptr;
+  QLineEdit* edt_search_ = nullptr;
+  TGridView* vt_ = nullptr;
+  TLabelPanel* panelFilter_ = nullptr;
+  QWidget* panelEdit_ = nullptr;
+  TTolvaGlowButton* btn_check_ = nullptr;
+  TTolvaGlowButton* btn_sortresult_ = nullptr;
+  TTolvaGlowButton* btn_export_ = nullptr;
+  TTolvaGlowButton* btn_exportfast_ = nullptr;
+  QPushButton* btn_ok_ = nullptr;
+  QPushButton* btn_cancel_ = nullptr;
+  QPushButton* btn_close_ = nullptr;
+  QMenu* vtPopup_ = nullptr;
+  QMenu* searchPopup_ = nullptr;
+  QAction* popupSelect_ = nullptr;
+};

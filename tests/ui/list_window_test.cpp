@@ -1,0 +1,382 @@
+// The list window on 100 000 product rows: search (word mode, highlight,
+// checked rows), sorting by two columns, hiding by ID, checks with the limit,
+// rows changed by the update pull while a search is set, saved layouts and
+// row heights by picture marks, and a screenshot of all of it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCollator>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollBar>
+
+#include "foundation/error_presenter.h"
+#include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
+#include "grid_fixture.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "store/sqlite_store.h"
+#include "store/visual_data.h"
+#include "ui/glow_button.h"
+#include "ui/grid_binder.h"
+#include "ui/grid_view.h"
+#include "ui/list_window.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class RecordingPresenter : public IErrorPresenter {
+ public:
+  int ShowTextMessage(const TErrorBox& box) override {
+    shown.push_back(box.message);
+    return 1;
+  }
+  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
+  void SendErrorReport(const ETolvaException&) override {}
+  std::vector<std::string> shown;
+};
+
+// One window over the 100 000 rows serves most tests (opening one takes
+// seconds under the sanitizers); each test starts from its plain state.
+class ListWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetErrorPresenter(&presenter_);
+    TGridFixture::Get().Tables().StoreLocalRow("{}", "view" + TGridFixture::Get().Products()->TableName());
+  }
+  void TearDown() override { SetErrorPresenter(nullptr); }
+  static void TearDownTestSuite() {
+    shared_.reset();
+    TGridFixture::Free();
+  }
+
+  static TvtForm& Shared() {
+    if (!shared_) shared_ = Open();
+    TvtForm& form = *shared_;
+    TVgWrap* wrap = form.Binder();
+    if (form.WordSearch) form.chck_wordsClick(nullptr);
+    Search(form, QString());
+    wrap->ShowIDs({});
+    wrap->UncheckAll();
+    wrap->MultiCheck = true;
+    form.SetCheckLimit(TvtForm::kNoLimit);
+    wrap->SortByColumn(fcName, Qt::AscendingOrder);
+    return form;
+  }
+  static inline std::unique_ptr<TvtForm> shared_;
+
+  static std::unique_ptr<TvtForm> Open(TvtFormOptions options = {}) {
+    options.provider = &TGridFixture::Get().Provider();
+    std::unique_ptr<TvtForm> form(MakeForm<TvtForm>(nullptr, TGridFixture::Get().Products(), options));
+    form->resize(980, 600);
+    return form;
+  }
+  static void Search(TvtForm& form, const QString& text) {
+    form.SearchEdit()->setText(text);
+    form.Binder()->FlushSearch();
+  }
+  static std::string NameAt(TvtForm& form, int visibleRow) {
+    TGridModel* m = form.Binder()->Model();
+    return std::string(m->CellText(m->TableRowOf(visibleRow), fcName));
+  }
+
+  RecordingPresenter presenter_;
+};
+
+TEST_F(ListWindowTest, SearchFoldsDiacriticsHighlightsAndKeepsCheckedRows) {
+  TvtForm* form = &Shared();
+  ASSERT_TRUE(form->CreateOK());
+  TGridModel* model = form->Binder()->Model();
+  ASSERT_EQ(model->rowCount(), TGridFixture::kRows);
+  EXPECT_FALSE(form->ExportButton()->isEnabled());
+  EXPECT_FALSE(form->ExportButton()->toolTip().isEmpty());
+
+  // Two blanks before the word leave only the word in the edit.
+  Search(*form, QStringLiteral("  zlutoucky KUN"));
+  EXPECT_EQ(form->SearchEdit()->text(), QStringLiteral("zlutoucky KUN"));
+  ASSERT_EQ(model->rowCount(), 2380);  // ids divisible by 42
+  for (int v = 0; v < model->rowCount(); v += 97) EXPECT_EQ(NameAt(*form, v).rfind("Žluťoučký kůň", 0), 0u);
+  EXPECT_TRUE(form->StatusText(2).contains(QStringLiteral("2380")));
+  const QString name = UTF8ToStr(NameAt(*form, 0));
+  const auto [start, length] = form->Tree()->Delegate()->HitRange(name, fcName);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(length, 13);  // every letter of "Žluťoučký kůň"
+  EXPECT_EQ(form->Tree()->Delegate()->HitRange(QStringLiteral("P-00042"), fcCode).second, 0);
+
+  // A longer text narrows the rows shown; another text searches all rows again.
+  Search(*form, QStringLiteral("zlutoucky kun 4"));
+  EXPECT_EQ(model->rowCount(), 265);  // ids divisible by 42 that begin with 4
+  Search(*form, QStringLiteral("ku"));
+  EXPECT_EQ(model->rowCount(), 16666);
+  // A checked row stays outside word mode whatever it holds.
+  Search(*form, QString());
+  const int row1 = model->TableRowOfID(1);
+  form->Binder()->RequestCheck(row1, Qt::Checked);
+  Search(*form, QStringLiteral("kun"));
+  EXPECT_EQ(model->rowCount(), 16667);
+  EXPECT_GE(model->VisibleRowOf(row1), 0);
+  // Word mode: "kun" stands alone, "ku" only begins a word; the checked row must match too.
+  form->chck_wordsClick(nullptr);
+  form->Binder()->FlushSearch();
+  EXPECT_EQ(model->rowCount(), 16666);
+  EXPECT_LT(model->VisibleRowOf(row1), 0);
+  Search(*form, QStringLiteral("ku"));
+  EXPECT_EQ(model->rowCount(), 0);
+  Search(*form, QStringLiteral("koncentrat"));  // in brackets
+  EXPECT_EQ(model->rowCount(), 16666);
+  form->chck_wordsClick(nullptr);
+  Search(*form, QString());
+  EXPECT_EQ(model->rowCount(), TGridFixture::kRows);
+}
+
+TEST_F(ListWindowTest, SearchColumnsFollowThePopup) {
+  TvtForm* form = &Shared();
+  QMenu* columns = form->SearchPopup()->findChild<QMenu*>(QStringLiteral("popup_columns"));
+  ASSERT_NE(columns, nullptr);
+  QList<QAction*> items = columns->actions();
+  // Unchecking one of all columns searches that column alone.
+  items[fcCode]->setChecked(false);
+  form->ChangeSearchColumns(items[fcCode]);
+  EXPECT_EQ(form->Binder()->Model()->SearchColumns(), std::vector<int>{fcCode});
+  Search(*form, QStringLiteral("p-00042"));
+  EXPECT_EQ(form->Binder()->Model()->rowCount(), 2);  // ids 42 and 50042
+  // Unchecking the last checked column checks the first one again.
+  items[fcCode]->setChecked(false);
+  form->ChangeSearchColumns(items[fcCode]);
+  form->Binder()->FlushSearch();
+  EXPECT_EQ(form->Binder()->Model()->SearchColumns(), std::vector<int>{fcName});
+  EXPECT_EQ(form->Binder()->Model()->rowCount(), 0);
+  // "All" searches every column again.
+  items.back()->setChecked(true);
+  form->ChangeSearchColumns(items.back());
+  EXPECT_EQ(form->Binder()->Model()->SearchColumns().size(), static_cast<std::size_t>(fcColumnCount));
+}
+
+TEST_F(ListWindowTest, SortsByTwoColumnsWithCzechCollation) {
+  TvtForm* form = &Shared();
+  TVgWrap* wrap = form->Binder();
+  TGridModel* model = wrap->Model();
+  // Opened sorted by the first column, in Czech order (Č after C, Ř after R, Ž last).
+  EXPECT_EQ(NameAt(*form, 0).rfind("Barva", 0), 0u);
+  EXPECT_EQ(NameAt(*form, model->rowCount() - 1).rfind("Žluťoučký", 0), 0u);
+  wrap->SetExtendedSort({{fcAmount, 0, soInt}, {fcName, 1, soString}});
+  QCollator collator{QLocale("cs_CZ")};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  for (int v = 1; v < model->rowCount(); v += 37) {
+    const int a = model->TableRowOf(v - 1);
+    const int b = model->TableRowOf(v);
+    const double x = UTF8ToFloatAny(model->CellText(a, fcAmount));
+    const double y = UTF8ToFloatAny(model->CellText(b, fcAmount));
+    ASSERT_LE(x, y) << v;
+    if (x == y) {
+      EXPECT_GE(collator.compare(model->CellString(a, fcName), model->CellString(b, fcName)), 0) << v;
+    }
+  }
+  // Statement codes: EUH last, plain codes by number.
+  wrap->SortByColumn(fcStatements, Qt::AscendingOrder);
+  EXPECT_EQ(model->CellText(model->TableRowOf(0), fcStatements), "H300");
+  EXPECT_EQ(model->CellText(model->TableRowOf(model->rowCount() - 1), fcStatements), "EUH066");
+}
+
+TEST_F(ListWindowTest, HidesAndShowsRowsByID) {
+  TvtForm* form = &Shared();
+  TVgWrap* wrap = form->Binder();
+  form->SetRowsHidden({1, 2, 3, 42, 999999}, true);
+  EXPECT_EQ(wrap->HiddenCount(), 4);
+  EXPECT_EQ(wrap->Model()->rowCount(), TGridFixture::kRows - 4);
+  EXPECT_TRUE(form->StatusText(0).startsWith(QString::number(TGridFixture::kRows - 4)));
+  // A search never shows hidden rows; clearing it leaves them hidden.
+  Search(*form, QStringLiteral("zlutoucky kun"));
+  EXPECT_EQ(wrap->Model()->rowCount(), 2379);
+  Search(*form, QString());
+  EXPECT_EQ(wrap->Model()->rowCount(), TGridFixture::kRows - 4);
+  form->SetRowsHidden({42}, false);
+  EXPECT_EQ(wrap->HiddenCount(), 3);
+  form->SetRowsHidden({}, false);
+  EXPECT_EQ(wrap->Model()->rowCount(), TGridFixture::kRows);
+}
+
+TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
+  TvtForm* form = &Shared();
+  TVgWrap* wrap = form->Binder();
+  ASSERT_TRUE(wrap->MultiCheck);
+  form->SetCheckLimit(5);
+  EXPECT_EQ(wrap->CheckRows(false, 5, true), 5);
+  const int sixth = wrap->Model()->TableRowOf(10);
+  wrap->RequestCheck(sixth, Qt::Checked);
+  EXPECT_EQ(wrap->CheckedCount(), 5);
+  EXPECT_EQ(presenter_.shown.size(), 1u);
+  EXPECT_EQ(form->Tree()->GridHeader()->HeaderCheckState(), Qt::PartiallyChecked);
+  // Checked rows come back in tree order with the captions as columns.
+  auto checked = form->VTGetValues();
+  ASSERT_EQ(checked->RowCount(), 5);
+  EXPECT_EQ(checked->GetU(0, 0), "Název");
+  EXPECT_EQ(checked->IDColumnHiddenValue(1), wrap->RowID(wrap->Model()->TableRowOf(0)));
+  wrap->CheckedOrder = {wrap->RowID(wrap->Model()->TableRowOf(4))};
+  EXPECT_EQ(form->VTGetValues()->IDColumnHiddenValue(5), wrap->CheckedOrder[0]);
+  // Header box: any checked row unchecks all; then it checks the shown rows up to 15000.
+  form->HeaderCheckClick();
+  EXPECT_EQ(wrap->CheckedCount(), 0);
+  EXPECT_EQ(form->Tree()->GridHeader()->HeaderCheckState(), Qt::Unchecked);
+  Search(*form, QStringLiteral("zlutoucky"));
+  form->HeaderCheckClick();
+  EXPECT_EQ(wrap->CheckedCount(), 14285);  // every row shown
+  EXPECT_EQ(form->Tree()->GridHeader()->HeaderCheckState(), Qt::PartiallyChecked);
+  Search(*form, QString());
+  form->HeaderCheckClick();
+  form->HeaderCheckClick();
+  EXPECT_EQ(wrap->CheckedCount(), TvtForm::kHeaderCheckLimit);
+  // One-at-a-time checking ignores the limit and keeps one row.
+  wrap->UncheckAll();
+  wrap->MultiCheck = false;
+  form->SetCheckLimit(0);
+  wrap->RequestCheck(wrap->Model()->TableRowOf(0), Qt::Checked);
+  wrap->RequestCheck(wrap->Model()->TableRowOf(1), Qt::Checked);
+  EXPECT_EQ(wrap->CheckedCount(), 1);
+  EXPECT_EQ(wrap->Model()->CheckState(wrap->Model()->TableRowOf(1)), Qt::Checked);
+}
+
+TEST_F(ListWindowTest, PulledRowsArriveWhileSearching) {
+  TvtForm* form = &Shared();
+  TVgWrap* wrap = form->Binder();
+  Search(*form, QStringLiteral("zlutoucky kun"));
+  ASSERT_EQ(wrap->Model()->rowCount(), 2380);
+  // The store changes: a new matching row, row 42 renamed, row 84 deleted.
+  TBasicData* products = TGridFixture::Get().Products();
+  const std::string table = products->SqlName();
+  products->Store().ExecuteBatch("INSERT INTO " + table +
+                                 "(ID, Lang, Data) VALUES (100001, 'CZ', json_object('nazev_prod', 'Žluťoučký kůň nový', "
+                                 "'prod_id', 'P-NEW', 'mnozstvi', 5));"
+                                 "UPDATE " + table + " SET Data = json_set(Data, '$.nazev_prod', 'Modrý lak 42') WHERE ID = 42;"
+                                 "DELETE FROM " + table + " WHERE ID = 84;");
+  TUpdateRecordArray updates = {{uaAdded, 100001}, {uaUpdated, 42}, {uaDeleted, 84}, {uaIgnored, 126}};
+  dynamic_cast<TVisualData*>(products)->SynchronizeGrids(updates);
+  QApplication::processEvents();
+  TGridModel* model = wrap->Model();
+  EXPECT_EQ(model->rowCount(), 2379);
+  EXPECT_GE(model->VisibleRowOf(model->TableRowOfID(100001)), 0);
+  EXPECT_LT(model->VisibleRowOf(model->TableRowOfID(42)), 0);
+  EXPECT_EQ(model->TableRowOfID(84), -1);
+  EXPECT_EQ(model->LiveRowCount(), TGridFixture::kRows);
+  Search(*form, QString());
+  EXPECT_EQ(model->rowCount(), TGridFixture::kRows);
+  EXPECT_EQ(model->CellText(model->TableRowOfID(42), fcName), "Modrý lak 42");
+  // The store as it was, through the pull again: row 84 comes back.
+  products->Store().ExecuteBatch("DELETE FROM " + table + " WHERE ID = 100001;"
+                                 "UPDATE " + table + " SET Data = json_set(Data, '$.nazev_prod', '" +
+                                 TGridFixture::NameOf(42) + "') WHERE ID = 42;"
+                                 "INSERT INTO " + table + "(ID, Lang, Data) VALUES (84, 'CZ', json_object('nazev_prod', '" +
+                                 TGridFixture::NameOf(84) + "', 'prod_id', 'P-00084', 'h', 'H225, H319', 'ghs', 'GHS02,GHS07', "
+                                 "'url', '', 'mnozstvi', 84));");
+  TUpdateRecordArray back = {{uaDeleted, 100001}, {uaUpdated, 42}, {uaAdded, 84}};
+  dynamic_cast<TVisualData*>(products)->SynchronizeGrids(back);
+  EXPECT_EQ(model->rowCount(), TGridFixture::kRows);
+  EXPECT_EQ(model->CellText(model->TableRowOfID(84), fcName), TGridFixture::NameOf(84));
+  EXPECT_EQ(model->TableRowOfID(100001), -1);
+}
+
+TEST_F(ListWindowTest, LayoutIsRestoredPerTableAndState) {
+  {
+    auto form = Open();
+    QHeaderView* header = form->Tree()->header();
+    header->moveSection(header->visualIndex(fcName), 2);
+    header->resizeSection(fcCode, 150);
+    form->Tree()->SetFixedCount(1);
+    form->Binder()->SortByColumn(fcAmount, Qt::DescendingOrder);
+  }
+  auto form = Open();
+  QHeaderView* header = form->Tree()->header();
+  EXPECT_EQ(header->visualIndex(fcName), 2);
+  EXPECT_EQ(header->sectionSize(fcCode), 150);
+  EXPECT_EQ(form->Tree()->FixedCount(), 1);
+  EXPECT_EQ(form->Binder()->SortColumn(), fcAmount);
+  TGridModel* model = form->Binder()->Model();
+  EXPECT_EQ(model->CellText(model->TableRowOf(0), fcAmount), "96");
+  // The full-screen layout has its own row; the normal one stays as it was.
+  const std::string name = TGridFixture::Get().Products()->TableName();
+  TLastTableSetting full = form->Layout();
+  full.views[0].ColWidths.assign(full.views[0].ColWidths.size(), 77);
+  full.Save(TGridFixture::Get().Tables(), name, 2);
+  TLastTableSetting normal;
+  ASSERT_TRUE(normal.Load(TGridFixture::Get().Tables(), ldMSDS, name, {}, "", 0));
+  EXPECT_EQ(normal.views[0].ColWidths[header->visualIndex(fcCode)], 150);
+  TLastTableSetting loadedFull;
+  ASSERT_TRUE(loadedFull.Load(TGridFixture::Get().Tables(), ldMSDS, name, {}, "", 2));
+  EXPECT_EQ(loadedFull.n, "view" + name + "_fscr");
+  EXPECT_EQ(loadedFull.views[0].ColWidths[0], 77);
+  // A layout of another column count is not applied; an excluded table loads none.
+  TLastTableSetting wrongCount = normal;
+  EXPECT_FALSE(wrongCount.ApplyToTree(*form->Tree(), {"a", "b"}, -2, -1));
+  TLastTableSetting excluded;
+  EXPECT_FALSE(excluded.Load(TGridFixture::Get().Tables(), ldTemp, "temp", {ldTemp}, "", 0));
+}
+
+TEST_F(ListWindowTest, RowHeightsFollowPictureMarks) {
+  auto rows = TGridFixture::Get().Products()->Select({}, {}, {"nazev_prod", "prod_id", "h", "ghs", "url", "mnozstvi"}, 0, "");
+  TGridView view;
+  view.resize(900, 400);
+  TVgWrap wrap(nullptr, LdTable(0), rows.get(), &view);
+  wrap.SortingEnabled = false;
+  wrap.SetProvider(&TGridFixture::Get().Provider());
+  wrap.SetFieldNames({"nazev_prod", "prod_id", "h", "ghs", "url", "mnozstvi"});
+  wrap.SetCaptions({"Název", "Kód", "H", "Piktogramy", "Odkaz", "Množství"});
+  wrap.SetSortTypes({soString, soString, soHP, soNoSort, soString, soInt});
+  wrap.Refresh();
+  TGridModel* model = wrap.Model();
+  const int twoPictures = model->TableRowOfID(3);  // "GHS02,GHS07"
+  const int onePicture = model->TableRowOfID(4);
+  EXPECT_EQ(model->RowHeight(twoPictures), 94);
+  EXPECT_LT(model->RowHeight(onePicture), 94);
+  EXPECT_GE(model->RowHeight(onePicture), 15);
+  // A height the user set stays until a column width changes; a change of the
+  // pictogram column also drops the picture heights.
+  model->SetMarks(onePicture, static_cast<std::uint8_t>(model->Marks(onePicture) | rmUserHeight));
+  model->SetStoredHeight(onePicture, 120);
+  EXPECT_EQ(model->RowHeight(onePicture), 120);
+  model->ClearHeights();
+  EXPECT_EQ(model->RowHeight(onePicture), 120);
+  wrap.ColumnWidthChanged(fcPictograms);
+  EXPECT_LT(model->RowHeight(twoPictures), 94);
+  EXPECT_LT(model->RowHeight(onePicture), 120);
+}
+
+TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
+  auto rows = TSQLTolvaTableDB::CreateForRows({"nazev_prod", "url"}, {7, 8}, {{"Lak 7", std::nullopt}, {"Olej 8", ""}});
+  TGridTestProvider failing;
+  failing.failOnName = true;
+  TGridView view;
+  TVgWrap wrap(nullptr, ldMSDS, rows.get(), &view);
+  wrap.SetProvider(&failing);
+  wrap.SetFieldNames({"nazev_prod", "url"});
+  wrap.SetCaptions({"Název", "Odkaz"});
+  wrap.SetSortTypes({soString, soString});
+  wrap.Refresh();
+  TGridModel* model = wrap.Model();
+  EXPECT_EQ(model->CellText(model->TableRowOfID(7), 0), "Lak 7");
+  EXPECT_EQ(model->CellText(model->TableRowOfID(7), 1), "");  // a null cell shows nothing
+  EXPECT_EQ(model->CellText(model->TableRowOfID(8), 1), "");
+  // With two rows and nothing shown the list says so instead of painting rows.
+  wrap.HideIDs({7, 8});
+  EXPECT_EQ(model->rowCount(), 0);
+  EXPECT_EQ(wrap.RowCount(), 2);
+}
+
+TEST_F(ListWindowTest, Screenshot) {
+  TvtForm* form = &Shared();
+  form->show();
+  form->Tree()->header()->resizeSection(fcName, 230);
+  form->Tree()->SetFixedCount(1);
+  Search(*form, QStringLiteral("barva"));
+  form->Binder()->SelectIndex(2);
+  form->Binder()->RequestCheck(form->Binder()->Model()->TableRowOf(1), Qt::Checked);
+  QApplication::processEvents();
+  form->Tree()->horizontalScrollBar()->setValue(60);
+  QApplication::processEvents();
+  const QString path = QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/list_window.png");
+  EXPECT_TRUE(form->grab().save(path));
+}
+
+}  // namespace
