@@ -34,7 +34,9 @@ endfunction()
 # once with the flags the test programs share (call before tolva_test_dir).
 function(tolva_test_pch)
   add_library(tolva_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/pch_anchor.cpp)
-  target_link_libraries(tolva_test_pch PRIVATE tolva_foundation GTest::gtest GTest::gmock)
+  # Only what every test program links: its usage flags (defines) must be a
+  # subset of each program's, or GCC refuses the header for that program.
+  target_link_libraries(tolva_test_pch PRIVATE Boost::json GTest::gtest GTest::gmock)
   target_include_directories(tolva_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(tolva_test_pch PRIVATE
     TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")

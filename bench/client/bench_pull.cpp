@@ -6,13 +6,9 @@
 //                    in bench_store)
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <random>
 
-#include <boost/json.hpp>
 
 #include "client/body_codec.h"
 #include "client/curl_transport.h"
@@ -27,44 +23,22 @@
 #include "store/merge_rows.h"
 #include "store/service_client.h"
 #include "store/sqlite_store.h"
+#include "support/bench_setup.h"
+#include "support/product_answer.h"
 
-namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::size_t kRows = 100000;
-constexpr int kRepeats = 3;
-
-double Seconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// About 1 KB of product record per row.
+// The product rows as the stand-in service stores them.
 std::vector<TServiceRow> ProductRows() {
-  std::mt19937 rng(7);
-  const char* words[] = {"Čisticí", "prostředek", "ředidlo", "barva", "lak", "tužidlo", "Řezný", "olej"};
   std::vector<TServiceRow> rows;
-  rows.reserve(kRows);
-  for (std::size_t i = 1; i <= kRows; ++i) {
-    std::string name = std::string(words[rng() % 8]) + " " + words[rng() % 8] + " " + std::to_string(i);
-    json::array h, p;
-    for (int k = 0; k < 6; ++k) h.emplace_back("H" + std::to_string(200 + rng() % 200));
-    for (int k = 0; k < 8; ++k) p.emplace_back("P" + std::to_string(200 + rng() % 300));
-    json::object doc{{"prod_id", std::to_string(i)},
-                     {"nazev_prod", name},
-                     {"dodavatel", "Alfa Chem s.r.o."},
-                     {"h", h},
-                     {"p", p},
-                     {"items", json::array{json::array{rng() % 5000, "10-20"}, json::array{rng() % 5000, "1-5"}}},
-                     {"poznamka", std::string(600, "abcdefgh"[i % 8])},
-                     {"datum_uziti", "2026-01-15"}};
+  rows.reserve(kBenchRows);
+  for (auto& product : MakeProductRows(kBenchRows)) {
     TServiceRow row;
-    row.id = static_cast<std::int64_t>(i);
-    row.data = json::serialize(doc);
-    row.indexChar = name;
-    row.indexInt = static_cast<std::int64_t>(i);
+    row.id = product.id;
+    row.data = std::move(product.data);
+    row.indexChar = std::move(product.name);
+    row.indexInt = product.indexInt;
     rows.push_back(std::move(row));
   }
   return rows;
@@ -102,7 +76,7 @@ int main() {
 
   double baseline = 1e9, pull = 1e9;
   std::size_t answerBytes = 0;
-  for (int round = 0; round <= kRepeats; ++round) {
+  for (int round = 0; round <= kBenchRepeats; ++round) {
     // Baseline: the answer bytes over libcurl, then the merge of its rows.
     THttpRequest http;
     http.url = ExchangeUrl(server.Url(), 0);
@@ -130,7 +104,7 @@ int main() {
     client.StartUpdateThread(3600);
     TServiceResult state = TServiceResult::Error;
     const double took = Seconds([&] { state = client.UpdateThread()->ForceUpdate(true, 600000); });
-    if (state != TServiceResult::Ok || pulled.tables.GetObject(ldProducer)->Count() != static_cast<std::int64_t>(kRows)) {
+    if (state != TServiceResult::Ok || pulled.tables.GetObject(ldProducer)->Count() != static_cast<std::int64_t>(kBenchRows)) {
       std::fprintf(stderr, "pull failed: %s\n", client.UpdateThread()->LastError().c_str());
       return 1;
     }
@@ -139,7 +113,7 @@ int main() {
     pull = std::min(pull, took);
     std::printf("# round %d: download %.3f s, merge %.3f s, pull %.3f s\n", round, download, merge, took);
   }
-  std::printf("# answer: %zu rows, %.1f MB on the wire\n", kRows, static_cast<double>(answerBytes) / 1048576.0);
+  std::printf("# answer: %zu rows, %.1f MB on the wire\n", kBenchRows, static_cast<double>(answerBytes) / 1048576.0);
   std::printf("pull_time_ratio: %.3f\n", pull / baseline);
   server.Stop();
   fs::remove_all(dir);

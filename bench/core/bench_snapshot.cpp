@@ -9,14 +9,12 @@
 #include <unistd.h>
 
 #include <boost/json.hpp>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "../store/product_answer.h"
 #include "core/data_module.h"
 #include "core/snapshot.h"
 #include "foundation/scramble_phrases.h"
@@ -26,26 +24,20 @@
 #include "store/basic_data.h"
 #include "store/file_data.h"
 #include "store/sqlite_store.h"
+#include "support/bench_setup.h"
+#include "support/product_answer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kRows = 100000;
-constexpr int kRepeats = 3;
 // A snapshot table without own rows, standing in for the product rows.
 constexpr LoadData kTable = ldAnnex;
 
-double Seconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The fastest of kRepeats runs, each after an untimed setup.
+// The fastest of kBenchRepeats runs, each after an untimed setup.
 double Fastest(const std::function<void()>& setup, const std::function<void()>& run) {
   double best = 1e9;
-  for (int i = 0; i < kRepeats; ++i) {
+  for (int i = 0; i < kBenchRepeats; ++i) {
     setup();
     best = std::min(best, Seconds(run));
   }
@@ -104,7 +96,7 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / ("tolva-bench-snapshot-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "cache");
-  const std::string answer = MakeProductAnswer(kRows);
+  const std::string answer = MakeProductAnswer(kBenchRows);
   const std::string snapshot = (dir / "cache" / kSnapshotName).string();
 
   // Save: our snapshot against sqlite3 .backup + lz4 of the same database file.
@@ -137,7 +129,7 @@ int main() {
                                  DataFilePassPhrase());
   double start = 1e9;
   bool ready = true;
-  for (int i = 0; i < kRepeats; ++i) {
+  for (int i = 0; i < kBenchRepeats; ++i) {
     TDataModuleOptions options;
     options.params = {"-config"};
     options.env = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
@@ -147,7 +139,7 @@ int main() {
     options.startLog = false;
     std::unique_ptr<TDataModul> dm;
     start = std::min(start, Seconds([&] { dm = std::make_unique<TDataModul>(options); }));
-    ready = ready && dm->DatabaseReady() && dm->Registry().GetObject(kTable)->RowCount() == static_cast<std::int64_t>(kRows);
+    ready = ready && dm->DatabaseReady() && dm->Registry().GetObject(kTable)->RowCount() == static_cast<std::int64_t>(kBenchRows);
     dm->SetWriteSnapshot(false);
   }
   fs::remove_all(dir);
@@ -158,5 +150,5 @@ int main() {
   std::printf("snapshot_save_time_ratio: %.3f\n", save / saveBase);
   std::printf("snapshot_load_time_ratio: %.3f\n", load / loadBase);
   std::printf("start_from_snapshot_ms: %.1f\n", start * 1000.0);
-  return imported == static_cast<std::int64_t>(kRows) && ready ? 0 : 1;
+  return imported == static_cast<std::int64_t>(kBenchRows) && ready ? 0 : 1;
 }

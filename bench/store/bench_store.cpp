@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,22 +17,14 @@
 
 #include <boost/json.hpp>
 
-#include "product_answer.h"
+#include "support/bench_setup.h"
+#include "support/product_answer.h"
 #include "store/merge_rows.h"
 #include "store/sqlite_store.h"
 #include "store/store_tables.h"
 #include "store/table_catalogue.h"
 
 namespace {
-
-constexpr std::size_t kRows = 100000;
-constexpr int kRepeats = 3;
-
-double Seconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Runs fn in a child process and hands back the number it returns.
 double InChild(const std::function<double()>& fn) {
@@ -54,14 +45,14 @@ double InChild(const std::function<double()>& fn) {
   return value;
 }
 
-// The fastest of kRepeats runs after an untimed warm-up, each after an untimed
+// The fastest of kBenchRepeats runs after an untimed warm-up, each after an untimed
 // setup. The warm-up leaves the heap faulted in (main keeps freed memory in the
 // heap), so the figures compare the work done rather than first-touch page
 // faults, which are costly on virtual machines and depend on what ran before.
 template <typename Setup, typename Run>
 double Best(Setup setup, Run run) {
   double best = 1e9;
-  for (int i = 0; i <= kRepeats; ++i) {
+  for (int i = 0; i <= kBenchRepeats; ++i) {
     auto state = setup();
     const double seconds = Seconds([&] { run(*state); });
     if (i > 0) best = std::min(best, seconds);
@@ -118,7 +109,7 @@ void Merge(const SqliteStore& store, const std::string& answer, bool knownIds) {
   std::int64_t stamp;
   TUpdateRecordArray actions;
   MergeServiceRows(store, ldMSDS, answer, stamp, actions, knownIds);
-  if (actions.size() != kRows) {
+  if (actions.size() != kBenchRows) {
     std::fprintf(stderr, "merge gave %zu actions\n", actions.size());
     std::exit(1);
   }
@@ -126,7 +117,7 @@ void Merge(const SqliteStore& store, const std::string& answer, bool knownIds) {
 
 double QuerySeconds(const SqliteStore& store, const std::string& sql, const std::string& value, int& rows) {
   double best = 1e9;
-  for (int i = 0; i < kRepeats; ++i) {
+  for (int i = 0; i < kBenchRepeats; ++i) {
     best = std::min(best, Seconds([&] {
       auto statement = store.Prepare(sql);
       statement.BindText(1, value);
@@ -167,8 +158,8 @@ int main() {
   // Fixed thresholds: freed memory stays in the heap for the next run.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  const std::string answer = MakeProductAnswer(kRows);
-  std::printf("# answer: %zu rows, %.1f MB\n", kRows, static_cast<double>(answer.size()) / 1048576.0);
+  const std::string answer = MakeProductAnswer(kBenchRows);
+  std::printf("# answer: %zu rows, %.1f MB\n", kBenchRows, static_cast<double>(answer.size()) / 1048576.0);
   const double storeMb = StoreMegabytes(answer);
 
   const double baseline = Best(EmptyStore, [&](SqliteStore& s) { BaselineInsert(s, answer); });

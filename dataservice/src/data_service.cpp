@@ -48,13 +48,6 @@ constexpr Route kRoutes[] = {
     {TServiceEndpoint::Script, "adrinfo", FnAdrInfo, true},
 };
 
-TServiceResponse Refuse(int status, const std::string& text) {
-  TServiceResponse r;
-  r.status = status;
-  r.body = MakeErrorAnswer(text);
-  return r;
-}
-
 // Values, members and separators of a JSON text, counted without parsing it:
 // a cheap bound on what parsing would build.
 std::size_t JsonElementCount(std::string_view text, std::size_t stopAt) {
@@ -131,17 +124,17 @@ TServiceResponse TDataService::Handle(const TServiceRequest& request) {
     if (!request.bearer.empty()) {
       const std::int64_t now = NowSeconds();
       claims = serviceSigner_.Verify(request.bearer, now);
-      if (!claims) return Refuse(401, "token refused: bad signature or expired");
+      if (!claims) return ErrorResponse(401, "token refused: bad signature or expired");
       const auto* exp = claims->if_contains("exp");
       if (!exp || !exp->is_int64() || exp->as_int64() > now + kMaxTokenLifetimeSeconds)
-        return Refuse(401, "token refused: valid for longer than a day");
+        return ErrorResponse(401, "token refused: valid for longer than a day");
     }
     if (request.endpoint == static_cast<int>(TServiceEndpoint::Upload)) {
-      if (!claims) return Refuse(401, "upload needs a token");
+      if (!claims) return ErrorResponse(401, "upload needs a token");
       return HandleUpload(*this, request, *claims);
     }
     if (JsonElementCount(request.body, config_.maxJsonElements) > config_.maxJsonElements)
-      return Refuse(413, "request holds more than " + std::to_string(config_.maxJsonElements) +
+      return ErrorResponse(413, "request holds more than " + std::to_string(config_.maxJsonElements) +
                              " JSON elements");
     std::string body = request.body;
     // The connection test sends its payload as the bare word test.
@@ -153,24 +146,24 @@ TServiceResponse TDataService::Handle(const TServiceRequest& request) {
     try {
       envelope = ParseRequestEnvelope(body);
     } catch (const ETolvaException& e) {
-      return Refuse(400, e.what());
+      return ErrorResponse(400, e.what());
     }
     const Route* route = nullptr;
     for (const auto& r : kRoutes)
       if (static_cast<int>(r.endpoint) == request.endpoint && envelope.fields.function == r.function)
         route = &r;
     if (!route)
-      return Refuse(400, "unknown function \"" + envelope.fields.function + "\" on this endpoint");
+      return ErrorResponse(400, "unknown function \"" + envelope.fields.function + "\" on this endpoint");
     if (claims) {
       const auto* sub = claims->if_contains("sub");
       if (!sub || !sub->is_string() || sub->as_string().empty())
-        return Refuse(401, "token refused: no subject");
+        return ErrorResponse(401, "token refused: no subject");
       // A token that names its customer and user is good for those only.
       if (claims->contains("lic") && ClaimText(*claims, "lic") != envelope.fields.lic)
-        return Refuse(401, "token refused: issued for another customer");
+        return ErrorResponse(401, "token refused: issued for another customer");
       if (claims->contains("user") &&
           LowerUTF8(ClaimText(*claims, "user")) != LowerUTF8(envelope.fields.user))
-        return Refuse(401, "token refused: issued for another user");
+        return ErrorResponse(401, "token refused: issued for another user");
     }
 
     TCaller caller;
@@ -178,23 +171,30 @@ TServiceResponse TDataService::Handle(const TServiceRequest& request) {
     caller.user = envelope.fields.user;
     caller.hasToken = claims.has_value();
     if (route->needsToken && !caller.hasToken)
-      return Refuse(401, "function \"" + envelope.fields.function + "\" needs a token");
+      return ErrorResponse(401, "function \"" + envelope.fields.function + "\" needs a token");
     if (caller.hasToken && route->handler != FnLogin && route->handler != FnTest)
       IdentifyUser(*this, caller);
 
     const TServiceCall call{*this, request, envelope, caller};
     return route->handler(call);
   } catch (const TRefusal& r) {
-    return Refuse(r.Status(), r.what());
+    return ErrorResponse(r.Status(), r.what());
   } catch (const ETolvaException& e) {
-    return Refuse(400, e.what());
+    return ErrorResponse(400, e.what());
   } catch (const std::exception& e) {
     LogService("request", std::string("service failure: ") + e.what());
-    return Refuse(500, std::string("service failure: ") + e.what());
+    return ErrorResponse(500, std::string("service failure: ") + e.what());
   }
 }
 
 // ---- shared helpers of the handlers ----
+
+TServiceResponse ErrorResponse(int status, const std::string& text) {
+  TServiceResponse r;
+  r.status = status;
+  r.body = MakeErrorAnswer(text);
+  return r;
+}
 
 TServiceResponse OkAnswer(const json::value& payload) {
   return StateAnswer(TServiceResult::Ok, payload);

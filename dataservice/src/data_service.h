@@ -44,6 +44,9 @@ struct TServiceResponse {
   bool json = true;  // false for the multipart download answer (never body-encoded)
 };
 
+// An "Error" answer carrying the text, with the HTTP status (a refusal or a failure).
+TServiceResponse ErrorResponse(int status, const std::string& text);
+
 class TDataService {
  public:
   explicit TDataService(TServiceConfig config);

@@ -16,13 +16,6 @@ namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-TServiceResponse Refused(int status, const std::string& text) {
-  TServiceResponse r;
-  r.status = status;
-  r.body = MakeErrorAnswer(text);
-  return r;
-}
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream content;
@@ -58,7 +51,7 @@ std::optional<std::uint64_t> Number(const std::string& text) {
 TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request,
                               const json::object& claims) {
   const auto sections = DecodeMultipart(request.contentType, request.body);
-  if (sections.empty()) return Refused(400, "upload: not a multipart/form-data body");
+  if (sections.empty()) return ErrorResponse(400, "upload: not a multipart/form-data body");
   const TMultipartSection* file = nullptr;
   std::string partText, sizeText, crcText;
   for (const auto& s : sections) {
@@ -67,25 +60,25 @@ TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& requ
     else if (s.name == "size") sizeText = s.content;
     else if (s.name == "crc") crcText = s.content;
   }
-  if (!file) return Refused(400, "upload: no file section");
+  if (!file) return ErrorResponse(400, "upload: no file section");
   const auto part = Number(partText);
   const auto size = Number(sizeText);
-  if (!part || !size || crcText.empty()) return Refused(400, "upload: \"part\", \"size\" and \"crc\" are needed");
+  if (!part || !size || crcText.empty()) return ErrorResponse(400, "upload: \"part\", \"size\" and \"crc\" are needed");
   const std::string& name = file->fileName;
   const std::string owner(RemoteNameOwner(name));
   if (!SafeFileName(name) || !TServiceDatabase::ValidName(owner) || owner == kGlobalSchema ||
       !service.Database().SchemaExists(owner))
-    return Refused(403, "upload: invalid remote file name \"" + name + "\"");
+    return ErrorResponse(403, "upload: invalid remote file name \"" + name + "\"");
   // A token that names its customer uploads that customer's files only.
   if (const auto* lic = claims.if_contains("lic"); lic && (!lic->is_string() || lic->as_string() != owner))
-    return Refused(403, "upload: the file belongs to another customer");
-  if (*size > kUploadPartSize) return Refused(413, "upload: a part holds at most 262144 bytes");
+    return ErrorResponse(403, "upload: the file belongs to another customer");
+  if (*size > kUploadPartSize) return ErrorResponse(413, "upload: a part holds at most 262144 bytes");
 
   const std::string crc = Crc32cText(Crc32c(file->content));
   // A part that arrived damaged is not stored; the echo tells the client to resend it.
   const bool intact = crc == crcText && file->content.size() == *size;
   const auto stored = service.Uploads().StorePart(owner, name, *part, file->content, intact);
-  if (stored.status != 200) return Refused(stored.status, stored.error);
+  if (stored.status != 200) return ErrorResponse(stored.status, stored.error);
   json::object echo;
   echo["file"] = name;
   echo["part"] = *part;

@@ -16,22 +16,17 @@
 namespace http = boost::beast::http;
 
 namespace {
-TServiceResponse Refusal(int status, const std::string& text) {
-  TServiceResponse r;
-  r.status = status;
-  r.body = MakeErrorAnswer(text);
-  return r;
-}
-
+// The HTTP answer; the body encoded when the client accepts an encoding and
+// encoding pays (always for "synshaaes", which also hides the body).
 THttpResponse Reply(const TServiceResponse& answer, unsigned version, bool keepAlive,
-                    std::optional<TBodyEncoding> encoding) {
+                    std::optional<TBodyEncoding> encoding, const TAnswerEncoder& encode = {}) {
   THttpResponse res{static_cast<http::status>(answer.status), version};
   res.set(http::field::server, "tolva-dataservice");
   res.set(http::field::content_type, answer.contentType);
   res.keep_alive(keepAlive);
   res.body() = answer.body;
   if (answer.json && encoding) {
-    std::string encoded = EncodeBody(*encoding, answer.body);
+    std::string encoded = encode ? encode(*encoding, answer.body) : EncodeBody(*encoding, answer.body);
     if (*encoding == TBodyEncoding::SynShaAes || encoded.size() < answer.body.size()) {
       res.body() = std::move(encoded);
       res.set(http::field::content_encoding, BodyEncodingName(*encoding));
@@ -45,7 +40,7 @@ THttpResponse Reply(const TServiceResponse& answer, unsigned version, bool keepA
 class DecodingSlot {
  public:
   explicit DecodingSlot(TSessionShared& shared)
-      : shared_(shared), held_(shared.decoding.try_acquire_for(std::chrono::seconds(10))) {}
+      : shared_(shared), held_(shared.decoding.try_acquire_for(shared.options.decodeWait)) {}
   ~DecodingSlot() {
     if (held_) shared_.decoding.release();
   }
@@ -58,11 +53,11 @@ class DecodingSlot {
 
 // The service's view of one HTTP request; refusals of the HTTP layer come back directly.
 TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req) {
-  if (req.method() != http::verb::post) return Refusal(405, "only POST requests are served");
+  if (req.method() != http::verb::post) return ErrorResponse(405, "only POST requests are served");
   std::string_view target = req.target();
   target = target.substr(0, target.find('?'));
   const int endpoint = EndpointOfPath(target);
-  if (endpoint < 0) return Refusal(404, "unknown endpoint \"" + std::string(target) + "\"");
+  if (endpoint < 0) return ErrorResponse(404, "unknown endpoint \"" + std::string(target) + "\"");
   TServiceRequest request;
   request.endpoint = endpoint;
   request.contentType = std::string(req[http::field::content_type]);
@@ -71,24 +66,25 @@ TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req) {
     request.body = req.body();
   } else {
     const auto encoding = BodyEncodingOfName(encodingName);
-    if (!encoding) return Refusal(415, "unknown Content-Encoding \"" + std::string(encodingName) + "\"");
+    if (!encoding) return ErrorResponse(415, "unknown Content-Encoding \"" + std::string(encodingName) + "\"");
     const std::size_t limit = endpoint == static_cast<int>(TServiceEndpoint::Upload)
                                   ? shared.options.maxDecodedUpload
                                   : shared.options.maxDecodedJson;
     DecodingSlot slot(shared);
-    if (!slot.Held()) return Refusal(503, "the service is busy decoding other requests");
+    if (!slot.Held()) return ErrorResponse(503, "the service is busy decoding other requests");
     try {
-      request.body = DecodeBody(*encoding, req.body(), limit);
+      const auto& decode = shared.options.decodeBody;
+      request.body = decode ? decode(*encoding, req.body(), limit) : DecodeBody(*encoding, req.body(), limit);
     } catch (const ETolvaException& e) {
       if (std::string_view(e.what()).find("too large") != std::string_view::npos)
-        return Refusal(413, "decoded body too large (limit " + std::to_string(limit) + " bytes)");
-      return Refusal(400, std::string("body cannot be decoded: ") + e.what());
+        return ErrorResponse(413, "decoded body too large (limit " + std::to_string(limit) + " bytes)");
+      return ErrorResponse(400, std::string("body cannot be decoded: ") + e.what());
     }
   }
   const std::string_view authorization = req[http::field::authorization];
   if (!authorization.empty()) {
     if (authorization.size() < 7 || strncasecmp(authorization.data(), "bearer ", 7) != 0)
-      return Refusal(401, "token refused: not a bearer token");
+      return ErrorResponse(401, "token refused: not a bearer token");
     request.bearer = std::string(authorization.substr(7));
   }
   return shared.service.Handle(request);
@@ -110,17 +106,17 @@ THttpResponse AnswerRequest(TSessionShared& shared, const THttpRequest& req) {
       answer = Serve(shared, req);
     } catch (const std::exception& e) {
       LogService("request", std::string("service failure: ") + e.what());
-      answer = Refusal(500, std::string("service failure: ") + e.what());
+      answer = ErrorResponse(500, std::string("service failure: ") + e.what());
     }
-    return Reply(answer, req.version(), req.keep_alive(), AnswerEncoding(req));
+    return Reply(answer, req.version(), req.keep_alive(), AnswerEncoding(req), shared.options.encodeAnswer);
   } catch (const std::exception& e) {
     // The answer could not be encoded: say so plainly.
     LogService("request", std::string("answer not encoded: ") + e.what());
-    return Reply(Refusal(500, std::string("the answer could not be encoded: ") + e.what()),
+    return Reply(ErrorResponse(500, std::string("the answer could not be encoded: ") + e.what()),
                  req.version(), false, std::nullopt);
   }
 }
 
 THttpResponse RefusalResponse(int status, const std::string& text) {
-  return Reply(Refusal(status, text), 11, false, std::nullopt);
+  return Reply(ErrorResponse(status, text), 11, false, std::nullopt);
 }

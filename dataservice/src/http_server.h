@@ -6,10 +6,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "client/body_codec.h"
 #include "data_service.h"
+
+// Encodes an answer body as the client accepts it; throws when it cannot.
+using TAnswerEncoder = std::function<std::string(TBodyEncoding, std::string_view)>;
+// Decodes a request body of at most the given decoded size; throws when it cannot.
+using TBodyDecoder = std::function<std::string(TBodyEncoding, std::string_view, std::size_t)>;
 
 struct THttpServerOptions {
   std::uint16_t port = 0;               // 0: any free port
@@ -21,6 +29,10 @@ struct THttpServerOptions {
   std::size_t maxDecodedJson = 16u << 20;   // an encoded JSON envelope may unfold to this
   std::size_t maxDecodedUpload = 1u << 20;  // an encoded upload part may unfold to this
   int decodeSlots = 2;                       // encoded bodies decoded at once
+  std::chrono::milliseconds decodeWait{10000};  // the wait for a decoding slot; then 503
+  // The codecs; empty: EncodeBody / DecodeBody (tests inject failures and slow decodes).
+  TAnswerEncoder encodeAnswer{};
+  TBodyDecoder decodeBody{};
 };
 
 class THttpServer {

@@ -2,6 +2,7 @@
 #include "client/service_exchange.h"
 
 #include <boost/url/parse.hpp>
+#include <algorithm>
 #include <chrono>
 #include <strings.h>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "client/protocol_settings.h"
 #include "client/service_answer.h"
 #include "client/service_endpoint.h"
+#include "foundation/char_classes.h"
 #include "foundation/log.h"
 #include "foundation/tolva_exception.h"
 
@@ -21,26 +23,6 @@ void Log(TServiceExchange& x, const ETolvaException& e, TLogLevel level) {
 }
 
 bool StatusOk(int status) { return status >= 200 && status <= 399; }
-
-// The value of a response header (last occurrence, name without regard to case).
-std::string HeaderValue(const std::string& headers, std::string_view name) {
-  std::string value;
-  std::size_t at = 0;
-  while (at < headers.size()) {
-    auto end = headers.find('\n', at);
-    if (end == std::string::npos) end = headers.size();
-    std::string_view line(headers.data() + at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto colon = line.find(':');
-    if (colon == name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0) {
-      auto v = line.substr(colon + 1);
-      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-      value = std::string(v);
-    }
-    at = end + 1;
-  }
-  return value;
-}
 
 std::vector<std::string> Headers(TServiceExchange& x, const std::string& token,
                                  const std::string& contentEncoding) {
@@ -102,8 +84,24 @@ void HandOver(TServiceExchange& x) {
 }
 }  // namespace
 
-std::string ResponseHeaderValue(const std::string& headers, std::string_view name) {
-  return HeaderValue(headers, name);
+std::string ResponseHeaderValue(std::string_view headers, std::string_view name) {
+  std::string_view value;
+  while (!headers.empty()) {
+    const auto end = std::min(headers.find('\n'), headers.size());
+    const std::string_view line = TrimRightIf(headers.substr(0, end), [](char c) { return c == '\r'; });
+    headers.remove_prefix(std::min(end + 1, headers.size()));
+    // A status line starts the headers of another answer (after a redirect or
+    // a 100 Continue): only the final answer's headers count.
+    if (line.rfind("HTTP/", 0) == 0) {
+      value = {};
+      continue;
+    }
+    const auto colon = line.find(':');
+    if (colon != name.size() || strncasecmp(line.data(), name.data(), name.size()) != 0) continue;
+    // A repeated header: the last one holds, as for a repeated Content-Type.
+    value = TrimIf(line.substr(colon + 1), IsSpaceOrTab);
+  }
+  return std::string(value);
 }
 
 void ConfigureEncodingForUrl(TServiceExchange& x) {
@@ -186,7 +184,7 @@ void TakeReply(TExchangeRun& run, THttpReply& reply) {
   x.httpStatus = reply.status;
   x.responseHeaders = reply.headers;
   run.answer = std::move(reply.body);
-  const std::string encodingName = HeaderValue(x.responseHeaders, "Content-Encoding");
+  const std::string encodingName = ResponseHeaderValue(x.responseHeaders, "Content-Encoding");
   if (encodingName.empty()) return;
   const auto encoding = BodyEncodingOfName(encodingName);
   if (!encoding)

@@ -91,9 +91,11 @@ void ConfigureEncodingForUrl(TServiceExchange& exchange);
 // Throws ETolvaException (ERR_URL) for an address without scheme or host.
 std::string ExchangeUrl(const std::string& serviceUrl, int endpoint);
 
-// The value of a response header line (the last one of that name, compared
-// without regard to case); empty when absent.
-std::string ResponseHeaderValue(const std::string& headers, std::string_view name);
+// The value of a response header line in CR LF separated headers, without the
+// blanks around it: the name compared without regard to case, the last line of
+// that name in the final answer (headers before a later status line are those
+// of a redirect or a 100 Continue); empty when absent.
+std::string ResponseHeaderValue(std::string_view headers, std::string_view name);
 
 // Runs one exchange. `pause` waits between attempts (empty: the thread sleeps;
 // tests pass a no-op).

@@ -84,25 +84,6 @@ bool Inflate(std::string_view in, std::string& out) {
   return rc == Z_STREAM_END;
 }
 
-// The value of a header line in CR LF separated headers (name without regard to case).
-std::string HeaderValue(const std::string& headers, std::string_view name) {
-  std::size_t at = 0;
-  while (at < headers.size()) {
-    auto end = headers.find('\n', at);
-    if (end == std::string::npos) end = headers.size();
-    std::string_view line(headers.data() + at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > name.size() && line[name.size()] == ':' &&
-        std::equal(name.begin(), name.end(), line.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
-      auto v = line.substr(name.size() + 1);
-      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-      return std::string(v);
-    }
-    at = end + 1;
-  }
-  return {};
-}
 }  // namespace
 
 std::string UploadChecksum(std::string_view bytes) { return Crc32cText(Crc32c(bytes)); }
@@ -298,7 +279,7 @@ void TDownloadThread::AfterProcess(std::string& result, TServiceResult& state) {
       p.Position = 70;
     });
     PostProgress();
-    const std::string contentType = HeaderValue(Exchange().responseHeaders, "Content-Type");
+    const std::string contentType = ResponseHeaderValue(Exchange().responseHeaders, "Content-Type");
     const auto sections = DecodeMultipart(contentType, result);
     if (!sections.empty()) {
       std::string content;

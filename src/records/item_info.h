@@ -18,16 +18,17 @@
 
 class TAllData;
 
+// Every member has an initialiser, so a designated initialiser may name only some.
 struct TItemInfoRecord {
   std::int64_t ID = -1;
-  std::string EC, CAS, IndexNo, RegNo, INCI, URL, Prefix;
-  std::vector<std::string> Marks, InfoMarks;
-  TAnnexInfo Annex;
-  TDossierInfo ServiceDossier, LocalDossier;
+  std::string EC{}, CAS{}, IndexNo{}, RegNo{}, INCI{}, URL{}, Prefix{};
+  std::vector<std::string> Marks{}, InfoMarks{};
+  TAnnexInfo Annex{};
+  TDossierInfo ServiceDossier{}, LocalDossier{};
   std::int32_t ClassKind = -1;  // -1 unknown, 0 dossier, 1 harmonised, 2 dossier mark "D"
   double Lower = 0, Upper = 0;
-  std::array<std::string, 3> Names;
-  std::string InfoName;
+  std::array<std::string, 3> Names{};
+  std::string InfoName{};
   std::int32_t NameKind = 0;  // 0..2 Names, 3 InfoName
 };
 using TItemInfoRecords = std::vector<TItemInfoRecord>;

@@ -28,6 +28,13 @@ namespace so = SelectOption;
 namespace {
 constexpr const char* kClassName = "TJSONData";
 
+// The progress message of a finished save or send.
+TThreadProgressInfo DoneInfo() {
+  TThreadProgressInfo info;
+  info.Kind = pkDone;
+  return info;
+}
+
 std::string OwnerNameOf(QObject* owner) {
   if (!owner) return "nil";
   const std::string name = owner->objectName().toStdString();
@@ -361,14 +368,14 @@ bool TJSONData::Send(bool remove, bool wait) {
 bool TJSONData::SendDirect(bool wait) {
   if (IsLocalTable()) {
     if (wait) ApplyResponse();
-    else PostProgressInfo(GetProgressWindow(), WM_SAVE_PROGRESS, TThreadProgressInfo{.Kind = pkDone});
+    else PostProgressInfo(GetProgressWindow(), WM_SAVE_PROGRESS, DoneInfo());
     return true;
   }
   if (!saver_ || !saver_->Reachable(Silent)) {
     if (wait) return false;
     NotSent = true;
     if (saver_) saver_->SetHttpStatus(503);
-    PostProgressInfo(GetProgressWindow(), WM_SAVE_PROGRESS, TThreadProgressInfo{.Kind = pkDone});
+    PostProgressInfo(GetProgressWindow(), WM_SAVE_PROGRESS, DoneInfo());
     return false;
   }
   const bool ok = saver_->Send("updatedata", Body, Uploads, wait);
@@ -385,7 +392,7 @@ bool TJSONData::SendPending() {
     if (saver_->Reachable(Silent)) return saver_->Send("updatedata", Body, Uploads, false);
     NotSent = true;
     saver_->SetHttpStatus(503);
-    PostProgressInfo(GetProgressWindow(), WM_ASYNC_RESULT, TThreadProgressInfo{.Kind = pkDone});
+    PostProgressInfo(GetProgressWindow(), WM_ASYNC_RESULT, DoneInfo());
     return false;
   } catch (ETolvaException& e) {
     Report(e);

@@ -102,8 +102,7 @@ std::optional<std::string> TServiceClient::FetchRows(const std::string& function
 
 // ---- IServiceTables ----
 
-std::string TServiceClient::BuildRequest(const std::string& function, const std::string& language,
-                                         int log) const {
+TEnvelopeFields TServiceClient::CallerFields(const std::string& language, int log) const {
   TEnvelopeFields fields;
   {
     std::lock_guard lock(connectionLock_);
@@ -112,21 +111,19 @@ std::string TServiceClient::BuildRequest(const std::string& function, const std:
     fields.lic = customerCode_;
     fields.lang = language.empty() ? language_ : language;
   }
-  fields.function = function;
   fields.log = log;
+  return fields;
+}
+
+std::string TServiceClient::BuildRequest(const std::string& function, const std::string& language,
+                                         int log) const {
+  TEnvelopeFields fields = CallerFields(language, log);
+  fields.function = function;
   return tables_.BuildRequestAs(std::move(fields));
 }
 
 std::string TServiceClient::BuildUpdateRequest(const std::string& language, int log) const {
-  TEnvelopeFields fields;
-  {
-    std::lock_guard lock(connectionLock_);
-    fields.user = userName_;
-    fields.rights = rights_;
-    fields.lic = customerCode_;
-    fields.lang = language.empty() ? language_ : language;
-  }
-  fields.log = log;
+  TEnvelopeFields fields = CallerFields(language, log);
   // The customer's schemas are pulled once a user is signed in.
   const bool customerSchemas = !fields.user.empty();
   return tables_.BuildUpdateRequest(std::move(fields), customerSchemas);

@@ -19,6 +19,7 @@
 #include "client/thread_pool.h"
 #include "client/update_thread.h"
 
+struct TEnvelopeFields;
 class TAllData;
 class tState;
 
@@ -77,6 +78,9 @@ class TServiceClient final : public IServiceTables {
   std::string TableNameOf(int loadData) const override;
 
  private:
+  // The caller's fields of a request envelope (user, rights, customer, language).
+  TEnvelopeFields CallerFields(const std::string& language, int log) const;
+
   TAllData& tables_;
   TTransportFactory transports_;
   mutable std::mutex connectionLock_;

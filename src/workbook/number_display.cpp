@@ -2,6 +2,7 @@
 // decimal point and "," for grouping; the locale decides the characters shown.
 #include "workbook/number_display.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>

@@ -311,3 +311,27 @@ TEST(ServiceExchange, AddressKeepsOnlySchemeHostAndPort) {
   EXPECT_EQ(ExchangeUrl("http://127.0.0.1:5000", 8), "http://127.0.0.1:5000/api/oid/");
   EXPECT_THROW(ExchangeUrl("no address", 0), ETolvaException);
 }
+
+TEST(ServiceExchange, ResponseHeaderOfTheFinalAnswer) {
+  const struct {
+    const char* headers;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", "Content-Type", "text/plain"},
+      {"HTTP/1.1 200 OK\r\ncontent-encoding:synlz\r\n\r\n", "Content-Encoding", "synlz"},
+      {"HTTP/1.1 200 OK\r\nContent-Type: \t a/b \t\r\n", "content-type", "a/b"},
+      {"Content-Type: a/b", "Content-Type", "a/b"},  // no status line, no line end
+      // Names that only begin like the asked one.
+      {"HTTP/1.1 200 OK\r\nContent-Type-X: a\r\nContent-TypeY: b\r\n\r\n", "Content-Type", ""},
+      {"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n", "Content-Type", ""},
+      // A repeated header: the last line holds.
+      {"HTTP/1.1 200 OK\r\nContent-Type: a/first\r\nContent-Type: a/last\r\n\r\n", "Content-Type", "a/last"},
+      // Headers of a redirect or an interim answer do not count.
+      {"HTTP/1.1 302 Found\r\nContent-Encoding: gzip\r\n\r\nHTTP/1.1 200 OK\r\nServer: x\r\n\r\n",
+       "Content-Encoding", ""},
+      {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: synlz\r\n\r\n", "Content-Encoding",
+       "synlz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResponseHeaderValue(c.headers, c.name), c.value) << c.headers;
+}

@@ -75,7 +75,7 @@ TEST_F(LocalRows, WindowPlacement) {
   EXPECT_EQ(text.substr(0, 3), "\xEF\xBF\xB0");
   EXPECT_EQ(text.size(), 3u + 32u);
   EXPECT_EQ(DecodePlacement(text), two);
-  for (const std::string bad : {std::string(), std::string("AAAA"), text.substr(3), text.substr(0, 20),
+  for (const std::string& bad : {std::string(), std::string("AAAA"), text.substr(3), text.substr(0, 20),
                                 std::string("\xEF\xBF\xB0") + "!!!!"})
     EXPECT_FALSE(DecodePlacement(bad)) << bad;
 

@@ -1,6 +1,11 @@
 // The listener under many connections: idle time-outs that fire together,
-// the connection cap, and encoded bodies that would unfold too far.
+// the connection cap, encoded bodies that would unfold too far or arrive
+// together, and an answer that cannot be encoded.
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,6 +14,7 @@
 #include <boost/asio/write.hpp>
 
 #include "client/body_codec.h"
+#include "foundation/tolva_exception.h"
 #include "http_server.h"
 #include "service_fixture.h"
 
@@ -131,4 +137,81 @@ TEST_F(HttpServer, EncodedBodiesUnfoldOnlySoFar) {
   const std::string fits = EncodeBody(TBodyEncoding::Gzip, ConnectionTest());
   const auto ok = Post(server_->Port(), "/api/test/", fits, "Content-Encoding: gzip\r\n");
   EXPECT_EQ(ok.rfind("HTTP/1.1 200", 0), 0u) << ok.substr(0, 300);
+}
+
+TEST_F(HttpServer, AnAnswerThatCannotBeEncodedIsAnErrorAnswerAndLogged) {
+  THttpServerOptions options;
+  options.encodeAnswer = [](TBodyEncoding, std::string_view) -> std::string {
+    throw ETolvaException(TError::Err_data_parse, {"EncodeBody", "injected failure"});
+  };
+  Serve(options);
+  testing::internal::CaptureStderr();
+  const auto answer = Post(server_->Port(), "/api/test/", ConnectionTest(), "Accept-Encoding: synlz\r\n");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 500", 0), 0u) << answer;
+  EXPECT_EQ(answer.find("Content-Encoding"), std::string::npos) << answer;
+  const auto body = answer.substr(answer.find("\r\n\r\n") + 4);
+  const auto parsed = ParseServiceAnswer(body, {"test", 500, {}, false});
+  EXPECT_EQ(parsed.state, TServiceResult::Error) << body;
+  EXPECT_NE(body.find("could not be encoded"), std::string::npos) << body;
+  EXPECT_NE(log.find("injected failure"), std::string::npos) << log;
+
+  // The server goes on serving.
+  const auto plain = Post(server_->Port(), "/api/test/", ConnectionTest());
+  EXPECT_EQ(plain.rfind("HTTP/1.1 200", 0), 0u) << plain;
+}
+
+TEST_F(HttpServer, AtMostTwoBodiesAreDecodedAtOnce) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int running = 0, most = 0;
+  bool release = false;
+  THttpServerOptions options;
+  options.threads = 4;
+  options.decodeWait = std::chrono::milliseconds(200);
+  // Decodes wait until released, so the slots stay taken.
+  options.decodeBody = [&](TBodyEncoding e, std::string_view body, std::size_t limit) {
+    {
+      std::unique_lock guard(lock);
+      most = std::max(most, ++running);
+      changed.notify_all();
+      changed.wait(guard, [&] { return release; });
+      --running;
+    }
+    return DecodeBody(e, body, limit);
+  };
+  Serve(options);
+  struct Release {
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& release;
+    ~Release() {
+      std::lock_guard guard(lock);
+      release = true;
+      changed.notify_all();
+    }
+  };
+  const std::string packed = EncodeBody(TBodyEncoding::Gzip, ConnectionTest());
+  const auto postPacked = [&] { return Post(server_->Port(), "/api/test/", packed, "Content-Encoding: gzip\r\n"); };
+  std::vector<std::future<std::string>> held;
+  {
+    Release releaseAtEnd{lock, changed, release};
+    for (int i = 0; i < 2; ++i) held.push_back(std::async(std::launch::async, postPacked));
+    {
+      std::unique_lock guard(lock);
+      ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return running == 2; }));
+    }
+    // A third encoded body finds no free slot: refused after the wait.
+    const auto busy = postPacked();
+    EXPECT_EQ(busy.rfind("HTTP/1.1 503", 0), 0u) << busy;
+    EXPECT_NE(busy.find("busy decoding"), std::string::npos) << busy;
+    // A plain body needs no slot.
+    const auto plain = Post(server_->Port(), "/api/test/", ConnectionTest());
+    EXPECT_EQ(plain.rfind("HTTP/1.1 200", 0), 0u) << plain;
+  }
+  for (auto& answer : held) {
+    const auto text = answer.get();
+    EXPECT_EQ(text.rfind("HTTP/1.1 200", 0), 0u) << text;
+  }
+  EXPECT_EQ(most, 2);
 }

@@ -176,8 +176,9 @@ TEST_F(SeedData, SlovakStatementsCoverTheClassifiedSubstances) {
     const auto& d = row.as_object().at("data").as_object();
     const std::string h(d.at("h").as_string());
     if (h == "H225" || h == "H314" || h == "H315" || h == "H319" || h == "H336" || h == "H361d" || h == "H373" ||
-        h == "H304")
+        h == "H304") {
       EXPECT_EQ(sk.count(h), 1u) << h;
+    }
   }
   for (const auto& row : Rows("tolva", "hghs")) {
     const auto& d = row.as_object().at("data").as_object();

@@ -174,8 +174,9 @@ TEST_F(ServiceOperations, ClassificationAndDossierReachTheResultWindow) {
       const json::value result = json::parse(GetResultValue(*thread, "result"));
       EXPECT_EQ(result.as_object().at("h"), json::parse(R"(["H225","H319"])")) << "H350 stays below 0.1 %";
     }
-    if (r.Caption == "dossier" && r.State == static_cast<int>(TServiceResult::Ok))
+    if (r.Caption == "dossier" && r.State == static_cast<int>(TServiceResult::Ok)) {
       EXPECT_NE(thread->PartialResults().find("acute toxicity"), std::string::npos);
+    }
   }
   // Two pending operations plus the update thread; nothing for the empty requests.
   EXPECT_EQ(client_->Pool().Count(), 3);

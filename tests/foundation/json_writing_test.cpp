@@ -27,7 +27,9 @@ TEST(JsonWriting, NumbersInPlainDecimals) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JsonNumberText(c.value), c.text) << c.text;
-    if (std::isfinite(c.value)) EXPECT_EQ(std::stod(JsonNumberText(c.value)), c.value) << c.text;
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(std::stod(JsonNumberText(c.value)), c.value) << c.text;
+    }
   }
 }
 

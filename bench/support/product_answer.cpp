@@ -99,5 +99,21 @@ std::string MakeProductAnswer(std::size_t rows) {
   return boost::json::serialize(answer);
 }
 
+std::vector<TProductRow> MakeProductRows(std::size_t rows) {
+  std::mt19937 rng(20261214);
+  std::vector<TProductRow> out;
+  out.reserve(rows);
+  for (std::size_t i = 1; i <= rows; ++i) {
+    TProductRow row;
+    row.id = static_cast<std::int64_t>(i);
+    const boost::json::object record = Record(rng, row.id, {});
+    row.name = std::string(record.at("nazev_prod").as_string());
+    row.data = boost::json::serialize(record);
+    row.indexInt = static_cast<std::int64_t>(rng() % 5000);
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
 std::string QueryValue() { return "Gama Průmysl"; }
 std::string QueryPattern() { return "%edidla%"; }
