@@ -2,7 +2,8 @@
 #   make run    install what is missing, build, start the program on the stand-in data service
 #   make test   install what is missing, build with sanitizers, run every test
 #   make bench  install what is missing, build optimised, run the benchmarks into build/bench/results.txt
-.PHONY: all deps run test bench build-test build-release clean
+#   make tsan   the service threads' tests under ThreadSanitizer (a build of its own, not part of test)
+.PHONY: all deps run test bench build-test build-release tsan clean
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
@@ -29,6 +30,15 @@ run: build-release
 
 bench: build-release
 	@bench/run-all build/release build/bench/results.txt
+
+# The client's tests and the end-to-end tests of its threads against the stand-in.
+TSAN_E2E := ServiceClientEndToEnd.*:ServiceOperations.*
+tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan --target test_client test_dataservice tolva-dataservice
+	@ctest --preset tsan -R '^test_client$$'
+	@cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp" \
+		tests/test_dataservice --gtest_brief=1 --gtest_filter='$(TSAN_E2E)'
 
 clean:
 	rm -rf build

@@ -86,6 +86,10 @@ int main() {
                     "Accept-Encoding: " + std::string(BodyEncodingName(shape.encoding))};
     TTransportResult reply;
     const double download = Seconds([&] { reply = MakeCurlTransport()->Send(http, {}); });
+    if (reply.failure != TTransportFailure::None || reply.reply.status != 200) {
+      std::fprintf(stderr, "download failed: status %d, %s\n", reply.reply.status, reply.errorText.c_str());
+      return 1;
+    }
     answerBytes = reply.reply.body.size();
     const std::string answer = DecodeBody(shape.encoding, reply.reply.body);
     const auto parsed = ParseServiceAnswer(answer, {"bench", 200, {}, false});

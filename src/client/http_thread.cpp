@@ -214,7 +214,7 @@ void THTTPThread::Run() {
   bool again = false;
   {
     std::lock_guard lock(lock_);
-    result_ = exchange_.result;
+    result_ = std::move(exchange_.result);
     httpStatus_ = exchange_.httpStatus;
     lastError_ = exchange_.lastError;
     responseHeaders_ = exchange_.responseHeaders;

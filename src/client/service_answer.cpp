@@ -21,9 +21,19 @@ struct TAnswerMember {
   std::string_view raw;
 };
 
+// One member's value; a container whose reader checks it later is skipped
+// (answers of the update pull run to many megabytes).
+bool ReadMemberValue(tolerant_json::JsonCursor& cursor, bool containersReadLater, TAnswerMember& member) {
+  if (containersReadLater) {
+    const char next = cursor.Peek();
+    if (next == '[' || next == '{') return cursor.SkipValueFast(member.kind, member.raw);
+  }
+  return cursor.ReadValue(member.kind, member.raw);
+}
+
 // The members of the answer object in order; none when the text is no
 // well-formed object.
-std::vector<TAnswerMember> AnswerMembers(std::string_view answer) {
+std::vector<TAnswerMember> AnswerMembers(std::string_view answer, bool containersReadLater) {
   tolerant_json::JsonCursor cursor(answer);
   std::vector<TAnswerMember> members;
   if (!cursor.Consume('{')) return {};
@@ -33,7 +43,7 @@ std::vector<TAnswerMember> AnswerMembers(std::string_view answer) {
     bool escaped = false;
     TAnswerMember member;
     if (!cursor.ReadName(name, escaped) || !cursor.Consume(':') ||
-        !cursor.ReadValue(member.kind, member.raw))
+        !ReadMemberValue(cursor, containersReadLater, member))
       return {};
     members.push_back(member);
     if (cursor.Consume(',')) continue;
@@ -45,6 +55,18 @@ std::vector<TAnswerMember> AnswerMembers(std::string_view answer) {
 // A string member unquoted; any other value byte for byte as the service wrote it.
 std::string MemberText(const TAnswerMember& member) {
   return tolerant_json::ValueText(member.kind, member.raw);
+}
+
+std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && TrimmedChar(text.front())) text.remove_prefix(1);
+  while (!text.empty() && TrimmedChar(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// MemberText trimmed; a table answer is copied once, straight from the answer.
+std::string TrimmedMemberText(const TAnswerMember& member) {
+  if (member.kind == ValueKind::String) return TrimAnswerValue(MemberText(member));
+  return std::string(TrimmedView(member.raw));
 }
 
 // Payload of an "Error" answer: outer brackets, braces and quotes dropped,
@@ -67,14 +89,10 @@ std::string FlattenErrorPayload(std::string payload) {
 }
 }  // namespace
 
-std::string TrimAnswerValue(std::string_view text) {
-  while (!text.empty() && TrimmedChar(text.front())) text.remove_prefix(1);
-  while (!text.empty() && TrimmedChar(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string TrimAnswerValue(std::string_view text) { return std::string(TrimmedView(text)); }
 
 TParsedAnswer ParseServiceAnswer(std::string_view answer, const TAnswerContext& context) {
-  const std::vector<TAnswerMember> members = AnswerMembers(answer);
+  const std::vector<TAnswerMember> members = AnswerMembers(answer, context.payloadReadLater);
   const std::size_t count = members.size();
   TParsedAnswer parsed;
   if (count < 2) {
@@ -90,7 +108,7 @@ TParsedAnswer ParseServiceAnswer(std::string_view answer, const TAnswerContext& 
         TLogLevel::SQL, static_cast<int>(TError::Err_data_parse));
   }
   const std::string word = TrimAnswerValue(MemberText(members[0]));
-  parsed.result = TrimAnswerValue(MemberText(members[1]));
+  parsed.result = TrimmedMemberText(members[1]);
   parsed.state = ServiceResultOfWord(word);
   if (count < 3) return parsed;
   const TAnswerMember& timeMember = members[2];

@@ -30,6 +30,9 @@ struct TAnswerContext {
   int httpStatus = 0;
   std::string request;
   bool acceptER204 = false;  // the download thread: "ER204" in a short answer means empty, Ok
+  // The caller reads the payload strictly itself (the merge of a table
+  // answer): an array or object payload is only checked for its brackets.
+  bool payloadReadLater = false;
 };
 
 // Parses an answer text. Throws ETolvaException (Err_data_parse) when the

@@ -39,16 +39,16 @@ void Progress(TServiceExchange& x, TServiceResult state, TExchangeProgressKind k
 }
 
 // Steps 6 to 8: the answer, the post-hook and the HTTP status.
-void Conclude(TServiceExchange& x, const std::string& answer) {
+// Answers of a pull run to many megabytes: moved along, never copied.
+void Conclude(TServiceExchange& x, std::string answer) {
   try {
     if (x.verbose) TTolvaLog::Write(TLogLevel::ServiceReturn, x.className + " Result", answer);
     if (x.rawAnswer) {
-      x.result = answer;
+      x.result = std::move(answer);
       x.state = TServiceResult::Ok;
     } else {
-      const auto parsed =
-          ParseServiceAnswer(answer, {x.className, x.httpStatus, x.requestText, x.acceptER204});
-      x.result = parsed.result;
+      auto parsed = ParseServiceAnswer(answer, {x.className, x.httpStatus, x.requestText, x.acceptER204, x.tableAnswer});
+      x.result = std::move(parsed.result);
       x.state = parsed.state;
       if (parsed.serverTime) x.serverTime = parsed.serverTime;
       if (!parsed.lastError.empty()) x.lastError = parsed.lastError;
@@ -295,7 +295,7 @@ void RunExchange(TServiceExchange& x, const TTransportFactory& transports,
   if (x.state == TServiceResult::NoConnection) {
     if (x.onNoConnection) x.onNoConnection(x.result, x.state);
   } else {
-    Conclude(x, run.answer);
+    Conclude(x, std::move(run.answer));
   }
   HandOver(x);
 }

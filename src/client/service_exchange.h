@@ -54,6 +54,7 @@ struct TServiceExchange {
   TTokenPairs tokenPairs;   // claims the token carries ("lic", "user"), so the service can bind it
   bool rawAnswer = false;   // the whole answer is the result, state Ok
   bool acceptER204 = false; // the download thread's "ER204" answer counts as empty and Ok
+  bool tableAnswer = false; // the result is a table answer that the merge reads strictly
   bool keepAlive = true;
   bool verbose = false;     // log requests and answers at the service levels
   std::string proxy;        // "host:port" when the proxy is on

@@ -14,6 +14,8 @@ THTTPUpdateThread::THTTPUpdateThread(IServiceTables& tables, int intervalMs, int
     : TDatabaseHTTPThread(tables, intervalMs, timeoutMs), spin_(intervalMs / 1000) {
   SetFunctionName("requestupdate");
   SetLogFlag(0);
+  // The merge reads every row strictly; the answer is not checked twice.
+  Exchange().tableAnswer = true;
   Start();
 }
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "store/database_file.h"  // kSnapshotName
+
 class TAllData;
 
-inline constexpr const char* kSnapshotName = "cache";
 inline constexpr const char* kSnapshotFallbackSuffix = ".bak";
 
 // The steps of writing a snapshot; a test hook may make any of them fail.

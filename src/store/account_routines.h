@@ -47,5 +47,21 @@ bool CheckConnection(TServiceClient& client, bool silent);
 // True when the signed-in user may edit the table.
 bool RequiredRights(const tState& state, LoadData ld);
 
+// Deleting the snapshot: true when the file "cache" of the cache folder is
+// gone (nothing else happens; the program then ends without a new one).
+// Otherwise empties the service tables (only the per-language ones when
+// asked) with the pull paused, resets their stamps and, when every table is
+// empty, pulls them again (forced pull, waited for); false when a table
+// could not be emptied.
+bool ResetData(TServiceClient& client, bool perLanguageOnly, bool deleteSnapshot);
+
+// True when the language (code "n" of the language table) offers the
+// feature: its feature field is 1.
+bool IsKnownLanguage(TAllData& tables, const std::string& language, const std::string& feature);
+// The same test; when it fails and not silent, Err_lang_module is shown
+// with the language code.
+bool RequireLanguage(TAllData& tables, QObject* owner, const std::string& feature, const std::string& language,
+                     bool silent);
+
 // The answer to a connection test that reached nothing.
 inline constexpr const char* kNoConnectionAnswer = R"({"http":"NA","db":"NA"})";

@@ -13,6 +13,9 @@
 
 class SqliteStore;
 
+// The snapshot's file name in the cache folder.
+inline constexpr const char* kSnapshotName = "cache";
+
 // The main database of the store as container bytes; none when it cannot be
 // taken or compressed.
 std::optional<std::string> PackStoreDatabase(const SqliteStore& store);

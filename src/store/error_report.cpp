@@ -119,3 +119,11 @@ TErrorReportResult SendErrorReport(TServiceClient& client, const TErrorReportSet
                                      settings.supportMailbox, attachments);
   return handed ? TErrorReportResult::HandedToMailProgram : TErrorReportResult::Failed;
 }
+
+std::function<void(const ETolvaException& error)> MakeErrorReportSender(TServiceClient& client,
+                                                                       TErrorReportSettings settings) {
+  return [&client, settings = std::move(settings)](const ETolvaException&) {
+    if (SendErrorReport(client, settings) == TErrorReportResult::Failed)
+      TTolvaLog::Write(TLogLevel::Error, "SendErrorReport", "the report could be neither sent nor handed over");
+  };
+}

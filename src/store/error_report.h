@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class ETolvaException;
 class QObject;
 class TServiceClient;
 
@@ -39,3 +40,7 @@ std::string ErrorReportContent(TServiceClient& client, const TErrorReportSetting
                                const std::string& logArchiveBase64, const std::string& screenBase64);
 // Sends the report as described above.
 TErrorReportResult SendErrorReport(TServiceClient& client, const TErrorReportSettings& settings);
+// What the error box calls when the user asks for a report (the error itself
+// is already in the log that the report carries); the client must outlive it.
+std::function<void(const ETolvaException& error)> MakeErrorReportSender(TServiceClient& client,
+                                                                       TErrorReportSettings settings);

@@ -14,6 +14,7 @@
 namespace {
 TAllData* g_tables = nullptr;
 THelpHandler g_help;
+TErrorReportHandler g_errorReport;
 }  // namespace
 
 void PrepareUiApplication() {
@@ -46,6 +47,9 @@ TUiSettings& UiSettings() {
   static TUiSettings settings;
   return settings;
 }
+
+void SetErrorReportHandler(TErrorReportHandler handler) { g_errorReport = std::move(handler); }
+const TErrorReportHandler& ErrorReportHandler() { return g_errorReport; }
 
 void SetHelpHandler(THelpHandler handler) { g_help = std::move(handler); }
 void ShowHelp(QWidget* window, int helpContext) {

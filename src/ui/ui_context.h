@@ -9,6 +9,7 @@
 
 #include "ui/tolva_colors.h"
 
+class ETolvaException;
 class QApplication;
 class QWidget;
 class TAllData;
@@ -35,6 +36,12 @@ struct TUiSettings {
   int ThemeNumber = 0;
 };
 TUiSettings& UiSettings();
+
+// Sends the error report the user asked for in the error box (set by the
+// owner of the service client; while unset the request is only logged).
+using TErrorReportHandler = std::function<void(const ETolvaException& error)>;
+void SetErrorReportHandler(TErrorReportHandler handler);
+const TErrorReportHandler& ErrorReportHandler();
 
 // Opens the program help at a help context; nothing while unset.
 using THelpHandler = std::function<void(QWidget* window, int helpContext)>;

@@ -8,6 +8,7 @@
 #include "ui/measure_helpers.h"
 #include "ui/message_dialogs.h"
 #include "ui/query_dialog.h"
+#include "ui/ui_context.h"
 
 int TWindowErrorPresenter::ShowTextMessage(const TErrorBox& box) {
   QWidget* owner = box.owner && box.owner->isWidgetType() ? static_cast<QWidget*>(box.owner) : nullptr;
@@ -20,5 +21,15 @@ void TWindowErrorPresenter::ShowSystemBox(const TErrorBox& box) {
 }
 
 void TWindowErrorPresenter::SendErrorReport(const ETolvaException& error) {
-  TTolvaLog::Write(TLogLevel::Warning, "SendErrorReport", std::string("not sent, no report thread: ") + error.what());
+  const TErrorReportHandler& send = ErrorReportHandler();
+  if (!send) {
+    TTolvaLog::Write(TLogLevel::Warning, "SendErrorReport", std::string("not sent, no report handler: ") + error.what());
+    return;
+  }
+  try {
+    send(error);
+  } catch (const std::exception& e) {
+    // The report is about an error already shown: its own failure is only logged.
+    TTolvaLog::Write(TLogLevel::Error, "SendErrorReport", e.what());
+  }
 }

@@ -9,6 +9,6 @@ class TWindowErrorPresenter : public IErrorPresenter {
  public:
   int ShowTextMessage(const TErrorBox& box) override;
   void ShowSystemBox(const TErrorBox& box) override;
-  // Error reports are sent by the report thread, which is not built yet: logged only.
+  // Through the program's error report handler (ui_context.h); logged while none is set.
   void SendErrorReport(const ETolvaException& error) override;
 };

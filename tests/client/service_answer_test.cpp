@@ -79,3 +79,16 @@ TEST(ServiceAnswer, ServiceSideTextsReadBack) {
   EXPECT_EQ(error.state, TServiceResult::Error);
   EXPECT_EQ(error.result, "no rights: ");
 }
+
+TEST(ServiceAnswer, APayloadReadLaterIsCheckedOnlyForItsBrackets) {
+  const std::string sloppy = R"({"status":"Ok","result":[{"a":1,,}],"time":7})";
+  TAnswerContext later = Context();
+  later.payloadReadLater = true;
+  EXPECT_THROW(ParseServiceAnswer(sloppy, Context()), ETolvaException);
+  const auto p = ParseServiceAnswer(sloppy, later);
+  EXPECT_EQ(p.state, TServiceResult::Ok);
+  EXPECT_EQ(p.result, R"([{"a":1,,}])");  // the merge refuses it when it reads the rows
+  EXPECT_EQ(p.serverTime, 7);
+  for (const char* broken : {R"({"status":"Ok","result":[{"a":"]"})", R"({"status":"Ok","result":[1]]})"})
+    EXPECT_THROW(ParseServiceAnswer(broken, later), ETolvaException) << broken;
+}

@@ -1,5 +1,8 @@
 // End to end: the store's service client (update pull, login, account switch,
 // forced pulls) against the stand-in service on a loopback port.
+#include <filesystem>
+#include <fstream>
+
 #include "service_client_fixture.h"
 #include "store/account_routines.h"
 #include "store/result_table.h"
@@ -92,6 +95,38 @@ TEST_F(ServiceClientEndToEnd, OtherLanguageAndHistoryThroughTheService) {
   EXPECT_EQ(rows->RowCount(), 0);
   EXPECT_TRUE(tables_->FetchTable("requestdata", R"({"t":"producer","s":"acme","where":""})", ldLngTemp, "EN"));
   EXPECT_FALSE(tables_->GetHistory(ldProducer, "producer", "nosuchschema", 1, true, true));
+}
+
+TEST_F(ServiceClientEndToEnd, ResetDataPullsTheTablesAgain) {
+  THTTPUpdateThread& pull = *client_->UpdateThread();
+  ASSERT_EQ(pull.ForceUpdate(true, 20000), TServiceResult::Ok) << pull.LastError();
+  const std::int64_t producers = Rows(ldProducer);
+  ASSERT_GT(producers, 0);
+  tables_->GetObject(ldProducer)->SetLastModifiedDate(0, "999999999999");  // only a reset brings rows back
+
+  EXPECT_TRUE(ResetData(*client_, false, false));
+  EXPECT_TRUE(pull.Active());
+  EXPECT_EQ(pull.State(), TServiceResult::Ok) << pull.LastError();
+  EXPECT_EQ(Rows(ldProducer), producers);
+  EXPECT_EQ(Rows(ldLang), 3);
+  EXPECT_NE(tables_->GetObject(ldProducer)->GetLastModifieddate(0), "999999999999");
+
+  // The snapshot file only: it goes, and the tables stay as they are.
+  state_.CachePath = dir_.string() + "/";
+  std::ofstream(dir_ / "cache") << "snapshot";
+  EXPECT_TRUE(ResetData(*client_, false, true));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "cache"));
+  EXPECT_EQ(Rows(ldProducer), producers);
+}
+
+TEST_F(ServiceClientEndToEnd, LanguageFeatures) {
+  ASSERT_EQ(client_->UpdateThread()->ForceUpdate(true, 20000), TServiceResult::Ok);
+  EXPECT_TRUE(IsKnownLanguage(*tables_, "CZ", "tolva"));
+  EXPECT_TRUE(RequireLanguage(*tables_, nullptr, "tolva", "EN", false));
+  EXPECT_FALSE(IsKnownLanguage(*tables_, "XX", "tolva"));
+  EXPECT_FALSE(IsKnownLanguage(*tables_, "CZ", "nosuchfeature"));
+  EXPECT_FALSE(RequireLanguage(*tables_, nullptr, "nosuchfeature", "CZ", true));
+  EXPECT_FALSE(RequireLanguage(*tables_, nullptr, "tolva", "", false));  // shown (here: logged), still false
 }
 
 }  // namespace

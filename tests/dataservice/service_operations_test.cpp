@@ -6,6 +6,7 @@
 #include "client/transfer_threads.h"
 #include "foundation/files_folders.h"
 #include "foundation/log.h"
+#include "foundation/tolva_exception.h"
 #include "service_client_fixture.h"
 #include "store/error_report.h"
 #include "store/register_files.h"
@@ -266,6 +267,9 @@ TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
   const json::value content = json::parse(sent.at("content").as_string());
   EXPECT_EQ(content.as_object().at("u"), "jana");
   EXPECT_FALSE(content.as_object().at("log").as_string().empty());
+  // The error box's sender sends the same report.
+  MakeErrorReportSender(*client_, settings)(ETolvaException(TError::Err_data_parse));
+  EXPECT_EQ(std::distance(fs::directory_iterator(service_->OutboxDir()), fs::directory_iterator()), 2);
 
   // The service is down: the report goes to the mail program (a stand-in that records its call).
   const fs::path bin = dir_ / "bin";
