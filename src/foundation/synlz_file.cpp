@@ -136,20 +136,21 @@ TOwnedBytes& TOwnedBytes::operator=(TOwnedBytes&& other) noexcept {
     Free();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
     release_ = other.release_;
   }
   return *this;
 }
 
 char* TOwnedBytes::Take() {
-  size_ = 0;
+  size_ = capacity_ = 0;
   return std::exchange(data_, nullptr);
 }
 
 void TOwnedBytes::Free() {
   if (data_ != nullptr && release_ != nullptr) release_(data_);
   data_ = nullptr;
-  size_ = 0;
+  size_ = capacity_ = 0;
 }
 
 namespace {
@@ -248,9 +249,11 @@ std::optional<TOwnedBytes> ReadScrambledSynLzFile(const std::filesystem::path& p
       info.contentSize > std::numeric_limits<std::size_t>::max())
     return std::nullopt;
   const auto size = static_cast<std::size_t>(info.contentSize);
-  TOwnedBytes result(static_cast<char*>(allocate(size)), size, release);
+  // Untouched room costs no memory; it saves the copy of a first growth.
+  const std::size_t capacity = size + size / 4 + (1u << 20);
+  TOwnedBytes result(static_cast<char*>(allocate(capacity)), size, release, capacity);
   if (result.Data() == nullptr) return std::nullopt;
-  AdviseHugePages(result.Data(), size);
+  AdviseHugePages(result.Data(), capacity);
   std::size_t produced = 0;
   while (expect != 0) {
     if (used == held && !next()) return std::nullopt;  // cut off before the end of the frame

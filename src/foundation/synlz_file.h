@@ -30,13 +30,16 @@ class TOwnedBytes {
   using Allocate = void* (*)(std::size_t);
   using Release = void (*)(void*);
   TOwnedBytes() = default;
-  TOwnedBytes(char* data, std::size_t size, Release release) : data_(data), size_(size), release_(release) {}
+  TOwnedBytes(char* data, std::size_t size, Release release, std::size_t capacity = 0)
+      : data_(data), size_(size), capacity_(capacity > size ? capacity : size), release_(release) {}
   TOwnedBytes(TOwnedBytes&& other) noexcept { *this = std::move(other); }
   TOwnedBytes& operator=(TOwnedBytes&& other) noexcept;
   ~TOwnedBytes() { Free(); }
 
   char* Data() const { return data_; }
   std::size_t Size() const { return size_; }
+  // Bytes allocated (room to grow behind the content).
+  std::size_t Capacity() const { return capacity_; }
   std::string_view View() const { return {data_, size_}; }
   // Gives up ownership: the caller frees the bytes with the release routine.
   char* Take();
@@ -45,6 +48,7 @@ class TOwnedBytes {
   void Free();
   char* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
   Release release_ = nullptr;
 };
 
@@ -55,7 +59,7 @@ class TOwnedBytes {
 bool WriteScrambledSynLzFile(const std::filesystem::path& path, std::string_view bytes, std::uint32_t magic,
                              std::string_view passPhrase);
 // Reads such a file in one pass, unscrambling and unpacking straight into
-// memory from allocate. None when the file is missing or empty, the magic
+// memory from allocate, with room behind the content to grow by a quarter. None when the file is missing or empty, the magic
 // differs, the frame is cut off or damaged (checksum), bytes follow it, or it
 // announces no content size.
 std::optional<TOwnedBytes> ReadScrambledSynLzFile(const std::filesystem::path& path, std::uint32_t magic,

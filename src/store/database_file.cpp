@@ -73,8 +73,9 @@ void AttachDatabaseImage(const SqliteStore& store, std::string_view schema, TDat
 void ReplaceMainDatabase(const SqliteStore& store, TDatabaseImage image) {
   auto lock = store.Acquire();
   const auto size = static_cast<sqlite3_int64>(image.Size());
+  const auto capacity = static_cast<sqlite3_int64>(image.Capacity());
   const int rc = sqlite3_deserialize(store.Handle(), "main", reinterpret_cast<unsigned char*>(image.Take()), size,
-                                     size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+                                     capacity, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
   if (rc != SQLITE_OK)
     throw ETolvaException(TError::Err_data_parse, {"The database image was refused", sqlite3_errstr(rc)});
   // An in-memory database grows up to 1 GB by default; the store may grow beyond.
