@@ -64,8 +64,7 @@ void WriteFile(const TServiceDatabase& db, const std::vector<SnapshotTable>& tab
     TUpdateRecordArray actions;
     MergeServiceRows(store, t.value, json::serialize(rows), stamp, actions, false);
   }
-  const auto container = PackStoreDatabase(store);
-  if (!container || !WriteDatabaseFile(path.string(), *container, InitialDataPassPhrase()))
+  if (!WriteStoreDatabaseFile(store, path.string(), InitialDataPassPhrase()))
     throw ETolvaException(TError::Err_init, {"initial data file not written", path.string()});
 }
 

@@ -31,7 +31,9 @@ TDataModuleServiceClient::TDataModuleServiceClient(TAllData& registry, TTranspor
 TDataModuleServiceClient::~TDataModuleServiceClient() = default;
 
 void TDataModuleServiceClient::SyncConnection() {
-  if (client_) client_->SetConnection(ConnectionOf(registry_.State()));
+  if (!client_) return;
+  client_->SetConnection(ConnectionOf(registry_.State()));
+  client_->SyncAccount();  // the data language may have changed
 }
 
 bool TDataModuleServiceClient::CreateUpdateThread(int intervalSeconds) {
@@ -65,9 +67,18 @@ void TDataModuleServiceClient::ForceUpdate(int waitMs) {
 void TDataModuleServiceClient::SwitchAccount() {
   if (!client_) return;
   SyncConnection();
+  THTTPUpdateThread* update = client_->UpdateThread();
+  if (!update) {
+    ::SwitchAccount(*client_);
+    TestConnection();  // without a pull, only whether the service answers
+    return;
+  }
+  // The re-keying's full pull runs even while the periodic pull is still off.
+  const bool wasActive = update->Active();
+  update->SetActive(true);
   ::SwitchAccount(*client_);
-  if (client_->UpdateThread()) NoteUpdateOutcome();
-  else TestConnection();  // without a pull, only whether the service answers
+  update->SetActive(wasActive);
+  NoteUpdateOutcome();
 }
 
 bool TDataModuleServiceClient::LoginUser(const std::string& user, const std::string& password) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/log.h"
@@ -39,12 +40,153 @@ std::vector<TBasicData*> SnapshotTables(const TAllData& registry, const std::vec
 
 bool Step(const TSnapshotFault& fault, TSnapshotStep step) { return !fault || fault(step); }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// One entry of a schema (table, index, view, trigger) with the statement that made it.
+struct TSchemaEntry {
+  std::string type, name, table, sql;
+};
+
+std::vector<TSchemaEntry> MainSchema(const SqliteStore& store) {
+  std::vector<TSchemaEntry> entries;
+  // Tables before indexes: the order in which they can be made again. SQLite's own tables stay out.
+  auto s = store.Prepare(
+      "SELECT type, lower(name), lower(tbl_name), sql FROM main.sqlite_master "
+      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type DESC, rowid");
+  while (s.Step())
+    entries.push_back({std::string(s.ColumnText(0)), std::string(s.ColumnText(1)), std::string(s.ColumnText(2)),
+                       std::string(s.ColumnText(3))});
+  return entries;
+}
+
+// The statements of a table and its indexes, in a comparable order.
+std::vector<std::string> TableDefinition(const std::vector<TSchemaEntry>& schema, const std::string& table) {
+  std::vector<std::string> sql;
+  for (const auto& e : schema)
+    if (e.table == table) sql.push_back(e.type + ":" + e.sql);
+  std::sort(sql.begin(), sql.end());
+  return sql;
+}
+
+bool HasRows(const SqliteStore& store, const std::string& table) {
+  try {
+    return store.QueryText("SELECT 1 FROM main." + table + " LIMIT 1").has_value();
+  } catch (const ETolvaException&) {
+    return false;  // no such table in the store yet
+  }
+}
+
+std::string Quoted(const std::string& name) {
+  std::string q = "\"";
+  for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+// A store whose snapshot tables are all empty (the import at start) takes the
+// image as its main database whole: no row is copied. The store's other tables
+// and their rows are carried over; a table whose definition differs between
+// the image and the store makes the image unfit (false, store unchanged).
+// Throws for an image SQLite cannot read; the store is put back first.
+enum class TWholeImport { Done, Unfit, NotFresh };
+
+TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabaseImage& image,
+                         std::vector<TBasicData*>& imported) {
+  std::vector<TBasicData*> snapshotTables;
+  std::vector<std::string> kept;  // tables whose rows are carried over
+  for (int i = 0; i < registry.Count(); ++i) {
+    TBasicData* t = registry.GetObjectAt(i);
+    if (t == nullptr) continue;
+    const bool rows = HasRows(store, t->SqlName());
+    if (t->HasFlag(cfSnapshot)) {
+      if (rows) return TWholeImport::NotFresh;
+      snapshotTables.push_back(t);
+    } else if (rows) {
+      kept.push_back(t->SqlName());
+    }
+  }
+  const std::vector<TSchemaEntry> before = MainSchema(store);
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    store.Execute("CREATE TEMP TABLE tolva_keep" + std::to_string(i) + " AS SELECT * FROM main." + kept[i]);
+  // Puts the previous main database back (its tables, then the carried rows).
+  auto restore = [&] {
+    ReplaceMainDatabase(store, TDatabaseImage());
+    SqliteStore::Transaction transaction(store);
+    for (const auto& e : before) store.Execute(e.sql);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      store.Execute("INSERT INTO main." + kept[i] + " SELECT * FROM temp.tolva_keep" + std::to_string(i));
+    transaction.Commit();
+  };
+  auto dropKept = [&] {
+    for (std::size_t i = 0; i < kept.size(); ++i) store.Execute("DROP TABLE IF EXISTS temp.tolva_keep" + std::to_string(i));
+  };
+  try {
+    ReplaceMainDatabase(store, std::move(image));
+    const std::vector<TSchemaEntry> after = MainSchema(store);
+    std::vector<std::string> taken;
+    for (TBasicData* t : snapshotTables) {
+      const std::string name = Lower(t->SqlName());
+      const auto definition = TableDefinition(after, name);
+      if (definition.empty()) continue;
+      if (definition != TableDefinition(before, name)) {
+        restore();
+        dropKept();
+        return TWholeImport::Unfit;
+      }
+      taken.push_back(name);
+      imported.push_back(t);
+    }
+    SqliteStore::Transaction transaction(store);
+    // What the store does not keep from the file goes; what the file lacks is made as before.
+    for (const auto& e : after) {
+      const bool isTaken = std::find(taken.begin(), taken.end(), e.table) != taken.end();
+      if (e.type == "table" && !isTaken) store.Execute("DROP TABLE IF EXISTS main." + Quoted(e.name));
+      else if (e.type == "view") store.Execute("DROP VIEW IF EXISTS main." + Quoted(e.name));
+    }
+    const std::vector<TSchemaEntry> now = MainSchema(store);
+    for (const auto& e : before) {
+      const bool exists = std::any_of(now.begin(), now.end(), [&](const TSchemaEntry& n) { return n.name == e.name; });
+      if (!exists) store.Execute(e.sql);
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      store.Execute("INSERT INTO main." + kept[i] + " SELECT * FROM temp.tolva_keep" + std::to_string(i));
+    transaction.Commit();
+  } catch (...) {
+    imported.clear();
+    restore();
+    dropKept();
+    throw;
+  }
+  dropKept();
+  return TWholeImport::Done;
+}
+
+// Copies the snapshot tables of an attached image into the store's tables.
+void ImportRows(TAllData& registry, const SqliteStore& store, TDatabaseImage image, std::vector<TBasicData*>& imported) {
+  struct Detach {
+    const SqliteStore& store;
+    ~Detach() { DetachDatabase(store, kImportSchema); }
+  } detach{store};
+  AttachDatabaseImage(store, kImportSchema, std::move(image));
+  imported = SnapshotTables(registry, AttachedTableNames(store, kImportSchema));
+  SqliteStore::Transaction transaction(store);
+  const std::string columns(kCopyColumnList);
+  for (TBasicData* t : imported) {
+    const std::string table = t->SqlName();
+    store.Execute("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " +
+                  std::string(kImportSchema) + "." + table);
+  }
+  transaction.Commit();
+}
+
 }  // namespace
 
 bool ImportSnapshotFile(TAllData& registry, const std::string& path, std::string_view passPhrase) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return false;
-  const auto image = ReadDatabaseFile(path, passPhrase);
+  auto image = ReadDatabaseImage(path, passPhrase);
   if (!image) {
     LogRefused(path, "cut off, damaged or not a database file");
     return false;
@@ -54,20 +196,13 @@ bool ImportSnapshotFile(TAllData& registry, const std::string& path, std::string
   std::vector<TBasicData*> imported;
   try {
     auto lock = store->Acquire();
-    struct Detach {
-      const SqliteStore& store;
-      ~Detach() { DetachDatabase(store, kImportSchema); }
-    } detach{*store};
-    AttachDatabaseImage(*store, kImportSchema, *image);
-    imported = SnapshotTables(registry, AttachedTableNames(*store, kImportSchema));
-    SqliteStore::Transaction transaction(*store);
-    const std::string columns(kCopyColumnList);
-    for (TBasicData* t : imported) {
-      const std::string table = t->SqlName();
-      store->Execute("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " +
-                     std::string(kImportSchema) + "." + table);
+    const TWholeImport whole = ImportWhole(registry, *store, *image, imported);
+    if (whole != TWholeImport::Done) {
+      // A store that holds rows already, or a file of other table definitions: row by row.
+      if (whole == TWholeImport::Unfit) image = ReadDatabaseImage(path, passPhrase);
+      if (!image) return false;
+      ImportRows(registry, *store, std::move(*image), imported);
     }
-    transaction.Commit();
   } catch (const std::exception& e) {
     LogRefused(path, e.what());
     return false;
@@ -97,6 +232,8 @@ bool WriteSnapshotFile(TAllData& registry, const std::string& path, const TSnaps
   };
   try {
     if (!Step(fault, TSnapshotStep::Prepare)) return fail("prepare");
+    // The image is written with its free pages: what is dropped or deleted here is overwritten, not left in them.
+    store->ExecuteBatch("PRAGMA main.secure_delete=ON");
     for (int i = 0; i < registry.Count(); ++i) {
       TBasicData* t = registry.GetObjectAt(i);
       if (t == nullptr) continue;
@@ -107,15 +244,14 @@ bool WriteSnapshotFile(TAllData& registry, const std::string& path, const TSnaps
         store->Execute("DELETE FROM " + t->SqlName() + " WHERE id >= ?1", {kOwnIdBound});
       }
     }
-    const auto container = Step(fault, TSnapshotStep::Pack) ? PackStoreDatabase(*store) : std::nullopt;
-    if (!container) return fail("the store could not be packed");
+    if (!Step(fault, TSnapshotStep::Pack)) return fail("the store could not be packed");
     if (fs::exists(path, ec)) {
       fs::remove(fallback, ec);
       if (!Step(fault, TSnapshotStep::Backup) || ::link(path.c_str(), fallback.c_str()) != 0)
         return fail("no fall-back copy " + fallback);
       backedUp = true;
     }
-    if (!Step(fault, TSnapshotStep::Write) || !WriteDatabaseFile(path, *container, DataFilePassPhrase()))
+    if (!Step(fault, TSnapshotStep::Write) || !WriteStoreDatabaseFile(*store, path, DataFilePassPhrase()))
       return fail("cannot write " + path);
     if (!Step(fault, TSnapshotStep::Cleanup)) return fail("cleanup");
     fs::remove(fallback, ec);

@@ -1,12 +1,22 @@
 // The ".synlz" container over liblz4's frame format, read and written in chunks.
 #include "foundation/synlz_file.h"
 
+#include <fcntl.h>
 #include <lz4frame.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "foundation/tolva_crypt.h"
 
 namespace {
 
@@ -121,48 +131,140 @@ std::optional<std::string> ReadSynLzFile(const std::filesystem::path& file, std:
   return result;
 }
 
-std::optional<std::string> PackSynLz(std::string_view bytes, std::uint32_t magic) {
-  LZ4F_preferences_t prefs{};
-  prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
-  prefs.frameInfo.contentSize = bytes.size();
-  prefs.frameInfo.blockSizeID = LZ4F_max4MB;
-  std::string out(4 + LZ4F_compressFrameBound(bytes.size(), &prefs), '\0');
-  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(magic >> (8 * i));
-  const std::size_t n = LZ4F_compressFrame(out.data() + 4, out.size() - 4, bytes.data(), bytes.size(), &prefs);
-  if (LZ4F_isError(n)) return std::nullopt;
-  out.resize(4 + n);
-  return out;
+TOwnedBytes& TOwnedBytes::operator=(TOwnedBytes&& other) noexcept {
+  if (this != &other) {
+    Free();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    release_ = other.release_;
+  }
+  return *this;
 }
 
-std::optional<std::string> UnpackSynLz(std::string_view container, std::uint32_t magic) {
-  if (container.size() < 4) return std::nullopt;
+char* TOwnedBytes::Take() {
+  size_ = capacity_ = 0;
+  return std::exchange(data_, nullptr);
+}
+
+void TOwnedBytes::Free() {
+  if (data_ != nullptr && release_ != nullptr) release_(data_);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
+namespace {
+
+// Input and output pieces of the one-pass routines.
+constexpr std::size_t kBlock = 4u << 20;
+constexpr std::size_t kReadChunk = 1u << 20;
+// LZ4 expands at most about 255 times; a larger announced size is a lie.
+constexpr unsigned long long kMaxRatio = 256;
+
+// A large buffer about to be filled once: asked for in huge pages, so that
+// filling it costs a few page faults instead of one per 4 KB.
+void AdviseHugePages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  if (size < 4 * kHuge) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void PutMagic(std::uint8_t* out, std::uint32_t magic) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(magic >> (8 * i));
+}
+
+}  // namespace
+
+bool WriteScrambledSynLzFile(const std::filesystem::path& path, std::string_view bytes, std::uint32_t magic,
+                             std::string_view passPhrase) {
+  TolvaCrypt::TScrambledFileWriter writer(path, passPhrase);
+  CompressionContext cc;
+  if (!writer.Ok() || !cc.ctx) return false;
+  LZ4F_preferences_t prefs{};
+  prefs.frameInfo.blockSizeID = LZ4F_max4MB;
+  prefs.frameInfo.blockMode = LZ4F_blockIndependent;
+  prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+  prefs.frameInfo.contentSize = bytes.size();
+  std::vector<std::uint8_t> out(4 + LZ4F_HEADER_SIZE_MAX + LZ4F_compressBound(kBlock, &prefs));
+  PutMagic(out.data(), magic);
+  std::size_t n = LZ4F_compressBegin(cc.ctx, out.data() + 4, out.size() - 4, &prefs);
+  if (LZ4F_isError(n) || !writer.Append(out.data(), 4 + n)) return false;
+  // Whole blocks go straight from the source into the output buffer.
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    const std::size_t piece = std::min(kBlock, bytes.size() - at);
+    n = LZ4F_compressUpdate(cc.ctx, out.data(), out.size(), bytes.data() + at, piece, nullptr);
+    if (LZ4F_isError(n) || (n > 0 && !writer.Append(out.data(), n))) return false;
+  }
+  n = LZ4F_compressEnd(cc.ctx, out.data(), out.size(), nullptr);
+  if (LZ4F_isError(n) || !writer.Append(out.data(), n)) return false;
+  return writer.Commit();
+}
+
+std::optional<TOwnedBytes> ReadScrambledSynLzFile(const std::filesystem::path& path, std::uint32_t magic,
+                                                  std::string_view passPhrase, TOwnedBytes::Allocate allocate,
+                                                  TOwnedBytes::Release release) {
+  struct Fd {
+    int fd;
+    ~Fd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0 || st.st_size <= 4) return std::nullopt;
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  TolvaCrypt::TKeyTable table;
+  TolvaCrypt::BuildKeyTable(passPhrase, table);
+  std::vector<std::uint8_t> chunk(kReadChunk);
+  std::uint64_t position = 0;  // of the next chunk in the file
+  std::size_t held = 0, used = 0;
+  // The next chunk of the file, unscrambled; false at the end or on an error.
+  auto next = [&] {
+    for (;;) {
+      const ssize_t got = ::pread(file.fd, chunk.data(), chunk.size(), static_cast<off_t>(position));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      TolvaCrypt::XorWithKeyTable(chunk.data(), position, static_cast<std::size_t>(got), table);
+      position += static_cast<std::uint64_t>(got);
+      held = static_cast<std::size_t>(got);
+      used = 0;
+      return true;
+    }
+  };
+  if (!next() || held < 4) return std::nullopt;
   std::uint32_t found = 0;
-  for (int i = 0; i < 4; ++i) found |= static_cast<std::uint32_t>(static_cast<unsigned char>(container[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i) found |= static_cast<std::uint32_t>(chunk[static_cast<std::size_t>(i)]) << (8 * i);
   if (found != magic) return std::nullopt;
+  used = 4;
   DecompressionContext dc;
   if (!dc.ctx) return std::nullopt;
-  const char* in = container.data() + 4;
-  std::size_t left = container.size() - 4;
   LZ4F_frameInfo_t info{};
-  std::size_t used = left;
-  std::size_t expect = LZ4F_getFrameInfo(dc.ctx, &info, in, &used);
+  std::size_t headerSize = held - used;
+  std::size_t expect = LZ4F_getFrameInfo(dc.ctx, &info, chunk.data() + used, &headerSize);
   if (LZ4F_isError(expect)) return std::nullopt;
-  in += used;
-  left -= used;
-  // The announced size is only a hint (bounded), never trusted for more.
-  std::string result;
-  if (info.contentSize > 0 && info.contentSize <= (1ull << 32)) result.reserve(static_cast<std::size_t>(info.contentSize));
-  std::vector<char> output(4u << 20);
+  used += headerSize;
+  if (info.contentSize == 0 || info.contentSize > fileSize * kMaxRatio ||
+      info.contentSize > std::numeric_limits<std::size_t>::max())
+    return std::nullopt;
+  const auto size = static_cast<std::size_t>(info.contentSize);
+  // Untouched room costs no memory; it saves the copy of a first growth.
+  const std::size_t capacity = size + size / 4 + (1u << 20);
+  TOwnedBytes result(static_cast<char*>(allocate(capacity)), size, release, capacity);
+  if (result.Data() == nullptr) return std::nullopt;
+  AdviseHugePages(result.Data(), capacity);
+  std::size_t produced = 0;
   while (expect != 0) {
-    if (left == 0) return std::nullopt;  // cut off before the end of the frame
-    std::size_t inSize = left;
-    std::size_t outSize = output.size();
-    expect = LZ4F_decompress(dc.ctx, output.data(), &outSize, in, &inSize, nullptr);
+    if (used == held && !next()) return std::nullopt;  // cut off before the end of the frame
+    std::size_t inSize = held - used;
+    std::size_t outSize = size - produced;
+    expect = LZ4F_decompress(dc.ctx, result.Data() + produced, &outSize, chunk.data() + used, &inSize, nullptr);
     if (LZ4F_isError(expect) || (inSize == 0 && outSize == 0)) return std::nullopt;
-    result.append(output.data(), outSize);
-    in += inSize;
-    left -= inSize;
+    produced += outSize;
+    used += inSize;
   }
-  if (left != 0) return std::nullopt;
+  // Nothing may follow the frame, and the frame must fill what it announced.
+  if (used != held || position != fileSize || produced != size) return std::nullopt;
   return result;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -158,34 +159,59 @@ bool RekeyFile(const std::filesystem::path& path, std::string_view oldPhrase,
 
 bool WriteScrambledFile(const std::filesystem::path& path, std::string_view bytes,
                         std::string_view passPhrase) {
-  // Written beside the target and renamed over it: a failed write keeps the old file.
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  ::unlink(temporary.c_str());
-  FdCloser file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                       S_IRUSR | S_IWUSR)};
-  if (file.fd < 0) return false;
-  TKeyTable table;
-  BuildKeyTable(passPhrase, table);
+  TScrambledFileWriter writer(path, passPhrase);
   std::vector<std::uint8_t> block(kBlockSize);
-  std::uint64_t position = 0;
-  bool written = true;
-  while (written && position < bytes.size()) {
-    const std::size_t n = std::min<std::size_t>(kBlockSize, bytes.size() - position);
-    std::memcpy(block.data(), bytes.data() + position, n);
-    XorWithKeyTable(block.data(), position, n, table);
-    written = WriteAll(file.fd, reinterpret_cast<const char*>(block.data()), n);
-    position += n;
+  for (std::size_t at = 0; writer.Ok() && at < bytes.size(); at += kBlockSize) {
+    const std::size_t n = std::min<std::size_t>(kBlockSize, bytes.size() - at);
+    std::memcpy(block.data(), bytes.data() + at, n);
+    writer.Append(block.data(), n);
   }
-  written = written && ::fsync(file.fd) == 0;
-  ::close(file.fd);
-  file.fd = -1;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  return writer.Commit();
+}
+
+TScrambledFileWriter::TScrambledFileWriter(const std::filesystem::path& path, std::string_view passPhrase)
+    : path_(path), temporary_(path) {
+  // Written beside the target and renamed over it: a failed write keeps the old file.
+  temporary_ += ".tmp";
+  ::unlink(temporary_.c_str());
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  BuildKeyTable(passPhrase, table_);
+}
+
+TScrambledFileWriter::~TScrambledFileWriter() { Abandon(); }
+
+void TScrambledFileWriter::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temporary_.c_str());
+}
+
+bool TScrambledFileWriter::Append(std::uint8_t* bytes, std::size_t count) {
+  if (fd_ < 0) return false;
+  XorWithKeyTable(bytes, position_, count, table_);
+  if (!WriteAll(fd_, reinterpret_cast<const char*>(bytes), count)) {
+    Abandon();
+    return false;
+  }
+  position_ += count;
+  return true;
+}
+
+bool TScrambledFileWriter::Commit() {
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) != 0) {
+    Abandon();
+    return false;
+  }
+  ::close(fd_);
+  fd_ = -1;
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    ::unlink(temporary_.c_str());
     return false;
   }
   // The rename itself reaches the disk only with its folder.
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
   FdCloser dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) ::fsync(dir.fd);
   return true;

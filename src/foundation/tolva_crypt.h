@@ -46,4 +46,29 @@ bool RekeyFile(const std::filesystem::path& path, std::string_view oldPhrase,
 bool WriteScrambledFile(const std::filesystem::path& path, std::string_view bytes,
                         std::string_view passPhrase);
 
+// The same in pieces: the file is written beside the target (".tmp", mode
+// 0600); Commit makes it durable with one fsync and renames it over the
+// target. Without a successful Commit the temporary file is removed.
+class TScrambledFileWriter {
+ public:
+  TScrambledFileWriter(const std::filesystem::path& path, std::string_view passPhrase);
+  ~TScrambledFileWriter();
+  TScrambledFileWriter(const TScrambledFileWriter&) = delete;
+  TScrambledFileWriter& operator=(const TScrambledFileWriter&) = delete;
+
+  // False once any step failed (or the file could not be made).
+  bool Ok() const { return fd_ >= 0; }
+  // Scrambles the bytes in place (they are scratch afterwards) and appends them.
+  bool Append(std::uint8_t* bytes, std::size_t count);
+  bool Commit();
+
+ private:
+  void Abandon();
+
+  std::filesystem::path path_, temporary_;
+  TKeyTable table_;
+  std::uint64_t position_ = 0;
+  int fd_ = -1;
+};
+
 }  // namespace TolvaCrypt

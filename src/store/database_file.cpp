@@ -9,10 +9,7 @@
 #include <memory>
 
 #include "foundation/char_classes.h"
-#include "foundation/synlz_file.h"
-#include "foundation/tolva_crypt.h"
 #include "foundation/tolva_exception.h"
-#include "platform/mapped_file.h"
 #include "store/sqlite_store.h"
 
 namespace {
@@ -20,6 +17,12 @@ namespace {
 struct SqliteFree {
   void operator()(void* p) const { sqlite3_free(p); }
 };
+
+// SQLite's header string.
+constexpr std::string_view kHeader("SQLite format 3\0", 16);
+constexpr sqlite3_int64 kMaxStoreBytes = sqlite3_int64{1} << 40;
+
+void* SqliteAllocate(std::size_t size) { return sqlite3_malloc64(size); }
 
 bool ValidSchemaName(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
@@ -30,58 +33,54 @@ bool ValidSchemaName(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> PackStoreDatabase(const SqliteStore& store) {
+bool WriteStoreDatabaseFile(const SqliteStore& store, const std::string& path, std::string_view passPhrase) {
+  auto lock = store.Acquire();
   sqlite3_int64 size = 0;
-  std::unique_ptr<unsigned char, SqliteFree> image;
-  {
-    auto lock = store.Acquire();
-    image.reset(sqlite3_serialize(store.Handle(), "main", &size, 0));
+  // A database that lies in one piece of memory is written from there; others are copied out once.
+  const unsigned char* bytes = sqlite3_serialize(store.Handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+  std::unique_ptr<unsigned char, SqliteFree> copy;
+  if (bytes == nullptr) {
+    copy.reset(sqlite3_serialize(store.Handle(), "main", &size, 0));
+    bytes = copy.get();
   }
-  if (!image || size <= 0) return std::nullopt;
-  return PackSynLz(std::string_view(reinterpret_cast<const char*>(image.get()), static_cast<std::size_t>(size)),
-                   kDatabaseFileMagic);
+  if (bytes == nullptr || size <= 0) return false;
+  return WriteScrambledSynLzFile(path, std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)),
+                                 kDatabaseFileMagic, passPhrase);
 }
 
-bool WriteDatabaseFile(const std::string& path, std::string_view container, std::string_view passPhrase) {
-  return TolvaCrypt::WriteScrambledFile(path, container, passPhrase);
-}
-
-std::optional<std::string> ReadDatabaseFile(const std::string& path, std::string_view passPhrase) {
-  std::unique_ptr<MappedFile> file;
-  try {
-    file = MappedFile::Open(path);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (!file || file->Size() == 0) return std::nullopt;
-  std::string bytes(file->Data());
-  file.reset();
-  TolvaCrypt::TKeyTable table;
-  TolvaCrypt::BuildKeyTable(passPhrase, table);
-  TolvaCrypt::XorWithKeyTable(reinterpret_cast<std::uint8_t*>(bytes.data()), 0, bytes.size(), table);
-  auto image = UnpackSynLz(bytes, kDatabaseFileMagic);
-  if (!image || image->empty()) return std::nullopt;
+std::optional<TDatabaseImage> ReadDatabaseImage(const std::string& path, std::string_view passPhrase) {
+  auto image = ReadScrambledSynLzFile(path, kDatabaseFileMagic, passPhrase, SqliteAllocate, sqlite3_free);
+  // SQLite's header string: anything else is no database image.
+  if (!image || image->View().substr(0, kHeader.size()) != kHeader) return std::nullopt;
   return image;
 }
 
-void AttachDatabaseImage(const SqliteStore& store, std::string_view schema, std::string_view image) {
+void AttachDatabaseImage(const SqliteStore& store, std::string_view schema, TDatabaseImage image) {
   if (!ValidSchemaName(schema)) throw ETolvaException(TError::Err_invalid_value, {"schema name", std::string(schema)});
-  // SQLite's header string: anything else is no database image.
-  static constexpr std::string_view kHeader("SQLite format 3\0", 16);
-  if (image.substr(0, kHeader.size()) != kHeader)
+  if (image.View().substr(0, kHeader.size()) != kHeader)
     throw ETolvaException(TError::Err_data_parse, {"The file holds no database"});
   auto lock = store.Acquire();
   // The path is bound: an attached name never becomes part of the statement.
   store.Execute("ATTACH DATABASE ?1 AS " + std::string(schema), {std::string_view(":memory:")});
-  auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
-  if (buffer == nullptr) throw ETolvaException(TError::Err_init, {"Out of memory for the database image"});
-  std::memcpy(buffer, image.data(), image.size());
   const std::string name(schema);
-  const int rc = sqlite3_deserialize(store.Handle(), name.c_str(), buffer, static_cast<sqlite3_int64>(image.size()),
-                                     static_cast<sqlite3_int64>(image.size()),
-                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  const auto size = static_cast<sqlite3_int64>(image.Size());
+  const int rc = sqlite3_deserialize(store.Handle(), name.c_str(), reinterpret_cast<unsigned char*>(image.Take()),
+                                     size, size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
   if (rc != SQLITE_OK)
     throw ETolvaException(TError::Err_data_parse, {"The database image was refused", sqlite3_errstr(rc)});
+}
+
+void ReplaceMainDatabase(const SqliteStore& store, TDatabaseImage image) {
+  auto lock = store.Acquire();
+  const auto size = static_cast<sqlite3_int64>(image.Size());
+  const auto capacity = static_cast<sqlite3_int64>(image.Capacity());
+  const int rc = sqlite3_deserialize(store.Handle(), "main", reinterpret_cast<unsigned char*>(image.Take()), size,
+                                     capacity, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (rc != SQLITE_OK)
+    throw ETolvaException(TError::Err_data_parse, {"The database image was refused", sqlite3_errstr(rc)});
+  // An in-memory database grows up to 1 GB by default; the store may grow beyond.
+  sqlite3_int64 limit = kMaxStoreBytes;
+  sqlite3_file_control(store.Handle(), "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
 }
 
 void DetachDatabase(const SqliteStore& store, std::string_view schema) {

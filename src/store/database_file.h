@@ -3,7 +3,9 @@
 // whole file scrambled under a pass phrase, the compressed container with
 // the magic 0xABA5A5AB (a checksum of the content in its frame), a complete
 // SQLite database image. The data service builds its initial data files with
-// the same routines. Any thread; the store's lock is taken inside.
+// the same routines. Images move between the files and SQLite without extra
+// copies: SQLite takes the unpacked buffer over. Any thread; the store's lock
+// is taken inside.
 #pragma once
 
 #include <optional>
@@ -11,25 +13,32 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/synlz_file.h"
+
 class SqliteStore;
 
 // The snapshot's file name in the cache folder.
 inline constexpr const char* kSnapshotName = "cache";
 
-// The main database of the store as container bytes; none when it cannot be
-// taken or compressed.
-std::optional<std::string> PackStoreDatabase(const SqliteStore& store);
-// Writes container bytes scrambled to a new file of mode 0600, replacing an
-// existing one only once the new one is on disk; false when it cannot be written.
-bool WriteDatabaseFile(const std::string& path, std::string_view container, std::string_view passPhrase);
-// The database image of a file; none when it is missing, cut off, damaged
-// or scrambled under another phrase.
-std::optional<std::string> ReadDatabaseFile(const std::string& path, std::string_view passPhrase);
+// An unpacked database image in SQLite's memory.
+using TDatabaseImage = TOwnedBytes;
 
-// Attaches a database image under the schema name (a fresh in-memory
-// database, no file); raises ETolvaException when the image is refused.
-// Detach with DetachDatabase, also after a failure.
-void AttachDatabaseImage(const SqliteStore& store, std::string_view schema, std::string_view image);
+// Writes the store's main database to a new file of mode 0600 under the
+// phrase in one pass, replacing an existing one only once the new one is on
+// disk; false when it cannot be taken or written.
+bool WriteStoreDatabaseFile(const SqliteStore& store, const std::string& path, std::string_view passPhrase);
+// The database image of a file; none when it is missing, cut off, damaged,
+// scrambled under another phrase or holds no SQLite database.
+std::optional<TDatabaseImage> ReadDatabaseImage(const std::string& path, std::string_view passPhrase);
+
+// Attaches a database image read-only under the schema name (a fresh
+// in-memory database, no file); raises ETolvaException when the image is
+// refused. Detach with DetachDatabase, also after a failure.
+void AttachDatabaseImage(const SqliteStore& store, std::string_view schema, TDatabaseImage image);
 void DetachDatabase(const SqliteStore& store, std::string_view schema);
+// Makes the image the store's main database as it stands (growable, kept in
+// memory); raises ETolvaException when SQLite refuses it. The previous main
+// database is gone either way.
+void ReplaceMainDatabase(const SqliteStore& store, TDatabaseImage image);
 // The lower-case names of the tables of an attached schema.
 std::vector<std::string> AttachedTableNames(const SqliteStore& store, std::string_view schema);

@@ -12,6 +12,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/database_file.h"
 #include "store/sqlite_store.h"
 #include "support/temp_dir.h"
 
@@ -92,6 +93,43 @@ TEST_F(Snapshot, RoundTripKeepsSnapshotTablesWithoutOwnRows) {
   Store other(false);
   EXPECT_FALSE(ImportSnapshotFile(other.reg, Path(), InitialDataPassPhrase()));
   EXPECT_FALSE(ImportSnapshotFile(other.reg, dir / "missing", DataFilePassPhrase()));
+}
+
+TEST_F(Snapshot, ImportIntoAFreshStoreKeepsItsOtherRowsAndItKeepsWorking) {
+  WriteGood();
+  Store target(false);
+  target.Put(ldTemp, {{7, 1}});  // not a snapshot table: its rows stay
+  ASSERT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+  EXPECT_EQ(target.Ids(ldTemp), (std::vector<std::int64_t>{7}));
+  EXPECT_EQ(target.Ids(ldTranslator), (std::vector<std::int64_t>{1, 2}));
+  // The imported store takes new rows and is saved and read again.
+  target.Put(ldTranslator, {{3, 400}});
+  target.Put(ldProducer, {{6, 60}});
+  ASSERT_TRUE(WriteSnapshotFile(target.reg, Path()));
+  Store again(false);
+  ASSERT_TRUE(ImportSnapshotFile(again.reg, Path(), DataFilePassPhrase()));
+  EXPECT_EQ(again.Ids(ldTranslator), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(again.Ids(ldProducer), (std::vector<std::int64_t>{5, 6}));
+  EXPECT_TRUE(again.Ids(ldTemp).empty());
+}
+
+TEST_F(Snapshot, AFileWithOtherDefinitionsLoadsOnlyItsRows) {
+  // A table of another definition, a trigger, a view and a table the store does not know.
+  {
+    Store source(true);
+    const std::string translator = source.reg.GetObject(ldTranslator)->SqlName();
+    const std::string producer = source.reg.GetObject(ldProducer)->SqlName();
+    source.state.Server->ExecuteBatch("CREATE TRIGGER wipe AFTER INSERT ON " + translator + " BEGIN DELETE FROM " +
+                                      producer + "; END; CREATE TABLE strange(x); CREATE VIEW seen AS SELECT 1;");
+    ASSERT_TRUE(WriteStoreDatabaseFile(*source.state.Server, Path(), DataFilePassPhrase()));
+  }
+  Store target(false);
+  ASSERT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+  EXPECT_EQ(target.Ids(ldTranslator), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(target.Ids(ldProducer), (std::vector<std::int64_t>{5, 2000001}));
+  EXPECT_FALSE(target.state.Server->QueryText("SELECT name FROM sqlite_master WHERE name IN ('wipe','strange','seen')"));
+  target.Put(ldTranslator, {{3, 400}});
+  EXPECT_EQ(target.Ids(ldProducer), (std::vector<std::int64_t>{5, 2000001}));  // no trigger fired
 }
 
 TEST_F(Snapshot, DamagedFilesAreRefusedWhole) {
