@@ -17,9 +17,20 @@ class PendingSave : public ServiceClientEndToEnd {
     SignIn("admin", "admin123");
     file_ = tables_->GetObject(ldtable0) ? ldtable0 : tables_->AddTable(ldtable0, 2000001);
     ASSERT_EQ(file_, ldtable0);
-    tables_->MarkPulledTables();
-    ASSERT_EQ(client_->UpdateThread()->ForceUpdate(true, 20000), TServiceResult::Ok);
+    // The templates and the data file's rows, as a full pull brings them.
+    if (!tables_->GetObject(ldTableInfo)) ASSERT_EQ(tables_->AddTable(ldTableInfo), ldTableInfo);
+    Pull(ldTableInfo, R"("tolva","tableinfo",0)");
+    Pull(file_, R"("demo","t2000001",0)");
+    ASSERT_GT(Rows(ldTableInfo), 0);
     ASSERT_GT(Rows(file_), 0);
+  }
+
+  void Pull(LoadData ld, const std::string& payload) {
+    const auto rows = client_->FetchRows("requestupdate", payload, "CZ");
+    ASSERT_TRUE(rows) << payload;
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    tables_->GetObject(ld)->UpdateRows(*rows, stamp, actions);
   }
 
   std::unique_ptr<TJSONData> Open(std::int64_t id, const TWindowHandle& window = {}) {
@@ -35,13 +46,21 @@ class PendingSave : public ServiceClientEndToEnd {
     return rows && rows->HasData() ? std::string(rows->GetU(1, 0)) : std::string("<none>");
   }
 
-  // Waits for the end record of the operation at the result window.
+  // Waits for the end record of the operation at the result window; partial
+  // results of the rows written so far come before it.
   bool ResultArrived() {
+    bool ended = false;
     return testing_support::PumpEventsUntil(
         [&] {
-          for (auto& m : inbox_.messages)
-            if (m.message == WM_ASYNC_RESULT) return true;
-          return false;
+          for (auto& m : inbox_.messages) {
+            if (m.message != WM_ASYNC_RESULT) continue;
+            TThreadProgressInfo info;
+            ReadProgressMessage(m, info);
+            m.message = 0;  // read
+            const auto state = static_cast<TServiceResult>(info.State);
+            if (info.Kind != 4 && state != TServiceResult::Partial && state != TServiceResult::Pending) ended = true;
+          }
+          return ended;
         },
         20000);
   }

@@ -153,4 +153,17 @@ TEST_F(DossierDocument, DocumentOfEthanol) {
   EXPECT_EQ(doc.at("Study"), "[]");
 }
 
+// The stand-in's phrase table in Czech.
+class DossierPhrasesCZ : public SeedStore {
+ protected:
+  DossierPhrasesCZ() : SeedStore("CZ") { Seed(ldDossierTranslate, "dossier_translate"); }
+};
+
+TEST_F(DossierPhrasesCZ, SeedPhrasesByType) {
+  EXPECT_EQ(TranslateDossier(reg, "R", "Oral.", "CZ"), "orální");
+  EXPECT_EQ(TranslateDossier(reg, "S", "Key study", "CZ"), "klíčová studie");
+  EXPECT_EQ(TranslateDossier(reg, "A", "rat", "CZ"), "potkan");
+  EXPECT_EQ(TranslateDossier(reg, "A", "oral", "CZ"), "oral") << "a phrase of another type";
+}
+
 }  // namespace
