@@ -131,7 +131,7 @@ HorizontalAlignment effectiveAlignment(const CellValue& raw, const Style& style)
 }
 
 CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, double cellWidth, NumberLocale locale,
-                               FontCache& fonts)
+                               FontCache& fonts, TextLayoutCache* layouts)
     : style_(style), align_(effectiveAlignment(value, style)) {
   const Alignment& a = style.alignment;
   Laid l = prepare(value, style, locale, fonts);
@@ -150,12 +150,27 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
     l.formats.clear();
   }
   auto pointPaintDevice = const_cast<QPaintDevice*>(&pointDevice());
-  layout_ = std::make_unique<QTextLayout>(l.text, l.font, pointPaintDevice);
-  layout_->setFormats(l.formats);
-  Block b = layOut(*layout_, wrap_ ? std::max(room_, 1.0) : 0);
+  // The style decides the font of a text without runs of its own.
+  const bool plain = layouts && l.formats.isEmpty() && !wrap_ && !rotated_ && !stacked_ && !a.shrinkToFit;
+  Block b;
+  const TextLayoutCache::Entry* known = nullptr;
+  if (plain)
+    if (auto it = layouts->entries_.constFind({&style, l.text}); it != layouts->entries_.constEnd()) known = &*it;
+  if (known) {
+    layout_ = known->layout;
+    b = {known->width, known->height};
+  } else {
+    layout_ = std::make_shared<QTextLayout>(l.text, l.font, pointPaintDevice);
+    layout_->setFormats(l.formats);
+    b = layOut(*layout_, wrap_ ? std::max(room_, 1.0) : 0);
+    if (plain) {
+      if (layouts->entries_.size() > 4096) layouts->entries_.clear();
+      layouts->entries_.insert({&style, l.text}, {layout_, b.width, b.height});
+    }
+  }
   if (a.shrinkToFit && !wrap_ && !rotated_ && b.width > room_ && room_ > 0) {
     l = prepare(value, style, locale, fonts, room_ / b.width);
-    layout_ = std::make_unique<QTextLayout>(l.text, l.font, pointPaintDevice);
+    layout_ = std::make_shared<QTextLayout>(l.text, l.font, pointPaintDevice);
     layout_->setFormats(l.formats);
     b = layOut(*layout_, 0);
   }
@@ -163,7 +178,7 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
     // A number never shows cut: the cell fills with '#' instead.
     const double hash = QFontMetricsF(l.font, pointPaintDevice).horizontalAdvance(QLatin1Char('#'));
     const int n = hash > 0 ? std::max(1, static_cast<int>(room_ / hash)) : 1;
-    layout_ = std::make_unique<QTextLayout>(QString(n, QLatin1Char('#')), l.font, pointPaintDevice);
+    layout_ = std::make_shared<QTextLayout>(QString(n, QLatin1Char('#')), l.font, pointPaintDevice);
     b = layOut(*layout_, 0);
   }
   color_ = l.color;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QRectF>
+#include <QString>
 #include <memory>
 
 #include "workbook/cell_value.h"
@@ -18,10 +20,23 @@ class QTextLayout;
 
 namespace workbook::detail {
 
+// Plain one-line texts laid out once per drawing job: lists repeat their texts
+// (classifications, units, dates), and shaping is most of what a cell costs. One thread.
+class TextLayoutCache {
+ private:
+  friend class CellTextLayout;
+  struct Entry {
+    std::shared_ptr<QTextLayout> layout;
+    double width, height;
+  };
+  QHash<std::pair<const Style*, QString>, Entry> entries_;
+};
+
 // One cell's text laid out once for a cell `cellWidth` points wide; measure it, then draw it.
 class CellTextLayout {
  public:
-  CellTextLayout(const CellValue& value, const Style& style, double cellWidth, NumberLocale locale, FontCache& fonts);
+  CellTextLayout(const CellValue& value, const Style& style, double cellWidth, NumberLocale locale, FontCache& fonts,
+                 TextLayoutCache* layouts = nullptr);
   ~CellTextLayout();
   CellTextLayout(const CellTextLayout&) = delete;
   CellTextLayout& operator=(const CellTextLayout&) = delete;
@@ -37,7 +52,7 @@ class CellTextLayout {
  private:
   const Style& style_;
   HorizontalAlignment align_;
-  std::unique_ptr<QTextLayout> layout_;
+  std::shared_ptr<QTextLayout> layout_;
   QColor color_;
   double width_ = 0, height_ = 0;  // of the laid lines
   double room_ = 0;                // the cell's width less padding and indent

@@ -292,7 +292,7 @@ class PaneDrawer {
     if (v.isEmpty()) return;
     const Style& st = sheet_.style(m.firstRow, m.firstColumn);
     const QRectF r = rectOf(m);
-    detail::CellTextLayout(v, st, r.width(), options_.locale, fonts_).draw(p_, r, r);
+    detail::CellTextLayout(v, st, r.width(), options_.locale, fonts_, &layouts_).draw(p_, r, r);
   }
 
   bool blank(int row, int column) const {
@@ -305,7 +305,7 @@ class PaneDrawer {
       if (columns_.size(c.column) <= 0) continue;
       const Style& st = sheet_.styleOf(c.style);
       const QRectF r = cellRect(c.row, c.column);
-      const detail::CellTextLayout text(c.value, st, r.width(), options_.locale, fonts_);
+      const detail::CellTextLayout text(c.value, st, r.width(), options_.locale, fonts_, &layouts_);
       QRectF clip = r;
       const CellValue& shown = c.value.kind() == CellKind::Formula ? c.value.cachedValue() : c.value;
       const bool isText = shown.kind() == CellKind::Text || shown.kind() == CellKind::RichText;
@@ -352,6 +352,7 @@ class PaneDrawer {
   const RenderOptions& options_;
   bool gridLines_;
   FontCache& fonts_;
+  detail::TextLayoutCache layouts_;
   Axis columns_, rows_;
   std::vector<PaneCell> cells_;
   std::vector<CellRange> merges_;
