@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <boost/json.hpp>
 
@@ -17,7 +18,7 @@
 #include "support/temp_dir.h"
 #include "ui/edit_btn.h"
 #include "ui/query_dialog.h"
-#include "ui_test_support.h"
+#include "shell_test_support.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ std::unique_ptr<TDataModul> DemoModule(const TempDir& data, const TempDir& setti
   doc["lic"] = "demo";
   EXPECT_TRUE(TolvaCrypt::WriteScrambledFile(settings.path() + "/tolva.ini", boost::json::serialize(doc),
                                              DataFilePassPhrase()));
-  TDataModuleOptions o;
-  o.params = {};
-  o.env = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  o.dataFolder = data.folder();
-  o.settingsFolder = settings.folder();
-  o.proxySources = TProxySources{};
-  o.proxyTimeoutMs = 300;
-  o.startLog = false;
-  return std::make_unique<TDataModul>(std::move(o));
+  return std::make_unique<TDataModul>(TestModuleOptions(data, settings));
 }
 
 // Fills the login fields of the dialog and presses Ok; a shown error box is closed.
