@@ -34,13 +34,6 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), stat
 
 TAllData* Tables() { return DataModul() ? &DataModul()->Registry() : nullptr; }
 
-// One field of the first row the query gives; empty when none.
-std::string FirstValue(std::unique_ptr<TSQLTolvaTableDB> rows, const char* field) {
-  if (!rows || rows->RowCount() < 1) return {};
-  const int column = rows->FieldIndex(field);
-  return column < 0 ? std::string() : std::string(rows->GetU(1, column));
-}
-
 }  // namespace
 
 void SetRegisterFileOpener(TRegisterFileOpener opener) { g_opener = std::move(opener); }

@@ -102,6 +102,11 @@ TOfficeGroupBox { border: 1px solid {GroupBox}; border-radius: 3px; margin-top: 
   color: {Font}; font-weight: bold; }
 TOfficeGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0px 2px; color: {Font}; }
 TOfficeCheckBox { color: {Font}; spacing: 6px; }
+TOfficePager > QTabBar { background-color: {TabSetInactive}; }
+TOfficePager > QTabBar::tab { background-color: {TabSetInactive}; color: {Font}; border: 1px solid {TabSetActive};
+  border-bottom: none; padding: 0px 14px; margin-right: -1px; }
+TOfficePager > QTabBar::tab:first { margin-left: 16px; }
+TOfficePager > QTabBar::tab:selected { background-color: {TabSetActive}; }
 TEditBtn QLabel, TListCombo QLabel, TDateEdit QLabel { color: {FontHeader}; }
 TEditBtn QLineEdit, TDateEdit QLineEdit, TListCombo QComboBox {
   background-color: {Panel}; color: {Font}; border: 1px solid {GroupBox}; border-radius: 2px;

@@ -17,15 +17,20 @@ void TScriptedClient::LogoutUser() {
   state_.User.UserName.clear();
 }
 
-TShellFixture::TShellFixture(const std::string& language) {
+TDataModuleOptions TestModuleOptions(const testing_support::TempDir& data, const testing_support::TempDir& settings) {
   TDataModuleOptions o;
   o.params = {};
   o.env = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  o.dataFolder = data_.folder();
-  o.settingsFolder = settings_.folder();
+  o.dataFolder = data.folder();
+  o.settingsFolder = settings.folder();
   o.proxySources = TProxySources{};
-  o.proxyTimeoutMs = 100;
+  o.proxyTimeoutMs = 300;
   o.startLog = false;
+  return o;
+}
+
+TShellFixture::TShellFixture(const std::string& language) {
+  TDataModuleOptions o = TestModuleOptions(data_, settings_);
   o.makeClient = [](TAllData& registry) { return std::make_unique<TScriptedClient>(registry.State()); };
   module_ = std::make_unique<TDataModul>(std::move(o));
   module_->State().SetLanguage(language);

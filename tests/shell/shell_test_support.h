@@ -34,6 +34,9 @@ class TScriptedClient : public IDataModuleClient {
   tState& state_;
 };
 
+// Options of a data module on these folders: no environment, no proxy, no log.
+TDataModuleOptions TestModuleOptions(const testing_support::TempDir& data, const testing_support::TempDir& settings);
+
 // A data module (the scripted client, no log) and the seed translations.
 class TShellFixture {
  public:
