@@ -378,7 +378,7 @@ TEST_F(ListWindowTest, Screenshot) {
   form->Tree()->header()->resizeSection(fcName, 230);
   form->Tree()->header()->resizeSection(fcLink, 230);
   form->Tree()->SetFixedCount(1);
-  Search(*form, QStringLiteral("zlutoucky"));
+  Search(*form, QStringLiteral("zlutoucky kun"));
   form->Binder()->SelectIndex(2);
   form->Binder()->RequestCheck(form->Binder()->Model()->TableRowOf(1), Qt::Checked);
   QApplication::processEvents();
