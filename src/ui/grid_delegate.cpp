@@ -114,7 +114,7 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool link = index.data(TGridModel::LinkRole).toBool();
     if (link) {
       font.setUnderline(true);
-      if (!selected) fore = option.palette.color(QPalette::Link);
+      if (!selected && !marked) fore = option.palette.color(QPalette::Link);
     }
     QTextLayout layout(text, font, painter->device());
     QTextOption textOption(static_cast<Qt::Alignment>(index.data(Qt::TextAlignmentRole).toInt()));

@@ -11,6 +11,10 @@
 #include "ui/grid_delegate.h"
 #include "ui/grid_model.h"
 
+namespace {
+constexpr int kCheckRoom = 20;
+}  // namespace
+
 TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsClickable(true);
   setSectionsMovable(true);
@@ -20,14 +24,17 @@ TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) 
 }
 
 void TGridHeader::SetCheckBox(bool shown) {
+  if (checkBox_ == shown) return;
   checkBox_ = shown;
   viewport()->update();
+  emit stateChanged();
 }
 
 void TGridHeader::SetCheckState(Qt::CheckState state) {
   if (state_ == state) return;
   state_ = state;
   viewport()->update();
+  emit stateChanged();
 }
 
 QRect TGridHeader::CheckBoxRect() const {
@@ -36,10 +43,21 @@ QRect TGridHeader::CheckBoxRect() const {
 }
 
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  if (!checkBox_ || logicalIndex != 0) {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    return;
+  }
+  // The caption moves right to make room for the box.
   painter->save();
-  QHeaderView::paintSection(painter, checkBox_ && logicalIndex == 0 ? rect : rect, logicalIndex);
+  QStyleOptionHeader back;
+  initStyleOption(&back);
+  back.rect = rect;
+  back.section = logicalIndex;
+  style()->drawControl(QStyle::CE_HeaderSection, &back, painter, this);
   painter->restore();
-  if (!checkBox_ || logicalIndex != 0) return;
+  painter->save();
+  QHeaderView::paintSection(painter, rect.adjusted(kCheckRoom, 0, 0, 0), logicalIndex);
+  painter->restore();
   QStyleOptionButton box;
   box.rect = QRect(rect.left() + 4, rect.top() + (rect.height() - 13) / 2, 13, 13);
   box.state = QStyle::State_Enabled;
@@ -113,8 +131,15 @@ void TGridView::SetFixedCount(int count) {
     fixed_->setFrameShape(QFrame::NoFrame);
     fixed_->setFocusPolicy(Qt::NoFocus);
     fixed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fixed_->header()->setSectionsMovable(false);
-    fixed_->header()->setStretchLastSection(false);
+    auto* fixedHeader = new TGridHeader(fixed_);
+    fixed_->setHeader(fixedHeader);
+    fixedHeader->setSectionsMovable(false);
+    fixedHeader->setStretchLastSection(false);
+    connect(fixedHeader, &TGridHeader::checkBoxClicked, header_, &TGridHeader::checkBoxClicked);
+    connect(fixedHeader, &TGridHeader::sortRemoved, header_, &TGridHeader::sortRemoved);
+    connect(fixedHeader, &QHeaderView::sectionClicked, header_, &QHeaderView::sectionClicked);
+    connect(header_, &QHeaderView::sortIndicatorChanged, fixedHeader, [this, fixedHeader] { SyncFixedHeader(fixedHeader); });
+    connect(header_, &TGridHeader::stateChanged, fixedHeader, [this, fixedHeader] { SyncFixedHeader(fixedHeader); });
     fixed_->setModel(model());
     fixed_->setSelectionModel(selectionModel());
     connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
@@ -133,6 +158,13 @@ void TGridView::SetFixedCount(int count) {
   viewport()->stackUnder(fixed_);
 }
 
+void TGridView::SyncFixedHeader(TGridHeader* fixedHeader) {
+  fixedHeader->SetCheckBox(header_->CheckBoxShown());
+  fixedHeader->SetCheckState(header_->HeaderCheckState());
+  fixedHeader->setSortIndicatorShown(header_->isSortIndicatorShown());
+  fixedHeader->setSortIndicator(header_->sortIndicatorSection(), header_->sortIndicatorOrder());
+}
+
 void TGridView::SyncFixedColumns() {
   if (!fixed_ || !model()) return;
   const int n = model()->columnCount();
@@ -144,6 +176,7 @@ void TGridView::SyncFixedColumns() {
     if (fixedVisual != visual) fixed_->header()->moveSection(fixedVisual, visual);
   }
   fixed_->header()->setFixedHeight(header()->height());
+  SyncFixedHeader(static_cast<TGridHeader*>(fixed_->header()));
   PlaceFixedView();
 }
 

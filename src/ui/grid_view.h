@@ -26,6 +26,8 @@ class TGridHeader : public QHeaderView {
  signals:
   void checkBoxClicked();
   void sortRemoved();
+  // The box was shown, hidden or changed its state.
+  void stateChanged();
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -71,6 +73,7 @@ class TGridView : public QTreeView {
  private:
   void PlaceFixedView();
   void SyncFixedColumns();
+  void SyncFixedHeader(TGridHeader* fixedHeader);
 
   TGridModel* model_ = nullptr;
   TGridHeader* header_;

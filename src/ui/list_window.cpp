@@ -96,7 +96,8 @@ void TvtForm::BuildControls() {
   panelTop_->setIndent(16);
   panelTop_->setFixedHeight(40);
   auto* topLayout = new QHBoxLayout(panelTop_);
-  topLayout->setContentsMargins(0, 6, 8, 6);
+  // Room at the right for the window's help button.
+  topLayout->setContentsMargins(0, 6, 120, 6);
   topLayout->addStretch(1);
   edt_search_ = new QLineEdit(panelTop_);
   edt_search_->setObjectName(QStringLiteral("edt_search"));

@@ -62,6 +62,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   QMenu* SearchPopup() const { return searchPopup_; }
   TSQLTolvaTableDB* Rows() const { return rows_.get(); }
   const TLastTableSetting& Layout() const { return layout_; }
+  // Stores the grid's arrangement as the table's layout (done when the window closes).
+  void StoreLayout();
 
   // --- check mode
   void SetCheckLimit(std::int32_t limit);
@@ -100,7 +102,6 @@ class TvtForm : public TAdvToolBarFormPatched {
   void FormCreate();
   std::unique_ptr<TSQLTolvaTableDB> LoadRows();
   void FillSearchPopup();
-  void StoreLayout();
   std::string Text(std::string_view key, int column = 1) const;
   int WindowMode() const;
 

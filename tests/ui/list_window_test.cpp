@@ -63,6 +63,12 @@ class ListWindowTest : public testing::Test {
     wrap->UncheckAll();
     wrap->MultiCheck = true;
     form.SetCheckLimit(TvtForm::kNoLimit);
+    QHeaderView* header = form.Tree()->header();
+    for (int logical = 0; logical < fcColumnCount; ++logical) {
+      header->moveSection(header->visualIndex(logical), logical);
+      header->resizeSection(logical, logical == fcName ? 260 : 90);
+    }
+    form.Tree()->SetFixedCount(0);
     wrap->SortByColumn(fcName, Qt::AscendingOrder);
     return form;
   }
@@ -280,12 +286,13 @@ TEST_F(ListWindowTest, PulledRowsArriveWhileSearching) {
 
 TEST_F(ListWindowTest, LayoutIsRestoredPerTableAndState) {
   {
-    auto form = Open();
-    QHeaderView* header = form->Tree()->header();
+    TvtForm& shared = Shared();
+    QHeaderView* header = shared.Tree()->header();
     header->moveSection(header->visualIndex(fcName), 2);
     header->resizeSection(fcCode, 150);
-    form->Tree()->SetFixedCount(1);
-    form->Binder()->SortByColumn(fcAmount, Qt::DescendingOrder);
+    shared.Tree()->SetFixedCount(1);
+    shared.Binder()->SortByColumn(fcAmount, Qt::DescendingOrder);
+    shared.StoreLayout();
   }
   auto form = Open();
   QHeaderView* header = form->Tree()->header();
@@ -366,10 +373,12 @@ TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
 
 TEST_F(ListWindowTest, Screenshot) {
   TvtForm* form = &Shared();
+  form->resize(760, 520);
   form->show();
   form->Tree()->header()->resizeSection(fcName, 230);
+  form->Tree()->header()->resizeSection(fcLink, 230);
   form->Tree()->SetFixedCount(1);
-  Search(*form, QStringLiteral("barva"));
+  Search(*form, QStringLiteral("zlutoucky kun"));
   form->Binder()->SelectIndex(2);
   form->Binder()->RequestCheck(form->Binder()->Model()->TableRowOf(1), Qt::Checked);
   QApplication::processEvents();
