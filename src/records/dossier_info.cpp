@@ -350,7 +350,8 @@ std::string DossierClassesToJSON(const TDossierInfo& d) { return DossierRowsToJS
 std::string DossierClassText(TAllData& registry, const TDossierInfo& d, bool withH) {
   std::vector<TClassRowText> rows;
   for (std::size_t i = 0; i < d.Classes.size(); ++i) {
-    TClassRowText row{d.Classes[i]};
+    TClassRowText row;
+    row.ClassID = d.Classes[i];
     if (i < d.MFactors.size()) row.M = d.MFactors[i];
     if (i < d.Scl.size() && d.Scl[i]) {
       row.Scl = true;
