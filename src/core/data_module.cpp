@@ -14,6 +14,7 @@
 #include "platform/known_folders.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
+#include "store/columns_loader.h"
 #include "store/file_data.h"
 
 #ifndef TOLVA_GUEST_PASSWORD
@@ -85,6 +86,7 @@ TDataModul::TDataModul(TDataModuleOptions options) : options_(std::move(options)
   CreateLog();
   // 5. Registry and the service client.
   registry_ = std::make_unique<TAllData>(*state_);
+  registry_->SetColumnsLoader(LoadColumnsInfo);
   client_ = options_.makeClient
                 ? options_.makeClient(*registry_)
                 : std::make_unique<TDataModuleServiceClient>(*registry_, TTransportFactory{}, !cmdLine_.ServiceMode);

@@ -1,6 +1,8 @@
 // The desktop start in its fixed order.
 #include "shell/desktop_start.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSessionManager>
@@ -8,19 +10,24 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "core/data_module.h"
 #include "foundation/log.h"
 #include "platform/window_messages.h"
+#include "shell/file_class.h"
+#include "shell/login_form.h"
 #include "shell/main_form.h"
 #include "shell/service_state.h"
 #include "shell/single_instance.h"
 #include "shell/splash_form.h"
 #include "shell/stored_placement.h"
+#include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
+#include "store/error_report.h"
+#include "store/register_files.h"
+#include "store/service_client.h"
+#include "ui/screen_picture.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -58,6 +65,30 @@ void WatchTerminate(QObject* parent) {
 // For the start benchmark: once the main window shows and the loop is idle,
 // say so on standard output and close; the snapshot is written only when
 // the variable says "snapshot".
+// The error box's report goes through the data module's service client,
+// with a picture of the screen when the user allows extended information.
+void InstallErrorReports(TDataModul& dm) {
+  TServiceClient* client = dm.Client().ServiceClient();
+  if (!client) return;
+  TErrorReportSettings settings;
+  settings.extendedError = dm.State().AppSetting.ExtendedError;
+  settings.screenshot = GrabScreenPng;
+  SetErrorReportHandler(MakeErrorReportSender(*client, std::move(settings)));
+}
+
+// The login dialog's lost-password request and the register-file tabs go to
+// the same client; it outlives the main window.
+void InstallServiceCalls(TDataModul& dm) {
+  TServiceClient* client = dm.Client().ServiceClient();
+  if (!client) return;
+  SetLostPasswordRequest([client](const std::string& user, const std::string& mail) {
+    return RequestLostPassword(*client, nullptr, user, mail);
+  });
+  SetRegisterFileOpener([client](std::int64_t fileId, TFileSlots& fileSlots) {
+    return OpenRegisterFile(*client, fileId, fileSlots);
+  });
+}
+
 void QuitWhenIdle(TMainForm* form) {
   const QByteArray mode = qgetenv("TOLVA_QUIT_WHEN_IDLE");
   if (mode.isEmpty()) return;
@@ -82,9 +113,11 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   QApplication::setApplicationName(QStringLiteral("Tolva"));
   QApplication::setDesktopFileName(QStringLiteral("tolva"));
   // 1. Not beside the service.
-  const bool serviceRuns = options.serviceRunning ? options.serviceRunning() : IsServiceRunning("TolvaService");
+  const bool serviceRuns =
+      options.serviceRunning ? options.serviceRunning() : IsServiceRunning("TolvaService");
   if (serviceRuns) {
-    QMessageBox::information(nullptr, QStringLiteral("Tolva"), QString::fromStdString(ServiceRunningText()));
+    QMessageBox::information(nullptr, QStringLiteral("Tolva"),
+                             QString::fromStdString(ServiceRunningText()));
     return 0;
   }
   // 2. One instance per user; a start before the first one's window exists goes on.
@@ -114,18 +147,26 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     SetUiTables(&dm.Registry());
     TStoredPlacement placement(dm.Registry());
     SetWindowPlacementStore(&placement);
+    InstallErrorReports(dm);
+    InstallServiceCalls(dm);
     // 8.-10. The main window; the splash goes.
     TMainForm* form = TMainForm::Create();
     delete splash;
     form->AfterCreate();
     form->show();
-    instance.Listen([form] { SendWindowMessage(form->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}}); });
+    instance.Listen([form] {
+      SendWindowMessage(form->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}});
+    });
     WatchTerminate(form);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager&) { form->SessionEnding(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form,
+                     [form](QSessionManager&) { form->SessionEnding(); });
     QuitWhenIdle(form);
     // 11. The message loop.
     exitCode = QApplication::exec();
     delete form;
+    SetErrorReportHandler({});
+    SetLostPasswordRequest({});
+    SetRegisterFileOpener({});
     SetWindowPlacementStore(nullptr);
     SetUiTables(nullptr);
   }

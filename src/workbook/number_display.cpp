@@ -308,7 +308,7 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
     if (afterPoint) number += std::string(lt.decimal) + decPart;
     if (exponent) {
       char eb[16];
-      std::snprintf(eb, sizeof eb, "%0*d", std::max(1, expDigits), std::abs(exp10));
+      std::snprintf(eb, sizeof eb, "%0*d", std::clamp(expDigits, 1, 9), std::abs(exp10));
       number += std::string("E") + (exp10 < 0 ? "-" : (expPlus ? "+" : "")) + eb;
     }
     const bool allZero = number.find_first_of("123456789") == std::string::npos;

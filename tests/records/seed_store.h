@@ -27,7 +27,9 @@ class SeedStore : public ::testing::Test {
 
   // Loads every file of the table ("name.json" and "name.*.json") of a seed schema.
   void Seed(LoadData ld, const std::string& name, const std::string& schema = "tolva") {
-    if (!reg.GetObject(ld)) ASSERT_EQ(reg.AddTable(ld), ld);
+    if (!reg.GetObject(ld)) {
+      ASSERT_EQ(reg.AddTable(ld), ld);
+    }
     const auto dir = std::filesystem::path(TOLVA_SOURCE_DIR) / "dataservice" / "seed" / schema;
     boost::json::array rows;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -46,7 +48,9 @@ class SeedStore : public ::testing::Test {
   }
 
   void Put(LoadData ld, const std::string& rows) {
-    if (!reg.GetObject(ld)) ASSERT_EQ(reg.AddTable(ld), ld);
+    if (!reg.GetObject(ld)) {
+      ASSERT_EQ(reg.AddTable(ld), ld);
+    }
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
     reg.GetObject(ld)->MergeRows(rows, stamp, actions, false);

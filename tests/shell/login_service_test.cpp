@@ -66,8 +66,7 @@ TEST(LoginAgainstService, WrongThenRightPasswordThenServiceDown) {
   {
     std::unique_ptr<TDataModul> dm = DemoModule(data, settings, service->Url());
     ASSERT_TRUE(dm->Connected());
-    // A build whose data-module client cannot log in at all has nothing to show here.
-    if (!dm->Client().LoginUser("admin", "admin123")) GTEST_SKIP() << "the data module's client has no login";
+    ASSERT_TRUE(dm->Client().LoginUser("admin", "admin123"));
     dm->Client().LogoutUser();
     dm->State().User.Active = false;
     bool errorShown = false;
