@@ -153,6 +153,9 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     TMainForm* form = TMainForm::Create();
     delete splash;
     form->AfterCreate();
+    // The status bar follows the update pull.
+    if (TServiceClient* client = dm.Client().ServiceClient())
+      if (THTTPUpdateThread* update = client->UpdateThread()) update->SetProgressWindow(form->Handle());
     form->show();
     instance.Listen([form] {
       SendWindowMessage(form->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}});
