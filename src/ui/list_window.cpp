@@ -159,7 +159,7 @@ void TvtForm::BuildControls() {
   btn_close_->hide();
   btn_ok_ = new QPushButton(QStringLiteral("&Ok"), bottom);
   btn_ok_->setObjectName(QStringLiteral("btn_ok"));
-  btn_cancel_ = new QPushButton(QStringLiteral("Zrusit"), bottom);
+  btn_cancel_ = new QPushButton(QStringLiteral("Zrušit"), bottom);
   btn_cancel_->setObjectName(QStringLiteral("btn_cancel"));
   for (QPushButton* b : {btn_close_, btn_ok_, btn_cancel_}) bottomLayout->addWidget(b);
   connect(btn_cancel_, &QPushButton::clicked, this, &QWidget::close);
