@@ -62,33 +62,31 @@ void WatchTerminate(QObject* parent) {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// The error box's report, the login dialog's lost-password request and the
+// register-file tabs all go through the data module's service client, which
+// outlives the main window.
+void InstallServiceCalls(TServiceClient& client, bool extendedError) {
+  TErrorReportSettings settings;
+  settings.extendedError = extendedError;
+  settings.screenshot = GrabScreenPng;
+  SetErrorReportHandler(MakeErrorReportSender(client, std::move(settings)));
+  SetLostPasswordRequest([&client](const std::string& user, const std::string& mail) {
+    return RequestLostPassword(client, nullptr, user, mail);
+  });
+  SetRegisterFileOpener([&client](std::int64_t fileId, TFileSlots& fileSlots) {
+    return OpenRegisterFile(client, fileId, fileSlots);
+  });
+}
+
+void RemoveServiceCalls() {
+  SetErrorReportHandler({});
+  SetLostPasswordRequest({});
+  SetRegisterFileOpener({});
+}
+
 // For the start benchmark: once the main window shows and the loop is idle,
 // say so on standard output and close; the snapshot is written only when
 // the variable says "snapshot".
-// The error box's report goes through the data module's service client,
-// with a picture of the screen when the user allows extended information.
-void InstallErrorReports(TDataModul& dm) {
-  TServiceClient* client = dm.Client().ServiceClient();
-  if (!client) return;
-  TErrorReportSettings settings;
-  settings.extendedError = dm.State().AppSetting.ExtendedError;
-  settings.screenshot = GrabScreenPng;
-  SetErrorReportHandler(MakeErrorReportSender(*client, std::move(settings)));
-}
-
-// The login dialog's lost-password request and the register-file tabs go to
-// the same client; it outlives the main window.
-void InstallServiceCalls(TDataModul& dm) {
-  TServiceClient* client = dm.Client().ServiceClient();
-  if (!client) return;
-  SetLostPasswordRequest([client](const std::string& user, const std::string& mail) {
-    return RequestLostPassword(*client, nullptr, user, mail);
-  });
-  SetRegisterFileOpener([client](std::int64_t fileId, TFileSlots& fileSlots) {
-    return OpenRegisterFile(*client, fileId, fileSlots);
-  });
-}
-
 void QuitWhenIdle(TMainForm* form) {
   const QByteArray mode = qgetenv("TOLVA_QUIT_WHEN_IDLE");
   if (mode.isEmpty()) return;
@@ -147,15 +145,15 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     SetUiTables(&dm.Registry());
     TStoredPlacement placement(dm.Registry());
     SetWindowPlacementStore(&placement);
-    InstallErrorReports(dm);
-    InstallServiceCalls(dm);
+    TServiceClient* client = dm.Client().ServiceClient();
+    if (client) InstallServiceCalls(*client, dm.State().AppSetting.ExtendedError);
     // 8.-10. The main window; the splash goes.
     TMainForm* form = TMainForm::Create();
     delete splash;
     form->AfterCreate();
     // The status bar follows the update pull.
-    if (TServiceClient* client = dm.Client().ServiceClient())
-      if (THTTPUpdateThread* update = client->UpdateThread()) update->SetProgressWindow(form->Handle());
+    if (THTTPUpdateThread* update = client ? client->UpdateThread() : nullptr)
+      update->SetProgressWindow(form->Handle());
     form->show();
     instance.Listen([form] {
       SendWindowMessage(form->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}});
@@ -167,9 +165,7 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     // 11. The message loop.
     exitCode = QApplication::exec();
     delete form;
-    SetErrorReportHandler({});
-    SetLostPasswordRequest({});
-    SetRegisterFileOpener({});
+    RemoveServiceCalls();
     SetWindowPlacementStore(nullptr);
     SetUiTables(nullptr);
   }
