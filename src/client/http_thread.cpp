@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "client/protocol_settings.h"
+#include "client/exchange_setup.h"
 #include "client/request_envelope.h"
 #include "foundation/log.h"
 #include "platform/event_pump.h"
@@ -26,23 +26,6 @@ class TTrackedTransport final : public IHttpTransport {
   THTTPThread& owner_;
   std::unique_ptr<IHttpTransport> inner_;
 };
-
-namespace {
-// One signer per secret for every service thread: stretching the secret costs
-// 20000 rounds, and most threads live for one call. Signing is const.
-std::shared_ptr<const TJWTS3512> SharedServiceSigner() {
-  static std::mutex lock;
-  static std::string secret;
-  static std::shared_ptr<const TJWTS3512> signer;
-  const std::string now = ProtocolSecrets().serviceTokenSecret;
-  std::lock_guard guard(lock);
-  if (!signer || now != secret) {
-    signer = std::make_shared<const TJWTS3512>(now);
-    secret = now;
-  }
-  return signer;
-}
-}  // namespace
 
 THTTPThread::THTTPThread(IServiceTables& tables, int intervalMs, int timeoutMs)
     : TBackgroundThread("THTTPThread", intervalMs), tables_(tables), timeoutMs_(timeoutMs) {
@@ -169,10 +152,8 @@ void THTTPThread::Run() {
     runAgain_ = false;
   }
   BeforeProcess();
-  const TServiceConnection connection = tables_.Connection();
-  const std::string customer = tables_.CustomerCode();
-  const std::string user = tables_.UserName();
   std::uint64_t serial;
+  std::string claims;
   {
     std::lock_guard lock(lock_);
     exchange_.className = ClassName();
@@ -185,21 +166,14 @@ void THTTPThread::Run() {
     exchange_.connectionTest = connectionTest_;
     exchange_.keepAlive = keepAlive_;
     exchange_.contentType = contentType_;
-    // A request that names no user has nothing to bind a token to.
-    exchange_.tokenClaims = user.empty() ? std::string() : tokenClaims_;
+    claims = tokenClaims_;
     serial = callerSerial_;
   }
-  exchange_.serviceUrl = connection.url;
-  exchange_.proxy = connection.proxy;
-  exchange_.caFile = connection.caFile;
-  exchange_.verbose = connection.verbose;
-  ConfigureEncodingForUrl(exchange_);
+  AddressExchange(exchange_, tables_, claims);
   {
     std::lock_guard lock(lock_);
     exchange_.compress = compress_;
   }
-  exchange_.tokenPairs = {{"lic", customer}, {"user", user}};
-  if (!exchange_.tokenClaims.empty()) exchange_.signer = SharedServiceSigner();
   exchange_.serverTime.reset();
 
   const TTransportFactory base = tables_.Transports();
@@ -230,6 +204,7 @@ void THTTPThread::Run() {
     busy_ = false;
     ended_.notify_all();
   }
+  AfterStore();
   if (again) Signal();
 }
 

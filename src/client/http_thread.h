@@ -118,6 +118,8 @@ class THTTPThread : public TBackgroundThread {
   virtual void BeforeRequest() {}
   virtual void AfterProcess(std::string& /*result*/, TServiceResult& /*state*/) {}
   virtual void OnNoConnection(std::string& /*result*/, TServiceResult& /*state*/) {}
+  // After a run stored its answer and state for the callers.
+  virtual void AfterStore() {}
 
   // From a hook: after this run the state is the given one, whatever the
   // exchange's end makes of it (an HTTP error status ends as "Error" there).

@@ -138,8 +138,18 @@ void THTTPPendingThread::EndOperation() {
     oid_.clear();
   }
   SetIntervalMs(-1);
-  PostResult();
   ClearRequest();
+  std::lock_guard lock(pendingLock_);
+  postAfterStore_ = true;
+}
+
+void THTTPPendingThread::AfterStore() {
+  {
+    std::lock_guard lock(pendingLock_);
+    if (!postAfterStore_) return;
+    postAfterStore_ = false;
+  }
+  PostResult();
 }
 
 void THTTPPendingThread::AfterProcess(std::string& result, TServiceResult& state) {
@@ -184,7 +194,10 @@ void THTTPPendingThread::AfterProcess(std::string& result, TServiceResult& state
     }
     SetEndpoint(static_cast<int>(TServiceEndpoint::Oid));
     SetIntervalMs(pollMs_);
-    if (state == TServiceResult::Partial) PostResult();
+    if (state == TServiceResult::Partial) {
+      std::lock_guard lock(pendingLock_);
+      postAfterStore_ = true;
+    }
     return;
   }
   state = TServiceResult::Error;

@@ -54,6 +54,8 @@ class THTTPPendingThread : public THTTPStaticThread {
   void BeforeProcess() override;
   void AfterProcess(std::string& result, TServiceResult& state) override;
   void OnNoConnection(std::string& result, TServiceResult& state) override { AfterProcess(result, state); }
+  // Posts the record of the run only now, so its receiver reads the final answer and state.
+  void AfterStore() override;
 
  private:
   void PostResult();
@@ -67,4 +69,5 @@ class THTTPPendingThread : public THTTPStaticThread {
   std::string resultCaption_;
   const void* resultTarget_ = nullptr;
   std::string partialResults_;
+  bool postAfterStore_ = false;
 };

@@ -241,8 +241,8 @@ void TUploadThread::AfterProcess(std::string& result, TServiceResult& state) {
 // ---- download ----
 
 TDownloadThread::TDownloadThread(IServiceTables& tables, bool quiet, const TWindowHandle& progressWindow,
-                                 const std::string& targetPath, const std::string& payload)
-    : THTTPThread(tables, 0, kTransferTimeoutMs), quiet_(quiet), targetPath_(targetPath) {
+                                 const std::string& targetPath, const std::string& payload, const std::string& key)
+    : THTTPThread(tables, 0, kTransferTimeoutMs), quiet_(quiet), targetPath_(targetPath), key_(key) {
   SetTokenClaims(ClaimsOf(tables.CustomerCode()));
   SetRawAnswer(true);
   SetEndpoint(static_cast<int>(TServiceEndpoint::Download));
@@ -324,7 +324,7 @@ void TDownloadThread::AfterProcess(std::string& result, TServiceResult& state) {
   if (!quiet_)
     ModifyProgress([&](TThreadProgressInfo& p) {
       p.Caption = targetPath_;
-      p.Detail = targetPath_;
+      p.Detail = key_.empty() ? targetPath_ : key_;
       p.State = static_cast<std::uint8_t>(state);
     });
 }

@@ -77,9 +77,10 @@ class TUploadThread : public THTTPThread {
 class TDownloadThread : public THTTPThread {
  public:
   // payload: the "downloadfile" data (an object naming kind, file and account).
-  // Starts at once.
+  // The key comes back as the second text of the progress record (the target
+  // path when empty); it is given here because the thread starts at once.
   TDownloadThread(IServiceTables& tables, bool quiet, const TWindowHandle& progressWindow,
-                  const std::string& targetPath, const std::string& payload);
+                  const std::string& targetPath, const std::string& payload, const std::string& key = {});
   ~TDownloadThread() override;
   const char* ClassName() const override { return "TDownloadThread"; }
 
@@ -94,4 +95,5 @@ class TDownloadThread : public THTTPThread {
  private:
   bool quiet_;
   std::string targetPath_;
+  std::string key_;
 };

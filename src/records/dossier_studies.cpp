@@ -11,6 +11,7 @@
 #include "store/basic_data.h"
 #include "store/columns_info.h"
 #include "store/result_table.h"
+#include "store/table_catalogue.h"
 #include "store/translator_lookup.h"
 
 namespace json = boost::json;
@@ -204,15 +205,33 @@ std::string TranslateKey(TAllData& registry, int n, const std::string& row, cons
   return static_cast<std::size_t>(n) < items.size() ? TrimUTF8(items[static_cast<std::size_t>(n)]) : std::string();
 }
 
+namespace {
+// The phrase rows of a type: another language than the current one is fetched
+// once into the external phrase table; when that fails the main table asks
+// the service for the language.
+std::unique_ptr<TSQLTolvaTableDB> PhraseRows(TAllData& registry, std::string_view type,
+                                             const std::string& language) {
+  const std::vector<std::string> fields{"dttyp"}, values{std::string(type)}, columns{"key", "t"};
+  if (!language.empty() && language != registry.State().GetLanguage()) {
+    if (!registry.GetObject(ldExtDossierTranslate)) registry.AddTable(ldExtDossierTranslate);
+    TBasicData* ext = registry.GetObject(ldExtDossierTranslate);
+    if (ext && registry.LoadLanguageTable(language, std::string(kMainSchema), ldExtDossierTranslate,
+                                          "dossier_translate"))
+      return ext->Select(fields, values, columns, 0, std::string());
+  }
+  TBasicData* table = registry.GetObject(ldDossierTranslate);
+  return table ? table->SelectLang(fields, values, columns, 0, std::string(), language) : nullptr;
+}
+}  // namespace
+
 std::string TranslateDossier(TAllData& registry, std::string_view type, std::string_view text,
                              const std::string& language) {
-  TBasicData* table = registry.GetObject(ldDossierTranslate);
-  if (!table || TrimUTF8(text).empty()) return std::string(text);
+  if (TrimUTF8(text).empty()) return std::string(text);
   std::vector<std::string> keys{LowerUTF8(TrimUTF8(text))};
   std::string bare = keys[0];
   while (!bare.empty() && bare.back() == '.') bare.pop_back();
   if (bare != keys[0]) keys.push_back(bare);
-  auto rows = table->SelectLang({"dttyp"}, {std::string(type)}, {"key", "t"}, 0, "", language);
+  const auto rows = PhraseRows(registry, type, language);
   if (!rows) return std::string(text);
   for (const auto& key : keys)
     for (int r = 1; r <= rows->RowCount(); ++r)

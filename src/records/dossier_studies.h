@@ -26,6 +26,7 @@ std::unique_ptr<TSQLTolvaTableDB> LoadDossierStudies(TAllData& registry, const T
 std::string TranslateKey(TAllData& registry, int n, const std::string& row, const std::string& column);
 // The text of a dossier phrase of a type ("S" purpose, "R" route, "A"
 // organism, "L" result); the text unchanged when the table has none. Keys
-// are compared in lower case, also without trailing full stops.
+// are compared in lower case, also without trailing full stops. Another
+// language than the current one is fetched from the data service.
 std::string TranslateDossier(TAllData& registry, std::string_view type, std::string_view text,
                              const std::string& language);

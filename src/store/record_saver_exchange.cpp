@@ -7,6 +7,8 @@
 #include "foundation/log.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "store/account_routines.h"
+#include "store/service_client.h"
 
 // What the sending thread and the record share; the thread keeps it alive.
 struct TExchangeRecordSaver::Shared {
@@ -117,4 +119,14 @@ void TExchangeRecordSaver::SetProgressWindow(const TWindowHandle& window) {
 TWindowHandle TExchangeRecordSaver::ProgressWindow() const {
   std::lock_guard lock(shared_->lock);
   return shared_->window;
+}
+
+TRecordSaverFactory DirectRecordSaverFactory(TServiceClient& client) {
+  return [&client](TAllData&) -> std::unique_ptr<IRecordSaver> {
+    return std::make_unique<TExchangeRecordSaver>(
+        [&client](const std::string& function, const std::string& payload, const std::string& uploads) {
+          return client.NewExchange(TServiceEndpoint::Db, function, payload, uploads);
+        },
+        client.Transports(), [&client](bool silent) { return CheckConnection(client, silent); });
+  };
 }

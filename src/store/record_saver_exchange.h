@@ -13,6 +13,7 @@
 #include "store/record_saver.h"
 
 struct TServiceExchange;
+class TServiceClient;
 
 class TExchangeRecordSaver : public IRecordSaver {
  public:
@@ -46,3 +47,7 @@ class TExchangeRecordSaver : public IRecordSaver {
   TProbe probe_;
   std::shared_ptr<Shared> shared_;
 };
+
+// The factory of direct savers over the client (its account, address and
+// transports, its connection check), which the data module installs.
+TRecordSaverFactory DirectRecordSaverFactory(TServiceClient& client);

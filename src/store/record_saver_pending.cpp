@@ -1,23 +1,9 @@
 #include "store/record_saver_pending.h"
 
-#include <chrono>
-#include <thread>
-
 #include "client/service_endpoint.h"
 #include "client/static_thread.h"
 #include "store/account_routines.h"
 #include "store/service_client.h"
-
-namespace {
-// The end record of an operation is posted from inside the thread's last
-// run, a moment before that run stores its answer and state: whoever reads
-// the outcome on the end record waits for the run to finish storing.
-void AwaitStoredOutcome(const THTTPPendingThread& thread) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (thread.Busy() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-}  // namespace
 
 TPendingRecordSaver::TPendingRecordSaver(TServiceClient& client, int pollCount, int pollMs)
     : client_(client), pollCount_(pollCount), pollMs_(pollMs) {}
@@ -42,20 +28,17 @@ void TPendingRecordSaver::SetTableName(const std::string& name) { tableName_ = n
 
 std::string TPendingRecordSaver::LastAnswer() const {
   if (!thread_) return {};
-  AwaitStoredOutcome(*thread_);
   return thread_->GetResult();
 }
 
 std::string TPendingRecordSaver::LastError() const {
   if (!thread_) return {};
-  AwaitStoredOutcome(*thread_);
   return thread_->LastError();
 }
 
 int TPendingRecordSaver::HttpStatus() const {
   if (statusOverride_) return *statusOverride_;
   if (!thread_) return 0;
-  AwaitStoredOutcome(*thread_);
   // An answer that never came counts as "no connection" for the record.
   return thread_->State() == TServiceResult::NoConnection ? 503 : thread_->HTTPStatus();
 }
@@ -64,7 +47,6 @@ void TPendingRecordSaver::SetHttpStatus(int status) { statusOverride_ = status; 
 
 TServiceResult TPendingRecordSaver::State() const {
   if (!thread_) return TServiceResult::NA;
-  AwaitStoredOutcome(*thread_);
   return thread_->State();
 }
 

@@ -2,6 +2,7 @@
 #include "store/service_client.h"
 
 #include "client/curl_transport.h"
+#include "client/exchange_setup.h"
 #include "client/request_envelope.h"
 #include "client/table_answer.h"
 #include "foundation/log.h"
@@ -80,6 +81,18 @@ std::unique_ptr<THTTPPendingThread> TServiceClient::NewPendingThread(int pollCou
       std::make_unique<THTTPPendingThread>(*this, pollCount, pollMs, static_cast<int>(endpoint), resultWindow);
   thread->SetPumpMessages(pumpMessages_);
   return thread;
+}
+
+TServiceExchange TServiceClient::NewExchange(TServiceEndpoint endpoint, const std::string& function,
+                                             const std::string& payload, const std::string& uploads) const {
+  TServiceExchange x;
+  x.className = "THTTPStaticThread";
+  x.endpoint = static_cast<int>(endpoint);
+  x.functionName = function;
+  x.requestText = InsertPayload(BuildRequest(function, std::string(), 1), payload);
+  if (!uploads.empty()) x.requestText = AppendUpload(x.requestText, uploads);
+  AddressExchange(x, *this, THTTPThread::ClaimsOf(CustomerCode()));
+  return x;
 }
 
 std::optional<std::string> TServiceClient::FetchRows(const std::string& function, const std::string& payload,

@@ -57,6 +57,11 @@ class TServiceClient final : public IServiceTables {
                                                        const TWindowHandle& resultWindow = {},
                                                        TServiceEndpoint endpoint = TServiceEndpoint::Script);
 
+  // An exchange of function with its payload (and file list) on the endpoint,
+  // ready to run for the account as the call threads send it.
+  TServiceExchange NewExchange(TServiceEndpoint endpoint, const std::string& function, const std::string& payload,
+                               const std::string& uploads = {}) const;
+
   // Runs a function on "api/db/" and waits: the rows of the answer's tables,
   // or nothing when the call failed. The registry's service fetcher.
   std::optional<std::string> FetchRows(const std::string& function, const std::string& payload,

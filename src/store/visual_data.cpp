@@ -48,6 +48,11 @@ bool TVisualData::RemoveLastWrap() {
   return true;
 }
 
+TGridBinding* TVisualData::GetLastWrap() const {
+  std::lock_guard lock(wrapsLock_);
+  return wraps_.empty() ? nullptr : wraps_.back().get();
+}
+
 std::size_t TVisualData::WrapCount() const {
   std::lock_guard lock(wrapsLock_);
   return wraps_.size();

@@ -3,6 +3,7 @@
 // frees every binding still registered.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,10 @@ class TGridBinding {
   virtual void MergeRows(const TSQLTolvaTableDB& /*rows*/) {}
   // Applies the added, deleted and updated rows to the grid. Main thread.
   virtual void ApplyRowUpdates(const TUpdateRecordArray& /*updates*/) {}
+  // Hides the rows with these IDs. Main thread.
+  virtual void HideIDs(const std::vector<std::int64_t>& /*ids*/) {}
+  // Shows the rows with these IDs again; an empty list shows every row. Main thread.
+  virtual void ShowIDs(const std::vector<std::int64_t>& /*ids*/) {}
 };
 
 class TVisualData : public TBasicData {
@@ -44,6 +49,8 @@ class TVisualData : public TBasicData {
   // Frees that binding (windows close in any order); false when it is not registered.
   bool RemoveWrap(const TGridBinding* wrap);
   std::size_t WrapCount() const;
+  // The binding added last; nullptr when there is none. Main thread.
+  TGridBinding* GetLastWrap() const;
   // Hands rows changed by a merge to every binding, newest first: added and
   // updated rows are re-read with the binding's own condition and merged on
   // this thread, then the grid applies the changes on the main thread. A row

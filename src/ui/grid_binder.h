@@ -105,10 +105,10 @@ class TVgWrap : public QObject, public TGridBinding {
   void Filter(const std::string& text, bool word, const std::vector<int>& columns);
 
   // --- hiding by ID
-  void HideIDs(const std::vector<std::int64_t>& ids);
+  void HideIDs(const std::vector<std::int64_t>& ids) override;
   void HideIDsOfTable(const TSQLTolvaTableDB& table);
   // An empty list shows every row.
-  void ShowIDs(const std::vector<std::int64_t>& ids);
+  void ShowIDs(const std::vector<std::int64_t>& ids) override;
   void ShowIDsOfTable(const TSQLTolvaTableDB& table);
   int HiddenCount() const { return model_->HiddenCount(); }
 

@@ -122,6 +122,40 @@ TEST_F(ServiceThreads, PendingOperationPollsToItsEnd) {
   EXPECT_EQ(info.State, static_cast<int>(TServiceResult::Ok));
 }
 
+// A run that goes on after its answer was parsed (as a slow decode or log
+// write would): the end record must not arrive before the outcome is stored.
+class SlowEndingPendingThread : public THTTPPendingThread {
+ public:
+  using THTTPPendingThread::THTTPPendingThread;
+
+ protected:
+  void AfterProcess(std::string& result, TServiceResult& state) override {
+    THTTPPendingThread::AfterProcess(result, state);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+};
+
+TEST_F(ServiceThreads, PendingEndRecordArrivesAfterTheOutcomeIsStored) {
+  testing_support::CoreApplication();
+  service.SetHandler([&](const THttpRequest& r) {
+    if (ScriptedService::Envelope(r).at("function") != "oid")
+      return Answer(TServiceResult::Pending, json::object{{"oid", "op-2"}});
+    return Answer(TServiceResult::Ok, json::object{{"result", "final"}});
+  });
+  std::vector<std::pair<TServiceResult, std::string>> seen;
+  SlowEndingPendingThread* running = nullptr;
+  TMessageWindow window([&](TWindowMessage& m) {
+    if (m.message == WM_ASYNC_RESULT) seen.emplace_back(running->State(), running->GetResult());
+  });
+  SlowEndingPendingThread thread(tables, 20, 10, 4, window.Handle());
+  running = &thread;
+  thread.Run("ares", "{}");
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen[0].first, TServiceResult::Ok);
+  EXPECT_EQ(seen[0].second, R"({"result":"final"})");
+  EXPECT_FALSE(thread.Busy());
+}
+
 TEST_F(ServiceThreads, PendingOperationEndsAsErrorWhenPollsRunOutOrNoOid) {
   service.SetHandler([](const THttpRequest&) { return Answer(TServiceResult::Pending, json::object{{"oid", "o"}}); });
   THTTPPendingThread polled(tables, 20, 1, 4);

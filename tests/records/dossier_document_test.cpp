@@ -166,4 +166,33 @@ TEST_F(DossierPhrasesCZ, SeedPhrasesByType) {
   EXPECT_EQ(TranslateDossier(reg, "A", "oral", "CZ"), "oral") << "a phrase of another type";
 }
 
+// Another language: the phrases come from the service into the external table
+// once; when that fails the main table asks the service for the language.
+TEST_F(DossierPhrasesCZ, OtherLanguageIsFetchedOnceOrAskedThroughTheMainTable) {
+  ASSERT_EQ(reg.AddTable(ldLngTemp), ldLngTemp);
+  const std::string slovak = R"([{"id":4,"data":{"dttyp":"R","key":"oral","t":"orálna"}}])";
+  std::vector<std::string> calls;
+  bool updateFails = false;
+  reg.SetServiceFetcher([&](const std::string& fn, const std::string& payload, const std::string& lang)
+                            -> std::optional<std::string> {
+    calls.push_back(fn + " " + payload + " " + lang);
+    if (fn == "requestupdate" && updateFails) return std::nullopt;
+    return slovak;
+  });
+  EXPECT_EQ(TranslateDossier(reg, "R", "Oral.", "SK"), "orálna");
+  EXPECT_EQ(TranslateDossier(reg, "R", "oral", "SK"), "orálna");
+  ASSERT_EQ(calls, std::vector<std::string>{R"(requestupdate ["tolva","dossier_translate",0] SK)"});
+  EXPECT_EQ(reg.GetObject(ldExtDossierTranslate)->OtherLanguage(), "SK");
+  EXPECT_EQ(TranslateDossier(reg, "R", "oral", "CZ"), "orální") << "the current language stays local";
+
+  updateFails = true;
+  calls.clear();
+  EXPECT_EQ(TranslateDossier(reg, "R", "oral", "EN"), "orálna") << "the service's answer for the language";
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].substr(0, 12), "requestdata ");
+  EXPECT_EQ(reg.GetObject(ldExtDossierTranslate)->OtherLanguage(), "SK");
+  EXPECT_EQ(TranslateDossier(reg, "R", "oral", "SK"), "orálna") << "the failed fetch kept the table";
+  EXPECT_EQ(calls.size(), 2u);
+}
+
 }  // namespace
