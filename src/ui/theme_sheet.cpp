@@ -123,6 +123,7 @@ TOfficeFontSelector { background-color: {Panel}; color: {Font}; border: 1px soli
 TOfficeFontSelector:hover, TOfficeFontSelector:disabled { border-color: {FontHeader}; }
 TOfficeFontSelector::drop-down { background-color: {ButtonReport}; border: none; width: 18px; }
 TOfficeFontSelector::drop-down:hover { background-color: {ButtonReportHot}; }
+TOfficeFontSelector::down-arrow { image: url(:/pictures/DROPWHITE.svg); width: 10px; height: 10px; }
 THTMLViewer { background-color: {Form}; color: {Font}; border: none; }
 TOfficeTabSet QToolButton { background-color: {TabSetInactive}; border: 1px solid {TabSetActive}; border-radius: 3px; }
 TOfficeTabSet[squareButtons="true"] QToolButton { border-radius: 0px; }
@@ -130,6 +131,15 @@ TEditBtn QLineEdit[readOnly="true"] { background-color: {vtSecondLine}; }
 TEditBtn QToolButton, TDateEdit QToolButton { border: none; background: transparent; padding: 0px 2px; }
 TEditBtn QToolButton:hover, TDateEdit QToolButton:hover { background-color: {ButtonEditHot}; }
 TListCombo QComboBox::drop-down { border: none; width: 18px; }
+TListCombo QComboBox::down-arrow { image: url(:/pictures/SPINDOWN.svg); width: 10px; height: 10px; }
+TSpinEdit QSpinBox { padding-right: 18px; }
+TSpinEdit QSpinBox::up-button, TSpinEdit QSpinBox::down-button { subcontrol-origin: border; width: 16px;
+  border: none; border-left: 1px solid {GroupBox}; background-color: {ButtonEdit}; }
+TSpinEdit QSpinBox::up-button { subcontrol-position: top right; }
+TSpinEdit QSpinBox::down-button { subcontrol-position: bottom right; }
+TSpinEdit QSpinBox::up-button:hover, TSpinEdit QSpinBox::down-button:hover { background-color: {ButtonEditHot}; }
+TSpinEdit QSpinBox::up-arrow { image: url(:/pictures/SPINUP.svg); width: 10px; height: 10px; }
+TSpinEdit QSpinBox::down-arrow { image: url(:/pictures/SPINDOWN.svg); width: 10px; height: 10px; }
 QLabel[styleKind="0"] { color: {Font}; }
 QLabel[styleKind="1"] { color: {FontHeader}; }
 QMenu { background-color: {PopupItem}; border: 1px solid {PopupSelect}; padding: 1px; }

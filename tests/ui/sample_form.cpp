@@ -156,6 +156,7 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   unknownButton = new QPushButton(QStringLiteral("Bez překladu"), content);
   unknownButton->setObjectName(QStringLiteral("btn_unknown"));
   auto* row = new QHBoxLayout();
+  row->setSpacing(8);
   row->addWidget(prevButton1);
   row->addWidget(prevButton2);
   row->addStretch(1);
