@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 
 #include "core/data_module.h"
-#include "foundation/files_folders.h"
 #include "shell/program_version.h"
 #include "store/all_data.h"
 #include "ui/color_utils.h"
 #include "ui/label_panel.h"
 #include "ui/office_controls.h"
 #include "ui/picture_store.h"
+#include "ui/small_helpers.h"
 #include "ui/theme_apply.h"
 #include "ui/theme_sheet.h"
 #include "ui/translation_rows.h"
@@ -23,12 +23,6 @@
 namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
-// The info-table link of that name ("web", "webdl") in the shell; only web addresses.
-void OpenInfoLink(const char* name) {
-  const std::string url = TranslatorFieldText(UiTables(), name, "t");
-  if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) RunExternal(url, {});
-}
 
 // The footer line the reports print.
 QString FooterText() { return QStringLiteral("Tolva ") + QString::fromStdString(ProgramFullVersion()); }

@@ -39,6 +39,7 @@
 #include "ui/office_controls.h"
 #include "ui/office_pager.h"
 #include "ui/picture_store.h"
+#include "ui/small_helpers.h"
 #include "ui/theme_apply.h"
 #include "ui/theme_sheet.h"
 #include "ui/tolva_panel.h"
@@ -250,6 +251,8 @@ void TMainForm::BuildPages() {
   version->setWordWrap(true);
   version->setTextFormat(Qt::RichText);
   version->hide();
+  // Its anchors name info-table links ("webdl", "webcl").
+  connect(version, &QLabel::linkActivated, this, [](const QString& name) { OpenInfoLink(name.toStdString()); });
   middle->layout()->addWidget(version);
   QWidget* right = Column(home, "PanelRight");
   auto* recentTitle = new QLabel(QStringLiteral("Poslední soubory"), right);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTabBar>
 #include <QToolButton>
@@ -58,7 +59,7 @@ constexpr TClassEntry kClasses[] = {
     {"QSlider", false, true, false},        {"TListCombo", true, false, false},
     {"TDateEdit", true, false, false},      {"TOfficeCheckBox", true, false, false},
     {"TOfficeGroupBox", true, false, false}, {"TMetroTile", true, false, false},
-    {"TLabelPanel", true, false, false},
+    {"TLabelPanel", true, false, false},    {"TSearchEdit", false, true, true},
 };
 
 const TClassEntry* EntryOf(const QObject* o) {
@@ -85,8 +86,12 @@ void TranslateOne(QObject* o, const TControlTexts& texts) {
   if (!row) return;
   if (entry->caption && !row->t.empty()) SetCaption(o, UTF8ToStr(row->t));
   if (entry->hint && !row->h.empty()) SetHint(o, UTF8ToStr(row->h));
-  if (entry->emptyText && !row->e.empty())
-    if (auto* edit = qobject_cast<TEditBtn*>(o)) edit->setEmptyText(UTF8ToStr(row->e));
+  if (entry->emptyText && !row->e.empty()) {
+    if (auto* edit = qobject_cast<TEditBtn*>(o))
+      edit->setEmptyText(UTF8ToStr(row->e));
+    else if (auto* line = qobject_cast<QLineEdit*>(o))
+      line->setPlaceholderText(UTF8ToStr(row->e));
+  }
 }
 
 // The help button caption and, on the main window, the close hint of its tab set.

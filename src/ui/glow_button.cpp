@@ -4,6 +4,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
 
 TTolvaGlowButton::TTolvaGlowButton(QWidget* parent) : QPushButton(parent) {}
 TTolvaGlowButton::TTolvaGlowButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
@@ -45,6 +48,12 @@ QPixmap& TTolvaGlowButton::checkGlyph() {
 
 void TTolvaGlowButton::setCheckGlyph(const QPixmap& picture) {
   checkGlyph_ = picture;
+  update();
+}
+
+void TTolvaGlowButton::setGlyphAbove(bool on) {
+  glyphAbove_ = on;
+  updateGeometry();
   update();
 }
 
@@ -90,6 +99,10 @@ QPoint TTolvaGlowButton::ArrowAnchor() const {
 
 QSize TTolvaGlowButton::sizeHint() const {
   QSize size = QPushButton::sizeHint();
+  if (glyphAbove_) {
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, this->text());
+    size = {std::max(iconSize().width(), text.width()) + 8, iconSize().height() + text.height() + 14};
+  }
   if (dropDownButton_ && !dropDownOutSide_) {
     if (position_ == DropDownPosition::Bottom)
       size.rheight() += dropDownSize_ + 2;
@@ -130,8 +143,37 @@ QPoint TTolvaGlowButton::CheckGlyphPoint() const {
   return {2, 2};
 }
 
+// The style only knows the picture before the caption: it draws the face, the
+// button the picture centred at the top and the caption wrapped below it.
+void TTolvaGlowButton::PaintGlyphAbove(QPainter& painter) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QString caption = option.text;
+  const QIcon picture = option.icon;
+  option.text.clear();
+  option.icon = QIcon();
+  style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+  const QRect inner = rect().adjusted(4, 6, -4, -4);
+  int top = inner.top();
+  if (!picture.isNull()) {
+    const QSize size = iconSize();
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    picture.paint(&painter, QRect(inner.left() + (inner.width() - size.width()) / 2, top, size.width(), size.height()),
+                  Qt::AlignCenter, mode);
+    top += size.height() + 4;
+  }
+  style()->drawItemText(&painter, QRect(inner.left(), top, inner.width(), inner.bottom() - top),
+                        Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, option.palette, isEnabled(), caption,
+                        QPalette::ButtonText);
+}
+
 void TTolvaGlowButton::paintEvent(QPaintEvent* event) {
-  QPushButton::paintEvent(event);
+  if (glyphAbove_) {
+    QPainter face(this);
+    PaintGlyphAbove(face);
+  } else {
+    QPushButton::paintEvent(event);
+  }
   QPainter painter(this);
   if (dropDownButton_ && !dropDownOutSide_) {
     painter.setPen(ToQColor(dropDownColor_));

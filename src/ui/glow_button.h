@@ -46,6 +46,10 @@ class TTolvaGlowButton : public QPushButton {
   CheckPosition checkGlyphPosition() const { return checkPosition_; }
   void setCheckGlyphPosition(CheckPosition position);
 
+  // The picture above the caption (ribbon buttons) instead of before it.
+  bool glyphAbove() const { return glyphAbove_; }
+  void setGlyphAbove(bool on);
+
   // Room for an arrow drawn on the face.
   QSize sizeHint() const override;
 
@@ -64,6 +68,7 @@ class TTolvaGlowButton : public QPushButton {
 
  private:
   void WatchParent();
+  void PaintGlyphAbove(QPainter& painter);
   QPoint ArrowAnchor() const;
 
   bool dropDownButton_ = false;
@@ -78,4 +83,5 @@ class TTolvaGlowButton : public QPushButton {
   QPixmap checkGlyph_;
   CheckPosition checkPosition_ = CheckPosition::Left;
   QPointer<QWidget> watchedParent_;
+  bool glyphAbove_ = false;
 };

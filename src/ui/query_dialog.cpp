@@ -12,10 +12,13 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "ui/control_registry.h"
+#include "ui/edit_btn.h"
+#include "ui/edit_setup.h"
 #include "ui/glow_button.h"
 #include "ui/picture_store.h"
 #include "ui/status_marquee.h"
@@ -69,6 +72,16 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   // Short messages keep one comfortable line length instead of wrapping early.
   content_->setMinimumWidth(340);
   instruction_->setMinimumWidth(340);
+  extraLabel_ = new QLabel(this);
+  extraLabel_->setObjectName(QStringLiteral("ExtraLabel"));
+  extraLabel_->setFont(big);
+  extraLabel_->setWordWrap(true);
+  extraLabel_->hide();
+  extraEdit_ = new TEditBtn(this);
+  extraEdit_->setObjectName(QStringLiteral("ExtraEdit"));
+  SetupEditBtn(extraEdit_, ekText, 0);
+  extraEdit_->setFixedWidth(300);
+  extraEdit_->hide();
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("InputEdit"));
   edit_->hide();
@@ -86,6 +99,8 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   body_ = new QVBoxLayout();
   body_->setSpacing(10);
   body_->addWidget(instruction_);
+  body_->addWidget(extraLabel_);
+  body_->addWidget(extraEdit_, 0, Qt::AlignLeft);
   body_->addWidget(content_);
   body_->addWidget(edit_);
   mainRow->addLayout(body_, 1);
@@ -94,7 +109,8 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   footer_->setObjectName(QStringLiteral("DialogFooter"));
   footer_->setAttribute(Qt::WA_StyledBackground);
   auto* footerColumn = new QVBoxLayout(footer_);
-  footerColumn->setContentsMargins(16, 8, 12, 8);
+  footerColumn_ = footerColumn;
+  footerColumn->setContentsMargins(16, 8, kFooterRight, kButtonBottom);
   footerColumn->setSpacing(6);
   progress_ = new QProgressBar(footer_);
   progress_->setObjectName(QStringLiteral("ProgressBar"));
@@ -116,6 +132,7 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   footerColumn->addWidget(marquee_);
   footerColumn->addWidget(verify_);
   auto* row = new QHBoxLayout();
+  buttonLine_ = row;
   row->setSpacing(8);
   row->addStretch(1);
   buttonRow_ = new QWidget(footer_);
@@ -220,6 +237,18 @@ void TTolvaQueryDialog::SetSizeable(bool on) {
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
   }
   setSizeGripEnabled(on);
+}
+
+void TTolvaQueryDialog::MoveControls(int dx, int dy, int bottomDistance) {
+  // The buttons sit at the footer's right and bottom edge: moving them is
+  // moving those edges.
+  buttonShift_ += dx;
+  buttonBottom_ = bottomDistance >= 0 ? bottomDistance : std::max(0, buttonBottom_ - dy);
+  footerColumn_->setContentsMargins(16, 8, std::clamp(kFooterRight - buttonShift_, 0, kFooterRight), buttonBottom_);
+  buttonLine_->setContentsMargins(0, 0, std::max(0, -buttonShift_), 0);
+  // The window's layout places the footer, the footer's own the buttons.
+  layout()->activate();
+  footerColumn_->activate();
 }
 
 void TTolvaQueryDialog::SetStatusText(const QString& text) {

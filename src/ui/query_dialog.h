@@ -19,7 +19,9 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QHBoxLayout;
 class QVBoxLayout;
+class TEditBtn;
 class TStatusMarquee;
 
 inline constexpr int kQueryFirstButton = 100;
@@ -72,6 +74,13 @@ class TTolvaQueryDialog : public QDialog {
   void AddHelpButton(int context);
   void SetSizeable(bool on);
   bool Sizeable() const { return sizeable_; }
+  // Moves every button by dx; vertically by dy when bottomDistance is -1,
+  // else so that the buttons' bottom is that many pixels above the window's.
+  void MoveControls(int dx, int dy, int bottomDistance);
+  // A label in the instruction's font and a plain edit 300 wide, both in the
+  // instruction's place and hidden until a caller shows them.
+  QLabel* ExtraLabel() const { return extraLabel_; }
+  TEditBtn* ExtraEdit() const { return extraEdit_; }
   // The footer status line; too long a text scrolls.
   void SetStatusText(const QString& text);
   QString StatusText() const { return statusText_; }
@@ -88,6 +97,8 @@ class TTolvaQueryDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  static constexpr int kButtonBottom = 8;
+  static constexpr int kFooterRight = 12;
   void Build();
   std::function<bool(int)> onQueryClose_;
   void OnProgress(TWindowMessage& message);
@@ -95,10 +106,16 @@ class TTolvaQueryDialog : public QDialog {
   QLabel* iconLabel_;
   QLabel* instruction_;
   QLabel* content_;
+  QLabel* extraLabel_;
+  TEditBtn* extraEdit_;
   QLineEdit* edit_;
   QCheckBox* verify_;
   QVBoxLayout* body_;
   QWidget* footer_;
+  QVBoxLayout* footerColumn_;
+  QHBoxLayout* buttonLine_;
+  int buttonShift_ = 0;    // pixels the buttons were moved right (negative: left)
+  int buttonBottom_ = kButtonBottom;
   QProgressBar* progress_;
   QLabel* statusLabel_;
   TStatusMarquee* marquee_;

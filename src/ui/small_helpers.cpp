@@ -7,8 +7,13 @@
 #include <QMenu>
 #include <QScreen>
 #include <QThread>
+#include <QUrl>
 
+#include "foundation/files_folders.h"
 #include "foundation/json_arrays.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
 #include "foundation/text_conversion.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
@@ -21,6 +26,23 @@ void Delay(int ms, bool whileMouseDown) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(1);
   }
+}
+
+std::optional<std::string> InfoLinkAddress(const TAllData* tables, const std::string& name) {
+  TBasicData* info = tables && !name.empty() ? tables->GetObject(ldInfo) : nullptr;
+  if (!info) return std::nullopt;
+  const auto rows = info->Select({"n"}, {name}, {"app"}, 0, {});
+  if (!rows || rows->RowCount() == 0) return std::nullopt;
+  const std::string address(rows->GetU(1, 0));
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+    return std::nullopt;
+  return address;
+}
+
+void OpenInfoLink(const std::string& name) {
+  if (const auto address = InfoLinkAddress(UiTables(), name)) RunExternal(*address, {});
 }
 
 void CopyToClipboard(const QString& text) {

@@ -5,9 +5,12 @@
 
 #include <QString>
 #include <Qt>
+#include <optional>
+#include <string>
 
 class QMenu;
 class QWidget;
+class TAllData;
 
 // Processes messages until ms have passed; with whileMouseDown it stops as
 // soon as the left button is no longer held.
@@ -18,6 +21,11 @@ inline constexpr int kCopyItemTag = 200000;
 // Replaces the menu's copy entry (a separator and "<copy>   text") by one
 // for this text; a blank text only removes the old one.
 void AddCopyItemMenu(const QString& text, QMenu* menu);
+// The "app" address of the info-table entry of that name; only http and https
+// addresses: anything else in the row is not handed to the desktop.
+std::optional<std::string> InfoLinkAddress(const TAllData* tables, const std::string& name);
+// Opens that address with the user's browser, on a worker thread.
+void OpenInfoLink(const std::string& name);
 // Height of the work area of the screen of the active window (or the first screen).
 int WorkAreaHeight();
 // The height a 768-pixel window keeps once the task bar is taken off.

@@ -5,11 +5,15 @@
 
 #include "ui/base_form.h"
 #include "ui/edit_btn.h"
+#include "ui/font_selector.h"
 #include "ui/form_status_bar.h"
 #include "ui/glow_button.h"
+#include "ui/html_viewer.h"
 #include "ui/list_combo.h"
 #include "ui/office_controls.h"
 #include "ui/picture_store.h"
+#include "ui/search_edit.h"
+#include "ui/spin_edit.h"
 #include "ui/tolva_panel.h"
 #include "ui/ui_context.h"
 
@@ -22,6 +26,25 @@ void SetKind(QWidget* control, int kind) {
   control->style()->unpolish(control);
   control->style()->polish(control);
   control->update();
+}
+
+// Its own font: the UI family and size, whatever the parent's is.
+void SetUiFont(QWidget* control) {
+  QFont font = control->font();
+  font.setFamily(UiFont().family());
+  font.setPointSizeF(UiFont().pointSizeF());
+  control->setFont(font);
+}
+
+// Link colours are no part of the program's style sheet (and the widget's
+// palette gives way to it): the document's own style sheet carries them, for
+// the text loaded after this.
+void StyleHtmlViewer(THTMLViewer* viewer, int kind, const TTolvaColors& t) {
+  SetKind(viewer, kind);
+  viewer->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(ColorToHtml(t.Caption)));
+  QFont font = viewer->document()->defaultFont();
+  font.setFamily(UiFont().family());
+  viewer->document()->setDefaultFont(font);
 }
 
 void StyleLabelPanel(TLabelPanel* panel, int kind, const TTolvaColors& t) {
@@ -95,6 +118,10 @@ int StyleKindOf(const QWidget* control) {
 void ApplyStyle(QWidget* control, int kind, const TTolvaColors& theme) {
   if (!control) return;
   if (auto* bar = qobject_cast<TFormStatusBar*>(control)) return SetKind(bar, kind);
+  if (auto* search = qobject_cast<TSearchEdit*>(control)) {
+    SetUiFont(search);
+    return SetKind(search, kind);
+  }
   if (auto* strip = qobject_cast<TTolvaPanel*>(control)) return StyleTolvaPanel(strip, kind, theme);
   if (auto* panel = qobject_cast<TLabelPanel*>(control)) return StyleLabelPanel(panel, kind, theme);
   if (qobject_cast<TAdvToolBarFormPatched*>(control)) return SetKind(control, kind);
@@ -103,6 +130,11 @@ void ApplyStyle(QWidget* control, int kind, const TTolvaColors& theme) {
   if (qobject_cast<TOfficeGroupBox*>(control) || qobject_cast<TEditBtn*>(control) ||
       qobject_cast<TListCombo*>(control))
     return SetKind(control, kind);
+  if (qobject_cast<TSpinEdit*>(control) || qobject_cast<TOfficeFontSelector*>(control)) {
+    SetUiFont(control);
+    return SetKind(control, kind);
+  }
+  if (auto* viewer = qobject_cast<THTMLViewer*>(control)) return StyleHtmlViewer(viewer, kind, theme);
 }
 
 void ApplyLabelStyle(QLabel* label, int kind, const TTolvaColors& theme) {

@@ -107,16 +107,39 @@ TOfficePager > QTabBar::tab { background-color: {TabSetInactive}; color: {Font};
   border-bottom: none; padding: 0px 14px; margin-right: -1px; }
 TOfficePager > QTabBar::tab:first { margin-left: 16px; }
 TOfficePager > QTabBar::tab:selected { background-color: {TabSetActive}; }
-TEditBtn QLabel, TListCombo QLabel, TDateEdit QLabel { color: {FontHeader}; }
-TEditBtn QLineEdit, TDateEdit QLineEdit, TListCombo QComboBox {
+TEditBtn QLabel, TListCombo QLabel, TDateEdit QLabel, TSpinEdit QLabel { color: {FontHeader}; }
+TEditBtn QLineEdit, TDateEdit QLineEdit, TListCombo QComboBox, TSpinEdit QSpinBox {
   background-color: {Panel}; color: {Font}; border: 1px solid {GroupBox}; border-radius: 2px;
   padding: 2px 4px; min-height: 18px; }
-TEditBtn QLineEdit:focus, TDateEdit QLineEdit:focus, TListCombo QComboBox:focus { border-color: {Caption}; }
-TEditBtn QLineEdit:disabled, TDateEdit QLineEdit:disabled, TListCombo QComboBox:disabled { background-color: {Form}; }
+TEditBtn QLineEdit:focus, TDateEdit QLineEdit:focus, TListCombo QComboBox:focus, TSpinEdit QSpinBox:focus {
+  border-color: {Caption}; }
+TEditBtn QLineEdit:disabled, TDateEdit QLineEdit:disabled, TListCombo QComboBox:disabled,
+  TSpinEdit QSpinBox:disabled { background-color: {Form}; }
+TSearchEdit { background-color: {Panel}; color: {Font}; border: 1px solid {GroupBox}; border-radius: 2px;
+  padding: 2px 4px; min-height: 18px; }
+TSearchEdit:focus { border-color: {Font}; }
+TOfficeFontSelector { background-color: {Panel}; color: {Font}; border: 1px solid {Font}; border-radius: 2px;
+  padding: 2px 4px; min-height: 18px; }
+TOfficeFontSelector:hover, TOfficeFontSelector:disabled { border-color: {FontHeader}; }
+TOfficeFontSelector::drop-down { background-color: {ButtonReport}; border: none; width: 18px; }
+TOfficeFontSelector::drop-down:hover { background-color: {ButtonReportHot}; }
+TOfficeFontSelector::down-arrow { image: url(:/pictures/DROPWHITE.svg); width: 10px; height: 10px; }
+THTMLViewer { background-color: {Form}; color: {Font}; border: none; }
+TOfficeTabSet QToolButton { background-color: {TabSetInactive}; border: 1px solid {TabSetActive}; border-radius: 3px; }
+TOfficeTabSet[squareButtons="true"] QToolButton { border-radius: 0px; }
 TEditBtn QLineEdit[readOnly="true"] { background-color: {vtSecondLine}; }
 TEditBtn QToolButton, TDateEdit QToolButton { border: none; background: transparent; padding: 0px 2px; }
 TEditBtn QToolButton:hover, TDateEdit QToolButton:hover { background-color: {ButtonEditHot}; }
 TListCombo QComboBox::drop-down { border: none; width: 18px; }
+TListCombo QComboBox::down-arrow { image: url(:/pictures/SPINDOWN.svg); width: 10px; height: 10px; }
+TSpinEdit QSpinBox { padding-right: 18px; }
+TSpinEdit QSpinBox::up-button, TSpinEdit QSpinBox::down-button { subcontrol-origin: border; width: 16px;
+  border: none; border-left: 1px solid {GroupBox}; background-color: {ButtonEdit}; }
+TSpinEdit QSpinBox::up-button { subcontrol-position: top right; }
+TSpinEdit QSpinBox::down-button { subcontrol-position: bottom right; }
+TSpinEdit QSpinBox::up-button:hover, TSpinEdit QSpinBox::down-button:hover { background-color: {ButtonEditHot}; }
+TSpinEdit QSpinBox::up-arrow { image: url(:/pictures/SPINUP.svg); width: 10px; height: 10px; }
+TSpinEdit QSpinBox::down-arrow { image: url(:/pictures/SPINDOWN.svg); width: 10px; height: 10px; }
 QLabel[styleKind="0"] { color: {Font}; }
 QLabel[styleKind="1"] { color: {FontHeader}; }
 QMenu { background-color: {PopupItem}; border: 1px solid {PopupSelect}; padding: 1px; }
@@ -128,7 +151,7 @@ QMenu::icon { padding-left: 6px; }
 QProgressBar { border: 1px solid {GroupBox}; background-color: {Panel}; max-height: 12px; }
 TTolvaQueryDialog #DialogBody { background-color: {Panel}; }
 TTolvaQueryDialog #DialogFooter { background-color: {Form}; border-top: 1px solid {GroupBox}; }
-TTolvaQueryDialog #Instr { color: {Font}; }
+TTolvaQueryDialog #Instr, TTolvaQueryDialog #ExtraLabel { color: {Font}; }
 TTolvaQueryDialog QPushButton[styleKind="1"] { border-radius: 0px; min-width: 64px; }
 TTolvaQueryDialog QLineEdit { background-color: {Panel}; color: {Font}; border: 1px solid {GroupBox};
   border-radius: 2px; padding: 3px 4px; }

@@ -10,6 +10,7 @@
 #include "ui/popup_menus.h"
 #include "ui/theme_sheet.h"
 #include "ui/window_error_presenter.h"
+#include "ui/window_helpers.h"
 
 namespace {
 TAllData* g_tables = nullptr;
@@ -26,6 +27,7 @@ void SetupUiApplication(QApplication& app) {
   app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   app.setFont(UiFont());
   InstallMenuLook(app);
+  WatchEscapeKey(app);
   static TWindowErrorPresenter presenter;
   SetErrorPresenter(&presenter);
   TTolvaColors theme;

@@ -1,14 +1,19 @@
 #include "ui/window_helpers.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QTabBar>
 #include <QThread>
 #include <QWidget>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "foundation/log.h"
 #include "foundation/text_conversion.h"
+#include "store/basic_data.h"
+#include "ui/office_controls.h"
 
 namespace json = boost::json;
 
@@ -73,6 +78,91 @@ void WaitProcessingMessages(int ms) {
     QThread::msleep(std::min<qint64>(10, std::max<qint64>(0, ms - timer.elapsed())));
   }
 }
+
+namespace {
+
+class TEscapeWatch;
+TEscapeWatch* g_escapeWatch = nullptr;
+
+// Qt cannot ask the keyboard whether a key is down: the watcher follows the
+// key's press and release events instead.
+class TEscapeWatch : public QObject {
+ public:
+  using QObject::QObject;
+  ~TEscapeWatch() override {
+    if (g_escapeWatch == this) g_escapeWatch = nullptr;
+  }
+  bool held = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) held = event->type() == QEvent::KeyPress;
+        break;
+      }
+      // A release while another program has the keyboard never arrives: the
+      // wait must not outlive the application's focus.
+      case QEvent::ApplicationDeactivate: held = false; break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TTestStart& TestStart() {
+  static TTestStart start;
+  return start;
+}
+
+void RememberTestStart(const void* object, bool log, const std::string& what) {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  TestStart() = {object, clock.elapsed()};
+  if (log) TTolvaLog::Write(TLogLevel::Debug, "StartTest", "Test start [" + what + "]");
+}
+
+}  // namespace
+
+void WatchEscapeKey(QApplication& app) {
+  if (g_escapeWatch) return;
+  g_escapeWatch = new TEscapeWatch(&app);
+  app.installEventFilter(g_escapeWatch);
+}
+
+bool EscapeHeld() { return g_escapeWatch && g_escapeWatch->held; }
+
+void WaitEscapeReleased() {
+  while (EscapeHeld()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (EscapeHeld()) QThread::msleep(20);
+  }
+}
+
+void SquareTabSetButtons(QWidget* control) {
+  // Only the office tab set itself: a derived tab set draws its own buttons.
+  auto* tabs = qobject_cast<TOfficeTabSet*>(control);
+  if (!tabs || tabs->metaObject() != &TOfficeTabSet::staticMetaObject || !tabs->usesScrollButtons()) return;
+  if (tabs->property("squareButtons").toBool()) return;
+  tabs->setProperty("squareButtons", true);
+  // The sheet's rule selects on the property, read when a widget is polished.
+  for (QWidget* button : tabs->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+  }
+}
+
+void StartTest(const QObject* object, bool log) {
+  RememberTestStart(object, log, object ? object->metaObject()->className() : "");
+}
+
+void StartTest(const TBasicData* table, bool log) {
+  RememberTestStart(table, log, table ? "TBasicData " + table->TableName() : std::string());
+}
+
+const TTestStart& LastTestStart() { return TestStart(); }
 
 std::string NameValuesToJSON(const std::vector<std::string>& names, const std::vector<TVariant>& values) {
   json::object record;

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <string>
 #include <vector>
 
 #include "foundation/variant.h"
 
+class QApplication;
+class QObject;
 class QTabBar;
 class QWidget;
+class TBasicData;
 
 // The input mask of a date edit for a short date format: the year part
 // "9999", the others "#9", joined by the format's separator; "!99.99.9999;1; "
@@ -32,6 +36,28 @@ QWidget* FindFieldControl(QWidget* form, const QString& field);
 QWidget* NextControl(QWidget* control);
 // Processes window messages in steps of 10 ms until ms have passed.
 void WaitProcessingMessages(int ms);
+
+// Follows the Esc key for the whole application, so that a closing window can
+// wait for its release; installed once at start.
+void WatchEscapeKey(QApplication& app);
+bool EscapeHeld();
+// Processes window messages in steps of 20 ms while Esc is held down, so that
+// the Esc that closed one window does not close the one below as well.
+void WaitEscapeReleased();
+
+// The two scroll buttons of an office tab set lose their rounding; nothing for
+// any other control.
+void SquareTabSetButtons(QWidget* control);
+
+// Diagnostic timing of a window or table: remembers the object and the time;
+// with log on, writes "Test start [class]" ("[class name]" for a table).
+void StartTest(const QObject* object, bool log);
+void StartTest(const TBasicData* table, bool log);
+struct TTestStart {
+  const void* object = nullptr;
+  qint64 tick = 0;  // milliseconds of a steady clock
+};
+const TTestStart& LastTestStart();
 
 // A JSON object text of the pairs in order; "{}" when there are none.
 std::string NameValuesToJSON(const std::vector<std::string>& names, const std::vector<TVariant>& values);

@@ -15,6 +15,7 @@
 #include "ui/glow_button.h"
 #include "ui/list_combo.h"
 #include "ui/office_controls.h"
+#include "ui/search_edit.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -93,7 +94,8 @@ TEST(FormTranslation, KeysAndClassRules) {
     {"id":5,"data":{"n":"btn_hintonly","t":"","h":"Only a hint","typ":"2"}},
     {"id":6,"data":{"n":"btn_sub","t":"Subclass","typ":"2"}},
     {"id":7,"data":{"n":"btn_msg","t":"Not a control text","typ":"4"}},
-    {"id":8,"data":{"n":"mnu_open","t":"Open","h":"Opens a file","typ":"2"}}])");
+    {"id":8,"data":{"n":"mnu_open","t":"Open","h":"Opens a file","typ":"2"}},
+    {"id":9,"data":{"n":"edt_find","t":"no label","h":"Type a name","e":"Search ...","typ":"2"}}])");
   QWidget form;
   auto* full1 = new QPushButton("one", &form);
   full1->setObjectName("btn_full1");
@@ -113,6 +115,8 @@ TEST(FormTranslation, KeysAndClassRules) {
   msg->setObjectName("btn_msg");
   auto* action = new QAction("action", &form);
   action->setObjectName("mnu_open");
+  auto* find = new TSearchEdit(&form);
+  find->setObjectName("edt_find");
 
   ASSERT_TRUE(TranslateForm(&form, tables.Translator()));
   EXPECT_EQ(full1->text(), "one");  // only the full name of the other button has a row
@@ -127,6 +131,9 @@ TEST(FormTranslation, KeysAndClassRules) {
   EXPECT_EQ(msg->text(), "msg");
   EXPECT_EQ(action->text(), "Open");
   EXPECT_EQ(action->toolTip(), "Opens a file");
+  EXPECT_EQ(find->placeholderText(), "Search ...");
+  EXPECT_EQ(find->toolTip(), "Type a name");
+  EXPECT_TRUE(find->text().isEmpty());
 
   // Only the given controls when a list is passed.
   full1->setText("again");

@@ -4,9 +4,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <boost/json.hpp>
 
 #include "ui/edit_btn.h"
@@ -215,4 +217,65 @@ TEST(MessageDialogs, CustomInputWithoutControlFails) {
   TTolvaQueryDialog dialog;
   dialog.SetInputType(TTolvaQueryDialog::InputType::Custom);
   EXPECT_ANY_THROW(dialog.Execute());
+}
+
+TEST(MessageDialogs, MoveControlsShiftsButtonsAndKeepsTheirBottomDistance) {
+  TTolvaQueryDialog dialog;
+  dialog.SetContent("Body");
+  dialog.AddButton("A");
+  QPushButton* last = dialog.AddButton("B");
+  struct Geometry {
+    int right, bottomGap;
+  };
+  auto measure = [&] {
+    const QRect r(last->mapTo(&dialog, QPoint(0, 0)), last->size());
+    return Geometry{r.right(), dialog.height() - 1 - r.bottom()};
+  };
+  std::vector<Geometry> seen;
+  dialog.SetOnCreated([&](TTolvaQueryDialog& d) {
+    QTimer::singleShot(0, &d, [&] {
+      seen.push_back(measure());
+      d.MoveControls(-10, 0, 20);
+      seen.push_back(measure());
+      d.MoveControls(0, -6, -1);
+      seen.push_back(measure());
+      d.reject();
+    });
+  });
+  dialog.Execute();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].right, seen[0].right - 10);
+  EXPECT_EQ(seen[1].bottomGap, 20);
+  EXPECT_EQ(seen[2].right, seen[1].right);
+  EXPECT_EQ(seen[2].bottomGap, 26);
+}
+
+TEST(MessageDialogs, ExtraLabelAndEditTakeTheInstructionsPlace) {
+  TTolvaQueryDialog dialog;
+  dialog.SetContent("Body");
+  dialog.AddButton("Ok");
+  ASSERT_NE(dialog.ExtraLabel(), nullptr);
+  ASSERT_NE(dialog.ExtraEdit(), nullptr);
+  EXPECT_EQ(dialog.ExtraEdit()->width(), 300);
+  EXPECT_FALSE(dialog.ExtraEdit()->ButtonVisible());
+  QRect labelAt, editAt, contentAt;
+  QString typed;
+  dialog.SetOnCreated([&](TTolvaQueryDialog& d) {
+    d.ExtraLabel()->setText("Nový název");
+    d.ExtraLabel()->show();
+    d.ExtraEdit()->show();
+    QTimer::singleShot(0, &d, [&] {
+      labelAt = d.ExtraLabel()->geometry();
+      editAt = d.ExtraEdit()->geometry();
+      contentAt = d.findChild<QLabel*>("Content")->geometry();
+      QTest::keyClicks(d.ExtraEdit()->Edit(), "abc");
+      typed = d.ExtraEdit()->text();
+      d.reject();
+    });
+  });
+  dialog.Execute();
+  EXPECT_EQ(dialog.ExtraLabel()->font(), dialog.findChild<QLabel*>("Instr")->font());
+  EXPECT_LT(labelAt.bottom(), editAt.top());
+  EXPECT_LT(editAt.bottom(), contentAt.top());
+  EXPECT_EQ(typed, "abc");
 }

@@ -9,13 +9,18 @@
 
 #include "ui/date_edit.h"
 #include "ui/edit_btn.h"
+#include "ui/font_selector.h"
 #include "ui/form_status_bar.h"
 #include "ui/glow_button.h"
+#include "ui/html_viewer.h"
 #include "ui/label_panel.h"
 #include "ui/list_combo.h"
 #include "ui/metro_tile.h"
 #include "ui/office_controls.h"
 #include "ui/picture_store.h"
+#include "ui/ribbon_actions.h"
+#include "ui/search_edit.h"
+#include "ui/spin_edit.h"
 #include "ui/theme_apply.h"
 #include "ui/theme_sheet.h"
 #include "ui/tolva_panel.h"
@@ -23,7 +28,7 @@
 TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   setObjectName(QStringLiteral("SampleForm"));
   setWindowTitle(QStringLiteral("Ukázka"));
-  resize(760, 560);
+  resize(760, 760);
 
   auto* header = new TLabelPanel(this);
   header->setObjectName(QStringLiteral("PanelTop"));
@@ -103,6 +108,45 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   slider->setValue(40);
   grid->addWidget(slider, 4, 1);
 
+  auto* find = new TSearchEdit(content);
+  find->setObjectName(QStringLiteral("edt_find"));
+  find->setPlaceholderText(QStringLiteral("Hledat ..."));
+  ApplyStyle(find, 0, CurrentTheme());
+  grid->addWidget(find, 5, 0);
+
+  auto* spin = new TSpinEdit(content);
+  spin->setObjectName(QStringLiteral("spin_horizontal"));
+  spin->SetLabelText(QStringLiteral("Vodorovný posun"));
+  spin->setRange(-10, 10);
+  spin->setValue(3);
+  ApplyStyle(spin, 0, CurrentTheme());
+  grid->addWidget(spin, 6, 0);
+
+  auto* fonts = new TOfficeFontSelector(content);
+  fonts->setObjectName(QStringLiteral("cmb_font"));
+  ApplyStyle(fonts, 0, CurrentTheme());
+  grid->addWidget(fonts, 6, 1, Qt::AlignBottom);
+
+  auto* ribbon = new TLabelPanel(content);
+  ribbon->setObjectName(QStringLiteral("PanelRibbon"));
+  ribbon->setFixedHeight(100);
+  ApplyStyle(ribbon, 10, CurrentTheme());
+  TTolvaGlowButton* showFile = AddRibbonButton(ribbon, QStringLiteral("btn_showfile"), QStringLiteral("REPORT_PDF"), {});
+  showFile->setText(QStringLiteral("Zobrazit soubor"));
+  showFile->move(12, 3);
+  TEditBtn* ribbonEdit = AddRibbonEdit(QStringLiteral("edt_ribbon"), QStringLiteral("benzen"), ribbon);
+  ribbonEdit->SetLabelText(QStringLiteral("Hledaný text"));
+  ribbonEdit->setGeometry(92, 20, 240, 52);
+  grid->addWidget(ribbon, 7, 0);
+
+  auto* viewer = new THTMLViewer(content);
+  viewer->setObjectName(QStringLiteral("htmlinfo"));
+  viewer->setHtml(QStringLiteral("<p><b>Benzen</b> je hořlavá kapalina.</p>"
+                                 "<p>Více na <a href=\"web\">stránkách programu</a>.</p>"));
+  viewer->setFixedHeight(100);
+  ApplyStyle(viewer, 0, CurrentTheme());
+  grid->addWidget(viewer, 7, 1);
+
   cancelButton = new QPushButton(QStringLiteral("Vestavěné zrušit"), content);
   cancelButton->setObjectName(QStringLiteral("btn_cancel"));
   prevButton1 = new TTolvaGlowButton(QStringLiteral("Zpět A"), content);
@@ -112,13 +156,14 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   unknownButton = new QPushButton(QStringLiteral("Bez překladu"), content);
   unknownButton->setObjectName(QStringLiteral("btn_unknown"));
   auto* row = new QHBoxLayout();
+  row->setSpacing(8);
   row->addWidget(prevButton1);
   row->addWidget(prevButton2);
   row->addStretch(1);
   row->addWidget(unknownButton);
   row->addWidget(cancelButton);
-  grid->addLayout(row, 5, 0, 1, 2);
-  grid->setRowStretch(6, 1);
+  grid->addLayout(row, 8, 0, 1, 2);
+  grid->setRowStretch(9, 1);
   FormLayout()->addWidget(content, 1);
 
   statusBar = new TFormStatusBar(this);

@@ -7,13 +7,18 @@
 #include <memory>
 
 #include "ui/base_form.h"
+#include "ui/font_selector.h"
 #include "ui/form_status_bar.h"
 #include "ui/glow_button.h"
+#include "ui/html_viewer.h"
 #include "ui/office_controls.h"
+#include "ui/search_edit.h"
+#include "ui/spin_edit.h"
 #include "ui/theme_apply.h"
 #include "ui/theme_sheet.h"
 #include "ui/tolva_colors.h"
 #include "ui/tolva_panel.h"
+#include "ui/ui_context.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -85,6 +90,12 @@ TEST(Theme, AppliedByControlClassAndKind) {
       {"label panel frame", [] { return new TLabelPanel(); }, 10, t.vtLine, {0, 0}},
       {"status bar", [] { return new TFormStatusBar(); }, 0, t.StatusBar, {10, 10}},
       {"form", [] { return new TAdvToolBarFormPatched(); }, 0, t.Form, {10, 10}},
+      {"search edit", [] { return new TSearchEdit(); }, 0, t.Panel, {100, 15}},
+      {"search edit frame", [] { return new TSearchEdit(); }, 0, t.GroupBox, {60, 0}},
+      {"spin edit", [] { return new TSpinEdit(); }, 0, t.Panel, {10, 15}},
+      {"font selector arrow", [] { return new TOfficeFontSelector(); }, 0, t.ButtonReport, {110, 15}},
+      {"font selector frame", [] { return new TOfficeFontSelector(); }, 0, t.Font, {40, 0}},
+      {"html viewer", [] { return new THTMLViewer(); }, 0, t.Form, {10, 10}},
   };
   for (const auto& c : cases) {
     std::unique_ptr<QWidget> w(c.make());
@@ -130,4 +141,40 @@ TEST(Theme, LabelsAndStripButtons) {
   button->setFlat(true);
   ApplyStyle(&strip, 2, t);
   EXPECT_EQ(StyleKindOf(button), 8);
+}
+
+TEST(Theme, HtmlViewerLinksAndFontsOfTheInputs) {
+  // The link of a text loaded after the styling is drawn in the caption colour.
+  auto linkPixels = [](const TTolvaColors& t) {
+    InstallTheme(t);
+    THTMLViewer viewer;
+    viewer.resize(300, 80);
+    ApplyStyle(&viewer, 0, t);
+    viewer.setHtml("<p style='font-size:28pt; font-weight:bold'><a href='web'>WWWW</a></p>");
+    const QImage image = viewer.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (FromQColor(image.pixelColor(x, y)) == t.Caption) ++count;
+    EXPECT_EQ(viewer.document()->defaultFont().family(), UiFont().family());
+    return count;
+  };
+  TTolvaColors t = BuiltInColors();
+  EXPECT_GT(linkPixels(t), 50);
+  t.Caption = 0x0000FF;
+  EXPECT_GT(linkPixels(t), 50);
+  InstallTheme(BuiltInColors());
+
+  // The inputs take the UI size even inside a window with a bigger font.
+  QWidget window;
+  QFont big = window.font();
+  big.setPointSizeF(UiFont().pointSizeF() + 6);
+  window.setFont(big);
+  auto* search = new TSearchEdit(&window);
+  auto* spin = new TSpinEdit(&window);
+  auto* fonts = new TOfficeFontSelector(&window);
+  for (QWidget* input : {static_cast<QWidget*>(search), static_cast<QWidget*>(spin), static_cast<QWidget*>(fonts)}) {
+    ApplyStyle(input, 0, BuiltInColors());
+    EXPECT_EQ(input->font().pointSizeF(), UiFont().pointSizeF()) << input->metaObject()->className();
+  }
 }

@@ -72,7 +72,8 @@ TSeedTables::TSeedTables(const std::string& language, const std::string& extra) 
     for (auto& row : SeedRows(file, language)) translator.push_back(row);
   Put(Translator(), json::serialize(translator));
   json::array info = SeedRows("info.json", language);
-  for (auto& row : SeedRows("info.themes.json", language)) info.push_back(row);
+  for (const char* file : {"info.themes.json", "info.links.json"})
+    for (auto& row : SeedRows(file, language)) info.push_back(row);
   Put(tables_->GetObject(ldInfo), json::serialize(info));
   if (!extra.empty()) PutTranslator(extra);
   SetUiTables(tables_.get());
@@ -82,6 +83,7 @@ TSeedTables::~TSeedTables() { SetUiTables(nullptr); }
 
 TBasicData* TSeedTables::Translator() const { return tables_->GetObject(ldTranslator); }
 void TSeedTables::PutTranslator(const std::string& rows) { Put(Translator(), rows); }
+void TSeedTables::PutInfo(const std::string& rows) { Put(tables_->GetObject(ldInfo), rows); }
 
 void WhenModalShows(std::function<void(QWidget*)> action) {
   auto* timer = new QTimer();

@@ -23,6 +23,8 @@ class TSeedTables {
   TBasicData* Translator() const;
   // Adds rows to the translation table.
   void PutTranslator(const std::string& rows);
+  // Adds rows to the info table.
+  void PutInfo(const std::string& rows);
 
  private:
   tState state_;

@@ -1,0 +1,3 @@
+#include "ui/font_selector.h"
+
+TOfficeFontSelector::TOfficeFontSelector(QWidget* parent) : QFontComboBox(parent) {}
