@@ -44,6 +44,9 @@ class MainWindow : public testing::Test {
   void TearDown() override { delete form; }
 
   QString StatusText() const { return form->FormStatusBar()->Panel(0)->text(); }
+  QPixmap StatusPicture() const {
+    return form->FormStatusBar()->Panel(0)->findChild<QLabel*>(QStringLiteral("StatusPicture"))->pixmap();
+  }
 
   static inline TShellFixture* shared = nullptr;
   TShellFixture& fixture = *shared;
@@ -117,6 +120,10 @@ TEST_F(MainWindow, StatusBarFollowsThePullStates) {
     EXPECT_EQ(form->StatusPicture(), c.picture) << int(c.kind);
     EXPECT_EQ(StatusText(), c.text) << int(c.kind);
     EXPECT_EQ(form->ProgressShown(), c.progress) << int(c.kind);
+    // The picture stands beside a text and outlives the clearing of the panels' texts.
+    EXPECT_FALSE(StatusPicture().isNull()) << int(c.kind);
+    form->ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, true);
+    EXPECT_FALSE(StatusPicture().isNull()) << int(c.kind);
   }
   // 5: the connection broke.
   TScriptedClient::connected = false;
