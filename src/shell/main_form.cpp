@@ -363,12 +363,9 @@ void TMainForm::BuildStatusBar() {
   first->setContentsMargins(22, 0, 4, 0);
   statusImage_ = new QLabel(first);
   statusImage_->setObjectName(QStringLiteral("StatusPicture"));
-  statusImage_->setFixedSize(16, 16);
-  auto* firstLayout = new QHBoxLayout(first);
-  firstLayout->setContentsMargins(2, 0, 0, 0);
-  firstLayout->addWidget(statusImage_, 0, Qt::AlignLeft | Qt::AlignVCenter);
-  firstLayout->addStretch(1);
+  statusImage_->setAlignment(Qt::AlignCenter);
   FormLayout()->addWidget(bar);
+  statusImage_->setGeometry(2, 0, 16, bar->sizeHint().height());
   SetStatusPicture(0);
 }
 
