@@ -25,14 +25,8 @@
 
 namespace {
 
-class MainWindow : public testing::Test {
+class MainWindow : public TSharedShellSuite {
  protected:
-  // One data module for the suite: making it costs more than most cases.
-  static void SetUpTestSuite() { shared = new TShellFixture; }
-  static void TearDownTestSuite() {
-    delete shared;
-    shared = nullptr;
-  }
   void SetUp() override {
     TScriptedClient::connected = true;
     fixture.Module().Client().LogoutUser();
@@ -48,8 +42,7 @@ class MainWindow : public testing::Test {
     return form->FormStatusBar()->Panel(0)->findChild<QLabel*>(QStringLiteral("StatusPicture"))->pixmap();
   }
 
-  static inline TShellFixture* shared = nullptr;
-  TShellFixture& fixture = *shared;
+  TShellFixture& fixture = Shared();
   TMainForm* form = nullptr;
 };
 

@@ -40,13 +40,8 @@ class TFakeWebServer : public ILocalWebServer {
   int starts = 0, stops = 0;
 };
 
-class ServerPage : public testing::Test {
+class ServerPage : public TSharedShellSuite {
  protected:
-  static void SetUpTestSuite() { shared = new TShellFixture; }
-  static void TearDownTestSuite() {
-    delete shared;
-    shared = nullptr;
-  }
   void SetUp() override {
     TScriptedClient::connected = true;
     SetLocalWebServer(&server);
@@ -65,7 +60,6 @@ class ServerPage : public testing::Test {
     return items;
   }
 
-  static inline TShellFixture* shared = nullptr;
   TFakeWebServer server;
   TMainForm* form = nullptr;
   bool asked = false;
