@@ -598,6 +598,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
+  if (statusImage_) statusImage_->setGeometry(2, 0, 16, statusImage_->parentWidget()->height());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})
     if (auto* news = findChild<QWidget*>(QLatin1String(name))) news->setVisible(wide);
