@@ -58,15 +58,20 @@ bool TDataModul::OpenDBConnection() {
       return false;
     }
   }
-  // 2. Later tables create their SQL tables at once; all missing ones now.
+  // 2. Later tables create their SQL tables at once.
   registry_->StoreOpened = true;
   std::vector<LoadData> values;
   for (int i = 0; i < registry_->Count(); ++i) values.push_back(registry_->GetObjectAt(i)->GetLoadData());
+  // 3. Snapshot, its fall-back copy, else the initial data. A fresh store
+  // takes an image whole with the tables in it; the missing ones are made
+  // after it, so that no table is made twice.
+  storeLoaded_ = ImportSnapshot(kSnapshotName) || ImportSnapshot(std::string(kSnapshotName) + kSnapshotFallbackSuffix);
+  if (!storeLoaded_) {
+    // Fetching the initial data reads the store's tables (the template list).
+    CreateMissingStoreTables(*state_->Server, values);
+    storeLoaded_ = LoadBaseData(kFirstLanguage);
+  }
   CreateMissingStoreTables(*state_->Server, values);
-  // 3. Snapshot, its fall-back copy, else the initial data.
-  storeLoaded_ = ImportSnapshot(kSnapshotName) ||
-                 ImportSnapshot(std::string(kSnapshotName) + kSnapshotFallbackSuffix) ||
-                 LoadBaseData(kFirstLanguage);
   // 4.
   if (storeLoaded_) {
     registry_->MarkPulledTables();

@@ -14,6 +14,7 @@
 #include "store/basic_data.h"
 #include "store/database_file.h"
 #include "store/sqlite_store.h"
+#include "store/store_tables.h"
 #include "store/table_catalogue.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,52 @@ std::vector<std::string> TableDefinition(const std::vector<TSchemaEntry>& schema
   return sql;
 }
 
+// The schema entries of the statements that make a table of the catalogue and
+// its indexes, written as SQLite keeps them (the statement without its ";").
+std::vector<TSchemaEntry> ExpectedEntries(int value) {
+  std::vector<TSchemaEntry> entries;
+  const std::string batch = TableCreateSql(value);
+  constexpr std::string_view kTable = "CREATE TABLE ", kIndex = "CREATE INDEX ", kOn = " ON ";
+  for (std::size_t at = 0; at < batch.size();) {
+    const std::size_t end = std::min(batch.find(';', at), batch.size());
+    const std::string sql = batch.substr(at, end - at);
+    at = end + 1;
+    if (sql.rfind(kTable, 0) == 0) {
+      const std::string name = Lower(sql.substr(kTable.size(), sql.find('(') - kTable.size()));
+      entries.push_back({"table", name, name, sql});
+    } else if (sql.rfind(kIndex, 0) == 0) {
+      const std::size_t on = sql.find(kOn);
+      if (on == std::string::npos) continue;
+      const std::size_t tableAt = on + kOn.size();
+      const std::string table = sql.substr(tableAt, sql.find_first_of(" (", tableAt) - tableAt);
+      entries.push_back({"index", Lower(sql.substr(kIndex.size(), on - kIndex.size())), Lower(table), sql});
+    }
+  }
+  return entries;
+}
+
+// The store's schema with the tables of the registry that it has not made
+// yet, as they would be made: a fresh store can take an image without
+// making its tables first.
+std::vector<TSchemaEntry> SchemaToCompare(const TAllData& registry, const SqliteStore& store) {
+  std::vector<TSchemaEntry> schema = MainSchema(store), tables, indexes;
+  auto has = [](const std::vector<TSchemaEntry>& list, const std::string& table) {
+    return std::any_of(list.begin(), list.end(), [&](const TSchemaEntry& e) { return e.table == table; });
+  };
+  for (int i = 0; i < registry.Count(); ++i) {
+    const TBasicData* t = registry.GetObjectAt(i);
+    if (t == nullptr) continue;
+    const std::vector<TSchemaEntry> expected = ExpectedEntries(t->GetLoadData());
+    if (expected.empty() || expected.front().type != "table" || has(schema, expected.front().table) ||
+        has(tables, expected.front().table))
+      continue;
+    for (const auto& e : expected) (e.type == "table" ? tables : indexes).push_back(e);
+  }
+  schema.insert(schema.end(), tables.begin(), tables.end());
+  schema.insert(schema.end(), indexes.begin(), indexes.end());
+  return schema;
+}
+
 bool HasRows(const SqliteStore& store, const std::string& table) {
   try {
     return store.QueryText("SELECT 1 FROM main." + table + " LIMIT 1").has_value();
@@ -96,10 +143,14 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
                          std::vector<TBasicData*>& imported) {
   std::vector<TBasicData*> snapshotTables;
   std::vector<std::string> kept;  // tables whose rows are carried over
+  const std::vector<TSchemaEntry> made = MainSchema(store);
   for (int i = 0; i < registry.Count(); ++i) {
     TBasicData* t = registry.GetObjectAt(i);
     if (t == nullptr) continue;
-    const bool rows = HasRows(store, t->SqlName());
+    const std::string name = Lower(t->SqlName());
+    const bool exists =
+        std::any_of(made.begin(), made.end(), [&](const TSchemaEntry& e) { return e.type == "table" && e.name == name; });
+    const bool rows = exists && HasRows(store, t->SqlName());
     if (t->HasFlag(cfSnapshot)) {
       if (rows) return TWholeImport::NotFresh;
       snapshotTables.push_back(t);
@@ -107,7 +158,7 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
       kept.push_back(t->SqlName());
     }
   }
-  const std::vector<TSchemaEntry> before = MainSchema(store);
+  const std::vector<TSchemaEntry> before = SchemaToCompare(registry, store);
   for (std::size_t i = 0; i < kept.size(); ++i)
     store.Execute("CREATE TEMP TABLE tolva_keep" + std::to_string(i) + " AS SELECT * FROM main." + kept[i]);
   // Puts the previous main database back (its tables, then the carried rows).
@@ -201,6 +252,10 @@ bool ImportSnapshotFile(TAllData& registry, const std::string& path, std::string
       // A store that holds rows already, or a file of other table definitions: row by row.
       if (whole == TWholeImport::Unfit) image = ReadDatabaseImage(path, passPhrase);
       if (!image) return false;
+      std::vector<LoadData> values;
+      for (int i = 0; i < registry.Count(); ++i)
+        if (const TBasicData* t = registry.GetObjectAt(i)) values.push_back(t->GetLoadData());
+      CreateMissingStoreTables(*store, values);  // the rows go into the store's tables
       ImportRows(registry, *store, std::move(*image), imported);
     }
   } catch (const std::exception& e) {

@@ -217,7 +217,8 @@ std::optional<TOwnedBytes> ReadScrambledSynLzFile(const std::filesystem::path& p
   const auto fileSize = static_cast<std::uint64_t>(st.st_size);
   TolvaCrypt::TKeyTable table;
   TolvaCrypt::BuildKeyTable(passPhrase, table);
-  std::vector<std::uint8_t> chunk(kReadChunk);
+  // A small file needs no chunk larger than itself (the chunk is zeroed once).
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, fileSize)));
   std::uint64_t position = 0;  // of the next chunk in the file
   std::size_t held = 0, used = 0;
   // The next chunk of the file, unscrambled; false at the end or on an error.
@@ -249,8 +250,10 @@ std::optional<TOwnedBytes> ReadScrambledSynLzFile(const std::filesystem::path& p
       info.contentSize > std::numeric_limits<std::size_t>::max())
     return std::nullopt;
   const auto size = static_cast<std::size_t>(info.contentSize);
-  // Untouched room costs no memory; it saves the copy of a first growth.
-  const std::size_t capacity = size + size / 4 + (1u << 20);
+  // Untouched room costs no memory; it saves the copy of a first growth. A
+  // whole block of room behind the output lets the decoder write into it
+  // straight instead of into a buffer of its own and copying from there.
+  const std::size_t capacity = size + std::max<std::size_t>(size / 4 + (1u << 20), kBlock);
   TOwnedBytes result(static_cast<char*>(allocate(capacity)), size, release, capacity);
   if (result.Data() == nullptr) return std::nullopt;
   AdviseHugePages(result.Data(), capacity);
@@ -258,10 +261,11 @@ std::optional<TOwnedBytes> ReadScrambledSynLzFile(const std::filesystem::path& p
   while (expect != 0) {
     if (used == held && !next()) return std::nullopt;  // cut off before the end of the frame
     std::size_t inSize = held - used;
-    std::size_t outSize = size - produced;
+    std::size_t outSize = capacity - produced;
     expect = LZ4F_decompress(dc.ctx, result.Data() + produced, &outSize, chunk.data() + used, &inSize, nullptr);
     if (LZ4F_isError(expect) || (inSize == 0 && outSize == 0)) return std::nullopt;
     produced += outSize;
+    if (produced > size) return std::nullopt;  // more than the frame announced
     used += inSize;
   }
   // Nothing may follow the frame, and the frame must fill what it announced.

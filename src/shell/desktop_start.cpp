@@ -17,6 +17,7 @@
 #include "shell/file_class.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
+#include "shell/metro_class.h"
 #include "shell/service_state.h"
 #include "shell/single_instance.h"
 #include "shell/splash_form.h"
@@ -154,7 +155,8 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     // The status bar follows the update pull.
     if (THTTPUpdateThread* update = client ? client->UpdateThread() : nullptr)
       update->SetProgressWindow(form->Handle());
-    form->show();
+    // On the server page the tray stands for the window.
+    if (form->Metro()->PageIndex() != kPageServer) form->show();
     instance.Listen([form] {
       SendWindowMessage(form->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}});
     });

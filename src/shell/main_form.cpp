@@ -23,11 +23,14 @@
 #include "foundation/log.h"
 #include "platform/window_messages.h"
 #include "shell/about_box.h"
+#include "shell/caps_lock_panel.h"
 #include "shell/file_class.h"
+#include "shell/local_web_server.h"
 #include "shell/login_form.h"
 #include "shell/metro_class.h"
 #include "shell/news_html.h"
 #include "shell/program_version.h"
+#include "shell/strip_button.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "ui/control_registry.h"
@@ -133,8 +136,12 @@ TMainForm* TMainForm::Create() {
 void TMainForm::AfterCreate() {
   TDataModul* dm = Module();
   if (dm && (dm->State().AppSetting.Http || dm->CmdLine().Html)) {
-    // The local web server is not part of this build: the window shows as usual.
-    TTolvaLog::Write(TLogLevel::Warning, "MainForm", "the local web server is not part of this build");
+    // A hidden window needs the tray of a running server to come back.
+    if (LocalWebServerRuns() && metro_) {
+      metro_->ShowPage(kPageServer);
+    } else {
+      TTolvaLog::Write(TLogLevel::Warning, "MainForm", "no local web server runs: the window shows as usual");
+    }
   }
   SetMainWindowHandle(Handle());
 }
@@ -201,6 +208,8 @@ void TMainForm::BuildStrip() {
   fileMain->setObjectName(QStringLiteral("btn_filemain"));
   fileMain->setMinimumWidth(108);
   filesLayout->addWidget(fileMain);
+  // The strip's panels are narrower than this button with its caption.
+  files->setFixedWidth(std::max(108, fileMain->fontMetrics().horizontalAdvance(fileMain->text()) + 24) + 8);
   TLabelPanel* modules = strip->GetPanel(strip->AddPanel());
   modules->setObjectName(QStringLiteral("pnl_main"));
   strip->SetClientAligned(modules);
@@ -212,7 +221,7 @@ void TMainForm::BuildStrip() {
       {"btn_label", "Etiketa"},      {"btn_cmr", "Přeprava"},              {"btn_repuser", "Vlastní reporty"},
       {"btn_svhc", "Regulované latky"}, {"btn_reportother", "Ostatní reporty"}};
   for (const auto& [name, caption] : buttons) {
-    auto* button = new TTolvaGlowButton(QString::fromUtf8(caption), modules);
+    auto* button = new TStripButton(QString::fromUtf8(caption), modules);
     button->setObjectName(QLatin1String(name));
     button->setMinimumWidth(72);
     button->setFixedHeight(40);
@@ -345,12 +354,21 @@ void TMainForm::BuildStatusBar() {
   for (int i = 1; i <= 6; ++i) bar->AddPanel(1);
   bar->AddPanel(0);   // 7: hints and progress
   bar->AddPanel(54);  // 8: Caps Lock
+  new TCapsLockPanel(bar->Panel(8));
   progress_ = new QProgressBar(bar->Panel(kHintPanel));
   progress_->setObjectName(QStringLiteral("StatusProgress"));
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
   progress_->hide();
+  // The picture has a label of its own at the panel's left, so that clearing
+  // the panels' texts keeps it and a text stands beside it.
+  QLabel* first = bar->Panel(0);
+  first->setContentsMargins(22, 0, 4, 0);
+  statusImage_ = new QLabel(first);
+  statusImage_->setObjectName(QStringLiteral("StatusPicture"));
+  statusImage_->setAlignment(Qt::AlignCenter);
   FormLayout()->addWidget(bar);
+  statusImage_->setGeometry(2, 0, 16, bar->sizeHint().height());
   SetStatusPicture(0);
 }
 
@@ -398,10 +416,8 @@ void TMainForm::HandleMessage(TWindowMessage& message) {
 
 void TMainForm::SetStatusPicture(int index) {
   statusPicture_ = index;
-  if (!FormStatusBar() || index < 0 || index > 3) return;
-  QLabel* panel = FormStatusBar()->Panel(0);
-  panel->setProperty("statusPicture", index);
-  panel->setPixmap(PictureByName(QLatin1String(kStatusPictures[index]), 16));
+  if (!statusImage_ || index < 0 || index > 3) return;
+  statusImage_->setPixmap(PictureByName(QLatin1String(kStatusPictures[index]), 16));
 }
 
 bool TMainForm::ProgressShown() const { return progress_ && !progress_->isHidden(); }
@@ -421,7 +437,10 @@ void TMainForm::UpdateThreadStatus(const TThreadProgressInfo& info) {
   const bool reachable = Module() ? Module()->Client().Connected() : info.Kind != 5;
   if (reachable) text->clear();
   if (info.Kind == 1 || info.Kind == 3 || info.Kind == 5) {
-    if (!Translated()) Translate();
+    if (!Translated()) {
+      Translate();
+      metro_->ApplyWebTile();
+    }
     ShowProgressBar(false);
     statusTexts_.clear();
     for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "statusbar", "v"))) statusTexts_ << Utf8(t);
@@ -460,19 +479,23 @@ void TMainForm::UpdateThreadStatus(const TThreadProgressInfo& info) {
       break;
   }
   // Panel 0 carries the picture and, after it, the text (picture plus text width + 26).
-  if (!shown.isEmpty() || info.Kind == 1 || info.Kind == 3 || info.Kind == 5) {
-    text->setPixmap({});
-    text->setText(shown);
-  }
+  if (!shown.isEmpty() || info.Kind == 1 || info.Kind == 3 || info.Kind == 5) text->setText(shown);
   const QString current = text->text();
   const int width = current.isEmpty() ? 20 : text->fontMetrics().horizontalAdvance(current) + 26;
   text->setFixedWidth(width);
-  if (current.isEmpty()) SetStatusPicture(statusPicture_);
   text->setToolTip(current);
 }
 
 void TMainForm::EnsureRestored() {
-  if (metro_ && metro_->PageIndex() == kPageServer) return;  // the server page comes with the web server
+  if (metro_ && metro_->PageIndex() == kPageServer) {
+    if (ShowNumberedMessage(29, {}, {mrYes, mrNo}, this, {}, mrNo) == mrYes) {
+      if (ILocalWebServer* server = LocalWebServer()) server->Stop();
+      metro_->ShowPage(kPageHome);
+    } else if (metro_->PageIndex() == kPageServer) {
+      metro_->OpenServerPage();
+    }
+    return;
+  }
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -578,6 +601,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
+  if (statusImage_) statusImage_->setGeometry(2, 0, 16, statusImage_->parentWidget()->height());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})
     if (auto* news = findChild<QWidget*>(QLatin1String(name))) news->setVisible(wide);
@@ -719,6 +743,7 @@ void TMainForm::SwitchLanguage(const QString& code) {
       if (metro_->PageIndex() == kPageData) metro_->ShowPage(kPageHome);
     }
     Translate();
+    if (metro_) metro_->ApplyWebTile();
     dm->CacheTexts();
   }
   QApplication::restoreOverrideCursor();

@@ -94,6 +94,7 @@ class TMainForm : public TAdvToolBarFormPatched {
   QMenu* lngPopup_ = nullptr;
   QToolButton* languageButton_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QLabel* statusImage_ = nullptr;
   QStringList statusTexts_;
   int statusPicture_ = 0;
   bool firstActivation_ = true;

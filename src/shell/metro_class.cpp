@@ -1,19 +1,26 @@
 // The main window's pages and the home page.
 #include "shell/metro_class.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTextBrowser>
 
 #include "core/data_module.h"
 #include "foundation/files_folders.h"
+#include "foundation/json_list_texts.h"
+#include "foundation/tolva_exception.h"
 #include "shell/file_class.h"
+#include "shell/local_web_server.h"
 #include "shell/main_form.h"
 #include "shell/news_html.h"
 #include "shell/program_version.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/register_files.h"
 #include "store/result_table.h"
 #include "ui/color_utils.h"
 #include "ui/control_registry.h"
@@ -21,6 +28,7 @@
 #include "ui/metro_tile.h"
 #include "ui/office_controls.h"
 #include "ui/office_pager.h"
+#include "ui/picture_store.h"
 #include "ui/theme_apply.h"
 #include "ui/theme_sheet.h"
 #include "ui/tolva_panel.h"
@@ -30,6 +38,10 @@
 namespace {
 
 constexpr int kNewsRows = 12;
+// The tray texts by position: stop, open, close, balloon, hint (row "m20", "t2").
+constexpr const char* kTrayFallbacks[] = {"Zastavit webový server", "Otevřít", "Ukončit program",
+                                          "Web Tolva běží na adrese", "Web Tolva"};
+constexpr const char* kNoWebServerHint = "Místní webový server není součástí tohoto sestavení.";
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
@@ -63,15 +75,19 @@ TMetroClass::TMetroClass(TMainForm& window) : window_(window), pager_(window.Pag
         case 1:
           window_.MainFormHelpClick(true);
           break;
+        case 2:
+          WebTileClick();
+          break;
         case 100:
           files_->OpenDataFile(AllControls().GetObject(tile)->ID);
           break;
-        default:  // the web server and the modules come with their windows
+        default:  // the modules come with their windows
           break;
       }
     });
   }
   ApplyColours();
+  ApplyWebTile();
   pageIndex_ = kPageData;
   ShowPage(kPageHome);
   previousPage_ = kPageHome;
@@ -91,16 +107,29 @@ void TMetroClass::ShowPage(int page) {
   // Leaving.
   if (pageIndex_ == kPageSetup) {
     if (QWidget* login = window_.findChild<QWidget*>(QStringLiteral("LoginButton"))) login->setEnabled(true);
+    if (LocalWebServerRuns() && page != kPageServer) {
+      pageIndex_ = kPageHome;
+      ShowPage(kPageServer);
+      return;
+    }
   } else if (pageIndex_ == kPageData) {
     window_.ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, false);
+  } else if (pageIndex_ == kPageServer) {
+    // The web server's files go; the desktop's tabs are closed first so that
+    // no tab keeps tables that are dropped under it.
+    files_->CloseAllFiles();
+    if (TDataModul* dm = DataModul()) CloseRegisterFiles(dm->Registry());
+    if (tray_) tray_->hide();
+    window_.showNormal();
+    window_.raise();
+    window_.activateWindow();
   }
   if (page == kPageData && files_->OpenCount() == 0) page = kPageHome;
-  if (page == kPageServer) page = kPageHome;  // the local web server is not part of this build
   window_.setUpdatesEnabled(false);
   previousPage_ = pageIndex_;
   pageIndex_ = page;
   if (TTolvaPanel* strip = window_.PanelStrip()) strip->setVisible(page != kPageSetup);
-  pager_->SetActivePage(page);
+  if (page != kPageServer) pager_->SetActivePage(page);
   window_.setUpdatesEnabled(true);
   // Entering.
   switch (page) {
@@ -116,9 +145,100 @@ void TMetroClass::ShowPage(int page) {
     case kPageData:
       window_.SetHelpContext(200);
       break;
+    case kPageServer:
+      if (!tray_) {
+        trayMenu_ = new QMenu(&window_);
+        trayMenu_->setObjectName(QStringLiteral("TrayMenu"));
+        tray_ = new QSystemTrayIcon(PictureIcon(QStringLiteral("MAINICON")), &window_);
+        tray_->setObjectName(QStringLiteral("TrayIcon"));
+        tray_->setContextMenu(trayMenu_);
+        QObject::connect(tray_, &QSystemTrayIcon::activated, &window_, [this](QSystemTrayIcon::ActivationReason why) {
+          if (why == QSystemTrayIcon::DoubleClick) OpenServerPage();
+        });
+      }
+      BuildTrayMenu();
+      tray_->show();
+      tray_->showMessage(QStringLiteral("Tolva"), trayBalloon_, QSystemTrayIcon::Information, 2000);
+      window_.showMinimized();
+      window_.hide();
+      break;
     default:
       break;
   }
+}
+
+void TMetroClass::BuildTrayMenu() {
+  if (!trayMenu_) return;
+  const ILocalWebServer* server = LocalWebServer();
+  const QString address = server ? QString::fromStdString(server->BaseURL()) : QString();
+  QStringList texts;
+  for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "m20", "t2"))) texts << Utf8(t);
+  for (int i = static_cast<int>(texts.size()); i < 5; ++i) texts << QString::fromUtf8(kTrayFallbacks[i]);
+  trayMenu_->clear();
+  trayMenu_->setTitle(QStringLiteral("Tolva"));
+  const std::pair<QString, int> items[] = {
+      {texts[1] + QLatin1Char(' ') + address, 0}, {texts[0], 1}, {QStringLiteral("-"), 0}, {texts[2], 2}};
+  for (const auto& [text, tag] : items) {
+    if (text == QLatin1String("-")) {
+      trayMenu_->addSeparator();
+      continue;
+    }
+    QAction* item = trayMenu_->addAction(text);
+    item->setData(tag);
+    QObject::connect(item, &QAction::triggered, &window_, [this, tag] { TrayMenuClick(tag); });
+  }
+  tray_->setToolTip(texts[4] + QStringLiteral(": ") + address);
+  trayBalloon_ = texts[3] + QStringLiteral(": ") + address;
+}
+
+void TMetroClass::TrayMenuClick(int tag) {
+  switch (tag) {
+    case 0:
+      OpenServerPage();
+      break;
+    case 1:
+      if (ILocalWebServer* server = LocalWebServer()) server->Stop();
+      ShowPage(kPageHome);
+      break;
+    case 2:
+      window_.close();
+      break;
+    default:
+      break;
+  }
+}
+
+void TMetroClass::OpenServerPage() {
+  if (const ILocalWebServer* server = LocalWebServer()) RunExternal(server->BaseURL(), {});
+}
+
+void TMetroClass::WebTileClick() {
+  ILocalWebServer* server = LocalWebServer();
+  if (!server) return;
+  TDataModul* dm = DataModul();
+  if (!dm || !dm->Client().Connected()) {
+    ETolvaException(TError::Err_no_connection).ShowError();
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  server->Stop();
+  const bool started = server->Start();
+  QApplication::restoreOverrideCursor();
+  if (!started) {
+    ETolvaException(TError::Err_admin_http).ShowError();
+    return;
+  }
+  ShowPage(kPageServer);
+}
+
+void TMetroClass::ApplyWebTile() {
+  QWidget* tile = window_.findChild<TMetroTile*>(QStringLiteral("mtr_web"));
+  if (!tile) return;
+  const bool present = LocalWebServer() != nullptr;
+  tile->setEnabled(present);
+  if (present) return;
+  const std::string hint = TranslatedText(UiTables(), "mtr_web_none");
+  tile->setToolTip(hint.empty() ? QString::fromUtf8(kNoWebServerHint) : Utf8(hint));
 }
 
 void TMetroClass::RefreshRecentFiles() { files_->FillRecentFiles(); }

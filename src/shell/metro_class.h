@@ -1,6 +1,8 @@
 // TMetroClass: the main window's four pages (0 home, 1 settings, 2 data,
 // 3 server) and the home page: news, the new-version label and the recent
-// file tiles; it owns the register-file tabs (TFileClass). Main thread.
+// file tiles; it owns the register-file tabs (TFileClass) and the server
+// page's tray icon (the window hides while the local web server runs).
+// Main thread.
 #pragma once
 
 #include <QPointer>
@@ -11,6 +13,8 @@ class TFileClass;
 class TMainForm;
 class TOfficePager;
 class QLabel;
+class QMenu;
+class QSystemTrayIcon;
 class QTextBrowser;
 class QWidget;
 
@@ -37,6 +41,19 @@ class TMetroClass {
   // Colours of the home page's panels, labels and tiles.
   void ApplyColours();
 
+  // The server page's tray: menu, hint and balloon with the server's address.
+  void BuildTrayMenu();
+  // By the item's tag: 0 open the address, 1 stop the server, 2 close the window.
+  void TrayMenuClick(int tag);
+  void OpenServerPage();
+  QSystemTrayIcon* TrayIcon() const { return tray_; }
+  QMenu* TrayMenu() const { return trayMenu_; }
+  const QString& TrayBalloon() const { return trayBalloon_; }
+  // The web tile: (re)starts the local web server and shows the server page.
+  void WebTileClick();
+  // The web tile is usable only with a server installed; else its hint says why.
+  void ApplyWebTile();
+
   TFileClass& Files() const { return *files_; }
   TMainForm& Window() const { return window_; }
   QWidget* FindHomePanel(const QString& name) const;
@@ -45,6 +62,9 @@ class TMetroClass {
   TMainForm& window_;
   TOfficePager* pager_;
   std::unique_ptr<TFileClass> files_;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMenu* trayMenu_ = nullptr;
+  QString trayBalloon_;
   int pageIndex_ = kPageData;
   int previousPage_ = kPageHome;
 };

@@ -14,6 +14,7 @@
 #include "store/basic_data.h"
 #include "store/database_file.h"
 #include "store/sqlite_store.h"
+#include "store/store_tables.h"
 #include "support/temp_dir.h"
 
 namespace json = boost::json;
@@ -25,8 +26,9 @@ using testing_support::TempDir;
 
 // One store with its registry and a few tables of every kind.
 struct Store {
-  explicit Store(bool fill) : reg(state) {
-    reg.StoreOpened = true;
+  // made: the tables are made as they are added (else only registered, as at the start).
+  explicit Store(bool fill, bool made = true) : reg(state) {
+    reg.StoreOpened = made;
     for (LoadData ld : {ldLocalIni, ldTranslator, ldProducer, ldTemp}) EXPECT_EQ(reg.AddTable(ld), ld);
     if (!fill) return;
     Put(ldTranslator, {{1, 100}, {2, 300}});
@@ -111,6 +113,24 @@ TEST_F(Snapshot, ImportIntoAFreshStoreKeepsItsOtherRowsAndItKeepsWorking) {
   EXPECT_EQ(again.Ids(ldTranslator), (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(again.Ids(ldProducer), (std::vector<std::int64_t>{5, 6}));
   EXPECT_TRUE(again.Ids(ldTemp).empty());
+}
+
+TEST_F(Snapshot, AStoreWithoutTablesTakesTheImageAndMakesWhatItLacks) {
+  WriteGood();
+  Store target(false, false);
+  ASSERT_FALSE(StoreTableExists(*target.state.Server, ldTranslator));
+  ASSERT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+  EXPECT_EQ(target.Ids(ldTranslator), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(target.Ids(ldProducer), (std::vector<std::int64_t>{5}));
+  EXPECT_EQ(target.Ids(ldLocalIni), (std::vector<std::int64_t>{1}));
+  // Not in the image: made with its indexes, empty.
+  ASSERT_TRUE(StoreTableExists(*target.state.Server, ldTemp));
+  EXPECT_TRUE(target.Ids(ldTemp).empty());
+  EXPECT_EQ(target.state.Server->QueryText("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='" +
+                                           target.reg.GetObject(ldTemp)->SqlName() + "'"),
+            "3");
+  target.Put(ldTemp, {{2, 2}});
+  EXPECT_EQ(target.Ids(ldTemp), (std::vector<std::int64_t>{2}));
 }
 
 TEST_F(Snapshot, AFileWithOtherDefinitionsLoadsOnlyItsRows) {

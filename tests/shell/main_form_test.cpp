@@ -25,14 +25,8 @@
 
 namespace {
 
-class MainWindow : public testing::Test {
+class MainWindow : public TSharedShellSuite {
  protected:
-  // One data module for the suite: making it costs more than most cases.
-  static void SetUpTestSuite() { shared = new TShellFixture; }
-  static void TearDownTestSuite() {
-    delete shared;
-    shared = nullptr;
-  }
   void SetUp() override {
     TScriptedClient::connected = true;
     fixture.Module().Client().LogoutUser();
@@ -44,9 +38,11 @@ class MainWindow : public testing::Test {
   void TearDown() override { delete form; }
 
   QString StatusText() const { return form->FormStatusBar()->Panel(0)->text(); }
+  QPixmap StatusPicture() const {
+    return form->FormStatusBar()->Panel(0)->findChild<QLabel*>(QStringLiteral("StatusPicture"))->pixmap();
+  }
 
-  static inline TShellFixture* shared = nullptr;
-  TShellFixture& fixture = *shared;
+  TShellFixture& fixture = Shared();
   TMainForm* form = nullptr;
 };
 
@@ -117,6 +113,10 @@ TEST_F(MainWindow, StatusBarFollowsThePullStates) {
     EXPECT_EQ(form->StatusPicture(), c.picture) << int(c.kind);
     EXPECT_EQ(StatusText(), c.text) << int(c.kind);
     EXPECT_EQ(form->ProgressShown(), c.progress) << int(c.kind);
+    // The picture stands beside a text and outlives the clearing of the panels' texts.
+    EXPECT_FALSE(StatusPicture().isNull()) << int(c.kind);
+    form->ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, true);
+    EXPECT_FALSE(StatusPicture().isNull()) << int(c.kind);
   }
   // 5: the connection broke.
   TScriptedClient::connected = false;

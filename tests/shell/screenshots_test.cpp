@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <QMenu>
+
 #include "shell/about_box.h"
+#include "shell/local_web_server.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
@@ -14,6 +17,15 @@
 #include "ui/office_pager.h"
 
 namespace {
+
+class TSampleWebServer : public ILocalWebServer {
+ public:
+  bool Start() override { return running = true; }
+  void Stop() override { running = false; }
+  bool Running() const override { return running; }
+  std::string BaseURL() const override { return "http://192.168.1.20:8080/"; }
+  bool running = false;
+};
 
 void Save(QWidget* widget, const std::string& name) {
   widget->repaint();
@@ -32,16 +44,26 @@ TEST(ShellScreenshots, SplashLoginAboutAndPagesInBothLanguages) {
       splash.SetStatusText(QStringLiteral("Inicializuji data ..."));
       Save(&splash, "shell_splash_" + language);
     }
+    TSampleWebServer server;
+    SetLocalWebServer(&server);
     TMainForm* form = TMainForm::Create();
-    form->resize(1100, 760);
+    form->resize(980, 892);  // the window's default size
     form->show();
     QCoreApplication::processEvents();
-    const char* pages[] = {"home", "settings", "data"};
-    for (int page = 0; page < 3; ++page) {
-      form->Pages()->SetActivePage(page);
-      Save(form, "shell_page_" + std::string(pages[page]) + "_" + language);
-    }
-    form->Pages()->SetActivePage(0);
+    Save(form, "shell_page_home_" + language);
+    form->Metro()->ShowPage(kPageSetup);
+    Save(form, "shell_page_settings_" + language);
+    form->Metro()->ShowPage(kPageHome);
+    // The data page as it stands without an open file (showing it by the pager).
+    form->Pages()->SetActivePage(kPageData);
+    Save(form, "shell_page_data_" + language);
+    form->Pages()->SetActivePage(kPageHome);
+    // The server page is the tray icon's menu; the window hides meanwhile.
+    form->Metro()->WebTileClick();
+    form->Metro()->TrayMenu()->adjustSize();
+    Save(form->Metro()->TrayMenu(), "shell_page_server_" + language);
+    form->Metro()->ShowPage(kPageHome);
+    SetLocalWebServer(nullptr);
     WhenModalShows([language](QWidget* dialog) {
       Save(dialog, "shell_login_" + language);
       dialog->close();

@@ -3,6 +3,8 @@
 // seed translations in a language.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -49,4 +51,18 @@ class TShellFixture {
   testing_support::TempDir data_, settings_;
   std::unique_ptr<TDataModul> module_;
   std::unique_ptr<TSeedTables> seed_;
+};
+
+// A test suite whose cases share one data module: making it costs more than most cases.
+class TSharedShellSuite : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { shared_ = new TShellFixture; }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+  static TShellFixture& Shared() { return *shared_; }
+
+ private:
+  static inline TShellFixture* shared_ = nullptr;
 };
