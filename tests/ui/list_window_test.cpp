@@ -4,8 +4,12 @@
 // row heights by picture marks, and a screenshot of all of it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,6 +25,7 @@
 #include "store/sqlite_store.h"
 #include "store/visual_data.h"
 #include "ui/glow_button.h"
+#include "ui/drag_images.h"
 #include "ui/grid_binder.h"
 #include "ui/grid_view.h"
 #include "ui/list_window.h"
@@ -54,7 +59,14 @@ class ListWindowTest : public testing::Test {
   }
 
   static TvtForm& Shared() {
-    if (!shared_) shared_ = Open();
+    if (!shared_) {
+      // The shared window's dialog hooks forward to what a test puts in hooks_.
+      TvtFormOptions options;
+      options.sortDialog = [](TvtForm& f, TExtendedSort& rules) { return hooks_.sortDialog(f, rules); };
+      options.filterDialog = [](TvtForm& f) { hooks_.filterDialog(f); };
+      options.orderChecked = [](TvtForm& f) { hooks_.orderChecked(f); };
+      shared_ = Open(std::move(options));
+    }
     TvtForm& form = *shared_;
     TVgWrap* wrap = form.Binder();
     if (form.WordSearch) form.chck_wordsClick(nullptr);
@@ -73,6 +85,7 @@ class ListWindowTest : public testing::Test {
     return form;
   }
   static inline std::unique_ptr<TvtForm> shared_;
+  static inline TvtFormOptions hooks_;
 
   static std::unique_ptr<TvtForm> Open(TvtFormOptions options = {}) {
     options.provider = &TGridFixture::Get().Provider();
@@ -187,6 +200,115 @@ TEST_F(ListWindowTest, SortsByTwoColumnsWithCzechCollation) {
   EXPECT_EQ(model->CellText(model->TableRowOf(model->rowCount() - 1), fcStatements), "EUH066");
 }
 
+TEST_F(ListWindowTest, DialogHooksDriveSortFilterAndOrder) {
+  TvtForm* form = &Shared();
+  TGridModel* model = form->Binder()->Model();
+  auto* sortItem = form->SearchPopup()->findChild<QAction*>(QStringLiteral("popup_sort"));
+  ASSERT_NE(sortItem, nullptr);
+  ASSERT_TRUE(sortItem->isEnabled());
+  // Cancel leaves the order alone; Ok sorts by the edited rules.
+  const int first = model->TableRowOf(0);
+  std::size_t rulesSeen = 99;
+  hooks_.sortDialog = [&](TvtForm&, TExtendedSort& rules) {
+    rulesSeen = rules.size();
+    rules = {{fcAmount, 1, soInt}};
+    return false;
+  };
+  sortItem->trigger();
+  EXPECT_EQ(rulesSeen, form->Binder()->ExtendedSort().size());
+  EXPECT_EQ(model->TableRowOf(0), first);
+  hooks_.sortDialog = [](TvtForm&, TExtendedSort& rules) {
+    rules = {{fcAmount, 1, soInt}};
+    return true;
+  };
+  sortItem->trigger();
+  EXPECT_EQ(model->CellText(model->TableRowOf(0), fcAmount), "96");
+  ASSERT_EQ(form->Binder()->ExtendedSort().size(), 1u);
+  int filterCalls = 0, orderCalls = 0;
+  hooks_.filterDialog = [&](TvtForm& f) { filterCalls += &f == form; };
+  hooks_.orderChecked = [&](TvtForm& f) { orderCalls += &f == form; };
+  form->findChild<QAbstractButton*>(QStringLiteral("btn_filter"))->click();
+  form->findChild<QAbstractButton*>(QStringLiteral("btn_sortresult"))->click();
+  EXPECT_EQ(filterCalls, 1);
+  EXPECT_EQ(orderCalls, 1);
+  hooks_ = {};
+}
+
+TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
+  TvtForm* form = &Shared();
+  form->show();
+  QApplication::setActiveWindow(form);
+  TGridView* tree = form->Tree();
+  TGridModel* model = form->Binder()->Model();
+  auto press = [](QWidget* target, int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    return QApplication::sendEvent(target, &event) && event.isAccepted();
+  };
+  // Home and End jump straight to the ends of a big list.
+  press(tree, Qt::Key_End);
+  EXPECT_EQ(tree->currentIndex().row(), model->rowCount() - 1);
+  press(tree, Qt::Key_Home);
+  EXPECT_EQ(tree->currentIndex().row(), 0);
+  // Return hands the focus to Ok; the arrows and Tab on the bottom buttons hand it back.
+  auto* ok = form->findChild<QPushButton*>(QStringLiteral("btn_ok"));
+  auto* cancel = form->findChild<QPushButton*>(QStringLiteral("btn_cancel"));
+  tree->setFocus();
+  press(tree, Qt::Key_Return);
+  EXPECT_TRUE(ok->hasFocus());
+  const struct {
+    QPushButton* button;
+    int key;
+    bool toTree;
+  } keys[] = {{ok, Qt::Key_Left, true},      {ok, Qt::Key_Up, true},      {ok, Qt::Key_Tab, false},
+              {cancel, Qt::Key_Tab, true},   {cancel, Qt::Key_Down, true}, {cancel, Qt::Key_Right, true}};
+  for (const auto& k : keys) {
+    k.button->setFocus();
+    press(k.button, k.key);
+    EXPECT_EQ(tree->hasFocus(), k.toTree) << k.button->objectName().toStdString() << " " << k.key;
+  }
+  // A double click flips the row's check without the limit's veto.
+  form->SetCheckLimit(0);
+  const int row = model->TableRowOf(3);
+  emit tree->rowDoubleClicked(row);
+  EXPECT_EQ(model->CheckState(row), Qt::Checked);
+  EXPECT_TRUE(form->StatusText(1).endsWith(QStringLiteral(": 1")));
+  emit tree->rowDoubleClicked(row);
+  EXPECT_EQ(model->CheckState(row), Qt::Unchecked);
+  EXPECT_TRUE(presenter_.shown.empty());
+  // Column widths follow the window's width.
+  const int before = tree->columnWidth(fcCode);
+  const int width = form->width();
+  form->resize(width * 2, form->height());
+  QApplication::processEvents();
+  EXPECT_EQ(tree->columnWidth(fcCode), before * 2);
+  form->resize(width, form->height());
+  QApplication::processEvents();
+  EXPECT_EQ(tree->columnWidth(fcCode), before);
+}
+
+TEST_F(ListWindowTest, DragStateFollowsTheDrag) {
+  TVgWrap* wrap = Shared().Binder();
+  TGridView* tree = Shared().Tree();
+  wrap->SetEndDragHandler(true);
+  wrap->DragText = QStringLiteral("Lak\nbarva");
+  ASSERT_TRUE(tree->DragPicture);
+  const TVTDragObject* picture = tree->DragPicture();
+  ASSERT_EQ(picture, wrap->DragObject());
+  EXPECT_EQ(picture->Text(), wrap->DragText);
+  EXPECT_EQ(picture->HotSpot(), QPoint(10, 70));
+  EXPECT_TRUE(picture->CopyMode());
+  wrap->SetDropAllowed(false);
+  EXPECT_FALSE(wrap->CopyModeState);
+  EXPECT_FALSE(picture->CopyMode());
+  tree->EndDrag();
+  EXPECT_EQ(wrap->DragObject(), nullptr);
+  EXPECT_TRUE(wrap->CopyModeState);
+  wrap->SetEndDragHandler(false);
+  EXPECT_FALSE(tree->DragPicture);
+  EXPECT_FALSE(tree->EndDrag);
+  tree->DragPicture = [wrap] { return wrap->BeginDrag(); };
+}
+
 TEST_F(ListWindowTest, HidesAndShowsRowsByID) {
   TvtForm* form = &Shared();
   TVgWrap* wrap = form->Binder();
@@ -295,6 +417,9 @@ TEST_F(ListWindowTest, LayoutIsRestoredPerTableAndState) {
     shared.StoreLayout();
   }
   auto form = Open();
+  // Without dialog hooks their commands stay disabled.
+  EXPECT_FALSE(form->findChild<QAbstractButton*>(QStringLiteral("btn_sortresult"))->isEnabled());
+  EXPECT_FALSE(form->findChild<QAbstractButton*>(QStringLiteral("btn_filter"))->isEnabled());
   QHeaderView* header = form->Tree()->header();
   EXPECT_EQ(header->visualIndex(fcName), 2);
   EXPECT_EQ(header->sectionSize(fcCode), 150);
@@ -382,8 +507,10 @@ TEST_F(ListWindowTest, Screenshot) {
   form->Binder()->SelectIndex(2);
   form->Binder()->RequestCheck(form->Binder()->Model()->TableRowOf(1), Qt::Checked);
   QApplication::processEvents();
+  // Beside a fixed column the others scroll by whole columns.
   form->Tree()->horizontalScrollBar()->setValue(60);
   QApplication::processEvents();
+  EXPECT_EQ(form->Tree()->horizontalScrollBar()->value(), 90);
   const QString path = QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/list_window.png");
   EXPECT_TRUE(form->grab().save(path));
 }
