@@ -496,23 +496,41 @@ TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
   EXPECT_EQ(wrap.RowCount(), 2);
 }
 
+// The window as the user sees it: pictograms, links, a fixed column, a
+// checked row and a highlighted search; the shared window in Czech, one
+// window in English from the seed texts.
 TEST_F(ListWindowTest, Screenshot) {
-  TvtForm* form = &Shared();
-  form->resize(760, 520);
-  form->show();
-  form->Tree()->header()->resizeSection(fcName, 230);
-  form->Tree()->header()->resizeSection(fcLink, 230);
-  form->Tree()->SetFixedCount(1);
-  Search(*form, QStringLiteral("zlutoucky kun"));
-  form->Binder()->SelectIndex(2);
-  form->Binder()->RequestCheck(form->Binder()->Model()->TableRowOf(1), Qt::Checked);
-  QApplication::processEvents();
-  // Beside a fixed column the others scroll by whole columns.
-  form->Tree()->horizontalScrollBar()->setValue(60);
-  QApplication::processEvents();
-  EXPECT_EQ(form->Tree()->horizontalScrollBar()->value(), 90);
-  const QString path = QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/list_window.png");
-  EXPECT_TRUE(form->grab().save(path));
+  auto pose = [](TvtForm& form, const QString& file) {
+    form.resize(760, 520);
+    form.show();
+    form.Tree()->header()->resizeSection(fcName, 230);
+    form.Tree()->header()->resizeSection(fcLink, 230);
+    form.Tree()->SetFixedCount(1);
+    Search(form, QStringLiteral("zlutoucky kun"));
+    form.Binder()->SelectIndex(2);
+    form.Binder()->RequestCheck(form.Binder()->Model()->TableRowOf(1), Qt::Checked);
+    QApplication::processEvents();
+    // Beside a fixed column the others scroll by whole columns.
+    form.Tree()->horizontalScrollBar()->setValue(60);
+    QApplication::processEvents();
+    EXPECT_EQ(form.Tree()->horizontalScrollBar()->value(), 90);
+    EXPECT_TRUE(form.grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') + file));
+  };
+  pose(Shared(), QStringLiteral("list_window.png"));
+
+  TGridFixture& fixture = TGridFixture::Get();
+  TSeedTables seeds("EN");
+  fixture.Tables().State().SetLanguage("EN");
+  fixture.SetCaptionLanguage("EN");
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  fixture.Tables().GetObject(ldTranslator)->MergeRows(SeedTranslatorRows("EN"), stamp, actions, false);
+  auto english = Open();
+  pose(*english, QStringLiteral("list_window_en.png"));
+  EXPECT_EQ(english->StatusText(2), QStringLiteral("Found: 2380"));
+  EXPECT_EQ(english->Binder()->Captions().front(), QStringLiteral("Name"));
+  fixture.SetCaptionLanguage("CZ");
+  fixture.Tables().State().SetLanguage("CZ");
 }
 
 }  // namespace
