@@ -192,20 +192,37 @@ void TvtForm::BuildControls() {
 
   vtPopup_ = new QMenu(this);
   vtPopup_->setObjectName(QStringLiteral("vtPopup"));
-  const std::pair<const char*, const char*> items[] = {
-      {"popup_add2", "Add"},         {"popup_adduser2", "Add User"}, {"popup_edititem", "Edit"},
-      {"Popup_copy", "Copy"},        {"popup_delitem", "Del"},       {nullptr, nullptr},
-      {"popup_showfile", "Zobrazit"}, {"popup_history", "History"},  {"popup_export", "Export"},
-      {"popup_search", "Search"},    {nullptr, nullptr},             {"popup_select", "Select"}};
-  for (const auto& [name, caption] : items) {
-    if (!name) {
+  const struct {
+    const char* name;
+    const char* caption;
+    QKeyCombination key;
+  } items[] = {{"popup_add2", "Add", Qt::CTRL | Qt::Key_N},
+               {"popup_adduser2", "Add User", Qt::CTRL | Qt::Key_U},
+               {"popup_edititem", "Edit", Qt::CTRL | Qt::Key_E},
+               {"Popup_copy", "Copy", Qt::CTRL | Qt::Key_C},
+               {"popup_delitem", "Del", Qt::CTRL | Qt::Key_Delete},
+               {nullptr, nullptr, {}},
+               {"popup_showfile", "Zobrazit", Qt::CTRL | Qt::Key_S},
+               {"popup_history", "History", Qt::CTRL | Qt::Key_H},
+               {"popup_export", "Export", Qt::CTRL | Qt::Key_T},
+               {"popup_search", "Search", Qt::CTRL | Qt::Key_F},
+               {nullptr, nullptr, {}},
+               {"popup_select", "Select", Qt::CTRL | Qt::Key_Space}};
+  for (const auto& item : items) {
+    if (!item.name) {
       vtPopup_->addSeparator();
       continue;
     }
-    QAction* a = vtPopup_->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QLatin1String(name));
-    if (std::string_view(name) == "popup_select") popupSelect_ = a;
+    QAction* a = vtPopup_->addAction(QString::fromUtf8(item.caption));
+    a->setObjectName(QLatin1String(item.name));
+    a->setShortcut(QKeySequence(item.key));
+    // The shortcuts work in the whole window, not only while the menu is open.
+    addAction(a);
+    if (std::string_view(item.name) == "popup_select") popupSelect_ = a;
   }
+  connect(vtPopup_, &QMenu::triggered, this, [this](QAction* item) {
+    if (OnPopupClick) OnPopupClick(item);
+  });
   searchPopup_ = new QMenu(this);
   searchPopup_->setObjectName(QStringLiteral("SearchPopup"));
   connect(searchButton, &QAction::triggered, this, [this] {
@@ -318,7 +335,10 @@ void TvtForm::FormCreate() {
   wrap_->Refresh();
   FillSearchPopup();
   vt_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { vtPopup_->popup(vt_->viewport()->mapToGlobal(p)); });
+  connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    vtPopupPopup(p);
+    vtPopup_->popup(vt_->viewport()->mapToGlobal(p));
+  });
   if (IsCheckMode()) {
     if (!wrap_->MultiCheck) {
       checkState_ = 2;
@@ -424,6 +444,20 @@ void TvtForm::vtNodeDblClick(int tableRow) {
   if (state == Qt::PartiallyChecked) return;
   model->SetCheckState(tableRow, state == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   wrap_->ReportCounts();
+}
+
+void TvtForm::vtPopupPopup(const QPoint& viewportPos) {
+  if (!wrap_) return;
+  const QModelIndex cell = vt_->indexAt(viewportPos);
+  QString text;
+  if (cell.isValid()) {
+    ActiveNode.TableObject = data_;
+    ActiveNode.Node = wrap_->Model()->TableRowOf(cell.row());
+    ActiveNode.ColumnIndex = cell.column();
+    ActiveNode.Capture(*wrap_);
+    text = wrap_->GetCellText(ActiveNode.Node, cell.column());
+  }
+  AddCopyItemMenu(text, vtPopup_);
 }
 
 bool TvtForm::vtDragAllowed(int tableRow) {

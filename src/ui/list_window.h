@@ -117,6 +117,14 @@ class TvtForm : public TAdvToolBarFormPatched {
   // DragAllowed): needs the edit right and no right button held.
   bool vtDragAllowed(int tableRow);
 
+  // Called with the item of the window's popup menu that was clicked (the
+  // copy-cell entry is tagged kCopyItemTag and holds the text as its hint).
+  std::function<void(QAction* item)> OnPopupClick;
+  QMenu* PopupMenu() const { return vtPopup_; }
+  // Before the popup shows: the cell under the pointer becomes the active
+  // node and the menu's copy entry offers its text.
+  void vtPopupPopup(const QPoint& viewportPos);
+
   // Called when the background fill of a large list ended.
   std::function<void()> OnDataReady;
   bool DataReady() const { return dataReady_; }

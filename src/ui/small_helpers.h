@@ -15,8 +15,9 @@ void Delay(int ms, bool whileMouseDown);
 void CopyToClipboard(const QString& text);
 // The tag of the copy entry.
 inline constexpr int kCopyItemTag = 200000;
-// Replaces the menu's copy entry (a separator and "<copy>   text") by one
-// for this text; a blank text only removes the old one.
+// Replaces the menu's copy entry (a separator and "<copy>   text", tagged
+// kCopyItemTag, the whole text as its hint) by one for this text; a blank
+// text only removes the old one.
 void AddCopyItemMenu(const QString& text, QMenu* menu);
 // Height of the work area of the screen of the active window (or the first screen).
 int WorkAreaHeight();

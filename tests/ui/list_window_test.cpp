@@ -29,6 +29,7 @@
 #include "ui/grid_binder.h"
 #include "ui/grid_view.h"
 #include "ui/list_window.h"
+#include "ui/small_helpers.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -284,6 +285,31 @@ TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
   form->resize(width, form->height());
   QApplication::processEvents();
   EXPECT_EQ(tree->columnWidth(fcCode), before);
+}
+
+TEST_F(ListWindowTest, PopupOffersTheCellTextAndReportsItsItems) {
+  TvtForm& form = Shared();
+  TGridView* tree = form.Tree();
+  QApplication::processEvents();
+  const QModelIndex cell = form.Binder()->Model()->index(0, fcName);
+  form.vtPopupPopup(tree->visualRect(cell).center());
+  const QString text = form.Binder()->GetCellText(form.Binder()->Model()->TableRowOf(0), fcName);
+  EXPECT_EQ(form.ActiveNode.Node, form.Binder()->Model()->TableRowOf(0));
+  QAction* copy = form.PopupMenu()->actions().back();
+  ASSERT_EQ(copy->data().toInt(), kCopyItemTag);
+  EXPECT_EQ(copy->toolTip(), text);
+  // Every item reaches the handler as itself; the copy entry runs no other command.
+  std::vector<QString> clicked;
+  form.OnPopupClick = [&](QAction* item) { clicked.push_back(item->objectName().isEmpty() ? item->toolTip() : item->objectName()); };
+  copy->trigger();
+  form.findChild<QAction*>(QStringLiteral("popup_edititem"))->trigger();
+  EXPECT_EQ(clicked, (std::vector<QString>{text, QStringLiteral("popup_edititem")}));
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("popup_add2"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+  // A second popup replaces the entry; one over no cell removes it.
+  form.vtPopupPopup(tree->visualRect(cell).center());
+  form.vtPopupPopup(QPoint(-5, -5));
+  EXPECT_NE(form.PopupMenu()->actions().back()->data().toInt(), kCopyItemTag);
+  form.OnPopupClick = nullptr;
 }
 
 TEST_F(ListWindowTest, DragStateFollowsTheDrag) {
