@@ -66,6 +66,7 @@ void TGridModel::SetTable(TSQLTolvaTableDB* table, LoadData kind, std::vector<st
   visibleOfValid_ = false;
   keys_.clear();
   keys_.resize(fields_.size());
+  if (checkColumn_ >= static_cast<int>(fields_.size())) checkColumn_ = 0;
   rowOfId_.clear();
   idIndexValid_ = false;
   checkedCount_ = hiddenCount_ = 0;
@@ -81,7 +82,17 @@ void TGridModel::SetTable(TSQLTolvaTableDB* table, LoadData kind, std::vector<st
 void TGridModel::SetCheckSupport(bool on) {
   if (checks_ == on) return;
   checks_ = on;
-  if (!visible_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+  if (!visible_.empty() && checkColumn_ < columnCount())
+    emit dataChanged(index(0, checkColumn_), index(rowCount() - 1, checkColumn_), {Qt::CheckStateRole});
+}
+
+void TGridModel::SetCheckColumn(int column) {
+  if (column < 0 || column == checkColumn_) return;
+  const int old = checkColumn_;
+  checkColumn_ = column;
+  if (visible_.empty()) return;
+  for (int c : {old, column})
+    if (c < columnCount()) emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::CheckStateRole});
 }
 
 int TGridModel::rowCount(const QModelIndex& parent) const {
@@ -231,7 +242,7 @@ void TGridModel::SetCheckState(int tableRow, Qt::CheckState state) {
   if (state == Qt::Checked) ++checkedCount_;
   st.check = static_cast<std::uint8_t>(state);
   const int v = VisibleRowOf(tableRow);
-  if (v >= 0) emit dataChanged(index(v, 0), index(v, 0), {Qt::CheckStateRole});
+  if (v >= 0 && checkColumn_ < columnCount()) emit dataChanged(index(v, checkColumn_), index(v, checkColumn_), {Qt::CheckStateRole});
 }
 
 bool TGridModel::CheckDisabled(int tableRow) const { return Flags(tableRow) & kCheckDisabled; }
@@ -493,7 +504,7 @@ QVariant TGridModel::data(const QModelIndex& idx, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return CellString(r, c);
     case Qt::CheckStateRole:
-      if (!checks_ || c != 0) return {};
+      if (!checks_ || c != checkColumn_) return {};
       return static_cast<int>(CheckState(r));
     case Qt::TextAlignmentRole: {
       const std::uint8_t a = c < static_cast<int>(alignments_.size()) ? alignments_[static_cast<std::size_t>(c)] : 0;
@@ -516,7 +527,7 @@ QVariant TGridModel::data(const QModelIndex& idx, int role) const {
 }
 
 bool TGridModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
-  if (!idx.isValid() || role != Qt::CheckStateRole || !checks_ || idx.column() != 0) return false;
+  if (!idx.isValid() || role != Qt::CheckStateRole || !checks_ || idx.column() != checkColumn_) return false;
   const int r = TableRowOf(idx.row());
   const auto state = static_cast<Qt::CheckState>(value.toInt());
   if (checkRequest_) {
@@ -541,6 +552,6 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags TGridModel::flags(const QModelIndex& idx) const {
   if (!idx.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
-  if (checks_ && idx.column() == 0 && !CheckDisabled(TableRowOf(idx.row()))) f |= Qt::ItemIsUserCheckable;
+  if (checks_ && idx.column() == checkColumn_ && !CheckDisabled(TableRowOf(idx.row()))) f |= Qt::ItemIsUserCheckable;
   return f;
 }

@@ -67,6 +67,9 @@ class TGridModel : public QAbstractTableModel {
   void SetAlignments(std::vector<std::uint8_t> alignments) { alignments_ = std::move(alignments); }
   void SetCheckSupport(bool on);
   bool CheckSupport() const { return checks_; }
+  // The column that carries the check boxes (the first one shown).
+  void SetCheckColumn(int column);
+  int CheckColumn() const { return checkColumn_; }
   // Asked before a check change from the view; true lets it happen.
   using TCheckRequest = std::function<void(int tableRow, Qt::CheckState state)>;
   void SetCheckRequest(TCheckRequest request) { checkRequest_ = std::move(request); }
@@ -199,6 +202,7 @@ class TGridModel : public QAbstractTableModel {
   mutable bool idIndexValid_ = false;
   mutable QCollator collator_;
   bool checks_ = false;
+  int checkColumn_ = 0;
   int checkedCount_ = 0;
   int hiddenCount_ = 0;
   int liveRows_ = 0;

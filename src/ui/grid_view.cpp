@@ -41,13 +41,20 @@ void TGridHeader::SetCheckState(Qt::CheckState state) {
   emit stateChanged();
 }
 
+void TGridHeader::SetCheckColumn(int logical) {
+  if (checkColumn_ == logical) return;
+  checkColumn_ = logical;
+  viewport()->update();
+  emit stateChanged();
+}
+
 QRect TGridHeader::CheckBoxRect() const {
-  const int pos = sectionViewportPosition(0);
+  const int pos = sectionViewportPosition(checkColumn_);
   return QRect(pos + 4, (height() - 13) / 2, 13, 13);
 }
 
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-  if (!checkBox_ || logicalIndex != 0) {
+  if (!checkBox_ || logicalIndex != checkColumn_) {
     QHeaderView::paintSection(painter, rect, logicalIndex);
     return;
   }
@@ -99,6 +106,12 @@ TGridView::TGridView(QWidget* parent)
   setDragDropMode(QAbstractItemView::DragOnly);
   setDefaultDropAction(Qt::CopyAction);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TGridView::SnapScroll);
+  // A column dragged to the front takes the check boxes with it.
+  connect(header_, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+    if (newVisual != 0 || !model_) return;
+    model_->SetCheckColumn(logical);
+    header_->SetCheckColumn(logical);
+  });
 }
 
 TGridView::~TGridView() = default;
@@ -165,6 +178,7 @@ void TGridView::SetFixedCount(int count) {
 
 void TGridView::SyncFixedHeader(TGridHeader* fixedHeader) {
   fixedHeader->SetCheckBox(header_->CheckBoxShown());
+  fixedHeader->SetCheckColumn(header_->CheckColumn());
   fixedHeader->SetCheckState(header_->HeaderCheckState());
   fixedHeader->setSortIndicatorShown(header_->isSortIndicatorShown());
   fixedHeader->setSortIndicator(header_->sortIndicatorSection(), header_->sortIndicatorOrder());

@@ -22,6 +22,9 @@ class TGridHeader : public QHeaderView {
   bool CheckBoxShown() const { return checkBox_; }
   void SetCheckState(Qt::CheckState state);
   Qt::CheckState HeaderCheckState() const { return state_; }
+  // The logical column whose section carries the box.
+  void SetCheckColumn(int logical);
+  int CheckColumn() const { return checkColumn_; }
   // The box's rectangle in the header (in the check column's section).
   QRect CheckBoxRect() const;
 
@@ -38,6 +41,7 @@ class TGridHeader : public QHeaderView {
  private:
   bool checkBox_ = false;
   Qt::CheckState state_ = Qt::Unchecked;
+  int checkColumn_ = 0;
 };
 
 class TGridView : public QTreeView {

@@ -312,6 +312,22 @@ TEST_F(ListWindowTest, PopupOffersTheCellTextAndReportsItsItems) {
   form.OnPopupClick = nullptr;
 }
 
+TEST_F(ListWindowTest, ColumnDraggedToTheFrontTakesTheChecks) {
+  TvtForm& form = Shared();
+  QHeaderView* header = form.Tree()->header();
+  TGridModel* model = form.Binder()->Model();
+  header->moveSection(header->visualIndex(fcCode), 0);
+  EXPECT_EQ(model->CheckColumn(), fcCode);
+  EXPECT_EQ(form.Tree()->GridHeader()->CheckColumn(), fcCode);
+  EXPECT_TRUE(model->index(0, fcCode).data(Qt::CheckStateRole).isValid());
+  EXPECT_FALSE(model->index(0, fcName).data(Qt::CheckStateRole).isValid());
+  // A column moved elsewhere leaves them where they are.
+  header->moveSection(header->visualIndex(fcLink), 3);
+  EXPECT_EQ(model->CheckColumn(), fcCode);
+  header->moveSection(header->visualIndex(fcName), 0);
+  EXPECT_EQ(model->CheckColumn(), fcName);
+}
+
 TEST_F(ListWindowTest, DragStateFollowsTheDrag) {
   TVgWrap* wrap = Shared().Binder();
   TGridView* tree = Shared().Tree();
