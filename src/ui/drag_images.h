@@ -23,6 +23,7 @@ class TVTDragObject {
   // The picture of the current version (0 copy, 1 move).
   QPixmap DragImage() const;
   QPoint HotSpot() const { return hotSpot_; }
+  const QString& Text() const { return text_; }
   bool CopyMode() const { return copyMode_; }
   int ImageIndex() const { return copyMode_ ? 0 : 1; }
   // Switches the version; true when it changed (the drag picture restarts).

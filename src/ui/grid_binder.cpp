@@ -14,6 +14,7 @@
 #include "foundation/text_conversion.h"
 #include "store/result_table.h"
 #include "ui/color_utils.h"
+#include "ui/drag_images.h"
 #include "ui/grid_row_heights.h"
 #include "ui/grid_search.h"
 #include "ui/grid_view.h"
@@ -54,7 +55,10 @@ TVgWrap::TVgWrap(QWidget* ownerForm, LoadData kind, TSQLTolvaTableDB* table, TGr
 
 TVgWrap::~TVgWrap() {
   searchTimer_.stop();
-  if (tree_) tree_->SetGridModel(nullptr);
+  if (tree_) {
+    SetEndDragHandler(false);
+    tree_->SetGridModel(nullptr);
+  }
 }
 
 void TVgWrap::Bind(TSQLTolvaTableDB* table) {
@@ -279,18 +283,7 @@ void TVgWrap::Filter(const std::string& text, bool word, const std::vector<int>&
                          text.find(lastSearchText_) != std::string::npos;
   lastSearchText_ = text;
   try {
-    if (text.empty()) {
-      for (int r : model_->OrderedRows()) model_->SetSearchFiltered(r, false);
-    } else {
-      const std::vector<int> candidates = narrowing ? model_->VisibleRows() : model_->OrderedRows();
-      for (int r : candidates) {
-        if (model_->Hidden(r)) continue;
-        const std::string& hay = model_->Haystack(r);
-        bool keep = model_->CheckState(r) == Qt::Checked || hay.find(text) != std::string::npos;
-        if (keep && word) keep = WordMatches(hay, text, false);
-        model_->SetSearchFiltered(r, !keep);
-      }
-    }
+    model_->Search(text, word, narrowing);
   } catch (const std::exception& e) {
     TTolvaLog::Write(TLogLevel::Error, "TVgWrap", std::string(".Filter: ") + e.what());
   }
@@ -664,4 +657,32 @@ void TVgWrap::RefreshRow(std::int64_t id) {
   TestRowAgainstSearch(r);
   model_->ApplyVisibility();
   SelectNode(r);
+}
+
+// --- dragging
+
+TVTDragObject* TVgWrap::BeginDrag() {
+  dragObject_ = std::make_unique<TVTDragObject>(tree_, TVTDragObject::kHotSpot, DragText);
+  dragObject_->SetDropAllowed(CopyModeState);
+  return dragObject_.get();
+}
+
+void TVgWrap::SetDropAllowed(bool copy) {
+  if (!dragObject_) return;
+  dragObject_->SetDropAllowed(copy);
+  CopyModeState = copy;
+}
+
+void TVgWrap::SetEndDragHandler(bool on) {
+  if (on) {
+    tree_->DragPicture = [this] { return BeginDrag(); };
+    tree_->EndDrag = [this] {
+      dragObject_.reset();
+      CopyModeState = true;
+    };
+  } else {
+    tree_->DragAllowed = nullptr;
+    tree_->DragPicture = nullptr;
+    tree_->EndDrag = nullptr;
+  }
 }

@@ -29,6 +29,7 @@
 #include "ui/grid_model.h"
 
 class TGridView;
+class TVTDragObject;
 class TSQLTolvaTableDB;
 struct TTolvaColors;
 
@@ -149,6 +150,19 @@ class TVgWrap : public QObject, public TGridBinding {
   std::optional<TGridRowQuery> RowQuery() const override;
   void MergeRows(const TSQLTolvaTableDB& rows) override;
 
+  // --- dragging rows
+  QString DragText;  // set by the owner before a drag starts
+  int DragNode = -1;  // table row being dragged
+  bool CopyModeState = true;
+  TVTDragObject* DragObject() const { return dragObject_.get(); }
+  // The drag pictures of a drag of the tree: hot spot (10, 70), DragText.
+  TVTDragObject* BeginDrag();
+  // Copy or move version while the tree drags.
+  void SetDropAllowed(bool copy);
+  // On: the tree's drags show the binder's pictures and their end resets the
+  // drag state; off: the tree's drag hooks are removed.
+  void SetEndDragHandler(bool on);
+
   // --- owner callbacks
   TCountChanged OnCountChanged;
   TColumnWidths OnColumnWidths;
@@ -192,4 +206,5 @@ class TVgWrap : public QObject, public TGridBinding {
   mutable std::mutex pendingLock_;
   std::vector<std::unique_ptr<TSQLTolvaTableDB>> pendingRows_;
   std::optional<TGridRowQuery> rowQuery_;
+  std::unique_ptr<TVTDragObject> dragObject_;
 };

@@ -79,6 +79,15 @@ struct TSortKey {
   bool last = false;          // rows of document kind 2: last in either direction
 };
 
+// True for the kinds whose keys compare by collation alone.
+constexpr bool IsCollationSort(std::uint8_t sortType) {
+  switch (sortType) {
+    case soDateLinux: case soHP: case soInt: case soDate: case soMFloat:
+    case soDateMSDS: case soVersionMSDS: case soKod: return false;
+    default: return true;
+  }
+}
+
 // Compares two keys of a column of this sort kind; descending reverses all
 // but the "last" rule. Strict weak ordering for every kind.
 int CompareSortKeys(std::uint8_t sortType, const TSortKey& a, const TSortKey& b, bool descending);

@@ -12,6 +12,7 @@
 #include "foundation/search_folding.h"
 #include "foundation/text_conversion.h"
 #include "store/result_table.h"
+#include "ui/grid_search.h"
 
 namespace {
 constexpr char kPictureMark = '\x01';
@@ -57,13 +58,15 @@ void TGridModel::SetTable(TSQLTolvaTableDB* table, LoadData kind, std::vector<st
   typmsdsColumn_ = table_ ? table_->FieldIndex("typmsds") : -1;
   const int n = table_ ? table_->RowCount() : 0;
   rows_.assign(static_cast<std::size_t>(n), RowState{});
+  flags_.assign(static_cast<std::size_t>(n), 0);
+  folded_.assign(static_cast<std::size_t>(n), std::string{});
   order_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i + 1;
   visible_ = order_;
-  visibleOf_.assign(static_cast<std::size_t>(n) + 1, -1);
-  for (int i = 0; i < n; ++i) visibleOf_[static_cast<std::size_t>(i) + 1] = i;
+  visibleOfValid_ = false;
   keys_.clear();
   keys_.resize(fields_.size());
+  if (checkColumn_ >= static_cast<int>(fields_.size())) checkColumn_ = 0;
   rowOfId_.clear();
   idIndexValid_ = false;
   checkedCount_ = hiddenCount_ = 0;
@@ -79,7 +82,17 @@ void TGridModel::SetTable(TSQLTolvaTableDB* table, LoadData kind, std::vector<st
 void TGridModel::SetCheckSupport(bool on) {
   if (checks_ == on) return;
   checks_ = on;
-  if (!visible_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+  if (!visible_.empty() && checkColumn_ < columnCount())
+    emit dataChanged(index(0, checkColumn_), index(rowCount() - 1, checkColumn_), {Qt::CheckStateRole});
+}
+
+void TGridModel::SetCheckColumn(int column) {
+  if (column < 0 || column == checkColumn_) return;
+  const int old = checkColumn_;
+  checkColumn_ = column;
+  if (visible_.empty()) return;
+  for (int c : {old, column})
+    if (c < columnCount()) emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::CheckStateRole});
 }
 
 int TGridModel::rowCount(const QModelIndex& parent) const {
@@ -100,7 +113,7 @@ std::int64_t TGridModel::RowID(int tableRow) const {
 void TGridModel::BuildIdIndex() const {
   rowOfId_.clear();
   for (int r = 1; r <= TableRowCount(); ++r) {
-    if (State(r).flags & kDeleted) continue;
+    if (Flags(r) & kDeleted) continue;
     rowOfId_.emplace(table_->IDColumnHiddenValue(r), r);
   }
   idIndexValid_ = true;
@@ -114,13 +127,18 @@ int TGridModel::TableRowOfID(std::int64_t id) const {
 }
 
 int TGridModel::VisibleRowOf(int tableRow) const {
-  if (tableRow < 1 || tableRow >= static_cast<int>(visibleOf_.size())) return -1;
+  if (tableRow < 1 || tableRow > TableRowCount()) return -1;
+  if (!visibleOfValid_) {
+    visibleOf_.assign(rows_.size() + 1, -1);
+    for (std::size_t v = 0; v < visible_.size(); ++v) visibleOf_[static_cast<std::size_t>(visible_[v])] = static_cast<int>(v);
+    visibleOfValid_ = true;
+  }
   return visibleOf_[static_cast<std::size_t>(tableRow)];
 }
 
 bool TGridModel::FillRowTexts(int tableRow) const {
   RowState& st = State(tableRow);
-  if (st.flags & kFilled) return false;
+  if (Flags(tableRow) & kFilled) return false;
   ICellTextProvider* provider = provider_ ? provider_ : plain_.get();
   std::string packed;
   const std::int64_t id = table_->IDColumnHiddenValue(tableRow);
@@ -153,11 +171,11 @@ bool TGridModel::FillRowTexts(int tableRow) const {
     packed += '\0';
   }
   st.show = std::move(packed);
-  st.flags |= kFilled;
+  Flags(tableRow) |= kFilled;
   return true;
 }
 
-bool TGridModel::HasCachedTexts(int tableRow) const { return (State(tableRow).flags & kFilled) != 0; }
+bool TGridModel::HasCachedTexts(int tableRow) const { return (Flags(tableRow) & kFilled) != 0; }
 
 std::string_view TGridModel::CellText(int tableRow, int column) const {
   FillRowTexts(tableRow);
@@ -168,23 +186,23 @@ std::string_view TGridModel::CellText(int tableRow, int column) const {
 QString TGridModel::CellString(int tableRow, int column) const { return UTF8ToStr(CellText(tableRow, column)); }
 
 const std::string& TGridModel::Haystack(int tableRow) const {
-  RowState& st = State(tableRow);
-  if (st.flags & kFoldedValid) return st.folded;
+  std::string& folded = folded_[static_cast<std::size_t>(tableRow - 1)];
+  if (Flags(tableRow) & kFoldedValid) return folded;
   FillRowTexts(tableRow);
-  st.folded.clear();
-  st.folded += ' ';
+  folded.clear();
+  folded += ' ';
   for (int c : searchColumns_) {
-    AppendFoldedText(st.folded, CellText(tableRow, c));
-    st.folded += ' ';
+    AppendFoldedText(folded, CellText(tableRow, c));
+    folded += ' ';
   }
-  st.folded.shrink_to_fit();
-  st.flags |= kFoldedValid;
-  return st.folded;
+  folded.shrink_to_fit();
+  Flags(tableRow) |= kFoldedValid;
+  return folded;
 }
 
 void TGridModel::SetSearchColumns(std::vector<int> columns) {
   searchColumns_ = std::move(columns);
-  for (auto& st : rows_) st.flags &= static_cast<std::uint8_t>(~kFoldedValid);
+  for (auto& f : flags_) f &= static_cast<std::uint8_t>(~kFoldedValid);
 }
 
 std::uint8_t TGridModel::Marks(int tableRow) const { return State(tableRow).marks; }
@@ -224,36 +242,36 @@ void TGridModel::SetCheckState(int tableRow, Qt::CheckState state) {
   if (state == Qt::Checked) ++checkedCount_;
   st.check = static_cast<std::uint8_t>(state);
   const int v = VisibleRowOf(tableRow);
-  if (v >= 0) emit dataChanged(index(v, 0), index(v, 0), {Qt::CheckStateRole});
+  if (v >= 0 && checkColumn_ < columnCount()) emit dataChanged(index(v, checkColumn_), index(v, checkColumn_), {Qt::CheckStateRole});
 }
 
-bool TGridModel::CheckDisabled(int tableRow) const { return State(tableRow).flags & kCheckDisabled; }
+bool TGridModel::CheckDisabled(int tableRow) const { return Flags(tableRow) & kCheckDisabled; }
 void TGridModel::SetCheckDisabled(int tableRow, bool disabled) {
-  auto& f = State(tableRow).flags;
+  auto& f = Flags(tableRow);
   f = disabled ? (f | kCheckDisabled) : (f & static_cast<std::uint8_t>(~kCheckDisabled));
 }
 
-bool TGridModel::Hidden(int tableRow) const { return State(tableRow).flags & kHidden; }
+bool TGridModel::Hidden(int tableRow) const { return Flags(tableRow) & kHidden; }
 void TGridModel::SetHidden(int tableRow, bool hidden) {
-  auto& f = State(tableRow).flags;
+  auto& f = Flags(tableRow);
   if (((f & kHidden) != 0) == hidden || (f & kDeleted)) return;
   hiddenCount_ += hidden ? 1 : -1;
   f = hidden ? (f | kHidden) : (f & static_cast<std::uint8_t>(~kHidden));
 }
 
-bool TGridModel::SearchFiltered(int tableRow) const { return State(tableRow).flags & kSearchFiltered; }
+bool TGridModel::SearchFiltered(int tableRow) const { return Flags(tableRow) & kSearchFiltered; }
 void TGridModel::SetSearchFiltered(int tableRow, bool filtered) {
-  auto& f = State(tableRow).flags;
+  auto& f = Flags(tableRow);
   f = filtered ? (f | kSearchFiltered) : (f & static_cast<std::uint8_t>(~kSearchFiltered));
 }
 
-bool TGridModel::RuleFiltered(int tableRow) const { return State(tableRow).flags & kRuleFiltered; }
+bool TGridModel::RuleFiltered(int tableRow) const { return Flags(tableRow) & kRuleFiltered; }
 void TGridModel::SetRuleFiltered(int tableRow, bool filtered) {
-  auto& f = State(tableRow).flags;
+  auto& f = Flags(tableRow);
   f = filtered ? (f | kRuleFiltered) : (f & static_cast<std::uint8_t>(~kRuleFiltered));
 }
 
-bool TGridModel::Deleted(int tableRow) const { return State(tableRow).flags & kDeleted; }
+bool TGridModel::Deleted(int tableRow) const { return Flags(tableRow) & kDeleted; }
 
 void TGridModel::ApplyVisibility() {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -263,20 +281,47 @@ void TGridModel::ApplyVisibility() {
   for (const QModelIndex& i : before) rowsBefore.push_back(TableRowOf(i.row()));
   constexpr std::uint8_t out = kHidden | kSearchFiltered | kRuleFiltered | kDeleted;
   visible_.clear();
-  std::fill(visibleOf_.begin(), visibleOf_.end(), -1);
-  for (int r : order_) {
-    if (rows_[static_cast<std::size_t>(r - 1)].flags & out) continue;
-    visibleOf_[static_cast<std::size_t>(r)] = static_cast<int>(visible_.size());
-    visible_.push_back(r);
-  }
+  for (int r : order_)
+    if (!(flags_[static_cast<std::size_t>(r - 1)] & out)) visible_.push_back(r);
+  visibleOfValid_ = false;
+  // The views keep only a few indexes (current, selected row): finding them
+  // costs less than indexing every row.
+  auto newRow = [&](int tableRow) {
+    if (before.size() > 16) return VisibleRowOf(tableRow);
+    const auto it = std::find(visible_.begin(), visible_.end(), tableRow);
+    return it == visible_.end() ? -1 : static_cast<int>(it - visible_.begin());
+  };
   QModelIndexList after;
   after.reserve(before.size());
   for (int i = 0; i < before.size(); ++i) {
-    const int v = VisibleRowOf(rowsBefore[static_cast<std::size_t>(i)]);
+    const int v = newRow(rowsBefore[static_cast<std::size_t>(i)]);
     after.push_back(v < 0 ? QModelIndex() : index(v, before[i].column()));
   }
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TGridModel::Search(const std::string& text, bool word, bool narrowing) {
+  constexpr std::uint8_t kFiltered = kSearchFiltered;
+  if (text.empty()) {
+    for (auto& f : flags_) f &= static_cast<std::uint8_t>(~kFiltered);
+    return;
+  }
+  auto test = [&](std::size_t i) {
+    std::uint8_t& f = flags_[i];
+    const std::string& hay = (f & kFoldedValid) ? folded_[i] : Haystack(static_cast<int>(i) + 1);
+    bool keep = hay.find(text) != std::string::npos || (checkedCount_ > 0 && rows_[i].check == Qt::Checked);
+    if (keep && word) keep = WordMatches(hay, text, false);
+    f = keep ? static_cast<std::uint8_t>(f & ~kFiltered) : static_cast<std::uint8_t>(f | kFiltered);
+  };
+  if (narrowing) {
+    // A longer text that holds the last one can only leave out more rows.
+    for (int r : visible_) test(static_cast<std::size_t>(r - 1));
+    return;
+  }
+  // In table order: the texts lie in memory as they were filled.
+  for (std::size_t i = 0; i < flags_.size(); ++i)
+    if (!(flags_[i] & (kHidden | kDeleted))) test(i);
 }
 
 TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) const {
@@ -365,6 +410,23 @@ void TGridModel::SortRows(const TExtendedSort& rules) {
     for (int r : order_) SortKey(r, rule.column, rule.sortType);
     columns.push_back(keys_[static_cast<std::size_t>(rule.column)].get());
   }
+  if (used.size() == 1 && IsCollationSort(used[0].sortType)) {
+    // The common case, one text column: the collation keys copied into one
+    // dense array, so comparisons do not walk the wide per-row keys.
+    const auto& keys = columns[0]->keys;
+    std::vector<std::optional<QCollatorSortKey>> dense;
+    dense.reserve(keys.size());
+    for (const TSortKey& k : keys) dense.push_back(k.collation);
+    const bool descending = used[0].direction == 1;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+      const auto& x = dense[static_cast<std::size_t>(a - 1)];
+      const auto& y = dense[static_cast<std::size_t>(b - 1)];
+      const int c = x && y ? x->compare(*y) : (x ? 1 : (y ? -1 : 0));
+      return descending ? c > 0 : c < 0;
+    });
+    ApplyVisibility();
+    return;
+  }
   std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
     for (std::size_t k = 0; k < used.size(); ++k) {
       const auto& keys = columns[k]->keys;
@@ -383,7 +445,9 @@ void TGridModel::TakeAppendedRows() {
   const int old = TableRowCount();
   if (n <= old) return;
   rows_.resize(static_cast<std::size_t>(n));
-  visibleOf_.resize(static_cast<std::size_t>(n) + 1, -1);
+  flags_.resize(static_cast<std::size_t>(n), 0);
+  folded_.resize(static_cast<std::size_t>(n));
+  visibleOfValid_ = false;
   for (int r = old + 1; r <= n; ++r) {
     order_.push_back(r);
     ++liveRows_;
@@ -395,14 +459,15 @@ void TGridModel::TakeAppendedRows() {
 void TGridModel::RefreshRow(int tableRow) {
   RowState& st = State(tableRow);
   st.show.clear();
-  st.folded.clear();
+  folded_[static_cast<std::size_t>(tableRow - 1)].clear();
   st.linkMask = st.strikeMask = 0;
   st.height = 0;
   st.marks = 0;
-  st.flags &= static_cast<std::uint8_t>(~(kFilled | kFoldedValid));
-  if (st.flags & kDeleted) {
+  std::uint8_t& flags = Flags(tableRow);
+  flags &= static_cast<std::uint8_t>(~(kFilled | kFoldedValid));
+  if (flags & kDeleted) {
     // A deleted row that came back.
-    st.flags &= static_cast<std::uint8_t>(~kDeleted);
+    flags &= static_cast<std::uint8_t>(~kDeleted);
     ++liveRows_;
     if (std::find(order_.begin(), order_.end(), tableRow) == order_.end()) order_.push_back(tableRow);
     idIndexValid_ = false;
@@ -413,11 +478,13 @@ void TGridModel::RefreshRow(int tableRow) {
 
 void TGridModel::DeleteRow(int tableRow) {
   RowState& st = State(tableRow);
-  if (st.flags & kDeleted) return;
+  std::uint8_t& flags = Flags(tableRow);
+  if (flags & kDeleted) return;
   if (st.check == Qt::Checked) --checkedCount_;
-  if (st.flags & kHidden) --hiddenCount_;
+  if (flags & kHidden) --hiddenCount_;
   st = RowState{};
-  st.flags = kDeleted;
+  flags = kDeleted;
+  folded_[static_cast<std::size_t>(tableRow - 1)] = std::string{};
   --liveRows_;
   order_.erase(std::remove(order_.begin(), order_.end(), tableRow), order_.end());
   idIndexValid_ = false;
@@ -437,7 +504,7 @@ QVariant TGridModel::data(const QModelIndex& idx, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return CellString(r, c);
     case Qt::CheckStateRole:
-      if (!checks_ || c != 0) return {};
+      if (!checks_ || c != checkColumn_) return {};
       return static_cast<int>(CheckState(r));
     case Qt::TextAlignmentRole: {
       const std::uint8_t a = c < static_cast<int>(alignments_.size()) ? alignments_[static_cast<std::size_t>(c)] : 0;
@@ -460,7 +527,7 @@ QVariant TGridModel::data(const QModelIndex& idx, int role) const {
 }
 
 bool TGridModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
-  if (!idx.isValid() || role != Qt::CheckStateRole || !checks_ || idx.column() != 0) return false;
+  if (!idx.isValid() || role != Qt::CheckStateRole || !checks_ || idx.column() != checkColumn_) return false;
   const int r = TableRowOf(idx.row());
   const auto state = static_cast<Qt::CheckState>(value.toInt());
   if (checkRequest_) {
@@ -485,6 +552,6 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags TGridModel::flags(const QModelIndex& idx) const {
   if (!idx.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
-  if (checks_ && idx.column() == 0 && !CheckDisabled(TableRowOf(idx.row()))) f |= Qt::ItemIsUserCheckable;
+  if (checks_ && idx.column() == checkColumn_ && !CheckDisabled(TableRowOf(idx.row()))) f |= Qt::ItemIsUserCheckable;
   return f;
 }

@@ -67,6 +67,9 @@ class TGridModel : public QAbstractTableModel {
   void SetAlignments(std::vector<std::uint8_t> alignments) { alignments_ = std::move(alignments); }
   void SetCheckSupport(bool on);
   bool CheckSupport() const { return checks_; }
+  // The column that carries the check boxes (the first one shown).
+  void SetCheckColumn(int column);
+  int CheckColumn() const { return checkColumn_; }
   // Asked before a check change from the view; true lets it happen.
   using TCheckRequest = std::function<void(int tableRow, Qt::CheckState state)>;
   void SetCheckRequest(TCheckRequest request) { checkRequest_ = std::move(request); }
@@ -135,6 +138,11 @@ class TGridModel : public QAbstractTableModel {
   // Rebuilds the visible rows from the sorted order and the row states and
   // tells the views (selection and current row are kept).
   void ApplyVisibility();
+  // Marks the rows the folded search text leaves out (not shown yet: see
+  // ApplyVisibility). Checked rows pass the substring test; in word mode
+  // every row must also hold it as a word. Narrowing tests only the rows
+  // shown; hidden rows are never tested.
+  void Search(const std::string& text, bool word, bool narrowing);
 
   // Sorts all rows by the rules (stable: rows equal by every rule keep their
   // order) and shows them in that order.
@@ -157,16 +165,15 @@ class TGridModel : public QAbstractTableModel {
   // State of one table row; the texts are packed (see the .cpp).
   struct RowState {
     std::string show;
-    std::string folded;
     std::uint32_t linkMask = 0;
     std::uint32_t strikeMask = 0;
     std::int16_t height = 0;
     std::uint8_t marks = 0;
     std::uint8_t check = Qt::Unchecked;
-    std::uint8_t flags = 0;
   };
   struct KeyColumn;
   RowState& State(int tableRow) const;
+  std::uint8_t& Flags(int tableRow) const { return flags_[static_cast<std::size_t>(tableRow - 1)]; }
   void InvalidateKeys(int tableRow);
   TSortKey BuildKey(int tableRow, int column, std::uint8_t sortType) const;
   void BuildIdIndex() const;
@@ -182,14 +189,20 @@ class TGridModel : public QAbstractTableModel {
   std::vector<int> searchColumns_;
   int typmsdsColumn_ = -1;
   mutable std::vector<RowState> rows_;
+  // Row flags and folded search texts apart from the rest, so a search pass
+  // walks two dense arrays.
+  mutable std::vector<std::uint8_t> flags_;
+  mutable std::vector<std::string> folded_;
   std::vector<int> order_;
   std::vector<int> visible_;
-  std::vector<int> visibleOf_;  // per table row: position in visible_, -1 when not shown
+  mutable std::vector<int> visibleOf_;  // per table row: position in visible_, -1 when not shown
+  mutable bool visibleOfValid_ = false;
   mutable std::vector<std::unique_ptr<KeyColumn>> keys_;
   mutable std::unordered_map<std::int64_t, int> rowOfId_;
   mutable bool idIndexValid_ = false;
   mutable QCollator collator_;
   bool checks_ = false;
+  int checkColumn_ = 0;
   int checkedCount_ = 0;
   int hiddenCount_ = 0;
   int liveRows_ = 0;

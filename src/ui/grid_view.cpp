@@ -4,10 +4,14 @@
 #include "ui/grid_view.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
+#include "ui/drag_images.h"
 #include "ui/grid_delegate.h"
 #include "ui/grid_model.h"
 
@@ -37,13 +41,20 @@ void TGridHeader::SetCheckState(Qt::CheckState state) {
   emit stateChanged();
 }
 
+void TGridHeader::SetCheckColumn(int logical) {
+  if (checkColumn_ == logical) return;
+  checkColumn_ = logical;
+  viewport()->update();
+  emit stateChanged();
+}
+
 QRect TGridHeader::CheckBoxRect() const {
-  const int pos = sectionViewportPosition(0);
+  const int pos = sectionViewportPosition(checkColumn_);
   return QRect(pos + 4, (height() - 13) / 2, 13, 13);
 }
 
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-  if (!checkBox_ || logicalIndex != 0) {
+  if (!checkBox_ || logicalIndex != checkColumn_) {
     QHeaderView::paintSection(painter, rect, logicalIndex);
     return;
   }
@@ -94,6 +105,13 @@ TGridView::TGridView(QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragDropMode(QAbstractItemView::DragOnly);
   setDefaultDropAction(Qt::CopyAction);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TGridView::SnapScroll);
+  // A column dragged to the front takes the check boxes with it.
+  connect(header_, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+    if (newVisual != 0 || !model_) return;
+    model_->SetCheckColumn(logical);
+    header_->SetCheckColumn(logical);
+  });
 }
 
 TGridView::~TGridView() = default;
@@ -160,6 +178,7 @@ void TGridView::SetFixedCount(int count) {
 
 void TGridView::SyncFixedHeader(TGridHeader* fixedHeader) {
   fixedHeader->SetCheckBox(header_->CheckBoxShown());
+  fixedHeader->SetCheckColumn(header_->CheckColumn());
   fixedHeader->SetCheckState(header_->HeaderCheckState());
   fixedHeader->setSortIndicatorShown(header_->isSortIndicatorShown());
   fixedHeader->setSortIndicator(header_->sortIndicatorSection(), header_->sortIndicatorOrder());
@@ -180,15 +199,43 @@ void TGridView::SyncFixedColumns() {
   PlaceFixedView();
 }
 
-void TGridView::PlaceFixedView() {
-  if (!fixed_ || fixedCount_ == 0) return;
+int TGridView::FixedWidth() const {
   int width = 0;
   for (int visual = 0; visual < fixedCount_ && visual < header()->count(); ++visual) {
     const int logical = header()->logicalIndex(visual);
     if (!header()->isSectionHidden(logical)) width += header()->sectionSize(logical);
   }
+  return width;
+}
+
+void TGridView::PlaceFixedView() {
+  if (!fixed_ || fixedCount_ == 0) return;
   fixed_->header()->setFixedHeight(header()->height());
-  fixed_->setGeometry(frameWidth(), frameWidth(), width, viewport()->height() + header()->height());
+  fixed_->setGeometry(frameWidth(), frameWidth(), FixedWidth(), viewport()->height() + header()->height());
+}
+
+void TGridView::SnapScroll(int value) {
+  QScrollBar* bar = horizontalScrollBar();
+  const int previous = lastScroll_;
+  lastScroll_ = value;
+  if (snapping_ || !fixed_ || fixedCount_ == 0 || value <= 0 || value >= bar->maximum()) return;
+  // The column edges the scrolled part may start at, in the scroll direction.
+  const int fixedWidth = FixedWidth();
+  int target = value > previous ? bar->maximum() : 0;
+  for (int visual = fixedCount_; visual < header()->count(); ++visual) {
+    const int logical = header()->logicalIndex(visual);
+    if (header()->isSectionHidden(logical)) continue;
+    const int edge = header()->sectionPosition(logical) - fixedWidth;
+    if (edge <= 0) continue;
+    if (value > previous && edge >= value) target = std::min(target, edge);
+    if (value < previous && edge <= value) target = std::max(target, edge);
+  }
+  target = std::min(target, bar->maximum());
+  if (target == value) return;
+  snapping_ = true;
+  bar->setValue(target);
+  snapping_ = false;
+  lastScroll_ = bar->value();
 }
 
 void TGridView::RelayoutRows() {
@@ -229,4 +276,57 @@ void TGridView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex i = indexAt(event->position().toPoint());
   QTreeView::mouseDoubleClickEvent(event);
   if (model_ && i.isValid()) emit rowDoubleClicked(model_->TableRowOf(i.row()));
+}
+
+void TGridView::startDrag(Qt::DropActions supportedActions) {
+  const QModelIndex current = currentIndex();
+  if (!model_ || !current.isValid() || !DragAllowed || !DragAllowed(model_->TableRowOf(current.row()))) return;
+  const TVTDragObject* picture = DragPicture ? DragPicture() : nullptr;
+  QModelIndexList rows = selectionModel()->selectedRows();
+  if (rows.isEmpty()) rows.push_back(current.siblingAtColumn(0));
+  QMimeData* data = model_->mimeData(rows);
+  if (data) {
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (picture) {
+      // Both versions: Qt shows the one of the action that Shift or Ctrl chooses.
+      TVTDragObject move(viewport(), picture->HotSpot(), picture->Text());
+      move.SetDropAllowed(false);
+      drag->setPixmap(picture->DragImage());
+      drag->setHotSpot(picture->HotSpot());
+      drag->setDragCursor(picture->CopyMode() ? picture->DragImage() : move.DragImage(), Qt::CopyAction);
+      drag->setDragCursor(move.DragImage(), Qt::MoveAction);
+    }
+    drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
+  }
+  if (EndDrag) EndDrag();
+}
+
+bool TGridView::AcceptDrop(QDropEvent* event) {
+  if (!model_ || !DropAllowed || event->source() != this) return false;
+  // Without Shift the drop copies.
+  const bool copy = !(event->modifiers() & Qt::ShiftModifier);
+  if (copy) event->setDropAction(Qt::CopyAction);
+  const QModelIndex target = indexAt(event->position().toPoint());
+  return DropAllowed(target.isValid() ? model_->TableRowOf(target.row()) : -1, copy && event->dropAction() == Qt::CopyAction);
+}
+
+void TGridView::dragEnterEvent(QDragEnterEvent* event) {
+  if (AcceptDrop(event)) event->accept();
+  else event->ignore();
+}
+
+void TGridView::dragMoveEvent(QDragMoveEvent* event) {
+  if (AcceptDrop(event)) event->accept();
+  else event->ignore();
+}
+
+void TGridView::dropEvent(QDropEvent* event) {
+  if (!AcceptDrop(event)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const QModelIndex target = indexAt(event->position().toPoint());
+  if (Dropped) Dropped(target.isValid() ? model_->TableRowOf(target.row()) : -1);
 }

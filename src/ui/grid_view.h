@@ -7,9 +7,11 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QTreeView>
+#include <functional>
 
 class TGridModel;
 class TGridDelegate;
+class TVTDragObject;
 
 // Header whose check column shows a tri-state check box.
 class TGridHeader : public QHeaderView {
@@ -20,6 +22,9 @@ class TGridHeader : public QHeaderView {
   bool CheckBoxShown() const { return checkBox_; }
   void SetCheckState(Qt::CheckState state);
   Qt::CheckState HeaderCheckState() const { return state_; }
+  // The logical column whose section carries the box.
+  void SetCheckColumn(int logical);
+  int CheckColumn() const { return checkColumn_; }
   // The box's rectangle in the header (in the check column's section).
   QRect CheckBoxRect() const;
 
@@ -36,6 +41,7 @@ class TGridHeader : public QHeaderView {
  private:
   bool checkBox_ = false;
   Qt::CheckState state_ = Qt::Unchecked;
+  int checkColumn_ = 0;
 };
 
 class TGridView : public QTreeView {
@@ -60,6 +66,16 @@ class TGridView : public QTreeView {
   // The message shown when rows exist but none is visible.
   void SetEmptyText(const QString& text) { emptyText_ = text; }
 
+  // Row drags (copy only). DragAllowed decides per row whether a drag starts
+  // (unset: none does); DragPicture gives its pictures (nullptr: Qt's own);
+  // EndDrag runs when the drag ended, dropped or not. Drops onto the view:
+  // DropAllowed(target row, copy) accepts one, Dropped takes it.
+  std::function<bool(int tableRow)> DragAllowed;
+  std::function<const TVTDragObject*()> DragPicture;
+  std::function<void()> EndDrag;
+  std::function<bool(int tableRow, bool copy)> DropAllowed;
+  std::function<void(int tableRow)> Dropped;
+
  signals:
   void rowDoubleClicked(int tableRow);
 
@@ -69,11 +85,20 @@ class TGridView : public QTreeView {
   void scrollContentsBy(int dx, int dy) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void updateGeometries() override;
+  void startDrag(Qt::DropActions supportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void PlaceFixedView();
+  int FixedWidth() const;
+  // With fixed columns the other columns scroll by whole columns, so none
+  // shows as a sliver beside the fixed ones.
+  void SnapScroll(int value);
   void SyncFixedColumns();
   void SyncFixedHeader(TGridHeader* fixedHeader);
+  bool AcceptDrop(QDropEvent* event);
 
   TGridModel* model_ = nullptr;
   TGridHeader* header_;
@@ -81,5 +106,7 @@ class TGridView : public QTreeView {
   QPointer<QTreeView> fixed_;
   int fixedCount_ = 0;
   int defaultHeight_ = 23;
+  int lastScroll_ = 0;
+  bool snapping_ = false;
   QString emptyText_;
 };

@@ -2,6 +2,7 @@
 // of its query, the controls around the grid, the layout and the counters.
 #include "ui/list_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,8 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
@@ -31,6 +35,7 @@
 #include "ui/office_controls.h"
 #include "ui/popup_menus.h"
 #include "ui/small_helpers.h"
+#include "ui/ui_context.h"
 
 namespace {
 const std::vector<std::string> kTextKeys = {"items",  "searched", "columns", "all",      "vtempty",
@@ -38,6 +43,8 @@ const std::vector<std::string> kTextKeys = {"items",  "searched", "columns", "al
                                             "D",      "fill",     "btn_check", "templatemenu", "popup_words"};
 constexpr int kAllColumnsTag = -1;
 constexpr int kWordsTag = -1000;
+// Above this many shown rows Home and End jump without the view measuring the rows between.
+constexpr int kJumpRows = 10000;
 
 // Tables of open data files and the scratch table keep no layout.
 std::vector<LoadData> LayoutExceptions() {
@@ -145,7 +152,8 @@ void TvtForm::BuildControls() {
   btn_check_ = MakeButton(bottom, "btn_check", QStringLiteral("check"), 140, bottomLayout);
   btn_check_->hide();
   btn_sortresult_ = MakeButton(bottom, "btn_sortresult", QStringLiteral("Pořadí vybraných hodnot"), 164, bottomLayout);
-  MakeButton(bottom, "btn_filter", QStringLiteral("Filtrovat"), 0, bottomLayout)->hide();
+  btn_filter_ = MakeButton(bottom, "btn_filter", QStringLiteral("Filtrovat"), 0, bottomLayout);
+  btn_filter_->hide();
   btn_exportfast_ = MakeButton(bottom, "btn_exportfast", QStringLiteral("export"), 0, bottomLayout);
   btn_export_ = MakeButton(bottom, "btn_export", QStringLiteral("export"), 0, bottomLayout);
   // The list export goes through the report exporter, which is not built yet.
@@ -165,7 +173,17 @@ void TvtForm::BuildControls() {
   connect(btn_cancel_, &QPushButton::clicked, this, &QWidget::close);
   connect(btn_close_, &QPushButton::clicked, this, &QWidget::close);
   connect(btn_ok_, &QPushButton::clicked, this, &QWidget::close);
+  for (QPushButton* b : {btn_close_, btn_ok_, btn_cancel_}) b->installEventFilter(this);
   FormLayout()->addWidget(bottom);
+  vt_->installEventFilter(this);
+  dblclicktimer_ = new QTimer(this);
+  dblclicktimer_->setObjectName(QStringLiteral("dblclicktimer"));
+  dblclicktimer_->setInterval(300);
+  dblclicktimer_->setSingleShot(true);
+  connect(dblclicktimer_, &QTimer::timeout, this, [this] {
+    activateWindow();
+    edt_search_->setFocus(Qt::MouseFocusReason);
+  });
 
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
@@ -174,20 +192,37 @@ void TvtForm::BuildControls() {
 
   vtPopup_ = new QMenu(this);
   vtPopup_->setObjectName(QStringLiteral("vtPopup"));
-  const std::pair<const char*, const char*> items[] = {
-      {"popup_add2", "Add"},         {"popup_adduser2", "Add User"}, {"popup_edititem", "Edit"},
-      {"Popup_copy", "Copy"},        {"popup_delitem", "Del"},       {nullptr, nullptr},
-      {"popup_showfile", "Zobrazit"}, {"popup_history", "History"},  {"popup_export", "Export"},
-      {"popup_search", "Search"},    {nullptr, nullptr},             {"popup_select", "Select"}};
-  for (const auto& [name, caption] : items) {
-    if (!name) {
+  const struct {
+    const char* name;
+    const char* caption;
+    QKeyCombination key;
+  } items[] = {{"popup_add2", "Add", Qt::CTRL | Qt::Key_N},
+               {"popup_adduser2", "Add User", Qt::CTRL | Qt::Key_U},
+               {"popup_edititem", "Edit", Qt::CTRL | Qt::Key_E},
+               {"Popup_copy", "Copy", Qt::CTRL | Qt::Key_C},
+               {"popup_delitem", "Del", Qt::CTRL | Qt::Key_Delete},
+               {nullptr, nullptr, {}},
+               {"popup_showfile", "Zobrazit", Qt::CTRL | Qt::Key_S},
+               {"popup_history", "History", Qt::CTRL | Qt::Key_H},
+               {"popup_export", "Export", Qt::CTRL | Qt::Key_T},
+               {"popup_search", "Search", Qt::CTRL | Qt::Key_F},
+               {nullptr, nullptr, {}},
+               {"popup_select", "Select", Qt::CTRL | Qt::Key_Space}};
+  for (const auto& item : items) {
+    if (!item.name) {
       vtPopup_->addSeparator();
       continue;
     }
-    QAction* a = vtPopup_->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QLatin1String(name));
-    if (std::string_view(name) == "popup_select") popupSelect_ = a;
+    QAction* a = vtPopup_->addAction(QString::fromUtf8(item.caption));
+    a->setObjectName(QLatin1String(item.name));
+    a->setShortcut(QKeySequence(item.key));
+    // The shortcuts work in the whole window, not only while the menu is open.
+    addAction(a);
+    if (std::string_view(item.name) == "popup_select") popupSelect_ = a;
   }
+  connect(vtPopup_, &QMenu::triggered, this, [this](QAction* item) {
+    if (OnPopupClick) OnPopupClick(item);
+  });
   searchPopup_ = new QMenu(this);
   searchPopup_->setObjectName(QStringLiteral("SearchPopup"));
   connect(searchButton, &QAction::triggered, this, [this] {
@@ -300,7 +335,10 @@ void TvtForm::FormCreate() {
   wrap_->Refresh();
   FillSearchPopup();
   vt_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { vtPopup_->popup(vt_->viewport()->mapToGlobal(p)); });
+  connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    vtPopupPopup(p);
+    vtPopup_->popup(vt_->viewport()->mapToGlobal(p));
+  });
   if (IsCheckMode()) {
     if (!wrap_->MultiCheck) {
       checkState_ = 2;
@@ -315,7 +353,27 @@ void TvtForm::FormCreate() {
       }
     });
   }
+  connect(vt_, &TGridView::rowDoubleClicked, this, [this](int row) { vtNodeDblClick(row); });
+  vt_->DragPicture = [this] { return wrap_->BeginDrag(); };
+  if (options_.dragCopy) {
+    wrap_->SetEndDragHandler(true);
+    vt_->setDragDropMode(QAbstractItemView::DragDrop);
+    vt_->DropAllowed = [this](int target, bool copy) { return copy && target != wrap_->DragNode; };
+    vt_->Dropped = [this](int) {
+      ActiveNode.Node = wrap_->DragNode;
+      ActiveNode.Capture(*wrap_);
+      if (auto* copy = findChild<QAbstractButton*>(QStringLiteral("btn_copy"))) copy->click();
+    };
+  }
   btn_sortresult_->setVisible(IsCheckMode() && wrap_->MultiCheck);
+  btn_sortresult_->setEnabled(static_cast<bool>(options_.orderChecked));
+  connect(btn_sortresult_, &QAbstractButton::clicked, this, [this] {
+    if (options_.orderChecked) options_.orderChecked(*this);
+  });
+  btn_filter_->setEnabled(static_cast<bool>(options_.filterDialog));
+  connect(btn_filter_, &QAbstractButton::clicked, this, [this] {
+    if (options_.filterDialog) options_.filterDialog(*this);
+  });
   UpdateCheckState();
   std::string title = GetColumnsTitle(cols);
   if (title.size() > 300) title = StrToUTF8(UTF8ToStr(title).left(100)) + " ... ";
@@ -377,6 +435,40 @@ std::unique_ptr<TSQLTolvaTableDB> TvtForm::VTGetValues() const { return wrap_->C
 void TvtForm::SetRowsHidden(const std::vector<std::int64_t>& ids, bool hide) {
   if (hide) wrap_->HideIDs(ids);
   else wrap_->ShowIDs(ids);
+}
+
+void TvtForm::vtNodeDblClick(int tableRow) {
+  if (!IsCheckMode() || !wrap_ || tableRow < 1) return;
+  TGridModel* model = wrap_->Model();
+  const Qt::CheckState state = model->CheckState(tableRow);
+  if (state == Qt::PartiallyChecked) return;
+  model->SetCheckState(tableRow, state == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  wrap_->ReportCounts();
+}
+
+void TvtForm::vtPopupPopup(const QPoint& viewportPos) {
+  if (!wrap_) return;
+  const QModelIndex cell = vt_->indexAt(viewportPos);
+  QString text;
+  if (cell.isValid()) {
+    ActiveNode.TableObject = data_;
+    ActiveNode.Node = wrap_->Model()->TableRowOf(cell.row());
+    ActiveNode.ColumnIndex = cell.column();
+    ActiveNode.Capture(*wrap_);
+    text = wrap_->GetCellText(ActiveNode.Node, cell.column());
+  }
+  AddCopyItemMenu(text, vtPopup_);
+}
+
+bool TvtForm::vtDragAllowed(int tableRow) {
+  if (!wrap_ || tableRow < 1 || !allData_ || (QApplication::mouseButtons() & Qt::RightButton)) return false;
+  if (!allData_->State().HasRight({TUserRight::uRedit}, true)) return false;
+  wrap_->DragNode = tableRow;
+  ActiveNode.TableObject = data_;
+  ActiveNode.Node = tableRow;
+  ActiveNode.Capture(*wrap_);
+  wrap_->DragText = QString(ActiveNode.Description).replace(QLatin1Char('-'), QLatin1Char('\n'));
+  return true;
 }
 
 void TvtForm::HeaderCheckClick() {
@@ -441,8 +533,14 @@ void TvtForm::FillSearchPopup() {
   const QString sort = UTF8ToStr(Text("btn_sort", 2));
   QAction* sortItem = searchPopup_->addAction(sort.isEmpty() ? QStringLiteral("Řazení") : sort);
   sortItem->setObjectName(QStringLiteral("popup_sort"));
-  // The multi-column sort dialog comes with the filter dialog.
-  sortItem->setEnabled(false);
+  sortItem->setEnabled(static_cast<bool>(options_.sortDialog));
+  connect(sortItem, &QAction::triggered, this, &TvtForm::popup_sortClick);
+}
+
+void TvtForm::popup_sortClick() {
+  if (!wrap_ || !options_.sortDialog) return;
+  TExtendedSort rules = wrap_->ExtendedSort();
+  if (options_.sortDialog(*this, rules)) wrap_->SetExtendedSort(rules);
 }
 
 void TvtForm::ChangeSearchColumns(QAction* item) {
@@ -535,7 +633,64 @@ void TvtForm::keyPressEvent(QKeyEvent* event) {
   TAdvToolBarFormPatched::keyPressEvent(event);
 }
 
+void TvtForm::resizeEvent(QResizeEvent* event) {
+  TAdvToolBarFormPatched::resizeEvent(event);
+  if (!wrap_ || !ScaleColumns || isMinimized()) return;
+  const int width = event->size().width();
+  if (scaleWidth_ == 0 || width == scaleWidth_) {
+    scaleWidth_ = width;
+    return;
+  }
+  const double ratio = static_cast<double>(width) / scaleWidth_;
+  scaleWidth_ = width;
+  vt_->setUpdatesEnabled(false);
+  for (int c = 0; c < wrap_->ColumnCount(); ++c)
+    vt_->setColumnWidth(c, std::max(1, static_cast<int>(std::lround(vt_->columnWidth(c) * ratio))));
+  vt_->setUpdatesEnabled(true);
+}
+
+bool TvtForm::TreeKey(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      (btn_ok_->isVisible() ? btn_ok_ : btn_close_)->setFocus(Qt::TabFocusReason);
+      return true;
+    case Qt::Key_F1:
+      if (event->modifiers() & Qt::ControlModifier) return false;
+      ShowHelp(this, HelpContext());
+      return true;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+      // Big lists: straight to the row, measuring only the rows shown there.
+      const int rows = wrap_->Model()->rowCount();
+      if (rows <= kJumpRows) return false;
+      wrap_->SelectIndex(event->key() == Qt::Key_Home ? 0 : rows - 1);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TvtForm::ButtonKey(QWidget* button, QKeyEvent* event) {
+  const int key = event->key();
+  const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+  const bool onward = key == Qt::Key_Tab || key == Qt::Key_Right || key == Qt::Key_Down;
+  // Arrows do not walk the bottom buttons; the last one hands the focus back to the list.
+  if (back || (onward && (button == btn_cancel_ || button == btn_close_))) {
+    vt_->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+  return false;
+}
+
 bool TvtForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && wrap_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == vt_ && TreeKey(key)) return true;
+    if ((watched == btn_ok_ || watched == btn_cancel_ || watched == btn_close_) &&
+        ButtonKey(static_cast<QWidget*>(watched), key))
+      return true;
+  }
   if (watched == edt_search_ && event->type() == QEvent::KeyPress && wrap_) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down) {

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/active_node.h"
 #include "ui/base_form.h"
 #include "ui/list_layout.h"
 
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QAction;
 class TBasicData;
 class TAllData;
@@ -31,6 +33,8 @@ class TSQLTolvaTableDB;
 class TTolvaGlowButton;
 class TVgWrap;
 class ICellTextProvider;
+class TvtForm;
+struct TExtendedSortRecord;
 
 // What an opener (or a descendant) sets before the window fills itself.
 struct TvtFormOptions {
@@ -40,6 +44,16 @@ struct TvtFormOptions {
   std::string layoutSuffix;   // "_I" for lists embedded in the settings hub
   std::string placementKey;   // empty: the table's name + suffix
   ICellTextProvider* provider = nullptr;  // the cells' shown texts (default: as stored)
+  bool dragCopy = false;      // rows dragged onto the list are copied (btn_copy)
+
+  // Dialog hooks, set by the opener; a command whose hook is unset stays disabled.
+  // sortDialog: the search popup's sort item. Gets the binder's current sort
+  // rules to edit; true (Ok) makes the window sort by the edited rules.
+  std::function<bool(TvtForm& form, std::vector<TExtendedSortRecord>& rules)> sortDialog;
+  // filterDialog: the filter button (btn_filter) of the bottom strip.
+  std::function<void(TvtForm& form)> filterDialog;
+  // orderChecked: the order button (btn_sortresult), orders the checked rows.
+  std::function<void(TvtForm& form)> orderChecked;
 };
 
 class TvtForm : public TAdvToolBarFormPatched {
@@ -84,17 +98,43 @@ class TvtForm : public TAdvToolBarFormPatched {
   // A column item (or "all") of the search popup was clicked.
   void ChangeSearchColumns(QAction* item);
   void ClearSearch();
+  // The search popup's sort item: the sort dialog hook on the binder's rules.
+  void popup_sortClick();
 
   // Status panels 0 to 2 from the counts; found is -1 for plain lists.
   void OnSearchResult(int shown, int visible, int found, int checked);
   QString StatusText(int panel) const;
+
+  // Column widths follow the window's width.
+  bool ScaleColumns = true;
+  // Started (300 ms) by a descendant after a double click opened a row; when
+  // it fires, the search edit has the focus again.
+  QTimer* DoubleClickTimer() const { return dblclicktimer_; }
+
+  // The row the user works with (focused, dragged, under the menu).
+  TActiveNode ActiveNode;
+  // Whether a drag of the row may start (a descendant binds it to the tree's
+  // DragAllowed): needs the edit right and no right button held.
+  bool vtDragAllowed(int tableRow);
+
+  // Called with the item of the window's popup menu that was clicked (the
+  // copy-cell entry is tagged kCopyItemTag and holds the text as its hint).
+  std::function<void(QAction* item)> OnPopupClick;
+  QMenu* PopupMenu() const { return vtPopup_; }
+  // Before the popup shows: the cell under the pointer becomes the active
+  // node and the menu's copy entry offers its text.
+  void vtPopupPopup(const QPoint& viewportPos);
 
   // Called when the background fill of a large list ended.
   std::function<void()> OnDataReady;
   bool DataReady() const { return dataReady_; }
 
  protected:
+  // A double click on a row flips its check directly (no veto); a
+  // descendant that opens rows instead overrides it.
+  virtual void vtNodeDblClick(int tableRow);
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -102,6 +142,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   void FormCreate();
   std::unique_ptr<TSQLTolvaTableDB> LoadRows();
   void FillSearchPopup();
+  bool TreeKey(QKeyEvent* event);
+  bool ButtonKey(QWidget* button, QKeyEvent* event);
   std::string Text(std::string_view key, int column = 1) const;
   int WindowMode() const;
 
@@ -122,6 +164,7 @@ class TvtForm : public TAdvToolBarFormPatched {
   bool createOK_ = false;
   bool dataReady_ = true;
   bool destroying_ = false;
+  int scaleWidth_ = 0;  // the width the column widths were made for
 
   TLabelPanel* panelTop_ = nullptr;
   QLineEdit* edt_search_ = nullptr;
@@ -130,6 +173,7 @@ class TvtForm : public TAdvToolBarFormPatched {
   QWidget* panelEdit_ = nullptr;
   TTolvaGlowButton* btn_check_ = nullptr;
   TTolvaGlowButton* btn_sortresult_ = nullptr;
+  TTolvaGlowButton* btn_filter_ = nullptr;
   TTolvaGlowButton* btn_export_ = nullptr;
   TTolvaGlowButton* btn_exportfast_ = nullptr;
   QPushButton* btn_ok_ = nullptr;
@@ -138,4 +182,5 @@ class TvtForm : public TAdvToolBarFormPatched {
   QMenu* vtPopup_ = nullptr;
   QMenu* searchPopup_ = nullptr;
   QAction* popupSelect_ = nullptr;
+  QTimer* dblclicktimer_ = nullptr;
 };

@@ -67,9 +67,8 @@ void AddCopyItemMenu(const QString& text, QMenu* menu) {
   QAction* item = menu->addAction(caption + QStringLiteral("   ") + shown);
   item->setData(kCopyItemTag);
   item->setToolTip(text);
-  // The menu's first item handles it, as it handles the other items.
-  if (!items.isEmpty())
-    QObject::connect(item, &QAction::triggered, items.first(), [first = items.first()] { first->trigger(); });
+  // The menu's own triggered signal reports it like every other item; it
+  // must not run the first item's command.
 }
 
 namespace {

@@ -18,8 +18,9 @@ void Delay(int ms, bool whileMouseDown);
 void CopyToClipboard(const QString& text);
 // The tag of the copy entry.
 inline constexpr int kCopyItemTag = 200000;
-// Replaces the menu's copy entry (a separator and "<copy>   text") by one
-// for this text; a blank text only removes the old one.
+// Replaces the menu's copy entry (a separator and "<copy>   text", tagged
+// kCopyItemTag, the whole text as its hint) by one for this text; a blank
+// text only removes the old one.
 void AddCopyItemMenu(const QString& text, QMenu* menu);
 // The "app" address of the info-table entry of that name; only http and https
 // addresses: anything else in the row is not handed to the desktop.

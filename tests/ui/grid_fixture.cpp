@@ -61,12 +61,20 @@ TGridFixture::TGridFixture() {
          "FROM n JOIN w1 ON w1.k = i % 7 JOIN w2 ON w2.k = i % 6";
   products->Store().ExecuteBatch(sql);
   products->Count();
-  TColumnsInfo cols = {Column("nazev_prod", "Název", 260, soString), Column("prod_id", "Kód", 80, soString),
-                       Column("h", "H věty", 90, soHP),           Column("ghs", "Piktogramy", 90, soNoSort),
-                       Column("url", "Odkaz", 200, soString),       Column("mnozstvi", "Množství", 70, soInt, 1)};
-  cols.front().Title = "Seznam přípravků";
+  SetCaptionLanguage("CZ");
+}
+
+void TGridFixture::SetCaptionLanguage(const std::string& language) {
+  const bool en = language == "EN";
+  TColumnsInfo cols = {Column("nazev_prod", en ? "Name" : "Název", 260, soString),
+                       Column("prod_id", en ? "Code" : "Kód", 80, soString),
+                       Column("h", en ? "H statements" : "H věty", 90, soHP),
+                       Column("ghs", en ? "Pictograms" : "Piktogramy", 90, soNoSort),
+                       Column("url", en ? "Link" : "Odkaz", 200, soString),
+                       Column("mnozstvi", en ? "Amount" : "Množství", 70, soInt, 1)};
+  cols.front().Title = en ? "Product list" : "Seznam přípravků";
   cols.front().TableFlag = true;
-  products->SetColumnsInfo(cols);
+  Products()->SetColumnsInfo(cols);
 }
 
 TBasicData* TGridFixture::Products() const { return tables_->GetObject(ldMSDS); }

@@ -36,6 +36,8 @@ class TGridFixture {
   TAllData& Tables() { return *tables_; }
   TBasicData* Products() const;
   TGridTestProvider& Provider() { return provider_; }
+  // Column captions and title of the list in "CZ" or "EN".
+  void SetCaptionLanguage(const std::string& language);
   // The name of row id as the fixture made it.
   static std::string NameOf(int id);
 

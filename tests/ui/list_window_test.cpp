@@ -4,8 +4,12 @@
 // row heights by picture marks, and a screenshot of all of it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,9 +25,11 @@
 #include "store/sqlite_store.h"
 #include "store/visual_data.h"
 #include "ui/glow_button.h"
+#include "ui/drag_images.h"
 #include "ui/grid_binder.h"
 #include "ui/grid_view.h"
 #include "ui/list_window.h"
+#include "ui/small_helpers.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -54,7 +60,14 @@ class ListWindowTest : public testing::Test {
   }
 
   static TvtForm& Shared() {
-    if (!shared_) shared_ = Open();
+    if (!shared_) {
+      // The shared window's dialog hooks forward to what a test puts in hooks_.
+      TvtFormOptions options;
+      options.sortDialog = [](TvtForm& f, TExtendedSort& rules) { return hooks_.sortDialog(f, rules); };
+      options.filterDialog = [](TvtForm& f) { hooks_.filterDialog(f); };
+      options.orderChecked = [](TvtForm& f) { hooks_.orderChecked(f); };
+      shared_ = Open(std::move(options));
+    }
     TvtForm& form = *shared_;
     TVgWrap* wrap = form.Binder();
     if (form.WordSearch) form.chck_wordsClick(nullptr);
@@ -73,6 +86,7 @@ class ListWindowTest : public testing::Test {
     return form;
   }
   static inline std::unique_ptr<TvtForm> shared_;
+  static inline TvtFormOptions hooks_;
 
   static std::unique_ptr<TvtForm> Open(TvtFormOptions options = {}) {
     options.provider = &TGridFixture::Get().Provider();
@@ -187,6 +201,156 @@ TEST_F(ListWindowTest, SortsByTwoColumnsWithCzechCollation) {
   EXPECT_EQ(model->CellText(model->TableRowOf(model->rowCount() - 1), fcStatements), "EUH066");
 }
 
+TEST_F(ListWindowTest, DialogHooksDriveSortFilterAndOrder) {
+  TvtForm* form = &Shared();
+  TGridModel* model = form->Binder()->Model();
+  auto* sortItem = form->SearchPopup()->findChild<QAction*>(QStringLiteral("popup_sort"));
+  ASSERT_NE(sortItem, nullptr);
+  ASSERT_TRUE(sortItem->isEnabled());
+  // Cancel leaves the order alone; Ok sorts by the edited rules.
+  const int first = model->TableRowOf(0);
+  std::size_t rulesSeen = 99;
+  hooks_.sortDialog = [&](TvtForm&, TExtendedSort& rules) {
+    rulesSeen = rules.size();
+    rules = {{fcAmount, 1, soInt}};
+    return false;
+  };
+  sortItem->trigger();
+  EXPECT_EQ(rulesSeen, form->Binder()->ExtendedSort().size());
+  EXPECT_EQ(model->TableRowOf(0), first);
+  hooks_.sortDialog = [](TvtForm&, TExtendedSort& rules) {
+    rules = {{fcAmount, 1, soInt}};
+    return true;
+  };
+  sortItem->trigger();
+  EXPECT_EQ(model->CellText(model->TableRowOf(0), fcAmount), "96");
+  ASSERT_EQ(form->Binder()->ExtendedSort().size(), 1u);
+  int filterCalls = 0, orderCalls = 0;
+  hooks_.filterDialog = [&](TvtForm& f) { filterCalls += &f == form; };
+  hooks_.orderChecked = [&](TvtForm& f) { orderCalls += &f == form; };
+  form->findChild<QAbstractButton*>(QStringLiteral("btn_filter"))->click();
+  form->findChild<QAbstractButton*>(QStringLiteral("btn_sortresult"))->click();
+  EXPECT_EQ(filterCalls, 1);
+  EXPECT_EQ(orderCalls, 1);
+  hooks_ = {};
+}
+
+TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
+  TvtForm* form = &Shared();
+  form->show();
+  QApplication::setActiveWindow(form);
+  TGridView* tree = form->Tree();
+  TGridModel* model = form->Binder()->Model();
+  auto press = [](QWidget* target, int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    return QApplication::sendEvent(target, &event) && event.isAccepted();
+  };
+  // Home and End jump straight to the ends of a big list.
+  press(tree, Qt::Key_End);
+  EXPECT_EQ(tree->currentIndex().row(), model->rowCount() - 1);
+  press(tree, Qt::Key_Home);
+  EXPECT_EQ(tree->currentIndex().row(), 0);
+  // Return hands the focus to Ok; the arrows and Tab on the bottom buttons hand it back.
+  auto* ok = form->findChild<QPushButton*>(QStringLiteral("btn_ok"));
+  auto* cancel = form->findChild<QPushButton*>(QStringLiteral("btn_cancel"));
+  tree->setFocus();
+  press(tree, Qt::Key_Return);
+  EXPECT_TRUE(ok->hasFocus());
+  const struct {
+    QPushButton* button;
+    int key;
+    bool toTree;
+  } keys[] = {{ok, Qt::Key_Left, true},      {ok, Qt::Key_Up, true},      {ok, Qt::Key_Tab, false},
+              {cancel, Qt::Key_Tab, true},   {cancel, Qt::Key_Down, true}, {cancel, Qt::Key_Right, true}};
+  for (const auto& k : keys) {
+    k.button->setFocus();
+    press(k.button, k.key);
+    EXPECT_EQ(tree->hasFocus(), k.toTree) << k.button->objectName().toStdString() << " " << k.key;
+  }
+  // A double click flips the row's check without the limit's veto.
+  form->SetCheckLimit(0);
+  const int row = model->TableRowOf(3);
+  emit tree->rowDoubleClicked(row);
+  EXPECT_EQ(model->CheckState(row), Qt::Checked);
+  EXPECT_TRUE(form->StatusText(1).endsWith(QStringLiteral(": 1")));
+  emit tree->rowDoubleClicked(row);
+  EXPECT_EQ(model->CheckState(row), Qt::Unchecked);
+  EXPECT_TRUE(presenter_.shown.empty());
+  // Column widths follow the window's width.
+  const int before = tree->columnWidth(fcCode);
+  const int width = form->width();
+  form->resize(width * 2, form->height());
+  QApplication::processEvents();
+  EXPECT_EQ(tree->columnWidth(fcCode), before * 2);
+  form->resize(width, form->height());
+  QApplication::processEvents();
+  EXPECT_EQ(tree->columnWidth(fcCode), before);
+}
+
+TEST_F(ListWindowTest, PopupOffersTheCellTextAndReportsItsItems) {
+  TvtForm& form = Shared();
+  TGridView* tree = form.Tree();
+  QApplication::processEvents();
+  const QModelIndex cell = form.Binder()->Model()->index(0, fcName);
+  form.vtPopupPopup(tree->visualRect(cell).center());
+  const QString text = form.Binder()->GetCellText(form.Binder()->Model()->TableRowOf(0), fcName);
+  EXPECT_EQ(form.ActiveNode.Node, form.Binder()->Model()->TableRowOf(0));
+  QAction* copy = form.PopupMenu()->actions().back();
+  ASSERT_EQ(copy->data().toInt(), kCopyItemTag);
+  EXPECT_EQ(copy->toolTip(), text);
+  // Every item reaches the handler as itself; the copy entry runs no other command.
+  std::vector<QString> clicked;
+  form.OnPopupClick = [&](QAction* item) { clicked.push_back(item->objectName().isEmpty() ? item->toolTip() : item->objectName()); };
+  copy->trigger();
+  form.findChild<QAction*>(QStringLiteral("popup_edititem"))->trigger();
+  EXPECT_EQ(clicked, (std::vector<QString>{text, QStringLiteral("popup_edititem")}));
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("popup_add2"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+  // A second popup replaces the entry; one over no cell removes it.
+  form.vtPopupPopup(tree->visualRect(cell).center());
+  form.vtPopupPopup(QPoint(-5, -5));
+  EXPECT_NE(form.PopupMenu()->actions().back()->data().toInt(), kCopyItemTag);
+  form.OnPopupClick = nullptr;
+}
+
+TEST_F(ListWindowTest, ColumnDraggedToTheFrontTakesTheChecks) {
+  TvtForm& form = Shared();
+  QHeaderView* header = form.Tree()->header();
+  TGridModel* model = form.Binder()->Model();
+  header->moveSection(header->visualIndex(fcCode), 0);
+  EXPECT_EQ(model->CheckColumn(), fcCode);
+  EXPECT_EQ(form.Tree()->GridHeader()->CheckColumn(), fcCode);
+  EXPECT_TRUE(model->index(0, fcCode).data(Qt::CheckStateRole).isValid());
+  EXPECT_FALSE(model->index(0, fcName).data(Qt::CheckStateRole).isValid());
+  // A column moved elsewhere leaves them where they are.
+  header->moveSection(header->visualIndex(fcLink), 3);
+  EXPECT_EQ(model->CheckColumn(), fcCode);
+  header->moveSection(header->visualIndex(fcName), 0);
+  EXPECT_EQ(model->CheckColumn(), fcName);
+}
+
+TEST_F(ListWindowTest, DragStateFollowsTheDrag) {
+  TVgWrap* wrap = Shared().Binder();
+  TGridView* tree = Shared().Tree();
+  wrap->SetEndDragHandler(true);
+  wrap->DragText = QStringLiteral("Lak\nbarva");
+  ASSERT_TRUE(tree->DragPicture);
+  const TVTDragObject* picture = tree->DragPicture();
+  ASSERT_EQ(picture, wrap->DragObject());
+  EXPECT_EQ(picture->Text(), wrap->DragText);
+  EXPECT_EQ(picture->HotSpot(), QPoint(10, 70));
+  EXPECT_TRUE(picture->CopyMode());
+  wrap->SetDropAllowed(false);
+  EXPECT_FALSE(wrap->CopyModeState);
+  EXPECT_FALSE(picture->CopyMode());
+  tree->EndDrag();
+  EXPECT_EQ(wrap->DragObject(), nullptr);
+  EXPECT_TRUE(wrap->CopyModeState);
+  wrap->SetEndDragHandler(false);
+  EXPECT_FALSE(tree->DragPicture);
+  EXPECT_FALSE(tree->EndDrag);
+  tree->DragPicture = [wrap] { return wrap->BeginDrag(); };
+}
+
 TEST_F(ListWindowTest, HidesAndShowsRowsByID) {
   TvtForm* form = &Shared();
   TVgWrap* wrap = form->Binder();
@@ -295,6 +459,9 @@ TEST_F(ListWindowTest, LayoutIsRestoredPerTableAndState) {
     shared.StoreLayout();
   }
   auto form = Open();
+  // Without dialog hooks their commands stay disabled.
+  EXPECT_FALSE(form->findChild<QAbstractButton*>(QStringLiteral("btn_sortresult"))->isEnabled());
+  EXPECT_FALSE(form->findChild<QAbstractButton*>(QStringLiteral("btn_filter"))->isEnabled());
   QHeaderView* header = form->Tree()->header();
   EXPECT_EQ(header->visualIndex(fcName), 2);
   EXPECT_EQ(header->sectionSize(fcCode), 150);
@@ -371,21 +538,41 @@ TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
   EXPECT_EQ(wrap.RowCount(), 2);
 }
 
+// The window as the user sees it: pictograms, links, a fixed column, a
+// checked row and a highlighted search; the shared window in Czech, one
+// window in English from the seed texts.
 TEST_F(ListWindowTest, Screenshot) {
-  TvtForm* form = &Shared();
-  form->resize(760, 520);
-  form->show();
-  form->Tree()->header()->resizeSection(fcName, 230);
-  form->Tree()->header()->resizeSection(fcLink, 230);
-  form->Tree()->SetFixedCount(1);
-  Search(*form, QStringLiteral("zlutoucky kun"));
-  form->Binder()->SelectIndex(2);
-  form->Binder()->RequestCheck(form->Binder()->Model()->TableRowOf(1), Qt::Checked);
-  QApplication::processEvents();
-  form->Tree()->horizontalScrollBar()->setValue(60);
-  QApplication::processEvents();
-  const QString path = QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/list_window.png");
-  EXPECT_TRUE(form->grab().save(path));
+  auto pose = [](TvtForm& form, const QString& file) {
+    form.resize(760, 520);
+    form.show();
+    form.Tree()->header()->resizeSection(fcName, 230);
+    form.Tree()->header()->resizeSection(fcLink, 230);
+    form.Tree()->SetFixedCount(1);
+    Search(form, QStringLiteral("zlutoucky kun"));
+    form.Binder()->SelectIndex(2);
+    form.Binder()->RequestCheck(form.Binder()->Model()->TableRowOf(1), Qt::Checked);
+    QApplication::processEvents();
+    // Beside a fixed column the others scroll by whole columns.
+    form.Tree()->horizontalScrollBar()->setValue(60);
+    QApplication::processEvents();
+    EXPECT_EQ(form.Tree()->horizontalScrollBar()->value(), 90);
+    EXPECT_TRUE(form.grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') + file));
+  };
+  pose(Shared(), QStringLiteral("list_window.png"));
+
+  TGridFixture& fixture = TGridFixture::Get();
+  TSeedTables seeds("EN");
+  fixture.Tables().State().SetLanguage("EN");
+  fixture.SetCaptionLanguage("EN");
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  fixture.Tables().GetObject(ldTranslator)->MergeRows(SeedTranslatorRows("EN"), stamp, actions, false);
+  auto english = Open();
+  pose(*english, QStringLiteral("list_window_en.png"));
+  EXPECT_EQ(english->StatusText(2), QStringLiteral("Found: 2380"));
+  EXPECT_EQ(english->Binder()->Captions().front(), QStringLiteral("Name"));
+  fixture.SetCaptionLanguage("CZ");
+  fixture.Tables().State().SetLanguage("CZ");
 }
 
 }  // namespace

@@ -61,16 +61,20 @@ void Put(TBasicData* table, const std::string& rows) {
 
 }  // namespace
 
+std::string SeedTranslatorRows(const std::string& language) {
+  json::array translator = SeedRows("translator.json", language);
+  for (const char* file : {"translator.ui.json", "translator.shell.json", "translator.listwindow.json"})
+    for (auto& row : SeedRows(file, language)) translator.push_back(row);
+  return json::serialize(translator);
+}
+
 TSeedTables::TSeedTables(const std::string& language, const std::string& extra) {
   state_.SetLanguage(language);
   tables_ = std::make_unique<TAllData>(state_);
   tables_->StoreOpened = true;
   tables_->AddTable(ldTranslator);
   tables_->AddTable(ldInfo);
-  json::array translator = SeedRows("translator.json", language);
-  for (const char* file : {"translator.ui.json", "translator.shell.json"})
-    for (auto& row : SeedRows(file, language)) translator.push_back(row);
-  Put(Translator(), json::serialize(translator));
+  Put(Translator(), SeedTranslatorRows(language));
   json::array info = SeedRows("info.json", language);
   for (const char* file : {"info.themes.json", "info.links.json"})
     for (auto& row : SeedRows(file, language)) info.push_back(row);

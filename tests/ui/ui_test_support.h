@@ -31,6 +31,9 @@ class TSeedTables {
   std::unique_ptr<TAllData> tables_;
 };
 
+// The translation seed rows of a language (a JSON array of {"id","data"}).
+std::string SeedTranslatorRows(const std::string& language);
+
 // Runs action on the modal dialog as soon as one is shown (checked every few ms).
 void WhenModalShows(std::function<void(QWidget* dialog)> action);
 // Presses a key on the widget that has the focus in the dialog.
