@@ -68,7 +68,7 @@ TSeedTables::TSeedTables(const std::string& language, const std::string& extra) 
   tables_->AddTable(ldTranslator);
   tables_->AddTable(ldInfo);
   json::array translator = SeedRows("translator.json", language);
-  for (const char* file : {"translator.ui.json", "translator.shell.json"})
+  for (const char* file : {"translator.ui.json", "translator.shell.json", "translator.lists.json"})
     for (auto& row : SeedRows(file, language)) translator.push_back(row);
   Put(Translator(), json::serialize(translator));
   json::array info = SeedRows("info.json", language);
@@ -82,6 +82,11 @@ TSeedTables::~TSeedTables() { SetUiTables(nullptr); }
 
 TBasicData* TSeedTables::Translator() const { return tables_->GetObject(ldTranslator); }
 void TSeedTables::PutTranslator(const std::string& rows) { Put(Translator(), rows); }
+
+void TSeedTables::PutSeedFile(LoadData table, const std::string& file) {
+  if (!tables_->GetObject(table)) tables_->AddTable(table);
+  Put(tables_->GetObject(table), json::serialize(SeedRows(file, state_.GetLanguage())));
+}
 
 void WhenModalShows(std::function<void(QWidget*)> action) {
   auto* timer = new QTimer();

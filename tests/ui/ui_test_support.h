@@ -23,6 +23,8 @@ class TSeedTables {
   TBasicData* Translator() const;
   // Adds rows to the translation table.
   void PutTranslator(const std::string& rows);
+  // Adds the table when missing and puts the seed file's rows into it.
+  void PutSeedFile(LoadData table, const std::string& file);
 
  private:
   tState state_;
