@@ -63,7 +63,8 @@ void Put(TBasicData* table, const std::string& rows) {
 
 std::string SeedTranslatorRows(const std::string& language) {
   json::array translator = SeedRows("translator.json", language);
-  for (const char* file : {"translator.ui.json", "translator.shell.json", "translator.listwindow.json"})
+  for (const char* file : {"translator.ui.json", "translator.shell.json", "translator.listwindow.json",
+                           "translator.lists.json"})
     for (auto& row : SeedRows(file, language)) translator.push_back(row);
   return json::serialize(translator);
 }
@@ -88,6 +89,11 @@ TSeedTables::~TSeedTables() { SetUiTables(nullptr); }
 TBasicData* TSeedTables::Translator() const { return tables_->GetObject(ldTranslator); }
 void TSeedTables::PutTranslator(const std::string& rows) { Put(Translator(), rows); }
 void TSeedTables::PutInfo(const std::string& rows) { Put(tables_->GetObject(ldInfo), rows); }
+
+void TSeedTables::PutSeedFile(LoadData table, const std::string& file) {
+  if (!tables_->GetObject(table)) tables_->AddTable(table);
+  Put(tables_->GetObject(table), json::serialize(SeedRows(file, state_.GetLanguage())));
+}
 
 void WhenModalShows(std::function<void(QWidget*)> action) {
   auto* timer = new QTimer();

@@ -25,6 +25,8 @@ class TSeedTables {
   void PutTranslator(const std::string& rows);
   // Adds rows to the info table.
   void PutInfo(const std::string& rows);
+  // Adds the table when missing and puts the seed file's rows into it.
+  void PutSeedFile(LoadData table, const std::string& file);
 
  private:
   tState state_;

@@ -1,0 +1,102 @@
+// TvtEditForm: the generic register list. A list window that adds, edits,
+// copies and deletes records with the editor that fits the table, checks
+// rows to hand them back, orders the checked rows, filters the rows and
+// shows a row's file or the table's history. Writes ask for the edit
+// right; supplied rows of two-schema tables are refused. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/filter_rules.h"
+#include "ui/list_window.h"
+
+class TAdvFilterForm;
+class TBasicData;
+class TSQLTolvaTableDB;
+
+// Option bits of an editable list.
+enum TEditListOption : std::uint16_t {
+  eoEditStrip = 0x0001, eoCheckMode = 0x0002, eoHistory = 0x0004, eoOnlyAdd = 0x0008, eoOnlyDelete = 0x0010,
+  eoOnlyEdit = 0x0020, eoMultiCheck = 0x0040, eoSingleCheck = 0x0080, eoNoCopy = 0x0100, eoShowFile = 0x0200,
+  eoNoEditStrip = 0x0400, eoNoExport = 0x0800, eoClearFixedFilter = 0x1000, eoOkCancel = 0x2000,
+  eoFilter = 0x4000,
+};
+
+// The generic editor's flags for a table kind.
+std::uint16_t EditorFlagsFor(LoadData kind, std::uint16_t queryOptions);
+// The usage lines of a "findinfiles" answer (at most 8, then "... (n)");
+// nothing when the answer does not read.
+std::optional<std::string> UsageOfFindAnswer(std::string_view answer);
+
+// What opens the editors, set by the program (the edit-form pool).
+struct TRecordEditorCall {
+  QWidget* owner = nullptr;
+  std::uint16_t flags = 0;
+  TBasicData* table = nullptr;
+  QString caption;
+  std::string schema;
+  std::int64_t id = -1;   // -1: a new record
+  std::string command;    // the control that asked ("btn_add", "btn_edt", "btn_function", "btn_merge")
+};
+struct TEditListHooks {
+  // Shows the record's editor; true when it was closed with Ok.
+  std::function<bool(const TRecordEditorCall&)> editRecord;
+  // Copies the record (the copy dialog of the table).
+  std::function<void(TBasicData* table, std::int64_t id, QWidget* owner)> copyRecord;
+  // The "findinfiles" answer for a record (kind word "items" or "bl"); empty when none came.
+  std::function<std::string(const std::string& kindWord, const std::string& schema, std::int64_t id)> findInFiles;
+  // Applies the table's filter rules to the list's grid.
+  std::function<void(TBasicData* table, const TFilterRecords& rules)> applyFilters;
+};
+TEditListHooks& EditListHooks();
+
+class TvtEditForm : public TvtForm {
+  Q_OBJECT
+ public:
+  TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
+              std::uint16_t options);
+  ~TvtEditForm() override;
+
+  std::uint16_t Options() const { return options_; }
+  std::function<void(QObject* sender)> OnRecordChanged;
+  // Wait state of a deletion check: 1 waiting, 0 answer, 2 cancelled, 3 failed, 4 only workplace.
+  int WaitState = 0;
+  bool Busy() const { return busy_; }
+  const TFilterRecords& FilterRules() const { return filterRules_; }
+
+  void EditRecord(QObject* sender);
+  void CopyRecord();
+  void DeleteRecord(QObject* sender);
+  // Usage texts of the record; the outcome in WaitState.
+  void IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id);
+  void SetCheckedTable(TSQLTolvaTableDB* table);
+  void ApplyCheckedTable();
+  void FilterClick();
+  void OrderChecked();
+  void ShowFilterProgress(int value, int total);
+  void PopupCommand(int index);
+  void NodeDblClick();
+  // The dialogs this list opens are shown through this (tests answer them).
+  std::function<int(TAdvFilterForm&)> RunFilterDialog;
+
+ private:
+  QWidget* Button(const char* name) const;
+  std::string SchemaOfRow(std::int64_t id) const;
+  // A supplied row of a two-schema table: error 64 shown, true.
+  bool RefuseSuppliedRow(std::int64_t id) const;
+  bool HasEditRight();
+  std::int64_t SelectedID() const;
+  int ShowDialog(TAdvFilterForm& dialog);
+
+  TBasicData* data_;
+  TSQLTolvaTableDB* checkedTable_;
+  std::uint16_t queryOptions_;
+  std::uint16_t options_;
+  TFilterRecords filterRules_;
+  bool busy_ = false;
+  bool filterBusy_ = false;
+};

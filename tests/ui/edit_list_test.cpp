@@ -1,0 +1,270 @@
+// The editable list on a small two-schema table: which commands its options
+// show, the edit right asked by every write, supplied rows refused, the
+// filter and order dialogs it opens, the usage lines of a deletion check
+// and the one-letter list marks.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <boost/json.hpp>
+#include <random>
+
+#include "foundation/error_presenter.h"
+#include "foundation/tolva_exception.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "ui/adv_filter_form.h"
+#include "ui/edit_btn.h"
+#include "ui/edit_list_window.h"
+#include "ui/filter_panel.h"
+#include "ui/filter_rule_logic.h"
+#include "ui/grid_binder.h"
+#include "ui/grid_model.h"
+#include "ui/label_panel.h"
+#include "ui/list_mark.h"
+#include "ui/message_dialogs.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class RecordingPresenter : public IErrorPresenter {
+ public:
+  int ShowTextMessage(const TErrorBox& box) override {
+    shown.push_back(box.message);
+    return 1;
+  }
+  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
+  void SendErrorReport(const ETolvaException&) override {}
+  std::vector<std::string> shown;
+};
+
+TColumnInfo Column(const char* field, const char* caption) {
+  TColumnInfo c;
+  c.FieldName = field;
+  c.Caption = caption;
+  c.Visible = true;
+  c.Width = 150;
+  return c;
+}
+
+class EditListTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetErrorPresenter(&presenter_);
+    seeds_ = std::make_unique<TSeedTables>("CZ");
+    TAllData& tables = seeds_->Tables();
+    for (LoadData ld : {ldLocalIni, ldView, ldProducer}) tables.AddTable(ld);
+    table_ = tables.GetObject(ldProducer);
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    table_->MergeRows(R"([{"id":1999999,"lang":"CZ","data":{"nazev":"Dodaný výrobce","kod":"D1"}},)"
+                      R"({"id":2000000,"lang":"CZ","data":{"nazev":"Vlastní výrobce","kod":"V1"}},)"
+                      R"({"id":2000001,"lang":"CZ","data":{"nazev":"Další výrobce","kod":"V2"}}])",
+                      stamp, actions, false);
+    TColumnsInfo cols = {Column("nazev", "Název"), Column("kod", "Kód")};
+    cols.front().Title = "Výrobci";
+    cols.front().TableFlag = true;
+    table_->SetColumnsInfo(cols);
+    SetRights({TUserRight::uRedit});
+    EditListHooks() = {};
+    EditListHooks().editRecord = [this](const TRecordEditorCall& call) {
+      calls.push_back(call);
+      return true;
+    };
+  }
+  void TearDown() override {
+    EditListHooks() = {};
+    seeds_.reset();
+    SetErrorPresenter(nullptr);
+  }
+  void SetRights(TUserRights rights) {
+    TUser& user = seeds_->Tables().State().User;
+    user.Active = true;
+    user.UserRights = rights;
+  }
+  std::unique_ptr<TvtEditForm> Open(std::uint16_t options) {
+    return std::unique_ptr<TvtEditForm>(MakeForm<TvtEditForm>(nullptr, table_, nullptr, 0, options));
+  }
+  static void Select(TvtEditForm& form, std::int64_t id) { form.Binder()->SelectNode(form.Binder()->NodeOfID(id)); }
+
+  RecordingPresenter presenter_;
+  std::unique_ptr<TSeedTables> seeds_;
+  TBasicData* table_ = nullptr;
+  std::vector<TRecordEditorCall> calls;
+};
+
+TEST_F(EditListTest, OptionsDecideTheCommandsShown) {
+  struct Case {
+    std::uint16_t options;
+    bool strip;
+    std::vector<bool> buttons;  // add, edit, delete, copy (in the strip and the popup)
+  };
+  const std::vector<Case> cases = {
+      {eoEditStrip, true, {true, true, true, true}},
+      {eoEditStrip | eoOnlyAdd, true, {true, false, false, false}},
+      {eoEditStrip | eoOnlyDelete | eoOnlyEdit, true, {false, true, true, false}},
+      {eoEditStrip | eoNoCopy, true, {true, true, true, false}},
+      {eoEditStrip | eoNoEditStrip, false, {false, false, false, false}},
+      {0, false, {false, false, false, false}},
+  };
+  const char* names[] = {"btn_add", "btn_edt", "btn_del", "btn_copy"};
+  const int popup[] = {0, 2, 4, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    auto form = Open(c.options);
+    ASSERT_TRUE(form->CreateOK());
+    EXPECT_EQ(!form->findChild<QWidget*>(QStringLiteral("PanelEdit"))->isHidden(), c.strip);
+    const QList<QAction*> items = form->findChild<QMenu*>(QStringLiteral("vtPopup"))->actions();
+    for (int i = 0; i < 4; ++i) {
+      if (c.strip) EXPECT_EQ(!form->findChild<QWidget*>(QLatin1String(names[i]))->isHidden(), c.buttons[i]) << names[i];
+      EXPECT_EQ(items[popup[i]]->isVisible(), c.buttons[i]) << names[i];
+    }
+    EXPECT_FALSE(items.back()->isVisible());  // "select" only in check mode
+  }
+  // One checked row with $0080 even though the table allows several; $0040 several.
+  EXPECT_FALSE(Open(eoCheckMode | eoSingleCheck)->Binder()->MultiCheck);
+  EXPECT_TRUE(Open(eoCheckMode | eoMultiCheck)->Binder()->MultiCheck);
+  EXPECT_NE(Open(eoFilter)->findChild<QPushButton*>(QStringLiteral("btn_filter2")), nullptr);
+  EXPECT_EQ(Open(0)->findChild<QPushButton*>(QStringLiteral("btn_filter2")), nullptr);
+}
+
+TEST_F(EditListTest, WritesAskForTheEditRightAndRefuseSuppliedRows) {
+  auto form = Open(eoEditStrip);
+  QObject* edit = form->findChild<QObject*>(QStringLiteral("btn_edt"));
+  QObject* add = form->findChild<QObject*>(QStringLiteral("btn_add"));
+  int copies = 0;
+  EditListHooks().copyRecord = [&copies](TBasicData*, std::int64_t, QWidget*) { ++copies; };
+
+  // Without the right nothing opens, each command says why.
+  SetRights({TUserRight::urReport});
+  Select(*form, 2000000);
+  form->EditRecord(add);
+  form->EditRecord(edit);
+  form->CopyRecord();
+  form->DeleteRecord(nullptr);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(copies, 0);
+  EXPECT_EQ(presenter_.shown.size(), 4u);
+
+  SetRights({TUserRight::uRedit});
+  presenter_.shown.clear();
+  struct Case {
+    std::int64_t selected;
+    QObject* sender;
+    bool opens;
+    std::int64_t id;
+  };
+  for (const Case& c : {Case{1999999, edit, false, 0}, Case{2000000, edit, true, 2000000},
+                        Case{1999999, add, true, -1}}) {
+    SCOPED_TRACE(c.selected);
+    calls.clear();
+    presenter_.shown.clear();
+    Select(*form, c.selected);
+    form->EditRecord(c.sender);
+    ASSERT_EQ(calls.size(), c.opens ? 1u : 0u);
+    EXPECT_EQ(presenter_.shown.size(), c.opens ? 0u : 1u);  // error 64
+    if (c.opens) {
+      EXPECT_EQ(calls.front().id, c.id);
+      EXPECT_EQ(calls.front().table, table_);
+    }
+  }
+  // A supplied row cannot be deleted either.
+  presenter_.shown.clear();
+  Select(*form, 1999999);
+  form->DeleteRecord(nullptr);
+  EXPECT_EQ(presenter_.shown.size(), 1u);
+  Select(*form, 2000001);
+  form->CopyRecord();
+  EXPECT_EQ(copies, 1);
+  EXPECT_FALSE(form->Busy());
+}
+
+TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {
+  auto form = Open(eoFilter | eoCheckMode | eoMultiCheck);
+  TFilterRecords applied;
+  EditListHooks().applyFilters = [&applied](TBasicData*, const TFilterRecords& rules) { applied = rules; };
+  form->RunFilterDialog = [](TAdvFilterForm& dialog) {
+    QFrame* row = dialog.Panel()->RowsByTop().front();
+    QComboBox* column = dialog.Panel()->RowCombo(row, ftColumn);
+    column->setCurrentIndex(column->findText(QStringLiteral("Název")));
+    qobject_cast<TEditBtn*>(TFilterPanel::RowControl(row, ftValue))->setText(QStringLiteral("vlastní"));
+    dialog.OkClick();
+    return dialog.ModalResult();
+  };
+  form->FilterClick();
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied.front().Text, "vlastni");
+  auto* strip = form->findChild<TLabelPanel*>(QStringLiteral("PanelFilter"));
+  EXPECT_FALSE(strip->isHidden());
+  EXPECT_EQ(strip->text(), QStringLiteral("Filtr: Název obsahuje \"vlastní\""));
+
+  // Ordering needs two checked rows; the dialog's order becomes the binder's.
+  TVgWrap* wrap = form->Binder();
+  int opened = 0;
+  form->RunFilterDialog = [&opened](TAdvFilterForm& dialog) {
+    ++opened;
+    TFilterPanel* panel = dialog.Panel();
+    panel->SetDragRow(panel->RowsByTop().front());
+    panel->RowDragDrop(panel->RowsByTop().back()->geometry().bottom() + 5);
+    dialog.OkClick();
+    return dialog.ModalResult();
+  };
+  wrap->RequestCheck(wrap->NodeOfID(2000000), Qt::Checked);
+  form->OrderChecked();
+  EXPECT_EQ(opened, 0);
+  wrap->RequestCheck(wrap->NodeOfID(2000001), Qt::Checked);
+  std::vector<std::int64_t> before;
+  form->VTGetValues()->GetIDs(before);
+  ASSERT_EQ(before.size(), 2u);
+  form->OrderChecked();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(wrap->CheckedOrder, (std::vector<std::int64_t>{before[1], before[0]}));
+}
+
+TEST(EditListLogic, UsageLinesOfADeletionCheck) {
+  std::string data = "[";
+  for (int i = 1; i <= 12; ++i) data += std::string(i > 1 ? "," : "") + R"({"n":"Soubor )" + std::to_string(i) + R"(","prod_id":"P)" + std::to_string(i) + "\"}";
+  data += "]";
+  boost::json::object answer{{"Count", 12}, {"Data", data}};
+  const auto usage = UsageOfFindAnswer("[" + boost::json::serialize(answer) + "]");
+  ASSERT_TRUE(usage);
+  EXPECT_EQ(usage->rfind("Soubor 1, P1\n", 0), 0u);
+  EXPECT_NE(usage->find("Soubor 8, P8\n... (4)"), std::string::npos);
+  EXPECT_EQ(usage->find("Soubor 9"), std::string::npos);
+  EXPECT_EQ(UsageOfFindAnswer(R"({"Count":0})"), std::string());
+  EXPECT_FALSE(UsageOfFindAnswer("not json"));
+  EXPECT_EQ(EditorFlagsFor(ldLegislativa, 0), 33);
+  EXPECT_EQ(EditorFlagsFor(ldMSDSMixture, 0x80), 128);
+  EXPECT_EQ(EditorFlagsFor(ldProducer, 0), 0);
+}
+
+TEST(EditListLogic, ListMarksAreFreeAndGiveUpWhenAllAreTaken) {
+  std::mt19937 engine(7);
+  const auto draw = [&engine](int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine); };
+  std::vector<std::string> upper, lower;
+  for (char c = 'A'; c <= 'Z'; ++c)
+    if (c != 'Q' && c != 'C' && c != 'D') upper.push_back(std::string(1, c));
+  for (char c = 'a'; c <= 'z'; ++c) lower.push_back(std::string(1, c));
+  for (char c = '0'; c <= '9'; ++c)
+    if (c != '7') lower.push_back(std::string(1, c));
+  for (int i = 0; i < 20; ++i) {
+    // "C" and "D" name list kinds: never given out even when free.
+    EXPECT_EQ(GenerateListMark(true, upper, draw), "Q");
+    EXPECT_EQ(GenerateListMark(false, lower, draw), "7");
+  }
+  upper.push_back("Q");
+  lower.push_back("7");
+  for (bool upperCase : {true, false}) {
+    try {
+      GenerateListMark(upperCase, upperCase ? upper : lower, draw);
+      ADD_FAILURE() << "no mark is free";
+    } catch (const ETolvaException& e) {
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_invalid_value));
+    }
+  }
+}
+
+}  // namespace

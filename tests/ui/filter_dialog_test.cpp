@@ -1,0 +1,394 @@
+// The sort, view, filter and order dialog: what each mode turns its rows
+// into, typed numbers with either separator and their refusal, the column
+// lists of several rows, removing and dragging rows, and the pure rules
+// behind them (filter kinds, offered operations, captions, presets).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <cmath>
+
+#include "foundation/error_presenter.h"
+#include "foundation/tolva_exception.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "ui/adv_filter_form.h"
+#include "ui/date_edit.h"
+#include "ui/edit_btn.h"
+#include "ui/filter_panel.h"
+#include "ui/filter_rule_logic.h"
+#include "ui/grid_compare.h"
+#include "ui/message_dialogs.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class RecordingPresenter : public IErrorPresenter {
+ public:
+  int ShowTextMessage(const TErrorBox& box) override {
+    shown.push_back(box.message);
+    return 1;
+  }
+  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
+  void SendErrorReport(const ETolvaException&) override {}
+  std::vector<std::string> shown;
+};
+
+TColumnInfo Column(const char* field, const char* caption, std::uint8_t typeCode, bool visible = true) {
+  TColumnInfo c;
+  c.FieldName = field;
+  c.Caption = caption;
+  c.TypeCode = typeCode;
+  c.Visible = visible;
+  c.Width = 100;
+  return c;
+}
+
+// A table of five columns: text, number, date, yes/no and a hidden text.
+class FilterDialogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetErrorPresenter(&presenter_);
+    seeds_ = std::make_unique<TSeedTables>("CZ");
+    seeds_->Tables().AddTable(ldProducer);
+    table_ = seeds_->Tables().GetObject(ldProducer);
+    table_->SetColumnsInfo({Column("nazev", "Název", 0), Column("pocet", "Počet", 4), Column("datum", "Datum", 9),
+                            Column("aktivni", "Aktivní", 5), Column("poznamka", "Poznámka", 0, false)});
+  }
+  void TearDown() override {
+    seeds_.reset();
+    SetErrorPresenter(nullptr);
+  }
+
+  std::unique_ptr<TAdvFilterForm> Open(int mode, const TAdvFilterArg& arg = {}) {
+    return std::unique_ptr<TAdvFilterForm>(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, mode, table_));
+  }
+  // Fills the rows (adding rows as needed): column caption, second item value, value text.
+  struct TRowInput {
+    const char* column;
+    int second;
+    const char* value;
+  };
+  static void Fill(TAdvFilterForm& form, const std::vector<TRowInput>& inputs) {
+    TFilterPanel* panel = form.Panel();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      std::vector<QFrame*> rows = panel->RowsByTop();
+      if (i >= rows.size()) {
+        panel->AddRowClick(TFilterPanel::RowControl(rows.back(), ftAdd));
+        rows = panel->RowsByTop();
+      }
+      QFrame* row = rows[i];
+      QComboBox* column = panel->RowCombo(row, ftColumn);
+      if (!inputs[i].column) continue;
+      column->setCurrentIndex(column->findText(QString::fromUtf8(inputs[i].column)));
+      ASSERT_GE(column->currentIndex(), 0) << inputs[i].column;
+      ASSERT_TRUE(TFilterPanel::SelectByValue(panel->RowCombo(row, ftOperation), inputs[i].second))
+          << inputs[i].column << " " << inputs[i].second;
+      QWidget* value = TFilterPanel::RowControl(row, ftValue);
+      if (auto* edit = qobject_cast<TEditBtn*>(value)) edit->setText(QString::fromUtf8(inputs[i].value));
+      if (auto* date = qobject_cast<TDateEdit*>(value)) date->setDate(QDate::fromString(inputs[i].value, Qt::ISODate));
+    }
+  }
+
+  RecordingPresenter presenter_;
+  std::unique_ptr<TSeedTables> seeds_;
+  TBasicData* table_ = nullptr;
+};
+
+TEST(FilterRuleLogic, KindsOperationsAndSortTypesFollowTheColumn) {
+  struct Case {
+    TColumnInfo def;
+    int value;
+    LoadData table;
+    std::uint8_t kind;
+    std::vector<int> operations;
+    std::vector<int> sortTypes;
+  };
+  const std::vector<Case> cases = {
+      {Column("nazev", "", 0), 0, ldProducer, fkText, {0, 1, 4, 5, 2, 3}, {soString, soHP, soKod}},
+      {Column("pocet", "", 4), 0, ldProducer, fkNumber, {6, 7, 8, 9, 2, 3}, {soMFloat, soInt}},
+      {Column("datum", "", 9), 0, ldProducer, fkDate, {6, 7, 8}, {soDate}},
+      {Column("aktivni", "", 5), 0, ldProducer, fkYesNo, {4, 5}, {soString, soHP, soKod}},
+      {Column("dodavatel", "", 3), 0, ldProducer, fkLookup, {4, 5}, {soString, soHP, soKod}},
+      {Column("datum_bl", "", 0), 0, ldProducer, fkText, {0, 1, 4, 5, 2, 3}, {soDate}},
+      {Column("rsp", "", kComputedTypeCode), 0, ldProducer, fkAmount, {6, 7, 8, 9, 2, 3}, {soMFloat, soInt}},
+      {Column("x", "", 0), kPseudoColumn, ldMSDS, fkMarked, {10, 11}, {soString, soHP, soKod}},
+      {Column("x", "", 0), kPseudoColumn + 3, ldMSDS, fkSubstance, {14}, {soString, soHP, soKod}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.def.FieldName + " " + std::to_string(c.value));
+    const std::uint8_t kind = FilterKind(&c.def, c.value, c.table);
+    EXPECT_EQ(kind, c.kind);
+    std::vector<int> operations, sortTypes;
+    for (const auto& item : OperationsFor(kind)) operations.push_back(item.value);
+    for (const auto& item : SortTypesFor(&c.def)) sortTypes.push_back(item.value);
+    EXPECT_EQ(operations, c.operations);
+    EXPECT_EQ(sortTypes, c.sortTypes);
+  }
+  // A column without a definition counts as text.
+  EXPECT_EQ(FilterKind(nullptr, 3, ldProducer), fkText);
+}
+
+TEST(FilterRuleLogic, TypedNumbersReadWithEitherSeparator) {
+  struct Case {
+    const char* text;
+    std::optional<double> number;
+    std::optional<std::pair<double, double>> range;
+  };
+  const std::vector<Case> cases = {
+      {"1,5", 1.5, std::make_pair(1.5, 1.5)},
+      {" 2.25 ", 2.25, std::make_pair(2.25, 2.25)},
+      {"-3", -3.0, std::make_pair(-3.0, -3.0)},
+      {"1-5", std::nullopt, std::make_pair(1.0, 5.0)},
+      {"1,5 - 2.5", std::nullopt, std::make_pair(1.5, 2.5)},
+      {"-5--1", std::nullopt, std::make_pair(-5.0, -1.0)},
+      {"abc", std::nullopt, std::nullopt},
+      {"1-x", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadTypedNumber(c.text), c.number);
+    EXPECT_EQ(ReadTypedRange(c.text), c.range);
+  }
+}
+
+TEST(FilterRuleLogic, CaptionsQuotesAndPresets) {
+  TFilterRecord r;
+  r.Active = true;
+  r.ColumnCaption = "Počet";
+  r.Kind = fkNumber;
+  r.Operator = foInRange;
+  r.Classes = "1-5";
+  EXPECT_EQ(FilterCaption(r, "v rozmezí"), "Počet \u220A \"1-5\"");
+  r.Kind = fkLookup;
+  r.Operator = foOneOf;
+  r.Classes = R"(["GHS 01","GHS 02"])";
+  EXPECT_EQ(FilterCaption(r, "je jedním z"), "Počet je jedním z \"GHS 01, GHS 02\"");
+  r.Kind = fkMarked;
+  EXPECT_EQ(FilterCaption(r, "označené"), "označené Počet");
+  r.Kind = fkText;
+  r.Classes = "";  // a blank value leaves no empty quotes behind
+  EXPECT_EQ(FilterCaption(r, "je prázdné"), "Počet je prázdné");
+  r.Active = false;
+  EXPECT_EQ(FilterCaption(r, "x"), "");
+  EXPECT_EQ(QuoteValue("  "), "");
+  EXPECT_EQ(PresetToJSON("[1,2]"), "[1,2]");
+  EXPECT_EQ(PresetToJSON("3, 4"), "[3,4]");
+  EXPECT_EQ(PresetToJSON("GHS01, GHS02"), R"(["GHS01","GHS02"])");
+  TColViewItems view(2);
+  view[0].FieldName = "datum_bl";
+  view[0].SortType = soDate;
+  view[1].FieldName = "rsp";
+  view[1].Sum = true;
+  view[1].SortType = soMFloat;
+  EXPECT_EQ(ViewColumnsJSON(view), R"([["datum_bl",0,0,2,0],["rsp",0,1,7,0]])");
+}
+
+TEST_F(FilterDialogTest, FilterModeBuildsTheRulesOfItsRows) {
+  struct Case {
+    const char* name;
+    std::vector<TRowInput> rows;
+    std::vector<TFilterRecord> expected;  // Column, Kind, Operator, Number, Range, Text, Caption
+    int result;
+  };
+  const auto rule = [](int column, std::uint8_t kind, std::uint8_t op, double number, double low, double high,
+                       const char* text, const char* caption) {
+    TFilterRecord r;
+    r.Column = column;
+    r.Kind = kind;
+    r.Operator = op;
+    r.Number = number;
+    r.RangeLow = low;
+    r.RangeHigh = high;
+    r.Text = text;
+    r.Caption = caption;
+    return r;
+  };
+  // Columns of the filter dialog: all captions, valued by their place in the definitions.
+  const std::vector<Case> cases = {
+      {"text contains, folded", {{"Název", foContains, "Kůň"}}, {rule(0, fkText, foContains, 0, 0, 0, "kun", "Název obsahuje \"Kůň\"")}, mrOk},
+      {"comma number", {{"Počet", foEqual, "1,5"}}, {rule(1, fkNumber, foEqual, 1.5, 0, 0, "1,5", "Počet = \"1,5\"")}, mrOk},
+      {"point number", {{"Počet", foLess, "2.25"}}, {rule(1, fkNumber, foLess, 2.25, 0, 0, "2.25", "Počet < \"2.25\"")}, mrOk},
+      {"range", {{"Počet", foInRange, "1-5"}}, {rule(1, fkNumber, foInRange, 0, 1, 5, "1-5", "Počet \u220A \"1-5\"")}, mrOk},
+      {"yes/no without value", {{"Aktivní", foOneOf, ""}}, {rule(3, fkYesNo, foOneOf, 0, 0, 0, "", "Aktivní je jedním z")}, mrOk},
+      {"empty kept without value", {{"Název", foEmpty, ""}}, {rule(0, fkText, foEmpty, 0, 0, 0, "", "Název je prázdné")}, mrOk},
+      {"date", {{"Datum", foGreater, "2024-03-15"}}, {rule(2, fkDate, foGreater, 45366, 0, 0, "", "")}, mrOk},
+      {"empty value skipped", {{"Název", foContains, ""}}, {}, mrCancel},
+      {"no column chosen", {{nullptr, 0, ""}}, {}, mrCancel},
+      {"two rows in top order",
+       {{"Poznámka", foNotContains, "x"}, {"Počet", foGreater, "3"}},
+       {rule(4, fkText, foNotContains, 0, 0, 0, "x", "Poznámka neobsahuje \"x\""), rule(1, fkNumber, foGreater, 3, 0, 0, "3", "Počet > \"3\"")},
+       mrOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = Open(afFilter);
+    Fill(*form, c.rows);
+    form->OkClick();
+    EXPECT_EQ(form->ModalResult(), c.result);
+    ASSERT_EQ(form->FilterRules.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      const TFilterRecord& got = form->FilterRules[i];
+      const TFilterRecord& want = c.expected[i];
+      EXPECT_TRUE(got.Active);
+      EXPECT_EQ(got.Column, want.Column);
+      EXPECT_EQ(got.Kind, want.Kind);
+      EXPECT_EQ(got.Operator, want.Operator);
+      EXPECT_DOUBLE_EQ(got.Number, want.Number);
+      EXPECT_DOUBLE_EQ(got.RangeLow, want.RangeLow);
+      EXPECT_DOUBLE_EQ(got.RangeHigh, want.RangeHigh);
+      if (want.Kind != fkDate) {
+        EXPECT_EQ(got.Text, want.Text);
+        EXPECT_EQ(got.Caption, want.Caption);
+      }
+    }
+  }
+  EXPECT_TRUE(presenter_.shown.empty());
+}
+
+TEST_F(FilterDialogTest, UnreadableNumberIsRefusedAndKeepsTheRulesGiven) {
+  TAdvFilterArg arg;
+  TFilterRecord given;
+  given.Active = true;
+  given.Column = 0;
+  given.Caption = "Název obsahuje \"a\"";
+  arg.filterRules = {given};
+  for (const auto& [op, text] : std::vector<std::pair<int, const char*>>{{foEqual, "1,5x"}, {foInRange, "1-abc"}}) {
+    SCOPED_TRACE(text);
+    presenter_.shown.clear();
+    auto form = Open(afFilter, arg);
+    Fill(*form, {{"Počet", op, text}});
+    form->OkClick();
+    EXPECT_EQ(form->ModalResult(), 0);  // stays open
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_NE(presenter_.shown.front().find(text), std::string::npos);
+    ASSERT_EQ(form->FilterRules.size(), 1u);
+    EXPECT_EQ(form->FilterRules.front(), given);
+  }
+}
+
+TEST_F(FilterDialogTest, SortModeGivesTheChosenValuesInRowOrder) {
+  // Sort mode lists the visible columns only (the hidden "Poznámka" is not offered).
+  auto form = Open(afSort);
+  QComboBox* first = form->Panel()->RowCombo(form->Panel()->RowsByTop().front(), ftColumn);
+  EXPECT_EQ(first->findText(QStringLiteral("Poznámka")), -1);
+  Fill(*form, {{"Počet", soInt, ""}, {"Název", soKod, ""}});
+  form->Panel()->RowCombo(form->Panel()->RowsByTop()[0], ftValue)->setCurrentIndex(1);
+  form->OkClick();
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  ASSERT_EQ(form->SortRules.size(), 2u);
+  EXPECT_EQ(form->SortRules[0].column, 1);
+  EXPECT_EQ(form->SortRules[0].sortType, soInt);
+  EXPECT_EQ(form->SortRules[0].direction, 1);
+  EXPECT_EQ(form->SortRules[1].column, 0);
+  EXPECT_EQ(form->SortRules[1].sortType, soKod);
+  EXPECT_EQ(form->SortRules[1].direction, 0);
+
+  // No column chosen: the rules given stay; Ok only when some were given.
+  TAdvFilterArg arg;
+  arg.sortRules = {{2, 0, soDate}};
+  auto withRules = Open(afSort, arg);
+  withRules->OkClick();
+  EXPECT_EQ(withRules->ModalResult(), mrOk);
+  EXPECT_EQ(withRules->SortRules.size(), 1u);
+  auto without = Open(afSort);
+  without->OkClick();
+  EXPECT_EQ(without->ModalResult(), mrCancel);
+  // Restore rebuilds the rows from the rules given.
+  withRules->RestoreSortRows();
+  QFrame* row = withRules->Panel()->RowsByTop().front();
+  EXPECT_EQ(withRules->Panel()->RowCombo(row, ftColumn)->currentText(), QStringLiteral("Datum"));
+  EXPECT_EQ(TFilterPanel::SelectedValue(withRules->Panel()->RowCombo(row, ftOperation)), soDate);
+}
+
+TEST_F(FilterDialogTest, RowsOfferUnusedColumnsAndRemovedRowsGoAfterTheEvent) {
+  auto form = Open(afSort);  // four visible columns
+  TFilterPanel* panel = form->Panel();
+  Fill(*form, {{"Název", soString, ""}, {"Počet", soInt, ""}, {"Datum", soDate, ""}});
+  std::vector<QFrame*> rows = panel->RowsByTop();
+  ASSERT_EQ(rows.size(), 3u);
+  for (QFrame* r : rows) {
+    QComboBox* c = panel->RowCombo(r, ftColumn);
+    QStringList offered;
+    for (int i = 0; i < c->count(); ++i) offered << c->itemText(i);
+    // Its own column and the one nobody chose.
+    EXPECT_EQ(offered.size(), 2) << c->currentText().toStdString() << ": " << offered.join(',').toStdString();
+    EXPECT_TRUE(offered.contains(c->currentText()));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Aktivní")));
+  }
+  // The first row's remove button is never shown; the others' are.
+  EXPECT_FALSE(TFilterPanel::RowControl(rows[0], ftRemove)->isVisibleTo(rows[0]));
+  EXPECT_TRUE(TFilterPanel::RowControl(rows[1], ftRemove)->isVisibleTo(rows[1]));
+
+  // Removing the middle row closes the gap at once and frees its column; the
+  // frame itself goes once the click's event is over.
+  QPointer<QFrame> removed = rows[1];
+  panel->RemoveRowClick(TFilterPanel::RowControl(rows[1], ftRemove));
+  EXPECT_FALSE(removed.isNull());
+  EXPECT_FALSE(removed->isVisible());
+  rows = panel->RowsByTop();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->y(), 10);
+  EXPECT_EQ(rows[1]->y(), 71);
+  EXPECT_GE(panel->RowCombo(rows[0], ftColumn)->findText(QStringLiteral("Počet")), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(removed.isNull());
+
+  // With every column in a row the add buttons go.
+  Fill(*form, {{"Název", soString, ""}, {"Datum", soDate, ""}, {"Počet", soInt, ""}, {"Aktivní", soString, ""}});
+  for (QFrame* r : panel->RowsByTop()) EXPECT_FALSE(TFilterPanel::RowControl(r, ftAdd)->isVisibleTo(r));
+}
+
+TEST_F(FilterDialogTest, OrderModeListsTheRowsInTheirDraggedOrder) {
+  auto rows = TSQLTolvaTableDB::CreateForRows({"kod", "nazev"}, {11, 22, 33},
+                                              {{"A1", "Aceton"}, {"B2", std::nullopt}, {"C3", "Cín"}});
+  TAdvFilterArg arg;
+  arg.orderTable = rows.get();
+  auto form = Open(afOrder, arg);
+  TFilterPanel* panel = form->Panel();
+  ASSERT_EQ(panel->RowCount(), 3);
+  EXPECT_EQ(panel->RowsByTop()[0]->findChild<QLabel*>()->text(), QStringLiteral("A1 Aceton"));
+  EXPECT_EQ(panel->RowsByTop()[1]->findChild<QLabel*>()->text(), QStringLiteral("B2"));
+  // The first row dropped below the last; a drop over another row is refused.
+  QFrame* first = panel->RowsByTop()[0];
+  panel->SetDragRow(first);
+  EXPECT_FALSE(panel->RowDragDrop(panel->RowsByTop()[1]->y() + 5));
+  EXPECT_TRUE(panel->RowDragDrop(panel->RowsByTop()[2]->geometry().bottom() + 5));
+  form->OkClick();
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  EXPECT_EQ(form->IDOrder, (std::vector<std::int64_t>{22, 33, 11}));
+}
+
+TEST_F(FilterDialogTest, ViewNameMustBeGivenAndUnique) {
+  seeds_->PutSeedFile(ldTableInfo, "tableinfo.json");
+  seeds_->Tables().AddTable(ldView);
+  TBasicData* views = seeds_->Tables().GetObject(ldView);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  views->MergeRows(R"([{"id":2000001,"data":{"n":"Sklad","cols":[["prod_id",0,0,6,0]]}},)"
+                   R"({"id":2000002,"data":{"n":"Nákup","cols":[]}}])",
+                   stamp, actions, false);
+  TAdvFilterArg arg;
+  arg.viewId = 2000001;
+  auto form = std::unique_ptr<TAdvFilterForm>(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, afView, nullptr));
+  ASSERT_NE(form->Panel()->NameEdit(), nullptr);
+  struct Case {
+    const char* name;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"  ", false}, Case{"Nákup", false}, Case{"Sklad", true}, Case{"Jiný", true},
+                        Case{"x'); drop table TSQLVIEW; --", true}}) {
+    SCOPED_TRACE(c.name);
+    presenter_.shown.clear();
+    form->Panel()->NameEdit()->setText(QString::fromUtf8(c.name));
+    EXPECT_EQ(form->CheckViewName(), c.accepted);
+    EXPECT_EQ(presenter_.shown.size(), c.accepted ? 0u : 1u);
+  }
+  EXPECT_EQ(views->Count(), 2);
+}
+
+}  // namespace
