@@ -93,7 +93,7 @@ TEST(Theme, AppliedByControlClassAndKind) {
       {"search edit", [] { return new TSearchEdit(); }, 0, t.Panel, {100, 15}},
       {"search edit frame", [] { return new TSearchEdit(); }, 0, t.GroupBox, {60, 0}},
       {"spin edit", [] { return new TSpinEdit(); }, 0, t.Panel, {10, 15}},
-      {"font selector arrow", [] { return new TOfficeFontSelector(); }, 0, t.ButtonReport, {110, 15}},
+      {"font selector button", [] { return new TOfficeFontSelector(); }, 0, t.ButtonReport, {105, 5}},
       {"font selector frame", [] { return new TOfficeFontSelector(); }, 0, t.Font, {40, 0}},
       {"html viewer", [] { return new THTMLViewer(); }, 0, t.Form, {10, 10}},
   };
