@@ -357,6 +357,7 @@ void TMainForm::BuildPages() {
 void TMainForm::BuildStatusBar() {
   auto* bar = new TFormStatusBar(this);
   bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->setMinimumHeight(22);  // room for the 16-pixel status pictures
   bar->AddPanel(20);  // 0: status picture and text
   for (int i = 1; i <= 6; ++i) bar->AddPanel(1);
   bar->AddPanel(0);   // 7: hints and progress
@@ -375,7 +376,8 @@ void TMainForm::BuildStatusBar() {
   statusImage_->setObjectName(QStringLiteral("StatusPicture"));
   statusImage_->setAlignment(Qt::AlignCenter);
   FormLayout()->addWidget(bar);
-  statusImage_->setGeometry(2, 0, 16, bar->sizeHint().height());
+  // From the top: the panel may reach below the bar's visible height.
+  statusImage_->setGeometry(2, 2, 16, 16);
   SetStatusPicture(0);
 }
 
@@ -636,7 +638,6 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
-  if (statusImage_) statusImage_->setGeometry(2, 0, 16, statusImage_->parentWidget()->height());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})
     if (auto* news = findChild<QWidget*>(QLatin1String(name))) news->setVisible(wide);
