@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <boost/json.hpp>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +48,7 @@
 #include "ui/theme_apply.h"
 #include "ui/theme_sheet.h"
 #include "ui/tolva_panel.h"
+#include "ui/window_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -97,9 +100,16 @@ TMainForm::TMainForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   BuildStatusBar();
   messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
   g_mainForm = this;
+  tick_ = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  lastEscapeTick_ = tick_();
+  qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
   metro_.reset();
   if (g_mainForm == this) g_mainForm = nullptr;
 }
@@ -350,6 +360,7 @@ void TMainForm::BuildPages() {
 void TMainForm::BuildStatusBar() {
   auto* bar = new TFormStatusBar(this);
   bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->setMinimumHeight(22);  // room for the 16-pixel status pictures
   bar->AddPanel(20);  // 0: status picture and text
   for (int i = 1; i <= 6; ++i) bar->AddPanel(1);
   bar->AddPanel(0);   // 7: hints and progress
@@ -368,7 +379,8 @@ void TMainForm::BuildStatusBar() {
   statusImage_->setObjectName(QStringLiteral("StatusPicture"));
   statusImage_->setAlignment(Qt::AlignCenter);
   FormLayout()->addWidget(bar);
-  statusImage_->setGeometry(2, 0, 16, bar->sizeHint().height());
+  // From the top: the panel may reach below the bar's visible height.
+  statusImage_->setGeometry(2, 2, 16, 16);
   SetStatusPicture(0);
 }
 
@@ -576,17 +588,45 @@ void TMainForm::FirstActivation() {
 
 // ---- keys and size
 
-void TMainForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && metro_) {
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // Only keys of this window while no dialog runs: a dialog's keys stay its own.
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !QApplication::activeModalWidget() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (AppKeyDown(key->key(), key->modifiers())) return true;
+  }
+  return TAdvToolBarFormPatched::eventFilter(watched, event);
+}
+
+bool TMainForm::AppKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (!metro_) return false;
+  if (key == Qt::Key_Escape) {
+    // A second Esc within 200 ms (a held or bouncing key) does nothing.
+    const std::int64_t now = tick_();
+    if (now - lastEscapeTick_ < 200) return true;
+    lastEscapeTick_ = now;
     if (metro_->PageIndex() == kPageSetup) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
       metro_->ShowPreviousPage();
+      QApplication::restoreOverrideCursor();
     } else if (metro_->PageIndex() == kPageData) {
       metro_->Files().CloseTab(-1);
     } else {
       close();
     }
-    return;
+    return true;
   }
+  if (metro_->PageIndex() == kPageData && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+    const bool shift = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (!shift && !ctrl) return false;
+    return StepTabSet(findChild<QWidget*>(QStringLiteral("TabSet")), shift ? -1 : 1);
+  }
+  return false;
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return;  // the program's key filter had it
   if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
     SettingsClick();
     return;
@@ -601,7 +641,6 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
-  if (statusImage_) statusImage_->setGeometry(2, 0, 16, statusImage_->parentWidget()->height());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})
     if (auto* news = findChild<QWidget*>(QLatin1String(name))) news->setVisible(wide);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QPointer>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/thread_progress.h"
@@ -62,6 +64,11 @@ class TMainForm : public TAdvToolBarFormPatched {
   TTolvaGlowButton* LoginButton() const { return loginButton_; }
   QMenu* LoginPopup() const { return loginPopup_; }
   bool ForcedClose() const { return forcedClose_; }
+  // The program's keys before any control sees them (Esc by page, Tab on the
+  // data page); true when the key was used.
+  bool AppKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // The millisecond clock of the Esc repeat guard.
+  void SetTickSource(std::function<std::int64_t()> tick) { tick_ = std::move(tick); }
   // Status texts after loading (the three fallbacks without the row).
   const QStringList& StatusTexts() const { return statusTexts_; }
   int StatusPicture() const { return statusPicture_; }
@@ -72,6 +79,7 @@ class TMainForm : public TAdvToolBarFormPatched {
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildTopBar();
@@ -101,6 +109,8 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool forcedClose_ = false;
   bool languageSwitching_ = false;
   bool closing_ = false;
+  std::function<std::int64_t()> tick_;
+  std::int64_t lastEscapeTick_ = 0;
 };
 
 // The main window while it exists.

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "shell/file_class.h"
 #include "shell/login_form.h"
@@ -81,9 +82,41 @@ TEST_F(MainWindow, StartsOnTheHomePageWithTheVersionCaption) {
   EXPECT_EQ(form->Metro()->PageIndex(), kPageSetup);
   EXPECT_FALSE(form->LoginButton()->isEnabled());
   EXPECT_FALSE(form->PanelStrip()->isVisible());
-  QTest::keyClick(form, Qt::Key_Escape);  // back to the previous page
+  form->SetTickSource([] { return std::int64_t{1} << 40; });  // long after the window was made
+  QTest::keyClick(form, Qt::Key_Escape);                      // back to the previous page
   EXPECT_EQ(form->Metro()->PageIndex(), kPageHome);
   EXPECT_TRUE(form->LoginButton()->isEnabled());
+}
+
+TEST_F(MainWindow, EscWithin200MsOfTheLastOneDoesNothing) {
+  std::int64_t now = std::int64_t{1} << 40;
+  form->SetTickSource([&now] { return now; });
+  // A close question, if one comes, is answered "no" and counted.
+  auto asked = std::make_shared<int>(0);
+  auto* answerNo = new QTimer(form);
+  answerNo->setInterval(5);
+  QObject::connect(answerNo, &QTimer::timeout, [asked] {
+    if (auto* query = qobject_cast<TTolvaQueryDialog*>(QApplication::activeModalWidget())) {
+      ++*asked;
+      query->getButton(kQueryFirstButton + 1)->click();
+    }
+  });
+  answerNo->start();
+  form->Metro()->ShowPage(kPageSetup);
+  struct Step {
+    std::int64_t after;
+    int page, questions;
+  };
+  // Settings: back to home; 199 ms later nothing; 200 ms later the close question.
+  for (const Step& step : {Step{0, kPageHome, 0}, Step{199, kPageHome, 0}, Step{200, kPageHome, 1}}) {
+    now += step.after;
+    EXPECT_TRUE(form->AppKeyDown(Qt::Key_Escape, {})) << step.after;
+    EXPECT_EQ(form->Metro()->PageIndex(), step.page) << step.after;
+    EXPECT_EQ(*asked, step.questions) << step.after;
+  }
+  EXPECT_TRUE(form->isVisible());
+  // Tab without Ctrl or Shift, and any Tab off the data page, is left to the controls.
+  EXPECT_FALSE(form->AppKeyDown(Qt::Key_Tab, Qt::ControlModifier));
 }
 
 TEST_F(MainWindow, StatusBarFollowsThePullStates) {
