@@ -545,8 +545,8 @@ TEST_F(ListWindowTest, Screenshot) {
   auto pose = [](TvtForm& form, const QString& file) {
     form.resize(760, 520);
     form.show();
-    form.Tree()->header()->resizeSection(fcName, 230);
-    form.Tree()->header()->resizeSection(fcLink, 230);
+    for (int c = 0; c < fcColumnCount; ++c)
+      form.Tree()->header()->resizeSection(c, c == fcName || c == fcLink ? 230 : 90);
     form.Tree()->SetFixedCount(1);
     Search(form, QStringLiteral("zlutoucky kun"));
     form.Binder()->SelectIndex(2);
@@ -555,7 +555,7 @@ TEST_F(ListWindowTest, Screenshot) {
     // Beside a fixed column the others scroll by whole columns.
     form.Tree()->horizontalScrollBar()->setValue(60);
     QApplication::processEvents();
-    EXPECT_EQ(form.Tree()->horizontalScrollBar()->value(), 90);
+    EXPECT_EQ(form.Tree()->horizontalScrollBar()->value(), form.Tree()->columnWidth(fcCode));
     EXPECT_TRUE(form.grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') + file));
   };
   pose(Shared(), QStringLiteral("list_window.png"));
