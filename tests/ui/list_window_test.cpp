@@ -267,6 +267,14 @@ TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
     press(k.button, k.key);
     EXPECT_EQ(tree->hasFocus(), k.toTree) << k.button->objectName().toStdString() << " " << k.key;
   }
+  // Close-only mode swaps Ok and Cancel for Close, and back.
+  auto* close = form->findChild<QPushButton*>(QStringLiteral("btn_close"));
+  for (bool closeOnly : {true, false}) {
+    form->SetCloseOnly(closeOnly);
+    EXPECT_EQ(close->isVisible(), closeOnly);
+    EXPECT_EQ(ok->isVisible(), !closeOnly);
+    EXPECT_EQ(cancel->isVisible(), !closeOnly);
+  }
   // A double click flips the row's check without the limit's veto.
   form->SetCheckLimit(0);
   const int row = model->TableRowOf(3);
