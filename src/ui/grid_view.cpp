@@ -255,6 +255,20 @@ void TGridView::resizeEvent(QResizeEvent* event) {
 void TGridView::updateGeometries() {
   QTreeView::updateGeometries();
   PlaceFixedView();
+  // Beside fixed columns the scroll range ends at a column edge, so the
+  // last scroll step does not leave a part of a column under them.
+  QScrollBar* bar = horizontalScrollBar();
+  if (!fixed_ || fixedCount_ == 0 || bar->maximum() <= 0) return;
+  const int fixedWidth = FixedWidth();
+  int end = bar->maximum();
+  int best = -1;
+  for (int visual = fixedCount_; visual < header()->count(); ++visual) {
+    const int logical = header()->logicalIndex(visual);
+    if (header()->isSectionHidden(logical)) continue;
+    const int edge = header()->sectionPosition(logical) - fixedWidth;
+    if (edge >= end && (best < 0 || edge < best)) best = edge;
+  }
+  if (best > end) bar->setRange(0, best);
 }
 
 void TGridView::scrollContentsBy(int dx, int dy) {

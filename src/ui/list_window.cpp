@@ -633,6 +633,22 @@ void TvtForm::keyPressEvent(QKeyEvent* event) {
   TAdvToolBarFormPatched::keyPressEvent(event);
 }
 
+void TvtForm::SetCloseOnly(bool closeOnly) {
+  if (closeOnly == closeOnly_) return;
+  closeOnly_ = closeOnly;
+  btn_ok_->setVisible(!closeOnly);
+  btn_cancel_->setVisible(!closeOnly);
+  btn_close_->setVisible(closeOnly);
+}
+
+void TvtForm::showEvent(QShowEvent* event) {
+  TAdvToolBarFormPatched::showEvent(event);
+  if (!firstActivation_) return;
+  firstActivation_ = false;
+  panelEdit_->setVisible(EditPanelWanted);
+  edt_search_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void TvtForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
   if (!wrap_ || !ScaleColumns || isMinimized()) return;

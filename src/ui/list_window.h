@@ -107,6 +107,11 @@ class TvtForm : public TAdvToolBarFormPatched {
 
   // Column widths follow the window's width.
   bool ScaleColumns = true;
+  // The edit strip is shown at the first activation.
+  bool EditPanelWanted = false;
+  // One Close button instead of Ok and Cancel.
+  void SetCloseOnly(bool closeOnly);
+  bool CloseOnly() const { return closeOnly_; }
   // Started (300 ms) by a descendant after a double click opened a row; when
   // it fires, the search edit has the focus again.
   QTimer* DoubleClickTimer() const { return dblclicktimer_; }
@@ -135,6 +140,7 @@ class TvtForm : public TAdvToolBarFormPatched {
   virtual void vtNodeDblClick(int tableRow);
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -164,6 +170,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   bool createOK_ = false;
   bool dataReady_ = true;
   bool destroying_ = false;
+  bool closeOnly_ = false;
+  bool firstActivation_ = true;
   int scaleWidth_ = 0;  // the width the column widths were made for
 
   TLabelPanel* panelTop_ = nullptr;

@@ -267,6 +267,14 @@ TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
     press(k.button, k.key);
     EXPECT_EQ(tree->hasFocus(), k.toTree) << k.button->objectName().toStdString() << " " << k.key;
   }
+  // Close-only mode swaps Ok and Cancel for Close, and back.
+  auto* close = form->findChild<QPushButton*>(QStringLiteral("btn_close"));
+  for (bool closeOnly : {true, false}) {
+    form->SetCloseOnly(closeOnly);
+    EXPECT_EQ(close->isVisible(), closeOnly);
+    EXPECT_EQ(ok->isVisible(), !closeOnly);
+    EXPECT_EQ(cancel->isVisible(), !closeOnly);
+  }
   // A double click flips the row's check without the limit's veto.
   form->SetCheckLimit(0);
   const int row = model->TableRowOf(3);
@@ -545,8 +553,8 @@ TEST_F(ListWindowTest, Screenshot) {
   auto pose = [](TvtForm& form, const QString& file) {
     form.resize(760, 520);
     form.show();
-    form.Tree()->header()->resizeSection(fcName, 230);
-    form.Tree()->header()->resizeSection(fcLink, 230);
+    for (int c = 0; c < fcColumnCount; ++c)
+      form.Tree()->header()->resizeSection(c, c == fcName || c == fcLink ? 230 : 90);
     form.Tree()->SetFixedCount(1);
     Search(form, QStringLiteral("zlutoucky kun"));
     form.Binder()->SelectIndex(2);
@@ -555,7 +563,7 @@ TEST_F(ListWindowTest, Screenshot) {
     // Beside a fixed column the others scroll by whole columns.
     form.Tree()->horizontalScrollBar()->setValue(60);
     QApplication::processEvents();
-    EXPECT_EQ(form.Tree()->horizontalScrollBar()->value(), 90);
+    EXPECT_EQ(form.Tree()->horizontalScrollBar()->value(), form.Tree()->columnWidth(fcCode));
     EXPECT_TRUE(form.grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') + file));
   };
   pose(Shared(), QStringLiteral("list_window.png"));
