@@ -148,6 +148,8 @@ class TVgWrap : public QObject, public TGridBinding {
   void SetRowQuery(std::optional<TGridRowQuery> query);
   std::optional<TGridRowQuery> RowQuery() const override;
   void MergeRows(const TSQLTolvaTableDB& rows) override;
+  // The table's filter rules (grid_filters.cpp).
+  void ApplyFilterRules(TVisualData& table) override;
 
   // --- owner callbacks
   TCountChanged OnCountChanged;
