@@ -74,6 +74,11 @@ TEST_F(FilterRules, TextsMarksComponentsAndAmounts) {
     r.Values = values;
     return r;
   };
+  auto classes = [](TFilterRecord r, const char* codes) {
+    r.LookupLD = 56;
+    r.Classes = codes;
+    return r;
+  };
   auto number = [](TFilterRecord r, double n) {
     r.Number = n;
     return r;
@@ -102,6 +107,10 @@ TEST_F(FilterRules, TextsMarksComponentsAndAmounts) {
       {"sheet not needed", Rule(cName, "", 13), Ids({1, 2, 7, 9})},
       {"unknown operator", Rule(cName, "nazev_prod", 14, "a"), {}},
       {"with component 5", kind(Rule(cName, "items", 0), 9, "[5]"), Ids({5})},
+      {"a component marked C", kind(Rule(cName, "items", 0), 8, R"(["C"])"), all},
+      {"no component marked C", kind(Rule(cName, "items", 13), 8, R"(["C"])"), {}},
+      {"no component marked X", kind(Rule(cName, "items", 13), 8, R"(["X"])"), all},
+      {"without the shown statement H225", classes(Rule(cHCodes, "h", 5), "H225"), Ids({3, 4, 7, 8, 10})},
       {"with component 33 or 2", kind(Rule(cName, "items", 0), 9, "[33, 2]"), Ids({1, 3, 7, 8, 10})},
       {"stored amount above 30", number(kind(Rule(cAou, "skl", 8), 2), 30), Ids({1, 2})},
       {"stored amount equal 10", number(kind(Rule(cAou, "skl", 6), 2), 10), Ids({3, 6, 8})},
