@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <map>
+#include <optional>
 
 #include "store/all_data.h"
 #include "store/basic_data.h"
@@ -13,18 +14,22 @@ namespace json = boost::json;
 namespace {
 using TRuleTable = std::map<std::int32_t, std::vector<std::int32_t>>;
 
+constexpr std::size_t kMaxRules = 100;
+
 // A rule row is read fresh on every call: rule rows are few and small, and a
-// cache would outlive a pull that changes them.
-TRuleTable ReadRules(const TAllData& registry, const char* name) {
-  TRuleTable rules;
+// cache would outlive a pull that changes them. Nothing when the row or its
+// value is missing (an object without members is a table without rules).
+std::optional<TRuleTable> ReadRules(const TAllData& registry, const char* name) {
   TBasicData* info = registry.GetObject(ldInfo);
-  if (!info) return rules;
+  if (!info) return std::nullopt;
   auto rows = info->Select({"n"}, {name}, {"v"}, 0, "");
-  if (!rows || !rows->HasData()) return rules;
+  if (!rows || !rows->HasData() || rows->IsNull(1, 0)) return std::nullopt;
   json::error_code ec;
   json::value v = json::parse(rows->GetU(1, 0), ec);
-  if (ec || !v.is_object()) return rules;
+  if (ec || !v.is_object()) return std::nullopt;
+  TRuleTable rules;
   for (const auto& [key, list] : v.as_object()) {
+    if (rules.size() >= kMaxRules) break;
     std::int32_t from = 0;
     try {
       from = std::stoi(std::string(key));
@@ -59,15 +64,22 @@ TClassShorterResult ReduceClasses(const TAllData& registry, const std::vector<st
     result.kept = classes;
     return result;
   }
-  const TRuleTable implies = ReadRules(registry, "classshort");
-  const TRuleTable removes = ReadRules(registry, "classshortremove");
+  const std::optional<TRuleTable> implies = ReadRules(registry, "classshort");
+  if (!implies) {
+    // Without the first table nothing is shortened, the fixed rules included.
+    result.kept = classes;
+    return result;
+  }
+  // Without the second table its rules and the fixed ones do not apply.
+  const std::optional<TRuleTable> removes = ReadRules(registry, "classshortremove");
   std::vector<std::int32_t> implied;
   bool combination = false;
   for (std::int32_t c : classes) {
-    if (auto it = implies.find(c); it != implies.end())
+    if (auto it = implies->find(c); it != implies->end())
       for (std::int32_t other : classes)
         if (other != c && Contains(it->second, other)) AddOnce(implied, other);
-    if (auto it = removes.find(c); it != removes.end())
+    if (!removes) continue;
+    if (auto it = removes->find(c); it != removes->end())
       for (std::int32_t other : classes)
         if (other != c && Contains(it->second, other)) AddOnce(result.removed, other);
     if (c >= 9 && c <= 12 && Contains(classes, 8)) {

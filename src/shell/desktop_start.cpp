@@ -28,6 +28,8 @@
 #include "store/error_report.h"
 #include "store/register_files.h"
 #include "store/service_client.h"
+#include "store/service_files.h"
+#include "ui/list_templates.h"
 #include "ui/screen_picture.h"
 #include "ui/ui_context.h"
 
@@ -77,12 +79,17 @@ void InstallServiceCalls(TServiceClient& client, bool extendedError) {
   SetRegisterFileOpener([&client](std::int64_t fileId, TFileSlots& fileSlots) {
     return OpenRegisterFile(client, fileId, fileSlots);
   });
+  // In the background: a list window opens whether or not its template arrives.
+  SetTemplateFetcher([&client](const std::string& name, const std::string& language, const std::string& account) {
+    GetTemplateFile(client, nullptr, name, language, false, {}, account);
+  });
 }
 
 void RemoveServiceCalls() {
   SetErrorReportHandler({});
   SetLostPasswordRequest({});
   SetRegisterFileOpener({});
+  SetTemplateFetcher({});
 }
 
 // For the start benchmark: once the main window shows and the loop is idle,

@@ -8,12 +8,12 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "store/table_catalogue.h"
+#include "store/visual_data.h"
 
 namespace json = boost::json;
 
 bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::string& schema,
                           std::int64_t rowId, bool clearFirst, bool skipCountCheck) {
-  (void)ld;
   json::object body;
   body["t"] = tableName;
   body["s"] = schema;
@@ -27,6 +27,7 @@ bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::
   TBasicData* changeLog = GetObject(ldChangeLog);
   if (!changeLog) return false;
   if (clearFirst) changeLog->EmptyTable();
+  if (auto* visual = dynamic_cast<TVisualData*>(changeLog)) visual->LoggedTable = ld;
   const std::optional<std::string> rows = fetcher ? fetcher("history", payload, std::string()) : std::nullopt;
   if (!rows) {
     ETolvaException(TError::Err_connection_server, {"TAllData.GetHistory", "table: " + tableName, payload})

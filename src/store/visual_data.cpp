@@ -57,3 +57,20 @@ std::size_t TVisualData::WrapCount() const {
   std::lock_guard lock(wrapsLock_);
   return wraps_.size();
 }
+
+TGridBinding* TVisualData::GetPrevWrap(const TGridBinding* wrap) const {
+  std::lock_guard lock(wrapsLock_);
+  if (!wrap) return wraps_.empty() ? nullptr : wraps_.back().get();
+  for (std::size_t i = 1; i < wraps_.size(); ++i)
+    if (wraps_[i].get() == wrap) return wraps_[i - 1].get();
+  return nullptr;
+}
+
+void TVisualData::ApplyFilters() {
+  if (TGridBinding* wrap = GetLastWrap()) wrap->ApplyFilterRules(*this);
+}
+
+void TVisualData::ClearFilters() {
+  for (auto& rule : FilterRules) rule.Active = false;
+  ApplyFilters();
+}

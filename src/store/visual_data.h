@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "store/basic_data.h"
+#include "store/filter_rules.h"
 
 // The rows a grid shows: its own condition (no "where", no ordering; empty:
 // every row) and its visible columns.
@@ -18,6 +20,8 @@ struct TGridRowQuery {
   std::string condition;
   std::vector<std::string> columns;
 };
+
+class TVisualData;
 
 // One grid bound to a table; the window layers derive their binders from it
 // and fill in the hand-over of rows changed by the update pull.
@@ -35,6 +39,9 @@ class TGridBinding {
   virtual void HideIDs(const std::vector<std::int64_t>& /*ids*/) {}
   // Shows the rows with these IDs again; an empty list shows every row. Main thread.
   virtual void ShowIDs(const std::vector<std::int64_t>& /*ids*/) {}
+  // Shows only the rows for which every active filter rule of the table
+  // holds (the rows the binding hid stay hidden). Main thread.
+  virtual void ApplyFilterRules(TVisualData& /*table*/) {}
 };
 
 class TVisualData : public TBasicData {
@@ -49,8 +56,20 @@ class TVisualData : public TBasicData {
   // Frees that binding (windows close in any order); false when it is not registered.
   bool RemoveWrap(const TGridBinding* wrap);
   std::size_t WrapCount() const;
-  // The binding added last; nullptr when there is none. Main thread.
+  // The newest binding; nullptr when none.
   TGridBinding* GetLastWrap() const;
+  // The binding registered before wrap (nullptr: the newest); nullptr when none.
+  TGridBinding* GetPrevWrap(const TGridBinding* wrap) const;
+
+  // The rules of the filter dialog, applied to the newest binding's grid.
+  TFilterRecords FilterRules;
+  // Position and total of a running filter pass; set by the list window.
+  std::function<void(int position, int total)> FilterProgress;
+  // The change log only: the table whose history it holds.
+  LoadData LoggedTable = ldNone;
+  void ApplyFilters();
+  // Every rule off, then ApplyFilters.
+  void ClearFilters();
   // Hands rows changed by a merge to every binding, newest first: added and
   // updated rows are re-read with the binding's own condition and merged on
   // this thread, then the grid applies the changes on the main thread. A row

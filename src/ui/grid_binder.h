@@ -149,6 +149,8 @@ class TVgWrap : public QObject, public TGridBinding {
   void SetRowQuery(std::optional<TGridRowQuery> query);
   std::optional<TGridRowQuery> RowQuery() const override;
   void MergeRows(const TSQLTolvaTableDB& rows) override;
+  // The table's filter rules (grid_filters.cpp).
+  void ApplyFilterRules(TVisualData& table) override;
 
   // --- dragging rows
   QString DragText;  // set by the owner before a drag starts

@@ -1,13 +1,16 @@
 // The tables a list report is filled from: the rows a list shows, in their
 // shown order, and its shown columns, in their shown order, captioned as the
-// header is, every cell as the list shows it (pictures as "#image" + names
-// separated by ";"). The second table holds the sum rows of data-file lists.
-// Main thread.
+// header is (or in the report's language), every cell as the list shows it
+// (pictures as "#image" + names separated by ";"). The second table holds the
+// sum rows of data-file lists whose view sums a column. Main thread.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "ui/list_layout.h"
+
+class TAllData;
 class TVgWrap;
 class TSQLTolvaTableDB;
 
@@ -16,5 +19,10 @@ struct TTreeReportTables {
   std::unique_ptr<TSQLTolvaTableDB> sums;  // empty without sums
 };
 
-// fillTexts: rows without display texts get them first (and keep them).
-TTreeReportTables BuildTreeReportTable(const TVgWrap& wrap, bool fillTexts);
+struct TTreeReportRequest {
+  std::string language;                  // empty or the current one: no translation
+  const TColViewItems* view = nullptr;   // the list's view (its sum flags)
+  bool fillTexts = false;                // rows without display texts get them first (and keep them)
+};
+
+TTreeReportTables BuildTreeReportTable(const TVgWrap& wrap, TAllData& registry, const TTreeReportRequest& request);

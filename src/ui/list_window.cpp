@@ -34,6 +34,7 @@
 #include "ui/label_panel.h"
 #include "ui/office_controls.h"
 #include "ui/popup_menus.h"
+#include "ui/register_cell_texts.h"
 #include "ui/small_helpers.h"
 #include "ui/ui_context.h"
 
@@ -311,7 +312,8 @@ void TvtForm::FormCreate() {
   TGridRowQuery query;
   query.columns = visibleNames_;
   wrap_->SetRowQuery(query);
-  if (options_.provider) wrap_->SetProvider(options_.provider);
+  if (!options_.provider) ownProvider_ = std::make_unique<TRegisterCellTexts>(*allData_, data_);
+  wrap_->SetProvider(options_.provider ? options_.provider : ownProvider_.get());
   wrap_->MultiCheck = options_.multiCheck != 0 ? options_.multiCheck == 1 : cols.front().TableFlag;
   wrap_->SetFieldNames(visibleNames_);
   wrap_->SetCaptions(captions);
@@ -390,6 +392,7 @@ void TvtForm::FormCreate() {
     filler_->Start();
   }
   wrap_->ReportCounts();
+  templates_ = PrepareTemplates(*allData_, data_->GetLoadData(), cols);
   QApplication::restoreOverrideCursor();
 }
 

@@ -18,6 +18,7 @@
 #include "ui/active_node.h"
 #include "ui/base_form.h"
 #include "ui/list_layout.h"
+#include "ui/list_templates.h"
 
 class QLineEdit;
 class QMenu;
@@ -76,6 +77,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   QMenu* SearchPopup() const { return searchPopup_; }
   TSQLTolvaTableDB* Rows() const { return rows_.get(); }
   const TLastTableSetting& Layout() const { return layout_; }
+  // The export templates prepared when the window was created.
+  const TListTemplates& Templates() const { return templates_; }
   // Stores the grid's arrangement as the table's layout (done when the window closes).
   void StoreLayout();
 
@@ -158,10 +161,12 @@ class TvtForm : public TAdvToolBarFormPatched {
   TAllData* allData_ = nullptr;
   std::unique_ptr<TSQLTolvaTableDB> rows_;
   std::unique_ptr<TSQLTolvaTableDB> texts_;
+  std::unique_ptr<ICellTextProvider> ownProvider_;  // the cells' texts unless the opener gave its own
   TVgWrap* wrap_ = nullptr;                 // owned by the table, or by ownWrap_
   std::unique_ptr<TVgWrap> ownWrap_;        // a table that keeps no binders
   TGridTextFiller* filler_ = nullptr;
   TLastTableSetting layout_;
+  TListTemplates templates_;
   std::string layoutName_;
   std::vector<std::string> visibleNames_;
   std::int32_t checkLimit_ = kNoLimit;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/range_texts.h"
 #include "foundation/variant.h"
 
 class QApplication;
@@ -20,12 +21,6 @@ class TBasicData;
 // "9999", the others "#9", joined by the format's separator; "!99.99.9999;1; "
 // when the format does not have three parts.
 QString DateEditMask(const QString& shortDateFormat);
-
-// The lower (or upper) end of a range text "a - b" as a number (either
-// decimal separator); a negative single number is read whole; 0 when empty.
-double RangeValue(const QString& text, bool lower);
-// Without "-": the text's number equals value; otherwise value lies between the ends.
-bool InRange(const QString& text, double value);
 
 // Moves the active tab by delta; past the last visible tab back to the first.
 // False for anything but a tab set.

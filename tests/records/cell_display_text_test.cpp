@@ -10,12 +10,7 @@ namespace {
 
 class CellTexts : public SeedStore {
  protected:
-  CellTexts() {
-    SeedHazardTables();
-    Seed(ldAdr, "adr");
-    Seed(ldProducer, "producer");
-    Seed(ldState, "state");
-  }
+  CellTexts() { SeedCellTextTables(); }
   static TColumnInfo Column(const char* field, std::uint8_t typeCode = 0) {
     TColumnInfo c;
     c.FieldName = field;

@@ -64,6 +64,14 @@ class SeedStore : public ::testing::Test {
       Seed(ld, name);
   }
 
+  // The hazard tables and the code lists that cell texts name.
+  void SeedCellTextTables() {
+    SeedHazardTables();
+    Seed(ldAdr, "adr");
+    Seed(ldProducer, "producer");
+    Seed(ldState, "state");
+  }
+
   tState state;
   TAllData reg;
 };
