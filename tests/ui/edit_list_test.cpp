@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -265,6 +266,78 @@ TEST(EditListLogic, ListMarksAreFreeAndGiveUpWhenAllAreTaken) {
       EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_invalid_value));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog in each mode and the editable list, in Czech and English.
+TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
+  RecordingPresenter presenter;
+  SetErrorPresenter(&presenter);
+  for (const char* language : {"CZ", "EN"}) {
+    TSeedTables seeds(language);
+    TAllData& tables = seeds.Tables();
+    for (LoadData ld : {ldLocalIni, ldView, ldProducer}) tables.AddTable(ld);
+    seeds.PutSeedFile(ldTableInfo, "tableinfo.json");
+    seeds.PutSeedFile(ldTableInfo, "tableinfo.lists.json");
+    TBasicData* table = tables.GetObject(ldProducer);
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    table->MergeRows(R"([{"id":2000000,"lang":"A","data":{"nazev":"Chemie Brno","kod":"CB","pocet":"12,5","datum":"2024-03-15"}},)"
+                     R"({"id":2000001,"lang":"A","data":{"nazev":"Lak a barva","kod":"LB","pocet":"3","datum":"2023-11-02"}}])",
+                     stamp, actions, false);
+    const bool cz = std::string(language) == "CZ";
+    TColumnInfo name = Column("nazev", cz ? "Název" : "Name"), code = Column("kod", cz ? "Kód" : "Code"),
+                count = Column("pocet", cz ? "Počet" : "Count"), date = Column("datum", cz ? "Datum" : "Date");
+    count.TypeCode = 4;
+    date.TypeCode = 9;
+    TColumnsInfo cols = {name, code, count, date};
+    cols.front().Title = cz ? "Výrobci" : "Producers";
+    table->SetColumnsInfo(cols);
+    const QString suffix = QLatin1Char('_') + QString::fromLatin1(language).toLower();
+    const auto save = [&suffix](QWidget* w, const char* name) {
+      w->show();
+      QApplication::processEvents();
+      EXPECT_TRUE(w->grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') +
+                                 QLatin1String(name) + suffix + QStringLiteral(".png")));
+      w->hide();
+    };
+    auto rows = TSQLTolvaTableDB::CreateForRows({"kod", "nazev"}, {1, 2, 3},
+                                                {{"CB", "Chemie Brno"}, {"LB", "Lak a barva"}, {"OL", "Olej"}});
+    for (int mode : {afSort, afView, afFilter, afOrder}) {
+      TAdvFilterArg arg;
+      arg.orderTable = rows.get();
+      std::unique_ptr<TAdvFilterForm> form(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, mode,
+                                                                    mode == afView ? nullptr : table));
+      TFilterPanel* panel = form->Panel();
+      if (mode != afOrder) {
+        QFrame* row = panel->RowsByTop().front();
+        QComboBox* column = panel->RowCombo(row, ftColumn);
+        column->setCurrentIndex(mode == afView ? 0 : column->findText(count.Caption.c_str()));
+        panel->AddRowClick(TFilterPanel::RowControl(row, ftAdd));
+        QFrame* second = panel->RowsByTop().back();
+        QComboBox* c2 = panel->RowCombo(second, ftColumn);
+        c2->setCurrentIndex(mode == afView ? 1 : c2->findText(QString::fromStdString(date.Caption)));
+        if (mode == afFilter) {
+          TFilterPanel::SelectByValue(panel->RowCombo(row, ftOperation), foInRange);
+          auto* value = qobject_cast<TEditBtn*>(TFilterPanel::RowControl(row, ftValue));
+          value->setText(QStringLiteral("1,5-10"));
+          EXPECT_EQ(value->text(), QStringLiteral("1,5-10"));
+        }
+        if (mode == afView) panel->NameEdit()->setText(QStringLiteral("Sklad"));
+      }
+      const char* names[] = {"filter_dialog_sort", "filter_dialog_view", "filter_dialog_filter", "filter_dialog_order"};
+      save(form.get(), names[mode]);
+    }
+    std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, table, nullptr, 0,
+                                                            eoEditStrip | eoCheckMode | eoMultiCheck | eoFilter));
+    list->resize(900, 500);
+    save(list.get(), "edit_list");
+  }
+  EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front();
+  SetErrorPresenter(nullptr);
 }
 
 }  // namespace
