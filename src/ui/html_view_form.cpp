@@ -44,28 +44,24 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   auto* bottom = new TTolvaPanel(this);
   bottom->setObjectName(QStringLiteral("PanelBottom"));
   bottom->setFixedHeight(41);
-  auto* bottomLayout = new QHBoxLayout(bottom);
-  bottomLayout->setContentsMargins(16, 4, 16, 4);
-  auto* left = new QWidget(bottom);
+  TLabelPanel* left = bottom->GetPanel(bottom->AddPanel());
   left->setObjectName(QStringLiteral("PanelBottomLeft"));
   auto* leftLayout = new QHBoxLayout(left);
-  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->setContentsMargins(16, 0, 0, 0);
   btn_export_ = new TTolvaGlowButton(QStringLiteral("Vediz (VPN)"), left);
   btn_export_->setObjectName(QStringLiteral("btn_export"));
   leftLayout->addWidget(btn_export_);
-  auto* label = new TLabelPanel(bottom);
+  TLabelPanel* label = bottom->GetPanel(bottom->AddPanel());
   label->setObjectName(QStringLiteral("LabelPanel2"));
-  auto* right = new QWidget(bottom);
+  bottom->SetClientAligned(label);
+  TLabelPanel* right = bottom->GetPanel(bottom->AddPanel());
   right->setObjectName(QStringLiteral("PanelBottomRight"));
   auto* rightLayout = new QHBoxLayout(right);
-  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->setContentsMargins(0, 0, 16, 0);
   btn_close_ = new TTolvaGlowButton(QStringLiteral("Zavrit"), right);
   btn_close_->setObjectName(QStringLiteral("btn_close"));
   rightLayout->addWidget(btn_close_);
   connect(btn_close_, &QPushButton::clicked, this, &QWidget::close);
-  bottomLayout->addWidget(left);
-  bottomLayout->addWidget(label, 1);
-  bottomLayout->addWidget(right);
   FormLayout()->addWidget(bottom);
 
   auto* status = new TFormStatusBar(this);
@@ -76,7 +72,7 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("timer"));
   timer_->setInterval(5000);
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(status), static_cast<QWidget*>(bottom), left, right})
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(status), static_cast<QWidget*>(bottom), static_cast<QWidget*>(left), static_cast<QWidget*>(right)})
     w->installEventFilter(this);
   AssignPicturesByClass({"TTolvaGlowButton"}, this);
 }

@@ -31,26 +31,6 @@
 
 namespace {
 
-class RecordingPresenter : public IErrorPresenter {
- public:
-  int ShowTextMessage(const TErrorBox& box) override {
-    shown.push_back(box.message);
-    return 1;
-  }
-  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
-  void SendErrorReport(const ETolvaException&) override {}
-  std::vector<std::string> shown;
-};
-
-TColumnInfo Column(const char* field, const char* caption) {
-  TColumnInfo c;
-  c.FieldName = field;
-  c.Caption = caption;
-  c.Visible = true;
-  c.Width = 150;
-  return c;
-}
-
 class EditListTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +45,7 @@ class EditListTest : public testing::Test {
                       R"({"id":2000000,"lang":"CZ","data":{"nazev":"Vlastní výrobce","kod":"V1"}},)"
                       R"({"id":2000001,"lang":"CZ","data":{"nazev":"Další výrobce","kod":"V2"}}])",
                       stamp, actions, false);
-    TColumnsInfo cols = {Column("nazev", "Název"), Column("kod", "Kód")};
+    TColumnsInfo cols = {TestColumn("nazev", "Název"), TestColumn("kod", "Kód")};
     cols.front().Title = "Výrobci";
     cols.front().TableFlag = true;
     table_->SetColumnsInfo(cols);
@@ -91,7 +71,7 @@ class EditListTest : public testing::Test {
   }
   static void Select(TvtEditForm& form, std::int64_t id) { form.Binder()->SelectNode(form.Binder()->NodeOfID(id)); }
 
-  RecordingPresenter presenter_;
+  TRecordingPresenter presenter_;
   std::unique_ptr<TSeedTables> seeds_;
   TBasicData* table_ = nullptr;
   std::vector<TRecordEditorCall> calls;
@@ -274,7 +254,7 @@ namespace {
 
 // The dialog in each mode and the editable list, in Czech and English.
 TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
-  RecordingPresenter presenter;
+  TRecordingPresenter presenter;
   SetErrorPresenter(&presenter);
   for (const char* language : {"CZ", "EN"}) {
     TSeedTables seeds(language);
@@ -289,8 +269,8 @@ TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
                      R"({"id":2000001,"lang":"A","data":{"nazev":"Lak a barva","kod":"LB","pocet":"3","datum":"2023-11-02"}}])",
                      stamp, actions, false);
     const bool cz = std::string(language) == "CZ";
-    TColumnInfo name = Column("nazev", cz ? "Název" : "Name"), code = Column("kod", cz ? "Kód" : "Code"),
-                count = Column("pocet", cz ? "Počet" : "Count"), date = Column("datum", cz ? "Datum" : "Date");
+    TColumnInfo name = TestColumn("nazev", cz ? "Název" : "Name"), code = TestColumn("kod", cz ? "Kód" : "Code"),
+                count = TestColumn("pocet", cz ? "Počet" : "Count"), date = TestColumn("datum", cz ? "Datum" : "Date");
     count.TypeCode = 4;
     date.TypeCode = 9;
     TColumnsInfo cols = {name, code, count, date};
