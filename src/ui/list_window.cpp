@@ -23,6 +23,7 @@
 #include "store/column_queries.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
+#include "ui/adv_filter_form.h"
 #include "ui/glow_button.h"
 #include "ui/grid_binder.h"
 #include "ui/grid_text_filler.h"
@@ -441,8 +442,7 @@ void TvtForm::FillSearchPopup() {
   const QString sort = UTF8ToStr(Text("btn_sort", 2));
   QAction* sortItem = searchPopup_->addAction(sort.isEmpty() ? QStringLiteral("Řazení") : sort);
   sortItem->setObjectName(QStringLiteral("popup_sort"));
-  // The multi-column sort dialog comes with the filter dialog.
-  sortItem->setEnabled(false);
+  connect(sortItem, &QAction::triggered, this, [this] { ShowSortDialog(window(), wrap_, data_); });
 }
 
 void TvtForm::ChangeSearchColumns(QAction* item) {

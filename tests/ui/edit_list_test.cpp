@@ -205,6 +205,28 @@ TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {
   EXPECT_EQ(wrap->CheckedOrder, (std::vector<std::int64_t>{before[1], before[0]}));
 }
 
+TEST_F(EditListTest, SortCommandOfTheSearchPopupSortsByTheDialogsRules) {
+  auto form = Open(eoEditStrip);
+  QAction* sort = form->SearchPopup()->findChild<QAction*>(QStringLiteral("popup_sort"));
+  ASSERT_NE(sort, nullptr);
+  ASSERT_TRUE(sort->isEnabled());
+  WhenModalShows([](QWidget* window) {
+    auto* dialog = qobject_cast<TAdvFilterForm*>(window);
+    ASSERT_NE(dialog, nullptr);
+    QFrame* row = dialog->Panel()->RowsByTop().front();
+    QComboBox* column = dialog->Panel()->RowCombo(row, ftColumn);
+    column->setCurrentIndex(column->findText(QStringLiteral("Kód")));
+    dialog->Panel()->RowCombo(row, ftValue)->setCurrentIndex(1);
+    dialog->OkClick();
+  });
+  sort->trigger();
+  ASSERT_EQ(form->Binder()->ExtendedSort().size(), 1u);
+  EXPECT_EQ(form->Binder()->ExtendedSort().front().column, 1);
+  EXPECT_EQ(form->Binder()->ExtendedSort().front().direction, 1);
+  TGridModel* model = form->Binder()->Model();
+  EXPECT_EQ(model->CellText(model->TableRowOf(0), 1), "V2");  // codes descending
+}
+
 TEST(EditListLogic, UsageLinesOfADeletionCheck) {
   std::string data = "[";
   for (int i = 1; i <= 12; ++i) data += std::string(i > 1 ? "," : "") + R"({"n":"Soubor )" + std::to_string(i) + R"(","prod_id":"P)" + std::to_string(i) + "\"}";
