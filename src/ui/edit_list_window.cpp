@@ -108,6 +108,58 @@ std::optional<std::string> UsageOfFindAnswer(std::string_view answer) {
   return TrimUTF8(usage);
 }
 
+std::vector<std::int64_t> WorkplaceIDs(std::string_view aou) {
+  std::vector<std::int64_t> ids;
+  const std::string text = TrimUTF8(aou);
+  const auto add = [&ids](const json::value& v) {
+    std::int64_t id = 0;
+    if (v.is_int64()) ids.push_back(v.as_int64());
+    else if (v.is_string() && TryTextToInt64(TrimUTF8(std::string(v.as_string())), id)) ids.push_back(id);
+  };
+  if (!text.empty() && text.front() == '[') {
+    json::error_code ec;
+    const json::value v = json::parse(text, ec);
+    if (!ec && v.is_array())
+      for (const json::value& item : v.as_array()) {
+        if (item.is_array()) {
+          if (!item.as_array().empty()) add(item.as_array().front());
+        } else {
+          add(item);
+        }
+      }
+    return ids;
+  }
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    std::int64_t id = 0;
+    if (TryTextToInt64(TrimUTF8(text.substr(start, end - start)), id)) ids.push_back(id);
+    start = end + 1;
+  }
+  return ids;
+}
+
+std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& onlyPlace) {
+  onlyPlace = false;
+  const int aou = rows.FieldIndex("aou"), code = rows.FieldIndex("prod_id"), name = rows.FieldIndex("nazev_prod");
+  if (aou < 0) return {};
+  std::string usage;
+  int count = 0;
+  for (int r = 1; r <= rows.RowCount(); ++r) {
+    const std::vector<std::int64_t> ids = WorkplaceIDs(rows.GetU(r, aou));
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+    const std::string line = std::string(code >= 0 ? rows.GetU(r, code) : "") + ", " +
+                             std::string(name >= 0 ? rows.GetU(r, name) : "");
+    if (ids.size() == 1) {
+      onlyPlace = true;
+      return line;
+    }
+    if (++count <= 8) usage += line + "\n";
+  }
+  if (count > 8) usage += "... (" + std::to_string(count - 8) + ")";
+  return TrimUTF8(usage);
+}
+
 TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
                          std::uint16_t options)
     : TvtForm(owner, data, ListOptions(queryOptions, options)),
@@ -257,6 +309,20 @@ void TvtEditForm::CopyRecord() {
 void TvtEditForm::IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id) {
   WaitState = 1;
   usage.clear();
+  if (kind >= 133 && kind <= 182) {
+    // The register file whose workplace list this is.
+    WaitState = 0;
+    for (int file = 83; file <= 132; ++file) {
+      TBasicData* table = data_->Registry().GetObject(static_cast<LoadData>(file));
+      if (!table || table->AouListLD() != kind) continue;
+      auto rows = table->Select({}, {}, {"aou", "prod_id", "nazev_prod"}, 0, "");
+      bool only = false;
+      if (rows) usage = WorkplaceUse(*rows, id, only);
+      if (only) WaitState = 4;
+      break;
+    }
+    return;
+  }
   if (kind != ldEccs && kind != ldMSDS) {
     WaitState = 0;
     return;

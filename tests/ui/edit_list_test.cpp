@@ -244,6 +244,35 @@ TEST(EditListLogic, UsageLinesOfADeletionCheck) {
   EXPECT_EQ(EditorFlagsFor(ldProducer, 0), 0);
 }
 
+TEST(EditListLogic, WorkplaceUseOfTheRegisterRows) {
+  struct Case {
+    const char* aou;
+    std::vector<std::int64_t> ids;
+  };
+  for (const Case& c : {Case{"[[5,10],[7,2]]", {5, 7}}, Case{"[5,\"7\"]", {5, 7}}, Case{"5;7", {5, 7}},
+                        Case{"5", {5}}, Case{"", {}}, Case{"[[", {}}}) {
+    SCOPED_TRACE(c.aou);
+    EXPECT_EQ(WorkplaceIDs(c.aou), c.ids);
+  }
+  std::vector<std::int64_t> ids;
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  for (int i = 1; i <= 11; ++i) {
+    ids.push_back(i);
+    cells.push_back({"5;9", "P" + std::to_string(i), "Výrobek " + std::to_string(i)});
+  }
+  auto rows = TSQLTolvaTableDB::CreateForRows({"aou", "prod_id", "nazev_prod"}, ids, cells);
+  bool only = true;
+  const std::string usage = WorkplaceUse(*rows, 5, only);
+  EXPECT_FALSE(only);
+  EXPECT_EQ(usage.rfind("P1, Výrobek 1\n", 0), 0u);
+  EXPECT_NE(usage.find("P8, Výrobek 8\n... (3)"), std::string::npos);
+  // A row with this workplace alone: deletion refused naming that row.
+  cells[9][0] = "[[9,1]]";
+  rows = TSQLTolvaTableDB::CreateForRows({"aou", "prod_id", "nazev_prod"}, ids, cells);
+  EXPECT_EQ(WorkplaceUse(*rows, 9, only), "P10, Výrobek 10");
+  EXPECT_TRUE(only);
+}
+
 TEST(EditListLogic, ListMarksAreFreeAndGiveUpWhenAllAreTaken) {
   std::mt19937 engine(7);
   const auto draw = [&engine](int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine); };
