@@ -361,6 +361,7 @@ void TFilterPanel::AdjustHeight() {
     if (width - 24 <= 0 || r->width() == width - 24) continue;
     const int dx = width - 24 - r->width();
     r->resize(width - 24, r->height());
+    if (auto* text = r->findChild<QLabel*>(QStringLiteral("row_text"))) text->resize(r->width() - 16, text->height());
     for (int tag : {int(ftAdd), int(ftRemove)})
       if (QWidget* b = RowControl(r, tag)) b->move(b->x() + dx, b->y());
     if (QWidget* v = RowControl(r, ftValue); v && mode_ == 2 && v->property("rightGap").isValid())
