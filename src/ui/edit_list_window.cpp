@@ -28,6 +28,7 @@
 #include "ui/grid_view.h"
 #include "ui/label_panel.h"
 #include "ui/message_dialogs.h"
+#include "ui/modal_run.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -457,6 +458,34 @@ void TvtEditForm::OrderChecked() {
   if (ShowDialog(*dialog) == mrOk) Binder()->CheckedOrder = dialog->IDOrder;
 }
 
+void TvtEditForm::ShowHistory() {
+  if (filterBusy_) return;
+  filterBusy_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string schema = data_->GetSchema(0);
+  if (queryOptions_ & 0x100) schema = data_->GetSchema(1);
+  else if (queryOptions_ & 0x80) schema = "tolva";
+  bool loaded = false;
+  try {
+    loaded = data_->LoadHistory(-1, schema, true, false);
+    if (data_->GetLoadData() == ldEccs)
+      if (TBasicData* info = data_->Registry().GetObject(ldECCSInfo)) info->LoadHistory(-1, info->GetSchema(1), false, true);
+  } catch (ETolvaException& e) {
+    e.ShowError();
+  }
+  QApplication::restoreOverrideCursor();
+  TBasicData* log = data_->Registry().GetObject(ldChangeLog);
+  if (loaded && log) {
+    std::unique_ptr<TvtEditForm> history(MakeForm<TvtEditForm>(this, log, nullptr, 0, 0));
+    history->setWindowFlag(Qt::Window);
+    if (auto* top = history->findChild<TLabelPanel*>(QStringLiteral("PanelTop"))) top->setText(windowTitle());
+    auto* run = new TModalRun(history.get());
+    run->Exec(mrCancel);
+  }
+  Tree()->setFocus();
+  filterBusy_ = false;
+}
+
 void TvtEditForm::PopupCommand(int index) {
   auto* menu = findChild<QMenu*>(QStringLiteral("vtPopup"));
   if (!menu || index >= menu->actions().size() || !menu->actions()[index]->isVisible()) return;
@@ -472,6 +501,7 @@ void TvtEditForm::PopupCommand(int index) {
       else click("btn_copy");
       break;
     case piDelete: click("btn_del"); break;
+    case piHistory: ShowHistory(); break;
     case piSearch: SearchEdit()->setFocus(); break;
     case piSelect: click("btn_check"); break;
     default: break;

@@ -88,6 +88,8 @@ class TvtEditForm : public TvtForm {
   void FilterClick();
   void OrderChecked();
   void ShowFilterProgress(int value, int total);
+  // The table's change history in a list of its own (shown modally).
+  void ShowHistory();
   void PopupCommand(int index);
   void NodeDblClick();
   // The dialogs this list opens are shown through this (tests answer them).
