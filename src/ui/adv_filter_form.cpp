@@ -26,6 +26,7 @@
 #include "ui/date_edit.h"
 #include "ui/edit_btn.h"
 #include "ui/filter_panel.h"
+#include "ui/grid_binder.h"
 #include "ui/filter_rule_logic.h"
 #include "ui/focus_helper.h"
 #include "ui/message_dialogs.h"
@@ -395,4 +396,12 @@ void TAdvFilterForm::ApplyPreset() {
   }
   autoApply_ = true;
   OkClick();
+}
+
+void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data) {
+  if (!binder || !data) return;
+  TAdvFilterArg arg;
+  arg.sortRules = binder->ExtendedSort();
+  std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(owner, -1, std::string(), arg, afSort, data));
+  if (dialog->ShowModal() == mrOk) binder->SetExtendedSort(dialog->SortRules);
 }

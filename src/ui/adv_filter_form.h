@@ -20,6 +20,8 @@ class TJSONData;
 class TModalRun;
 class TSQLTolvaTableDB;
 
+class TVgWrap;
+
 enum TAdvFilterMode : int { afSort = 0, afView = 1, afFilter = 2, afOrder = 3 };
 
 // What the dialog starts from, by mode.
@@ -79,3 +81,7 @@ class TAdvFilterForm : public TAdvToolBarFormPatched {
   std::unique_ptr<TJSONData> viewDoc_;
   TModalRun* modal_ = nullptr;
 };
+
+// The list window's multi-column sort: the dialog on the binder's rules; on
+// Ok the binder sorts by the rules chosen.
+void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data);

@@ -28,6 +28,7 @@
 #include "ui/grid_view.h"
 #include "ui/label_panel.h"
 #include "ui/message_dialogs.h"
+#include "ui/modal_run.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -105,6 +106,58 @@ std::optional<std::string> UsageOfFindAnswer(std::string_view answer) {
     usage += line + "\n";
   }
   if (a.size() > 8) usage += "... (" + std::to_string(a.size() - 8) + ")";
+  return TrimUTF8(usage);
+}
+
+std::vector<std::int64_t> WorkplaceIDs(std::string_view aou) {
+  std::vector<std::int64_t> ids;
+  const std::string text = TrimUTF8(aou);
+  const auto add = [&ids](const json::value& v) {
+    std::int64_t id = 0;
+    if (v.is_int64()) ids.push_back(v.as_int64());
+    else if (v.is_string() && TryTextToInt64(TrimUTF8(std::string(v.as_string())), id)) ids.push_back(id);
+  };
+  if (!text.empty() && text.front() == '[') {
+    json::error_code ec;
+    const json::value v = json::parse(text, ec);
+    if (!ec && v.is_array())
+      for (const json::value& item : v.as_array()) {
+        if (item.is_array()) {
+          if (!item.as_array().empty()) add(item.as_array().front());
+        } else {
+          add(item);
+        }
+      }
+    return ids;
+  }
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    std::int64_t id = 0;
+    if (TryTextToInt64(TrimUTF8(text.substr(start, end - start)), id)) ids.push_back(id);
+    start = end + 1;
+  }
+  return ids;
+}
+
+std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& onlyPlace) {
+  onlyPlace = false;
+  const int aou = rows.FieldIndex("aou"), code = rows.FieldIndex("prod_id"), name = rows.FieldIndex("nazev_prod");
+  if (aou < 0) return {};
+  std::string usage;
+  int count = 0;
+  for (int r = 1; r <= rows.RowCount(); ++r) {
+    const std::vector<std::int64_t> ids = WorkplaceIDs(rows.GetU(r, aou));
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+    const std::string line = std::string(code >= 0 ? rows.GetU(r, code) : "") + ", " +
+                             std::string(name >= 0 ? rows.GetU(r, name) : "");
+    if (ids.size() == 1) {
+      onlyPlace = true;
+      return line;
+    }
+    if (++count <= 8) usage += line + "\n";
+  }
+  if (count > 8) usage += "... (" + std::to_string(count - 8) + ")";
   return TrimUTF8(usage);
 }
 
@@ -257,6 +310,20 @@ void TvtEditForm::CopyRecord() {
 void TvtEditForm::IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id) {
   WaitState = 1;
   usage.clear();
+  if (kind >= 133 && kind <= 182) {
+    // The register file whose workplace list this is.
+    WaitState = 0;
+    for (int file = 83; file <= 132; ++file) {
+      TBasicData* table = data_->Registry().GetObject(static_cast<LoadData>(file));
+      if (!table || table->AouListLD() != kind) continue;
+      auto rows = table->Select({}, {}, {"aou", "prod_id", "nazev_prod"}, 0, "");
+      bool only = false;
+      if (rows) usage = WorkplaceUse(*rows, id, only);
+      if (only) WaitState = 4;
+      break;
+    }
+    return;
+  }
   if (kind != ldEccs && kind != ldMSDS) {
     WaitState = 0;
     return;
@@ -391,6 +458,34 @@ void TvtEditForm::OrderChecked() {
   if (ShowDialog(*dialog) == mrOk) Binder()->CheckedOrder = dialog->IDOrder;
 }
 
+void TvtEditForm::ShowHistory() {
+  if (filterBusy_) return;
+  filterBusy_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string schema = data_->GetSchema(0);
+  if (queryOptions_ & 0x100) schema = data_->GetSchema(1);
+  else if (queryOptions_ & 0x80) schema = "tolva";
+  bool loaded = false;
+  try {
+    loaded = data_->LoadHistory(-1, schema, true, false);
+    if (data_->GetLoadData() == ldEccs)
+      if (TBasicData* info = data_->Registry().GetObject(ldECCSInfo)) info->LoadHistory(-1, info->GetSchema(1), false, true);
+  } catch (ETolvaException& e) {
+    e.ShowError();
+  }
+  QApplication::restoreOverrideCursor();
+  TBasicData* log = data_->Registry().GetObject(ldChangeLog);
+  if (loaded && log) {
+    std::unique_ptr<TvtEditForm> history(MakeForm<TvtEditForm>(this, log, nullptr, 0, 0));
+    history->setWindowFlag(Qt::Window);
+    if (auto* top = history->findChild<TLabelPanel*>(QStringLiteral("PanelTop"))) top->setText(windowTitle());
+    auto* run = new TModalRun(history.get());
+    run->Exec(mrCancel);
+  }
+  Tree()->setFocus();
+  filterBusy_ = false;
+}
+
 void TvtEditForm::PopupCommand(int index) {
   auto* menu = findChild<QMenu*>(QStringLiteral("vtPopup"));
   if (!menu || index >= menu->actions().size() || !menu->actions()[index]->isVisible()) return;
@@ -406,6 +501,7 @@ void TvtEditForm::PopupCommand(int index) {
       else click("btn_copy");
       break;
     case piDelete: click("btn_del"); break;
+    case piHistory: ShowHistory(); break;
     case piSearch: SearchEdit()->setFocus(); break;
     case piSelect: click("btn_check"); break;
     default: break;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "store/filter_rules.h"
 #include "ui/list_window.h"
@@ -31,6 +33,14 @@ std::uint16_t EditorFlagsFor(LoadData kind, std::uint16_t queryOptions);
 // The usage lines of a "findinfiles" answer (at most 8, then "... (n)");
 // nothing when the answer does not read.
 std::optional<std::string> UsageOfFindAnswer(std::string_view answer);
+
+// The workplace IDs of an "aou" value: a two-dimensional JSON array (the
+// first member of each row), a JSON array, a ";" list or a single value.
+std::vector<std::int64_t> WorkplaceIDs(std::string_view aou);
+// The use of workplace id by the rows ("aou", "prod_id", "nazev_prod"):
+// usage lines (8 at most, then "... (n)"); onlyPlace is set and the usage
+// names that row alone when a row has this workplace only.
+std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& onlyPlace);
 
 // What opens the editors, set by the program (the edit-form pool).
 struct TRecordEditorCall {
@@ -78,6 +88,8 @@ class TvtEditForm : public TvtForm {
   void FilterClick();
   void OrderChecked();
   void ShowFilterProgress(int value, int total);
+  // The table's change history in a list of its own (shown modally).
+  void ShowHistory();
   void PopupCommand(int index);
   void NodeDblClick();
   // The dialogs this list opens are shown through this (tests answer them).

@@ -104,6 +104,8 @@ TFilterPanel::TFilterPanel(QWidget* dialog, int mode, TBasicData* data)
   container_->setObjectName(QStringLiteral("FilterRows"));
   container_->installEventFilter(this);
   scroll_->setWidget(container_);
+  // Rows follow the width the dialog finally gets.
+  scroll_->viewport()->installEventFilter(this);
   layout->addWidget(scroll_, 1);
   auto* footer = new QWidget(this);
   footer->setObjectName(QStringLiteral("FilterFooter"));
@@ -359,11 +361,11 @@ void TFilterPanel::AdjustHeight() {
     if (width - 24 <= 0 || r->width() == width - 24) continue;
     const int dx = width - 24 - r->width();
     r->resize(width - 24, r->height());
+    if (auto* text = r->findChild<QLabel*>(QStringLiteral("row_text"))) text->resize(r->width() - 16, text->height());
     for (int tag : {int(ftAdd), int(ftRemove)})
       if (QWidget* b = RowControl(r, tag)) b->move(b->x() + dx, b->y());
-    if (QWidget* v = RowControl(r, ftValue); v && mode_ == 2 && qobject_cast<TEditBtn*>(v) &&
-                                             v->property("stretch").toBool())
-      v->resize(v->width() + dx, v->height());
+    if (QWidget* v = RowControl(r, ftValue); v && mode_ == 2 && v->property("rightGap").isValid())
+      v->resize(std::max(80, r->width() - 310 - v->property("rightGap").toInt()), v->height());
   }
 }
 
@@ -520,6 +522,7 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
     date->setObjectName(QStringLiteral("row_date"));
     date->SetLabelText(valueLabel_);
     SetupDateEdit(date);
+    date->Edit()->clear();
     date->setGeometry(310, top, 145, height);
     date->show();
     if (isVisible()) date->Edit()->setFocus();
@@ -529,7 +532,7 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
   Tag(edit, ftValue);
   edit->setObjectName(QStringLiteral("row_value"));
   edit->SetLabelText(valueLabel_);
-  int width = row->width() - 310 - 160;
+  int gap = 160;
   TControlData* meta = AllControls().GetObject(edit);
   meta->ListOptionsRemove |= 0x0004;
   meta->OnBeforeLookup = [this, edit](QObject*) { PrepareGHSLookup(edit); };
@@ -537,7 +540,7 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
   switch (kind) {
     case fkText: SetupEditBtn(edit, ekText, 0); break;
     case fkLookup:
-      width = row->width() - 310 - 80;
+      gap = 80;
       if (tables) meta->SetLookupTable(TableIdByName(*tables, fieldName));
       meta->SetFieldName(fieldName);
       meta->ListOptionsAdd |= 0x0040;
@@ -545,12 +548,12 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
       break;
     case fkNumber: SetupEditBtn(edit, ekDecimal, 0); meta->Numeric.DecimalsSingle = 3; break;
     case fkSVHC:
-      width = row->width() - 310 - 80;
+      gap = 80;
       meta->SetLookupTable(ldSVHC);
       SetupEditBtn(edit, ekPick, 0);
       break;
     case fkSubstance:
-      width = row->width() - 310 - 80;
+      gap = 80;
       meta->SetLookupTable(ldEccs);
       meta->ListOptionsAdd |= 0x0040;
       meta->OnPick = [this, edit](QObject*) { ShortenSubstanceText(edit); };
@@ -558,8 +561,8 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
       break;
     default: break;
   }
-  edit->setProperty("stretch", true);
-  edit->setGeometry(310, top, std::max(width, 80), height);
+  edit->setProperty("rightGap", gap);
+  edit->setGeometry(310, top, std::max(row->width() - 310 - gap, 80), height);
   connect(edit, &TEditBtn::ButtonClicked, this, [edit] {
     if (TControlData* m = AllControls().GetObject(edit); m->OnBeforeLookup) m->OnBeforeLookup(edit);
     if (Opener()) Opener()(edit);
@@ -645,6 +648,7 @@ bool TFilterPanel::RowDragDrop(int y) {
 }
 
 bool TFilterPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) AdjustHeight();
   if (event->type() == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(event);
     auto* w = qobject_cast<QWidget*>(watched);

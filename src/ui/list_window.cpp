@@ -27,6 +27,7 @@
 #include "store/column_queries.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
+#include "ui/adv_filter_form.h"
 #include "ui/glow_button.h"
 #include "ui/grid_binder.h"
 #include "ui/grid_text_filler.h"
@@ -536,12 +537,15 @@ void TvtForm::FillSearchPopup() {
   const QString sort = UTF8ToStr(Text("btn_sort", 2));
   QAction* sortItem = searchPopup_->addAction(sort.isEmpty() ? QStringLiteral("Řazení") : sort);
   sortItem->setObjectName(QStringLiteral("popup_sort"));
-  sortItem->setEnabled(static_cast<bool>(options_.sortDialog));
   connect(sortItem, &QAction::triggered, this, &TvtForm::popup_sortClick);
 }
 
 void TvtForm::popup_sortClick() {
-  if (!wrap_ || !options_.sortDialog) return;
+  if (!wrap_) return;
+  if (!options_.sortDialog) {
+    ShowSortDialog(window(), wrap_, data_);
+    return;
+  }
   TExtendedSort rules = wrap_->ExtendedSort();
   if (options_.sortDialog(*this, rules)) wrap_->SetExtendedSort(rules);
 }

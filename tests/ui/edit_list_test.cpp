@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -30,26 +31,6 @@
 
 namespace {
 
-class RecordingPresenter : public IErrorPresenter {
- public:
-  int ShowTextMessage(const TErrorBox& box) override {
-    shown.push_back(box.message);
-    return 1;
-  }
-  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
-  void SendErrorReport(const ETolvaException&) override {}
-  std::vector<std::string> shown;
-};
-
-TColumnInfo Column(const char* field, const char* caption) {
-  TColumnInfo c;
-  c.FieldName = field;
-  c.Caption = caption;
-  c.Visible = true;
-  c.Width = 150;
-  return c;
-}
-
 class EditListTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +45,7 @@ class EditListTest : public testing::Test {
                       R"({"id":2000000,"lang":"CZ","data":{"nazev":"Vlastní výrobce","kod":"V1"}},)"
                       R"({"id":2000001,"lang":"CZ","data":{"nazev":"Další výrobce","kod":"V2"}}])",
                       stamp, actions, false);
-    TColumnsInfo cols = {Column("nazev", "Název"), Column("kod", "Kód")};
+    TColumnsInfo cols = {TestColumn("nazev", "Název"), TestColumn("kod", "Kód")};
     cols.front().Title = "Výrobci";
     cols.front().TableFlag = true;
     table_->SetColumnsInfo(cols);
@@ -90,7 +71,7 @@ class EditListTest : public testing::Test {
   }
   static void Select(TvtEditForm& form, std::int64_t id) { form.Binder()->SelectNode(form.Binder()->NodeOfID(id)); }
 
-  RecordingPresenter presenter_;
+  TRecordingPresenter presenter_;
   std::unique_ptr<TSeedTables> seeds_;
   TBasicData* table_ = nullptr;
   std::vector<TRecordEditorCall> calls;
@@ -224,6 +205,28 @@ TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {
   EXPECT_EQ(wrap->CheckedOrder, (std::vector<std::int64_t>{before[1], before[0]}));
 }
 
+TEST_F(EditListTest, SortCommandOfTheSearchPopupSortsByTheDialogsRules) {
+  auto form = Open(eoEditStrip);
+  QAction* sort = form->SearchPopup()->findChild<QAction*>(QStringLiteral("popup_sort"));
+  ASSERT_NE(sort, nullptr);
+  ASSERT_TRUE(sort->isEnabled());
+  WhenModalShows([](QWidget* window) {
+    auto* dialog = qobject_cast<TAdvFilterForm*>(window);
+    ASSERT_NE(dialog, nullptr);
+    QFrame* row = dialog->Panel()->RowsByTop().front();
+    QComboBox* column = dialog->Panel()->RowCombo(row, ftColumn);
+    column->setCurrentIndex(column->findText(QStringLiteral("Kód")));
+    dialog->Panel()->RowCombo(row, ftValue)->setCurrentIndex(1);
+    dialog->OkClick();
+  });
+  sort->trigger();
+  ASSERT_EQ(form->Binder()->ExtendedSort().size(), 1u);
+  EXPECT_EQ(form->Binder()->ExtendedSort().front().column, 1);
+  EXPECT_EQ(form->Binder()->ExtendedSort().front().direction, 1);
+  TGridModel* model = form->Binder()->Model();
+  EXPECT_EQ(model->CellText(model->TableRowOf(0), 1), "V2");  // codes descending
+}
+
 TEST(EditListLogic, UsageLinesOfADeletionCheck) {
   std::string data = "[";
   for (int i = 1; i <= 12; ++i) data += std::string(i > 1 ? "," : "") + R"({"n":"Soubor )" + std::to_string(i) + R"(","prod_id":"P)" + std::to_string(i) + "\"}";
@@ -239,6 +242,35 @@ TEST(EditListLogic, UsageLinesOfADeletionCheck) {
   EXPECT_EQ(EditorFlagsFor(ldLegislativa, 0), 33);
   EXPECT_EQ(EditorFlagsFor(ldMSDSMixture, 0x80), 128);
   EXPECT_EQ(EditorFlagsFor(ldProducer, 0), 0);
+}
+
+TEST(EditListLogic, WorkplaceUseOfTheRegisterRows) {
+  struct Case {
+    const char* aou;
+    std::vector<std::int64_t> ids;
+  };
+  for (const Case& c : {Case{"[[5,10],[7,2]]", {5, 7}}, Case{"[5,\"7\"]", {5, 7}}, Case{"5;7", {5, 7}},
+                        Case{"5", {5}}, Case{"", {}}, Case{"[[", {}}}) {
+    SCOPED_TRACE(c.aou);
+    EXPECT_EQ(WorkplaceIDs(c.aou), c.ids);
+  }
+  std::vector<std::int64_t> ids;
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  for (int i = 1; i <= 11; ++i) {
+    ids.push_back(i);
+    cells.push_back({"5;9", "P" + std::to_string(i), "Výrobek " + std::to_string(i)});
+  }
+  auto rows = TSQLTolvaTableDB::CreateForRows({"aou", "prod_id", "nazev_prod"}, ids, cells);
+  bool only = true;
+  const std::string usage = WorkplaceUse(*rows, 5, only);
+  EXPECT_FALSE(only);
+  EXPECT_EQ(usage.rfind("P1, Výrobek 1\n", 0), 0u);
+  EXPECT_NE(usage.find("P8, Výrobek 8\n... (3)"), std::string::npos);
+  // A row with this workplace alone: deletion refused naming that row.
+  cells[9][0] = "[[9,1]]";
+  rows = TSQLTolvaTableDB::CreateForRows({"aou", "prod_id", "nazev_prod"}, ids, cells);
+  EXPECT_EQ(WorkplaceUse(*rows, 9, only), "P10, Výrobek 10");
+  EXPECT_TRUE(only);
 }
 
 TEST(EditListLogic, ListMarksAreFreeAndGiveUpWhenAllAreTaken) {
@@ -265,6 +297,78 @@ TEST(EditListLogic, ListMarksAreFreeAndGiveUpWhenAllAreTaken) {
       EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_invalid_value));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog in each mode and the editable list, in Czech and English.
+TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
+  TRecordingPresenter presenter;
+  SetErrorPresenter(&presenter);
+  for (const char* language : {"CZ", "EN"}) {
+    TSeedTables seeds(language);
+    TAllData& tables = seeds.Tables();
+    for (LoadData ld : {ldLocalIni, ldView, ldProducer}) tables.AddTable(ld);
+    seeds.PutSeedFile(ldTableInfo, "tableinfo.json");
+    seeds.PutSeedFile(ldTableInfo, "tableinfo.lists.json");
+    TBasicData* table = tables.GetObject(ldProducer);
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    table->MergeRows(R"([{"id":2000000,"lang":"A","data":{"nazev":"Chemie Brno","kod":"CB","pocet":"12,5","datum":"2024-03-15"}},)"
+                     R"({"id":2000001,"lang":"A","data":{"nazev":"Lak a barva","kod":"LB","pocet":"3","datum":"2023-11-02"}}])",
+                     stamp, actions, false);
+    const bool cz = std::string(language) == "CZ";
+    TColumnInfo name = TestColumn("nazev", cz ? "Název" : "Name"), code = TestColumn("kod", cz ? "Kód" : "Code"),
+                count = TestColumn("pocet", cz ? "Počet" : "Count"), date = TestColumn("datum", cz ? "Datum" : "Date");
+    count.TypeCode = 4;
+    date.TypeCode = 9;
+    TColumnsInfo cols = {name, code, count, date};
+    cols.front().Title = cz ? "Výrobci" : "Producers";
+    table->SetColumnsInfo(cols);
+    const QString suffix = QLatin1Char('_') + QString::fromLatin1(language).toLower();
+    const auto save = [&suffix](QWidget* w, const char* name) {
+      w->show();
+      QApplication::processEvents();
+      EXPECT_TRUE(w->grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') +
+                                 QLatin1String(name) + suffix + QStringLiteral(".png")));
+      w->hide();
+    };
+    auto rows = TSQLTolvaTableDB::CreateForRows({"kod", "nazev"}, {1, 2, 3},
+                                                {{"CB", "Chemie Brno"}, {"LB", "Lak a barva"}, {"OL", "Olej"}});
+    for (int mode : {afSort, afView, afFilter, afOrder}) {
+      TAdvFilterArg arg;
+      arg.orderTable = rows.get();
+      std::unique_ptr<TAdvFilterForm> form(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, mode,
+                                                                    mode == afView ? nullptr : table));
+      TFilterPanel* panel = form->Panel();
+      if (mode != afOrder) {
+        QFrame* row = panel->RowsByTop().front();
+        QComboBox* column = panel->RowCombo(row, ftColumn);
+        column->setCurrentIndex(mode == afView ? 0 : column->findText(count.Caption.c_str()));
+        panel->AddRowClick(TFilterPanel::RowControl(row, ftAdd));
+        QFrame* second = panel->RowsByTop().back();
+        QComboBox* c2 = panel->RowCombo(second, ftColumn);
+        c2->setCurrentIndex(mode == afView ? 1 : c2->findText(QString::fromStdString(date.Caption)));
+        if (mode == afFilter) {
+          TFilterPanel::SelectByValue(panel->RowCombo(row, ftOperation), foInRange);
+          auto* value = qobject_cast<TEditBtn*>(TFilterPanel::RowControl(row, ftValue));
+          value->setText(QStringLiteral("1,5-10"));
+          EXPECT_EQ(value->text(), QStringLiteral("1,5-10"));
+        }
+        if (mode == afView) panel->NameEdit()->setText(QStringLiteral("Sklad"));
+      }
+      const char* names[] = {"filter_dialog_sort", "filter_dialog_view", "filter_dialog_filter", "filter_dialog_order"};
+      save(form.get(), names[mode]);
+    }
+    std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, table, nullptr, 0,
+                                                            eoEditStrip | eoCheckMode | eoMultiCheck | eoFilter));
+    list->resize(900, 500);
+    save(list.get(), "edit_list");
+  }
+  EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front();
+  SetErrorPresenter(nullptr);
 }
 
 }  // namespace

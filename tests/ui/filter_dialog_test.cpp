@@ -26,27 +26,6 @@
 
 namespace {
 
-class RecordingPresenter : public IErrorPresenter {
- public:
-  int ShowTextMessage(const TErrorBox& box) override {
-    shown.push_back(box.message);
-    return 1;
-  }
-  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
-  void SendErrorReport(const ETolvaException&) override {}
-  std::vector<std::string> shown;
-};
-
-TColumnInfo Column(const char* field, const char* caption, std::uint8_t typeCode, bool visible = true) {
-  TColumnInfo c;
-  c.FieldName = field;
-  c.Caption = caption;
-  c.TypeCode = typeCode;
-  c.Visible = visible;
-  c.Width = 100;
-  return c;
-}
-
 // A table of five columns: text, number, date, yes/no and a hidden text.
 class FilterDialogTest : public testing::Test {
  protected:
@@ -55,8 +34,8 @@ class FilterDialogTest : public testing::Test {
     seeds_ = std::make_unique<TSeedTables>("CZ");
     seeds_->Tables().AddTable(ldProducer);
     table_ = seeds_->Tables().GetObject(ldProducer);
-    table_->SetColumnsInfo({Column("nazev", "Název", 0), Column("pocet", "Počet", 4), Column("datum", "Datum", 9),
-                            Column("aktivni", "Aktivní", 5), Column("poznamka", "Poznámka", 0, false)});
+    table_->SetColumnsInfo({TestColumn("nazev", "Název", 0), TestColumn("pocet", "Počet", 4), TestColumn("datum", "Datum", 9),
+                            TestColumn("aktivni", "Aktivní", 5), TestColumn("poznamka", "Poznámka", 0, false)});
   }
   void TearDown() override {
     seeds_.reset();
@@ -93,7 +72,7 @@ class FilterDialogTest : public testing::Test {
     }
   }
 
-  RecordingPresenter presenter_;
+  TRecordingPresenter presenter_;
   std::unique_ptr<TSeedTables> seeds_;
   TBasicData* table_ = nullptr;
 };
@@ -108,15 +87,15 @@ TEST(FilterRuleLogic, KindsOperationsAndSortTypesFollowTheColumn) {
     std::vector<int> sortTypes;
   };
   const std::vector<Case> cases = {
-      {Column("nazev", "", 0), 0, ldProducer, fkText, {0, 1, 4, 5, 2, 3}, {soString, soHP, soKod}},
-      {Column("pocet", "", 4), 0, ldProducer, fkNumber, {6, 7, 8, 9, 2, 3}, {soMFloat, soInt}},
-      {Column("datum", "", 9), 0, ldProducer, fkDate, {6, 7, 8}, {soDate}},
-      {Column("aktivni", "", 5), 0, ldProducer, fkYesNo, {4, 5}, {soString, soHP, soKod}},
-      {Column("dodavatel", "", 3), 0, ldProducer, fkLookup, {4, 5}, {soString, soHP, soKod}},
-      {Column("datum_bl", "", 0), 0, ldProducer, fkText, {0, 1, 4, 5, 2, 3}, {soDate}},
-      {Column("rsp", "", kComputedTypeCode), 0, ldProducer, fkAmount, {6, 7, 8, 9, 2, 3}, {soMFloat, soInt}},
-      {Column("x", "", 0), kPseudoColumn, ldMSDS, fkMarked, {10, 11}, {soString, soHP, soKod}},
-      {Column("x", "", 0), kPseudoColumn + 3, ldMSDS, fkSubstance, {14}, {soString, soHP, soKod}},
+      {TestColumn("nazev", "", 0), 0, ldProducer, fkText, {0, 1, 4, 5, 2, 3}, {soString, soHP, soKod}},
+      {TestColumn("pocet", "", 4), 0, ldProducer, fkNumber, {6, 7, 8, 9, 2, 3}, {soMFloat, soInt}},
+      {TestColumn("datum", "", 9), 0, ldProducer, fkDate, {6, 7, 8}, {soDate}},
+      {TestColumn("aktivni", "", 5), 0, ldProducer, fkYesNo, {4, 5}, {soString, soHP, soKod}},
+      {TestColumn("dodavatel", "", 3), 0, ldProducer, fkLookup, {4, 5}, {soString, soHP, soKod}},
+      {TestColumn("datum_bl", "", 0), 0, ldProducer, fkText, {0, 1, 4, 5, 2, 3}, {soDate}},
+      {TestColumn("rsp", "", kComputedTypeCode), 0, ldProducer, fkAmount, {6, 7, 8, 9, 2, 3}, {soMFloat, soInt}},
+      {TestColumn("x", "", 0), kPseudoColumn, ldMSDS, fkMarked, {10, 11}, {soString, soHP, soKod}},
+      {TestColumn("x", "", 0), kPseudoColumn + 3, ldMSDS, fkSubstance, {14}, {soString, soHP, soKod}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.def.FieldName + " " + std::to_string(c.value));

@@ -34,16 +34,7 @@
 
 namespace {
 
-class RecordingPresenter : public IErrorPresenter {
- public:
-  int ShowTextMessage(const TErrorBox& box) override {
-    shown.push_back(box.message);
-    return 1;
-  }
-  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
-  void SendErrorReport(const ETolvaException&) override {}
-  std::vector<std::string> shown;
-};
+using RecordingPresenter = TRecordingPresenter;
 
 // One window over the 100 000 rows serves most tests (opening one takes
 // seconds under the sanitizers); each test starts from its plain state.

@@ -118,3 +118,13 @@ std::string ScreenshotFolder() {
   QDir().mkpath(folder);
   return folder.toStdString();
 }
+
+TColumnInfo TestColumn(const char* field, const char* caption, std::uint8_t typeCode, bool visible) {
+  TColumnInfo c;
+  c.FieldName = field;
+  c.Caption = caption;
+  c.TypeCode = typeCode;
+  c.Visible = visible;
+  c.Width = 150;
+  return c;
+}

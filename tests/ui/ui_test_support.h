@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "foundation/error_presenter.h"
 #include "store/all_data.h"
+#include "store/columns_info.h"
 #include "store/app_state.h"
 
 // The store with the translation and info tables holding the seed rows of
@@ -42,3 +44,18 @@ void WhenModalShows(std::function<void(QWidget* dialog)> action);
 void PressKey(QWidget* dialog, int key);
 // The folder of the build where screenshots go.
 std::string ScreenshotFolder();
+
+// An error presenter that only keeps the messages shown.
+class TRecordingPresenter : public IErrorPresenter {
+ public:
+  int ShowTextMessage(const TErrorBox& box) override {
+    shown.push_back(box.message);
+    return 1;
+  }
+  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
+  void SendErrorReport(const ETolvaException&) override {}
+  std::vector<std::string> shown;
+};
+
+// A visible column definition (width 150).
+TColumnInfo TestColumn(const char* field, const char* caption, std::uint8_t typeCode = 0, bool visible = true);
