@@ -17,6 +17,7 @@
 #include "shell/file_class.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
+#include "shell/record_editor_wiring.h"
 #include "shell/service_state.h"
 #include "shell/single_instance.h"
 #include "shell/splash_form.h"
@@ -76,12 +77,14 @@ void InstallServiceCalls(TServiceClient& client, bool extendedError) {
   SetRegisterFileOpener([&client](std::int64_t fileId, TFileSlots& fileSlots) {
     return OpenRegisterFile(client, fileId, fileSlots);
   });
+  InstallRecordEditorServices(client);
 }
 
 void RemoveServiceCalls() {
   SetErrorReportHandler({});
   SetLostPasswordRequest({});
   SetRegisterFileOpener({});
+  RemoveRecordEditorServices();
 }
 
 // For the start benchmark: once the main window shows and the loop is idle,
