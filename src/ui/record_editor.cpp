@@ -381,6 +381,12 @@ void TvtEditDetailForm::PlaceControls() {
   int top = 16;
   int visible = 0;
   int widest = 0;
+  // A wrapped label makes its row taller.
+  auto rowHeight = [](QWidget* c) {
+    auto* labeled = qobject_cast<TLabeledField*>(c);
+    const int label = labeled && labeled->HasLabel() ? labeled->Label()->sizeHint().height() + 2 : 0;
+    return std::max(kEditHeight + 2, label);
+  };
   auto fieldWidth = [](QWidget* c) {
     const int w = c->property("fieldWidth").toInt();
     return w > 0 ? w : kMaxControlWidth;
@@ -401,13 +407,14 @@ void TvtEditDetailForm::PlaceControls() {
     const bool isBox = qobject_cast<QCheckBox*>(c) != nullptr;
     const int left = isBox ? labelWidth_ + indent : 8;
     const int total = isBox ? c->width() : labelWidth_ + indent - 8 + width;
+    const int height = rowHeight(c);
     if (auto* combo = qobject_cast<TListCombo*>(c))
-      c->setGeometry(left, top, labelWidth_ + indent - 8 + combo->Combo()->width(), kEditHeight + 2);
+      c->setGeometry(left, top, labelWidth_ + indent - 8 + combo->Combo()->width(), height);
     else
-      c->setGeometry(left, top, total, kEditHeight + 2);
+      c->setGeometry(left, top, total, height);
     if (hidden) continue;
     ++visible;
-    top += kEditHeight + 2 + gap;
+    top += height + gap;
   }
   if (flags_ & EditorFlag::efUpload) {
     uploadButton_ = new QPushButton(gb_);
@@ -491,9 +498,10 @@ void TvtEditDetailForm::PlaceControls() {
     auto* labeled = static_cast<TLabeledField*>(e);
     labeled->Label()->setFixedWidth(labelWidth_ - 8 - 6);
     labeled->SetLabelMargin(6);
-    e->setGeometry(8, tops[box], width, kEditHeight + 2);
+    const int height = rowHeight(e);
+    e->setGeometry(6, tops[box], width, height);
     e->show();
-    tops[box] += kEditHeight + 2 + 4;
+    tops[box] += height + 4;
     if (!tabs) {
       QWidget::setTabOrder(ordered.front(), e);
       ++order;
@@ -504,18 +512,17 @@ void TvtEditDetailForm::PlaceControls() {
     scrollContents_[i]->setMinimumSize(width + 16, tops[i] + 6);
     tallest = std::max(tallest, tops[i] + 6);
   }
-  gb2_->setMinimumHeight(std::min(tallest + 28, 400));
-  // The window as tall as its parts need, within the screen.
-  const int needed = 40 + (gb_->isVisible() ? gb_->height() + 18 : 12) + (tabs ? 30 : 0) + std::min(tallest + 28, 400) +
-                     41 + 24 + 12;
-  resize(std::max(width, 600) + 40, std::max(needed, 200));
+  // Taller than 400 the text box scrolls.
+  gb2_->setMinimumHeight(std::min(tallest + 40, 400));
+  layout()->activate();
+  resize(std::max(width, 600) + 40, sizeHint().height());
 }
 
 void TvtEditDetailForm::showEvent(QShowEvent* event) {
   TAdvToolBarFormPatched::showEvent(event);
   if (!gb2_->isVisible()) {
-    const int needed = 40 + gb_->height() + 18 + 41 + 24 + 12;
-    resize(width(), needed);
+    layout()->activate();
+    resize(width(), sizeHint().height());
   }
   for (QWidget* c : controls_)
     if (c->isVisible() && c->isEnabled() && c->focusPolicy() != Qt::NoFocus) {
