@@ -41,7 +41,8 @@ void PutRows(TBasicData* table, const json::array& rows) {
   table->MergeRows(json::serialize(rows), stamp, actions, false);
 }
 
-json::array SeedFile(const std::string& file) {
+// The rows of a seed file; with a language only those of it (and of every language).
+json::array SeedFile(const std::string& file, const std::string& language = {}) {
   std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/dataservice/seed/tolva/" + file);
   std::stringstream text;
   text << in.rdbuf();
@@ -49,6 +50,8 @@ json::array SeedFile(const std::string& file) {
   const json::value parsed = json::parse(text.str());
   for (const auto& row : parsed.as_array()) {
     const json::object& o = row.as_object();
+    const auto* lang = o.if_contains("lang");
+    if (!language.empty() && lang && lang->as_string() != language && lang->as_string() != "A") continue;
     rows.push_back(json::object{{"id", o.at("id")}, {"data", o.at("data")}});
   }
   return rows;
@@ -656,30 +659,12 @@ TEST(RecordEditorRules, SVHCMarksAvoidTakenOnesAndGiveUpWhenAllAreTaken) {
 
 // --- pictures for a person to look at
 
-namespace {
-
-json::array SeedFileInLanguage(const std::string& file, const std::string& language) {
-  json::array rows;
-  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/dataservice/seed/tolva/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const json::value parsed = json::parse(text.str());
-  for (const auto& row : parsed.as_array()) {
-    const auto* lang = row.as_object().if_contains("lang");
-    if (lang && lang->as_string() != language && lang->as_string() != "A") continue;
-    rows.push_back(json::object{{"id", row.as_object().at("id")}, {"data", row.as_object().at("data")}});
-  }
-  return rows;
-}
-
-}  // namespace
-
 TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
   IErrorPresenter* previous = ErrorPresenter();
   CountingPresenter errors;
   SetErrorPresenter(&errors);
   for (const std::string language : {"CZ", "EN"}) {
-    TSeedTables seed(language, json::serialize(SeedFileInLanguage("translator.editor.json", language)));
+    TSeedTables seed(language, json::serialize(SeedFile("translator.editor.json", language)));
     TAllData& t = seed.Tables();
     t.AddTable(ldTableInfo);
     t.AddTable(ldLang);
