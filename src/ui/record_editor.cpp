@@ -365,6 +365,8 @@ QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language,
       control->setProperty("editorHidden", true);
     }
   }
+  // A combo's stored value follows its shown item from the start (changes are ignored while building).
+  if (qobject_cast<TListCombo*>(control)) ComboClick(control);
   // Width from the maximum length; combos and check boxes keep theirs.
   if (auto* edit = qobject_cast<TEditBtn*>(control); edit && column.MaxLength > 0) {
     const int unit = fontMetrics().horizontalAdvance(QStringLiteral("XX"));

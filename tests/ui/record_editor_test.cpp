@@ -222,6 +222,17 @@ TEST_F(RecordEditor, EveryTypeCodeGetsItsControl) {
   EXPECT_TRUE(static_cast<QCheckBox*>(form->ControlOf("f5"))->isChecked());
 }
 
+TEST_F(RecordEditor, AnUnchangedComboWritesItsShownItem) {
+  Template("producer", json::object{{"n", "x"}, {"jn", ""}});
+  Table(ldProducer)->SetColumnsInfo({Column("n", 1), Column("jn", 10)});
+  auto form = Open(ldProducer);
+  auto* unit = qobject_cast<TListCombo*>(form->ControlOf("jn"));
+  ASSERT_NE(unit, nullptr);
+  ASSERT_GT(unit->Combo()->count(), 0);  // items from the translation row "cmb_jn"
+  EXPECT_EQ(TvtEditDetailForm::EntryOf(unit)->Value, "[\"kg\"]");
+  EXPECT_EQ(TvtEditDetailForm::LabelOf(unit), QStringLiteral("Jednotka"));
+}
+
 TEST_F(RecordEditor, TableWithoutShownColumnsHidesTheMainBox) {
   Template("producer", json::object{{"a", ""}, {"b", ""}});
   Table(ldProducer)->SetColumnsInfo({Column("a", 0), Column("b", 12)});
