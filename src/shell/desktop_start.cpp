@@ -18,6 +18,7 @@
 #include "shell/login_form.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
+#include "shell/record_editor_wiring.h"
 #include "shell/service_state.h"
 #include "shell/single_instance.h"
 #include "shell/splash_form.h"
@@ -83,6 +84,7 @@ void InstallServiceCalls(TServiceClient& client, bool extendedError) {
   SetTemplateFetcher([&client](const std::string& name, const std::string& language, const std::string& account) {
     GetTemplateFile(client, nullptr, name, language, false, {}, account);
   });
+  InstallRecordEditorServices(client);
 }
 
 void RemoveServiceCalls() {
@@ -90,6 +92,7 @@ void RemoveServiceCalls() {
   SetLostPasswordRequest({});
   SetRegisterFileOpener({});
   SetTemplateFetcher({});
+  RemoveRecordEditorServices();
 }
 
 // For the start benchmark: once the main window shows and the loop is idle,

@@ -264,7 +264,8 @@ TEST_F(SeedData, TableDefinitionsHaveCaptionsInBothLanguages) {
       fields[Text(d, "n")].insert(std::string(col.as_array().at(0).as_string()));
   }
   for (const char* table : {"translator", "languages", "ghshp", "hghs", "class", "eccs", "company",
-                            "files", "users", "table", "aoulist", "aoui"})
+                            "files", "users", "table", "aoulist", "aoui", "producer", "storage", "distributor",
+                            "svhc"})
     EXPECT_TRUE(fields.count(table)) << table;
   for (const std::string lang : {"CZ", "EN"}) {
     std::set<std::string> captioned;

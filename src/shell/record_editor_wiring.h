@@ -1,0 +1,9 @@
+// Plugs the data service into the record editor (translations, company
+// register, connection test, uploads) and into the counted pause of the
+// update pull; removes them again at the end. Main thread.
+#pragma once
+
+class TServiceClient;
+
+void InstallRecordEditorServices(TServiceClient& client);
+void RemoveRecordEditorServices();

@@ -1,0 +1,84 @@
+// The record editor's rules that need no window: labels, edit widths,
+// reading typed numbers, the value each control writes into the record, the
+// uniqueness query, the mark of a substance of very high concern and the
+// calculated amounts of consignment notes and workplace rows. Main thread
+// (the uniqueness query reads the store).
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/value.hpp>
+
+class TBasicData;
+
+// Label of an edit: the caption; for a multi-language edit the caption and
+// the language code, or for fields named "t..." the code alone with "(n)"
+// when the name carries a number n > 0.
+QString LabelMultiLang(const QString& caption, const QString& languageCode, bool multiLanguage,
+                       const std::string& fieldName);
+
+// Width of an edit of maximum length maxLength (> 0) with "XX" unitWidth pixels wide.
+int EditWidthFor(int maxLength, int unitWidth, int usableWidth, int labelWidth, bool multiLanguage);
+
+// A typed number, "," or "." as decimal separator; nullopt when it does not read.
+std::optional<double> ReadTypedNumber(const QString& text);
+// A typed whole number; nullopt when it does not read as one.
+std::optional<std::int64_t> ReadTypedInteger(const QString& text);
+
+// What a control holds, as the value writer needs it.
+struct TControlState {
+  std::uint8_t typeCode = 1;
+  QString text;        // edits
+  std::string stored;  // the registry entry's stored value (lookups, combos)
+  bool checked = false;
+  bool readOnly = false;
+  int itemIndex = -1;
+  QDate date;
+};
+// The value the control writes into the record. Numbers that do not read
+// raise Err_invalid_value (they are checked before, this is the last guard).
+boost::json::value ControlValue(const TControlState& state);
+
+// A "like" pattern that matches text literally inside other text (escape "\").
+std::string ContainsPattern(std::string_view text);
+
+// One identifying field of a uniqueness check.
+enum class TUniqueMatch { Exact, Numeric, Contains };
+struct TUniqueCondition {
+  std::string field;
+  std::string value;
+  TUniqueMatch match = TUniqueMatch::Exact;
+};
+// True when no row other than ownId (-1: a new record) holds the values;
+// all values are bound. keyField is "id" or "rowid".
+bool IsUniqueInTable(const TBasicData& table, const std::vector<TUniqueCondition>& conditions, std::int64_t ownId,
+                     const std::string& keyField);
+
+// A one-character mark not in taken: "A" to "Z" when upper, else "a" to "z"
+// or "0" to "9" with equal chance; nullopt when every mark is taken.
+std::optional<char> GenerateSVHCMark(bool upper, const std::set<char>& taken, std::mt19937& rng);
+
+// Consignment-note amounts: the other of "mnozstvi" (total) and "ammount"
+// (pieces) from the packaging and unit; packaging 0 counts as 1 when the
+// total changed.
+struct TCMRAmounts {
+  double packaging = 0;
+  double total = 0;   // "mnozstvi"
+  double pieces = 0;  // "ammount"
+};
+TCMRAmounts CMRAmounts(bool totalChanged, double packaging, const QString& unit, double total, double pieces);
+
+// Workplace row amounts after "skl_ks" changed: stored amount, and the
+// working amount as 60 % of the stored pieces.
+struct TAouAmounts {
+  double skl = 0, prmnKs = 0, prmn = 0;
+};
+TAouAmounts AouFromStoredPieces(double storedPieces, double packageSize);
