@@ -16,6 +16,8 @@
 #include "store/app_state.h"
 #include "store/columns_loader.h"
 #include "store/file_data.h"
+#include "store/record_saver_exchange.h"
+#include "store/service_client.h"
 
 #ifndef TOLVA_GUEST_PASSWORD
 #define TOLVA_GUEST_PASSWORD "guest"
@@ -90,6 +92,8 @@ TDataModul::TDataModul(TDataModuleOptions options) : options_(std::move(options)
   client_ = options_.makeClient
                 ? options_.makeClient(*registry_)
                 : std::make_unique<TDataModuleServiceClient>(*registry_, TTransportFactory{}, !cmdLine_.ServiceMode);
+  // Every record saved from now on goes through this client.
+  if (TServiceClient* service = client_->ServiceClient()) SetRecordSaverFactory(DirectRecordSaverFactory(*service));
   // 6. The settings file; the customer account is one of its settings.
   CreateSettings();
   state_->CustomerCode = SettingsText(state_->Settings, "lic");
@@ -140,6 +144,7 @@ TDataModul::~TDataModul() {
   Guarded("preview cache", [&] { DeleteFolderTree(state_->CachePath + "edtpreview/"); });
   // 5. The running request ends first, then every thread goes.
   Guarded("pause", [&] { client_->PauseUpdate(); });
+  Guarded("record saver", [] { SetRecordSaverFactory({}); });
   Guarded("threads", [&] { client_->StopThreads(); });
   // 6. The snapshot.
   Guarded("snapshot", [&] { SaveSnapshot(); });

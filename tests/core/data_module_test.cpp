@@ -20,6 +20,10 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/file_data.h"
+#include "store/json_data.h"
+#include "store/record_saver.h"
+#include "store/register_files.h"
+#include "store/service_client.h"
 #include "store/result_table.h"
 #include "support/core_application.h"
 #include "support/service_process.h"
@@ -221,6 +225,40 @@ TEST_F(DataModule, LoginFromEnvironmentAndRefusedLogin) {
     EXPECT_TRUE(dm.DatabaseReady());
     dm.SetWriteSnapshot(false);
   }
+}
+
+// Records made while the data module runs save through its client; after
+// it the program has no saver left.
+TEST_F(DataModule, RecordsSaveThroughTheInstalledClient) {
+  WriteSettings(service->Url(), "demo");
+  {
+    TDataModul dm(Options({}, {{"TOLVA_USER", "admin"}, {"TOLVA_PASS", "admin123"}}));
+    dm.SetWriteSnapshot(false);
+    ASSERT_TRUE(dm.State().User.Active);
+    TServiceClient* client = dm.Client().ServiceClient();
+    ASSERT_NE(client, nullptr);
+    dm.Client().SwitchAccount();  // the customer's files table, as the login dialog pulls it
+    TFileSlots file;
+    ASSERT_EQ(OpenRegisterFile(*client, 2000001, file), kFileOpened);
+    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", dm.Registry().GetObject(file.items), -1, false,
+                                                TWindowHandle());
+    ASSERT_TRUE(record && record->Valid);
+    ASSERT_NE(record->Saver(), nullptr);
+    record->Silent = true;
+    record->SetValue(0, "nazev_prod", json::value("Odmašťovač \"installed\""));
+    ASSERT_TRUE(record->Update(true)) << record->LastStatus;
+    ASSERT_EQ(record->RowActions.size(), 1u);
+    const std::int64_t id = record->RowActions[0].ID;
+    // What the service holds now, read back in a request of its own.
+    const auto rows = client->FetchRows("requestupdate", R"("demo","t2000001",0)", "CZ");
+    ASSERT_TRUE(rows);
+    EXPECT_NE(rows->find("\"id\":" + std::to_string(id)), std::string::npos);
+    EXPECT_NE(rows->find("installed"), std::string::npos);
+    EXPECT_EQ(CloseRegisterFile(dm.Registry(), file), 0);
+  }
+  tState after;
+  TAllData registry(after);
+  EXPECT_EQ(MakeRecordSaver(registry), nullptr);
 }
 
 TEST_F(DataModule, LanguageSwitchReloadsPerLanguageTables) {

@@ -88,6 +88,12 @@ TEST_F(ServiceClientEndToEnd, OtherLanguageAndHistoryThroughTheService) {
   ASSERT_EQ(tables_->AddTable(ldExtTranslator), ldExtTranslator);
   EXPECT_TRUE(tables_->LoadLanguageTable("EN", "tolva", ldExtTranslator, "translator"));
   EXPECT_GT(Rows(ldExtTranslator), 0);
+  // The dossier phrases of another language, as the dossier texts fetch them.
+  ASSERT_EQ(tables_->AddTable(ldExtDossierTranslate), ldExtDossierTranslate);
+  EXPECT_TRUE(tables_->LoadLanguageTable("SK", "tolva", ldExtDossierTranslate, "dossier_translate"));
+  auto oral = tables_->GetObject(ldExtDossierTranslate)->Select({"dttyp", "key"}, {"R", "oral"}, {"t"}, 0, {});
+  ASSERT_EQ(oral->RowCount(), 1);
+  EXPECT_EQ(oral->GetU(1, 0), "orálna");
 
   // A failed fetch is a failure by the return value, and the select is empty.
   auto rows = tables_->GetObject(ldProducer)->SelectLang({"id"}, {"1"}, {"id"}, 0, {}, "EN", "nosuchschema");

@@ -20,6 +20,8 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "grid_fixture.h"
+#include "store/aou_row_selection.h"
+#include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "store/sqlite_store.h"
@@ -535,6 +537,37 @@ TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
   wrap.HideIDs({7, 8});
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_EQ(wrap.RowCount(), 2);
+}
+
+// The store's workplace selection reaches a real binder through its table.
+TEST(GridWorkplaces, SelectRowsByAouHidesThroughTheNewestBinder) {
+  tState state;
+  TAllData tables(state);
+  tables.StoreOpened = true;
+  ASSERT_EQ(tables.AddTable(ldProducer), ldProducer);
+  auto* table = dynamic_cast<TVisualData*>(tables.GetObject(ldProducer));
+  ASSERT_NE(table, nullptr);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray merged;
+  table->MergeRows(R"([{"id":1,"data":{"nazev_prod":"Lak","aou":[[7,1]]}},)"
+                   R"({"id":2,"data":{"nazev_prod":"Olej","aou":[[8,1]]}},)"
+                   R"({"id":3,"data":{"nazev_prod":"Tuž","aou":[[7,2],[8,1]]}}])",
+                   stamp, merged, false);
+  auto rows = table->Select({}, {}, {"nazev_prod"}, 0, std::string());
+  TGridView view;
+  auto* wrap = static_cast<TVgWrap*>(
+      table->AddWrap(std::make_unique<TVgWrap>(nullptr, ldProducer, rows.get(), &view)));
+  wrap->SetFieldNames({"nazev_prod"});
+  wrap->SetCaptions({"Název"});
+  wrap->SetSortTypes({soString});
+  wrap->Refresh();
+  SelectRowsByAouIDs(table, {8});
+  EXPECT_EQ(wrap->HiddenCount(), 1);
+  EXPECT_EQ(wrap->Model()->rowCount(), 2);
+  SelectRowsByAou(table, "[]");
+  EXPECT_EQ(wrap->HiddenCount(), 0);
+  EXPECT_EQ(wrap->Model()->rowCount(), 3);
+  table->RemoveWrap(wrap);
 }
 
 // The window as the user sees it: pictograms, links, a fixed column, a
