@@ -16,8 +16,7 @@ class ResolvedTexts : public SeedStore {
   ResolvedTexts() {
     SeedCellTextTables();
     Put(ldTranslator, R"([
-      {"id": 90001, "lang": "EN", "data": {"n": "cmb_acctyp", "t": "", "v": ["a", "b", "c", "d", "e"]}},
-      {"id": 90002, "lang": "EN", "data": {"n": "all", "t": "all companies"}}])");
+      {"id": 90001, "lang": "EN", "data": {"n": "cmb_acctyp", "t": "", "v": ["a", "b", "c", "d", "e"]}}])");
   }
 };
 
@@ -72,7 +71,7 @@ TEST_F(ResolvedTexts, ByTableAndField) {
   } cases[] = {
       {ldAccident, "acctyp", -1, TVariant(2), "c"},
       {ldAccident, "acctyp", -1, TVariant(7), ""},
-      {ldUser, "firmy", -1, "[]", "all companies"},
+      {ldUser, "firmy", -1, "[]", "All"},  // the seed's "all" text
       {ldChangeLog, "d", 0, TVariant(0), "1970-01-01 00:00:00"},
       {ldtable0, "adr", -1, "5", "UN 1294, 3,LQ1 1 L, LQ2 "},
       {ldtable0, "skupenstvi", -1, "[2]", "liquid"},
