@@ -6,6 +6,9 @@
 #include "store/service_client.h"
 #include "store/service_files.h"
 #include "store/service_operations.h"
+#include "store/visual_data.h"
+#include "ui/edit_form_pool.h"
+#include "ui/edit_list_window.h"
 #include "ui/pull_pause.h"
 #include "ui/record_editor_services.h"
 
@@ -30,9 +33,31 @@ void InstallRecordEditorServices(TServiceClient& client) {
     return true;
   };
   SetRecordEditorServices(std::move(s));
+
+  TEditListHooks& hooks = EditListHooks();
+  hooks.editRecord = [](const TRecordEditorCall& call) {
+    TRecordEditRequest request;
+    request.owner = call.owner;
+    request.flags = call.flags;
+    request.table = call.table;
+    request.caption = call.caption;
+    request.key = call.schema;
+    request.id = call.id;
+    return EditRecord(request).saved;
+  };
+  hooks.findInFiles = [&client](const std::string& kindWord, const std::string& schema, std::int64_t id) {
+    return FindInFiles(client, nullptr, kindWord, schema, {}, 1000, id);
+  };
+  hooks.applyFilters = [](TBasicData* table, const TFilterRecords& rules) {
+    auto* visual = dynamic_cast<TVisualData*>(table);
+    if (!visual) return;
+    visual->FilterRules = rules;
+    visual->ApplyFilters();
+  };
 }
 
 void RemoveRecordEditorServices() {
+  EditListHooks() = {};
   SetRecordEditorServices({});
   SetPullSwitch({});
 }

@@ -1,5 +1,7 @@
 #include "ui/edit_list_window.h"
 
+#include "store/visual_data.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -430,11 +432,15 @@ void TvtEditForm::FilterClick() {
   if (ShowDialog(*dialog) == mrOk) {
     filterRules_ = dialog->FilterRules;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The pass reports its progress to this list while it runs.
+    auto* visual = dynamic_cast<TVisualData*>(data_);
+    if (visual) visual->FilterProgress = [this](int value, int total) { ShowFilterProgress(value, total); };
     try {
       if (EditListHooks().applyFilters) EditListHooks().applyFilters(data_, filterRules_);
     } catch (ETolvaException& e) {
       e.ShowError();
     }
+    if (visual) visual->FilterProgress = nullptr;
     QApplication::restoreOverrideCursor();
     if (auto* strip = findChild<TLabelPanel*>(QStringLiteral("PanelFilter"))) {
       strip->setText(UTF8ToStr(TranslatedText(UiTables(), "flt") + ": " + ActiveFilterNames(filterRules_)));
