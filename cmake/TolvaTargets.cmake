@@ -30,6 +30,12 @@ function(tolva_layer name)
   endif()
 endfunction()
 
+# Test programs carry no debug information: a failed check names its file and
+# line itself, and line tables cost about a quarter of a sanitized unit's
+# compile time. The program's and the stand-in's units keep theirs, so a
+# sanitizer report inside them still points at the line.
+set(TOLVA_TEST_DEBUG_INFO $<$<CONFIG:Debug>:-g0>)
+
 # tolva_test_pch(): the one precompiled header of every test program, built
 # once with the flags the test programs share (call before tolva_test_dir).
 function(tolva_test_pch)
@@ -41,6 +47,7 @@ function(tolva_test_pch)
   target_compile_definitions(tolva_test_pch PRIVATE
     TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_precompile_headers(tolva_test_pch PRIVATE ${TOLVA_PCH_HEADERS} <gtest/gtest.h>)
+  target_compile_options(tolva_test_pch PRIVATE ${TOLVA_TEST_DEBUG_INFO})
 endfunction()
 
 # tolva_test_dir(<name> DIR <folder> LIBS targets... [LABELS labels...] [TIMEOUT s])
@@ -60,6 +67,7 @@ function(tolva_test_dir name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
     TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${TOLVA_TEST_DEBUG_INFO})
   if(TARGET tolva_test_pch)
     target_precompile_headers(${name} REUSE_FROM tolva_test_pch)
   endif()
