@@ -33,7 +33,11 @@ TCapsLockPanel::TCapsLockPanel(QLabel* panel, std::string ledFolder)
 
 void TCapsLockPanel::Refresh() {
   on_ = CapsLockLit(ledFolder_);
-  if (panel_) panel_->setEnabled(on_);
+  if (!panel_) return;
+  panel_->setEnabled(on_);
+  // The program's style sheet gives every label one text colour, disabled or
+  // not: the unlit state needs its own, or "CAPS" looks lit.
+  panel_->setStyleSheet(on_ ? QString() : QStringLiteral("color: palette(mid);"));
 }
 
 bool TCapsLockPanel::eventFilter(QObject* watched, QEvent* event) {
