@@ -2,6 +2,7 @@
 #include "core/data_module_service_client.h"
 
 #include "client/service_exchange.h"
+#include "platform/window_messages.h"
 #include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -39,7 +40,8 @@ void TDataModuleServiceClient::SyncConnection() {
 bool TDataModuleServiceClient::CreateUpdateThread(int intervalSeconds) {
   if (!client_) return false;
   SyncConnection();
-  if (!client_->StartUpdateThread(intervalSeconds)) return false;
+  // While the program starts its progress goes to the splash, the main window then.
+  if (!client_->StartUpdateThread(intervalSeconds, MainWindowHandle())) return false;
   // The pull starts only when the start switches it on, after the store was loaded.
   client_->UpdateThread()->SetActive(false);
   return true;

@@ -160,11 +160,11 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     if (client) InstallServiceCalls(*client, dm.State().AppSetting.ExtendedError);
     // 8.-10. The main window; the splash goes.
     TMainForm* form = TMainForm::Create();
-    delete splash;
-    form->AfterCreate();
-    // The status bar follows the update pull.
+    // The status bar follows the update pull (the splash did until now).
     if (THTTPUpdateThread* update = client ? client->UpdateThread() : nullptr)
       update->SetProgressWindow(form->Handle());
+    delete splash;
+    form->AfterCreate();
     // On the server page the tray stands for the window.
     if (form->Metro()->PageIndex() != kPageServer) form->show();
     instance.Listen([form] {

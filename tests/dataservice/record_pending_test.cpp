@@ -18,7 +18,9 @@ class PendingSave : public ServiceClientEndToEnd {
     file_ = tables_->GetObject(ldtable0) ? ldtable0 : tables_->AddTable(ldtable0, 2000001);
     ASSERT_EQ(file_, ldtable0);
     // The templates and the data file's rows, as a full pull brings them.
-    if (!tables_->GetObject(ldTableInfo)) ASSERT_EQ(tables_->AddTable(ldTableInfo), ldTableInfo);
+    if (!tables_->GetObject(ldTableInfo)) {
+      ASSERT_EQ(tables_->AddTable(ldTableInfo), ldTableInfo);
+    }
     Pull(ldTableInfo, R"("tolva","tableinfo",0)");
     Pull(file_, R"("demo","t2000001",0)");
     ASSERT_GT(Rows(ldTableInfo), 0);
