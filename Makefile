@@ -32,7 +32,7 @@ bench: build-release
 	@bench/run-all build/release build/bench/results.txt
 
 # The client's tests and the end-to-end tests of its threads against the stand-in.
-TSAN_E2E := ServiceClientEndToEnd.*:ServiceOperations.*
+TSAN_E2E := ServiceClientEndToEnd.*:ServiceOperations.*:FileDownloads.*:PendingSave.*
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan --target test_client test_dataservice tolva-dataservice
