@@ -424,8 +424,8 @@ void TvtEditForm::NodeDblClick() {
 }
 
 void TvtEditForm::FilterClick() {
-  if (filterBusy_) return;
-  filterBusy_ = true;
+  if (FilterBusy) return;
+  FilterBusy = true;
   TAdvFilterArg arg;
   arg.filterRules = filterRules_;
   std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afFilter, data_));
@@ -447,7 +447,7 @@ void TvtEditForm::FilterClick() {
       strip->setVisible(HasActiveFilters(filterRules_));
     }
   }
-  filterBusy_ = false;
+  FilterBusy = false;
 }
 
 void TvtEditForm::ShowFilterProgress(int value, int total) {
@@ -465,8 +465,8 @@ void TvtEditForm::OrderChecked() {
 }
 
 void TvtEditForm::ShowHistory() {
-  if (filterBusy_) return;
-  filterBusy_ = true;
+  if (FilterBusy) return;
+  FilterBusy = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string schema = data_->GetSchema(0);
   if (queryOptions_ & 0x100) schema = data_->GetSchema(1);
@@ -489,7 +489,7 @@ void TvtEditForm::ShowHistory() {
     run->Exec(mrCancel);
   }
   Tree()->setFocus();
-  filterBusy_ = false;
+  FilterBusy = false;
 }
 
 void TvtEditForm::PopupCommand(int index) {

@@ -73,8 +73,6 @@ class TvtEditForm : public TvtForm {
 
   std::uint16_t Options() const { return options_; }
   std::function<void(QObject* sender)> OnRecordChanged;
-  // Wait state of a deletion check: 1 waiting, 0 answer, 2 cancelled, 3 failed, 4 only workplace.
-  int WaitState = 0;
   bool Busy() const { return busy_; }
   const TFilterRecords& FilterRules() const { return filterRules_; }
 
@@ -110,5 +108,4 @@ class TvtEditForm : public TvtForm {
   std::uint16_t options_;
   TFilterRecords filterRules_;
   bool busy_ = false;
-  bool filterBusy_ = false;
 };

@@ -1,9 +1,39 @@
 #include "ui/form_status_bar.h"
 
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/theme_sheet.h"
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {}
+
+void TStatusPanel::SetPanelStyle(Style style) {
+  if (style_ == style) return;
+  style_ = style;
+  update();
+}
+
+void TStatusPanel::SetPosition(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (position_ == percent) return;
+  position_ = percent;
+  if (style_ == Style::Progress) update();
+}
+
+void TStatusPanel::paintEvent(QPaintEvent* event) {
+  if (style_ == Style::Progress && position_ > 0) {
+    QPainter painter(this);
+    QRect bar = contentsRect().adjusted(0, 2, 0, -2);
+    bar.setWidth(bar.width() * position_ / 100);
+    painter.fillRect(bar, ToQColor(CurrentTheme().vtHeader));
+  }
+  QLabel::paintEvent(event);
+}
+
 TFormStatusBar::TFormStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(false); }
 
 int TFormStatusBar::AddPanel(int width) {
-  auto* panel = new QLabel(this);
+  auto* panel = new TStatusPanel(this);
   panel->setObjectName(QStringLiteral("StatusPanel%1").arg(panels_.size()));
   panel->setContentsMargins(4, 0, 4, 0);
   if (width > 0) {
@@ -16,7 +46,7 @@ int TFormStatusBar::AddPanel(int width) {
   return panels_.size() - 1;
 }
 
-QLabel* TFormStatusBar::Panel(int index) const {
+TStatusPanel* TFormStatusBar::Panel(int index) const {
   return index >= 0 && index < panels_.size() ? panels_[index] : nullptr;
 }
 

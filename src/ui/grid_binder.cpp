@@ -34,7 +34,7 @@ TVgWrap::TVgWrap(QWidget* ownerForm, LoadData kind, TSQLTolvaTableDB* table, TGr
       model_(new TGridModel(this)) {
   tree_->SetGridModel(model_);
   model_->SetCheckRequest([this](int row, Qt::CheckState state) { RequestCheck(row, state); });
-  model_->SetMeasure([this](int row) { return MeasureRow(row); });
+  model_->SetMeasure([this](int row) { return measuring_ ? MeasureRow(row) : 0; });
   searchTimer_.setSingleShot(true);
   searchTimer_.setInterval(kSearchTickMs);
   connect(&searchTimer_, &QTimer::timeout, this, &TVgWrap::SearchTick);
@@ -565,6 +565,13 @@ void TVgWrap::RemeasureAround(int tableRow, int count) {
     if (!(model_->Marks(r) & rmUserHeight)) model_->SetStoredHeight(r, 0);
   }
   tree_->RelayoutRows();
+}
+
+void TVgWrap::SetMeasuring(bool on) {
+  if (measuring_ == on) return;
+  measuring_ = on;
+  // Rows laid out at the default height meanwhile are measured now.
+  if (on) tree_->RelayoutRows();
 }
 
 // --- row changes

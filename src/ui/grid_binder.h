@@ -138,6 +138,10 @@ class TVgWrap : public QObject, public TGridBinding {
   int MeasureTextHeight(const QString& text, int column) const;
   int MeasureRow(int tableRow) const;
   void RemeasureAround(int tableRow, int count);
+  // Off: rows not measured yet take the default height and are measured
+  // once it is on again (Home and End in big lists turn it off).
+  void SetMeasuring(bool on);
+  bool Measuring() const { return measuring_; }
 
   // --- row changes
   void ApplyRowUpdates(const TUpdateRecordArray& changes) override;
@@ -199,6 +203,7 @@ class TVgWrap : public QObject, public TGridBinding {
   QTimer searchTimer_;
   std::chrono::steady_clock::time_point searchNotBefore_{};
   bool idle_ = true;
+  bool measuring_ = true;
   bool searchDeferred_ = false;
   TUpdateRecordArray deferredUpdates_;
 

@@ -220,7 +220,11 @@ int TGridModel::StoredHeight(int tableRow) const { return State(tableRow).height
 
 int TGridModel::RowHeight(int tableRow) const {
   RowState& st = State(tableRow);
-  if (st.height == 0 && measure_) st.height = static_cast<std::int16_t>(std::clamp(measure_(tableRow), 4, 32000));
+  if (st.height == 0 && measure_) {
+    // 0: not measured now; the row shows at the default height until it is.
+    const int measured = measure_(tableRow);
+    if (measured > 0) st.height = static_cast<std::int16_t>(std::clamp(measured, 4, 32000));
+  }
   return st.height > 0 ? st.height : 23;
 }
 

@@ -73,7 +73,7 @@ class TGridModel : public QAbstractTableModel {
   // Asked before a check change from the view; true lets it happen.
   using TCheckRequest = std::function<void(int tableRow, Qt::CheckState state)>;
   void SetCheckRequest(TCheckRequest request) { checkRequest_ = std::move(request); }
-  // Asked for the height of a row that has none yet.
+  // Asked for the height of a row that has none yet; 0 leaves it unmeasured.
   using TMeasure = std::function<int(int tableRow)>;
   void SetMeasure(TMeasure measure) { measure_ = std::move(measure); }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/drag_images.h"
+#include "ui/grid_fixed_view.h"
 #include "ui/grid_delegate.h"
 #include "ui/grid_model.h"
 
@@ -134,7 +135,7 @@ void TGridView::SetFixedCount(int count) {
     return;
   }
   if (!fixed_) {
-    fixed_ = new QTreeView(this);
+    fixed_ = new TGridFixedView(this);
     fixed_->setObjectName(QStringLiteral("vt_fixed"));
     fixed_->setItemDelegate(delegate_);
     fixed_->setRootIsDecorated(false);
@@ -290,6 +291,10 @@ void TGridView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex i = indexAt(event->position().toPoint());
   QTreeView::mouseDoubleClickEvent(event);
   if (model_ && i.isValid()) emit rowDoubleClicked(model_->TableRowOf(i.row()));
+}
+
+void TGridView::StartRowDrag() {
+  if (model_ && dragEnabled()) startDrag(model_->supportedDragActions());
 }
 
 void TGridView::startDrag(Qt::DropActions supportedActions) {

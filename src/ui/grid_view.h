@@ -75,6 +75,9 @@ class TGridView : public QTreeView {
   std::function<void()> EndDrag;
   std::function<bool(int tableRow, bool copy)> DropAllowed;
   std::function<void(int tableRow)> Dropped;
+  // Starts the drag of the current row as a press and move on it would
+  // (the fixed columns' view starts its drags here).
+  void StartRowDrag();
 
  signals:
   void rowDoubleClicked(int tableRow);

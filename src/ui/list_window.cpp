@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/text_search.h"
+#include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -35,8 +38,11 @@
 #include "ui/label_panel.h"
 #include "ui/office_controls.h"
 #include "ui/popup_menus.h"
+#include "ui/popup_side_caption.h"
 #include "ui/register_cell_texts.h"
 #include "ui/small_helpers.h"
+#include "ui/theme_apply.h"
+#include "ui/theme_sheet.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -47,6 +53,18 @@ constexpr int kAllColumnsTag = -1;
 constexpr int kWordsTag = -1000;
 // Above this many shown rows Home and End jump without the view measuring the rows between.
 constexpr int kJumpRows = 10000;
+// The background pass is still running (WM_USER+1).
+constexpr std::int64_t kPassRunning = 100;
+// A progress record of this kind replaces the row counter with its caption.
+constexpr std::uint8_t kKindStatusText = 6;
+
+// The program's main window, when one exists besides the given window.
+bool MainWindowExists(const QWidget* besides) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<TAdvToolBarFormPatched*>(w); form && form != besides && form->IsMainForm())
+      return true;
+  return false;
+}
 
 // Tables of open data files and the scratch table keep no layout.
 std::vector<LoadData> LayoutExceptions() {
@@ -129,7 +147,7 @@ void TvtForm::BuildControls() {
   panelEdit_->setFixedHeight(41);
   auto* editLayout = new QHBoxLayout(panelEdit_);
   editLayout->setContentsMargins(0, 4, 0, 4);
-  MakeButton(panelEdit_, "btn_add", QStringLiteral("add"), 90, editLayout);
+  TTolvaGlowButton* addButton = MakeButton(panelEdit_, "btn_add", QStringLiteral("add"), 90, editLayout);
   MakeButton(panelEdit_, "btn_edt", QStringLiteral("edit"), 90, editLayout);
   MakeButton(panelEdit_, "btn_del", QStringLiteral("del"), 90, editLayout);
   MakeButton(panelEdit_, "btn_copy", QStringLiteral("Copy"), 90, editLayout);
@@ -138,6 +156,19 @@ void TvtForm::BuildControls() {
   groupLayout->addWidget(panelEdit_);
   panelFilter_ = new TLabelPanel(group);
   panelFilter_->setObjectName(QStringLiteral("PanelFilter"));
+  panelFilter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  panelFilter_->setFixedHeight(26);
+  auto* filterLayout = new QHBoxLayout(panelFilter_);
+  filterLayout->setContentsMargins(0, 2, 4, 2);
+  filterLayout->addStretch(1);
+  auto* filterClose = new QToolButton(panelFilter_);
+  filterClose->setObjectName(QStringLiteral("btn_filterclose"));
+  filterClose->setText(QStringLiteral("X"));
+  filterClose->setAutoRaise(true);
+  filterClose->setFixedSize(22, 22);
+  filterLayout->addWidget(filterClose);
+  btn_filterclose_ = filterClose;
+  connect(filterClose, &QToolButton::clicked, this, &TvtForm::btn_filtercloseClick);
   panelFilter_->hide();
   groupLayout->addWidget(panelFilter_);
   vt_ = new TGridView(group);
@@ -146,7 +177,9 @@ void TvtForm::BuildControls() {
   groupLayout->addWidget(vt_, 1);
   FormLayout()->addWidget(group, 1);
 
+  groupBox_ = group;
   auto* bottom = new QWidget(this);
+  panelBottom_ = bottom;
   bottom->setObjectName(QStringLiteral("PanelBottom"));
   bottom->setFixedHeight(41);
   auto* bottomLayout = new QHBoxLayout(bottom);
@@ -172,8 +205,8 @@ void TvtForm::BuildControls() {
   btn_cancel_ = new QPushButton(QStringLiteral("Zrušit"), bottom);
   btn_cancel_->setObjectName(QStringLiteral("btn_cancel"));
   for (QPushButton* b : {btn_close_, btn_ok_, btn_cancel_}) bottomLayout->addWidget(b);
-  connect(btn_cancel_, &QPushButton::clicked, this, &QWidget::close);
-  connect(btn_close_, &QPushButton::clicked, this, &QWidget::close);
+  connect(btn_cancel_, &QPushButton::clicked, this, &TvtForm::btn_cancelClick);
+  connect(btn_close_, &QPushButton::clicked, this, &TvtForm::btn_cancelClick);
   connect(btn_ok_, &QPushButton::clicked, this, &QWidget::close);
   for (QPushButton* b : {btn_close_, btn_ok_, btn_cancel_}) b->installEventFilter(this);
   FormLayout()->addWidget(bottom);
@@ -191,6 +224,26 @@ void TvtForm::BuildControls() {
   status->setObjectName(QStringLiteral("StatusBar"));
   for (int width : {150, 150, 150, 0}) status->AddPanel(width);
   FormLayout()->addWidget(status);
+  // Moving over the window's own surfaces clears the hint of the control left.
+  setMouseTracking(true);
+  QList<QWidget*> surfaces = {status, group, panelTop_, panelEdit_, panelFilter_, bottom};
+  for (int i = 0; i < status->PanelCount(); ++i) surfaces.append(status->Panel(i));
+  for (QWidget* w : surfaces) {
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+  }
+  messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
+
+  edtAddPopup_ = new QMenu(this);
+  edtAddPopup_->setObjectName(QStringLiteral("edtAddPopup"));
+  QAction* addBasic = edtAddPopup_->addAction(QStringLiteral("Pridat zakladni"));
+  addBasic->setObjectName(QStringLiteral("popup_add"));
+  addBasic->setData(0);
+  QAction* addUser = edtAddPopup_->addAction(QStringLiteral("Pridat uzivatelske"));
+  addUser->setObjectName(QStringLiteral("popup_adduser"));
+  addUser->setData(1);
+  addButton->setDropDownMenu(edtAddPopup_);
+  connect(edtAddPopup_, &QMenu::aboutToShow, this, [] { SetPopupCaption({}, nullptr); });
 
   vtPopup_ = new QMenu(this);
   vtPopup_->setObjectName(QStringLiteral("vtPopup"));
@@ -224,9 +277,11 @@ void TvtForm::BuildControls() {
   }
   connect(vtPopup_, &QMenu::triggered, this, [this](QAction* item) {
     if (OnPopupClick) OnPopupClick(item);
+    SetPopupCaption({}, nullptr);
   });
   searchPopup_ = new QMenu(this);
   searchPopup_->setObjectName(QStringLiteral("SearchPopup"));
+  connect(searchPopup_, &QMenu::aboutToShow, this, [] { SetPopupCaption({}, nullptr); });
   connect(searchButton, &QAction::triggered, this, [this] {
     searchPopup_->popup(edt_search_->mapToGlobal(QPoint(30, edt_search_->height())));
   });
@@ -357,6 +412,7 @@ void TvtForm::FormCreate() {
     });
   }
   connect(vt_, &TGridView::rowDoubleClicked, this, [this](int row) { vtNodeDblClick(row); });
+  vt_->viewport()->installEventFilter(this);
   vt_->DragPicture = [this] { return wrap_->BeginDrag(); };
   if (options_.dragCopy) {
     wrap_->SetEndDragHandler(true);
@@ -385,11 +441,7 @@ void TvtForm::FormCreate() {
   if (wrap_->RowCount() > kBackgroundFillRows) {
     dataReady_ = false;
     filler_ = new TGridTextFiller(wrap_->Model(), this);
-    connect(filler_, &TGridTextFiller::finished, this, [this] {
-      dataReady_ = true;
-      if (OnDataReady) OnDataReady();
-      update();
-    });
+    connect(filler_, &TGridTextFiller::finished, this, [this] { InfoNotification(0); });
     filler_->Start();
   }
   wrap_->ReportCounts();
@@ -462,6 +514,9 @@ void TvtForm::vtPopupPopup(const QPoint& viewportPos) {
     text = wrap_->GetCellText(ActiveNode.Node, cell.column());
   }
   AddCopyItemMenu(text, vtPopup_);
+  if (ActiveNode.Node < 1) return;
+  ActiveNode.Capture(*wrap_);
+  SetPopupCaption(ActiveNode.Description, vtPopup_);
 }
 
 bool TvtForm::vtDragAllowed(int tableRow) {
@@ -650,10 +705,31 @@ void TvtForm::SetCloseOnly(bool closeOnly) {
 
 void TvtForm::showEvent(QShowEvent* event) {
   TAdvToolBarFormPatched::showEvent(event);
-  if (!firstActivation_) return;
-  firstActivation_ = false;
-  panelEdit_->setVisible(EditPanelWanted);
-  edt_search_->setFocus(Qt::ActiveWindowFocusReason);
+  // Shown is as good as activated for the first time (a window shown
+  // inactive still gets its edit strip and search focus).
+  if (firstActivation_) FormActivate();
+}
+
+void TvtForm::changeEvent(QEvent* event) {
+  TAdvToolBarFormPatched::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TvtForm::FormActivate() {
+  if (destroying_) return;
+  if (firstActivation_) {
+    firstActivation_ = false;
+    panelEdit_->setVisible(EditPanelWanted);
+    // Hints of the window's controls go to the progress panel.
+    SetHintPanelIndex(kProgressPanel);
+    edt_search_->setFocus(Qt::ActiveWindowFocusReason);
+    return;
+  }
+  if (!isVisible() || !isEnabled()) return;
+  // The control that had the focus in this window gets it again.
+  QWidget* last = focusWidget();
+  if (last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::ActiveWindowFocusReason);
+  else setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TvtForm::resizeEvent(QResizeEvent* event) {
@@ -687,7 +763,9 @@ bool TvtForm::TreeKey(QKeyEvent* event) {
       // Big lists: straight to the row, measuring only the rows shown there.
       const int rows = wrap_->Model()->rowCount();
       if (rows <= kJumpRows) return false;
-      wrap_->SelectIndex(event->key() == Qt::Key_Home ? 0 : rows - 1);
+      // The rows passed keep the default height until the wheel turns measuring on.
+      wrap_->SetMeasuring(false);
+      wrap_->SelectNode(wrap_->Model()->TableRowOf(event->key() == Qt::Key_Home ? 0 : rows - 1));
       return true;
     }
     default: return false;
@@ -707,6 +785,13 @@ bool TvtForm::ButtonKey(QWidget* button, QKeyEvent* event) {
 }
 
 bool TvtForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && wrap_ && watched == vt_->viewport()) TreeWheel();
+  if (event->type() == QEvent::MouseMove) {
+    const bool statusPanel = qobject_cast<TStatusPanel*>(watched) && watched->parent() == FormStatusBar();
+    if (statusPanel || watched == FormStatusBar() || watched == groupBox_ || watched == panelTop_ ||
+        watched == panelEdit_ || watched == panelFilter_ || watched == panelBottom_)
+      MouseOverSurface(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+  }
   if (event->type() == QEvent::KeyPress && wrap_) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == vt_ && TreeKey(key)) return true;
@@ -732,4 +817,148 @@ bool TvtForm::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return TAdvToolBarFormPatched::eventFilter(watched, event);
+}
+
+// --- messages of background work
+
+TWindowHandle TvtForm::Handle() const { return messages_->Handle(); }
+
+void TvtForm::HandleMessage(TWindowMessage& message) {
+  switch (message.message) {
+    case WM_SERVICE_PROGRESS:
+    case WM_TASK_PROGRESS: {
+      TThreadProgressInfo info;
+      // A payload that is no record changes nothing.
+      if (ProgressInfoFromJson(message.payload, info)) ReportProgressNotification(info);
+      message.payload.clear();
+      break;
+    }
+    case WM_GRID_PASS:
+      InfoNotification(message.lParam);
+      break;
+    case WM_ROW_UPDATE:
+      WMMainNotification(message);
+      message.payload.clear();
+      break;
+    default:
+      message.payload.clear();
+  }
+}
+
+void TvtForm::ReportProgressNotification(const TThreadProgressInfo& info) {
+  TFormStatusBar* bar = FormStatusBar();
+  TStatusPanel* panel = bar ? bar->Panel(kProgressPanel) : nullptr;
+  if (!panel) return;
+  const QString caption = UTF8ToStr(info.Caption);
+  switch (info.Kind) {
+    case pkStarted:
+      panel->setText(caption);
+      break;
+    case pkProgress:
+      panel->SetPanelStyle(TStatusPanel::Style::Progress);
+      panel->SetPosition(info.Percent);
+      panel->setText(caption);
+      break;
+    case pkDone:
+    case pkFailed:
+      panel->SetPosition(0);
+      panel->SetPanelStyle(TStatusPanel::Style::Html);
+      panel->clear();
+      break;
+    case kKindStatusText:
+      bar->Panel(0)->clear();
+      panel->setText(caption);
+      break;
+    default:
+      return;
+  }
+  bar->update();
+}
+
+void TvtForm::InfoNotification(std::int64_t lParam) {
+  if (lParam == kPassRunning) {
+    update();
+    return;
+  }
+  if (OnDataReady) OnDataReady();
+  update();
+  dataReady_ = true;
+  unsetCursor();
+  vt_->unsetCursor();
+  vt_->viewport()->unsetCursor();
+}
+
+void TvtForm::WMMainNotification(const TWindowMessage& message) {
+  if (!MainWindowExists(this)) return;
+  PostWindowMessage(MainWindowHandle(), message);
+}
+
+// --- mouse
+
+void TvtForm::ClearProgressPanel() {
+  if (TStatusPanel* panel = FormStatusBar() ? FormStatusBar()->Panel(kProgressPanel) : nullptr) panel->clear();
+}
+
+void TvtForm::MouseOverSurface(QWidget* surface, const QMouseEvent* event) {
+  // A move that a control passed on to its parent is no move over the surface
+  // (it would clear the hint the control just showed); the status bar's panels are the bar.
+  QWidget* child = surface->childAt(event->position().toPoint());
+  if (!child || qobject_cast<TStatusPanel*>(child)) ClearProgressPanel();
+}
+
+void TvtForm::mouseMoveEvent(QMouseEvent* event) {
+  MouseOverSurface(this, event);
+  TAdvToolBarFormPatched::mouseMoveEvent(event);
+}
+
+void TvtForm::TreeWheel() {
+  wrap_->SetMeasuring(true);
+  if (!wrap_->CheckSupport()) return;
+  // The check boxes' column is drawn again with the rows that scroll in.
+  const int column = wrap_->Model()->CheckColumn();
+  vt_->viewport()->update(QRect(vt_->columnViewportPosition(column), 0, vt_->columnWidth(column), vt_->viewport()->height()));
+}
+
+// --- closing and the filter strip
+
+void TvtForm::btn_cancelClick() {
+  if (WaitState == kWaiting) WaitState = kWaitCancelled;
+  close();
+}
+
+void TvtForm::closeEvent(QCloseEvent* event) {
+  TAdvToolBarFormPatched::closeEvent(event);
+  // The close box too: a check that still waits has nobody to answer to.
+  if (event->isAccepted() && WaitState == kWaiting) WaitState = kWaitCancelled;
+}
+
+void TvtForm::btn_filtercloseClick() {
+  if (FilterBusy) return;
+  FilterBusy = true;
+  try {
+    if (auto* visual = dynamic_cast<TVisualData*>(data_)) visual->ClearFilters();
+  } catch (ETolvaException& e) {
+    e.ShowError();
+  }
+  FilterBusy = false;
+  panelFilter_->hide();
+}
+
+// --- colours
+
+void TvtForm::ApplyColours() {
+  TAdvToolBarFormPatched::ApplyColours();
+  const TTolvaColors& theme = CurrentTheme();
+  auto named = [this](const char* name) { return findChild<QWidget*>(QLatin1String(name)); };
+  // The edit strip is styled when it is (or will be, at the first activation) shown.
+  if (EditPanelWanted || panelEdit_->isVisibleTo(this)) {
+    QList<QWidget*> strip;
+    for (const char* name : {"btn_edt", "btn_add", "btn_del", "btn_copy", "btn_function", "btn_merge"})
+      strip.append(named(name));
+    strip.append(panelEdit_);
+    ApplyThemeColours(theme, strip, QList<int>(strip.size(), 0));
+  }
+  ApplyThemeColours(theme, {btn_ok_, btn_cancel_, btn_close_}, {1, 1, 1});
+  ApplyThemeColours(theme, {groupBox_, panelBottom_, edt_search_, panelFilter_}, {0, 0, 0, 0});
+  ApplyThemeColours(theme, {btn_export_, btn_exportfast_, btn_check_, btn_sortresult_, btn_filter_}, {3, 3, 3, 3, 3});
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_messages.h"
 #include "ui/active_node.h"
 #include "ui/base_form.h"
 #include "ui/list_layout.h"
@@ -30,12 +31,14 @@ class TAllData;
 class TGridView;
 class TGridTextFiller;
 class TLabelPanel;
+class TMessageWindow;
 class TSQLTolvaTableDB;
 class TTolvaGlowButton;
 class TVgWrap;
 class ICellTextProvider;
 class TvtForm;
 struct TExtendedSortRecord;
+struct TThreadProgressInfo;
 
 // What an opener (or a descendant) sets before the window fills itself.
 struct TvtFormOptions {
@@ -68,6 +71,11 @@ class TvtForm : public TAdvToolBarFormPatched {
   static constexpr int kHeaderCheckLimit = 15000;
   // Lists above this size fill their texts in the background.
   static constexpr int kBackgroundFillRows = 10000;
+  // The status panel of progress and hints.
+  static constexpr int kProgressPanel = 3;
+  // WaitState values.
+  static constexpr std::uint8_t kWaitDone = 0, kWaiting = 1, kWaitCancelled = 2, kWaitFailed = 3,
+                                kWaitRefused = 4;
 
   bool CreateOK() const { return createOK_; }
   TVgWrap* Binder() const { return wrap_; }
@@ -137,10 +145,50 @@ class TvtForm : public TAdvToolBarFormPatched {
   std::function<void()> OnDataReady;
   bool DataReady() const { return dataReady_; }
 
+  // --- what the record commands of a descendant share with the window
+  // The record whose sub-list the window shows (set by openers).
+  std::int32_t OwnerID = 0;
+  // A background check of a record command (kWaitDone ... kWaitRefused); a
+  // close of the window turns a waiting check into a cancelled one.
+  std::uint8_t WaitState = kWaitDone;
+  // Re-entry guards: a record command runs; a filter command runs.
+  bool Busy = false;
+  bool FilterBusy = false;
+
+  // --- messages of background work (posted to Handle() from any thread)
+  TWindowHandle Handle() const;
+  // WM_USER+7 and WM_USER: a progress record shown in status panel 3 by its kind.
+  void ReportProgressNotification(const TThreadProgressInfo& info);
+  // WM_USER+1 from the background pass: lParam 100 repaints; any other value
+  // means the texts are ready (OnDataReady, ready flag, cursors back).
+  void InfoNotification(std::int64_t lParam);
+  // WM_USER+2 (a row changed by the update pull): handed on unchanged to the
+  // program's main window while there is one.
+  void WMMainNotification(const TWindowMessage& message);
+
+  // --- the rest of the window
+  void ApplyColours() override;
+  // The first activation shows the edit strip as wanted and focuses the
+  // search; later ones give the focus back to the window's control.
+  void FormActivate();
+  bool FirstActivationPending() const { return firstActivation_; }
+  // Cancel and Close: a waiting check is cancelled, the window closes.
+  void btn_cancelClick();
+  // The strip of the active filters and its "X", which switches them off.
+  TLabelPanel* FilterPanel() const { return panelFilter_; }
+  void btn_filtercloseClick();
+  // The add button's menu (basic or user record).
+  QMenu* AddPopup() const { return edtAddPopup_; }
+
  protected:
   // A double click on a row flips its check directly (no veto); a
   // descendant that opens rows instead overrides it.
   virtual void vtNodeDblClick(int tableRow);
+  // The window's messages; a descendant handles its own and passes the rest here.
+  virtual void HandleMessage(TWindowMessage& message);
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -153,6 +201,9 @@ class TvtForm : public TAdvToolBarFormPatched {
   void FillSearchPopup();
   bool TreeKey(QKeyEvent* event);
   bool ButtonKey(QWidget* button, QKeyEvent* event);
+  void ClearProgressPanel();
+  void MouseOverSurface(QWidget* surface, const QMouseEvent* event);
+  void TreeWheel();
   std::string Text(std::string_view key, int column = 1) const;
   int WindowMode() const;
 
@@ -194,6 +245,11 @@ class TvtForm : public TAdvToolBarFormPatched {
   QPushButton* btn_close_ = nullptr;
   QMenu* vtPopup_ = nullptr;
   QMenu* searchPopup_ = nullptr;
+  QMenu* edtAddPopup_ = nullptr;
+  QWidget* panelBottom_ = nullptr;
+  QWidget* groupBox_ = nullptr;
+  QWidget* btn_filterclose_ = nullptr;
+  TMessageWindow* messages_ = nullptr;
   QAction* popupSelect_ = nullptr;
   QTimer* dblclicktimer_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "foundation/error_presenter.h"
 #include "foundation/text_conversion.h"
@@ -68,6 +69,7 @@ class ListWindowTest : public testing::Test {
     wrap->ShowIDs({});
     wrap->UncheckAll();
     wrap->MultiCheck = true;
+    wrap->SetMeasuring(true);
     form.SetCheckLimit(TvtForm::kNoLimit);
     QHeaderView* header = form.Tree()->header();
     for (int logical = 0; logical < fcColumnCount; ++logical) {
@@ -286,6 +288,30 @@ TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
   form->resize(width, form->height());
   QApplication::processEvents();
   EXPECT_EQ(tree->columnWidth(fcCode), before);
+}
+
+// End and Home in a big list leave the rows they pass unmeasured; the wheel
+// over the list measures again.
+TEST_F(ListWindowTest, HomeAndEndSuspendMeasuringUntilTheWheel) {
+  TvtForm& form = Shared();
+  form.show();
+  TGridView* tree = form.Tree();
+  TVgWrap* wrap = form.Binder();
+  TGridModel* model = wrap->Model();
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(tree, &end);
+  EXPECT_EQ(tree->currentIndex().row(), model->rowCount() - 1);
+  EXPECT_FALSE(wrap->Measuring());
+  const int row = model->TableRowOf(model->rowCount() / 2);
+  model->SetStoredHeight(row, 0);
+  EXPECT_EQ(model->RowHeight(row), tree->DefaultHeight());
+  EXPECT_EQ(model->StoredHeight(row), 0) << "left for later";
+  QWheelEvent wheel(QPointF(20, 20), tree->viewport()->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(tree->viewport(), &wheel);
+  EXPECT_TRUE(wrap->Measuring());
+  model->RowHeight(row);
+  EXPECT_GT(model->StoredHeight(row), 0);
 }
 
 TEST_F(ListWindowTest, PopupOffersTheCellTextAndReportsItsItems) {
