@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -292,7 +293,7 @@ TEST_F(ListWindowEventsTest, FirstActivationShowsTheStripLaterOnesKeepTheFocus) 
     QApplication::processEvents();
     EXPECT_FALSE(form->FirstActivationPending());
     EXPECT_EQ(strip->isVisible(), wanted);
-    EXPECT_EQ(QApplication::focusWidget(), form->SearchEdit());
+    EXPECT_TRUE(form->SearchEdit()->hasFocus());
     // Later: the strip stays as it is and the focus stays where the user put it.
     form->Tree()->setFocus();
     form->EditPanelWanted = !wanted;
@@ -336,15 +337,20 @@ TEST_F(ListWindowEventsTest, FixedColumnsActAsTheGrid) {
     return false;
   };
   QTest::mousePress(fixed->viewport(), Qt::LeftButton, {}, onRow2);
-  QMouseEvent move(QEvent::MouseMove, QPointF(onRow2 + QPoint(0, 30)), fixed->viewport()->mapToGlobal(QPointF(onRow2 + QPoint(0, 30))),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(fixed->viewport(), &move);
+  // The first move arms the drag, the next one beyond the drag distance starts it.
+  for (int dy : {5, 30}) {
+    const QPointF to(onRow2 + QPoint(0, dy));
+    QMouseEvent move(QEvent::MouseMove, to, fixed->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(fixed->viewport(), &move);
+  }
   QTest::mouseRelease(fixed->viewport(), Qt::LeftButton, {}, onRow2 + QPoint(0, 30));
   EXPECT_EQ(asked, std::vector<int>{model->TableRowOf(2)});
   tree->DragAllowed = nullptr;
 
   // The context menu acts on the row under the pointer.
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, fixed->visualRect(model->index(3, 0)).center());
+  const QPoint onRow3 = fixed->visualRect(model->index(3, 0)).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, onRow3, fixed->viewport()->mapToGlobal(onRow3));
   QApplication::sendEvent(fixed->viewport(), &menu);
   EXPECT_EQ(form->ActiveNode.Node, model->TableRowOf(3));
   form->PopupMenu()->hide();
