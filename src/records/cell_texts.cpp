@@ -7,21 +7,27 @@
 
 #include "foundation/dates_locale.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/service_file_helpers.h"
 #include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/variant_conversion.h"
 #include "records/adr_info.h"
+#include "records/hazard_texts.h"
 #include "records/hghs_info.h"
 #include "records/item_amounts.h"
 #include "records/item_info.h"
 #include "records/lookup_texts.h"
+#include "records/prepared_lists.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/columns_info.h"
+#include "store/column_queries.h"
 #include "store/msds_files.h"
 #include "store/result_table.h"
 #include "store/translator_lookup.h"
+#include "store/visual_data.h"
 
 namespace {
 std::string ValueText(const TVariant& value) {
@@ -50,16 +56,22 @@ std::string CodeListText(TAllData& registry, std::string_view text, std::string_
                          const std::string& language, TDisplayTextCache* cache) {
   if (IsEmptyJSON(text)) return {};
   const std::string lang = language.empty() ? registry.State().GetLanguage() : language;
-  if (!cache) return ResolveIdListText(registry, text, field, table, IsCurrent(registry, language) ? "" : lang);
   std::vector<std::string> ids;
+  bool nested = false;
   for (const auto& item : JSONArrayToTexts(text)) {
     // Two-dimensional lists name the identifier first; ";" lists are split too.
     if (!item.empty() && item.front() == '[') {
+      nested = true;
       const auto inner = JSONArrayToTexts(item);
       if (!inner.empty()) ids.push_back(inner.front());
     } else {
       for (auto& part : SplitToTexts(item, ";")) ids.push_back(TrimUTF8(part));
     }
+  }
+  if (!cache) {
+    // The whole list at once; of a two-dimensional one only its identifiers.
+    const std::string list = nested ? "[" + JoinTexts(ids, ",") + "]" : std::string(text);
+    return ResolveIdListText(registry, list, field, table, IsCurrent(registry, language) ? "" : lang);
   }
   std::vector<std::string> texts;
   for (const auto& id : ids) {
@@ -113,7 +125,97 @@ std::string OriginCaption(TAllData& registry, LoadData ld, std::int64_t id, TDis
   if (!data) return {};
   return Cached(cache, id >= 2000000 ? "t1" : "t0", [&] { return data->GetOriginText(id); });
 }
+
+std::int64_t IdOf(std::string_view text) {
+  std::int64_t id = 0;
+  return TryTextToInt64(StripBrackets(TrimUTF8(text)), id) ? id : -1;
+}
+
+// The address of a sheet's published document: only for sheets whose current
+// file the service holds (file type 0), and for own sheets only when allowed.
+std::string SheetDocumentURL(TAllData& registry, std::string_view text, TDisplayTextCache* cache) {
+  const std::int64_t id = IdOf(text);
+  const tState& state = registry.State();
+  if (id < 1 || (IsOwnID(id) && !state.AllowOwnSheetURL)) return {};
+  TMSDSFiles files;
+  LoadMSDSFilesOfRow(registry, files, false, id);
+  if (files.empty() || files.front().filetyp != 0) return {};
+  const std::string base = Cached(cache, "webtolva", [&] {
+    TBasicData* info = registry.GetObject(ldInfo);
+    auto row = info ? info->Select({"n"}, {"app"}, {"webtolva"}, 0, {}) : nullptr;
+    return row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+  });
+  if (base.empty()) return {};
+  return DocumentURL(base, state.CustomerCode, id);
+}
+
+// The class lines of a classification label with their H codes, then the
+// EUH statements; the codes are the row's "h" when the row is known.
+std::string ClassLabelText(TAllData& registry, const std::string& classes, TBasicData* table, std::int64_t rowID) {
+  THGHSInfo records;
+  LoadHGHSInfo(registry, records, classes, registry.State().GetLanguage(), true);
+  if (records.empty()) return {};
+  std::vector<std::string> codes;
+  if (table) {
+    if (auto row = table->SelectByID({"h"}, 0, rowID); row && row->HasData()) codes = JSONArrayToTexts(row->GetU(1, 0));
+  } else {
+    codes = HGHSHCodes(registry, records, 0);
+  }
+  return JoinTexts(ClassAndEUHTexts(registry, records, codes), "\n");
+}
+
+// The sheet files of an ldMSDS row (the given "files" text when the row is unknown), current file first.
+TMSDSFiles SheetFilesOfRow(TAllData& registry, LoadData ld, std::int64_t rowID, const std::string& files) {
+  TMSDSFiles list;
+  const std::string stored = rowID > 0 ? FieldOfRow(registry, ld, rowID, "files") : std::string();
+  ParseMSDSFiles(registry, list, stored.empty() ? files : stored, false);
+  return list;
+}
+
+// Index, EC and CAS number of a substance row on their own lines.
+std::string SubstanceIdentifiers(TAllData& registry, LoadData logged, std::int64_t id) {
+  if (logged != ldEccs && logged != ldSVHC && logged != ldECCSInfo) return {};
+  if (logged == ldECCSInfo) {
+    // Substance information rows name their substance.
+    id = IdOf(FieldOfRow(registry, ldECCSInfo, id, "eccsid"));
+    logged = ldEccs;
+  }
+  TBasicData* table = registry.GetObject(logged);
+  auto row = table && id > 0 ? table->Select({"id"}, {std::to_string(id)}, {"i", "e", "c"}, 0, {}) : nullptr;
+  if (!row || row->RowCount() < 1) return {};
+  std::vector<std::string> lines;
+  const std::pair<const char*, int> kLines[] = {{"Index: ", 0}, {"ES: ", 1}, {"CAS: ", 2}};
+  for (const auto& [label, column] : kLines)
+    if (const std::string_view v = row->GetU(1, column); !v.empty()) lines.push_back(label + std::string(v));
+  return JoinTexts(lines, "\n");
+}
+
+// Fills a helper table the first time a list needs it.
+template <class F>
+void PrepareWhenEmpty(TAllData& registry, LoadData ld, F&& prepare) {
+  TBasicData* table = registry.GetObject(ld);
+  if (!table || table->RowCount() == 0) prepare();
+}
 }  // namespace
+
+std::string ViewColumnCaptions(TAllData& registry, std::string_view cols, const std::string& language) {
+  const std::string lang = language.empty() ? registry.State().GetLanguage() : language;
+  TColumnsInfo defs = registry.LoadColumns("table", lang);
+  AddMissingColumns(defs, registry.LoadColumns("aoui", lang));
+  std::vector<std::string> captions;
+  for (const auto& item : JSONArrayToTexts(cols)) {
+    const auto parts = JSONArrayToTexts(item);
+    const std::string field = parts.empty() ? std::string() : parts.front();
+    std::string caption;
+    for (std::size_t i = 1; i < defs.size(); ++i)
+      if (defs[i].FieldName == field) {
+        caption = defs[i].Caption;
+        break;
+      }
+    captions.push_back(std::move(caption));
+  }
+  return JoinTexts(captions, ", ");
+}
 
 std::uint8_t ListRowMarks(std::string_view bl, std::string_view customFile, std::string_view mark) {
   std::uint8_t marks = kListRowComputed;
@@ -163,7 +265,10 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
       {"h", ldGHSHP}, {"p", ldGHSHP}, {"producer_id", ldProducer}, {"supplier", ldProducer}, {"", ldNone}}};
   for (const auto& [name, list] : kCodeLists)
     if (!name.empty() && field == name) return codes(list);
-  if (field == "aou") return table ? codes(AouListOf(ld)) : text;
+  if (field == "aou") {
+    if (!table || TrimUTF8(text).rfind('[', 0) != 0) return text;
+    return CodeListText(registry, text, field, table->AouListLD(), language, cache);
+  }
   if (field == "exp_limit" || field == "expozice") return currentLanguage(ldPelNpk, field);
   if (field == "stel" || field == "oel") return currentLanguage(ldPelNpkEU, field);
   if (field == "rsp" || field == "skl" || field == "prmn") return currentLanguage(ldAouI, field);
@@ -187,6 +292,8 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
     LoadItemsOfRow(registry, items, ld, 1, false, lang, rowID);
     return StrToUTF8(ItemInfosToText(items, true));
   }
+  if (field == "url") return SheetDocumentURL(registry, text, cache);
+  if (field == "cllabel") return ClassLabelText(registry, text, table, rowID);
   if (field == "customfile" || field == "addonpublic") return IsEmptyJSON(text) ? std::string() : YesNoIn(registry, true, language);
   if (field == "scenar" || field == "bkneed") return YesNoIn(registry, text == "1", language);
   if (field == "bl" || field == "datum_bl") {
@@ -237,6 +344,33 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
         return Cached(cache, "k\x1f" + text, [&] { return list(ldMSDSCategory, field); });
       if (field == "producer_id")
         return Cached(cache, "p\x1f" + text, [&] { return list(ldProducer, field); });
+      if (field == "format") {
+        const TMSDSFiles files = SheetFilesOfRow(registry, ld, rowID, {});
+        if (files.empty()) return {};
+        const std::int32_t code = files.front().typmsds;
+        return Cached(cache, "fm\x1f" + std::to_string(code),
+                      [&] { return PickListEntry(registry, "cmb_typmsds", code, "", "t2"); });
+      }
+      if (field == "files") return StrToUTF8(MSDSFileValue(SheetFilesOfRow(registry, ld, -1, text), {}, 1));
+      break;
+    case ldMSDSTemplateText:
+      if (field == "msdstkey") {
+        PrepareWhenEmpty(registry, ldMSDSTemplateTextSC, [&] { PrepareTemplateKeyList(registry); });
+        return list(ldMSDSTemplateTextSC, field);
+      }
+      break;
+    case ldAouI:
+      if (field == "aou") return list(TableIdByName(registry, "aou"), field);
+      break;
+    case ldInfoMail:
+      if (field == "mtyp") {
+        PrepareWhenEmpty(registry, ldInfoMailTyp,
+                         [&] { PrepareInfoMailTypes(registry, registry.State().GetLanguage()); });
+        return list(ldInfoMailTyp, field);
+      }
+      break;
+    case ldView:
+      if (field == "cols") return Cached(cache, "cols\x1f" + text, [&] { return ViewColumnCaptions(registry, text, {}); });
       break;
     case ldMSDSCategory:
     case ldColorsMSDS:
@@ -251,6 +385,10 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
       break;
     case ldFiles:
       if (field == "no") return Cached(cache, "no\x1f" + text, [&] { return FieldOfRow(registry, ldCompany, VarToInt64Safe(value), "n"); });
+      if (typ) {
+        const std::string company = FieldOfRow(registry, ldFiles, rowID, "no");
+        return Cached(cache, "typ\x1f" + company, [&] { return FieldOfRow(registry, ldCompany, IdOf(company), "p"); });
+      }
       break;
     case ldUser:
       if (field == "userlevel") return UserRightsNumberText(registry, static_cast<int>(VarToInt64Safe(value)));
@@ -261,6 +399,7 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
       break;
     case ldAddon:
       if (field == "filetyp") return pick("cmb_filetyp");
+      if (field == "atyp") return list(ldAddonCategory, field);
       break;
     case ldDistributor:
       if (field == "dtyp") return pick("cmb_dtyp");
@@ -293,6 +432,10 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
         const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
         const TFormatSettings& display = registry.State().DisplayFormat;
         return DateToText(stamp.date(), display) + stamp.toString(QStringLiteral(" HH:mm:ss")).toStdString();
+      }
+      if (typeCode == 1) {
+        auto* log = dynamic_cast<TVisualData*>(registry.GetObject(ldChangeLog));
+        return log ? SubstanceIdentifiers(registry, log->LoggedTable, VarToInt64Safe(value)) : std::string();
       }
       if (typeCode == 2) return Cached(cache, text, [&] { return registry.TranslationText(text); });
       break;

@@ -44,5 +44,9 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
 // key in the language (empty: the current one); empty outside the array.
 std::string PickListEntry(TAllData& registry, const std::string& key, std::int64_t n, const std::string& language,
                           const std::string& field = "v");
+// The captions of a saved view's columns ("cols": [[field, ...], ...]) in the
+// language (empty: the current one), from the data-file and workplace column
+// definitions, joined with ", "; a field without a definition adds an empty caption.
+std::string ViewColumnCaptions(TAllData& registry, std::string_view cols, const std::string& language);
 // The translation "t" of key in the language (empty: the current one).
 std::string TranslationIn(TAllData& registry, const std::string& key, const std::string& language);

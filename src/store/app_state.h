@@ -48,6 +48,7 @@ class tState {
   std::array<std::array<std::int64_t, kDataFileSlots>, 2> FileSlotValues{};
   bool LogoAvailable = true;
   bool WatermarkAvailable = true;
+  bool AllowOwnSheetURL = false;  // lists may link the published documents of own sheets
   std::string VersionShort;  // "major.minor.release"
   std::string Version;
   std::string OSText;

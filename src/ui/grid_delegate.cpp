@@ -116,7 +116,11 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
       font.setUnderline(true);
       if (!selected && !marked) fore = option.palette.color(QPalette::Link);
     }
-    QTextLayout layout(text, font, painter->device());
+    // Texts of several lines (label lines, sheet data) break where they say;
+    // the separator keeps the length, so the hit range stays in place.
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, font, painter->device());
     QTextOption textOption(static_cast<Qt::Alignment>(index.data(Qt::TextAlignmentRole).toInt()));
     textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(textOption);

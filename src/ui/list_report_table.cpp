@@ -5,6 +5,7 @@
 #include <set>
 
 #include "foundation/json_list_texts.h"
+#include "foundation/service_file_helpers.h"
 #include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
 #include "records/cell_texts.h"
@@ -16,6 +17,7 @@
 #include "store/columns_info.h"
 #include "store/query_builder.h"
 #include "store/result_table.h"
+#include "store/table_catalogue.h"
 #include "ui/grid_binder.h"
 #include "ui/grid_view.h"
 #include "ui/list_sums.h"
@@ -65,6 +67,63 @@ void TranslateCaptions(TAllData& registry, TBasicData* table, const std::string&
     for (std::size_t i = 1; i < aoui.size(); ++i)
       if (aoui[i].FieldName == c.field) c.caption = aoui[i].Caption;
   }
+}
+
+// Rows of a table held per language, read again in the report's language
+// (own rows of two-schema tables from the customer schema as well) and
+// numbered from 1.
+void ReadRowsAgain(TAllData& registry, const TGridModel& model, TBasicData& table, const std::string& language,
+                   const std::vector<TShownColumn>& columns, std::vector<std::int64_t>& ids,
+                   std::vector<std::vector<std::optional<std::string>>>& rows) {
+  std::vector<std::string> global, own;
+  for (int r : model.VisibleRows()) {
+    const std::int64_t id = model.RowID(r);
+    (IsOwnID(id) ? own : global).push_back(std::to_string(id));
+  }
+  std::vector<std::string> fields{"id"};
+  for (const auto& c : columns) fields.push_back(c.field);
+  const bool customerOnly = table.HasFlag(cfCustomerOnly);
+  if (customerOnly || !table.HasFlag(cfTwoSchemas)) {
+    global.insert(global.end(), own.begin(), own.end());
+    own.clear();
+  }
+  const LoadData kind = table.GetLoadData();
+  auto read = [&](const std::vector<std::string>& idTexts, const std::string& schema) {
+    if (idTexts.empty()) return;
+    auto again = table.SelectLang({"id"}, {"(" + JoinTexts(idTexts, ",") + ")"}, fields, SelectOption::In, "",
+                                  language, schema);
+    for (int r = 1; again && r <= again->RowCount(); ++r) {
+      ids.push_back(static_cast<std::int64_t>(rows.size()) + 1);
+      std::vector<std::optional<std::string>> cells;
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        cells.emplace_back(ResolveItemText(registry, again->GetVariant(r, static_cast<int>(c) + 1), kind,
+                                           columns[c].field, -1, -1));
+      rows.push_back(std::move(cells));
+    }
+  };
+  read(global, customerOnly ? table.GetSchema(1) : table.GetSchema(0));
+  read(own, table.GetSchema(1));
+}
+
+// The key/value list of the temporary table prepared in the language: its
+// rows as identifier and "value", the value column captioned as that list
+// captions it. False when the list has no rows there.
+bool KeyValueRowsIn(TAllData& registry, const TTreeReportRequest& request, const std::string& language,
+                    std::vector<std::string>& names, std::vector<std::int64_t>& ids,
+                    std::vector<std::vector<std::optional<std::string>>>& rows) {
+  request.prepareList(language);
+  TBasicData* prepared = registry.GetObject(ldTemp2);
+  auto list = prepared ? prepared->Select({}, {}, {"id", "value"}, SelectOption::OrderBy, "order by id") : nullptr;
+  if (!list || list->RowCount() < 1) return false;
+  std::string caption = "value";
+  for (const auto& col : prepared->ColumnsInfo())
+    if (col.FieldName == "value" && !col.Caption.empty()) caption = col.Caption;
+  names = {caption};
+  for (int r = 1; r <= list->RowCount(); ++r) {
+    ids.push_back(static_cast<std::int64_t>(list->GetFloat(r, 0)));
+    rows.push_back({std::string(list->GetU(r, 1))});
+  }
+  return true;
 }
 }  // namespace
 
@@ -120,21 +179,22 @@ TTreeReportTables BuildTreeReportTable(const TVgWrap& wrap, TAllData& registry, 
   std::vector<std::int64_t> ids;
   std::vector<std::vector<std::optional<std::string>>> rows;
 
-  if (otherLanguage && table && table->IsMultiLang() && !dataFile) {
-    // Rows held per language: read again in the report's language, numbered from 1.
-    std::vector<std::string> idTexts;
-    for (int r : model->VisibleRows()) idTexts.push_back(std::to_string(model->RowID(r)));
-    std::vector<std::string> fields{"id"};
-    for (const auto& c : columns) fields.push_back(c.field);
-    auto again = idTexts.empty() ? nullptr
-                                 : table->SelectLang({"id"}, {"(" + JoinTexts(idTexts, ",") + ")"}, fields, SelectOption::In, "",
-                                                     language);
-    for (int r = 1; again && r <= again->RowCount(); ++r) {
-      ids.push_back(r);
+  if (otherLanguage && kind == ldTemp && request.prepareList &&
+      KeyValueRowsIn(registry, request, language, names, ids, rows)) {
+    // The key/value list as prepared again in the report's language.
+  } else if (otherLanguage && table && table->HasFlag(cfPerLanguage) && !dataFile) {
+    ReadRowsAgain(registry, *model, *table, language, columns, ids, rows);
+  } else if (otherLanguage && kind == ldView) {
+    // Views in another language: their column lists captioned in it.
+    for (int r : model->VisibleRows()) {
+      ids.push_back(model->RowID(r));
       std::vector<std::optional<std::string>> cells;
-      for (std::size_t c = 0; c < columns.size(); ++c)
-        cells.emplace_back(ResolveItemText(registry, again->GetVariant(r, static_cast<int>(c) + 1), kind,
-                                           columns[c].field, -1, -1));
+      for (const auto& c : columns) {
+        if (c.field == "cols" && c.tableColumn >= 0)
+          cells.emplace_back(ViewColumnCaptions(registry, source->GetU(r, c.tableColumn), language));
+        else
+          cells.emplace_back(std::string(model->CellText(r, c.logical)));
+      }
       rows.push_back(std::move(cells));
     }
   } else {

@@ -2,9 +2,12 @@
 // shown order, and its shown columns, in their shown order, captioned as the
 // header is (or in the report's language), every cell as the list shows it
 // (pictures as "#image" + names separated by ";"). The second table holds the
-// sum rows of data-file lists whose view sums a column. Main thread.
+// sum rows of data-file lists whose view sums a column. Lists of tables held
+// per language, of views and of prepared key/value lists are read again in
+// another report language. Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,8 @@ struct TTreeReportRequest {
   std::string language;                  // empty or the current one: no translation
   const TColViewItems* view = nullptr;   // the list's view (its sum flags)
   bool fillTexts = false;                // rows without display texts get them first (and keep them)
+  // A temporary key/value list: prepares it again in a language (into ldTemp2).
+  std::function<void(const std::string& language)> prepareList;
 };
 
 TTreeReportTables BuildTreeReportTable(const TVgWrap& wrap, TAllData& registry, const TTreeReportRequest& request);

@@ -1,13 +1,20 @@
 // Shown texts of stored cells on the seed's rows: code lists, yes/no in the
 // requested language, pictograms with and without a table object, transport
-// data, pick lists, change-log stamps; look-ups through the list's cache.
+// data, pick lists, change-log stamps; sheet links, label lines, workplaces,
+// sheet kinds and dates, template keys, mail kinds, view columns, add-on
+// kinds and substance identifiers; look-ups through the list's cache.
 #include <gtest/gtest.h>
 
+#include <QDate>
+
+#include "foundation/dates_locale.h"
+#include "foundation/format_settings.h"
 #include "records/cell_texts.h"
 #include "records/change_log_text.h"
 #include "seed_store.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
+#include "store/visual_data.h"
 
 namespace {
 
@@ -80,6 +87,125 @@ TEST_F(ResolvedTexts, ByTableAndField) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ResolveItemText(reg, c.value, c.ld, c.field, c.type, -1), c.text) << c.field;
+}
+
+// The seed's sheets, the demo data file with its workplaces and the helper
+// tables the texts of the fixed tables read.
+class SheetAndListTexts : public ResolvedTexts {
+ protected:
+  SheetAndListTexts() {
+    Seed(ldMSDS, "msds");
+    Seed(ldMSDS, "msds", "demo");
+    Seed(ldFiles, "files", "demo");
+    EXPECT_EQ(reg.AddTable(ldtable0, 2000001), ldtable0);
+    EXPECT_EQ(reg.AddTable(ldaou0, 2000001), ldaou0);
+    Seed(ldtable0, "t2000001", "demo");
+    Seed(ldaou0, "t2000001_aoulist", "demo");
+    Seed(ldAddonCategory, "addoncategory", "demo");
+    Seed(ldMsdsTemplate, "msds_template");
+    Seed(ldView, "view", "demo");
+    for (LoadData helper : {ldMSDSTemplateText, ldMSDSTemplateTextSC, ldInfoMailTyp}) reg.AddTable(helper);
+    Put(ldCompany, R"([{"id": 1, "lang": "A", "data": {"n": "Demo Chemie", "p": "Pobočka Pardubice"}}])");
+    reg.SetColumnsLoader([](TAllData&, const std::string& name, const std::string& language) {
+      TColumnsInfo cols(1);
+      auto add = [&](const char* field, const char* en, const char* cz) {
+        TColumnInfo c;
+        c.FieldName = field;
+        c.Caption = language == "EN" ? en : cz;
+        cols.push_back(c);
+      };
+      if (name == "table") {
+        add("nazev_prod", "Name", "Název");
+        add("skupenstvi", "State", "Skupenství");
+        add("baleni", "Package", "Balení");
+      } else if (name == "aoui") {
+        add("rsp", "In use", "Spotřeba");
+      }
+      return cols;
+    });
+  }
+};
+
+TEST_F(SheetAndListTexts, ByFieldName) {
+  TBasicData* file = reg.GetObject(ldtable0);
+  const char* aou = R"([["2000001", "20", "40", "0"], ["2000002", "5", "10", "0"]])";
+  struct Case {
+    const char* field;
+    const char* value;
+    TBasicData* table;
+    std::int64_t row;
+    const char* text;
+  } cases[] = {
+      {"url", "1", nullptr, -1, "https://docs.tolva.example/api/msds/g/1"},
+      {"url", "[3]", file, 2000001, "https://docs.tolva.example/api/msds/g/3"},  // the current sheet is held by the service
+      {"url", "2", nullptr, -1, ""},        // a file of the customer's own network
+      {"url", "2000001", nullptr, -1, ""},  // own sheets are not published unless allowed
+      {"url", "77", nullptr, -1, ""},       // no such sheet
+      {"url", "0", nullptr, -1, ""},
+      {"url", "", nullptr, -1, ""},
+      {"cllabel", "[21,67]", nullptr, -1, "Flam. Liq. 2, H225\nEye Irrit. 2, H319"},
+      // With the row: its own statements, the EUH ones as lines of their own.
+      {"cllabel", "[21,67,83]", file, 2000001, "Flam. Liq. 2, H225\nEye Irrit. 2, H319\nSTOT SE 3, H336\nEUH066"},
+      {"cllabel", "[]", nullptr, -1, ""},
+      {"aou", aou, file, 2000001, "Sklad A – hořlaviny, Sklad B – kyseliny a louhy"},
+      {"aou", aou, nullptr, -1, aou},                 // only a table names its workplaces
+      {"aou", "2000001", file, 2000001, "2000001"},  // not a list
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolveCellText(reg, c.value, "", c.table, ldtable0, c.field, 1, c.row), c.text)
+        << c.field << " " << c.value;
+  state.AllowOwnSheetURL = true;
+  EXPECT_EQ(ResolveCellText(reg, "2000001", "", nullptr, ldtable0, "url", 1, -1),
+            "https://docs.tolva.example/api/msds/demo/2000001");
+}
+
+TEST_F(SheetAndListTexts, ByTableAndField) {
+  auto* log = dynamic_cast<TVisualData*>(reg.GetObject(reg.AddTable(ldChangeLog)));
+  ASSERT_NE(log, nullptr);
+  Put(ldECCSInfo, R"([{"id": 2000001, "lang": "A", "data": {"eccsid": 1, "t4": "Ethanol"}}])");
+  const char* hcl = R"([["hcl_2021.pdf", "2021-06-01", 0, 1, 2], ["hcl_2025.pdf", "2025-01-20", 0, 3, 0]])";
+  const std::string sheetDate = DateToText(QDate(2025, 1, 20), ProcessFormatSettings());
+  struct Case {
+    LoadData ld, logged;
+    const char* field;
+    int type;
+    TVariant value;
+    std::int64_t row;
+    const char* text;
+  } cases[] = {
+      {ldMSDS, ldNone, "format", -1, "", 1, "Technical data sheet"},  // the newer sheet is the technical one
+      {ldMSDS, ldNone, "format", -1, "", 3, "Safety data sheet"},    // kind 2 comes last
+      {ldMSDS, ldNone, "format", -1, "", -1, ""},
+      {ldMSDS, ldNone, "files", -1, hcl, -1, sheetDate.c_str()},  // of the current sheet
+      {ldMSDS, ldNone, "files", -1, "[]", -1, ""},
+      {ldMSDSTemplateText, ldNone, "msdstkey", -1, R"(["ODD21"])", -1, "2.1, Classification of the substance or mixture"},
+      {ldMSDSTemplateText, ldNone, "msdstkey", -1, R"(["ODD1"])", -1, "1, Identification of the substance or mixture and of the company"},
+      {ldMSDSTemplateText, ldNone, "msdstkey", -1, R"(["ODD3"])", -1, ""},  // a section the key list leaves out
+      {ldAouI, ldNone, "aou", -1, "[2000002]", -1, "Sklad B – kyseliny a louhy"},
+      {ldInfoMail, ldNone, "mtyp", -1, "[2]", -1, "Changes in regulations"},
+      {ldView, ldNone, "cols", -1, R"([["nazev_prod",0,"false",0,300],["rsp",1,"true",7,80],["x",0,"false",0,9]])", -1,
+       "Name, In use, "},
+      {ldAddon, ldNone, "atyp", -1, "[2000002]", -1, "Training"},
+      {ldAddon, ldNone, "atyp", -1, "2000001", -1, "Instructions for use"},
+      {ldFiles, ldNone, "typ", -1, TVariant(), 2000001, "Pobočka Pardubice"},  // also without a value
+      {ldChangeLog, ldEccs, "row", 1, TVariant(1), -1, "Index: 603-002-00-5\nES: 200-578-6\nCAS: 64-17-5"},
+      {ldChangeLog, ldECCSInfo, "row", 1, TVariant(2000001), -1, "Index: 603-002-00-5\nES: 200-578-6\nCAS: 64-17-5"},
+      {ldChangeLog, ldProducer, "row", 1, TVariant(1), -1, ""},
+  };
+  for (const auto& c : cases) {
+    log->LoggedTable = c.logged;
+    EXPECT_EQ(ResolveItemText(reg, c.value, c.ld, c.field, c.type, c.row), c.text) << c.field << " " << c.row;
+  }
+}
+
+TEST_F(SheetAndListTexts, SheetKindsAndViewColumnsGoThroughTheCache) {
+  TDisplayTextCache cache;
+  EXPECT_EQ(ResolveItemText(reg, "", ldMSDS, "format", -1, 1, &cache), "Technical data sheet");
+  ASSERT_EQ(cache.count("fm\x1f" "1"), 1u);
+  cache["fm\x1f" "1"] = "kept";
+  EXPECT_EQ(ResolveItemText(reg, "", ldMSDS, "format", -1, 1, &cache), "kept");
+  EXPECT_EQ(ViewColumnCaptions(reg, R"([["baleni"],["nazev_prod"]])", "CZ"), "Balení, Název");
+  EXPECT_EQ(ViewColumnCaptions(reg, "not a list", ""), "");
 }
 
 TEST(ListRowMarks, SheetOwnFileAndMark) {

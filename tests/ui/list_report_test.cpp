@@ -1,11 +1,15 @@
 // The list report's tables: shown columns in shown order, shown rows only,
-// and the sum rows of a data-file view; the sums by unit and mode.
+// and the sum rows of a data-file view; the sums by unit and mode; lists of
+// tables held per language, of views and of key/value lists in another
+// report language.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "register_list_fixture.h"
 #include "store/app_state.h"
+#include "store/columns_info.h"
 #include "ui/list_report_table.h"
 #include "ui/list_sums.h"
 #include "ui_test_support.h"
@@ -65,7 +69,7 @@ TEST(ListReportTable, ShownRowsColumnsAndSums) {
   grid.wrap->HideIDs({2000002, 2000003});
   TColViewItems view{{"Name", "nazev_prod", 0, false, 0, 0}, {"Package", "baleni", 0, true, 0, 0}};
 
-  const TTreeReportTables report = BuildTreeReportTable(*grid.wrap, tables, {"", &view, true});
+  const TTreeReportTables report = BuildTreeReportTable(*grid.wrap, tables, {"", &view, true, {}});
   ASSERT_EQ(report.rows->FieldCount(), 3);
   EXPECT_EQ(report.rows->RowCount(), 8);
   EXPECT_EQ(report.rows->GetU(1, report.rows->FieldIndex("Package")), "10");
@@ -76,6 +80,117 @@ TEST(ListReportTable, ShownRowsColumnsAndSums) {
   EXPECT_EQ(report.sums->GetU(1, report.sums->FieldIndex("baleni")), "    1.00");
   EXPECT_EQ(report.sums->GetU(2, report.sums->FieldIndex("baleni")), "   24.00");
   EXPECT_EQ(report.sums->GetU(2, report.sums->FieldIndex("nazev_prod")), "Total (l):");
+}
+
+// Captions of the data-file and workplace columns in Czech and English.
+TColumnsInfo TestColumns(TAllData&, const std::string& name, const std::string& language) {
+  TColumnsInfo cols(1);
+  auto add = [&](const char* field, const char* en, const char* cz) {
+    TColumnInfo c;
+    c.FieldName = field;
+    c.Caption = language == "CZ" ? cz : en;
+    cols.push_back(c);
+  };
+  if (name == "table") {
+    add("nazev_prod", "Name", "Název");
+    add("skupenstvi", "State", "Skupenství");
+    add("baleni", "Package", "Balení");
+  } else if (name == "aoui") {
+    add("rsp", "In use", "Spotřeba");
+  }
+  return cols;
+}
+
+TEST(ListReportTable, ViewsInAnotherLanguage) {
+  TSeedTables seed("EN");
+  TAllData& tables = seed.Tables();
+  tables.SetColumnsLoader(TestColumns);
+  PutSeed(tables, ldView, "view", "EN", "demo");
+  TSeedGrid grid(*tables.GetObject(ldView), {"n", "cols"});
+  const TTreeReportTables report = BuildTreeReportTable(*grid.wrap, tables, {"CZ", nullptr, false, {}});
+  ASSERT_EQ(report.rows->RowCount(), 1);
+  EXPECT_EQ(report.rows->IDColumnHiddenValue(1), 2000001);
+  EXPECT_EQ(report.rows->GetU(1, report.rows->FieldIndex("n")), "Sklad");
+  EXPECT_EQ(report.rows->GetU(1, report.rows->FieldIndex("cols")), "Název, Skupenství, Balení, Spotřeba");
+}
+
+TEST(ListReportTable, RowsHeldPerLanguageAreReadAgainAndNumbered) {
+  TSeedTables seed("EN");
+  TAllData& tables = seed.Tables();
+  tables.AddTable(ldLngTemp);
+  PutSeed(tables, ldEccs, "eccs", "EN");
+  TBasicData* eccs = tables.GetObject(ldEccs);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  eccs->MergeRows(R"([{"id": 2000005, "lang": "EN", "data": {"t": "own blend", "c": ""}}])", stamp, actions, false);
+  eccs->SetSchema(1, "demo");
+  std::vector<std::string> schemas;
+  tables.SetServiceFetcher([&](const std::string&, const std::string& payload, const std::string& language)
+                               -> std::optional<std::string> {
+    EXPECT_EQ(language, "CZ");
+    const bool own = payload.find(R"("s":"demo")") != std::string::npos;
+    schemas.push_back(own ? "demo" : "tolva");
+    if (own) return R"([{"id": 2000005, "data": {"t": "vlastní směs", "c": ""}}])";
+    return R"([{"id": 1, "data": {"t": "ethanol", "c": "64-17-5"}}, {"id": 2, "data": {"t": "methanol", "c": "67-56-1"}}])";
+  });
+  TSeedGrid grid(*eccs, {"t", "c"});
+  std::vector<std::int64_t> hidden;
+  for (std::int64_t id : grid.Shown())
+    if (id != 1 && id != 2 && id != 2000005) hidden.push_back(id);
+  grid.wrap->HideIDs(hidden);
+  const TTreeReportTables report = BuildTreeReportTable(*grid.wrap, tables, {"CZ", nullptr, false, {}});
+  // The captions' translation row is asked first; the own rows come from the customer's schema.
+  EXPECT_EQ(std::count(schemas.begin(), schemas.end(), "demo"), 1);
+  EXPECT_EQ(schemas.back(), "demo");
+  ASSERT_EQ(report.rows->RowCount(), 3);
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(report.rows->IDColumnHiddenValue(r), r);
+  EXPECT_EQ(report.rows->GetU(2, report.rows->FieldIndex("t")), "methanol");
+  EXPECT_EQ(report.rows->GetU(3, report.rows->FieldIndex("t")), "vlastní směs");
+}
+
+TEST(ListReportTable, KeyValueListPreparedAgainInTheReportLanguage) {
+  TSeedTables seed("EN");
+  TAllData& tables = seed.Tables();
+  for (LoadData ld : {ldTemp, ldTemp2}) tables.AddTable(ld);
+  TBasicData* temp = tables.GetObject(ldTemp);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  temp->MergeRows(R"([{"id": 1, "lang": "A", "data": {"key": "h", "value": "H statements"}},)"
+                  R"({"id": 2, "lang": "A", "data": {"key": "p", "value": "P statements"}}])",
+                  stamp, actions, false);
+  TSeedGrid grid(*temp, {"key", "value"});
+  TTreeReportRequest request{"CZ", nullptr, false, {}};
+  std::vector<std::string> prepared;
+  request.prepareList = [&](const std::string& language) {
+    prepared.push_back(language);
+    TBasicData* other = tables.GetObject(ldTemp2);
+    std::int64_t s = 0;
+    TUpdateRecordArray a;
+    other->MergeRows(R"([{"id": 1, "lang": "A", "data": {"key": "h", "value": "Věty H"}},)"
+                     R"({"id": 2, "lang": "A", "data": {"key": "p", "value": "Věty P"}}])",
+                     s, a, false);
+    TColumnsInfo cols(1);
+    for (auto [field, caption] : {std::pair{"key", "Klíč"}, {"value", "Hodnota"}}) {
+      TColumnInfo c;
+      c.FieldName = field;
+      c.Caption = caption;
+      cols.push_back(c);
+    }
+    other->SetColumnsInfo(cols);
+  };
+  const TTreeReportTables report = BuildTreeReportTable(*grid.wrap, tables, request);
+  EXPECT_EQ(prepared, (std::vector<std::string>{"CZ"}));
+  ASSERT_EQ(report.rows->FieldCount(), 1);
+  ASSERT_EQ(report.rows->RowCount(), 2);
+  EXPECT_EQ(report.rows->GetU(2, report.rows->FieldIndex("Hodnota")), "Věty P");
+  EXPECT_EQ(report.rows->IDColumnHiddenValue(2), 2);
+
+  // In the current language the list is reported as shown.
+  request.language = "EN";
+  const TTreeReportTables shown = BuildTreeReportTable(*grid.wrap, tables, request);
+  EXPECT_EQ(prepared.size(), 1u);
+  ASSERT_EQ(shown.rows->FieldCount(), 2);
+  EXPECT_EQ(shown.rows->GetU(1, shown.rows->FieldIndex("value")), "H statements");
 }
 
 }  // namespace
