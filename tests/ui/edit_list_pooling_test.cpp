@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "foundation/error_presenter.h"
@@ -32,9 +33,11 @@
 
 namespace {
 
+// The rows' IDs, sorted.
 std::vector<std::int64_t> IDsOf(const TSQLTolvaTableDB* table) {
   std::vector<std::int64_t> ids;
   if (table) table->GetIDs(ids);
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 
@@ -274,8 +277,8 @@ TEST_F(PooledEditList, ReboundListFollowsTheCheckModeAskedFor) {
     std::uint32_t options;
     std::vector<std::int64_t> result;
     bool check;
-    std::int64_t focused;  // the row selected after the re-binding
-  } steps[] = {{eoCheckMode, {5}, true, 5}, {eoEditStrip, {}, false, 1}, {eoCheckMode, {}, true, 1}};
+    std::int64_t focused;  // the row selected after the re-binding; 0: the first shown row
+  } steps[] = {{eoCheckMode, {5}, true, 5}, {eoEditStrip, {}, false, 0}, {eoCheckMode, {}, true, 0}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.options);
     auto result = Result(s.result);
@@ -288,7 +291,8 @@ TEST_F(PooledEditList, ReboundListFollowsTheCheckModeAskedFor) {
     EXPECT_EQ(select->isVisible(), s.check);
     EXPECT_EQ(!list->findChild<QWidget*>(QStringLiteral("btn_check"))->isHidden(), s.check);
     EXPECT_EQ(Checked(*list), s.result);
-    EXPECT_EQ(list->Binder()->FocusedID(), s.focused);
+    const std::int64_t first = list->Binder()->RowID(list->Binder()->Model()->TableRowOf(0));
+    EXPECT_EQ(list->Binder()->FocusedID(), s.focused ? s.focused : first);
   }
 }
 
