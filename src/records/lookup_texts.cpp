@@ -237,11 +237,13 @@ std::string PickedRowKeys(TAllData& registry, const TSQLTolvaTableDB& picked, Lo
     return boost::json::serialize(keys);
   }
   // The key is not among the picked columns: read it for the rows' identifiers.
+  // (A list's checked rows carry their identifiers hidden.)
   TBasicData* t = registry.GetObject(table);
-  const int idColumn = picked.FieldIndex("id");
-  if (!t || idColumn < 0) return {};
+  std::vector<std::int64_t> rowIds;
+  picked.GetIDs(rowIds);
+  if (!t || rowIds.empty()) return {};
   std::vector<std::string> ids;
-  for (int r = 1; r <= picked.RowCount(); ++r) ids.emplace_back(picked.GetU(r, idColumn));
+  for (std::int64_t id : rowIds) ids.push_back(std::to_string(id));
   const std::string stored = table == ldState ? "indexint" : key;
   auto rows = t->Select({"id"}, {SQLQuotedList(ids, true, false)}, {"id", stored}, so::In, "");
   if (!rows) return {};

@@ -8,6 +8,7 @@
 #include "store/service_operations.h"
 #include "store/visual_data.h"
 #include "ui/edit_form_pool.h"
+#include "ui/edit_list_pooling.h"
 #include "ui/edit_list_window.h"
 #include "ui/pull_pause.h"
 #include "ui/record_editor_services.h"
@@ -33,6 +34,8 @@ void InstallRecordEditorServices(TServiceClient& client) {
     return true;
   };
   SetRecordEditorServices(std::move(s));
+  // The pool makes editable lists, so lookups open from the editor.
+  InstallEditListFactory();
 
   TEditListHooks& hooks = EditListHooks();
   hooks.editRecord = [](const TRecordEditorCall& call) {
@@ -57,6 +60,7 @@ void InstallRecordEditorServices(TServiceClient& client) {
 }
 
 void RemoveRecordEditorServices() {
+  RemoveEditListFactory();
   EditListHooks() = {};
   SetRecordEditorServices({});
   SetPullSwitch({});

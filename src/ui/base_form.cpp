@@ -311,13 +311,14 @@ void TAdvToolBarFormPatched::resizeEvent(QResizeEvent* event) {
 void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {
   if (!placementRestored_) {
     placementRestored_ = true;
-    if (!objectName().isEmpty())
+    // A window embedded in another keeps no placement of its own.
+    if (!objectName().isEmpty() && isWindow())
       if (auto geometry = WindowPlacementStore().LoadPlacement(objectName())) restoreGeometry(*geometry);
   }
   QWidget::showEvent(event);
 }
 
 void TAdvToolBarFormPatched::closeEvent(QCloseEvent* event) {
-  if (!objectName().isEmpty()) WindowPlacementStore().SavePlacement(objectName(), saveGeometry());
+  if (!objectName().isEmpty() && isWindow()) WindowPlacementStore().SavePlacement(objectName(), saveGeometry());
   QWidget::closeEvent(event);
 }

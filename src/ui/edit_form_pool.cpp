@@ -53,7 +53,7 @@ IPooledListForm* TVTFormList::GetForm(QWidget* /*parentForm*/, TBasicData* table
   const std::int64_t now = Clock();
   for (TEntry& entry : forms_) {
     if (!entry.window || entry.form->PoolTable() != table->GetLoadData()) continue;
-    entry.form->PoolRebind(options, editorFlags, result);
+    if (!entry.window->isVisible()) entry.form->PoolRebind(options, editorFlags, result);
     return entry.form;
   }
   const TListFormFactory& factory = ListFormFactory();
@@ -67,12 +67,19 @@ IPooledListForm* TVTFormList::GetForm(QWidget* /*parentForm*/, TBasicData* table
   }
   if (!form || !form->PoolWindow()) return nullptr;
   forms_.push_back({QPointer<QWidget>(form->PoolWindow()), form, now});
+  form->PoolAdopted(*this);
   return form;
 }
 
 bool TVTFormList::MayKeep(const TEntry& entry) const {
   if (LowMemory) return false;
   return entry.form->PoolRowCount() >= RowLimit;
+}
+
+bool TVTFormList::Keeps(const QWidget* window) const {
+  for (const TEntry& entry : forms_)
+    if (entry.window == window) return MayKeep(entry);
+  return false;
 }
 
 bool TVTFormList::Contains(const QWidget* window) const {

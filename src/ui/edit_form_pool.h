@@ -21,6 +21,7 @@ class QTimer;
 class QWidget;
 class TBasicData;
 class TSQLTolvaTableDB;
+class TVTFormList;
 
 // What the pool needs of a list window it keeps (the editable list implements it).
 class IPooledListForm {
@@ -36,6 +37,8 @@ class IPooledListForm {
   virtual bool PoolCanPick() const = 0;
   virtual int PoolShowModal() = 0;
   virtual std::unique_ptr<TSQLTolvaTableDB> PoolChosenRows() const = 0;
+  // The pool took the window in (it may ask the pool whether it keeps it).
+  virtual void PoolAdopted(TVTFormList& pool) { (void)pool; }
 };
 
 // Makes a new list window (no owner) of the table; null when it cannot.
@@ -55,7 +58,8 @@ class TVTFormList : public QObject {
   ~TVTFormList() override;
 
   // The kept window of the table re-bound to result, or a new one added to
-  // the pool; null when none can be made.
+  // the pool; null when none can be made. A kept window that is showing is
+  // returned as it is (its user's checks stay): the caller makes its own.
   IPooledListForm* GetForm(QWidget* parentForm, TBasicData* table, std::uint32_t options,
                            std::uint16_t editorFlags, const TSQLTolvaTableDB* result);
   // Frees a pooled window that may not be kept and returns its former
@@ -67,6 +71,8 @@ class TVTFormList : public QObject {
   void Sweep();
 
   bool Contains(const QWidget* window) const;
+  // Whether the window stays in the pool when handed back.
+  bool Keeps(const QWidget* window) const;
   int Count() const { return static_cast<int>(forms_.size()); }
   bool Sweeping() const { return sweeping_; }
 

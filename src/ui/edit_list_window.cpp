@@ -44,8 +44,9 @@ constexpr std::int64_t kFirstOwnID = 2000000;
 enum { piAdd = 0, piAddUser = 1, piEdit = 2, piCopy = 3, piDelete = 4, piN1 = 5, piShowFile = 6, piHistory = 7,
        piExport = 8, piSearch = 9, piN2 = 10, piSelect = 11 };
 
-TvtFormOptions ListOptions(std::uint16_t queryOptions, std::uint16_t options) {
+TvtFormOptions ListOptions(std::uint16_t queryOptions, std::uint16_t options, const std::string& layoutSuffix) {
   TvtFormOptions o;
+  o.layoutSuffix = layoutSuffix;
   o.queryOptions = queryOptions;
   o.checkMode = (options & eoCheckMode) ? 1 : -1;
   o.multiCheck = (options & eoMultiCheck) ? 1 : ((options & eoSingleCheck) ? -1 : 0);
@@ -164,8 +165,8 @@ std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& on
 }
 
 TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
-                         std::uint16_t options)
-    : TvtForm(owner, data, ListOptions(queryOptions, options)),
+                         std::uint16_t options, const std::string& layoutSuffix)
+    : TvtForm(owner, data, ListOptions(queryOptions, options, layoutSuffix)),
       data_(data),
       checkedTable_((options & eoCheckMode) ? checkedTable : nullptr),
       queryOptions_(queryOptions),
@@ -189,6 +190,7 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
   if (!(options_ & eoCheckMode))
     for (int i = piN2; i < items.size(); ++i) showItem(i, false);
   const bool editStrip = (options_ & eoEditStrip) && !(options_ & eoNoEditStrip);
+  EditPanelWanted = editStrip;
   show(findChild<QWidget*>(QStringLiteral("PanelEdit")), editStrip);
   if (editStrip) {
     if (options_ & (eoOnlyAdd | eoOnlyDelete | eoOnlyEdit)) {
@@ -270,10 +272,10 @@ void TvtEditForm::EditRecord(QObject* sender) {
   busy_ = true;
   const std::string command = sender ? StrToUTF8(sender->objectName()) : std::string();
   TRecordEditorCall call;
-  call.owner = this;
+  call.owner = Host();
   call.table = data_;
   call.command = command;
-  call.flags = EditorFlagsFor(data_->GetLoadData(), queryOptions_);
+  call.flags = EditorFlagsFor(data_->GetLoadData(), queryOptions_) | ExtraEditorFlags;
   call.caption = windowTitle().trimmed();
   if (auto* menuItem = qobject_cast<QAction*>(sender); menuItem && menuItem->property("schema").isValid()) {
     call.schema = data_->GetSchema(menuItem->property("schema").toInt());

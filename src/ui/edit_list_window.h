@@ -5,6 +5,7 @@
 // right; supplied rows of two-schema tables are refused. Main thread.
 #pragma once
 
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "store/filter_rules.h"
 #include "ui/list_window.h"
 
+class QCloseEvent;
+class QTimer;
 class TAdvFilterForm;
 class TBasicData;
 class TSQLTolvaTableDB;
@@ -68,8 +71,30 @@ class TvtEditForm : public TvtForm {
   Q_OBJECT
  public:
   TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
-              std::uint16_t options);
+              std::uint16_t options, const std::string& layoutSuffix = {});
   ~TvtEditForm() override;
+
+  // --- kept by the edit-form pool, or embedded in a panel (edit_list_pooling.cpp)
+  // A list to embed: its layout kept under its own name, no frame, no
+  // Ok / Cancel / Close, the grid straight on the form.
+  static TvtEditForm* CreateEmbedded(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable,
+                                     std::uint16_t queryOptions, std::uint16_t options);
+  // Puts the list into the panel, filling it, and shows it.
+  void ShowInPanel(QWidget* panel);
+  bool Embedded() const { return embedded_; }
+  // The control that owns the editors this list opens: the list, or its panel.
+  QWidget* Host() const;
+  // Makes a pooled list ready for its next opener (who then sets the checked rows).
+  void Rebind(TSQLTolvaTableDB* checkedTable, std::uint16_t options);
+  // The close handler: a list its pool keeps is reset 300 ms later.
+  void DetachForRelease();
+  // The delayed reset of a kept list is under way.
+  bool RefreshPending = false;
+  QTimer* RequeryTimer() const { return requeryTimer_; }
+  // Added to the table's flags when a record editor opens from this list.
+  std::uint16_t ExtraEditorFlags = 0;
+  // Whether the pool that made this list keeps it after use (set by the pool).
+  std::function<bool()> KeptByPool;
 
   std::uint16_t Options() const { return options_; }
   std::function<void(QObject* sender)> OnRecordChanged;
@@ -93,6 +118,9 @@ class TvtEditForm : public TvtForm {
   // The dialogs this list opens are shown through this (tests answer them).
   std::function<int(TAdvFilterForm&)> RunFilterDialog;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QWidget* Button(const char* name) const;
   std::string SchemaOfRow(std::int64_t id) const;
@@ -108,4 +136,9 @@ class TvtEditForm : public TvtForm {
   std::uint16_t options_;
   TFilterRecords filterRules_;
   bool busy_ = false;
+  // The delayed reset of a kept list: search cleared, rows unchecked.
+  void Requery();
+  QPointer<QWidget> host_;
+  QTimer* requeryTimer_ = nullptr;
+  bool embedded_ = false;
 };

@@ -397,20 +397,19 @@ void TvtForm::FormCreate() {
     vtPopupPopup(p);
     vtPopup_->popup(vt_->viewport()->mapToGlobal(p));
   });
-  if (IsCheckMode()) {
-    if (!wrap_->MultiCheck) {
-      checkState_ = 2;
-      btn_check_->show();
-    }
-    connect(btn_check_, &QAbstractButton::clicked, this, [this] {
-      for (int r : wrap_->Model()->OrderedRows()) {
-        if (wrap_->Model()->CheckState(r) == Qt::Checked) {
-          wrap_->SelectNode(r);
-          break;
-        }
-      }
-    });
+  if (IsCheckMode() && !wrap_->MultiCheck) {
+    checkState_ = 2;
+    btn_check_->show();
   }
+  connect(btn_check_, &QAbstractButton::clicked, this, [this] {
+    if (!IsCheckMode()) return;
+    for (int r : wrap_->Model()->OrderedRows()) {
+      if (wrap_->Model()->CheckState(r) == Qt::Checked) {
+        wrap_->SelectNode(r);
+        break;
+      }
+    }
+  });
   connect(vt_, &TGridView::rowDoubleClicked, this, [this](int row) { vtNodeDblClick(row); });
   vt_->viewport()->installEventFilter(this);
   vt_->DragPicture = [this] { return wrap_->BeginDrag(); };
@@ -484,6 +483,16 @@ void TvtForm::UpdateCheckState() {
     btn_check_->setText(caption);
     if (popupSelect_) popupSelect_->setText(caption);
   }
+}
+
+void TvtForm::SetCheckMode(bool on) {
+  options_.checkMode = on ? 1 : -1;
+  if (!wrap_) return;
+  wrap_->SetCheckSupport(on);
+  checkState_ = on && !wrap_->MultiCheck ? 2 : 0;
+  btn_check_->setVisible(on && !wrap_->MultiCheck);
+  btn_sortresult_->setVisible(on && wrap_->MultiCheck);
+  UpdateCheckState();
 }
 
 std::unique_ptr<TSQLTolvaTableDB> TvtForm::VTGetValues() const { return wrap_->CheckedToTable(); }

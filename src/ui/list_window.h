@@ -95,6 +95,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   std::int32_t CheckLimit() const { return checkLimit_; }
   void OnCheck(bool& allowed, Qt::CheckState newState);
   bool IsCheckMode() const { return options_.checkMode == 1; }
+  // Rows carry check boxes (or not) from now on; the check and order buttons follow.
+  void SetCheckMode(bool on);
   void UpdateCheckState();
   // The checked rows (the caller owns the table).
   std::unique_ptr<TSQLTolvaTableDB> VTGetValues() const;

@@ -14,6 +14,7 @@
 #include "ui/control_registry.h"
 #include "ui/edit_btn.h"
 #include "ui/edit_form_pool.h"
+#include "ui/label_panel.h"
 #include "ui/ui_context.h"
 #include "ui/window_helpers.h"
 
@@ -110,6 +111,12 @@ void OpenLookupList(QWidget* control) {
     table->SetColumnsInfo(cols);
     hasFilter = true;
   }
+  const bool svhcTitle = entry->LookupKey.empty() && entry->LookupTable == ldSVHC && (entry->EditorFlags & 0x100);
+  if (svhcTitle) {
+    SetColumnsTitle(cols, "svhc");
+    table->SetColumnsInfo(cols);
+  }
+  const bool colsChanged = !entry->LookupKey.empty() || svhcTitle;
   const TLookupListSetup setup = LookupListSetup(tables->State(), *entry, hasFilter);
   std::unique_ptr<TSQLTolvaTableDB> chosen =
       LookupTableFor(*tables, entry->Value, entry->LookupKey, language, true, entry->LookupTable);
@@ -124,9 +131,12 @@ void OpenLookupList(QWidget* control) {
     own = true;
   }
   if (!list) {
-    if (!entry->LookupKey.empty()) table->SetColumnsInfo(originalCols);
+    if (colsChanged) table->SetColumnsInfo(originalCols);
     return;
   }
+  if (svhcTitle)
+    if (auto* top = list->PoolWindow()->findChild<TLabelPanel*>(QStringLiteral("PanelTop")))
+      top->setText(ControlCaption(control));
   if (entry->OnPick) entry->OnPick(control);
   entry->ResultCode = kPickNotConfirmed;
   if (list->PoolCanPick()) {
@@ -147,5 +157,5 @@ void OpenLookupList(QWidget* control) {
   QWidget* window = list->PoolWindow();
   if (own) delete window;
   else pool.Release(window);
-  if (!entry->LookupKey.empty()) table->SetColumnsInfo(originalCols);
+  if (colsChanged) table->SetColumnsInfo(originalCols);
 }
