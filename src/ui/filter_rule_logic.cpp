@@ -92,13 +92,6 @@ std::vector<TOfferedItem> OperationsFor(std::uint8_t kind) {
 
 int FirstOperationIndex(const TColumnInfo* def) { return def && def->TypeCode == 10 ? 2 : 0; }
 
-std::optional<double> ReadTypedNumber(std::string_view text) {
-  const std::string t = TrimUTF8(text);
-  double value = 0;
-  if (t.empty() || !TryUTF8ToFloatAny(t, value)) return std::nullopt;
-  return value;
-}
-
 std::optional<std::pair<double, double>> ReadTypedRange(std::string_view text) {
   const std::string t = TrimUTF8(text);
   // The separator is a "-" that follows a digit or blank (a leading "-" or

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/typed_number.h"  // ReadTypedNumber, shared with the record editor
 #include "store/columns_info.h"
 #include "store/filter_rules.h"
 #include "store/load_data.h"
@@ -51,8 +52,6 @@ std::vector<TOfferedItem> SortTypesFor(const TColumnInfo* def);
 std::vector<TOfferedItem> OperationsFor(std::uint8_t kind);
 int FirstOperationIndex(const TColumnInfo* def);
 
-// A number typed with a comma or a point; nothing when it does not read.
-std::optional<double> ReadTypedNumber(std::string_view text);
 // "a-b" (a leading "-" is a sign, "1,5-2.5" reads); one number gives both
 // ends; nothing when an end does not read.
 std::optional<std::pair<double, double>> ReadTypedRange(std::string_view text);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 #include <boost/json.hpp>
 
 #include "foundation/text_conversion.h"
+#include "foundation/typed_number.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/unique_id.h"
@@ -179,6 +181,30 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
   status->setObjectName(QStringLiteral("StatusBar"));
   for (int width : {350, 150, 0}) status->AddPanel(width);
   FormLayout()->addWidget(status);
+  // Panels 0 and 1 turn into progress bars while an upload or a save runs.
+  for (int panel = 0; panel < 2; ++panel) {
+    auto* bar = new QProgressBar(status->Panel(panel));
+    bar->setObjectName(panel == 0 ? QStringLiteral("UploadProgress") : QStringLiteral("SaveProgress"));
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    auto* fill = new QHBoxLayout(status->Panel(panel));
+    fill->setContentsMargins(2, 3, 2, 3);
+    fill->addWidget(bar);
+    bar->hide();
+    panelProgress_[panel] = bar;
+  }
+}
+
+void TvtEditDetailForm::ShowPanelProgress(int panel, int percent) {
+  QProgressBar* bar = panelProgress_[panel];
+  bar->setValue(std::clamp(percent, 0, 100));
+  bar->show();
+}
+
+void TvtEditDetailForm::HidePanelProgress(int panel) {
+  QProgressBar* bar = panelProgress_[panel];
+  bar->setValue(0);
+  bar->hide();
 }
 
 // --- building the controls
@@ -258,7 +284,7 @@ QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language,
     }
     case 6: {
       TEditBtn* edit = editWithButton(ekDecimal);
-      const auto number = ReadTypedNumber(Q(field));
+      const auto number = ReadTypedNumber(field);
       edit->setText(field.empty() ? QString() : Q(FloatToUTF8(number.value_or(0))));
       control = edit;
       break;
@@ -279,7 +305,7 @@ QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language,
       edit->setText(Q(ResolveIdListText(table_->Registry(), field, column.FieldName, entry->LookupTable,
                                         table_->Registry().State().GetLanguage())));
       entry->OnValueChanged = [this](QObject* sender) {
-        if (auto* w = qobject_cast<QWidget*>(sender)) OnChange(w);
+        if (auto* w = qobject_cast<QWidget*>(sender)) OnJSONValueChange(w);
       };
       connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
       control = edit;
@@ -359,6 +385,7 @@ QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language,
   if (type != 2) {
     if (column.Display == 1) {
       control->setEnabled(false);
+      control->setProperty("editorReadOnly", true);
       if (auto* labeled = qobject_cast<TLabeledField*>(control)) labeled->Label()->setEnabled(true);
     } else if (column.Display == 2) {
       control->hide();
@@ -397,7 +424,8 @@ void TvtEditDetailForm::PlaceControls() {
     if (EntryOf(c)->TypeCode == 2) continue;
     widest = std::max(widest, fieldWidth(c));
   }
-  for (QWidget* c : controls_) {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    QWidget* c = controls_[i];
     if (EntryOf(c)->TypeCode == 2) continue;
     const bool hidden = c->property("editorHidden").toBool();
     if (auto* labeled = qobject_cast<TLabeledField*>(c)) {
@@ -416,6 +444,8 @@ void TvtEditDetailForm::PlaceControls() {
       c->setGeometry(left, top, total, height);
     if (hidden) continue;
     ++visible;
+    if ((flags_ & EditorFlag::efPlaceBeside) && !c->property("editorReadOnly").toBool())
+      OnControlPlaced(static_cast<int>(i), top, gap);
     top += height + gap;
   }
   if (flags_ & EditorFlag::efUpload) {
@@ -518,6 +548,76 @@ void TvtEditDetailForm::PlaceControls() {
   gb2_->setMinimumHeight(std::min(tallest + 40, 400));
   layout()->activate();
   resize(std::max(width, 600) + 40, sizeHint().height());
+}
+
+// The input part of a control in the main box: a labelled field's label lies left of it.
+namespace {
+int LabelPart(QWidget* control, int labelWidth) {
+  return qobject_cast<TLabeledField*>(control) ? labelWidth - 8 : 0;
+}
+QRect InputRect(QWidget* control, int labelWidth) {
+  const int offset = LabelPart(control, labelWidth);
+  const QRect g = control->geometry();
+  return {g.x() + offset, g.y(), g.width() - offset, g.height()};
+}
+}  // namespace
+
+int TvtEditDetailForm::InputWidthOf(QWidget* control) const {
+  if (auto* combo = qobject_cast<TListCombo*>(control)) return combo->Combo()->width();
+  return InputRect(control, labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0)).width();
+}
+
+void TvtEditDetailForm::SetInputWidth(QWidget* control, int width) {
+  const int offset = LabelPart(control, labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0));
+  if (auto* combo = qobject_cast<TListCombo*>(control)) combo->Combo()->setFixedWidth(width);
+  control->resize(offset + width, control->height());
+}
+
+void TvtEditDetailForm::OnControlPlaced(int index, int& top, int gap) {
+  QWidget* control = controls_[static_cast<std::size_t>(index)];
+  if (control->parentWidget() != gb_) return;
+  const int labelWidth = labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0);
+  auto placed = [this](int k) {
+    QWidget* c = controls_[static_cast<std::size_t>(k)];
+    return c->parentWidget() == gb_ && EntryOf(c)->TypeCode != 2 && !c->property("editorHidden").toBool();
+  };
+  int previous = index - 1;
+  while (previous >= 0 && !placed(previous)) --previous;
+  if (previous < 0) return;
+  const LoadData kind = TableKind();
+  const std::string& field = EntryOf(control)->FieldName;
+  const QRect p = InputRect(controls_[static_cast<std::size_t>(previous)], labelWidth);
+  const QRect c = InputRect(control, labelWidth);
+  const int height = control->height();
+  int column = kind == ldAdr ? 250 : kind == ldGHSHP ? 400 : kind == ldClass ? 150 : 294;
+  int rowTop = p.y();
+  int left = 0;
+  if (p.x() < 150 && p.width() < 200 && c.width() < 200) {
+    left = column + c.x();
+    if (kind != ldClass) {
+      // Beside a wider control above, the pair ends where that control ends.
+      for (int k = index - 1; k >= 0; --k) {
+        if (!placed(k)) continue;
+        const QRect above = InputRect(controls_[static_cast<std::size_t>(k)], labelWidth);
+        if (above.right() + 1 > column && above.y() < rowTop) {
+          left = above.right() + 1 - c.width() - ((flags_ & EditorFlag::efIndent) ? 20 : 0);
+          break;
+        }
+      }
+    }
+  } else if ((kind == ldAdr && field == "o") || (kind == ldGHSHP && field == "pcn")) {
+    const std::size_t row = kind == ldAdr ? 3 : 0;
+    if (row >= controls_.size()) return;
+    column = 148;
+    left = column + c.x();
+    rowTop = controls_[row]->y();
+  } else {
+    return;
+  }
+  control->move(left - LabelPart(control, labelWidth), rowTop);
+  control->setProperty("placedBeside", true);
+  // The next row starts below both controls of this row.
+  top = std::max(top - height - gap, p.y() + p.height() - height);
 }
 
 void TvtEditDetailForm::showEvent(QShowEvent* event) {
@@ -625,6 +725,7 @@ void TvtEditDetailForm::ComboClick(QWidget* combo) {
   if (entry->TypeCode == 10) entry->Value = json::serialize(json::array{json::string(text.toStdString())});
   else if (entry->TypeCode == 8) entry->Value = text.toStdString();
   else entry->Value = std::to_string(c->Combo()->currentIndex());
+  if (entry->FieldName == "ghstyp" && entry->LookupTable == ldGHSHP) HandOverGHSType(combo);
 }
 
 void TvtEditDetailForm::keyPressEvent(QKeyEvent* event) {

@@ -22,6 +22,7 @@
 #include "ui/pull_pause.h"
 
 class QGroupBox;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
@@ -81,6 +82,9 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   TOfficeCheckBox* ActFileBox() const { return actFileBox_; }
   QPushButton* UploadButton() const { return uploadButton_; }
   QPushButton* OkButton() const { return btnOk_; }
+  // The progress bars of status panels 0 (uploads) and 1 (saves); hidden while idle.
+  QProgressBar* UploadProgress() const { return panelProgress_[0]; }
+  QProgressBar* SaveProgress() const { return panelProgress_[1]; }
   const std::string& TranslateKey() const { return translateKey_; }
   TWindowHandle Handle() const;
 
@@ -92,6 +96,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   static void SetControlText(QWidget* control, const QString& text);
   // The caption of a control's label (the check box's own caption).
   static QString LabelOf(QWidget* control);
+  // Width of a control's input part (a labelled field without its label).
+  int InputWidthOf(QWidget* control) const;
   // The field of the first record as text; empty when missing.
   std::string GetValue(const std::string& fieldName) const;
   // The language code of the record a control writes into.
@@ -135,6 +141,14 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void ChooseUploadFile(const QString& path);
   void CalculateValue(QWidget* control);
   void CMRAmmountChange(QWidget* control);
+  // A lookup's value was picked or cleared: on to the next control, class rules.
+  void OnJSONValueChange(QWidget* control);
+  // Hazard class rows: the M factor and the H statements follow the class.
+  void SetClassIControls(QWidget* control);
+  // The opened H statement list of a class row shows only the class's statements.
+  void HClassIEvent();
+  // A consignment-note line takes the chosen product's data.
+  void OnCMRProdIdJSONChange(QWidget* control);
   // A new mark for "mark" of a substance of very high concern; raises when all are taken.
   std::string NewSVHCMark(bool upper) const;
   double PackageSize = 0;  // set by the product editor before an amount row is edited
@@ -154,6 +168,13 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void MeasureLabelWidth(const std::vector<TColumnInfo>& columns);
   QWidget* MakeControl(const TColumnInfo& column, int language, int index);
   void PlaceControls();
+  // May move a narrow control beside the previous one (flag efPlaceBeside).
+  void OnControlPlaced(int index, int& top, int gap);
+  void HandOverGHSType(QWidget* combo);
+  void SetUpFollowingFields();
+  void SetInputWidth(QWidget* control, int width);
+  void ShowPanelProgress(int panel, int percent);
+  void HidePanelProgress(int panel);
   void AfterCreate();
   void ShowError(class ETolvaException& error, QWidget* focus);
   void WriteValues();
@@ -175,6 +196,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   TUpdateRecordArray updateRecords_;
   TFileUpload uploads_;
   std::string templateHash_;
+  std::vector<std::string> classHCodes_;  // the H statements a hazard class row may pick
   int labelWidth_ = 8;
   int modalResult_ = kModalNone;
   bool loaded_ = false;
@@ -195,4 +217,5 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   QPushButton* uploadButton_ = nullptr;
   TOfficeCheckBox* actFileBox_ = nullptr;
   TMessageWindow* messages_ = nullptr;
+  QProgressBar* panelProgress_[2] = {nullptr, nullptr};
 };

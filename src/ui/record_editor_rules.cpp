@@ -13,6 +13,7 @@
 
 #include "client/service_result.h"
 #include "foundation/text_conversion.h"
+#include "foundation/typed_number.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "records/dossier_document.h"
@@ -99,6 +100,7 @@ void TvtEditDetailForm::AfterCreate() {
     default:
       break;
   }
+  SetUpFollowingFields();
 }
 
 // --- translation
@@ -225,9 +227,10 @@ void TvtEditDetailForm::UploadNotification(TWindowMessage& message) {
   const auto state = static_cast<TServiceResult>(info.State);
   if (state == TServiceResult::Request) return;
   if (state == TServiceResult::Uploading) {
-    ShowStatusMarquee(QStringLiteral("%1 %").arg(info.Percent), 0);
+    ShowPanelProgress(0, static_cast<int>(info.Position));  // the upload thread reports in Position
     return;
   }
+  HidePanelProgress(0);
   const int position = UpdateUploadProgress(uploads_, payload);
   if (position >= 0 && state == TServiceResult::Ok) {
     modified_ = true;
@@ -282,12 +285,12 @@ void TvtEditDetailForm::CalculateValue(QWidget* control) {
   if (field.size() < 3 || field.compare(field.size() - 3, 3, "_ks") != 0) return;
   auto number = [this](const char* f) {
     QWidget* c = ControlOf(f);
-    return c ? ReadTypedNumber(ControlText(c)).value_or(0) : 0.0;
+    return c ? ReadTypedNumber(ControlText(c).toStdString()).value_or(0) : 0.0;
   };
   auto set = [this](const std::string& f, double v) {
     if (QWidget* c = ControlOf(f)) SetControlText(c, Q(FloatToUTF8(v)));
   };
-  const double pieces = ReadTypedNumber(ControlText(control)).value_or(0);
+  const double pieces = ReadTypedNumber(ControlText(control).toStdString()).value_or(0);
   set(field.substr(0, field.size() - 3), pieces * PackageSize);
   if (field == "skl_ks") {
     const TAouAmounts a = AouFromStoredPieces(pieces, PackageSize);
@@ -313,7 +316,7 @@ void TvtEditDetailForm::CMRAmmountChange(QWidget* control) {
   } done{amountUpdating_};
   auto number = [this](const char* f) {
     QWidget* c = ControlOf(f);
-    return c ? ReadTypedNumber(ControlText(c)).value_or(0) : 0.0;
+    return c ? ReadTypedNumber(ControlText(c).toStdString()).value_or(0) : 0.0;
   };
   QWidget* unit = ControlOf("jn");
   const bool totalChanged = EntryOf(control)->FieldName == "mnozstvi";

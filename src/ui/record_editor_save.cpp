@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include "foundation/field_validators.h"
+#include "foundation/typed_number.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "store/app_state.h"
@@ -71,7 +72,7 @@ bool TvtEditDetailForm::CheckValue() {
     const TControlData* entry = EntryOf(c);
     // A number that does not read is refused: saving it as 0 would lose the input.
     if (IsNumberEdit(entry->TypeCode)) {
-      const bool ok = entry->TypeCode == 4 ? ReadTypedInteger(text).has_value() : ReadTypedNumber(text).has_value();
+      const bool ok = entry->TypeCode == 4 ? ReadTypedInteger(text).has_value() : ReadTypedNumber(text.toStdString()).has_value();
       if (!ok) {
         ETolvaException e(TError::Err_invalid_value, {LabelOf(c).toStdString(), text.toStdString()});
         ShowError(e, c);
@@ -301,8 +302,16 @@ void TvtEditDetailForm::UpdateCallBack(TWindowMessage& message) {
   TThreadProgressInfo info;
   ReadProgressMessage(message, info);
   if (FormStatusBar()) FormStatusBar()->update();
-  if (info.Kind == pkStarted || info.Kind == pkProgress) return;
+  if (info.Kind == pkStarted) {
+    ShowPanelProgress(1, 20);
+    return;
+  }
+  if (info.Kind == pkProgress) {
+    ShowPanelProgress(1, info.Percent);
+    return;
+  }
   if (info.Kind != pkDone && info.Kind != pkFailed) return;
+  HidePanelProgress(1);
   if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   if (!data_) return;
   const std::uint8_t result = data_->Failed();

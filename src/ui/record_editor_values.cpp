@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/text_conversion.h"
+#include "foundation/typed_number.h"
 #include "foundation/tolva_exception.h"
 #include "store/basic_data.h"
 #include "store/query_builder.h"
@@ -28,12 +29,6 @@ int EditWidthFor(int maxLength, int unitWidth, int usableWidth, int labelWidth, 
   int width = std::min(usableWidth - labelWidth, (maxLength / 2) * unitWidth);
   width = std::max(width, 50);
   return multiLanguage ? width : width + 4;
-}
-
-std::optional<double> ReadTypedNumber(const QString& text) {
-  double value = 0;
-  if (!TryUTF8ToFloatAny(text.trimmed().toStdString(), value) || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 std::optional<std::int64_t> ReadTypedInteger(const QString& text) {
@@ -78,7 +73,7 @@ json::value ControlValue(const TControlState& s) {
       return std::int64_t{s.checked ? 1 : 0};
     case 6: {
       if (s.text.trimmed().isEmpty()) return 0.0;
-      const auto v = ReadTypedNumber(s.text);
+      const auto v = ReadTypedNumber(s.text.toStdString());
       if (!v) RefuseNumber(s.text);
       return *v;
     }

@@ -28,8 +28,7 @@ QString LabelMultiLang(const QString& caption, const QString& languageCode, bool
 // Width of an edit of maximum length maxLength (> 0) with "XX" unitWidth pixels wide.
 int EditWidthFor(int maxLength, int unitWidth, int usableWidth, int labelWidth, bool multiLanguage);
 
-// A typed number, "," or "." as decimal separator; nullopt when it does not read.
-std::optional<double> ReadTypedNumber(const QString& text);
+// Typed decimal numbers are read by ReadTypedNumber (foundation/typed_number.h).
 // A typed whole number; nullopt when it does not read as one.
 std::optional<std::int64_t> ReadTypedInteger(const QString& text);
 

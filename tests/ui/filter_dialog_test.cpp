@@ -127,6 +127,9 @@ TEST(FilterRuleLogic, TypedNumbersReadWithEitherSeparator) {
       {"abc", std::nullopt, std::nullopt},
       {"1-x", std::nullopt, std::nullopt},
       {"", std::nullopt, std::nullopt},
+      // Too large to be finite: refused like any unreadable number, never taken as 0.
+      {"1e999", std::nullopt, std::nullopt},
+      {"1-1e999", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

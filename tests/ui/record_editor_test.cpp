@@ -3,15 +3,19 @@
 // of the update pull, the edit-form pool, and the window-free rules.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <boost/json.hpp>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "foundation/error_presenter.h"
+#include "foundation/typed_number.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "store/basic_data.h"
@@ -20,6 +24,7 @@
 #include "store/json_data.h"
 #include "store/record_saver.h"
 #include "store/result_table.h"
+#include "store/visual_data.h"
 #include "ui/control_registry.h"
 #include "ui/date_edit.h"
 #include "ui/edit_btn.h"
@@ -286,7 +291,7 @@ TEST_F(RecordEditor, NumbersReadWithEitherSeparatorAndUnreadableOnesAreRefused) 
   } cases[] = {
       {"12", "1,5", true, 12, 1.5},  {"12", "1.5", true, 12, 1.5}, {"", "", true, 0, 0.0},
       {"12", "abc", false, {}, {}},  {"1,5", "2", false, {}, {}},  {"1 2", "2", false, {}, {}},
-      {"12", "1.234,5", false, {}, {}},
+      {"12", "1.234,5", false, {}, {}}, {"12", "1e999", false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.integer) + " / " + c.number);
@@ -566,13 +571,14 @@ TEST_F(RecordEditor, TranslationFillsTheOtherLanguagesOnly) {
   Template("eccs", json::object{{"t", ""}});
   Table(ldEccs)->SetColumnsInfo({Column("t", 2, 100)});
   std::vector<std::string> asked;
-  SetRecordEditorServices({[&](const std::string& text, const std::string& from, const std::string& to)
-                               -> std::optional<std::string> {
-                             asked.push_back(from + ">" + to);
-                             if (to == "SK") return std::string("  ");  // an empty translation changes nothing
-                             return text + "-" + to;
-                           },
-                           {}, {}, {}});
+  TRecordEditorServices services;
+  services.Translate = [&](const std::string& text, const std::string& from,
+                           const std::string& to) -> std::optional<std::string> {
+    asked.push_back(from + ">" + to);
+    if (to == "SK") return std::string("  ");  // an empty translation changes nothing
+    return text + "-" + to;
+  };
+  SetRecordEditorServices(services);
   auto form = Open(ldEccs);
   form->Translate(form->ControlOf("t", 0));
   EXPECT_TRUE(asked.empty());  // empty source: nothing asked
@@ -595,6 +601,263 @@ TEST_F(RecordEditor, WorkplaceAmountsFollowThePieces) {
   Type(form->ControlOf("prmn_ks"), QStringLiteral("15"));  // above the stored pieces: set back
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn_ks")), QStringLiteral("10"));
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn")), QStringLiteral("20"));
+}
+
+// --- placing narrow controls side by side
+
+TEST_F(RecordEditor, NarrowControlsGoBesideThePreviousOneOnlyWithTheFlag) {
+  Template("producer", json::object{{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}});
+  // a and b are narrow, c is wide, d and e narrow again.
+  Table(ldProducer)->SetColumnsInfo(
+      {Column("a", 1, 10), Column("b", 1, 10), Column("c", 1, 200), Column("d", 1, 10), Column("e", 1, 10)});
+  auto form = Open(ldProducer, -1, EditorFlag::efPlaceBeside);
+  ASSERT_TRUE(form->Loaded());
+  auto at = [&](const char* f) { return form->ControlOf(f)->geometry(); };
+  EXPECT_EQ(at("b").top(), at("a").top());
+  EXPECT_GT(at("b").left(), at("a").right());
+  EXPECT_GT(at("c").top(), at("a").bottom());
+  EXPECT_GT(at("d").top(), at("c").bottom());
+  // e pairs with d; the wide c above ends the pair's row.
+  EXPECT_EQ(at("e").top(), at("d").top());
+  EXPECT_EQ(at("e").right(), at("c").right());
+
+  auto plain = Open(ldProducer);
+  EXPECT_GT(plain->ControlOf("b")->geometry().top(), plain->ControlOf("a")->geometry().bottom());
+  // The pairs make the main box shorter.
+  EXPECT_LT(form->MainBox()->height(), plain->MainBox()->height());
+}
+
+// --- the status bar
+
+TEST_F(RecordEditor, SaveProgressShowsInTheStatusBarUntilTheSaveEnds) {
+  Template("producer", json::object{{"vyrobce", ""}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1)});
+  auto form = Open(ldProducer);
+  form->show();
+  ASSERT_NE(form->SaveProgress(), nullptr);
+  EXPECT_FALSE(form->SaveProgress()->isVisible());
+  TThreadProgressInfo info;
+  info.Kind = pkStarted;
+  PostProgressInfo(form->Handle(), WM_SAVE_PROGRESS, info);
+  ASSERT_TRUE(WaitFor([&] { return form->SaveProgress()->isVisible(); }));
+  EXPECT_EQ(form->SaveProgress()->value(), 20);
+  info.Kind = pkProgress;
+  info.Percent = 60;
+  PostProgressInfo(form->Handle(), WM_SAVE_PROGRESS, info);
+  ASSERT_TRUE(WaitFor([&] { return form->SaveProgress()->value() == 60; }));
+  // The end of the save puts the panel back.
+  Type(form->ControlOf("vyrobce"), QStringLiteral("Nova"));
+  form->btn_okClick();
+  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  EXPECT_FALSE(form->SaveProgress()->isVisible());
+  EXPECT_EQ(form->SaveProgress()->value(), 0);
+}
+
+TEST_F(RecordEditor, UploadProgressShowsThePositionTheUploadReports) {
+  Template("doctemplate", json::object{{"n", ""}, {"file", ""}});
+  Table(ldDocTemplate)->SetColumnsInfo({Column("n", 1), Column("file", 1)});
+  auto form = Open(ldDocTemplate, -1, EditorFlag::efUpload);
+  form->show();
+  TThreadProgressInfo info;
+  info.State = static_cast<std::uint8_t>(TServiceResult::Uploading);
+  info.Position = 40;
+  PostProgressInfo(form->Handle(), WM_UPLOAD_PROGRESS, info);
+  ASSERT_TRUE(WaitFor([&] { return form->UploadProgress()->isVisible(); }));
+  EXPECT_EQ(form->UploadProgress()->value(), 40);
+}
+
+// --- fields that follow other fields
+
+class RecordEditorFields : public RecordEditor {
+ protected:
+  void SetUp() override {
+    RecordEditor::SetUp();
+    seed_->PutSeedFile(ldClass, "class.json");
+    seed_->PutSeedFile(ldHGHS, "hghs.json");
+    seed_->PutSeedFile(ldHGHS, "hghs.repr.json");
+    seed_->PutSeedFile(ldGHSHP, "ghshp.json");
+    seed_->PutInfo(json::serialize(SeedFile("info.classes.json")));
+  }
+  // A value picked in a lookup list, as the list hands it back.
+  static void Pick(QWidget* control, const std::string& value, int result = 1) {
+    TControlData* entry = TvtEditDetailForm::EntryOf(control);
+    entry->Value = value;
+    entry->ResultCode = result;
+    ASSERT_TRUE(entry->OnValueChanged);
+    entry->OnValueChanged(control);
+  }
+};
+
+// A grid that only records which rows it was told to hide.
+class HidingGrid final : public TGridBinding {
+ public:
+  explicit HidingGrid(std::vector<std::int64_t>& hidden) : hidden_(hidden) {}
+  void HideIDs(const std::vector<std::int64_t>& ids) override { hidden_ = ids; }
+
+ private:
+  std::vector<std::int64_t>& hidden_;
+};
+
+TEST_F(RecordEditorFields, AHazardClassDecidesTheMFactorAndTheStatementsOffered) {
+  Template("classi", json::object{{"cl", ""}, {"m", 0}, {"h", ""}});
+  Table(ldClassI)->SetColumnsInfo({Column("cl", 3), Column("m", 4), Column("h", 3)});
+  auto form = Open(ldClassI);
+  ASSERT_TRUE(form->Loaded());
+  QWidget* cl = form->ControlOf("cl");
+  auto* h = qobject_cast<TEditBtn*>(form->ControlOf("h"));
+  QWidget* m = form->ControlOf("m");
+  EXPECT_EQ(TvtEditDetailForm::EntryOf(cl)->LookupTable, ldClass);
+  EXPECT_FALSE(m->isEnabled());  // no class yet
+  EXPECT_FALSE(h->isEnabled());
+
+  struct Case {
+    const char* classCode;
+    bool mFactor;       // the class is listed in "eccsinfoclass"
+    bool choice;        // more than one statement to choose from
+    const char* first;  // the statement set with the class
+  } cases[] = {{"[76]", false, true, "H360"}, {"[90]", true, false, "H400"}, {"[91]", true, false, "H410"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.classCode);
+    TvtEditDetailForm::SetControlText(m, QStringLiteral("3"));
+    Pick(cl, c.classCode);
+    EXPECT_EQ(m->isEnabled(), c.mFactor);
+    EXPECT_EQ(TvtEditDetailForm::ControlText(m), QStringLiteral("0"));
+    EXPECT_EQ(h->isEnabled(), c.choice);
+    EXPECT_EQ(h->text(), QString::fromUtf8(c.first));
+    EXPECT_EQ(TvtEditDetailForm::EntryOf(h)->Value, "[\"" + std::string(c.first) + "\"]");
+  }
+
+  // Back to a class with a choice: the list offers only its statements.
+  Pick(cl, "[76]");
+  TControlData* hEntry = TvtEditDetailForm::EntryOf(h);
+  EXPECT_TRUE(hEntry->ListOptionsAdd & 0x0080);
+  std::vector<std::int64_t> hidden;
+  auto* statements = dynamic_cast<TVisualData*>(Table(ldGHSHP));
+  ASSERT_NE(statements, nullptr);
+  statements->AddWrap(std::make_unique<HidingGrid>(hidden));
+  ASSERT_TRUE(hEntry->OnPick);
+  hEntry->OnPick(nullptr);
+  auto all = statements->Select({}, {}, {"veta"}, 0, "");
+  ASSERT_TRUE(all && all->RowCount() > 6);
+  std::set<std::string> shown;
+  for (int r = 1; r <= all->RowCount(); ++r)
+    if (std::find(hidden.begin(), hidden.end(), all->IDColumnHiddenValue(r)) == hidden.end())
+      shown.emplace(all->GetU(r, 0));
+  EXPECT_EQ(shown, (std::set<std::string>{"H360", "H360D", "H360F", "H360FD", "H360Fd", "H360Df"}));
+
+  // Clearing the statement brings the class's first one back.
+  h->setText({});
+  Pick(h, "", 3);
+  EXPECT_EQ(h->text(), QStringLiteral("H360"));
+  EXPECT_EQ(hEntry->Value, "[\"H360\"]");
+}
+
+TEST_F(RecordEditorFields, AnExistingClassRowKeepsItsValues) {
+  PutRows(Table(ldClassI), json::array{json::object{
+                               {"id", 2000007}, {"data", json::object{{"cl", "[76]"}, {"m", 0}, {"h", "[\"H360F\"]"}}}}});
+  Template("classi", json::object{{"cl", ""}, {"m", 0}, {"h", ""}});
+  Table(ldClassI)->SetColumnsInfo({Column("cl", 3), Column("m", 4), Column("h", 3)});
+  auto form = Open(ldClassI, 2000007);
+  ASSERT_TRUE(form->Loaded());
+  auto* h = qobject_cast<TEditBtn*>(form->ControlOf("h"));
+  EXPECT_EQ(TvtEditDetailForm::EntryOf(h)->Value, "[\"H360F\"]");
+  EXPECT_TRUE(h->isEnabled());
+  EXPECT_FALSE(form->Modified());
+}
+
+TEST_F(RecordEditorFields, APictogramNarrowsTheStatementLookupOfAHazardRow) {
+  Template("hghs", json::object{{"h", ""}, {"ghstyp", ""}, {"ghs", ""}});
+  Table(ldHGHS)->SetColumnsInfo({Column("h", 3), Column("ghstyp", 10), Column("ghs", 3)});
+  auto form = Open(ldHGHS);
+  ASSERT_TRUE(form->Loaded());
+  auto* type = qobject_cast<TListCombo*>(form->ControlOf("ghstyp"));
+  QWidget* ghs = form->ControlOf("ghs");
+  ASSERT_NE(type, nullptr);
+  EXPECT_FALSE(ghs->isEnabled());  // no pictogram chosen
+  TControlData* entry = TvtEditDetailForm::EntryOf(ghs);
+  entry->Value = "[\"H220\"]";
+  TvtEditDetailForm::SetControlText(ghs, QStringLiteral("H220"));
+  type->Combo()->setCurrentIndex(type->Combo()->findText(QStringLiteral("GHS02")));
+  EXPECT_TRUE(ghs->isEnabled());
+  EXPECT_EQ(entry->Text, "GHS02");
+  // The statement chosen for another pictogram is dropped.
+  EXPECT_EQ(entry->Value, "");
+  EXPECT_EQ(TvtEditDetailForm::ControlText(ghs), QString());
+  type->Combo()->setCurrentIndex(0);
+  EXPECT_FALSE(ghs->isEnabled());
+}
+
+TEST_F(RecordEditorFields, AConsignmentLineTakesTheChosenProduct) {
+  seed_->PutSeedFile(ldAdr, "adr.json");
+  PutRows(Table(ldStorage), json::array{json::object{{"id", 2000001}, {"data", json::object{{"t", "Sud 200 l"}}}}});
+  PutRows(Table(ldtable0),
+          json::array{json::object{{"id", 2000002},
+                                   {"data", json::object{{"prod_id", "2"}, {"nazev_prod", "Líh technický"}, {"adr", 1},
+                                                         {"zpusob_skladovani", "[2000001]"}, {"jn", "l"},
+                                                         {"baleni", 5}, {"hustota", 0.81}}}}});
+  json::object templ;
+  TColumnsInfo cols;
+  for (const auto& [field, type] :
+       std::vector<std::pair<const char*, std::uint8_t>>{{"prod_id", 3}, {"nazev_prod", 1}, {"zpusob_skladovani", 3},
+                                                         {"baleni", 6}, {"jn", 11}, {"hustota", 6}, {"un", 1},
+                                                         {"cbz", 1}, {"obsk", 1}, {"adrname", 1}, {"lq1", 1},
+                                                         {"adrid", 1}, {"statno", 1}, {"ammount", 1}, {"mnozstvi", 6}}) {
+    cols.push_back(Column(field, type, field == std::string("nazev_prod") ? 300 : 20));
+    templ[field] = "";
+  }
+  Template("cmr", templ);
+  Table(ldCMR)->SetColumnsInfo(cols);
+  auto form = Open(ldCMR);
+  ASSERT_TRUE(form->Loaded());
+  form->show();
+  QWidget* product = form->ControlOf("prod_id");
+  EXPECT_EQ(TvtEditDetailForm::EntryOf(product)->LookupTable, ldtable0);
+  EXPECT_TRUE(TvtEditDetailForm::EntryOf(product)->ListOptionsAdd & 0x0080);
+  EXPECT_TRUE(TvtEditDetailForm::EntryOf(product)->ListOptionsRemove & 0x0004);
+  Pick(product, "[2000002]");
+  auto text = [&](const char* f) { return TvtEditDetailForm::ControlText(form->ControlOf(f)); };
+  EXPECT_EQ(text("prod_id"), QStringLiteral("2"));
+  EXPECT_EQ(text("nazev_prod"), QStringLiteral("Líh technický"));
+  EXPECT_EQ(text("zpusob_skladovani"), QStringLiteral("Sud 200 l"));
+  EXPECT_EQ(TvtEditDetailForm::EntryOf(form->ControlOf("zpusob_skladovani"))->Value, "[2000001]");
+  EXPECT_EQ(text("jn"), QStringLiteral("l"));
+  EXPECT_EQ(ReadTypedNumber(text("baleni").toStdString()), 5.0);
+  EXPECT_EQ(ReadTypedNumber(text("hustota").toStdString()), 0.81);
+  EXPECT_EQ(text("un"), QStringLiteral("1170"));
+  EXPECT_EQ(text("cbz"), QStringLiteral("3"));
+  EXPECT_EQ(text("obsk"), QStringLiteral("II"));
+  EXPECT_EQ(text("lq1"), QStringLiteral("1 L"));
+  EXPECT_EQ(text("adrid"), QStringLiteral("1"));
+  EXPECT_FALSE(text("adrname").isEmpty());
+  EXPECT_TRUE(form->Modified());
+  // With a storage method set the user goes on with the line's own text.
+  EXPECT_TRUE(form->ControlOf("statno")->isAncestorOf(QApplication::focusWidget()));
+  // Short fields share one width.
+  EXPECT_EQ(form->InputWidthOf(form->ControlOf("un")), 180);
+
+  // A product that is not in the file changes nothing.
+  Pick(product, "[999]");
+  EXPECT_EQ(text("nazev_prod"), QStringLiteral("Líh technický"));
+}
+
+TEST_F(RecordEditorFields, InfoMailTypesComeFromTheirModule) {
+  Template("infomail", json::object{{"n", ""}, {"mtyp", ""}});
+  Table(ldInfoMail)->SetColumnsInfo({Column("n", 1, 100), Column("mtyp", 3)});
+  int asked = 0;
+  TRecordEditorServices services;
+  services.InfoMailTypes = [&](QObject*) { ++asked; };
+  SetRecordEditorServices(services);
+  auto form = Open(ldInfoMail);
+  ASSERT_TRUE(form->Loaded());
+  QWidget* types = form->ControlOf("mtyp");
+  TControlData* entry = TvtEditDetailForm::EntryOf(types);
+  EXPECT_EQ(entry->LookupTable, ldInfoMailTyp);
+  EXPECT_TRUE(entry->ListOptionsAdd & 0x0040);
+  EXPECT_TRUE(entry->ListOptionsRemove & 0x0004);
+  ASSERT_TRUE(entry->OnBeforeLookup);
+  entry->OnBeforeLookup(types);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(form->InputWidthOf(types), form->InputWidthOf(form->ControlOf("n")));
 }
 
 // --- window-free rules
@@ -690,7 +953,9 @@ TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
       const char* caption;
     } shots[] = {{ldDistributor, 0, "Dodavatel / Distributor"},
                  {ldStorage, EditorFlag::efActFile, "Sklad / Storage"},
-                 {ldEccs, 0, "Látka / Substance"}};
+                 {ldEccs, 0, "Látka / Substance"},
+                 // Narrow fields in pairs.
+                 {ldClassI, EditorFlag::efIndent | EditorFlag::efPlaceBeside, "Třída / Class"}};
     for (const Shot& s : shots) {
       t.AddTable(s.table);
       TBasicData* table = t.GetObject(s.table);
