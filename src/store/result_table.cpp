@@ -138,10 +138,7 @@ std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateForStatement(const Sql
         result->ids_.push_back(statement.ColumnInt64(c));
         continue;
       }
-      Cell cell;
-      cell.null = statement.IsNull(c);
-      if (!cell.null) cell.text = std::string(statement.ColumnText(c));
-      result->cells_.push_back(std::move(cell));
+      result->cells_.push_back(statement.IsNull(c) ? Cell{} : result->StoreText(statement.ColumnText(c)));
     }
     ++result->rowCount_;
   }
@@ -199,6 +196,35 @@ const TSQLTolvaTableDB::Cell* TSQLTolvaTableDB::CellAt(int row, int column) cons
   return &cells_[static_cast<std::size_t>(row - 1) * names_.size() + static_cast<std::size_t>(column)];
 }
 
+TSQLTolvaTableDB::Cell TSQLTolvaTableDB::StoreText(std::string_view text) {
+  Cell cell;
+  cell.offset = text_.size();
+  cell.size = static_cast<std::uint32_t>(text.size());
+  cell.null = false;
+  text_.append(text);
+  return cell;
+}
+
+TSQLTolvaTableDB::Cell TSQLTolvaTableDB::CopyCell(const TSQLTolvaTableDB& other, const Cell* source) {
+  if (!source || source->null) return Cell{};
+  // The text is copied out first: other may be this result, whose text_ grows.
+  const std::string text(other.TextOf(*source));
+  return StoreText(text);
+}
+
+void TSQLTolvaTableDB::CompactTexts() {
+  if (deadBytes_ < (std::size_t{1} << 20) || deadBytes_ < text_.size() / 2) return;
+  std::string kept;
+  kept.reserve(text_.size() - deadBytes_);
+  for (Cell& cell : cells_) {
+    const std::size_t offset = kept.size();
+    kept.append(TextOf(cell));
+    cell.offset = offset;
+  }
+  text_ = std::move(kept);
+  deadBytes_ = 0;
+}
+
 bool TSQLTolvaTableDB::IsNull(int row, int column) const {
   const Cell* cell = CellAt(row, column);
   return !cell || cell->null;
@@ -207,7 +233,7 @@ bool TSQLTolvaTableDB::IsNull(int row, int column) const {
 std::string_view TSQLTolvaTableDB::GetU(int row, int column) const {
   if (row == 0) return column >= 0 && column < FieldCount() ? std::string_view(names_[column]) : std::string_view();
   const Cell* cell = CellAt(row, column);
-  return cell ? std::string_view(cell->text) : std::string_view();
+  return cell ? TextOf(*cell) : std::string_view();
 }
 
 QString TSQLTolvaTableDB::GetString(int row, int column) const { return UTF8ToStr(GetU(row, column)); }
@@ -220,15 +246,15 @@ TVariant TSQLTolvaTableDB::GetVariant(int row, int column) const {
   double number;
   switch (types_[column]) {
     case TSQLFieldType::Integer:
-      if (TryTextToInt64(cell->text, integer)) return TVariant(integer);
+      if (TryTextToInt64(TextOf(*cell), integer)) return TVariant(integer);
       break;
     case TSQLFieldType::Float:
     case TSQLFieldType::Currency:
-      if (TryUTF8ToFloatAny(cell->text, number)) return TVariant(number);
+      if (TryUTF8ToFloatAny(TextOf(*cell), number)) return TVariant(number);
       break;
     default: break;
   }
-  return TVariant(cell->text);
+  return TVariant(std::string(TextOf(*cell)));
 }
 
 int TSQLTolvaTableDB::VisibleIdColumn() const { return hasHiddenIds_ ? -1 : FieldIndex("ID"); }
@@ -367,11 +393,12 @@ std::string TSQLTolvaTableDB::ToJSONWithID(bool expand, int firstRow, int lastRo
       return;
     }
     const TSQLFieldType type = types_[column];
-    if ((IsNumericType(type) || type == TSQLFieldType::Unknown) && ReadsAsJsonScalar(cell->text)) {
-      out += cell->text;
+    const std::string_view text = TextOf(*cell);
+    if ((IsNumericType(type) || type == TSQLFieldType::Unknown) && ReadsAsJsonScalar(text)) {
+      out += text;
       return;
     }
-    out += boost::json::serialize(boost::json::string_view(cell->text));
+    out += boost::json::serialize(boost::json::string_view(text.data(), text.size()));
   };
   std::string out;
   if (expand) {
@@ -441,6 +468,8 @@ void TSQLTolvaTableDB::TakeRowsOf(const TSQLTolvaTableDB& other) {
   names_ = other.names_;
   types_ = other.types_;
   cells_ = other.cells_;
+  text_ = other.text_;
+  deadBytes_ = other.deadBytes_;
   ids_ = other.ids_;
   hasHiddenIds_ = other.hasHiddenIds_;
   rowCount_ = other.rowCount_;
@@ -449,8 +478,8 @@ void TSQLTolvaTableDB::TakeRowsOf(const TSQLTolvaTableDB& other) {
 
 void TSQLTolvaTableDB::AppendRowFrom(const TSQLTolvaTableDB& other, int row, const std::vector<int>& columnMap) {
   for (int c = 0; c < FieldCount(); ++c) {
-    const Cell* source = other.CellAt(row, columnMap[c]);
-    cells_.push_back(source ? *source : Cell{});
+    const Cell cell = CopyCell(other, other.CellAt(row, columnMap[c]));
+    cells_.push_back(cell);
   }
   if (hasHiddenIds_) ids_.push_back(other.IDColumnHiddenValue(row));
   ++rowCount_;
@@ -460,8 +489,9 @@ void TSQLTolvaTableDB::ReplaceRowFrom(int target, const TSQLTolvaTableDB& other,
                                       const std::vector<int>& columnMap) {
   const std::size_t base = static_cast<std::size_t>(target - 1) * names_.size();
   for (int c = 0; c < FieldCount(); ++c) {
-    const Cell* source = other.CellAt(row, columnMap[c]);
-    cells_[base + static_cast<std::size_t>(c)] = source ? *source : Cell{};
+    const Cell cell = CopyCell(other, other.CellAt(row, columnMap[c]));
+    deadBytes_ += cells_[base + static_cast<std::size_t>(c)].size;
+    cells_[base + static_cast<std::size_t>(c)] = cell;
   }
 }
 
@@ -484,6 +514,7 @@ void TSQLTolvaTableDB::MergeByID(const TSQLTolvaTableDB& other) {
       rowOfId.emplace(id, rowCount_);
     }
   }
+  CompactTexts();
 }
 
 void TSQLTolvaTableDB::AppendTable(const TSQLTolvaTableDB& other) {
@@ -502,13 +533,18 @@ void TSQLTolvaTableDB::ReorderRows(const std::vector<int>& order) {
   cells.reserve(order.size() * names_.size());
   for (int row : order) {
     const std::size_t base = static_cast<std::size_t>(row - 1) * names_.size();
-    for (std::size_t c = 0; c < names_.size(); ++c) cells.push_back(std::move(cells_[base + c]));
+    for (std::size_t c = 0; c < names_.size(); ++c) cells.push_back(cells_[base + c]);
     if (hasHiddenIds_) ids.push_back(ids_[static_cast<std::size_t>(row - 1)]);
   }
   cells_ = std::move(cells);
   if (hasHiddenIds_) ids_ = std::move(ids);
   rowCount_ = static_cast<int>(order.size());
   stepRow_ = 0;
+  // Rows left out leave their texts behind.
+  std::size_t live = 0;
+  for (const Cell& cell : cells_) live += cell.size;
+  deadBytes_ = text_.size() - live;
+  CompactTexts();
 }
 
 void TSQLTolvaTableDB::SortByIDOrder(const std::vector<std::int64_t>& ids) {

@@ -128,13 +128,22 @@ class TSQLTolvaTableDB {
   void SortByValueOrder(std::string_view list, int column);
 
  private:
+  // A cell's text lies in text_ (all texts back to back, so a large result is
+  // one block instead of a string per cell).
   struct Cell {
-    std::string text;
+    std::size_t offset = 0;
+    std::uint32_t size = 0;
     bool null = true;
   };
 
   TSQLTolvaTableDB() = default;
   const Cell* CellAt(int row, int column) const;
+  std::string_view TextOf(const Cell& cell) const { return {text_.data() + cell.offset, cell.size}; }
+  Cell StoreText(std::string_view text);
+  // A copy of another result's cell (none: a null cell) with its text in text_.
+  Cell CopyCell(const TSQLTolvaTableDB& other, const Cell* source);
+  // Drops the texts of replaced cells once they take most of text_.
+  void CompactTexts();
   int VisibleIdColumn() const;
   void TakeRowsOf(const TSQLTolvaTableDB& other);
   void AppendRowFrom(const TSQLTolvaTableDB& other, int row, const std::vector<int>& columnMap);
@@ -147,6 +156,8 @@ class TSQLTolvaTableDB {
   std::vector<std::string> names_;
   std::vector<TSQLFieldType> types_;
   std::vector<Cell> cells_;         // row by row, FieldCount() cells each
+  std::string text_;                // the cells' texts
+  std::size_t deadBytes_ = 0;       // texts of replaced cells still in text_
   std::vector<std::int64_t> ids_;   // one per row when hasHiddenIds_
   bool hasHiddenIds_ = false;
   int rowCount_ = 0;

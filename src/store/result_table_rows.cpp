@@ -14,7 +14,7 @@ std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateForRows(
   result->cells_.reserve(count * result->names_.size());
   for (std::size_t r = 0; r < count; ++r) {
     for (std::size_t c = 0; c < result->names_.size(); ++c) {
-      if (c < rows[r].size() && rows[r][c]) result->cells_.push_back(Cell{*rows[r][c], false});
+      if (c < rows[r].size() && rows[r][c]) result->cells_.push_back(result->StoreText(*rows[r][c]));
       else result->cells_.push_back(Cell{});
     }
   }

@@ -185,6 +185,27 @@ TEST_F(ResultTableTest, MergeByIdReplacesAndAppends) {
   EXPECT_EQ(mine->RowCount(), 3);
 }
 
+// Rows replaced over and over (as the update pull does) leave the texts of
+// every row right, also after the replaced texts are dropped; a result merged
+// with itself keeps its texts.
+TEST_F(ResultTableTest, RepeatedMergesKeepEveryText) {
+  auto mine = Query("SELECT ID, Name FROM t ORDER BY ID");
+  auto changed = TSQLTolvaTableDB::CreateForRows({"Name"}, {7}, {{std::string(200, 'x')}});
+  for (int i = 0; i < 12000; ++i) {
+    const std::string name = std::to_string(i) + std::string(200, 'n');
+    changed = TSQLTolvaTableDB::CreateForRows({"Name"}, {7}, {{name}});
+    mine->MergeByID(*changed);
+    ASSERT_EQ(mine->GetU(2, 0), name) << i;
+  }
+  EXPECT_EQ(mine->GetU(1, 0), "Čepro");
+  EXPECT_TRUE(mine->IsNull(3, 0));
+  mine->MergeByID(*mine);
+  EXPECT_EQ(Column(*mine, "ID"), "5;7;9;");
+  EXPECT_EQ(mine->GetU(1, 0), "Čepro");
+  EXPECT_EQ(mine->GetU(2, 0), "11999" + std::string(200, 'n'));
+  EXPECT_TRUE(mine->IsNull(3, 0));
+}
+
 TEST_F(ResultTableTest, SortsByListedOrder) {
   auto t = Query("SELECT ID, JsonGet(Data,'n') AS n FROM t ORDER BY ID");
   t->SortByIDOrder({9, 5});

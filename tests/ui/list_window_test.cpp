@@ -515,6 +515,73 @@ TEST_F(ListWindowTest, LayoutIsRestoredPerTableAndState) {
   EXPECT_FALSE(excluded.Load(TGridFixture::Get().Tables(), ldTemp, "temp", {ldTemp}, "", 0));
 }
 
+// A grid shown through saved views keeps one arrangement per view in one layout row.
+TEST_F(ListWindowTest, LayoutKeepsOneArrangementPerView) {
+  TGridFixture& fixture = TGridFixture::Get();
+  const std::string name = fixture.Products()->TableName();
+  const std::vector<std::string> fields = {"nazev_prod", "prod_id", "h", "ghs", "url", "mnozstvi"};
+  constexpr int kStock = 2000001, kBuying = 2000002;
+  TLastTableSetting stored;
+  ASSERT_FALSE(stored.Load(fixture.Tables(), ldMSDS, name, {}, "_views", 0));
+  {
+    TvtForm& form = Shared();
+    QHeaderView* header = form.Tree()->header();
+    header->moveSection(header->visualIndex(fcAmount), 0);
+    header->resizeSection(fcName, 200);
+    form.Tree()->SetFixedCount(1);
+    form.Binder()->SortByColumn(fcCode, Qt::DescendingOrder);
+    stored.StoreView(*form.Tree(), fields, kStock, 0);
+  }
+  {
+    TvtForm& form = Shared();
+    form.Tree()->header()->resizeSection(fcLink, 140);
+    form.Binder()->SortByColumn(fcAmount, Qt::AscendingOrder);
+    stored.StoreView(*form.Tree(), fields, kBuying, 0);
+  }
+  stored.Save(fixture.Tables(), name, 0);
+
+  TLastTableSetting layout;
+  ASSERT_TRUE(layout.Load(fixture.Tables(), ldMSDS, name, {}, "_views", 0));
+  EXPECT_EQ(layout.n, "view" + name + "_views");
+  EXPECT_EQ(layout.GetViewID(), kBuying);
+  ASSERT_EQ(layout.views.size(), 2u);
+  TvtForm& form = Shared();
+  TGridView* tree = form.Tree();
+  QHeaderView* header = tree->header();
+  // No default entry was stored in this row.
+  EXPECT_FALSE(layout.ApplyToTree(*tree, fields, -2, -1));
+  const struct {
+    int view;
+    int firstColumn;
+    int nameWidth;
+    int linkWidth;
+    int fixed;
+    int sortColumn;
+    Qt::SortOrder order;
+  } cases[] = {{kStock, fcAmount, 200, 90, 1, fcCode, Qt::DescendingOrder},
+               {kBuying, fcName, 260, 140, 0, fcAmount, Qt::AscendingOrder},
+               {kStock, fcAmount, 200, 90, 1, fcCode, Qt::DescendingOrder}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    ASSERT_TRUE(layout.ApplyToTree(*tree, fields, c.view, 0));
+    EXPECT_EQ(header->logicalIndex(0), c.firstColumn);
+    EXPECT_EQ(header->sectionSize(fcName), c.nameWidth);
+    EXPECT_EQ(header->sectionSize(fcLink), c.linkWidth);
+    EXPECT_EQ(tree->FixedCount(), c.fixed);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), c.sortColumn);
+    EXPECT_EQ(header->sortIndicatorOrder(), c.order);
+  }
+  // A view gone from the view table loses its entry; the next one is checked instead.
+  TBasicData* views = fixture.Tables().GetObject(ldView);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  views->MergeRows(R"([{"id":2000002,"data":{"n":"Nákup","cols":[]}}])", stamp, actions, false);
+  EXPECT_TRUE(layout.CheckView(fixture.Tables(), kStock));
+  EXPECT_EQ(layout.IndexOfView(kStock), -1);
+  EXPECT_GE(layout.IndexOfView(kBuying), 0);
+}
+
 TEST_F(ListWindowTest, RowHeightsFollowPictureMarks) {
   auto rows = TGridFixture::Get().Products()->Select({}, {}, {"nazev_prod", "prod_id", "h", "ghs", "url", "mnozstvi"}, 0, "");
   TGridView view;
