@@ -1,6 +1,7 @@
 // Plugs the data service into the record editor (translations, company
 // register, connection test, uploads), the editable lists (editor, usage
-// check, filters) and the counted pause of the update pull; removes them again at the end. Main thread.
+// check, filters, their files) and the counted pause of the update pull;
+// removes them again at the end. Main thread.
 #pragma once
 
 class TServiceClient;

@@ -121,6 +121,12 @@ class TvtForm : public TAdvToolBarFormPatched {
 
   // The row the user works with (focused, dragged, under the menu).
   TActiveNode ActiveNode;
+  // Row ID of the record whose sub-list the window shows (set by openers).
+  std::int32_t OwnerID = 0;
+  // A background check of a record command: 0 done, 1 waiting, 2 cancelled, 3 failed, 4 refused.
+  std::uint8_t WaitState = 0;
+  // A record command is running.
+  bool Busy = false;
   // Whether a drag of the row may start (a descendant binds it to the tree's
   // DragAllowed): needs the edit right and no right button held.
   bool vtDragAllowed(int tableRow);

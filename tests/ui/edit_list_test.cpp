@@ -160,7 +160,7 @@ TEST_F(EditListTest, WritesAskForTheEditRightAndRefuseSuppliedRows) {
   Select(*form, 2000001);
   form->CopyRecord();
   EXPECT_EQ(copies, 1);
-  EXPECT_FALSE(form->Busy());
+  EXPECT_FALSE(form->Busy);
 }
 
 TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {
