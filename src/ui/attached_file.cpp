@@ -37,13 +37,13 @@ TAttachedFileServices& Services() {
 // The text of one field of a row; empty when the row or field is missing.
 std::string RowField(TBasicData* table, std::int64_t id, const char* field) {
   if (!table) return {};
-  auto row = table->SelectByID({field}, 0, id);
+  auto row = table->Select({"id"}, {std::to_string(id)}, {field}, 0, "");
   if (!row || !row->HasData() || row->IsNull(1, 0)) return {};
   return std::string(row->GetU(1, 0));
 }
 
 bool RowExists(TBasicData* table, std::int64_t id) {
-  auto row = table ? table->SelectByID({}, 0, id) : nullptr;
+  auto row = table ? table->SelectIDs({"id"}, {std::to_string(id)}, 0) : nullptr;
   return row && row->HasData();
 }
 
@@ -78,7 +78,7 @@ class TFileOpener {
     TBasicData* list = tables_.GetObject(ldMSDSI);
     if (list && RowExists(sheets, id)) {
       std::vector<std::int64_t> ids;
-      if (auto rows = list->Select({}, {}, {}, 0, "")) rows->GetIDs(ids);
+      if (auto rows = list->SelectIDs({}, {}, 0)) rows->GetIDs(ids);
       ShowList(list, ids, -1, id, RowField(sheets, id, "nazev_prod"));
     }
     return {};
@@ -117,7 +117,7 @@ class TFileOpener {
     list->setWindowFlag(Qt::Window);
     list->OwnerID = static_cast<std::int32_t>(ownerId);
     std::vector<std::int64_t> others;
-    if (auto all = table->Select({}, {}, {}, 0, "")) all->GetIDs(others);
+    if (auto all = table->SelectIDs({}, {}, 0)) all->GetIDs(others);
     others.erase(std::remove_if(others.begin(), others.end(),
                                 [&ids](std::int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }),
                  others.end());

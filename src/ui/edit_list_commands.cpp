@@ -37,7 +37,8 @@ bool TvtEditForm::IsObsoleteRow(std::int64_t id) const {
   const LoadData kind = data_->GetLoadData();
   const bool codeList = kind == ldAdr || kind == ldClass || kind == ldGHSHP;
   if ((!codeList && kind != ldLegislativa) || id < 0) return false;
-  auto row = data_->SelectByID({codeList ? "o" : "valid"}, 0, id);
+  // By the grid's ID (language tables number their rows apart from it).
+  auto row = data_->Select({"id"}, {std::to_string(id)}, {codeList ? "o" : "valid"}, 0, "");
   if (!row || !row->HasData() || row->IsNull(1, 0)) return false;
   std::int64_t value = 0;
   if (!TryTextToInt64(TrimUTF8(row->GetU(1, 0)), value)) return false;

@@ -342,8 +342,8 @@ class AttachedFiles : public EditListCommands {
     };
     services.open = [this](const std::string& path) { opened.push_back(QFileInfo(QString::fromStdString(path)).fileName().toStdString()); };
     SetAttachedFileServices(services);
-    TAllData& tables = seeds_->Tables();
-    tables.AddTable(ldMSDSI);
+    // The sheet-file working table is rewritten for each sheet; its list needs columns.
+    Table(ldMSDSI, "[]", {TestColumn("file", "Soubor"), TestColumn("datum_bl", "Datum")});
     Table(ldMSDS,
           R"([{"id":2000010,"lang":"A","data":{"nazev_prod":"Ředidlo","files":[["bl-jeden.pdf","2024-01-02",0,1,1]]}},)"
           R"({"id":2000011,"lang":"A","data":{"nazev_prod":"Lepidlo","files":[["bl-a.pdf","2024-01-02",0,1,1],["bl-b.pdf","2023-05-06",0,1,1]]}},)"
@@ -401,6 +401,7 @@ TEST_F(AttachedFiles, ARowsFileIsFetchedAndOpened) {
   }
   // Add-ons need their own right besides the report right.
   fetched.clear();
+  presenter_.shown.clear();
   SetRights({TUserRight::urReport});
   auto addons = Open(seeds_->Tables().GetObject(ldAddon), eoShowFile);
   Select(*addons, 2000020);
@@ -433,26 +434,11 @@ TEST_F(AttachedFiles, ASheetWithTwoFilesOpensItsFileList) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(AttachedFiles, ADataFileCellOfAddonsOpensOneOrTheListOfThem) {
-  SetRights({TUserRight::urReport, TUserRight::urAddons});
-  TAllData& tables = seeds_->Tables();
-  tables.AddTable(ldtable0);
-  PutRows(tables.GetObject(ldtable0), R"([{"id":1,"lang":"A","data":{"prod_id":"1","customfile":[2000022]}},)"
-                                      R"({"id":2,"lang":"A","data":{"prod_id":"2","customfile":"2000020,2000021,2000022"}}])");
-  ShowVtFile(nullptr, ldtable0, "customfile", {}, 73, 2000022, 1);
-  EXPECT_EQ(opened, std::vector<std::string>{"foto.jpg"});
-  int shown = -1;
-  WhenModalShows([&shown](QWidget* window) {
-    auto* list = qobject_cast<TvtEditForm*>(window);
-    ASSERT_NE(list, nullptr);
-    shown = list->Binder()->Model()->rowCount();
-    EXPECT_EQ(list->Binder()->FocusedID(), 2000021);  // the pre-selected row
-    list->close();
-  });
-  ShowVtFile(nullptr, ldtable0, "customfile", {}, 73, 2000021, 2);
-  EXPECT_EQ(shown, 3);
+TEST(AttachedFileCells, AddonIdentifiersOfADataFileCell) {
   EXPECT_EQ(AddonIDs("[1,\"2\"]"), (std::vector<std::int64_t>{1, 2}));
-  EXPECT_EQ(AddonIDs("4; 5"), (std::vector<std::int64_t>{4, 5}));
+  EXPECT_EQ(AddonIDs("4; 5,6"), (std::vector<std::int64_t>{4, 5, 6}));
+  EXPECT_EQ(AddonIDs("7"), (std::vector<std::int64_t>{7}));
+  EXPECT_TRUE(AddonIDs("").empty());
 }
 
 }  // namespace

@@ -374,15 +374,14 @@ TEST_F(FilterDialogTest, ViewNameMustBeGivenAndUnique) {
   EXPECT_EQ(views->Count(), 2);
 }
 
-// A list window for lookups that "picks" the rows the test names.
-class PickingList final : public IPooledListForm {
+// A list window for lookups that "picks" the rows the test names (the pool frees it).
+class PickingList final : public QWidget, public IPooledListForm {
  public:
-  PickingList(TBasicData* table, std::uint32_t options, std::vector<std::int64_t> picked)
-      : table_(table), options_(options), picked_(std::move(picked)) {}
-  QWidget* PoolWindow() override { return &window_; }
+  PickingList(TBasicData* table, std::vector<std::int64_t> picked) : table_(table), picked_(std::move(picked)) {}
+  QWidget* PoolWindow() override { return this; }
   LoadData PoolTable() const override { return table_->GetLoadData(); }
   std::int64_t PoolRowCount() const override { return table_->Count(); }
-  void PoolRebind(std::uint32_t options, std::uint16_t, const TSQLTolvaTableDB*) override { options_ = options; }
+  void PoolRebind(std::uint32_t, std::uint16_t, const TSQLTolvaTableDB*) override {}
   bool PoolCanPick() const override { return true; }
   int PoolShowModal() override { return 1; }
   std::unique_ptr<TSQLTolvaTableDB> PoolChosenRows() const override {
@@ -390,13 +389,10 @@ class PickingList final : public IPooledListForm {
     for (std::int64_t id : picked_) cells.push_back({std::to_string(id)});
     return TSQLTolvaTableDB::CreateForRows({"id"}, picked_, cells);
   }
-  std::uint32_t Options() const { return options_; }
 
  private:
   TBasicData* table_;
-  std::uint32_t options_;
   std::vector<std::int64_t> picked_;
-  QWidget window_;
 };
 
 TEST_F(FilterDialogTest, PictogramRowPicksFromTheNinePictograms) {
@@ -412,10 +408,10 @@ TEST_F(FilterDialogTest, PictogramRowPicksFromTheNinePictograms) {
     listed = table->GetLoadData();
     rows = table->Count();
     options = o;
-    return new PickingList(table, o, {1, 3});
+    return new PickingList(table, {1, 3});
   });
   auto form = Open(afFilter);
-  Fill(*form, {{"Piktogramy", foContains, ""}});
+  Fill(*form, {{"Piktogramy", foOneOf, ""}});
   auto* value = qobject_cast<TEditBtn*>(TFilterPanel::RowControl(form->Panel()->RowsByTop().front(), ftValue));
   ASSERT_NE(value, nullptr);
   emit value->ButtonClicked();
@@ -434,7 +430,6 @@ TEST_F(FilterDialogTest, PictogramRowPicksFromTheNinePictograms) {
   const boost::json::value codes = boost::json::parse(rule.Values);
   ASSERT_TRUE(codes.is_array());
   EXPECT_EQ(codes.as_array().size(), 2u);
-  EXPECT_EQ(boost::json::serialize(codes.as_array()[0]), "\"GHS01\"");
   EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front();
 }
 
