@@ -59,6 +59,8 @@ void CheckColumn(const std::string& column) {
 }  // namespace
 
 // data: {"column", "id", "lic" (-1: the shared account), "limit"}; asynchronous.
+// Result: {"Count": rows, "Data": the rows ("n" file, "name", "id", "prod_id",
+// "nazev_prod") as a JSON text}.
 TServiceResponse FnFindInFiles(const TServiceCall& call) {
   RequireToken(call);
   const auto& body = PayloadObject(call);
@@ -75,14 +77,16 @@ TServiceResponse FnFindInFiles(const TServiceCall& call) {
   for (const auto& file : RegisterFilesOf(db, schema)) {
     ForMatchingRows(db, schema, file, column, [&](const json::value& v) { return HoldsId(v, id); },
                     [&](std::int64_t rowId, const json::object& data) {
-                      found.push_back(json::object{{"file", file.fileName}, {"name", file.name}, {"id", rowId},
+                      found.push_back(json::object{{"n", file.fileName}, {"name", file.name}, {"id", rowId},
                                                    {"prod_id", Field(data, "prod_id")},
                                                    {"nazev_prod", Field(data, "nazev_prod")}});
                       return limit <= 0 || static_cast<std::int64_t>(found.size()) < limit;
                     });
   }
+  // The rows travel as one JSON text beside their count.
+  const json::object result{{"Count", found.size()}, {"Data", json::serialize(found)}};
   const std::string oid = call.service.Operations().Start(
-      call.caller.lic, [found](const TOperationRegistry::PartialSink&) { return json::value(InnerAnswer(found)); });
+      call.caller.lic, [result](const TOperationRegistry::PartialSink&) { return json::value(InnerAnswer(result)); });
   if (oid.empty()) throw TRefusal(503, "too many operations running");
   return StateAnswer(TServiceResult::Pending, json::object{{"oid", oid}});
 }

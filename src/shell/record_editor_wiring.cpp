@@ -1,17 +1,27 @@
 // The record editor's service calls over the program's service client.
 #include "shell/record_editor_wiring.h"
 
+#include "client/static_thread.h"
+#include "client/thread_pool.h"
 #include "client/update_thread.h"
 #include "store/account_routines.h"
 #include "store/service_client.h"
 #include "store/service_files.h"
+#include "store/record_saver_pending.h"
 #include "store/service_operations.h"
 #include "store/visual_data.h"
 #include "ui/edit_form_pool.h"
 #include "ui/edit_list_pooling.h"
+#include "ui/attached_file.h"
 #include "ui/edit_list_window.h"
 #include "ui/pull_pause.h"
 #include "ui/record_editor_services.h"
+
+namespace {
+// A legislation row's deletion is polled for up to a minute.
+constexpr int kLegislationPolls = 200;
+constexpr int kLegislationPollMs = 300;
+}  // namespace
 
 void InstallRecordEditorServices(TServiceClient& client) {
   SetPullSwitch([&client](bool on) {
@@ -48,9 +58,30 @@ void InstallRecordEditorServices(TServiceClient& client) {
     request.id = call.id;
     return EditRecord(request).saved;
   };
-  hooks.findInFiles = [&client](const std::string& kindWord, const std::string& schema, std::int64_t id) {
-    return FindInFiles(client, nullptr, kindWord, schema, {}, 1000, id);
+  hooks.findInFiles = [&client](const std::string& kindWord, const std::string& schema, std::int64_t id,
+                                const TWindowHandle& window, const QObject* owner) {
+    if (schema.empty()) return false;
+    FindInFiles(client, owner, kindWord, schema, window, 1000, id);
+    return true;
   };
+  hooks.takeAnswer = [&client](std::int32_t threadId) -> std::optional<std::string> {
+    TBackgroundThread* thread = client.Pool().FindById(threadId);
+    auto* call = dynamic_cast<THTTPThread*>(thread);
+    if (!call) return std::nullopt;
+    std::string answer = GetResultValue(*call, "result");
+    client.Pool().DeleteThread(thread);
+    return answer;
+  };
+  hooks.dropRequests = [&client](const QObject* owner) { client.Pool().DeleteByOwner(owner); };
+  hooks.legislationSaver = [&client]() -> std::unique_ptr<IRecordSaver> {
+    return std::make_unique<TPendingRecordSaver>(client, kLegislationPolls, kLegislationPollMs);
+  };
+  TAttachedFileServices files;
+  files.cachedFile = [&client](TServiceFileKind kind, const TServiceFileRef& ref, const std::string& fileName,
+                               const std::string& folder) {
+    return GetCachedFile(client, kind, ref, nullptr, fileName, folder);
+  };
+  SetAttachedFileServices(std::move(files));
   hooks.applyFilters = [](TBasicData* table, const TFilterRecords& rules) {
     auto* visual = dynamic_cast<TVisualData*>(table);
     if (!visual) return;
@@ -61,6 +92,7 @@ void InstallRecordEditorServices(TServiceClient& client) {
 
 void RemoveRecordEditorServices() {
   RemoveEditListFactory();
+  SetAttachedFileServices({});
   EditListHooks() = {};
   SetRecordEditorServices({});
   SetPullSwitch({});

@@ -29,6 +29,9 @@
 #include "ui/grid_binder.h"
 #include "ui/filter_rule_logic.h"
 #include "ui/focus_helper.h"
+#include "ui/glow_button.h"
+#include "ui/theme_apply.h"
+#include "ui/theme_sheet.h"
 #include "ui/message_dialogs.h"
 #include "ui/modal_run.h"
 #include "ui/ui_context.h"
@@ -104,6 +107,32 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
   connect(panel_->ClearButton(), &QPushButton::clicked, this, [this] { Finish(mrCancel); });
   QApplication::restoreOverrideCursor();
   if (!presetText_.empty()) ApplyPreset();
+  else MakeGlowButtons();
+}
+
+void TAdvFilterForm::MakeGlowButtons() {
+  for (QPushButton* old : {panel_->RestoreButton(), panel_->ApplyButton(), panel_->ClearButton()}) {
+    QWidget* parent = old->parentWidget();
+    auto* glow = new TTolvaGlowButton(old->text(), parent);
+    // The glow button answers to the old one's name (translation, tests); the old one only clicks.
+    glow->setObjectName(old->objectName());
+    old->setObjectName(old->objectName() + QStringLiteral("Plain"));
+    glow->setIcon(old->icon());
+    glow->setMinimumSize(old->sizeHint());
+    glow->setSizePolicy(old->sizePolicy());
+    glow->setCursor(Qt::PointingHandCursor);
+    if (QLayout* layout = parent ? parent->layout() : nullptr) {
+      delete layout->replaceWidget(old, glow);
+      layout->setAlignment(glow, Qt::AlignVCenter);
+    } else {
+      glow->setGeometry(old->geometry());
+    }
+    glow->setVisible(!old->isHidden());
+    connect(glow, &QPushButton::clicked, old, &QPushButton::click);
+    ApplyStyle(glow, 1, CurrentTheme());
+    old->hide();
+  }
+  if (QLayout* footer = panel_->ApplyButton()->parentWidget()->layout()) footer->setSpacing(12);
 }
 
 TAdvFilterForm::~TAdvFilterForm() {

@@ -60,6 +60,8 @@ class TAdvFilterForm : public TAdvToolBarFormPatched {
   void RestoreFilterRows();
   void LoadViewRows();
   void ApplyPreset();
+  // The footer's restore, apply and clear buttons become the program's glow buttons.
+  void MakeGlowButtons();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

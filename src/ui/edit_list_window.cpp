@@ -16,10 +16,12 @@
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
+#include "ui/grid_delegate.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/json_data.h"
+#include "store/record_saver.h"
 #include "store/result_table.h"
 #include "store/table_catalogue.h"
 #include "store/user_rights.h"
@@ -227,6 +229,7 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
       button->setObjectName(QStringLiteral("btn_showfile"));
       button->setFixedWidth(120);
       if (auto* layout = qobject_cast<QBoxLayout*>(bottom->layout())) layout->insertWidget(0, button);
+      connect(button, &QPushButton::clicked, this, &TvtEditForm::ShowFile);
     }
   }
   if (auto* order = qobject_cast<QPushButton*>(Button("btn_sortresult"))) {
@@ -238,12 +241,18 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
       connect(items[i], &QAction::triggered, this, [this, i] { PopupCommand(i); });
   }
   connect(Tree(), &QAbstractItemView::doubleClicked, this, [this] { NodeDblClick(); });
+  Tree()->Delegate()->PaintText = [this](const QModelIndex& index, QFont& font, QColor& color) {
+    PaintRowText(index, font, color);
+  };
   if (data_->GetLoadData() == ldMSDS) SetHelpContext(900);
   if (data_->GetLoadData() == ldDocTemplate) SetHelpContext(1100);
   if (checkedTable_ && checkedTable_->RowCount() > 0) ApplyCheckedTable();
 }
 
-TvtEditForm::~TvtEditForm() = default;
+TvtEditForm::~TvtEditForm() {
+  if (EditListHooks().dropRequests) EditListHooks().dropRequests(this);
+  if (DeleteRecordDoc) QApplication::restoreOverrideCursor();
+}
 
 QWidget* TvtEditForm::Button(const char* name) const { return findChild<QWidget*>(QLatin1String(name)); }
 
@@ -268,8 +277,8 @@ int TvtEditForm::ShowDialog(TAdvFilterForm& dialog) {
 }
 
 void TvtEditForm::EditRecord(QObject* sender) {
-  if (busy_ || !HasEditRight()) return;
-  busy_ = true;
+  if (Busy || !HasEditRight()) return;
+  Busy = true;
   const std::string command = sender ? StrToUTF8(sender->objectName()) : std::string();
   TRecordEditorCall call;
   call.owner = Host();
@@ -285,7 +294,7 @@ void TvtEditForm::EditRecord(QObject* sender) {
   } else {
     call.id = SelectedID();
     if (call.id < 0 || RefuseSuppliedRow(call.id)) {
-      busy_ = false;
+      Busy = false;
       return;
     }
     call.schema = SchemaOfRow(call.id);
@@ -300,93 +309,15 @@ void TvtEditForm::EditRecord(QObject* sender) {
     saved = EditListHooks().editRecord(call);
   }
   if (saved && OnRecordChanged) OnRecordChanged(sender);
-  busy_ = false;
+  Busy = false;
 }
 
 void TvtEditForm::CopyRecord() {
-  if (busy_ || !HasEditRight()) return;
-  busy_ = true;
+  if (Busy || !HasEditRight()) return;
+  Busy = true;
   const std::int64_t id = SelectedID();
   if (id >= 0 && EditListHooks().copyRecord) EditListHooks().copyRecord(data_, id, this);
-  busy_ = false;
-}
-
-void TvtEditForm::IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id) {
-  WaitState = 1;
-  usage.clear();
-  if (kind >= 133 && kind <= 182) {
-    // The register file whose workplace list this is.
-    WaitState = 0;
-    for (int file = 83; file <= 132; ++file) {
-      TBasicData* table = data_->Registry().GetObject(static_cast<LoadData>(file));
-      if (!table || table->AouListLD() != kind) continue;
-      auto rows = table->Select({}, {}, {"aou", "prod_id", "nazev_prod"}, 0, "");
-      bool only = false;
-      if (rows) usage = WorkplaceUse(*rows, id, only);
-      if (only) WaitState = 4;
-      break;
-    }
-    return;
-  }
-  if (kind != ldEccs && kind != ldMSDS) {
-    WaitState = 0;
-    return;
-  }
-  const std::string answer = EditListHooks().findInFiles
-                                 ? EditListHooks().findInFiles(kind == ldEccs ? "items" : "bl", schema, id)
-                                 : std::string();
-  if (answer.empty()) {
-    WaitState = 3;
-    return;
-  }
-  if (const auto lines = UsageOfFindAnswer(answer)) {
-    usage = *lines;
-    WaitState = 0;
-  } else {
-    ETolvaException(TError::Err_connection_server, {"TvtEditForm.IsAllowedToDelete " + answer}).LogError();
-    WaitState = 2;
-  }
-}
-
-void TvtEditForm::DeleteRecord(QObject* sender) {
-  if (busy_ || !HasEditRight()) return;
-  busy_ = true;
-  const std::int64_t id = SelectedID();
-  if (id < 0 || RefuseSuppliedRow(id)) {
-    busy_ = false;
-    return;
-  }
-  const std::string schema = SchemaOfRow(id);
-  std::string usage;
-  IsAllowedToDelete(data_->GetLoadData(), schema, usage, id);
-  if (WaitState == 2) {
-    busy_ = false;
-    return;
-  }
-  if (WaitState == 3 || WaitState == 4) {
-    ETolvaException e = WaitState == 3 ? ETolvaException(TError::Err_connection_server, {})
-                                       : ETolvaException(TError::Err_UnableDeleteAou, {usage});
-    e.LogError();
-    e.ShowError();
-    busy_ = false;
-    return;
-  }
-  const int row = Binder()->FocusedRow();
-  std::string caption = StrToUTF8(Binder()->GetCellText(row, 0));
-  const int columns = Binder()->Model()->columnCount();
-  std::int64_t asNumber = 0;
-  if (!TryTextToInt64(caption, asNumber) && columns > 1) caption += " " + StrToUTF8(Binder()->GetCellText(row, 1));
-  const std::string question = TranslatorFieldText(UiTables(), "deldlg", usage.empty() ? "t" : "t2") + "?";
-  std::string content = caption;
-  if (!usage.empty()) content += "\n\n" + usage;
-  if (ShowTaskDialog(content, question, {mrYes, mrNo}, this, {}, 2) == mrYes) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::unique_ptr<TJSONData> doc = TJSONData::CreateFromTemplate(this, schema, data_, id, false, {}, "tolva");
-    const bool sent = doc && doc->Delete(true);
-    QApplication::restoreOverrideCursor();
-    if (sent && OnRecordChanged) OnRecordChanged(sender);
-  }
-  busy_ = false;
+  Busy = false;
 }
 
 void TvtEditForm::SetCheckedTable(TSQLTolvaTableDB* table) {
@@ -423,6 +354,7 @@ void TvtEditForm::NodeDblClick() {
   if (SelectedID() < 0) return;
   const bool editStrip = (options_ & eoEditStrip) && !(options_ & eoNoEditStrip);
   if (editStrip) EditRecord(Button("btn_edt"));
+  else if (options_ & eoShowFile) ShowFile();
 }
 
 void TvtEditForm::FilterClick() {
@@ -509,6 +441,7 @@ void TvtEditForm::PopupCommand(int index) {
       else click("btn_copy");
       break;
     case piDelete: click("btn_del"); break;
+    case piShowFile: ShowFile(); break;
     case piHistory: ShowHistory(); break;
     case piSearch: SearchEdit()->setFocus(); break;
     case piSelect: click("btn_check"); break;

@@ -14,13 +14,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window_messages.h"
 #include "store/filter_rules.h"
 #include "ui/list_window.h"
 
 class QCloseEvent;
 class QTimer;
+class IRecordSaver;
+class QModelIndex;
 class TAdvFilterForm;
 class TBasicData;
+class TJSONData;
+class TMessageWindow;
 class TSQLTolvaTableDB;
 
 // Option bits of an editable list.
@@ -60,8 +65,18 @@ struct TEditListHooks {
   std::function<bool(const TRecordEditorCall&)> editRecord;
   // Copies the record (the copy dialog of the table).
   std::function<void(TBasicData* table, std::int64_t id, QWidget* owner)> copyRecord;
-  // The "findinfiles" answer for a record (kind word "items" or "bl"); empty when none came.
-  std::function<std::string(const std::string& kindWord, const std::string& schema, std::int64_t id)> findInFiles;
+  // Starts the "findinfiles" request for a record (kind word "items" or "bl") under owner;
+  // its end reaches window as WM_USER+6. False when it did not start.
+  std::function<bool(const std::string& kindWord, const std::string& schema, std::int64_t id,
+                     const TWindowHandle& window, const QObject* owner)>
+      findInFiles;
+  // The answer ("result") of a finished request by the pool identity its message carries;
+  // nullopt when that thread is gone. The thread leaves the pool.
+  std::function<std::optional<std::string>(std::int32_t threadId)> takeAnswer;
+  // Stops and removes the requests started under owner.
+  std::function<void(const QObject* owner)> dropRequests;
+  // The asynchronous channel a legislation row is deleted through; unset: the record's own saver.
+  std::function<std::unique_ptr<IRecordSaver>()> legislationSaver;
   // Applies the table's filter rules to the list's grid.
   std::function<void(TBasicData* table, const TFilterRecords& rules)> applyFilters;
 };
@@ -98,14 +113,20 @@ class TvtEditForm : public TvtForm {
 
   std::uint16_t Options() const { return options_; }
   std::function<void(QObject* sender)> OnRecordChanged;
-  bool Busy() const { return busy_; }
   const TFilterRecords& FilterRules() const { return filterRules_; }
+  // The answer of the last "findinfiles" request.
+  std::string FindResult;
+  // The record of a legislation row being deleted, kept until the answer arrives.
+  std::unique_ptr<TJSONData> DeleteRecordDoc;
 
   void EditRecord(QObject* sender);
   void CopyRecord();
   void DeleteRecord(QObject* sender);
-  // Usage texts of the record; the outcome in WaitState.
+  // Usage texts of the record; the outcome in WaitState. A request to the
+  // service is waited for in an event loop; closing the list cancels it.
   void IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id);
+  // Results of asynchronous requests (WM_USER+6): the deletion check, the legislation delete.
+  void PendingThreadCallBack(TWindowMessage& message);
   void SetCheckedTable(TSQLTolvaTableDB* table);
   void ApplyCheckedTable();
   void FilterClick();
@@ -115,13 +136,26 @@ class TvtEditForm : public TvtForm {
   void ShowHistory();
   void PopupCommand(int index);
   void NodeDblClick();
+  // Shows the file of the active row (the files of the sheet OwnerID for sheet-file rows).
+  void ShowFile();
+  // Obsolete code-list rows and repealed legislation are drawn struck out and grey.
+  void PaintRowText(const QModelIndex& index, QFont& font, QColor& color);
+  // Whether the row is obsolete (field "o" 1, or "valid" 0 for legislation).
+  bool IsObsoleteRow(std::int64_t id) const;
   // The dialogs this list opens are shown through this (tests answer them).
   std::function<int(TAdvFilterForm&)> RunFilterDialog;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
+ protected:
+  void HandleMessage(TWindowMessage& message) override;
+
  private:
+  void CheckWorkplaceUse(LoadData kind, std::string& usage, std::int64_t id);
+  void ReadFindResult(std::string& usage);
+  void DeleteLegislation(TJSONData& doc);
+  void LegislationDeleted(bool ok);
   QWidget* Button(const char* name) const;
   std::string SchemaOfRow(std::int64_t id) const;
   // A supplied row of a two-schema table: error 64 shown, true.
@@ -135,7 +169,6 @@ class TvtEditForm : public TvtForm {
   std::uint16_t queryOptions_;
   std::uint16_t options_;
   TFilterRecords filterRules_;
-  bool busy_ = false;
   // The delayed reset of a kept list: search cleared, rows unchecked.
   void Requery();
   QPointer<QWidget> host_;

@@ -31,6 +31,7 @@
 #include "ui/edit_btn.h"
 #include "ui/edit_setup.h"
 #include "ui/filter_rule_logic.h"
+#include "ui/lookup_list.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -40,8 +41,9 @@ constexpr int kComboTop = 25;
 constexpr int kLabelTop = 6;
 constexpr const char* kTag = "tag";
 
+// The value's lookup list opens like every lookup edit's, unless a test says otherwise.
 TFilterPanel::TLookupOpener& Opener() {
-  static TFilterPanel::TLookupOpener opener;
+  static TFilterPanel::TLookupOpener opener = [](TEditBtn* edit) { OpenLookupList(edit); };
   return opener;
 }
 
@@ -556,15 +558,15 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
       gap = 80;
       meta->SetLookupTable(ldEccs);
       meta->ListOptionsAdd |= 0x0040;
-      meta->OnPick = [this, edit](QObject*) { ShortenSubstanceText(edit); };
+      meta->OnValueChanged = [this, edit](QObject*) { ShortenSubstanceText(edit); };
       SetupEditBtn(edit, ekPick, 0);
       break;
     default: break;
   }
   edit->setProperty("rightGap", gap);
   edit->setGeometry(310, top, std::max(row->width() - 310 - gap, 80), height);
+  // The opener runs the before-open callback itself.
   connect(edit, &TEditBtn::ButtonClicked, this, [edit] {
-    if (TControlData* m = AllControls().GetObject(edit); m->OnBeforeLookup) m->OnBeforeLookup(edit);
     if (Opener()) Opener()(edit);
   });
   edit->show();

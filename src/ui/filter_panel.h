@@ -91,7 +91,7 @@ class TFilterPanel : public QWidget {
   QFrame* DragRow() const { return dragRow_; }
   bool RowDragDrop(int y);
 
-  // Opens the lookup list of a value control (set by the program).
+  // Opens the lookup list of a value control (OpenLookupList unless replaced).
   using TLookupOpener = std::function<void(TEditBtn* edit)>;
   static void SetLookupOpener(TLookupOpener opener);
   void PrepareGHSLookup(TEditBtn* edit);

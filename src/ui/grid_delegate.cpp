@@ -81,6 +81,8 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
   painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
 
+  QFont font = option.font;
+  if (PaintText) PaintText(index, font, fore);
   QRect area = option.rect.adjusted(TextMargin(), 0, -TextMargin(), 0);
   const QVariant check = index.data(Qt::CheckStateRole);
   if (check.isValid()) {
@@ -109,7 +111,6 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
   const QString text = index.data(Qt::DisplayRole).toString();
   if (!text.isEmpty()) {
-    QFont font = option.font;
     if (index.data(TGridModel::StrikeRole).toBool()) font.setStrikeOut(true);
     const bool link = index.data(TGridModel::LinkRole).toBool();
     if (link) {

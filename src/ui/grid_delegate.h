@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class TGridDelegate : public QStyledItemDelegate {
   std::pair<int, int> HitRange(const QString& text, int column) const;
   // Left margin of the text in a cell (room for the check box in column 0).
   static int TextMargin() { return 4; }
+  // Called before a cell's check box and text are painted: the window may
+  // change the font and the text colour (and the row's check state).
+  std::function<void(const QModelIndex& index, QFont& font, QColor& color)> PaintText;
 
  private:
   TGridPaintState state_;

@@ -122,9 +122,10 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
   EXPECT_EQ(company.as_object().at("n"), "Demo Chemie s.r.o.");
   EXPECT_EQ(LookupCompanyRegistry(*client_, nullptr, nullptr, "99999999", {}), "");
 
-  const json::value found = json::parse(FindInFiles(*client_, nullptr, "producer_id", "demo", {}, 10, 5));
-  ASSERT_FALSE(found.as_array().empty());
-  EXPECT_EQ(found.as_array()[0].as_object().at("file"), "t2000001");
+  const json::value answer = json::parse(FindInFiles(*client_, nullptr, "producer_id", "demo", {}, 10, 5));
+  ASSERT_GT(answer.at("Count").to_number<int>(), 0);
+  const json::value found = json::parse(answer.at("Data").as_string());
+  EXPECT_EQ(found.as_array()[0].as_object().at("n"), "t2000001");
   EXPECT_EQ(FindInFiles(*client_, nullptr, "producer_id", "", {}, 10, 5), "") << "no account: no request";
 
   EXPECT_TRUE(SearchFiles(*client_, nullptr, "nazev_prod", "aceton", {}, 0));

@@ -100,7 +100,9 @@ TEST_F(EditListTest, OptionsDecideTheCommandsShown) {
     EXPECT_EQ(!form->findChild<QWidget*>(QStringLiteral("PanelEdit"))->isHidden(), c.strip);
     const QList<QAction*> items = form->findChild<QMenu*>(QStringLiteral("vtPopup"))->actions();
     for (int i = 0; i < 4; ++i) {
-      if (c.strip) EXPECT_EQ(!form->findChild<QWidget*>(QLatin1String(names[i]))->isHidden(), c.buttons[i]) << names[i];
+      if (c.strip) {
+        EXPECT_EQ(!form->findChild<QWidget*>(QLatin1String(names[i]))->isHidden(), c.buttons[i]) << names[i];
+      }
       EXPECT_EQ(items[popup[i]]->isVisible(), c.buttons[i]) << names[i];
     }
     EXPECT_FALSE(items.back()->isVisible());  // "select" only in check mode
@@ -160,7 +162,7 @@ TEST_F(EditListTest, WritesAskForTheEditRightAndRefuseSuppliedRows) {
   Select(*form, 2000001);
   form->CopyRecord();
   EXPECT_EQ(copies, 1);
-  EXPECT_FALSE(form->Busy());
+  EXPECT_FALSE(form->Busy);
 }
 
 TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <boost/json.hpp>
 #include <cmath>
 
 #include "foundation/error_presenter.h"
@@ -20,6 +22,8 @@
 #include "ui/edit_btn.h"
 #include "ui/filter_panel.h"
 #include "ui/filter_rule_logic.h"
+#include "ui/edit_form_pool.h"
+#include "ui/glow_button.h"
 #include "ui/grid_compare.h"
 #include "ui/message_dialogs.h"
 #include "ui_test_support.h"
@@ -371,6 +375,105 @@ TEST_F(FilterDialogTest, ViewNameMustBeGivenAndUnique) {
     EXPECT_EQ(presenter_.shown.size(), c.accepted ? 0u : 1u);
   }
   EXPECT_EQ(views->Count(), 2);
+}
+
+// A list window for lookups that "picks" the rows the test names (the pool frees it).
+class PickingList final : public QWidget, public IPooledListForm {
+ public:
+  PickingList(TBasicData* table, std::vector<std::int64_t> picked) : table_(table), picked_(std::move(picked)) {}
+  QWidget* PoolWindow() override { return this; }
+  LoadData PoolTable() const override { return table_->GetLoadData(); }
+  std::int64_t PoolRowCount() const override { return table_->Count(); }
+  void PoolRebind(std::uint32_t, std::uint16_t, const TSQLTolvaTableDB*) override {}
+  bool PoolCanPick() const override { return true; }
+  int PoolShowModal() override { return 1; }
+  std::unique_ptr<TSQLTolvaTableDB> PoolChosenRows() const override {
+    std::vector<std::vector<std::optional<std::string>>> cells;
+    for (std::int64_t id : picked_) cells.push_back({std::to_string(id)});
+    return TSQLTolvaTableDB::CreateForRows({"id"}, picked_, cells);
+  }
+
+ private:
+  TBasicData* table_;
+  std::vector<std::int64_t> picked_;
+};
+
+TEST_F(FilterDialogTest, PictogramRowPicksFromTheNinePictograms) {
+  seeds_->PutSeedFile(ldTableInfo, "tableinfo.json");
+  seeds_->Tables().AddTable(ldGHSHP);
+  TColumnsInfo cols = table_->ColumnsInfo();
+  cols.push_back(TestColumn("ghs", "Piktogramy", 3));
+  table_->SetColumnsInfo(cols);
+  LoadData listed = ldNone;
+  std::int64_t rows = 0;
+  std::uint32_t options = 0;
+  SetListFormFactory([&](TBasicData* table, std::uint32_t o, std::uint16_t, const TSQLTolvaTableDB*) {
+    listed = table->GetLoadData();
+    rows = table->Count();
+    options = o;
+    return new PickingList(table, {1, 3});
+  });
+  auto form = Open(afFilter);
+  Fill(*form, {{"Piktogramy", foOneOf, ""}});
+  auto* value = qobject_cast<TEditBtn*>(TFilterPanel::RowControl(form->Panel()->RowsByTop().front(), ftValue));
+  ASSERT_NE(value, nullptr);
+  emit value->ButtonClicked();
+  SetListFormFactory({});
+  EXPECT_EQ(listed, ldTemp);
+  EXPECT_EQ(rows, 9);
+  EXPECT_EQ(options & 0x0004u, 0u);  // no history command
+  EXPECT_NE(options & 0x0040u, 0u);  // several rows
+  EXPECT_EQ(value->text(), QStringLiteral("GHS 01, GHS 03"));
+  form->OkClick();
+  ASSERT_EQ(form->FilterRules.size(), 1u);
+  const TFilterRecord& rule = form->FilterRules.front();
+  EXPECT_EQ(rule.Kind, fkLookup);
+  EXPECT_EQ(rule.Classes, "GHS 01, GHS 03");
+  EXPECT_EQ(rule.LookupLD, ldTemp);
+  const boost::json::value codes = boost::json::parse(rule.Values);
+  ASSERT_TRUE(codes.is_array());
+  EXPECT_EQ(codes.as_array().size(), 2u);
+  EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front();
+}
+
+TEST_F(FilterDialogTest, FooterButtonsAreGlowButtonsThatStillApply) {
+  for (const char* language : {"CZ", "EN"}) {
+    seeds_.reset();
+    seeds_ = std::make_unique<TSeedTables>(language);
+    seeds_->Tables().AddTable(ldProducer);
+    table_ = seeds_->Tables().GetObject(ldProducer);
+    table_->SetColumnsInfo({TestColumn("nazev", "Název", 0), TestColumn("pocet", "Počet", 4)});
+    TAdvFilterArg arg;
+    TFilterRecord given;
+    given.Active = true;
+    given.Caption = "given";
+    arg.filterRules = {given};
+    auto form = Open(afFilter, arg);
+    TFilterPanel* panel = form->Panel();
+    for (QPushButton* old : {panel->RestoreButton(), panel->ApplyButton(), panel->ClearButton()}) {
+      SCOPED_TRACE(old->objectName().toStdString());
+      EXPECT_TRUE(old->isHidden());
+      const QString name = old->objectName().chopped(5);  // without "Plain"
+      auto* glow = form->findChild<TTolvaGlowButton*>(name);
+      ASSERT_NE(glow, nullptr);
+      EXPECT_FALSE(glow->isHidden());
+      EXPECT_EQ(glow->text(), old->text());
+    }
+    Fill(*form, {{"Počet", foGreater, "3"}});
+    form->resize(800, 400);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/filter_dialog_glow_") +
+                                  QString::fromLatin1(language).toLower() + QStringLiteral(".png")));
+    form->findChild<TTolvaGlowButton*>(QStringLiteral("btn_apply"))->click();
+    EXPECT_EQ(form->ModalResult(), mrOk);
+    ASSERT_EQ(form->FilterRules.size(), 1u);
+    EXPECT_EQ(form->FilterRules.front().Number, 3);
+  }
+  // A preset applies at once: no buttons are made.
+  auto preset = std::unique_ptr<TAdvFilterForm>(
+      MakeForm<TAdvFilterForm>(nullptr, 0, std::string("x"), TAdvFilterArg{}, afFilter, table_));
+  EXPECT_EQ(preset->findChild<TTolvaGlowButton*>(), nullptr);
 }
 
 }  // namespace
