@@ -231,8 +231,3 @@ void TvtEditForm::HandleMessage(TWindowMessage& message) {
   }
 }
 
-void TvtEditForm::closeEvent(QCloseEvent* event) {
-  // Closing while the deletion check waits cancels it.
-  if (WaitState == 1) WaitState = 2;
-  TvtForm::closeEvent(event);
-}
