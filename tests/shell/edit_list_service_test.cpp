@@ -55,7 +55,7 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
   // Acetone (2) is an item of the demo customer's register files.
-  substances->MergeRows(R"([{"id":2,"lang":"A","data":{"n":"Aceton"}},{"id":3,"lang":"A","data":{"n":"Nepoužitá"}}])",
+  substances->MergeRows(R"([{"id":2,"lang":"A","data":{"n":"Aceton"}},{"id":900,"lang":"A","data":{"n":"Nepoužitá"}}])",
                         stamp, actions, false);
   substances->SetColumnsInfo({TestColumn("n", "Název")});
   std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, substances, nullptr, 0, eoEditStrip));
@@ -65,7 +65,7 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
     std::int64_t id;
     const char* names;  // in the question; nullptr: no usage lines
   };
-  for (const Case& c : {Case{2, "t2000001, Sklad chemikálií"}, Case{3, nullptr}}) {
+  for (const Case& c : {Case{2, "t2000001, Sklad chemikálií"}, Case{900, nullptr}}) {
     SCOPED_TRACE(c.id);
     list->Binder()->SelectNode(list->Binder()->NodeOfID(c.id));
     QString question;

@@ -521,6 +521,7 @@ TEST_F(ListWindowTest, LayoutKeepsOneArrangementPerView) {
   const std::string name = fixture.Products()->TableName();
   const std::vector<std::string> fields = {"nazev_prod", "prod_id", "h", "ghs", "url", "mnozstvi"};
   constexpr int kStock = 2000001, kBuying = 2000002;
+  int stockLink = 0;  // the shared window's link width depends on earlier tests
   TLastTableSetting stored;
   ASSERT_FALSE(stored.Load(fixture.Tables(), ldMSDS, name, {}, "_views", 0));
   {
@@ -530,6 +531,7 @@ TEST_F(ListWindowTest, LayoutKeepsOneArrangementPerView) {
     header->resizeSection(fcName, 200);
     form.Tree()->SetFixedCount(1);
     form.Binder()->SortByColumn(fcCode, Qt::DescendingOrder);
+    stockLink = header->sectionSize(fcLink);
     stored.StoreView(*form.Tree(), fields, kStock, 0);
   }
   {
@@ -558,9 +560,9 @@ TEST_F(ListWindowTest, LayoutKeepsOneArrangementPerView) {
     int fixed;
     int sortColumn;
     Qt::SortOrder order;
-  } cases[] = {{kStock, fcAmount, 200, 90, 1, fcCode, Qt::DescendingOrder},
+  } cases[] = {{kStock, fcAmount, 200, stockLink, 1, fcCode, Qt::DescendingOrder},
                {kBuying, fcName, 260, 140, 0, fcAmount, Qt::AscendingOrder},
-               {kStock, fcAmount, 200, 90, 1, fcCode, Qt::DescendingOrder}};
+               {kStock, fcAmount, 200, stockLink, 1, fcCode, Qt::DescendingOrder}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.view);
     ASSERT_TRUE(layout.ApplyToTree(*tree, fields, c.view, 0));
