@@ -614,7 +614,12 @@ void TvtEditDetailForm::OnControlPlaced(int index, int& top, int gap) {
   } else {
     return;
   }
-  control->move(left - LabelPart(control, labelWidth), rowTop);
+  // Our labels sit inside the control: a pair whose label or input would
+  // cover an earlier input stays on rows of its own.
+  const QRect target(left - LabelPart(control, labelWidth), rowTop, control->width(), height);
+  for (int k = index - 1; k >= 0; --k)
+    if (placed(k) && target.intersects(InputRect(controls_[static_cast<std::size_t>(k)], labelWidth))) return;
+  control->move(target.topLeft());
   control->setProperty("placedBeside", true);
   // The next row starts below both controls of this row.
   top = std::max(top - height - gap, p.y() + p.height() - height);

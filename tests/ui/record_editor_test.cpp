@@ -29,6 +29,7 @@
 #include "ui/date_edit.h"
 #include "ui/edit_btn.h"
 #include "ui/edit_form_pool.h"
+#include "ui/labeled_field.h"
 #include "ui/list_combo.h"
 #include "ui/pull_pause.h"
 #include "ui/record_editor.h"
@@ -969,6 +970,14 @@ TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
       form->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
       QTest::qWait(30);
+      // No field covers another, paired or not.
+      const auto fields = form->MainBox()->findChildren<TLabeledField*>(Qt::FindDirectChildrenOnly);
+      for (int a = 0; a < fields.size(); ++a)
+        for (int b = a + 1; b < fields.size(); ++b)
+          if (fields[a]->isVisible() && fields[b]->isVisible())
+            EXPECT_FALSE(fields[a]->geometry().intersects(fields[b]->geometry()))
+                << table->TableName() << ": " << fields[a]->objectName().toStdString() << " / "
+                << fields[b]->objectName().toStdString();
       const QString path = QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/record_editor_%1_%2.png")
                                                                           .arg(QString::fromStdString(table->TableName()),
                                                                                QString::fromStdString(language));
