@@ -515,7 +515,9 @@ void TVgWrap::UpdateCharsPerLine(int column) {
 
 int TVgWrap::MeasureTextHeight(const QString& text, int column) const {
   const int margin = TGridDelegate::TextMargin();
-  const int right = column < 0 ? tree_->viewport()->width() : tree_->columnWidth(column) - 2 * margin;
+  int right = column < 0 ? tree_->viewport()->width() : tree_->columnWidth(column) - 2 * margin;
+  // The check box takes its room from the text of its column.
+  if (column >= 0 && model_->CheckSupport() && column == model_->CheckColumn()) right -= TGridDelegate::CheckRoom();
   const QRect rect(6, 0, std::max(1, right - 6), 100000);
   return QFontMetrics(tree_->font()).boundingRect(rect, Qt::TextWordWrap, text).height();
 }

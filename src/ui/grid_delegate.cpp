@@ -17,7 +17,6 @@
 #include "ui/picture_store.h"
 
 namespace {
-constexpr int kCheckRoom = 20;
 
 QRect CheckRect(const QRect& cell) { return QRect(cell.left() + 4, cell.top() + (cell.height() - 13) / 2, 13, 13); }
 
@@ -94,7 +93,7 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
-    area.setLeft(option.rect.left() + kCheckRoom + TextMargin());
+    area.setLeft(option.rect.left() + CheckRoom() + TextMargin());
   }
 
   const QStringList pictures = index.data(TGridModel::PicturesRole).toStringList();

@@ -45,6 +45,8 @@ class TGridDelegate : public QStyledItemDelegate {
   std::pair<int, int> HitRange(const QString& text, int column) const;
   // Left margin of the text in a cell (room for the check box in column 0).
   static int TextMargin() { return 4; }
+  // Room the check box takes before the text of its column.
+  static int CheckRoom() { return 20; }
   // Called before a cell's check box and text are painted: the window may
   // change the font and the text colour (and the row's check state).
   std::function<void(const QModelIndex& index, QFont& font, QColor& color)> PaintText;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 
 #include "register_list_fixture.h"
 #include "store/app_state.h"
+#include "ui/grid_delegate.h"
 #include "ui/register_cell_texts.h"
 #include "ui_test_support.h"
 
@@ -73,6 +75,26 @@ TEST_F(RegisterCellGrid, LinksLabelLinesAndWorkplaces) {
   EXPECT_TRUE(window.grab().save(QString::fromStdString(ScreenshotFolder()) +
                                  QStringLiteral("/register_cell_texts.png")));
   tree->setModel(nullptr);
+}
+
+TEST(GridRowMeasure, TheCheckBoxNarrowsTheTextOfItsColumn) {
+  const QString name = QStringLiteral("Vltava Solvents s.r.o.");
+  auto rows = TSQLTolvaTableDB::CreateForRows({"n"}, {1}, {{name.toStdString()}});
+  QWidget window;
+  auto* tree = new TGridView(&window);
+  TVgWrap wrap(&window, ldProducer, rows.get(), tree);
+  wrap.SetFieldNames({"n"});
+  wrap.SetCaptions({QStringLiteral("Name")});
+  wrap.SetSortTypes({0});
+  wrap.SetAlignments({0});
+  // Wide enough for the name on one line only without the check box.
+  const int text = QFontMetrics(tree->font()).horizontalAdvance(name);
+  wrap.SetWidths({text + 2 * TGridDelegate::TextMargin() + 10});
+  wrap.BuildHeader();
+  wrap.Refresh();
+  const int oneLine = wrap.MeasureTextHeight(name, 0);
+  wrap.SetCheckSupport(true);
+  EXPECT_GT(wrap.MeasureTextHeight(name, 0), oneLine);
 }
 
 }  // namespace
