@@ -16,10 +16,10 @@
 #include <string>
 
 #include "grid_fixture.h"
-#include "ui/grid_binder.h"
-#include "ui/grid_text_filler.h"
-#include "ui/grid_view.h"
-#include "ui/list_window.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_text_filler.h"
+#include "ui/grid/grid_view.h"
+#include "ui/lists/list_window.h"
 #include "ui/ui_context.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "store/register_files.h"
 #include "store/service_client.h"
 #include "store/service_files.h"
-#include "ui/list_templates.h"
+#include "ui/lists/list_templates.h"
 #include "ui/screen_picture.h"
 #include "ui/ui_context.h"
 

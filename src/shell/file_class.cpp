@@ -17,9 +17,9 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "ui/control_registry.h"
-#include "ui/message_dialogs.h"
-#include "ui/metro_tile.h"
-#include "ui/office_controls.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/controls/metro_tile.h"
+#include "ui/controls/office_controls.h"
 #include "ui/small_helpers.h"
 
 namespace json = boost::json;

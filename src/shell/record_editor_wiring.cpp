@@ -10,12 +10,12 @@
 #include "store/record_saver_pending.h"
 #include "store/service_operations.h"
 #include "store/visual_data.h"
-#include "ui/edit_form_pool.h"
-#include "ui/edit_list_pooling.h"
-#include "ui/attached_file.h"
-#include "ui/edit_list_window.h"
-#include "ui/pull_pause.h"
-#include "ui/record_editor_services.h"
+#include "ui/lists/edit_form_pool.h"
+#include "ui/lists/edit_list_pooling.h"
+#include "ui/lists/attached_file.h"
+#include "ui/lists/edit_list_window.h"
+#include "ui/editor/pull_pause.h"
+#include "ui/editor/record_editor_services.h"
 
 namespace {
 // A legislation row's deletion is polled for up to a minute.

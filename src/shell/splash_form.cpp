@@ -10,9 +10,9 @@
 #include "shell/program_version.h"
 #include "platform/window_messages.h"
 #include "store/all_data.h"
-#include "ui/color_utils.h"
-#include "ui/label_panel.h"
-#include "ui/picture_store.h"
+#include "ui/theme/color_utils.h"
+#include "ui/controls/label_panel.h"
+#include "ui/theme/picture_store.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 

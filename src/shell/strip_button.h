@@ -4,7 +4,7 @@
 // width. (No Q_OBJECT of its own: translation and theming know it as a glow button.)
 #pragma once
 
-#include "ui/glow_button.h"
+#include "ui/controls/glow_button.h"
 
 class TStripButton : public TTolvaGlowButton {
  public:

@@ -13,10 +13,10 @@
 #include <functional>
 #include <utility>
 
-#include "ui/form_status_bar.h"
-#include "ui/office_controls.h"
-#include "ui/status_marquee.h"
-#include "ui/tolva_panel.h"
+#include "ui/controls/form_status_bar.h"
+#include "ui/controls/office_controls.h"
+#include "ui/controls/status_marquee.h"
+#include "ui/controls/tolva_panel.h"
 
 class QVBoxLayout;
 

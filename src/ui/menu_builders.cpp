@@ -14,8 +14,8 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "ui/control_registry.h"
-#include "ui/glow_button.h"
-#include "ui/picture_store.h"
+#include "ui/controls/glow_button.h"
+#include "ui/theme/picture_store.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 

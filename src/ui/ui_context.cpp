@@ -7,8 +7,8 @@
 #include <QStyleFactory>
 
 #include "foundation/error_presenter.h"
-#include "ui/popup_menus.h"
-#include "ui/theme_sheet.h"
+#include "ui/controls/popup_menus.h"
+#include "ui/theme/theme_sheet.h"
 #include "ui/window_error_presenter.h"
 #include "ui/window_helpers.h"
 

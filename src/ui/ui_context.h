@@ -7,7 +7,7 @@
 #include <QFont>
 #include <functional>
 
-#include "ui/tolva_colors.h"
+#include "ui/theme/tolva_colors.h"
 
 class ETolvaException;
 class QApplication;

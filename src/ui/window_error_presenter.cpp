@@ -6,8 +6,8 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "ui/measure_helpers.h"
-#include "ui/message_dialogs.h"
-#include "ui/query_dialog.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/ui_context.h"
 
 int TWindowErrorPresenter::ShowTextMessage(const TErrorBox& box) {

@@ -13,7 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "store/basic_data.h"
-#include "ui/office_controls.h"
+#include "ui/controls/office_controls.h"
 
 namespace json = boost::json;
 

@@ -20,9 +20,9 @@
 #include "client/thread_pool.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
-#include "ui/edit_list_window.h"
-#include "ui/grid_binder.h"
-#include "ui/query_dialog.h"
+#include "ui/lists/edit_list_window.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/dialogs/query_dialog.h"
 #include "shell_test_support.h"
 
 namespace {

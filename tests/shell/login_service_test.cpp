@@ -16,8 +16,8 @@
 #include "store/file_data.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
-#include "ui/edit_btn.h"
-#include "ui/query_dialog.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/dialogs/query_dialog.h"
 #include "shell_test_support.h"
 
 namespace {

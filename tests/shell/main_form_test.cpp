@@ -19,10 +19,10 @@
 #include "shell/splash_form.h"
 #include "shell_test_support.h"
 #include "store/app_state.h"
-#include "ui/edit_btn.h"
-#include "ui/glow_button.h"
-#include "ui/office_pager.h"
-#include "ui/query_dialog.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
+#include "ui/controls/office_pager.h"
+#include "ui/dialogs/query_dialog.h"
 
 namespace {
 

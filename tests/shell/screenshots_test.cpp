@@ -14,7 +14,7 @@
 #include "shell/metro_class.h"
 #include "shell/splash_form.h"
 #include "shell_test_support.h"
-#include "ui/office_pager.h"
+#include "ui/controls/office_pager.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "shell/metro_class.h"
 #include "shell/strip_button.h"
 #include "shell_test_support.h"
-#include "ui/glow_button.h"
-#include "ui/metro_tile.h"
-#include "ui/query_dialog.h"
+#include "ui/controls/glow_button.h"
+#include "ui/controls/metro_tile.h"
+#include "ui/dialogs/query_dialog.h"
 
 namespace {
 

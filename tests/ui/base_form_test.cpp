@@ -14,12 +14,12 @@
 
 #include "sample_form.h"
 #include "ui/control_registry.h"
-#include "ui/edit_btn.h"
-#include "ui/form_status_bar.h"
-#include "ui/office_controls.h"
-#include "ui/status_marquee.h"
-#include "ui/theme_sheet.h"
-#include "ui/tolva_panel.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/form_status_bar.h"
+#include "ui/controls/office_controls.h"
+#include "ui/controls/status_marquee.h"
+#include "ui/theme/theme_sheet.h"
+#include "ui/controls/tolva_panel.h"
 #include "ui/ui_context.h"
 #include "ui_test_support.h"
 

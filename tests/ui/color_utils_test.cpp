@@ -1,7 +1,7 @@
 // Colour shades on the HLS scale and the colour texts of the theme.
 #include <gtest/gtest.h>
 
-#include "ui/color_utils.h"
+#include "ui/theme/color_utils.h"
 
 TEST(ColorUtils, HlsRoundTripsAndKnownValues) {
   const THLS red = ColorToHLS(255);

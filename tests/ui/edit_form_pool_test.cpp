@@ -7,7 +7,7 @@
 
 #include "store/basic_data.h"
 #include "store/result_table.h"
-#include "ui/edit_form_pool.h"
+#include "ui/lists/edit_form_pool.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "ui/control_registry.h"
-#include "ui/edit_btn.h"
-#include "ui/edit_setup.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/editor/edit_setup.h"
 
 TEST(EditSetup, NumberAndRangeCheck) {
   TNumericLimits none;

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <memory>
 
-#include "ui/focus_helper.h"
+#include "ui/controls/focus_helper.h"
 
 namespace {
 

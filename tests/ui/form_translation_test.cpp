@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "sample_form.h"
-#include "ui/edit_btn.h"
+#include "ui/controls/edit_btn.h"
 #include "ui/form_translation.h"
-#include "ui/glow_button.h"
-#include "ui/list_combo.h"
-#include "ui/office_controls.h"
-#include "ui/search_edit.h"
+#include "ui/controls/glow_button.h"
+#include "ui/controls/list_combo.h"
+#include "ui/controls/office_controls.h"
+#include "ui/controls/search_edit.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "store/sqlite_store.h"
-#include "ui/grid_compare.h"
+#include "ui/grid/grid_compare.h"
 
 namespace {
 TGridFixture* g_fixture = nullptr;

@@ -11,7 +11,7 @@
 
 #include "store/all_data.h"
 #include "store/app_state.h"
-#include "ui/cell_text_provider.h"
+#include "ui/grid/cell_text_provider.h"
 
 class TBasicData;
 

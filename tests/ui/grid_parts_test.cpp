@@ -10,10 +10,10 @@
 #include "foundation/search_folding.h"
 #include "store/column_queries.h"
 #include "store/filter_rules.h"
-#include "ui/grid_compare.h"
-#include "ui/grid_row_heights.h"
-#include "ui/grid_search.h"
-#include "ui/list_layout.h"
+#include "ui/grid/grid_compare.h"
+#include "ui/grid/grid_row_heights.h"
+#include "ui/grid/grid_search.h"
+#include "ui/grid/list_layout.h"
 
 TEST(GridFolding, OneFoldingForAllTexts) {
   const struct {

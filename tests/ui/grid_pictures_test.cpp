@@ -3,8 +3,8 @@
 
 #include <QLabel>
 
-#include "ui/drag_images.h"
-#include "ui/image_cache.h"
+#include "ui/controls/drag_images.h"
+#include "ui/theme/image_cache.h"
 
 TEST(PresizedImageList, MakesEachPictureOnceAtItsSize) {
   TPresizedImageList list(45);

@@ -7,11 +7,11 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "ui/edit_btn.h"
-#include "ui/html_view_form.h"
-#include "ui/message_dialogs.h"
-#include "ui/query_dialog.h"
-#include "ui/three_field_dialog.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/dialogs/html_view_form.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
+#include "ui/dialogs/three_field_dialog.h"
 #include "ui_test_support.h"
 
 namespace {

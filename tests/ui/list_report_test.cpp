@@ -10,8 +10,8 @@
 #include "register_list_fixture.h"
 #include "store/app_state.h"
 #include "store/columns_info.h"
-#include "ui/list_report_table.h"
-#include "ui/list_sums.h"
+#include "ui/lists/list_report_table.h"
+#include "ui/grid/list_sums.h"
 #include "ui_test_support.h"
 
 namespace {

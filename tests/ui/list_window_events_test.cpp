@@ -19,12 +19,12 @@
 #include "register_list_fixture.h"
 #include "store/visual_data.h"
 #include "ui/base_form.h"
-#include "ui/form_status_bar.h"
-#include "ui/grid_fixed_view.h"
-#include "ui/label_panel.h"
-#include "ui/list_window.h"
-#include "ui/popup_side_caption.h"
-#include "ui/theme_apply.h"
+#include "ui/controls/form_status_bar.h"
+#include "ui/grid/grid_fixed_view.h"
+#include "ui/controls/label_panel.h"
+#include "ui/lists/list_window.h"
+#include "ui/controls/popup_side_caption.h"
+#include "ui/theme/theme_apply.h"
 #include "ui_test_support.h"
 
 namespace {

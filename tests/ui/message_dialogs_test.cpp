@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <boost/json.hpp>
 
-#include "ui/edit_btn.h"
-#include "ui/list_combo.h"
-#include "ui/message_dialogs.h"
-#include "ui/office_controls.h"
-#include "ui/query_dialog.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/list_combo.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/controls/office_controls.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui_test_support.h"
 
 namespace {

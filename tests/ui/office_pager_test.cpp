@@ -1,12 +1,12 @@
 // A panel strip on a pager: placing, hiding the tabs and folding the pager.
-#include "ui/office_pager.h"
+#include "ui/controls/office_pager.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTabBar>
 
-#include "ui/tolva_panel.h"
+#include "ui/controls/tolva_panel.h"
 
 namespace {
 

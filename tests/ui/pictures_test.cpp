@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/picture_store.h"
+#include "ui/theme/picture_store.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "ui/control_registry.h"
-#include "ui/glow_button.h"
+#include "ui/controls/glow_button.h"
 #include "ui/menu_builders.h"
-#include "ui/popup_menus.h"
+#include "ui/controls/popup_menus.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "register_list_fixture.h"
 #include "store/app_state.h"
-#include "ui/grid_delegate.h"
-#include "ui/register_cell_texts.h"
+#include "ui/grid/grid_delegate.h"
+#include "ui/grid/register_cell_texts.h"
 #include "ui_test_support.h"
 
 namespace {

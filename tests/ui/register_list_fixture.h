@@ -17,8 +17,8 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
-#include "ui/grid_binder.h"
-#include "ui/grid_view.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_view.h"
 
 // Loads the rows of seed file schema/name.json of the language (and "A").
 inline void PutSeed(TAllData& tables, LoadData ld, const std::string& name, const std::string& language,

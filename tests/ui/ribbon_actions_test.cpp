@@ -11,11 +11,11 @@
 #include <QToolButton>
 #include <memory>
 
-#include "ui/edit_btn.h"
-#include "ui/glow_button.h"
-#include "ui/label_panel.h"
-#include "ui/office_controls.h"
-#include "ui/ribbon_actions.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
+#include "ui/controls/label_panel.h"
+#include "ui/controls/office_controls.h"
+#include "ui/controls/ribbon_actions.h"
 #include "ui/small_helpers.h"
 #include "ui/window_helpers.h"
 #include "ui_test_support.h"

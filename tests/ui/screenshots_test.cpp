@@ -11,15 +11,15 @@
 #include <memory>
 
 #include "sample_form.h"
-#include "ui/edit_btn.h"
-#include "ui/focus_helper.h"
-#include "ui/glow_button.h"
-#include "ui/message_dialogs.h"
-#include "ui/office_controls.h"
-#include "ui/popup_menus.h"
-#include "ui/query_dialog.h"
-#include "ui/theme_sheet.h"
-#include "ui/tolva_colors.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/focus_helper.h"
+#include "ui/controls/glow_button.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/controls/office_controls.h"
+#include "ui/controls/popup_menus.h"
+#include "ui/dialogs/query_dialog.h"
+#include "ui/theme/theme_sheet.h"
+#include "ui/theme/tolva_colors.h"
 #include "ui_test_support.h"
 
 namespace {

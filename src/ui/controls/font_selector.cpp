@@ -1,0 +1,3 @@
+#include "ui/controls/font_selector.h"
+
+TOfficeFontSelector::TOfficeFontSelector(QWidget* parent) : QFontComboBox(parent) {}

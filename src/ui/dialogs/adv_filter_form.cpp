@@ -1,0 +1,436 @@
+#include "ui/dialogs/adv_filter_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <boost/json.hpp>
+
+#include "foundation/text_conversion.h"
+#include "platform/window_messages.h"
+#include "foundation/text_editing.h"
+#include "foundation/tolva_exception.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/column_queries.h"
+#include "store/doc_fields.h"
+#include "store/json_data.h"
+#include "store/result_table.h"
+#include "store/sqlite_store.h"
+#include "ui/control_registry.h"
+#include "ui/controls/date_edit.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/dialogs/filter_panel.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/dialogs/filter_rule_logic.h"
+#include "ui/controls/focus_helper.h"
+#include "ui/controls/glow_button.h"
+#include "ui/theme/theme_apply.h"
+#include "ui/theme/theme_sheet.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/modal_run.h"
+#include "ui/ui_context.h"
+#include "ui/window_helpers.h"
+
+namespace {
+
+// The stay-open marker of a failed apply.
+constexpr int kStayOpen = 5;
+
+// An unreadable number is refused before any rule is kept.
+[[noreturn]] void RefuseNumber(const std::string& caption, const std::string& text) {
+  throw ETolvaException(TError::Err_invalid_value, {caption + ": " + text});
+}
+
+}  // namespace
+
+TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::string& presetText,
+                               const TAdvFilterArg& arg, int mode, TBasicData* data)
+    : TAdvToolBarFormPatched(owner), mode_(mode), data_(data), presetText_(presetText), presetColumn_(presetColumn) {
+  setObjectName(QStringLiteral("AdvFilterForm"));
+  setWindowFlag(Qt::Dialog);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (TTolvaFocusHelper* helper = TTolvaFocusHelper::Current()) helper->SetActive(false);
+  resize(mode_ == afOrder ? 850 : 600, 400);
+  panel_ = new TFilterPanel(this, mode_, mode_ == afView ? nullptr : data_);
+  FormLayout()->addWidget(panel_, 1);
+  setMinimumWidth(width() - 150);
+  QPushButton* restore = panel_->RestoreButton();
+  switch (mode_) {
+    case afSort:
+      SortRules = arg.sortRules;
+      restore->setVisible(!SortRules.empty());
+      connect(restore, &QPushButton::clicked, this, &TAdvFilterForm::RestoreSortRows);
+      break;
+    case afView: {
+      restore->hide();
+      ViewID = arg.viewId;
+      TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
+      if (views) {
+        viewDoc_ = TJSONData::CreateFromTemplate(this, views->GetSchema(1), views, ViewID, true, {}, "tolva");
+      }
+      std::string name;
+      if (viewDoc_ && !viewDoc_->Records.empty()) name = DocGetUTF8(viewDoc_->Records.front().Document, TDocKey("n"));
+      panel_->CreateNameEdit(UTF8ToStr(name));
+      connect(panel_->NameEdit()->Edit(), &QLineEdit::textEdited, this, [this] { ViewChanged = true; });
+      if (ViewID == -1) {
+        ViewChanged = true;
+      } else if (views) {
+        auto row = views->SelectByID({"cols"}, 0, ViewID);
+        if (row && row->HasData() && !row->IsNull(1, 0)) {
+          ViewColumns = ParseViewColumns(row->GetU(1, 0));
+          LoadViewRows();
+        }
+        ViewChanged = false;
+      }
+      setMinimumWidth(width() - 15);
+      break;
+    }
+    case afFilter:
+      FilterRules = arg.filterRules;
+      restore->setVisible(!FilterRules.empty());
+      connect(restore, &QPushButton::clicked, this, &TAdvFilterForm::RestoreFilterRows);
+      break;
+    default:
+      restore->hide();
+      panel_->SetOrderTable(arg.orderTable);
+      for (int r = 1; arg.orderTable && r <= arg.orderTable->RowCount(); ++r) panel_->AddRow(r);
+      break;
+  }
+  resize(width() + panel_->ExtraWidth(), height());
+  connect(panel_->ApplyButton(), &QPushButton::clicked, this, &TAdvFilterForm::OkClick);
+  connect(panel_->ClearButton(), &QPushButton::clicked, this, [this] { Finish(mrCancel); });
+  QApplication::restoreOverrideCursor();
+  if (!presetText_.empty()) ApplyPreset();
+  else MakeGlowButtons();
+}
+
+void TAdvFilterForm::MakeGlowButtons() {
+  for (QPushButton* old : {panel_->RestoreButton(), panel_->ApplyButton(), panel_->ClearButton()}) {
+    QWidget* parent = old->parentWidget();
+    auto* glow = new TTolvaGlowButton(old->text(), parent);
+    // The glow button answers to the old one's name (translation, tests); the old one only clicks.
+    glow->setObjectName(old->objectName());
+    old->setObjectName(old->objectName() + QStringLiteral("Plain"));
+    glow->setIcon(old->icon());
+    glow->setMinimumSize(old->sizeHint());
+    glow->setSizePolicy(old->sizePolicy());
+    glow->setCursor(Qt::PointingHandCursor);
+    if (QLayout* layout = parent ? parent->layout() : nullptr) {
+      delete layout->replaceWidget(old, glow);
+      layout->setAlignment(glow, Qt::AlignVCenter);
+    } else {
+      glow->setGeometry(old->geometry());
+    }
+    glow->setVisible(!old->isHidden());
+    connect(glow, &QPushButton::clicked, old, &QPushButton::click);
+    ApplyStyle(glow, 1, CurrentTheme());
+    old->hide();
+  }
+  if (QLayout* footer = panel_->ApplyButton()->parentWidget()->layout()) footer->setSpacing(12);
+}
+
+TAdvFilterForm::~TAdvFilterForm() {
+  if (TTolvaFocusHelper* helper = TTolvaFocusHelper::Current()) helper->SetActive(true);
+}
+
+int TAdvFilterForm::ShowModal() {
+  if (!modal_) modal_ = new TModalRun(this);
+  if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+  modalResult_ = 0;
+  return modalResult_ = modal_->Exec(mrCancel);
+}
+
+void TAdvFilterForm::Finish(int result) {
+  modalResult_ = result;
+  if (modal_ && modal_->Running()) modal_->Finish(result);
+}
+
+void TAdvFilterForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    Finish(mrCancel);
+    return;
+  }
+  TAdvToolBarFormPatched::keyPressEvent(event);
+}
+
+void TAdvFilterForm::wheelEvent(QWheelEvent* event) {
+  if (auto* area = panel_->findChild<QScrollArea*>()) {
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + (event->angleDelta().y() < 0 ? 40 : -40));
+  }
+  event->accept();
+}
+
+void TAdvFilterForm::resizeEvent(QResizeEvent* event) {
+  TAdvToolBarFormPatched::resizeEvent(event);
+  if (panel_) panel_->AdjustHeight();
+}
+
+bool TAdvFilterForm::BuildFilterRule(QWidget* row, TFilterRecord& rule) {
+  QComboBox* column = panel_->RowCombo(row, ftColumn);
+  QComboBox* operation = panel_->RowCombo(row, ftOperation);
+  rule.Operator = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(operation)));
+  QWidget* valueControl = TFilterPanel::RowControl(row, ftValue);
+  const bool noValue = rule.Operator == foEmpty || rule.Operator == foNotEmpty;
+  std::string value;
+  if (valueControl) {
+    QString text;
+    if (auto* edit = qobject_cast<TEditBtn*>(valueControl)) text = edit->text();
+    if (auto* date = qobject_cast<TDateEdit*>(valueControl)) text = date->Edit()->text();
+    value = TrimUTF8(StrToUTF8(text.left(512)));
+    if (value.empty() && !noValue) return false;
+    rule.Classes = value;
+    rule.Text = FoldFilterValue(value);
+  }
+  rule.Column = TFilterPanel::SelectedValue(column);
+  rule.ColumnCaption = StrToUTF8(column->currentText());
+  TColumnInfo computed;
+  const TColumnInfo* def = panel_->ColumnByCaption(column->currentText());
+  if (def && data_ && IndexOfColumn(data_->ColumnsInfo(), def->FieldName) < 0) {
+    computed = *def;
+    computed.TypeCode = kComputedTypeCode;
+    def = &computed;
+  }
+  const LoadData kind = data_ ? data_->GetLoadData() : ldNone;
+  rule.Kind = FilterKind(def, rule.Column, kind);
+  rule.FieldName = def ? def->FieldName : std::string();
+  switch (rule.Operator) {
+    case foEmpty: case foNotEmpty: rule.Text.clear(); rule.Classes.clear(); break;
+    case foEqual: case foLess: case foGreater:
+      if (rule.Kind == fkDate) {
+        const QDate d = qobject_cast<TDateEdit*>(valueControl) ? qobject_cast<TDateEdit*>(valueControl)->date() : QDate();
+        if (!d.isValid()) throw ETolvaException(TError::Err_date, {rule.ColumnCaption + ": " + value});
+        rule.Number = static_cast<double>(QDate(1899, 12, 30).daysTo(d));
+      } else if (const auto n = ReadTypedNumber(value)) {
+        rule.Number = *n;
+      } else {
+        RefuseNumber(rule.ColumnCaption, value);
+      }
+      break;
+    case foInRange:
+      if (const auto range = ReadTypedRange(value)) {
+        rule.RangeLow = range->first;
+        rule.RangeHigh = range->second;
+      } else {
+        RefuseNumber(rule.ColumnCaption, value);
+      }
+      break;
+    default: break;
+  }
+  rule.Active = true;
+  rule.Caption = FilterCaption(rule, StrToUTF8(operation->currentText()));
+  rule.TextSource = SourceFlag(def, kind);
+  if (valueControl) {
+    TControlData* meta = AllControls().GetObject(valueControl);
+    rule.Values = meta->Value;
+    rule.LookupKind = meta->LookupKey;
+    rule.LookupLD = static_cast<std::uint8_t>(meta->LookupTable);
+  }
+  return true;
+}
+
+void TAdvFilterForm::OkClick() {
+  int result = 0;
+  try {
+    std::vector<QFrame*> rows;
+    for (QFrame* r : panel_->RowsByTop())
+      if (mode_ == afOrder || panel_->RowCombo(r, ftColumn)->currentIndex() >= 0) rows.push_back(r);
+    if (!rows.empty()) {
+      switch (mode_) {
+        case afSort: {
+          SortRules.clear();
+          for (QFrame* r : rows) {
+            TExtendedSortRecord rule;
+            rule.column = TFilterPanel::SelectedValue(panel_->RowCombo(r, ftColumn));
+            rule.sortType = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(panel_->RowCombo(r, ftOperation))));
+            rule.direction = std::max(0, panel_->RowCombo(r, ftValue)->currentIndex());
+            SortRules.push_back(rule);
+          }
+          break;
+        }
+        case afView: {
+          if (!CheckViewName()) {
+            result = kStayOpen;
+            break;
+          }
+          TColViewItems chosen;
+          for (QFrame* r : rows) {
+            TColViewItem item;
+            const TColumnInfo* def = panel_->ColumnByCaption(panel_->RowCombo(r, ftColumn)->currentText());
+            item.FieldName = def ? def->FieldName : std::string();
+            item.Alignment = static_cast<std::uint8_t>(std::max(0, panel_->RowCombo(r, ftAlign)->currentIndex()));
+            auto* sum = qobject_cast<QCheckBox*>(TFilterPanel::RowControl(r, ftSum));
+            item.Sum = sum && sum->isChecked();
+            item.SortType = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(panel_->RowCombo(r, ftOperation))));
+            chosen.push_back(item);
+          }
+          const std::string cols = ViewColumnsJSON(chosen);
+          if (viewDoc_ && !viewDoc_->Records.empty()) {
+            boost::json::value& doc = viewDoc_->Records.front().Document;
+            if (cols != DocGetUTF8(doc, TDocKey("cols")) || ViewChanged) {
+              DocSetValue(doc, TDocKey("cols"), boost::json::string(cols));
+              DocSetValue(doc, TDocKey("n"), boost::json::string(TrimUTF8(StrToUTF8(panel_->NameEdit()->text()))));
+              viewDoc_->Update(true);
+            }
+          }
+          break;
+        }
+        case afFilter: {
+          TFilterRecords built;
+          for (QFrame* r : rows) {
+            TFilterRecord rule;
+            if (BuildFilterRule(r, rule)) AddFilterRule(built, rule);
+          }
+          FilterRules = std::move(built);
+          break;
+        }
+        default:
+          IDOrder.clear();
+          for (QFrame* r : rows) {
+            const std::int64_t id = r->property("rowId").toLongLong();
+            if (std::find(IDOrder.begin(), IDOrder.end(), id) == IDOrder.end()) IDOrder.push_back(id);
+          }
+          break;
+      }
+    }
+  } catch (ETolvaException& e) {
+    // A refused value is shown; the dialog stays open with the rules given.
+    e.ShowError();
+    result = kStayOpen;
+  } catch (const std::exception&) {
+    result = kStayOpen;
+  }
+  if (result == kStayOpen) {
+    modalResult_ = 0;
+    return;
+  }
+  switch (mode_) {
+    case afSort: result = SortRules.empty() ? mrCancel : mrOk; break;
+    case afFilter: result = HasActiveFilters(FilterRules) ? mrOk : mrCancel; break;
+    default: result = mrOk; break;
+  }
+  Finish(result);
+}
+
+bool TAdvFilterForm::CheckViewName() {
+  const std::string name = TrimUTF8(StrToUTF8(panel_->NameEdit()->text()));
+  const std::string caption = panel_->Text("btn_view");
+  if (name.empty()) {
+    ETolvaException(TError::Err_Empty, {caption}).ShowError();
+    panel_->NameEdit()->Edit()->setFocus();
+    return false;
+  }
+  TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
+  if (!views) return true;
+  // The name is bound to the query, never part of its text.
+  bool clash = false;
+  {
+    const auto lock = views->Store().Acquire();
+    SqliteStatement same = views->Store().Prepare("select ID from " + views->SqlName() + " where JsonGet(Data,'n')=?");
+    same.BindText(1, name);
+    while (!clash && same.Step()) clash = same.ColumnInt64(0) != ViewID;
+  }
+  if (clash) {
+    ETolvaException(TError::Err_Unique_Value, {caption}).ShowError();
+    panel_->NameEdit()->Edit()->setFocus();
+    return false;
+  }
+  return true;
+}
+
+void TAdvFilterForm::RestoreSortRows() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  panel_->RemoveAllRows();
+  for (std::size_t i = 0; i < SortRules.size(); ++i) {
+    QFrame* row = panel_->AddRow(static_cast<int>(i));
+    QComboBox* column = panel_->RowCombo(row, ftColumn);
+    if (!TFilterPanel::SelectByValue(column, SortRules[i].column)) continue;
+    panel_->ColumnChanged(column);
+    QComboBox* type = panel_->RowCombo(row, ftOperation);
+    if (!TFilterPanel::SelectByValue(type, SortRules[i].sortType) && type->count()) type->setCurrentIndex(0);
+    if (QComboBox* direction = panel_->RowCombo(row, ftValue))
+      direction->setCurrentIndex(std::min(SortRules[i].direction, direction->count() - 1));
+  }
+  if (SortRules.empty()) panel_->AddRow(0);
+  panel_->UpdateRowButtons();
+  QApplication::restoreOverrideCursor();
+}
+
+void TAdvFilterForm::RestoreFilterRows() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  panel_->RemoveAllRows();
+  for (std::size_t i = 0; i < FilterRules.size(); ++i) {
+    const TFilterRecord& rule = FilterRules[i];
+    QFrame* row = panel_->AddRow(static_cast<int>(i));
+    QComboBox* column = panel_->RowCombo(row, ftColumn);
+    if (!TFilterPanel::SelectByValue(column, rule.Column)) continue;
+    panel_->ColumnChanged(column);
+    TFilterPanel::SelectByValue(panel_->RowCombo(row, ftOperation), rule.Operator);
+    QWidget* value = TFilterPanel::RowControl(row, ftValue);
+    if (auto* edit = qobject_cast<TEditBtn*>(value)) edit->setText(UTF8ToStr(rule.Classes));
+    if (auto* date = qobject_cast<TDateEdit*>(value)) date->Edit()->setText(UTF8ToStr(rule.Classes));
+    if (value && (rule.Kind == fkLookup || rule.Kind == fkSubstance)) {
+      TControlData* meta = AllControls().GetObject(value);
+      meta->Value = rule.Values;
+      meta->LookupKey = rule.LookupKind;
+      meta->SetLookupTable(static_cast<LoadData>(rule.LookupLD));
+    }
+    if (value && (rule.Operator == foEmpty || rule.Operator == foNotEmpty)) value->hide();
+  }
+  if (FilterRules.empty()) panel_->AddRow(0);
+  panel_->UpdateRowButtons();
+  QApplication::restoreOverrideCursor();
+}
+
+void TAdvFilterForm::LoadViewRows() {
+  panel_->RemoveAllRows();
+  int i = 0;
+  for (const TColViewItem& item : ViewColumns) {
+    const int at = IndexOfColumn(panel_->Columns(), item.FieldName);
+    if (at < 0) continue;
+    QFrame* row = panel_->AddRow(i++, item.FieldName);
+    QComboBox* column = panel_->RowCombo(row, ftColumn);
+    column->setCurrentIndex(column->findText(UTF8ToStr(panel_->Columns()[static_cast<std::size_t>(at)].Caption)));
+    if (column->currentIndex() < 0) continue;
+    panel_->ColumnChanged(column);
+    QComboBox* type = panel_->RowCombo(row, ftOperation);
+    if (!TFilterPanel::SelectByValue(type, item.SortType) && type->count()) type->setCurrentIndex(0);
+    if (QComboBox* align = panel_->RowCombo(row, ftAlign)) align->setCurrentIndex(std::min<int>(item.Alignment, align->count() - 1));
+    if (auto* sum = qobject_cast<QCheckBox*>(TFilterPanel::RowControl(row, ftSum))) sum->setChecked(item.Sum);
+  }
+  if (panel_->RowCount() == 0) panel_->AddRow(0);
+}
+
+void TAdvFilterForm::ApplyPreset() {
+  if (presetText_ == "<#Row>") presetColumn_ = kPseudoColumn;
+  if (presetText_ == "<#BOZP>") presetColumn_ = kPseudoColumn + 1;
+  const std::vector<QFrame*> rows = panel_->RowsByTop();
+  if (rows.empty()) return;
+  QComboBox* column = panel_->RowCombo(rows.front(), ftColumn);
+  if (TFilterPanel::SelectByValue(column, presetColumn_)) {
+    panel_->ColumnChanged(column);
+    if (presetColumn_ < kPseudoColumn) {
+      if (auto* edit = qobject_cast<TEditBtn*>(TFilterPanel::RowControl(rows.front(), ftValue))) {
+        TControlData* meta = AllControls().GetObject(edit);
+        edit->setText(UTF8ToStr(presetText_));
+        if (meta->LookupTable != ldNone) meta->Value = PresetToJSON(presetText_);
+      }
+    }
+  }
+  autoApply_ = true;
+  OkClick();
+}
+
+void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data) {
+  if (!binder || !data) return;
+  TAdvFilterArg arg;
+  arg.sortRules = binder->ExtendedSort();
+  std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(owner, -1, std::string(), arg, afSort, data));
+  if (dialog->ShowModal() == mrOk) binder->SetExtendedSort(dialog->SortRules);
+}

@@ -1,0 +1,89 @@
+// TAdvFilterForm: the one modal dialog for sorting a list by several
+// columns (mode 0), editing a saved view (1), filtering a list (2) and
+// putting checked rows in order (3). Its body is a TFilterPanel; the apply
+// button turns the rows into the mode's result. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/filter_rules.h"
+#include "ui/base_form.h"
+#include "ui/grid/grid_model.h"
+#include "ui/grid/list_layout.h"
+
+class TBasicData;
+class TFilterPanel;
+class TJSONData;
+class TModalRun;
+class TSQLTolvaTableDB;
+
+class TVgWrap;
+
+enum TAdvFilterMode : int { afSort = 0, afView = 1, afFilter = 2, afOrder = 3 };
+
+// What the dialog starts from, by mode.
+struct TAdvFilterArg {
+  TExtendedSort sortRules;           // mode 0
+  std::int64_t viewId = -1;          // mode 1 (-1 a new view)
+  TFilterRecords filterRules;        // mode 2
+  TSQLTolvaTableDB* orderTable = nullptr;  // mode 3 (not owned)
+};
+
+class TAdvFilterForm : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  TAdvFilterForm(QWidget* owner, int presetColumn, const std::string& presetText, const TAdvFilterArg& arg, int mode,
+                 TBasicData* data);
+  ~TAdvFilterForm() override;
+
+  // Shows the dialog modally; mrOk or mrCancel.
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+  bool AutoApply() const { return autoApply_; }
+  int Mode() const { return mode_; }
+  TFilterPanel* Panel() const { return panel_; }
+
+  TExtendedSort SortRules;
+  std::vector<std::int64_t> IDOrder;
+  TFilterRecords FilterRules;
+  TColViewItems ViewColumns;
+  bool ViewChanged = false;
+  std::int64_t ViewID = -1;
+
+  void OkClick();
+  // mode 1: the name is given and no other view has it (errors shown).
+  bool CheckViewName();
+  void RestoreSortRows();
+  void RestoreFilterRows();
+  void LoadViewRows();
+  void ApplyPreset();
+  // The footer's restore, apply and clear buttons become the program's glow buttons.
+  void MakeGlowButtons();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Finish(int result);
+  // Builds the rule of one filter row; false when the row is skipped.
+  bool BuildFilterRule(QWidget* row, TFilterRecord& rule);
+
+  int mode_;
+  TBasicData* data_;
+  TFilterPanel* panel_ = nullptr;
+  std::string presetText_;
+  int presetColumn_ = -1;
+  bool autoApply_ = false;
+  int modalResult_ = 0;
+  std::unique_ptr<TJSONData> viewDoc_;
+  TModalRun* modal_ = nullptr;
+};
+
+// The list window's multi-column sort: the dialog on the binder's rules; on
+// Ok the binder sorts by the rules chosen.
+void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data);

@@ -1,0 +1,44 @@
+#include "ui/dialogs/modal_run.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QWidget>
+
+TModalRun::TModalRun(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+TModalRun::~TModalRun() {
+  if (loop_) loop_->quit();
+}
+
+int TModalRun::Exec(int closeResult) {
+  if (!window_ || loop_) return closeResult;
+  result_ = closeResult;
+  finished_ = false;
+  const Qt::WindowModality old = window_->windowModality();
+  window_->setWindowModality(Qt::ApplicationModal);
+  window_->show();
+  QEventLoop loop;
+  loop_ = &loop;
+  if (!finished_) loop.exec(QEventLoop::DialogExec);
+  loop_ = nullptr;
+  if (window_) {
+    window_->hide();
+    window_->setWindowModality(old);
+  }
+  return result_;
+}
+
+void TModalRun::Finish(int result) {
+  result_ = result;
+  finished_ = true;
+  if (window_) window_->hide();
+  if (loop_) loop_->quit();
+}
+
+bool TModalRun::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close && loop_ && !finished_) {
+    finished_ = true;
+    loop_->quit();
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,781 @@
+// The record editor: the window, its controls built from the column
+// definitions, and the window's own events.
+#include "ui/editor/record_editor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <boost/json.hpp>
+
+#include "foundation/text_conversion.h"
+#include "foundation/typed_number.h"
+#include "foundation/thread_progress.h"
+#include "foundation/tolva_exception.h"
+#include "foundation/unique_id.h"
+#include "records/lookup_texts.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/columns_info.h"
+#include "store/json_data.h"
+#include "store/result_table.h"
+#include "ui/control_registry.h"
+#include "ui/controls/date_edit.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/lists/edit_form_pool.h"
+#include "ui/editor/edit_setup.h"
+#include "ui/controls/label_panel.h"
+#include "ui/controls/list_combo.h"
+#include "ui/lists/lookup_list.h"
+#include "ui/measure_helpers.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/controls/office_controls.h"
+#include "ui/editor/record_editor_values.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr int kMaxControlWidth = 200;
+constexpr int kMaxLabelWidth = 110;
+constexpr int kEditHeight = 22;
+
+std::string FieldText(const json::value& document, const std::string& name) {
+  const json::object* o = document.if_object();
+  const json::value* v = o ? o->if_contains(name) : nullptr;
+  if (!v || v->is_null()) return {};
+  if (v->is_string()) return std::string(v->as_string());
+  if (v->is_int64()) return std::to_string(v->as_int64());
+  if (v->is_uint64()) return std::to_string(v->as_uint64());
+  if (v->is_double()) return FloatToUTF8(v->as_double());
+  if (v->is_bool()) return v->as_bool() ? "1" : "0";
+  return json::serialize(*v);
+}
+
+// A field "has a value" unless it is missing, null, zero or empty text.
+bool FieldHasValue(const json::value& document, const std::string& name) {
+  const json::object* o = document.if_object();
+  const json::value* v = o ? o->if_contains(name) : nullptr;
+  if (!v || v->is_null()) return false;
+  if (v->is_string()) return !v->as_string().empty() && v->as_string() != "0";
+  if (v->is_int64()) return v->as_int64() != 0;
+  if (v->is_uint64()) return v->as_uint64() != 0;
+  if (v->is_double()) return v->as_double() != 0;
+  if (v->is_bool()) return v->as_bool();
+  return true;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TvtEditDetailForm::TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasicData* data, const QString& caption,
+                                     const std::string& key, std::int64_t id)
+    : TAdvToolBarFormPatched(owner),
+      flags_(flags),
+      table_(data),
+      key_(key),
+      id_(id),
+      translateKey_(NewGUIDText()) {
+  setWindowFlag(Qt::Window, true);
+  setObjectName(QStringLiteral("vtEditDetailForm"));
+  SetHelpContext(1800);
+  BuildForm(caption);
+  messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
+  try {
+    loaded_ = InitControls();
+  } catch (ETolvaException& e) {
+    ETolvaException err(TError::Err_init_form, {"TvtEditDetailForm.InitControls", e.what()});
+    err.LogError();
+    err.ShowError();
+    data_.reset();
+    loaded_ = false;
+  } catch (const std::exception& e) {
+    ETolvaException err(TError::Err_init_form, {"TvtEditDetailForm.InitControls", e.what()});
+    err.LogError();
+    err.ShowError();
+    data_.reset();
+    loaded_ = false;
+  }
+  if (loaded_) {
+    AfterCreate();
+    modified_ = IsNew();
+    if (flags_ & EditorFlag::efSaveCallback)
+      OnSave = [this](LoadData table, TJSONData& record) { OnJSONDataSave(table, record); };
+  }
+  building_ = false;
+  Ask = [this](int number) {
+    return ShowNumberedMessage(number, {}, {mrYes, mrNo}, this, {}, mrNo) == mrYes;
+  };
+}
+
+TvtEditDetailForm::~TvtEditDetailForm() {
+  std::vector<QObject*> objects(controls_.begin(), controls_.end());
+  AllControls().Unregister(objects);
+}
+
+LoadData TvtEditDetailForm::TableKind() const { return table_ ? table_->GetLoadData() : ldNone; }
+
+TWindowHandle TvtEditDetailForm::Handle() const { return messages_->Handle(); }
+
+void TvtEditDetailForm::BuildForm(const QString& caption) {
+  resize(600, 434);
+  panelTop_ = new TLabelPanel(this);
+  panelTop_->setObjectName(QStringLiteral("PanelTop"));
+  panelTop_->setText(caption);
+  panelTop_->setFixedHeight(40);
+  FormLayout()->addWidget(panelTop_);
+
+  tabSet_ = new TOfficeTabSet(this);
+  tabSet_->setObjectName(QStringLiteral("FieldTabs"));
+  tabSet_->hide();
+  gb_ = new TOfficeGroupBox(this);
+  gb_->setObjectName(QStringLiteral("gb"));
+  gb2_ = new TOfficeGroupBox(QStringLiteral("Text"), this);
+  gb2_->setObjectName(QStringLiteral("gb2"));
+  gb2_->hide();
+  auto* outer = new QWidget(this);
+  auto* outerLayout = new QVBoxLayout(outer);
+  outerLayout->setContentsMargins(12, 12, 12, 0);
+  outerLayout->setSpacing(6);
+  outerLayout->addWidget(gb_);
+  outerLayout->addWidget(tabSet_);
+  outerLayout->addWidget(gb2_, 1);
+  auto* gb2Layout = new QVBoxLayout(gb2_);
+  gb2Layout->setContentsMargins(1, 2, 4, 10);
+  FormLayout()->addWidget(outer, 1);
+
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName(QStringLiteral("PanelBottom"));
+  bottom->setFixedHeight(41);
+  auto* bottomLayout = new QHBoxLayout(bottom);
+  bottomLayout->setContentsMargins(8, 8, 8, 8);
+  bottomLayout->addStretch(1);
+  btnOk_ = new QPushButton(QStringLiteral("&Ok"), bottom);
+  btnOk_->setObjectName(QStringLiteral("btn_ok"));
+  btnOk_->setFixedSize(70, 25);
+  btnCancel_ = new QPushButton(QStringLiteral("Zrušit"), bottom);
+  btnCancel_->setObjectName(QStringLiteral("btn_cancel"));
+  btnCancel_->setFixedHeight(25);
+  bottomLayout->addWidget(btnOk_);
+  bottomLayout->addWidget(btnCancel_);
+  connect(btnOk_, &QPushButton::clicked, this, [this] { btn_okClick(); });
+  connect(btnCancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
+  FormLayout()->addWidget(bottom);
+
+  auto* status = new TFormStatusBar(this);
+  status->setObjectName(QStringLiteral("StatusBar"));
+  for (int width : {350, 150, 0}) status->AddPanel(width);
+  FormLayout()->addWidget(status);
+  // Panels 0 and 1 turn into progress bars while an upload or a save runs.
+  for (int panel = 0; panel < 2; ++panel) {
+    auto* bar = new QProgressBar(status->Panel(panel));
+    bar->setObjectName(panel == 0 ? QStringLiteral("UploadProgress") : QStringLiteral("SaveProgress"));
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    auto* fill = new QHBoxLayout(status->Panel(panel));
+    fill->setContentsMargins(2, 3, 2, 3);
+    fill->addWidget(bar);
+    bar->hide();
+    panelProgress_[panel] = bar;
+  }
+}
+
+void TvtEditDetailForm::ShowPanelProgress(int panel, int percent) {
+  QProgressBar* bar = panelProgress_[panel];
+  bar->setValue(std::clamp(percent, 0, 100));
+  bar->show();
+}
+
+void TvtEditDetailForm::HidePanelProgress(int panel) {
+  QProgressBar* bar = panelProgress_[panel];
+  bar->setValue(0);
+  bar->hide();
+}
+
+// --- building the controls
+
+void TvtEditDetailForm::MeasureLabelWidth(const std::vector<TColumnInfo>& columns) {
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  for (const TColumnInfo& c : columns) {
+    if (c.TypeCode == 0 || c.TypeCode == 12 || c.TypeCode == 5) continue;
+    const QString label = LabelMultiLang(Q(c.Caption), QStringLiteral("CZ"), c.TypeCode == 2, c.FieldName);
+    for (const QString& line : WrapTextToWidth(label, 55).split('\n'))
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  labelWidth_ = std::min(widest + 13, kMaxLabelWidth);
+}
+
+bool TvtEditDetailForm::InitControls() {
+  if (!table_) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  data_ = TJSONData::CreateFromTemplate(this, key_, table_, id_, true, Handle(), "tolva");
+  if (!data_ || !data_->Valid) {
+    data_.reset();
+    return false;
+  }
+  const TColumnsInfo columns = table_->ColumnsInfo();
+  if (labelWidth_ < 9) MeasureLabelWidth(columns);
+  languages_.clear();
+  for (const TJSONDataRecord& r : data_->Records) languages_.push_back(r.Lang);
+  int index = 0;
+  for (int language = 0; language < data_->RecordCount; ++language) {
+    for (const TColumnInfo& column : columns) {
+      if (column.TypeCode == 0 || column.TypeCode == 12) continue;
+      if (language > 0 && column.TypeCode != 2) continue;
+      if (QWidget* control = MakeControl(column, language, index)) {
+        controls_.push_back(control);
+        ++index;
+      }
+    }
+  }
+  PlaceControls();
+  return true;
+}
+
+QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language, int index) {
+  const json::value& document = data_->Records[static_cast<std::size_t>(language)].Document;
+  const std::string field = FieldText(document, column.FieldName);
+  const QString caption = Q(column.Caption);
+  const QString languageCode = Q(languages_[static_cast<std::size_t>(language)]);
+  const QString name = QStringLiteral("ctrl_%1%2%3").arg(Q(table_->TableName())).arg(language).arg(index);
+  QWidget* control = nullptr;
+  const std::uint8_t type = column.TypeCode;
+
+  auto editWithButton = [&](int kind) {
+    auto* edit = new TEditBtn(gb_);
+    edit->SetLabelPosition(TLabeledField::LabelPosition::Left);
+    const QString label = type == 2 ? LabelMultiLang(caption, languageCode, true, column.FieldName) : caption;
+    edit->SetLabelText(WrapTextToWidth(label, 55));
+    SetupEditBtn(edit, kind, column.MaxLength);
+    if (column.MaxLength > 0) edit->Edit()->setMaxLength(column.MaxLength);
+    connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] { OnChange(edit); });
+    return edit;
+  };
+
+  switch (type) {
+    case 1:
+    case 4:
+    case 7:
+    case 13: {
+      const int kind = type == 1 ? ekText : type == 4 ? ekInteger : type == 7 ? ekRange : ekSignedRange;
+      TEditBtn* edit = editWithButton(kind);
+      edit->setText(Q(field));
+      control = edit;
+      break;
+    }
+    case 6: {
+      TEditBtn* edit = editWithButton(ekDecimal);
+      const auto number = ReadTypedNumber(field);
+      edit->setText(field.empty() ? QString() : Q(FloatToUTF8(number.value_or(0))));
+      control = edit;
+      break;
+    }
+    case 2: {
+      TEditBtn* edit = editWithButton(ekTranslated);
+      edit->setText(Q(field));
+      connect(edit, &TEditBtn::ButtonClicked, this, [this, edit] { Translate(edit); });
+      multiLangEdits_.push_back(edit);
+      control = edit;
+      break;
+    }
+    case 3: {
+      TEditBtn* edit = editWithButton(ekPick);
+      TControlData* entry = AllControls().GetObject(edit);
+      entry->LookupTable = TableIdByName(table_->Registry(), column.FieldName);
+      entry->Value = field;
+      edit->setText(Q(ResolveIdListText(table_->Registry(), field, column.FieldName, entry->LookupTable,
+                                        table_->Registry().State().GetLanguage())));
+      entry->OnValueChanged = [this](QObject* sender) {
+        if (auto* w = qobject_cast<QWidget*>(sender)) OnJSONValueChange(w);
+      };
+      connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
+      control = edit;
+      break;
+    }
+    case 5: {
+      auto* box = new TOfficeCheckBox(caption, gb_);
+      const int width = box->fontMetrics().horizontalAdvance(caption) + 16;
+      box->setFixedWidth(width > 150 ? 200 : width + 20);
+      box->setChecked(FieldHasValue(document, column.FieldName));
+      box->setFocusPolicy(Qt::NoFocus);
+      connect(box, &QCheckBox::clicked, this, [this, box] { OnChange(box); });
+      control = box;
+      break;
+    }
+    case 8:
+    case 10:
+    case 11: {
+      auto* combo = new TListCombo(gb_);
+      combo->SetLabelPosition(TLabeledField::LabelPosition::Left);
+      combo->Combo()->setFixedHeight(kEditHeight);
+      TControlData* entry = AllControls().GetObject(combo);
+      QString label = caption;
+      std::string list;
+      if (type == 8) {
+        entry->LookupTable = TableIdByName(table_->Registry(), column.FieldName);
+        if (TBasicData* langs = table_->Registry().GetObject(ldLang)) {
+          auto rows = langs->Select({"tolva"}, {"1"}, {"n"}, SelectOption::OrderBy, "order by id");
+          if (rows && rows->HasData()) {
+            json::array names;
+            for (int r = 1; r <= rows->RowCount(); ++r) names.emplace_back(std::string(rows->GetU(r, 1)));
+            list = json::serialize(names);
+          }
+        }
+        entry->Value = FieldText(data_->Records[0].Document, column.FieldName);
+      } else {
+        const TAllData* tables = &table_->Registry();
+        const std::string key = "cmb_" + column.FieldName;
+        list = TranslatorFieldText(tables, key, "v");
+        const std::string title = TranslatedText(tables, key);
+        if (!title.empty()) label = Q(title);
+        entry->Value = field;
+      }
+      combo->SetLabelText(WrapTextToWidth(label, 55));
+      if (!list.empty()) {
+        QVariant selection;
+        if (type == 11) selection = static_cast<int>(std::strtol(field.c_str(), nullptr, 10));
+        else selection = Q(field);
+        FillComboFromJSON(combo->Combo(), list, selection);
+        combo->Combo()->setFixedWidth(MaxTextWidth(list, combo->font()) + 25);
+        FitComboDropDown(combo->Combo());
+      }
+      connect(combo->Combo(), &QComboBox::currentIndexChanged, this, [this, combo] { ComboClick(combo); });
+      control = combo;
+      break;
+    }
+    case 9: {
+      auto* date = new TDateEdit(gb_);
+      date->SetLabelPosition(TLabeledField::LabelPosition::Left);
+      date->SetLabelText(WrapTextToWidth(caption, 55));
+      SetupDateEdit(date);
+      const QDate value = QDate::fromString(Q(field), QStringLiteral("yyyy-MM-dd"));
+      date->setDate(value.isValid() ? value : QDate::currentDate());
+      connect(date->Edit(), &QLineEdit::textEdited, this, [this, date] { OnChange(date); });
+      control = date;
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  control->setObjectName(name);
+  TControlData* entry = AllControls().GetObject(control);
+  entry->FieldName = column.FieldName;
+  entry->Index = language;
+  entry->TypeCode = type;
+  entry->Form = this;
+  if (type != 2) {
+    if (column.Display == 1) {
+      control->setEnabled(false);
+      control->setProperty("editorReadOnly", true);
+      if (auto* labeled = qobject_cast<TLabeledField*>(control)) labeled->Label()->setEnabled(true);
+    } else if (column.Display == 2) {
+      control->hide();
+      control->setProperty("editorHidden", true);
+    }
+  }
+  // A combo's stored value follows its shown item from the start (changes are ignored while building).
+  if (qobject_cast<TListCombo*>(control)) ComboClick(control);
+  // Width from the maximum length; combos and check boxes keep theirs.
+  if (auto* edit = qobject_cast<TEditBtn*>(control); edit && column.MaxLength > 0) {
+    const int unit = fontMetrics().horizontalAdvance(QStringLiteral("XX"));
+    edit->Edit()->setMinimumWidth(0);
+    edit->setProperty("fieldWidth", EditWidthFor(column.MaxLength, unit, 560, labelWidth_, type == 2));
+  }
+  return control;
+}
+
+void TvtEditDetailForm::PlaceControls() {
+  const int indent = (flags_ & EditorFlag::efIndent) ? 20 : 0;
+  const int gap = TableKind() == ldAouI ? 6 : 4;
+  // Main box: absolute rows from the top.
+  int top = 16;
+  int visible = 0;
+  int widest = 0;
+  // A wrapped label makes its row taller.
+  auto rowHeight = [](QWidget* c) {
+    auto* labeled = qobject_cast<TLabeledField*>(c);
+    const int label = labeled && labeled->HasLabel() ? labeled->Label()->sizeHint().height() + 2 : 0;
+    return std::max(kEditHeight + 2, label);
+  };
+  auto fieldWidth = [](QWidget* c) {
+    const int w = c->property("fieldWidth").toInt();
+    return w > 0 ? w : kMaxControlWidth;
+  };
+  for (QWidget* c : controls_) {
+    if (EntryOf(c)->TypeCode == 2) continue;
+    widest = std::max(widest, fieldWidth(c));
+  }
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    QWidget* c = controls_[i];
+    if (EntryOf(c)->TypeCode == 2) continue;
+    const bool hidden = c->property("editorHidden").toBool();
+    if (auto* labeled = qobject_cast<TLabeledField*>(c)) {
+      labeled->Label()->setFixedWidth(labelWidth_ + indent - 8 - 6);
+      labeled->SetLabelMargin(6);
+    }
+    int width = (flags_ & EditorFlag::efEqualWidths) ? widest : fieldWidth(c);
+    if (indent && width > 400) width -= 20;
+    const bool isBox = qobject_cast<QCheckBox*>(c) != nullptr;
+    const int left = isBox ? labelWidth_ + indent : 8;
+    const int total = isBox ? c->width() : labelWidth_ + indent - 8 + width;
+    const int height = rowHeight(c);
+    if (auto* combo = qobject_cast<TListCombo*>(c))
+      c->setGeometry(left, top, labelWidth_ + indent - 8 + combo->Combo()->width(), height);
+    else
+      c->setGeometry(left, top, total, height);
+    if (hidden) continue;
+    ++visible;
+    if ((flags_ & EditorFlag::efPlaceBeside) && !c->property("editorReadOnly").toBool())
+      OnControlPlaced(static_cast<int>(i), top, gap);
+    top += height + gap;
+  }
+  if (flags_ & EditorFlag::efUpload) {
+    uploadButton_ = new QPushButton(gb_);
+    uploadButton_->setObjectName(QStringLiteral("btn_uploadfile"));
+    uploadButton_->setText(QStringLiteral("Nahrát soubor ..."));
+    uploadButton_->setGeometry(labelWidth_ + indent, top, 150, 25);
+    uploadButton_->setFocusPolicy(Qt::NoFocus);
+    connect(uploadButton_, &QPushButton::clicked, this, [this] { ChooseUploadFile({}); });
+    top += 25 + 6;
+    ++visible;
+  }
+  if (flags_ & EditorFlag::efActFile) {
+    actFileBox_ = new TOfficeCheckBox(gb_);
+    actFileBox_->setObjectName(QStringLiteral("act_file"));
+    const std::string text = TranslatedText(&table_->Registry(), "act_file");
+    actFileBox_->setText(text.empty() ? QStringLiteral("act_file") : Q(text));
+    actFileBox_->setFocusPolicy(Qt::NoFocus);
+    actFileBox_->setChecked(IsNew());
+    if (uploadButton_)
+      actFileBox_->setGeometry(uploadButton_->x() + 150 + 20, uploadButton_->y(), 200, 25);
+    else {
+      actFileBox_->setGeometry(labelWidth_ + indent, top, 200, 25);
+      top += 25;
+    }
+    connect(actFileBox_, &QCheckBox::clicked, this, [this] { OnChange(actFileBox_); });
+    ++visible;
+  }
+  gb_->setFixedHeight(top + 6);
+  gb_->setVisible(visible > 0);
+
+  // Text box: one scroll box, or one per field tab.
+  if (multiLangEdits_.empty()) return;
+  gb2_->show();
+  std::vector<std::string> fields;
+  for (QWidget* e : multiLangEdits_) {
+    const std::string& f = EntryOf(e)->FieldName;
+    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
+  }
+  const bool tabs = (flags_ & EditorFlag::efFieldTabs) != 0;
+  const int boxes = tabs ? static_cast<int>(fields.size()) : 1;
+  for (int i = 0; i < boxes; ++i) {
+    auto* scroll = new QScrollArea(gb2_);
+    scroll->setObjectName(i == 0 ? QStringLiteral("gb2scroll") : QStringLiteral("gb2scroll%1").arg(i));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    gb2_->layout()->addWidget(scroll);
+    scroll->setVisible(i == 0);
+    scrollBoxes_.push_back(scroll);
+    scrollContents_.push_back(content);
+  }
+  if (tabs) {
+    gb2_->setTitle({});
+    const TColumnsInfo columns = table_->ColumnsInfo();
+    for (const std::string& f : fields) {
+      QString caption = Q(f);
+      for (const TColumnInfo& c : columns)
+        if (c.FieldName == f) caption = Q(c.Caption) + ' ';
+      const int t = tabSet_->addTab(caption);
+      tabSet_->setTabData(t, Q(f));
+    }
+    tabSet_->show();
+    connect(tabSet_, &QTabBar::currentChanged, this, [this](int t) {
+      for (std::size_t i = 0; i < scrollBoxes_.size(); ++i) scrollBoxes_[i]->setVisible(static_cast<int>(i) == t);
+    });
+  }
+  // Without tabs the edits stack field by field, each field's languages together.
+  std::vector<QWidget*> ordered;
+  for (const std::string& f : fields)
+    for (QWidget* e : multiLangEdits_)
+      if (EntryOf(e)->FieldName == f) ordered.push_back(e);
+  std::vector<int> tops(scrollContents_.size(), 10);
+  int order = 1;
+  const int width = scrollContents_.empty() ? 400 : std::max(400, 560 - 24);
+  for (QWidget* e : ordered) {
+    const std::string& f = EntryOf(e)->FieldName;
+    const std::size_t box =
+        tabs ? static_cast<std::size_t>(std::find(fields.begin(), fields.end(), f) - fields.begin()) : 0;
+    e->setParent(scrollContents_[box]);
+    auto* labeled = static_cast<TLabeledField*>(e);
+    labeled->Label()->setFixedWidth(labelWidth_ - 8 - 6);
+    labeled->SetLabelMargin(6);
+    const int height = rowHeight(e);
+    e->setGeometry(6, tops[box], width, height);
+    e->show();
+    tops[box] += height + 4;
+    if (!tabs) {
+      QWidget::setTabOrder(ordered.front(), e);
+      ++order;
+    }
+  }
+  int tallest = 0;
+  for (std::size_t i = 0; i < scrollContents_.size(); ++i) {
+    scrollContents_[i]->setMinimumSize(width + 16, tops[i] + 6);
+    tallest = std::max(tallest, tops[i] + 6);
+  }
+  // Taller than 400 the text box scrolls.
+  gb2_->setMinimumHeight(std::min(tallest + 40, 400));
+  layout()->activate();
+  resize(std::max(width, 600) + 40, sizeHint().height());
+}
+
+// The input part of a control in the main box: a labelled field's label lies left of it.
+namespace {
+int LabelPart(QWidget* control, int labelWidth) {
+  return qobject_cast<TLabeledField*>(control) ? labelWidth - 8 : 0;
+}
+QRect InputRect(QWidget* control, int labelWidth) {
+  const int offset = LabelPart(control, labelWidth);
+  const QRect g = control->geometry();
+  return {g.x() + offset, g.y(), g.width() - offset, g.height()};
+}
+}  // namespace
+
+int TvtEditDetailForm::InputWidthOf(QWidget* control) const {
+  if (auto* combo = qobject_cast<TListCombo*>(control)) return combo->Combo()->width();
+  return InputRect(control, labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0)).width();
+}
+
+void TvtEditDetailForm::SetInputWidth(QWidget* control, int width) {
+  const int offset = LabelPart(control, labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0));
+  if (auto* combo = qobject_cast<TListCombo*>(control)) combo->Combo()->setFixedWidth(width);
+  control->resize(offset + width, control->height());
+}
+
+void TvtEditDetailForm::OnControlPlaced(int index, int& top, int gap) {
+  QWidget* control = controls_[static_cast<std::size_t>(index)];
+  if (control->parentWidget() != gb_) return;
+  const int labelWidth = labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0);
+  auto placed = [this](int k) {
+    QWidget* c = controls_[static_cast<std::size_t>(k)];
+    return c->parentWidget() == gb_ && EntryOf(c)->TypeCode != 2 && !c->property("editorHidden").toBool();
+  };
+  int previous = index - 1;
+  while (previous >= 0 && !placed(previous)) --previous;
+  if (previous < 0) return;
+  const LoadData kind = TableKind();
+  const std::string& field = EntryOf(control)->FieldName;
+  const QRect p = InputRect(controls_[static_cast<std::size_t>(previous)], labelWidth);
+  const QRect c = InputRect(control, labelWidth);
+  const int height = control->height();
+  int column = kind == ldAdr ? 250 : kind == ldGHSHP ? 400 : kind == ldClass ? 150 : 294;
+  int rowTop = p.y();
+  int left = 0;
+  if (p.x() < 150 && p.width() < 200 && c.width() < 200) {
+    left = column + c.x();
+    if (kind != ldClass) {
+      // Beside a wider control above, the pair ends where that control ends.
+      for (int k = index - 1; k >= 0; --k) {
+        if (!placed(k)) continue;
+        const QRect above = InputRect(controls_[static_cast<std::size_t>(k)], labelWidth);
+        if (above.right() + 1 > column && above.y() < rowTop) {
+          left = above.right() + 1 - c.width() - ((flags_ & EditorFlag::efIndent) ? 20 : 0);
+          break;
+        }
+      }
+    }
+  } else if ((kind == ldAdr && field == "o") || (kind == ldGHSHP && field == "pcn")) {
+    const std::size_t row = kind == ldAdr ? 3 : 0;
+    if (row >= controls_.size()) return;
+    column = 148;
+    left = column + c.x();
+    rowTop = controls_[row]->y();
+  } else {
+    return;
+  }
+  // Our labels sit inside the control: a pair whose label or input would
+  // cover an earlier input stays on rows of its own.
+  const QRect target(left - LabelPart(control, labelWidth), rowTop, control->width(), height);
+  for (int k = index - 1; k >= 0; --k)
+    if (placed(k) && target.intersects(InputRect(controls_[static_cast<std::size_t>(k)], labelWidth))) return;
+  control->move(target.topLeft());
+  control->setProperty("placedBeside", true);
+  // The next row starts below both controls of this row.
+  top = std::max(top - height - gap, p.y() + p.height() - height);
+}
+
+void TvtEditDetailForm::showEvent(QShowEvent* event) {
+  TAdvToolBarFormPatched::showEvent(event);
+  if (!gb2_->isVisible()) {
+    layout()->activate();
+    resize(width(), sizeHint().height());
+  }
+  for (QWidget* c : controls_)
+    if (c->isVisible() && c->isEnabled() && c->focusPolicy() != Qt::NoFocus) {
+      FocusControl(c);
+      break;
+    }
+  AfterActivate();
+}
+
+// --- controls
+
+TControlData* TvtEditDetailForm::EntryOf(QWidget* control) { return AllControls().GetObject(control); }
+
+QWidget* TvtEditDetailForm::ControlOf(const std::string& fieldName, int language) const {
+  for (QWidget* c : controls_) {
+    TControlData* e = EntryOf(c);
+    if (e->FieldName == fieldName && (e->Index == language || (e->TypeCode != 2 && language == 0))) return c;
+  }
+  return nullptr;
+}
+
+QString TvtEditDetailForm::ControlText(QWidget* control) {
+  if (auto* e = qobject_cast<TEditBtn*>(control)) return e->text();
+  if (auto* d = qobject_cast<TDateEdit*>(control)) return d->Edit()->text();
+  if (auto* c = qobject_cast<TListCombo*>(control)) return c->Combo()->currentText();
+  if (auto* b = qobject_cast<QCheckBox*>(control)) return b->text();
+  return {};
+}
+
+void TvtEditDetailForm::SetControlText(QWidget* control, const QString& text) {
+  if (auto* e = qobject_cast<TEditBtn*>(control)) e->setText(text);
+  else if (auto* d = qobject_cast<TDateEdit*>(control)) d->Edit()->setText(text);
+  else if (auto* c = qobject_cast<TListCombo*>(control)) c->Combo()->setCurrentText(text);
+}
+
+QString TvtEditDetailForm::LabelOf(QWidget* control) {
+  if (auto* b = qobject_cast<QCheckBox*>(control)) return b->text();
+  if (auto* l = qobject_cast<TLabeledField*>(control)) return l->LabelText().replace('\n', ' ');
+  return {};
+}
+
+std::string TvtEditDetailForm::GetValue(const std::string& fieldName) const {
+  if (!data_ || data_->Records.empty()) return {};
+  return FieldText(data_->Records[0].Document, fieldName);
+}
+
+std::string TvtEditDetailForm::RecordLanguage(QWidget* control) const {
+  const int index = EntryOf(control)->Index;
+  if (index < 0 || index >= static_cast<int>(languages_.size())) return {};
+  return languages_[static_cast<std::size_t>(index)];
+}
+
+std::vector<QWidget*> TvtEditDetailForm::FindMultilangEditsByName(const std::string& fieldName,
+                                                                   QWidget* except) const {
+  std::vector<QWidget*> edits;
+  for (QWidget* e : multiLangEdits_)
+    if (e != except && EntryOf(e)->FieldName == fieldName) edits.push_back(e);
+  return edits;
+}
+
+void TvtEditDetailForm::FocusControl(QWidget* control) {
+  if (!control) return;
+  if (tabSet_->isVisible())
+    for (int t = 0; t < tabSet_->count(); ++t)
+      if (tabSet_->tabData(t).toString().toStdString() == EntryOf(control)->FieldName) tabSet_->setCurrentIndex(t);
+  if (auto* e = qobject_cast<TEditBtn*>(control)) e->Edit()->setFocus();
+  else if (auto* c = qobject_cast<TListCombo*>(control)) c->Combo()->setFocus();
+  else if (auto* d = qobject_cast<TDateEdit*>(control)) d->Edit()->setFocus();
+  else control->setFocus();
+}
+
+// --- events
+
+void TvtEditDetailForm::OnEditEnter(QWidget* control) {
+  if (!FormStatusBar() || qobject_cast<QCheckBox*>(control)) return;
+  ShowStatusMarquee(QStringLiteral("<b>%1</b>: %2").arg(LabelOf(control).toHtmlEscaped(),
+                                                       ControlText(control).toHtmlEscaped()),
+                    0);
+}
+
+void TvtEditDetailForm::OnChange(QWidget* control) {
+  if (building_) return;
+  modified_ = true;
+  MarkModified(control, true);
+  const LoadData kind = TableKind();
+  const std::string& field = EntryOf(control)->FieldName;
+  if (kind == ldAouI && (field == "rsp_ks" || field == "skl_ks" || field == "prmn_ks")) CalculateValue(control);
+  if (kind == ldCMR && (field == "ammount" || field == "baleni" || field == "jn" || field == "mnozstvi"))
+    CMRAmmountChange(control);
+}
+
+void TvtEditDetailForm::ComboClick(QWidget* combo) {
+  auto* c = qobject_cast<TListCombo*>(combo);
+  if (!c) return;
+  OnChange(combo);
+  TControlData* entry = EntryOf(combo);
+  const QString text = c->Combo()->currentText();
+  if (entry->TypeCode == 10) entry->Value = json::serialize(json::array{json::string(text.toStdString())});
+  else if (entry->TypeCode == 8) entry->Value = text.toStdString();
+  else entry->Value = std::to_string(c->Combo()->currentIndex());
+  if (entry->FieldName == "ghstyp" && entry->LookupTable == ldGHSHP) HandOverGHSType(combo);
+}
+
+void TvtEditDetailForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    btn_cancelClick();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ControlModifier)) {
+    ShowHelp(this, HelpContext());
+    event->accept();
+    return;
+  }
+  TAdvToolBarFormPatched::keyPressEvent(event);
+}
+
+int TvtEditDetailForm::ShowModal() {
+  setWindowModality(Qt::ApplicationModal);
+  modalResult_ = kModalNone;
+  closingAllowed_ = false;
+  show();
+  QEventLoop loop;
+  QMetaObject::Connection done = connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  QPointer<TvtEditDetailForm> self(this);
+  auto* timer = new QTimer(&loop);
+  connect(timer, &QTimer::timeout, &loop, [&] {
+    if (!self || !self->isVisible()) loop.quit();
+  });
+  timer->start(20);
+  loop.exec();
+  disconnect(done);
+  return self ? self->modalResult_ : kModalCancel;
+}
+
+TRecordEditResult EditRecord(const TRecordEditRequest& request) {
+  TRecordEditResult result;
+  if (!request.table) return result;
+  auto* form = MakeForm<TvtEditDetailForm>(request.owner, request.flags, request.table, request.caption,
+                                           request.key, request.id);
+  QPointer<TvtEditDetailForm> guard(form);
+  result.loaded = form->Loaded();
+  if (result.loaded) {
+    result.saved = form->ShowModal() == kModalOk;
+    if (guard && result.saved) result.rowActions = guard->UpdateRecords();
+  }
+  delete guard.data();
+  return result;
+}

@@ -1,0 +1,221 @@
+// TvtEditDetailForm: the generic record editor. A modal window that edits
+// one row of a register table from the table's column definitions, one
+// labelled control per column (multi-language texts in a box of their own,
+// one edit per language), checks the values and saves the row through its
+// editable record; per-table rules fill calculated fields, look companies up,
+// translate texts and attach files. The periodic update pull is paused while
+// the window lives. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/file_upload.h"
+#include "store/load_data.h"
+#include "store/update_record.h"
+#include "ui/base_form.h"
+#include "ui/editor/pull_pause.h"
+
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabBar;
+class TBasicData;
+class TControlData;
+class TJSONData;
+class TLabelPanel;
+class TMessageWindow;
+class TOfficeCheckBox;
+class TTolvaGlowButton;
+class TWindowHandle;
+struct TColumnInfo;
+struct TWindowMessage;
+
+// Editor flags given by the opener.
+namespace EditorFlag {
+inline constexpr std::uint16_t efUpload = 0x001;
+inline constexpr std::uint16_t efIndent = 0x002;
+inline constexpr std::uint16_t efNoLanguageCheck = 0x004;
+inline constexpr std::uint16_t efFieldTabs = 0x008;
+inline constexpr std::uint16_t efEqualWidths = 0x010;
+inline constexpr std::uint16_t efActFile = 0x020;
+inline constexpr std::uint16_t efSaveCallback = 0x040;
+inline constexpr std::uint16_t efMixture = 0x080;
+inline constexpr std::uint16_t efPlaceBeside = 0x200;
+}  // namespace EditorFlag
+
+// Modal results of the editor.
+inline constexpr int kModalNone = 0;
+inline constexpr int kModalOk = 1;
+inline constexpr int kModalCancel = 2;
+inline constexpr int kModalIgnore = 5;
+
+class TvtEditDetailForm : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  // id -1 edits a new record. Test Loaded() before showing the window.
+  TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasicData* data, const QString& caption,
+                    const std::string& key, std::int64_t id);
+  ~TvtEditDetailForm() override;
+
+  bool Loaded() const { return loaded_; }
+  bool Modified() const { return modified_; }
+  bool IsNew() const { return id_ == -1; }
+  std::uint16_t Flags() const { return flags_; }
+  TJSONData* Data() const { return data_.get(); }
+  TBasicData* Table() const { return table_; }
+  LoadData TableKind() const;
+  const std::vector<QWidget*>& Controls() const { return controls_; }
+  const std::vector<QWidget*>& MultiLangEdits() const { return multiLangEdits_; }
+  int LabelWidth() const { return labelWidth_; }
+  const TUpdateRecordArray& UpdateRecords() const { return updateRecords_; }
+  TFileUpload& Uploads() { return uploads_; }
+  QGroupBox* MainBox() const { return gb_; }
+  QGroupBox* TextBox() const { return gb2_; }
+  QTabBar* FieldTabs() const { return tabSet_; }
+  TOfficeCheckBox* ActFileBox() const { return actFileBox_; }
+  QPushButton* UploadButton() const { return uploadButton_; }
+  QPushButton* OkButton() const { return btnOk_; }
+  // The progress bars of status panels 0 (uploads) and 1 (saves); hidden while idle.
+  QProgressBar* UploadProgress() const { return panelProgress_[0]; }
+  QProgressBar* SaveProgress() const { return panelProgress_[1]; }
+  const std::string& TranslateKey() const { return translateKey_; }
+  TWindowHandle Handle() const;
+
+  // The control of a field in the record of a language index; null when none.
+  QWidget* ControlOf(const std::string& fieldName, int language = 0) const;
+  static TControlData* EntryOf(QWidget* control);
+  // The shown text of a control (edits, date edits, combos); the caption of a check box.
+  static QString ControlText(QWidget* control);
+  static void SetControlText(QWidget* control, const QString& text);
+  // The caption of a control's label (the check box's own caption).
+  static QString LabelOf(QWidget* control);
+  // Width of a control's input part (a labelled field without its label).
+  int InputWidthOf(QWidget* control) const;
+  // The field of the first record as text; empty when missing.
+  std::string GetValue(const std::string& fieldName) const;
+  // The language code of the record a control writes into.
+  std::string RecordLanguage(QWidget* control) const;
+
+  // The modal run: shows the window and returns its modal result.
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int result) { modalResult_ = result; }
+
+  // --- editing
+  virtual void OnChange(QWidget* control);
+  void ComboClick(QWidget* combo);
+  void OnEditEnter(QWidget* control);
+  // The multi-language edits of a field except one, in creation order.
+  std::vector<QWidget*> FindMultilangEditsByName(const std::string& fieldName, QWidget* except) const;
+
+  // --- checks and saving
+  virtual void btn_okClick();
+  void btn_cancelClick();
+  // -1 nothing missing, 56 a missing upload, else the index of the empty control.
+  int CheckEmpty() const;
+  bool CheckValue();
+  bool CheckUnique();
+  bool CheckMultiLang();
+  bool SaveData();
+  // The end of a save (WM_USER+9) and the results of service operations (WM_USER+6).
+  void UpdateCallBack(TWindowMessage& message);
+  void PendingThreadCallBack(TWindowMessage& message);
+  void UploadNotification(TWindowMessage& message);
+  virtual bool CheckDataUpdating();
+  // Derived fields filled before a save (flag efSaveCallback).
+  void OnJSONDataSave(LoadData table, TJSONData& data);
+  std::function<void(LoadData, TJSONData&)> OnSave;
+
+  // --- lookups, uploads and special fields
+  void Translate(QWidget* edit);
+  void LookupCompany(QWidget* edit);
+  // Fills the company fields from the register's answer; false when it is no company.
+  bool ApplyCompanyAnswer(const std::string& answer, LoadData askingTable);
+  void ChooseUploadFile(const QString& path);
+  void CalculateValue(QWidget* control);
+  void CMRAmmountChange(QWidget* control);
+  // A lookup's value was picked or cleared: on to the next control, class rules.
+  void OnJSONValueChange(QWidget* control);
+  // Hazard class rows: the M factor and the H statements follow the class.
+  void SetClassIControls(QWidget* control);
+  // The opened H statement list of a class row shows only the class's statements.
+  void HClassIEvent();
+  // A consignment-note line takes the chosen product's data.
+  void OnCMRProdIdJSONChange(QWidget* control);
+  // A new mark for "mark" of a substance of very high concern; raises when all are taken.
+  std::string NewSVHCMark(bool upper) const;
+  double PackageSize = 0;  // set by the product editor before an amount row is edited
+
+  // A question of the editor (m13, m14): true for Yes. Tests may replace it.
+  std::function<bool(int number)> Ask;
+
+ protected:
+  virtual void AfterActivate() {}
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildForm(const QString& caption);
+  bool InitControls();
+  void MeasureLabelWidth(const std::vector<TColumnInfo>& columns);
+  QWidget* MakeControl(const TColumnInfo& column, int language, int index);
+  void PlaceControls();
+  // May move a narrow control beside the previous one (flag efPlaceBeside).
+  void OnControlPlaced(int index, int& top, int gap);
+  void HandOverGHSType(QWidget* combo);
+  void SetUpFollowingFields();
+  void SetInputWidth(QWidget* control, int width);
+  void ShowPanelProgress(int panel, int percent);
+  void HidePanelProgress(int panel);
+  void AfterCreate();
+  void ShowError(class ETolvaException& error, QWidget* focus);
+  void WriteValues();
+  void EndSave(bool saved);
+  void HandleMessage(TWindowMessage& message);
+  QString UploadFilter() const;
+  void FocusControl(QWidget* control);
+
+  TPullPause pullPause_;  // first member: the pull stays off also when building fails
+  std::uint16_t flags_;
+  TBasicData* table_;
+  std::string key_;
+  std::int64_t id_;
+  std::string translateKey_;
+  std::unique_ptr<TJSONData> data_;
+  std::vector<QWidget*> controls_;
+  std::vector<QWidget*> multiLangEdits_;
+  std::vector<std::string> languages_;  // language code of each record
+  TUpdateRecordArray updateRecords_;
+  TFileUpload uploads_;
+  std::string templateHash_;
+  std::vector<std::string> classHCodes_;  // the H statements a hazard class row may pick
+  int labelWidth_ = 8;
+  int modalResult_ = kModalNone;
+  bool loaded_ = false;
+  bool modified_ = false;
+  bool building_ = true;
+  bool calculating_ = false;
+  bool amountUpdating_ = false;
+  bool closingAllowed_ = false;
+
+  TLabelPanel* panelTop_ = nullptr;
+  QGroupBox* gb_ = nullptr;
+  QGroupBox* gb2_ = nullptr;
+  QTabBar* tabSet_ = nullptr;
+  std::vector<QScrollArea*> scrollBoxes_;
+  std::vector<QWidget*> scrollContents_;
+  QPushButton* btnOk_ = nullptr;
+  QPushButton* btnCancel_ = nullptr;
+  QPushButton* uploadButton_ = nullptr;
+  TOfficeCheckBox* actFileBox_ = nullptr;
+  TMessageWindow* messages_ = nullptr;
+  QProgressBar* panelProgress_[2] = {nullptr, nullptr};
+};

@@ -1,0 +1,366 @@
+// The record editor's checks, the writing of the controls into the record,
+// the save and its end.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <boost/json.hpp>
+
+#include "foundation/field_validators.h"
+#include "foundation/typed_number.h"
+#include "foundation/thread_progress.h"
+#include "foundation/tolva_exception.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/json_data.h"
+#include "ui/control_registry.h"
+#include "ui/controls/date_edit.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/list_combo.h"
+#include "ui/editor/record_editor.h"
+#include "ui/editor/record_editor_services.h"
+#include "ui/editor/record_editor_values.h"
+
+namespace json = boost::json;
+
+namespace {
+
+QString Trimmed(QWidget* c) { return TvtEditDetailForm::ControlText(c).trimmed(); }
+
+bool IsNumberEdit(std::uint8_t type) { return type == 4 || type == 6; }
+
+}  // namespace
+
+void TvtEditDetailForm::ShowError(ETolvaException& error, QWidget* focus) {
+  error.ShowError();
+  FocusControl(focus);
+}
+
+// --- checks
+
+int TvtEditDetailForm::CheckEmpty() const {
+  const LoadData kind = TableKind();
+  if (controls_.empty()) return -1;
+  if (kind == ldEccs) {
+    QString all;
+    for (std::size_t i = 0; i < controls_.size() && i < 4; ++i) all += Trimmed(controls_[i]);
+    if (all.isEmpty()) return 0;
+  } else if (Trimmed(controls_[0]).isEmpty()) {
+    return 0;
+  }
+  const char* storedField = kind == ldAddon ? "atyp" : kind == ldInfoMail ? "mtyp" : nullptr;
+  if (storedField) {
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+      if (EntryOf(controls_[i])->FieldName == storedField && EntryOf(controls_[i])->Value.empty())
+        return static_cast<int>(i);
+  }
+  if (!IsNew()) return -1;
+  if ((kind == ldDocTemplate || kind == ldTemplate || kind == ldAddon) &&
+      IndexOfUploadKind(uploads_, static_cast<std::uint8_t>(kind)) < 0)
+    return 56;
+  return -1;
+}
+
+bool TvtEditDetailForm::CheckValue() {
+  for (QWidget* c : controls_) {
+    auto* edit = qobject_cast<TEditBtn*>(c);
+    if (!edit) continue;
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty()) continue;
+    const TControlData* entry = EntryOf(c);
+    // A number that does not read is refused: saving it as 0 would lose the input.
+    if (IsNumberEdit(entry->TypeCode)) {
+      const bool ok = entry->TypeCode == 4 ? ReadTypedInteger(text).has_value() : ReadTypedNumber(text.toStdString()).has_value();
+      if (!ok) {
+        ETolvaException e(TError::Err_invalid_value, {LabelOf(c).toStdString(), text.toStdString()});
+        ShowError(e, c);
+        return false;
+      }
+      continue;
+    }
+    const std::string& field = entry->FieldName;
+    QString hint;
+    bool valid = true;
+    if (field.find("mail") != std::string::npos) valid = IsEmailListValid(text, hint);
+    else if (field.find("dic") != std::string::npos) valid = ValidateField(QStringLiteral("dic"), hint, text);
+    else if (field.find("ico") != std::string::npos) valid = ValidateField(QStringLiteral("ic"), hint, text);  // the validator names the company number "ic"
+    if (!valid) {
+      ETolvaException e(TError::Err_invalid_value, {LabelOf(c).toStdString(), hint.toStdString()});
+      ShowError(e, c);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TvtEditDetailForm::CheckUnique() {
+  if (!table_ || controls_.empty()) return true;
+  const LoadData kind = TableKind();
+  auto text = [this](QWidget* c) { return ControlText(c).trimmed().toStdString(); };
+  auto field = [this](const char* name) { return ControlOf(name); };
+  std::vector<TUniqueCondition> conditions;
+  std::string keyField = "id";
+  switch (kind) {
+    case ldAccident:
+    case ldTemplate:
+      return true;
+    case ldEccs: {
+      const char* names[] = {"e", "i", "c", "r"};
+      for (std::size_t i = 0; i < 4 && i < controls_.size(); ++i)
+        conditions.push_back({names[i], text(controls_[i]), TUniqueMatch::Exact});
+      break;
+    }
+    case ldMSDSI: {
+      if (controls_.size() < 3) return true;
+      QDate date;
+      if (auto* d = qobject_cast<TDateEdit*>(controls_[1])) date = d->date();
+      conditions.push_back({"datum_bl", date.toString(QStringLiteral("yyyy-MM-dd")).toStdString(), TUniqueMatch::Exact});
+      conditions.push_back({"revize", text(controls_[2]), TUniqueMatch::Numeric});
+      break;
+    }
+    case ldCMR:
+      keyField = "rowid";
+      conditions.push_back({EntryOf(controls_[0])->FieldName, EntryOf(controls_[0])->Value, TUniqueMatch::Contains});
+      break;
+    case ldMSDSMixture:
+      if (QWidget* bl = field("bl")) conditions.push_back({"bl", EntryOf(bl)->Value, TUniqueMatch::Numeric});
+      break;
+    case ldStorage:
+      conditions.push_back({"t", text(controls_[0]), TUniqueMatch::Exact});
+      if (QWidget* p = field("p")) conditions.push_back({"p", text(p), TUniqueMatch::Exact});
+      break;
+    case ldAddon:
+    case ldAddonPublic:
+      if (QWidget* d = field("description")) conditions.push_back({"description", text(d), TUniqueMatch::Numeric});
+      if (QWidget* a = field("atyp")) conditions.push_back({"atyp", EntryOf(a)->Value, TUniqueMatch::Numeric});
+      break;
+    case ldDistributor:
+      if (QWidget* n = field("n")) conditions.push_back({"n", text(n), TUniqueMatch::Numeric});
+      if (QWidget* d = field("dtyp")) conditions.push_back({"dtyp", EntryOf(d)->Value, TUniqueMatch::Numeric});
+      break;
+    default:
+      conditions.push_back({EntryOf(controls_[0])->FieldName, text(controls_[0]), TUniqueMatch::Exact});
+      break;
+  }
+  return IsUniqueInTable(*table_, conditions, id_, keyField);
+}
+
+bool TvtEditDetailForm::CheckMultiLang() {
+  if (!data_ || !data_->PerLanguage || (flags_ & EditorFlag::efNoLanguageCheck)) return true;
+  std::vector<std::string> seen;
+  bool anyFilled = false;
+  for (QWidget* first : multiLangEdits_) {
+    const std::string& field = EntryOf(first)->FieldName;
+    if (std::find(seen.begin(), seen.end(), field) != seen.end()) continue;
+    seen.push_back(field);
+    const bool filled = !Trimmed(first).isEmpty();
+    anyFilled = anyFilled || filled;
+    for (QWidget* other : FindMultilangEditsByName(field, first)) {
+      if (Trimmed(other).isEmpty() == !filled) continue;
+      FocusControl(filled ? other : first);
+      return false;
+    }
+  }
+  if (!anyFilled && !multiLangEdits_.empty() && TableKind() != ldECCSInfo) {
+    FocusControl(multiLangEdits_.front());
+    return false;
+  }
+  return true;
+}
+
+// --- writing and saving
+
+void TvtEditDetailForm::WriteValues() {
+  for (QWidget* c : controls_) {
+    const TControlData* entry = EntryOf(c);
+    TControlState s;
+    s.typeCode = entry->TypeCode;
+    s.text = ControlText(c);
+    s.stored = entry->Value;
+    if (auto* box = qobject_cast<QCheckBox*>(c)) s.checked = box->isChecked();
+    if (auto* edit = qobject_cast<TEditBtn*>(c)) s.readOnly = edit->Edit()->isReadOnly();
+    if (auto* combo = qobject_cast<TListCombo*>(c)) s.itemIndex = combo->Combo()->currentIndex();
+    if (auto* date = qobject_cast<TDateEdit*>(c)) s.date = date->date();
+    const json::value value = ControlValue(s);
+    if (entry->TypeCode == 2) {
+      data_->SetValue(entry->Index, entry->FieldName, value);
+      continue;
+    }
+    for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, entry->FieldName, value);
+  }
+}
+
+bool TvtEditDetailForm::SaveData() {
+  const LoadData kind = TableKind();
+  if (!controls_.empty()) {
+    const int empty = CheckEmpty();
+    if (empty == 56) {
+      ETolvaException e(TError::ERR_Upload_Needed);
+      ShowError(e, controls_[0]);
+      return false;
+    }
+    if (empty >= 0) {
+      ETolvaException e(TError::Err_value_required, {LabelOf(controls_[static_cast<std::size_t>(empty)]).toStdString()});
+      ShowError(e, controls_[static_cast<std::size_t>(empty)]);
+      return false;
+    }
+    if (!CheckValue()) return false;
+    if (!CheckUnique()) {
+      std::vector<int> labels{0};
+      if (kind == ldEccs) labels = {0, 1, 2};
+      if (kind == ldMSDSI) labels = {1, 2};
+      std::string text;
+      for (int i : labels) {
+        if (i >= static_cast<int>(controls_.size())) continue;
+        if (!text.empty()) text += ", ";
+        text += LabelOf(controls_[static_cast<std::size_t>(i)]).toStdString();
+      }
+      ETolvaException e(TError::Err_Unique_Value, {text});
+      ShowError(e, controls_[0]);
+      return false;
+    }
+  }
+  if (!CheckMultiLang()) {
+    QWidget* active = QApplication::focusWidget();
+    while (active && !EntryOf(active)->FieldName.size() && active->parentWidget() != nullptr &&
+           std::find(controls_.begin(), controls_.end(), active) == controls_.end())
+      active = active->parentWidget();
+    const bool known = active && std::find(controls_.begin(), controls_.end(), active) != controls_.end();
+    const std::string label =
+        known ? LabelOf(active).toStdString() : (languages_.empty() ? std::string() : languages_.front());
+    ETolvaException e(TError::Err_MultiLang, {label});
+    e.ShowError();
+    return false;
+  }
+  WriteValues();
+  for (TUPloadFileRecord& entry : uploads_) {
+    if (!entry.Pending) continue;
+    if (!Ask || !Ask(14)) return false;
+    entry.Kind = 0;
+    entry.Cmd = fcNone;
+  }
+  const int queued = IndexOfUploadKind(uploads_, static_cast<std::uint8_t>(kind));
+  if (queued >= 0) {
+    TUPloadFileRecord& entry = uploads_[static_cast<std::size_t>(queued)];
+    const std::string customer = table_->State().CustomerCode;
+    if (kind == ldDocTemplate || kind == ldMSDSI) entry.lic = key_;
+    if (kind == ldTemplate) {
+      entry.lic = GetValue("lic");
+      entry.nf = GetValue("n");
+      data_->SetValue(0, "hash", json::string(templateHash_));
+    }
+    if (kind == ldAddon) entry.lic = customer;
+    if (kind == ldDistributor) {
+      entry.comp = static_cast<std::int32_t>(data_->ID);
+      entry.lic = customer;
+    }
+  }
+  data_->Uploads = FileUploadsToJSON(uploads_);
+  if (OnSave) OnSave(kind, *data_);
+  data_->SetProgressWindow(Handle());
+  return data_->Update(false);
+}
+
+void TvtEditDetailForm::btn_okClick() {
+  if (!modified_) {
+    modalResult_ = kModalCancel;
+    closingAllowed_ = true;
+    close();
+    return;
+  }
+  if (!data_ || data_->Operation != joNone) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool started = false;
+  try {
+    started = SaveData();
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
+  }
+  if (!started || data_->Operation == joNone) QApplication::restoreOverrideCursor();
+}
+
+void TvtEditDetailForm::btn_cancelClick() {
+  modalResult_ = kModalCancel;
+  close();
+}
+
+// The save's end: answer applied and closed, or the window stays with the user's values.
+void TvtEditDetailForm::EndSave(bool saved) {
+  if (saved) {
+    modalResult_ = kModalOk;
+    closingAllowed_ = true;
+    close();
+    return;
+  }
+  modalResult_ = kModalNone;
+}
+
+void TvtEditDetailForm::UpdateCallBack(TWindowMessage& message) {
+  TThreadProgressInfo info;
+  ReadProgressMessage(message, info);
+  if (FormStatusBar()) FormStatusBar()->update();
+  if (info.Kind == pkStarted) {
+    ShowPanelProgress(1, 20);
+    return;
+  }
+  if (info.Kind == pkProgress) {
+    ShowPanelProgress(1, info.Percent);
+    return;
+  }
+  if (info.Kind != pkDone && info.Kind != pkFailed) return;
+  HidePanelProgress(1);
+  if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  if (!data_) return;
+  const std::uint8_t result = data_->Failed();
+  if (result == 0) {
+    data_->ApplyResponse();
+    updateRecords_ = data_->RowActions;
+    EndSave(true);
+    return;
+  }
+  data_->Operation = joNone;
+  if (result == 1) {
+    // Not sent: the edits stay so that the user can try again once the service answers.
+    data_->NotSent = false;
+    const auto& services = RecordEditorServices();
+    if (!services.CheckConnection || !services.CheckConnection()) {
+      ETolvaException e(TError::Err_no_connection);
+      e.ShowError();
+    }
+    EndSave(false);
+    return;
+  }
+  try {
+    data_->RaiseUpdateError();
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
+  }
+  if ((data_->LastStatus == 514 || data_->LastStatus == 515) && !uploads_.empty()) uploads_.front().Kind = 0;
+  EndSave(false);
+}
+
+bool TvtEditDetailForm::CheckDataUpdating() {
+  if (!data_ || data_->Operation == joNone) return false;
+  if (!Ask || !Ask(13)) return true;
+  data_->Cancel();
+  return false;
+}
+
+void TvtEditDetailForm::closeEvent(QCloseEvent* event) {
+  if (modalResult_ == kModalIgnore) {
+    modalResult_ = kModalCancel;
+    TAdvToolBarFormPatched::closeEvent(event);
+    return;
+  }
+  if (!closingAllowed_ && CheckDataUpdating()) {
+    event->ignore();
+    return;
+  }
+  closingAllowed_ = false;
+  if (modalResult_ == kModalNone) modalResult_ = kModalCancel;
+  TAdvToolBarFormPatched::closeEvent(event);
+}

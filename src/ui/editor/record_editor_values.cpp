@@ -1,0 +1,181 @@
+// The record editor's window-free rules.
+#include "ui/editor/record_editor_values.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <cmath>
+
+#include "foundation/text_conversion.h"
+#include "foundation/typed_number.h"
+#include "foundation/tolva_exception.h"
+#include "store/basic_data.h"
+#include "store/query_builder.h"
+#include "store/sqlite_store.h"
+
+namespace json = boost::json;
+
+QString LabelMultiLang(const QString& caption, const QString& languageCode, bool multiLanguage,
+                       const std::string& fieldName) {
+  if (!multiLanguage) return caption;
+  if (fieldName.empty() || (fieldName[0] != 't' && fieldName[0] != 'T')) return caption + ' ' + languageCode;
+  const auto digit = std::find_if(fieldName.begin(), fieldName.end(), [](char c) { return c >= '0' && c <= '9'; });
+  std::int64_t n = 0;
+  if (digit != fieldName.end() && TryTextToInt64(std::string_view(&*digit, fieldName.end() - digit), n) && n > 0)
+    return languageCode + QStringLiteral(" (") + QString::number(n) + ')';
+  return languageCode;
+}
+
+int EditWidthFor(int maxLength, int unitWidth, int usableWidth, int labelWidth, bool multiLanguage) {
+  int width = std::min(usableWidth - labelWidth, (maxLength / 2) * unitWidth);
+  width = std::max(width, 50);
+  return multiLanguage ? width : width + 4;
+}
+
+std::optional<std::int64_t> ReadTypedInteger(const QString& text) {
+  std::int64_t value = 0;
+  if (!TryTextToInt64(text.trimmed().toStdString(), value)) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+// Stored value of a lookup: a number, an array, or the text itself.
+json::value StoredValue(const std::string& stored) {
+  std::int64_t n = 0;
+  if (!stored.empty() && TryTextToInt64(stored, n)) return n;
+  if (!stored.empty() && stored.front() == '[') {
+    boost::system::error_code ec;
+    json::value parsed = json::parse(stored, ec);
+    if (!ec && parsed.is_array()) return parsed;
+  }
+  return json::string(stored);
+}
+
+[[noreturn]] void RefuseNumber(const QString& text) {
+  throw ETolvaException(TError::Err_invalid_value, {text.toStdString(), "not a number"});
+}
+
+}  // namespace
+
+json::value ControlValue(const TControlState& s) {
+  switch (s.typeCode) {
+    case 3:
+    case 10:
+      if (s.stored.empty() && !s.readOnly) return json::string(s.text.toStdString());
+      return StoredValue(s.stored);
+    case 4: {
+      if (s.text.trimmed().isEmpty()) return std::int64_t{0};
+      const auto n = ReadTypedInteger(s.text);
+      if (!n) RefuseNumber(s.text);
+      return *n;
+    }
+    case 5:
+      return std::int64_t{s.checked ? 1 : 0};
+    case 6: {
+      if (s.text.trimmed().isEmpty()) return 0.0;
+      const auto v = ReadTypedNumber(s.text.toStdString());
+      if (!v) RefuseNumber(s.text);
+      return *v;
+    }
+    case 8:
+      return json::string(s.stored);
+    case 9:
+      return json::string((s.date.isValid() ? s.date : QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    case 11:
+      return std::int64_t{s.itemIndex};
+    default:
+      return json::string(s.text.toStdString());
+  }
+}
+
+std::string ContainsPattern(std::string_view text) {
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
+bool IsUniqueInTable(const TBasicData& table, const std::vector<TUniqueCondition>& conditions, std::int64_t ownId,
+                     const std::string& keyField) {
+  if (conditions.empty()) return true;
+  const TQueryTable target = table.QueryTarget();
+  std::string sql = "select distinct " + ColumnExpression(target, keyField) + " from " + target.name + " where ";
+  // Values live until the statement has run.
+  std::vector<std::string> texts;
+  std::vector<std::optional<double>> numbers;
+  texts.reserve(conditions.size());
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    const TUniqueCondition& c = conditions[i];
+    if (i) sql += " and ";
+    const std::string expr = ColumnExpression(target, c.field);
+    const std::string param = "?" + std::to_string(i + 1);
+    numbers.push_back(std::nullopt);
+    switch (c.match) {
+      case TUniqueMatch::Contains:
+        texts.push_back(ContainsPattern(c.value));
+        sql += expr + " like " + param + " escape '\\'";
+        break;
+      case TUniqueMatch::Numeric: {
+        double v = 0;
+        if (TryUTF8ToFloatAny(c.value, v)) numbers.back() = v;
+        texts.push_back(c.value);
+        sql += expr + " = " + param;
+        break;
+      }
+      case TUniqueMatch::Exact:
+        texts.push_back(c.value);
+        sql += expr + " = " + param;
+        break;
+    }
+  }
+  SqliteStatement st = table.Store().Prepare(sql);
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    const int index = static_cast<int>(i + 1);
+    if (numbers[i]) st.BindDouble(index, *numbers[i]);
+    else st.BindText(index, texts[i]);
+  }
+  std::vector<std::int64_t> ids;
+  while (st.Step()) {
+    ids.push_back(st.ColumnInt64(0));
+    if (ids.size() > 1) break;
+  }
+  if (ids.empty()) return true;
+  return ownId != -1 && ids.size() == 1 && ids.front() == ownId;
+}
+
+std::optional<char> GenerateSVHCMark(bool upper, const std::set<char>& taken, std::mt19937& rng) {
+  std::string letters, digits;
+  for (char c = upper ? 'A' : 'a'; c <= (upper ? 'Z' : 'z'); ++c)
+    if (!taken.count(c)) letters += c;
+  if (!upper)
+    for (char c = '0'; c <= '9'; ++c)
+      if (!taken.count(c)) digits += c;
+  if (letters.empty() && digits.empty()) return std::nullopt;
+  // Letters and digits keep their equal chance while both have free marks.
+  const bool digit = letters.empty() || (!digits.empty() && std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+  const std::string& pool = digit ? digits : letters;
+  return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)];
+}
+
+TCMRAmounts CMRAmounts(bool totalChanged, double packaging, const QString& unit, double total, double pieces) {
+  const QString u = unit.trimmed().toLower();
+  const double factor = (u == QLatin1String("kg") || u == QLatin1String("l")) ? 1.0 : 0.001;
+  TCMRAmounts r{packaging, total, pieces};
+  if (totalChanged) {
+    if (r.packaging == 0) r.packaging = 1;
+    r.pieces = total / r.packaging / factor;
+  } else {
+    r.total = pieces * r.packaging * factor;
+  }
+  return r;
+}
+
+TAouAmounts AouFromStoredPieces(double storedPieces, double packageSize) {
+  TAouAmounts r;
+  r.skl = storedPieces * packageSize;
+  r.prmnKs = storedPieces * 0.6;
+  r.prmn = r.prmnKs * packageSize;
+  return r;
+}

@@ -1,3 +1,0 @@
-#include "ui/font_selector.h"
-
-TOfficeFontSelector::TOfficeFontSelector(QWidget* parent) : QFontComboBox(parent) {}

@@ -1,0 +1,58 @@
+// The editable list's row commands that need no dialog: opening a row's
+// file and painting obsolete rows.
+#include <QColor>
+#include <QFont>
+#include <QModelIndex>
+
+#include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "ui/lists/attached_file.h"
+#include "ui/theme/color_utils.h"
+#include "ui/lists/edit_list_window.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_model.h"
+#include "ui/theme/theme_sheet.h"
+
+void TvtEditForm::ShowFile() {
+  ActiveNode.GetFocused(*Binder());
+  ActiveNode.Capture(*Binder());
+  const std::int64_t rowId = ActiveNode.RowID;
+  if (rowId < 0) return;
+  const LoadData kind = data_->GetLoadData();
+  std::string schema = data_->State().CustomerCode;
+  std::int64_t firstId = rowId;
+  if (kind == ldMSDSI) {
+    // Sheet files belong to the sheet the list was opened for.
+    if (OwnerID != 0) firstId = OwnerID;
+    if (TBasicData* sheets = data_->Registry().GetObject(ldMSDS)) schema = sheets->GetSchemaOfID(firstId);
+  }
+  ShowVtFile(this, kind, {}, schema, 0, firstId, rowId);
+}
+
+bool TvtEditForm::IsObsoleteRow(std::int64_t id) const {
+  const LoadData kind = data_->GetLoadData();
+  const bool codeList = kind == ldAdr || kind == ldClass || kind == ldGHSHP;
+  if ((!codeList && kind != ldLegislativa) || id < 0) return false;
+  // By the grid's ID (language tables number their rows apart from it).
+  auto row = data_->Select({"id"}, {std::to_string(id)}, {codeList ? "o" : "valid"}, 0, "");
+  if (!row || !row->HasData() || row->IsNull(1, 0)) return false;
+  std::int64_t value = 0;
+  if (!TryTextToInt64(TrimUTF8(row->GetU(1, 0)), value)) return false;
+  return codeList ? value == 1 : value == 0;
+}
+
+void TvtEditForm::PaintRowText(const QModelIndex& index, QFont& font, QColor& color) {
+  const LoadData kind = data_->GetLoadData();
+  if (kind != ldAdr && kind != ldClass && kind != ldGHSHP && kind != ldLegislativa) return;
+  TGridModel* model = Binder()->Model();
+  const int tableRow = index.data(TGridModel::TableRowRole).toInt();
+  if (tableRow < 1 || !IsObsoleteRow(model->RowID(tableRow))) return;
+  color = ToQColor(CurrentTheme().ButtonDisabled);
+  font.setBold(true);
+  font.setStrikeOut(true);
+  if (IsCheckMode()) model->SetCheckDisabled(tableRow, true);
+}

@@ -1,0 +1,177 @@
+// TvtEditForm: the generic register list. A list window that adds, edits,
+// copies and deletes records with the editor that fits the table, checks
+// rows to hand them back, orders the checked rows, filters the rows and
+// shows a row's file or the table's history. Writes ask for the edit
+// right; supplied rows of two-schema tables are refused. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window_messages.h"
+#include "store/filter_rules.h"
+#include "ui/lists/list_window.h"
+
+class QCloseEvent;
+class QTimer;
+class IRecordSaver;
+class QModelIndex;
+class TAdvFilterForm;
+class TBasicData;
+class TJSONData;
+class TMessageWindow;
+class TSQLTolvaTableDB;
+
+// Option bits of an editable list.
+enum TEditListOption : std::uint16_t {
+  eoEditStrip = 0x0001, eoCheckMode = 0x0002, eoHistory = 0x0004, eoOnlyAdd = 0x0008, eoOnlyDelete = 0x0010,
+  eoOnlyEdit = 0x0020, eoMultiCheck = 0x0040, eoSingleCheck = 0x0080, eoNoCopy = 0x0100, eoShowFile = 0x0200,
+  eoNoEditStrip = 0x0400, eoNoExport = 0x0800, eoClearFixedFilter = 0x1000, eoOkCancel = 0x2000,
+  eoFilter = 0x4000,
+};
+
+// The generic editor's flags for a table kind.
+std::uint16_t EditorFlagsFor(LoadData kind, std::uint16_t queryOptions);
+// The usage lines of a "findinfiles" answer (at most 8, then "... (n)");
+// nothing when the answer does not read.
+std::optional<std::string> UsageOfFindAnswer(std::string_view answer);
+
+// The workplace IDs of an "aou" value: a two-dimensional JSON array (the
+// first member of each row), a JSON array, a ";" list or a single value.
+std::vector<std::int64_t> WorkplaceIDs(std::string_view aou);
+// The use of workplace id by the rows ("aou", "prod_id", "nazev_prod"):
+// usage lines (8 at most, then "... (n)"); onlyPlace is set and the usage
+// names that row alone when a row has this workplace only.
+std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& onlyPlace);
+
+// What opens the editors, set by the program (the edit-form pool).
+struct TRecordEditorCall {
+  QWidget* owner = nullptr;
+  std::uint16_t flags = 0;
+  TBasicData* table = nullptr;
+  QString caption;
+  std::string schema;
+  std::int64_t id = -1;   // -1: a new record
+  std::string command;    // the control that asked ("btn_add", "btn_edt", "btn_function", "btn_merge")
+};
+struct TEditListHooks {
+  // Shows the record's editor; true when it was closed with Ok.
+  std::function<bool(const TRecordEditorCall&)> editRecord;
+  // Copies the record (the copy dialog of the table).
+  std::function<void(TBasicData* table, std::int64_t id, QWidget* owner)> copyRecord;
+  // Starts the "findinfiles" request for a record (kind word "items" or "bl") under owner;
+  // its end reaches window as WM_USER+6. False when it did not start.
+  std::function<bool(const std::string& kindWord, const std::string& schema, std::int64_t id,
+                     const TWindowHandle& window, const QObject* owner)>
+      findInFiles;
+  // The answer ("result") of a finished request by the pool identity its message carries;
+  // nullopt when that thread is gone. The thread leaves the pool.
+  std::function<std::optional<std::string>(std::int32_t threadId)> takeAnswer;
+  // Stops and removes the requests started under owner.
+  std::function<void(const QObject* owner)> dropRequests;
+  // The asynchronous channel a legislation row is deleted through; unset: the record's own saver.
+  std::function<std::unique_ptr<IRecordSaver>()> legislationSaver;
+  // Applies the table's filter rules to the list's grid.
+  std::function<void(TBasicData* table, const TFilterRecords& rules)> applyFilters;
+};
+TEditListHooks& EditListHooks();
+
+class TvtEditForm : public TvtForm {
+  Q_OBJECT
+ public:
+  TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
+              std::uint16_t options, const std::string& layoutSuffix = {});
+  ~TvtEditForm() override;
+
+  // --- kept by the edit-form pool, or embedded in a panel (edit_list_pooling.cpp)
+  // A list to embed: its layout kept under its own name, no frame, no
+  // Ok / Cancel / Close, the grid straight on the form.
+  static TvtEditForm* CreateEmbedded(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable,
+                                     std::uint16_t queryOptions, std::uint16_t options);
+  // Puts the list into the panel, filling it, and shows it.
+  void ShowInPanel(QWidget* panel);
+  bool Embedded() const { return embedded_; }
+  // The control that owns the editors this list opens: the list, or its panel.
+  QWidget* Host() const;
+  // Makes a pooled list ready for its next opener (who then sets the checked rows).
+  void Rebind(TSQLTolvaTableDB* checkedTable, std::uint16_t options);
+  // The close handler: a list its pool keeps is reset 300 ms later.
+  void DetachForRelease();
+  // The delayed reset of a kept list is under way.
+  bool RefreshPending = false;
+  QTimer* RequeryTimer() const { return requeryTimer_; }
+  // Added to the table's flags when a record editor opens from this list.
+  std::uint16_t ExtraEditorFlags = 0;
+  // Whether the pool that made this list keeps it after use (set by the pool).
+  std::function<bool()> KeptByPool;
+
+  std::uint16_t Options() const { return options_; }
+  std::function<void(QObject* sender)> OnRecordChanged;
+  const TFilterRecords& FilterRules() const { return filterRules_; }
+  // The answer of the last "findinfiles" request.
+  std::string FindResult;
+  // The record of a legislation row being deleted, kept until the answer arrives.
+  std::unique_ptr<TJSONData> DeleteRecordDoc;
+
+  void EditRecord(QObject* sender);
+  void CopyRecord();
+  void DeleteRecord(QObject* sender);
+  // Usage texts of the record; the outcome in WaitState. A request to the
+  // service is waited for in an event loop; closing the list cancels it.
+  void IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id);
+  // Results of asynchronous requests (WM_USER+6): the deletion check, the legislation delete.
+  void PendingThreadCallBack(TWindowMessage& message);
+  void SetCheckedTable(TSQLTolvaTableDB* table);
+  void ApplyCheckedTable();
+  void FilterClick();
+  void OrderChecked();
+  void ShowFilterProgress(int value, int total);
+  // The table's change history in a list of its own (shown modally).
+  void ShowHistory();
+  void PopupCommand(int index);
+  void NodeDblClick();
+  // Shows the file of the active row (the files of the sheet OwnerID for sheet-file rows).
+  void ShowFile();
+  // Obsolete code-list rows and repealed legislation are drawn struck out and grey.
+  void PaintRowText(const QModelIndex& index, QFont& font, QColor& color);
+  // Whether the row is obsolete (field "o" 1, or "valid" 0 for legislation).
+  bool IsObsoleteRow(std::int64_t id) const;
+  // The dialogs this list opens are shown through this (tests answer them).
+  std::function<int(TAdvFilterForm&)> RunFilterDialog;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ protected:
+  void HandleMessage(TWindowMessage& message) override;
+
+ private:
+  void CheckWorkplaceUse(LoadData kind, std::string& usage, std::int64_t id);
+  void ReadFindResult(std::string& usage);
+  void DeleteLegislation(TJSONData& doc);
+  void LegislationDeleted(bool ok);
+  QWidget* Button(const char* name) const;
+  std::string SchemaOfRow(std::int64_t id) const;
+  // A supplied row of a two-schema table: error 64 shown, true.
+  bool RefuseSuppliedRow(std::int64_t id) const;
+  bool HasEditRight();
+  std::int64_t SelectedID() const;
+  int ShowDialog(TAdvFilterForm& dialog);
+
+  TBasicData* data_;
+  TSQLTolvaTableDB* checkedTable_;
+  std::uint16_t queryOptions_;
+  std::uint16_t options_;
+  TFilterRecords filterRules_;
+  // The delayed reset of a kept list: search cleared, rows unchecked.
+  void Requery();
+  QPointer<QWidget> host_;
+  QTimer* requeryTimer_ = nullptr;
+  bool embedded_ = false;
+};
