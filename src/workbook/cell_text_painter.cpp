@@ -174,7 +174,26 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
     layout_->setFormats(l.formats);
     b = layOut(*layout_, 0);
   }
-  if (l.numeric && !wrap_ && !rotated_ && !stacked_ && b.width > room_ + 0.01) {
+  const CellValue& shown = value.kind() == CellKind::Formula ? value.cachedValue() : value;
+  if (l.numeric && !wrap_ && !rotated_ && !stacked_ && b.width > room_ + 0.01 && shown.kind() == CellKind::Number &&
+      isGeneralFormat(style.numberFormat)) {
+    // A "General" number too wide for its cell is rounded until it fits.
+    for (int chars = static_cast<int>(l.text.size()) - 1; chars > 0; --chars) {
+      const QString shorter = UTF8ToStr(generalNumberText(shown.number(), locale, chars));
+      if (shorter.isEmpty()) break;
+      if (shorter.size() > chars) continue;
+      auto candidate = std::make_shared<QTextLayout>(shorter, l.font, pointPaintDevice);
+      const Block fitted = layOut(*candidate, 0);
+      if (fitted.width <= room_ + 0.01) {
+        layout_ = std::move(candidate);
+        b = fitted;
+        break;
+      }
+    }
+  }
+  // A date may take the cell's padding before it gives way to '#'.
+  const double numberRoom = shown.kind() == CellKind::Date ? room_ + 2 * kPadding - 0.5 : room_;
+  if (l.numeric && !wrap_ && !rotated_ && !stacked_ && b.width > numberRoom + 0.01) {
     // A number never shows cut: the cell fills with '#' instead.
     const double hash = QFontMetricsF(l.font, pointPaintDevice).horizontalAdvance(QLatin1Char('#'));
     const int n = hash > 0 ? std::max(1, static_cast<int>(room_ / hash)) : 1;

@@ -1,4 +1,4 @@
-// Document pages: sheet selection, numbering per sheet as office programs number them.
+// Document pages: sheet selection, page numbers through the document or per sheet.
 #include "workbook/document_pages.h"
 
 #include <QPageLayout>
@@ -11,7 +11,8 @@
 
 namespace workbook {
 
-DocumentPages::DocumentPages(const Workbook& book, SheetSelection selection) : book_(book) {
+DocumentPages::DocumentPages(const Workbook& book, SheetSelection selection)
+    : book_(book), numbering_(selection.numbering) {
   const int count = book.sheetCount();
   if (selection.choice == SheetChoice::Active) {
     if (count > 0) sheets_.push_back(book.activeSheetIndex());
@@ -28,6 +29,14 @@ DocumentPages::DocumentPages(const Workbook& book, SheetSelection selection) : b
   for (std::size_t k = 0; k < sheets_.size(); ++k) {
     layouts_.push_back(paginate(book.sheet(sheets_[k])));
     for (int p = 0; p < layouts_.back().pageCount(); ++p) pages_.push_back({sheets_[k], p});
+  }
+  // A sheet's own first page number starts its count anew, as it does in office programs.
+  numbers_.reserve(pages_.size());
+  int next = 1;
+  for (const Page& pg : pages_) {
+    const int own = book.sheet(pg.sheet).pageSetup().firstPageNumber;
+    if (pg.pageInSheet == 0 && (own > 0 || numbering_ == PageNumbering::PerSheet)) next = own > 0 ? own : 1;
+    numbers_.push_back(next++);
   }
 }
 
@@ -61,9 +70,8 @@ void DocumentPages::draw(QPainter& painter, int index, const PageFields& base, c
   const Sheet& sheet = book_.sheet(pg.sheet);
   const SheetPages& layout = pagesOf(pg.sheet);
   PageFields fields = base;
-  const int first = sheet.pageSetup().firstPageNumber > 0 ? sheet.pageSetup().firstPageNumber : 1;
-  fields.pageNumber = first + pg.pageInSheet;
-  fields.pageCount = layout.pageCount();
+  fields.pageNumber = numbers_[static_cast<std::size_t>(index)];
+  fields.pageCount = numbering_ == PageNumbering::PerSheet ? layout.pageCount() : pageCount();
   drawPage(painter, sheet, layout, pg.pageInSheet, fields, options);
 }
 

@@ -22,10 +22,17 @@ enum class SheetChoice : std::uint8_t {
   Range,       // sheets firstSheet..lastSheet (visible ones)
 };
 
+// How "&P" and "&N" count when several sheets make one document.
+enum class PageNumbering : std::uint8_t {
+  Document,  // through the whole document; a sheet's own first page number restarts the count
+  PerSheet,  // each sheet from its first page number (1), &N its own pages
+};
+
 struct SheetSelection {
   SheetChoice choice = SheetChoice::AllVisible;
   int firstSheet = 1;
   int lastSheet = -1;  // -1: the last sheet
+  PageNumbering numbering = PageNumbering::Document;
 };
 
 class DocumentPages {
@@ -57,6 +64,8 @@ class DocumentPages {
   std::vector<int> sheets_;
   std::vector<SheetPages> layouts_;  // by position in sheets_
   std::vector<Page> pages_;
+  std::vector<int> numbers_;  // &P of each page
+  PageNumbering numbering_;
 };
 
 }  // namespace workbook

@@ -2,13 +2,19 @@
 #include "workbook/font_map.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/text_conversion.h"
+#include "workbook/units.h"
 
 namespace workbook {
 namespace {
@@ -102,7 +108,36 @@ QFont toQFont(const Font& font, double sizePoints) {
   // Unhinted outlines give the same widths at every resolution.
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setKerning(true);
+  // Ligatures would leave copied or searched PDF text with gaps ("Op onal"): the
+  // writer maps a ligature glyph to no characters.
+  f.setStyleStrategy(QFont::PreferNoShaping);
   return QFont(f, &pointDevice());
+}
+
+int maxDigitWidthPixels(const Font& font) {
+  // Calibri 11 is the unit the file format counts in: no need to measure it.
+  if (font == Font{} || !QGuiApplication::instance()) return kDigitWidthPixels;
+  struct Known {
+    std::string name;
+    double size;
+    bool bold, italic;
+    int pixels;
+  };
+  thread_local std::vector<Known> known;
+  for (const auto& k : known)
+    if (k.size == font.size && k.bold == font.bold && k.italic == font.italic && k.name == font.name) return k.pixels;
+  Font plain;
+  plain.name = font.name;
+  plain.size = font.size;
+  plain.bold = font.bold;
+  plain.italic = font.italic;
+  const QFontMetricsF metrics(toQFont(plain), &pointDevice());
+  double widest = 0;
+  for (char d = '0'; d <= '9'; ++d) widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(d)));
+  const int pixels = std::clamp(static_cast<int>(std::lround(widest * 96 / 72)), 1, 100);
+  if (known.size() > 64) known.clear();
+  known.push_back({font.name, font.size, font.bold, font.italic, pixels});
+  return pixels;
 }
 
 const QFont& FontCache::font(const Font& font, double sizePoints) {

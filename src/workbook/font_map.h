@@ -20,6 +20,10 @@ QString substituteFontFamily(std::string_view name);
 // pointDevice() so that its metrics come in points.
 QFont toQFont(const Font& font, double sizePoints = 0);
 
+// Width in 96-dpi screen pixels of the widest digit of a font, rounded: the unit of
+// column widths in workbooks whose default font it is (7 for Calibri 11).
+int maxDigitWidthPixels(const Font& font);
+
 // The Qt fonts of one drawing job, each made once: making and resolving a QFont costs
 // more than laying out a cell's text, and a page uses a handful of fonts. Lives no
 // longer than the job (fonts must not outlive the application); one thread.

@@ -2,6 +2,7 @@
 // proportions of the printed sheet.
 #include "workbook/html_export.h"
 
+#include <charconv>
 #include <QSaveFile>
 #include <cstdio>
 #include <map>
@@ -37,10 +38,11 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// "12.50pt" whatever the C locale says: CSS wants a decimal point.
 std::string points(double v) {
   char b[32];
-  std::snprintf(b, sizeof b, "%.2fpt", v);
-  return b;
+  const auto r = std::to_chars(b, b + sizeof b - 2, v, std::chars_format::fixed, 2);
+  return std::string(b, r.ptr) + "pt";
 }
 
 std::string hex(const Color& c) {
@@ -152,7 +154,7 @@ class SheetWriter {
   std::string write(int position) {
     std::string out = "<div id=\"" + o_.classPrefix + "s" + std::to_string(position) + "\" style=\"position:relative\">";
     if (o_.headersAndFooters) out += headerFooterHtml(sheet_, sheet_.headerFooter().oddHeader, true, o_);
-    const auto area = sheet_.pageSetup().printArea ? sheet_.pageSetup().printArea : printedExtent(sheet_);
+    const auto area = printedArea(sheet_);
     if (area) out += table(*area);
     if (o_.headersAndFooters) out += headerFooterHtml(sheet_, sheet_.headerFooter().oddFooter, false, o_);
     return out + "</div>";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -102,15 +103,18 @@ struct Token {
 };
 
 struct Section {
+  std::string raw;  // the section's code as written
   std::vector<Token> tokens;
   Color color;
   std::optional<Condition> condition;
   bool isDate = false;
   bool general = false;
+  bool fraction = false;  // "# ?/?", "?/8": a '/' between placeholders
 };
 
 Section parseSection(std::string_view s) {
   Section sec;
+  sec.raw = std::string(s);
   auto literal = [&](std::string t) {
     if (!sec.tokens.empty() && sec.tokens.back().kind == Token::Literal)
       sec.tokens.back().text += t;
@@ -145,7 +149,8 @@ Section parseSection(std::string_view s) {
         Condition cond;
         std::size_t k = 0;
         while (k < inner.size() && (inner[k] == '<' || inner[k] == '>' || inner[k] == '=')) cond.op += inner[k++];
-        cond.value = std::atof(std::string(inner.substr(k)).c_str());
+        const std::string_view number = inner.substr(k);
+        std::from_chars(number.data(), number.data() + number.size(), cond.value);
         sec.condition = cond;
       } else if (lower(inner[0]) == 'h' || lower(inner[0]) == 'm' || lower(inner[0]) == 's') {
         sec.tokens.push_back({Token::DatePart, "[" + std::string(1, lower(inner[0])) + "]"});
@@ -184,10 +189,79 @@ Section parseSection(std::string_view s) {
       sec.isDate = true;
       i = j - 1;
     } else {
+      if (c == '/' && !sec.tokens.empty() && sec.tokens.back().kind == Token::Placeholder) sec.fraction = true;
       literal(std::string(1, c));
     }
   }
+  sec.fraction = sec.fraction && !sec.isDate;
   return sec;
+}
+
+// The decimal digits of a value as spreadsheet programs see it: rounded to 15
+// significant digits first, so that 43.625 (stored as 43.62499999...) is 43.625.
+struct Decimal {
+  std::string digits;  // without leading zeros; empty for 0
+  int point = 0;       // digits before the decimal point (may be negative or beyond the digits)
+};
+
+Decimal decimalOf(double a) {
+  Decimal d;
+  if (!(a > 0) || !std::isfinite(a)) return d;
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+  const std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t e = s.find('e');
+  for (char c : s.substr(0, e))
+    if (c >= '0' && c <= '9') d.digits += c;
+  int exp = 0;
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
+  d.point = exp + 1;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// A non-negative value with `decimals` digits after the point, rounded half away
+// from zero on its decimal digits: "43.63" for 43.625 and two decimals. Always "."
+// as the point; "0" for an empty integer part.
+std::string fixedText(double a, int decimals) {
+  Decimal d = decimalOf(a);
+  const int keep = d.point + decimals;  // digits of d.digits that stay
+  if (keep < static_cast<int>(d.digits.size())) {
+    const bool up = keep >= 0 && d.digits[static_cast<std::size_t>(keep)] >= '5';
+    if (keep < 0) {
+      d.digits.clear();
+    } else {
+      d.digits.resize(static_cast<std::size_t>(keep));
+      if (up) {
+        int i = keep - 1;
+        for (; i >= 0; --i) {
+          char& c = d.digits[static_cast<std::size_t>(i)];
+          if (c < '9') {
+            ++c;
+            break;
+          }
+          c = '0';
+        }
+        if (i < 0) {
+          d.digits.insert(0, "1");
+          ++d.point;
+        }
+      }
+    }
+    if (d.digits.find_first_not_of('0') == std::string::npos) d.digits.clear();
+  }
+  auto digitAt = [&](int i) {  // i counts from the first digit of d.digits
+    return i >= 0 && i < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(i)] : '0';
+  };
+  std::string out;
+  if (d.digits.empty() || d.point <= 0) out = "0";
+  else
+    for (int i = 0; i < d.point; ++i) out += digitAt(i);
+  if (decimals > 0) {
+    out += '.';
+    for (int i = 0; i < decimals; ++i) out += d.digits.empty() ? '0' : digitAt(d.point + i);
+  }
+  return out;
 }
 
 std::string groupDigits(const std::string& digits, std::string_view group) {
@@ -201,39 +275,68 @@ std::string groupDigits(const std::string& digits, std::string_view group) {
   return out;
 }
 
-std::string generalNumber(double v, const LocaleText& lt) {
-  if (v == 0) return "0";
-  char buf[64];
-  const double a = std::fabs(v);
-  std::string s;
-  if (a >= 1e11 || a < 1e-9) {
-    std::snprintf(buf, sizeof buf, "%.5E", v);
-    s = buf;  // 1.23457E+11: trim zeros of the mantissa, keep two exponent digits
-    std::size_t e = s.find('E');
-    std::string mant = s.substr(0, e), exp = s.substr(e);
-    while (mant.back() == '0') mant.pop_back();
-    if (mant.back() == '.') mant.pop_back();
-    if (exp.size() > 4 && exp[2] == '0') exp.erase(2, 1);
-    s = mant + exp;
-  } else {
-    const int intDigits = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
-    const int decimals = std::clamp(10 - intDigits, 0, 9);
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    s = buf;
-    if (s.find('.') != std::string::npos) {
-      while (s.back() == '0') s.pop_back();
-      if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-  }
-  if (std::size_t p = s.find('.'); p != std::string::npos) s.replace(p, 1, lt.decimal);
+std::string withoutTrailingZeros(std::string s) {
+  if (s.find('.') == std::string::npos) return s;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
   return s;
+}
+
+// The mantissa of a positive value for a power of ten: a / 10^exp10, from its
+// 15-digit decimal form so that no division error creeps in.
+double scaledBy(const Decimal& d, int exp10) {
+  if (d.digits.empty()) return 0;
+  const std::string text =
+      d.digits + "e" + std::to_string(d.point - static_cast<int>(d.digits.size()) - exp10);
+  double m = 0;
+  std::from_chars(text.data(), text.data() + text.size(), m);
+  return m;
+}
+
+// "1.23457E+11": a mantissa of up to `decimals` places, a signed two-digit exponent.
+std::string generalScientific(double a, int decimals) {
+  const Decimal d = decimalOf(a);
+  int exp10 = d.point - 1;
+  std::string m = fixedText(scaledBy(d, exp10), decimals);
+  if (m.rfind("10", 0) == 0) {  // rounding carried into a new digit
+    ++exp10;
+    m = fixedText(1, decimals);
+  }
+  const std::string e = std::to_string(std::abs(exp10));
+  return withoutTrailingZeros(m) + "E" + (exp10 < 0 ? "-" : "+") + (e.size() < 2 ? "0" : "") + e;
+}
+
+// A number under "General": fixed up to 10 significant places below 1E+11, otherwise
+// scientific. With maxChars > 0 the text is rounded to take at most that many
+// characters; empty when even the shortest form takes more.
+std::string generalNumber(double v, const LocaleText& lt, int maxChars = 0) {
+  if (v == 0) return "0";
+  const double a = std::fabs(v);
+  const std::string sign = v < 0 ? "-" : "";
+  const int room = maxChars > 0 ? maxChars - static_cast<int>(sign.size()) : 1000;
+  const int intDigits = std::max(decimalOf(a).point, 1);
+  auto localized = [&](std::string t) {
+    if (std::size_t p = t.find('.'); p != std::string::npos) t.replace(p, 1, lt.decimal);
+    return sign + t;
+  };
+  const bool fixedRange = a >= 1e-9 && a < 1e11;
+  if (fixedRange && intDigits <= room) {
+    const int decimals = std::clamp(std::min(10 - intDigits, room - intDigits - 1), 0, 9);
+    const std::string t = withoutTrailingZeros(fixedText(a, decimals));
+    // A small value rounded away to nothing reads better in scientific form.
+    if (static_cast<int>(t.size()) <= room && t.find_first_not_of("0.") != std::string::npos) return localized(t);
+  }
+  for (int decimals = 5; decimals >= 0; --decimals) {
+    const std::string t = generalScientific(a, decimals);
+    if (static_cast<int>(t.size()) <= room) return localized(t);
+  }
+  return {};
 }
 
 std::string formatNumberSection(const Section& sec, double v, const LocaleText& lt, bool showMinus) {
   // The shape of the digits: placeholders before and after the point, grouping,
   // scaling by trailing commas, percent, exponent.
-  int intZeros = 0, decZeros = 0, decAll = 0, expDigits = 0, percents = 0, scaling = 0;
+  int intZeros = 0, intAll = 0, decZeros = 0, decAll = 0, expDigits = 0, percents = 0, scaling = 0;
   bool afterPoint = false, grouping = false, exponent = false, expPlus = false;
   std::size_t firstPh = sec.tokens.size(), lastPh = 0;
   for (std::size_t i = 0; i < sec.tokens.size(); ++i) {
@@ -247,8 +350,9 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
         } else if (afterPoint) {
           ++decAll;
           if (t.text != "#") ++decZeros;
-        } else if (t.text != "#") {
-          ++intZeros;
+        } else {
+          ++intAll;
+          if (t.text != "#") ++intZeros;
         }
         break;
       case Token::Point:
@@ -284,18 +388,23 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
   std::string number;
   if (firstPh < sec.tokens.size()) {
     int exp10 = 0;
+    std::string s;
     if (exponent && a != 0) {
-      exp10 = static_cast<int>(std::floor(std::log10(a)));
-      a /= std::pow(10.0, exp10);
-    }
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decAll, a);
-    std::string s = buf;
-    if (exponent && s.rfind("10", 0) == 0) {  // rounding carried into a new digit
-      a /= 10;
-      ++exp10;
-      std::snprintf(buf, sizeof buf, "%.*f", decAll, a);
-      s = buf;
+      // "##0.0E+0" keeps the exponent a multiple of the integer places (engineering
+      // notation); "00.0E+0" fills its integer zeros.
+      const int step = intAll > intZeros && intAll > 1 ? intAll : 1;
+      const int lead = step > 1 ? step : std::max(intZeros, 1);
+      const Decimal d = decimalOf(a);
+      const int e = d.point - 1;
+      exp10 = step > 1 ? (e >= 0 ? e / step : -((-e + step - 1) / step)) * step : e - (lead - 1);
+      for (int tries = 0; tries < 3; ++tries) {
+        s = fixedText(scaledBy(d, exp10), decAll);
+        const std::size_t whole = s.find('.') == std::string::npos ? s.size() : s.find('.');
+        if (static_cast<int>(whole) <= lead) break;  // rounding may carry into a new place
+        exp10 += step;
+      }
+    } else {
+      s = fixedText(a, decAll);
     }
     std::size_t point = s.find('.');
     std::string intPart = s.substr(0, point);
@@ -307,9 +416,9 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
     number = intPart;
     if (afterPoint) number += std::string(lt.decimal) + decPart;
     if (exponent) {
-      char eb[16];
-      std::snprintf(eb, sizeof eb, "%0*d", std::clamp(expDigits, 1, 9), std::abs(exp10));
-      number += std::string("E") + (exp10 < 0 ? "-" : (expPlus ? "+" : "")) + eb;
+      std::string e = std::to_string(std::abs(exp10));
+      if (static_cast<int>(e.size()) < std::clamp(expDigits, 1, 9)) e.insert(0, std::clamp(expDigits, 1, 9) - e.size(), '0');
+      number += std::string("E") + (exp10 < 0 ? "-" : (expPlus ? "+" : "")) + e;
     }
     const bool allZero = number.find_first_of("123456789") == std::string::npos;
     if (showMinus && v < 0 && !allZero) number.insert(0, "-");
@@ -332,6 +441,134 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
   return out;
 }
 
+// A fraction section: an optional whole part, a numerator and a denominator of
+// placeholders ("# ?/?", "# ??/??") or a fixed denominator ("?/8"). '?' pads with
+// spaces, '0' with zeros, '#' with nothing.
+std::string formatFraction(const Section& sec, double v, bool showMinus) {
+  // Items of the code: placeholder runs ('p'), the slash, digits after it ('d'), and literals.
+  struct Item {
+    char kind;
+    std::string text;
+  };
+  std::vector<Item> items;
+  const std::string_view raw = sec.raw;
+  auto add = [&](char kind, std::string_view t) {
+    if (!items.empty() && items.back().kind == kind && kind != '/') items.back().text += t;
+    else items.push_back({kind, std::string(t)});
+  };
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '"') {
+      const std::size_t end = std::min(raw.find('"', i + 1), raw.size());
+      add('l', raw.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '\\' || c == '_') {
+      if (i + 1 < raw.size()) add('l', c == '_' ? std::string_view(" ") : raw.substr(i + 1, 1));
+      ++i;
+    } else if (c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const std::size_t end = std::min(raw.find(']', i), raw.size());
+      if (end > i + 1 && raw[i + 1] == '$') {
+        const std::string_view inner = raw.substr(i + 2, end - i - 2);
+        add('l', inner.substr(0, inner.find('-')));
+      }
+      i = end;
+    } else if (c >= '0' && c <= '9' && !items.empty() && items.back().kind == 'd') {
+      add('d', raw.substr(i, 1));
+    } else if (c == '?' || c == '#' || c == '0') {
+      add('p', raw.substr(i, 1));
+    } else if (c == ',' && !items.empty() && items.back().kind == 'p') {
+      // grouping inside the whole part is not shown in fractions
+    } else if (c == '/') {
+      add('/', "/");
+    } else if (c >= '1' && c <= '9' && !items.empty() && (items.back().kind == '/' || items.back().kind == 'd')) {
+      add('d', raw.substr(i, 1));
+    } else {
+      add('l', raw.substr(i, 1));
+    }
+  }
+  std::size_t slash = 0;
+  while (slash < items.size() && items[slash].kind != '/') ++slash;
+  if (slash == 0 || slash + 1 >= items.size() || items[slash - 1].kind != 'p') return {};
+  const std::size_t numAt = slash - 1, denAt = slash + 1;
+  std::optional<std::size_t> wholeAt;
+  for (std::size_t k = numAt; k-- > 0;)
+    if (items[k].kind == 'p') {
+      wholeAt = k;
+      break;
+    }
+
+  const double a = std::fabs(v);
+  long long whole = wholeAt ? static_cast<long long>(std::floor(a)) : 0;
+  const double part = a - static_cast<double>(whole);
+  long long num = 0, den = 1;
+  if (items[denAt].kind == 'd') {
+    den = std::max(1LL, std::stoll(items[denAt].text.substr(0, 9)));
+    num = std::llround(part * static_cast<double>(den));
+  } else {
+    const int places = std::clamp(static_cast<int>(items[denAt].text.size()), 1, 4);
+    long long maxDen = 1;
+    for (int k = 0; k < places; ++k) maxDen *= 10;
+    double best = 2;
+    for (long long d = 1; d < maxDen; ++d) {
+      const long long n = std::llround(part * static_cast<double>(d));
+      const double err = std::fabs(part - static_cast<double>(n) / static_cast<double>(d));
+      if (err < best - 1e-12) {
+        best = err;
+        num = n;
+        den = d;
+      }
+      if (err == 0) break;
+    }
+  }
+  if (wholeAt && num == den) {
+    ++whole;
+    num = 0;
+  }
+
+  auto placed = [](std::string digits, const std::string& ph, bool padLeft) {
+    // Places beyond the digits: '0' shows a zero, '?' a space, '#' nothing.
+    for (std::size_t k = digits.size(); k < ph.size(); ++k) {
+      const char c = ph[ph.size() - 1 - k];
+      const std::string pad = c == '0' ? "0" : c == '?' ? " " : "";
+      if (padLeft || c == '0') digits.insert(0, pad);
+      else digits += pad;
+    }
+    return digits;
+  };
+  const bool noFraction = wholeAt && num == 0;
+  std::string out;
+  bool signPlaced = !(showMinus && v < 0 && (whole != 0 || num != 0));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const Item& it = items[k];
+    if (wholeAt && k == *wholeAt) {
+      if (!signPlaced) out += '-';
+      signPlaced = true;
+      std::string w = whole != 0 || noFraction ? std::to_string(whole) : "";
+      out += placed(w, it.text, true);
+    } else if (k == numAt || k == slash || k == denAt || (wholeAt && k > *wholeAt && k < numAt)) {
+      std::string t;
+      if (k == numAt) {
+        if (!signPlaced) t += '-';
+        signPlaced = true;
+        t += placed(std::to_string(num), it.text, true);
+      } else if (k == denAt) {
+        t = it.kind == 'd' ? it.text : placed(std::to_string(den), it.text, false);
+      } else {
+        t = it.text;
+      }
+      // A whole number shows no fraction; spaces keep it aligned with those that do.
+      out += noFraction ? std::string(t.size(), ' ') : t;
+    } else if (it.kind == 'l') {
+      out += it.text;
+    } else {
+      out += it.text;
+    }
+  }
+  return out;
+}
+
 std::string twoDigits(int v) {
   char b[8];
   std::snprintf(b, sizeof b, "%02d", v);
@@ -345,7 +582,21 @@ int weekday(double serial) {  // 0 Sunday; serial 1 (1900-01-01) was a Sunday in
 
 std::string formatDateSection(const Section& sec, double serial, const LocaleText& lt) {
   if (serial < 0) return "#######";
-  const DateTime dt = serialToDate(serial);
+  // Fractions of a second ("ss.000"): zeros right after a point. Every part is taken
+  // from the time rounded to the places shown, so 59.9996 s with "ss.000" is a minute.
+  int places = 0;
+  std::size_t fractionAt = sec.tokens.size();
+  for (std::size_t i = 0; i + 1 < sec.tokens.size() && fractionAt == sec.tokens.size(); ++i)
+    if (sec.tokens[i].kind == Token::Point && sec.tokens[i + 1].kind == Token::Placeholder) {
+      fractionAt = i;
+      for (std::size_t k = i + 1; k < sec.tokens.size() && sec.tokens[k].kind == Token::Placeholder; ++k) ++places;
+    }
+  places = std::min(places, 3);
+  long long unit = 1;
+  for (int k = 0; k < places; ++k) unit *= 10;
+  const long long ticks = std::llround(serial * 86400.0 * static_cast<double>(unit));
+  const long long seconds = ticks / unit;
+  const DateTime dt = serialToDate(static_cast<double>(seconds) / 86400.0);
   bool ampm = false;
   for (const auto& t : sec.tokens) ampm |= t.kind == Token::AmPm;
   std::string out;
@@ -353,6 +604,13 @@ std::string formatDateSection(const Section& sec, double serial, const LocaleTex
     const Token& t = sec.tokens[i];
     if (t.kind == Token::Literal) {
       out += t.text;
+      continue;
+    }
+    if (i == fractionAt) {
+      std::string digits = std::to_string(ticks % unit);
+      if (static_cast<int>(digits.size()) < places) digits.insert(0, places - digits.size(), '0');
+      out += std::string(lt.decimal) + digits.substr(0, static_cast<std::size_t>(places));
+      while (i + 1 < sec.tokens.size() && sec.tokens[i + 1].kind == Token::Placeholder) ++i;
       continue;
     }
     if (t.kind == Token::Point) {
@@ -371,11 +629,11 @@ std::string formatDateSection(const Section& sec, double serial, const LocaleTex
     const std::string& p = t.text;
     const std::size_t n = p.size();
     if (p == "[h]") {
-      out += std::to_string(static_cast<long long>(std::floor(serial * 24 + 1e-9)));
+      out += std::to_string(seconds / 3600);
     } else if (p == "[m]") {
-      out += std::to_string(static_cast<long long>(std::floor(serial * 1440 + 1e-9)));
+      out += std::to_string(seconds / 60);
     } else if (p == "[s]") {
-      out += std::to_string(static_cast<long long>(std::llround(serial * 86400)));
+      out += std::to_string(seconds);
     } else if (p[0] == 'y' || p[0] == 'e') {
       out += n <= 2 && p[0] == 'y' ? twoDigits(dt.year % 100) : std::to_string(dt.year);
     } else if (p[0] == 'd') {
@@ -473,7 +731,7 @@ DisplayText displayText(const CellValue& raw, std::string_view format, NumberLoc
   // The built-in short date is written in files as "mm-dd-yy" and shown in the locale's form.
   std::string_view code = format;
   if (code == "mm-dd-yy" || code == builtinNumberFormat(14)) code = lt.shortDate;
-  if (code.empty() || code == "General" || code == "general" || code == "@") {
+  if (isGeneralFormat(code)) {
     out.text = generalNumber(v, lt);
     return out;
   }
@@ -510,8 +768,21 @@ DisplayText displayText(const CellValue& raw, std::string_view format, NumberLoc
     out.text = formatDateSection(*sec, v, lt);
     return out;
   }
+  if (sec->fraction) {
+    out.text = formatFraction(*sec, v, showMinus);
+    if (!out.text.empty()) return out;
+  }
   out.text = formatNumberSection(*sec, v, lt, showMinus);
   return out;
+}
+
+std::string generalNumberText(double value, NumberLocale locale, int maxChars) {
+  if (maxChars <= 0) return {};
+  return generalNumber(value, textsOf(locale), maxChars);
+}
+
+bool isGeneralFormat(std::string_view format) {
+  return format.empty() || format == "General" || format == "general" || format == "@";
 }
 
 }  // namespace workbook

@@ -26,4 +26,12 @@ struct DisplayText {
 // The shown text of a value under a number format. A formula shows its cached value.
 DisplayText displayText(const CellValue& value, std::string_view format, NumberLocale locale);
 
+// A number as "General" shows it in at most maxChars characters (sign, decimal
+// separator and exponent included), rounded to fit as a narrow column shows it;
+// empty when even the shortest form takes more.
+std::string generalNumberText(double value, NumberLocale locale, int maxChars);
+
+// True for a format that shows numbers in the "General" form.
+bool isGeneralFormat(std::string_view format);
+
 }  // namespace workbook

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/tolva_exception.h"
+#include "workbook/font_map.h"
 #include "workbook/sheet.h"
 #include "workbook/units.h"
 
@@ -65,6 +67,55 @@ bool visibleFormat(const Style& s) {
          b.bottom.style != BorderStyle::None;
 }
 
+bool hasContent(const Sheet& sheet, int row, int column) {
+  if (sheet.kind(row, column) != CellKind::Empty) return true;
+  const StyleId style = sheet.cellStyle(row, column);
+  return style != kDefaultStyle && visibleFormat(sheet.styleOf(style));
+}
+
+// The cells a picture covers, from its anchor cell to the cell under its bottom-right
+// corner, measured in printed points as the picture is drawn (whole pixels of row
+// heights would lose the picture's last row now and then).
+CellRange pictureCells(const Sheet& sheet, const Picture& p) {
+  int row = p.row, column = p.column;
+  double y = (p.offsetY + p.height) * 0.75, x = (p.offsetX + p.width) * 0.75;
+  while (row < kMaxRows && y > printedRowHeight(sheet, row) + 1e-6) y -= printedRowHeight(sheet, row++);
+  while (column < kMaxColumns && x > printedColumnWidth(sheet, column) + 1e-6) x -= printedColumnWidth(sheet, column++);
+  return {p.row, p.column, row, column};
+}
+
+// Index of the band that holds i (bands are ascending and contiguous).
+std::size_t bandOf(const std::vector<std::pair<int, int>>& bands, int i) {
+  auto it = std::lower_bound(bands.begin(), bands.end(), i,
+                             [](const std::pair<int, int>& b, int v) { return b.second < v; });
+  return static_cast<std::size_t>(std::min(it - bands.begin(), static_cast<std::ptrdiff_t>(bands.size()) - 1));
+}
+
+// Which pages (row band x column band) show anything: a value, a visible format, a
+// merge with content or a picture. Office programs leave the other pages out.
+std::vector<char> pagesWithContent(const Sheet& sheet, const CellRange& area,
+                                   const std::vector<std::pair<int, int>>& rows,
+                                   const std::vector<std::pair<int, int>>& columns) {
+  std::vector<char> used(rows.size() * columns.size(), 0);
+  auto mark = [&](CellRange r) {
+    if (!r.intersects(area)) return;
+    r = {std::max(r.firstRow, area.firstRow), std::max(r.firstColumn, area.firstColumn),
+         std::min(r.lastRow, area.lastRow), std::min(r.lastColumn, area.lastColumn)};
+    for (std::size_t b = bandOf(rows, r.firstRow); b < rows.size() && rows[b].first <= r.lastRow; ++b)
+      for (std::size_t c = bandOf(columns, r.firstColumn); c < columns.size() && columns[c].first <= r.lastColumn; ++c)
+        used[b * columns.size() + c] = 1;
+  };
+  sheet.forEachCell([&](int row, int column, const CellValue& value, StyleId style) {
+    if (row < area.firstRow || row > area.lastRow || column < area.firstColumn || column > area.lastColumn) return;
+    if (!value.isEmpty() || (style != kDefaultStyle && visibleFormat(sheet.styleOf(style))))
+      used[bandOf(rows, row) * columns.size() + bandOf(columns, column)] = 1;
+  });
+  for (const auto& m : sheet.mergedRanges())
+    if (hasContent(sheet, m.firstRow, m.firstColumn)) mark(m);
+  for (const auto& p : sheet.pictures()) mark(pictureCells(sheet, p));
+  return used;
+}
+
 }  // namespace
 
 PaperSize paperOfCode(int code) {
@@ -79,7 +130,10 @@ PaperSize paperOfCode(int code) {
 }
 
 double printedColumnWidth(const Sheet& sheet, int column) {
-  return sheet.columnWidthPixels(column) * 0.75;
+  // Widths count characters of the workbook's default font: a larger or wider one
+  // makes every column wider.
+  const int digit = maxDigitWidthPixels(sheet.styleOf(kDefaultStyle).font);
+  return columnWidthToPixels(sheet.columnWidth(column), digit) * 0.75;
 }
 
 double printedRowHeight(const Sheet& sheet, int row) { return sheet.rowHeight(row); }
@@ -99,20 +153,30 @@ std::optional<CellRange> printedExtent(const Sheet& sheet) {
   sheet.forEachCell([&](int row, int column, const CellValue& value, StyleId style) {
     if (!value.isEmpty() || (style != kDefaultStyle && visibleFormat(sheet.styleOf(style)))) take(row, column);
   });
-  for (const auto& m : sheet.mergedRanges()) {
-    take(m.firstRow, m.firstColumn);
-    take(m.lastRow, m.lastColumn);
-  }
+  // A merge prints as a whole when its first cell shows something; empty merges print nothing.
+  for (const auto& m : sheet.mergedRanges())
+    if (hasContent(sheet, m.firstRow, m.firstColumn)) {
+      take(m.firstRow, m.firstColumn);
+      take(m.lastRow, m.lastColumn);
+    }
   for (const auto& p : sheet.pictures()) {
-    // The cell under the picture's bottom-right corner.
-    int row = p.row, column = p.column;
-    double y = p.offsetY + p.height, x = p.offsetX + p.width;
-    while (row < kMaxRows && y > sheet.rowHeightPixels(row)) y -= sheet.rowHeightPixels(row++);
-    while (column < kMaxColumns && x > sheet.columnWidthPixels(column)) x -= sheet.columnWidthPixels(column++);
-    take(p.row, p.column);
-    take(row, column);
+    const CellRange under = pictureCells(sheet, p);
+    take(under.firstRow, under.firstColumn);
+    take(under.lastRow, under.lastColumn);
   }
   return r;
+}
+
+std::optional<CellRange> printedArea(const Sheet& sheet) {
+  const std::optional<CellRange> used = printedExtent(sheet);
+  const auto& pa = sheet.pageSetup().printArea;
+  if (!used || !pa) return used;
+  // A print area reaches no further than the used cells: whole rows or columns
+  // ("$A:$D", "$1:$1048576") would otherwise print thousands of empty pages.
+  const CellRange clipped{pa->firstRow, pa->firstColumn, std::min(pa->lastRow, used->lastRow),
+                          std::min(pa->lastColumn, used->lastColumn)};
+  if (clipped.lastRow < clipped.firstRow || clipped.lastColumn < clipped.firstColumn) return std::nullopt;
+  return clipped;
 }
 
 SheetPages paginate(const Sheet& sheet) {
@@ -126,8 +190,9 @@ SheetPages paginate(const Sheet& sheet) {
   out.top = m.top * kPointsPerInch;
   out.width = std::max(paper.width - (m.left + m.right) * kPointsPerInch, 36.0);
   out.height = std::max(paper.height - (m.top + m.bottom) * kPointsPerInch, 36.0);
-  out.area = ps.printArea ? ps.printArea : printedExtent(sheet);
+  out.area = printedArea(sheet);
   if (!out.area) return out;
+  out.overflowColumn = ps.printArea ? ps.printArea->lastColumn : kMaxColumns;
   const CellRange area = *out.area;
   out.titleRows = ps.titleRows;
   out.titleColumns = ps.titleColumns;
@@ -173,16 +238,24 @@ SheetPages paginate(const Sheet& sheet) {
 
   const auto& columns = bands.first.spans;
   const auto& rows = bands.second.spans;
-  out.pages.reserve(columns.size() * rows.size());
-  auto page = [](const std::pair<int, int>& r, const std::pair<int, int>& c) {
-    return CellRange{r.first, c.first, r.second, c.second};
+  const std::vector<char> used = pagesWithContent(sheet, area, rows, columns);
+  const auto count = static_cast<long long>(std::count(used.begin(), used.end(), 1));
+  if (count > kMaxSheetPages)
+    throw ETolvaException(TError::Err_report_create,
+                          {"The sheet " + sheet.name() + " would print " + std::to_string(count) +
+                           " pages, more than " + std::to_string(kMaxSheetPages) +
+                           "; set a print area or page breaks that print fewer"});
+  out.pages.reserve(static_cast<std::size_t>(count));
+  auto page = [&](std::size_t r, std::size_t c) {
+    if (used[r * columns.size() + c])
+      out.pages.push_back(CellRange{rows[r].first, columns[c].first, rows[r].second, columns[c].second});
   };
   if (ps.pageOrder == PageOrder::OverThenDown) {
-    for (const auto& r : rows)
-      for (const auto& c : columns) out.pages.push_back(page(r, c));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t c = 0; c < columns.size(); ++c) page(r, c);
   } else {
-    for (const auto& c : columns)
-      for (const auto& r : rows) out.pages.push_back(page(r, c));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      for (std::size_t r = 0; r < rows.size(); ++r) page(r, c);
   }
   return out;
 }

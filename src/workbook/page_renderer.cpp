@@ -145,10 +145,17 @@ class PaneDrawer {
       : p_(painter), sheet_(sheet), range_(cells), origin_(origin), options_(o), gridLines_(gridLines), fonts_(fonts),
         columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
 
+  // Lets texts of the pane's last columns run on over empty cells up to `column`,
+  // at most `room` points beyond the pane (the rest of the printable width).
+  void allowOverflow(int column, double room) {
+    overflowColumn_ = column;
+    overflowRoom_ = std::max(0.0, room);
+  }
+
   void draw() {
     collect();
     p_.save();
-    p_.setClipRect(QRectF(origin_, QSizeF(columns_.total(), rows_.total())), Qt::IntersectClip);
+    p_.setClipRect(QRectF(origin_, QSizeF(columns_.total() + overflowRoom_, rows_.total())), Qt::IntersectClip);
     for (const auto& m : merges_) paintFill(p_, rectOf(m), sheet_.style(m.firstRow, m.firstColumn).fill);
     for (const auto& c : cells_)
       if (!mergeOf(c.row, c.column)) paintFill(p_, cellRect(c.row, c.column), sheet_.styleOf(c.style).fill);
@@ -324,9 +331,12 @@ class PaneDrawer {
     const bool growRight = h != HorizontalAlignment::Right, growLeft = h != HorizontalAlignment::Left &&
                                                                        h != HorizontalAlignment::General;
     const double excess = growRight && growLeft ? (need - r.width()) / 2 : need - r.width();
-    if (growRight)
-      for (int k = c.column + 1; k <= range_.lastColumn && right - r.right() < excess && blank(c.row, k); ++k)
+    if (growRight) {
+      const int lastColumn = std::max(range_.lastColumn, overflowColumn_);
+      for (int k = c.column + 1; k <= lastColumn && right - r.right() < excess && blank(c.row, k); ++k)
         right += columns_.size(k);
+      right = std::min(right, origin_.x() + columns_.total() + overflowRoom_);
+    }
     if (growLeft)
       for (int k = c.column - 1; k >= range_.firstColumn && r.left() - left < excess && blank(c.row, k); --k)
         left -= columns_.size(k);
@@ -354,6 +364,8 @@ class PaneDrawer {
   FontCache& fonts_;
   detail::TextLayoutCache layouts_;
   Axis columns_, rows_;
+  int overflowColumn_ = 0;
+  double overflowRoom_ = 0;
   std::vector<PaneCell> cells_;
   std::vector<CellRange> merges_;
   std::unordered_map<long long, std::size_t> covered_;
@@ -408,7 +420,12 @@ void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, in
                {page.firstRow, pages.titleColumns->first, page.lastRow, pages.titleColumns->second},
                {0, titleHeight}, options, grid, fonts)
         .draw();
-  PaneDrawer(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts).draw();
+  PaneDrawer cells(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts);
+  // Texts of the last printed column run on into the empty paper beside it, as far
+  // as the print area reaches.
+  if (pages.area && page.lastColumn == pages.area->lastColumn && pages.overflowColumn > page.lastColumn)
+    cells.allowOverflow(pages.overflowColumn, pages.width / pages.scale - width);
+  cells.draw();
   painter.restore();
 
   detail::drawHeaderFooter(painter, sheet, pages, index, fields, options.locale);

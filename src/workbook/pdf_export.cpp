@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <chrono>
 
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
@@ -31,7 +32,14 @@ QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std:
   QPainter painter;
   if (!painter.begin(&writer)) throw ETolvaException(TError::Err_report_create, {"The PDF cannot be started"});
   const double unit = options.resolution / 72.0;
+  const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < pages; ++i) {
+    if (i > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
+                     options.timeLimitSeconds)
+      throw ETolvaException(TError::Err_report_create,
+                            {"The PDF export was stopped after " + std::to_string(i) + " of " + std::to_string(pages) +
+                             " pages: it took longer than " +
+                             std::to_string(static_cast<long long>(options.timeLimitSeconds)) + " s"});
     if (i > 0) {
       writer.setPageLayout(doc.pageLayoutOf(i));
       if (!writer.newPage()) throw ETolvaException(TError::Err_report_create, {"A PDF page cannot be added"});

@@ -23,6 +23,8 @@ struct PdfExportOptions {
   std::string author;
   bool bookmarks = true;  // one per sheet, named after it
   int resolution = 1200;  // dots per inch of the drawing
+  // An export that runs longer stops with an error instead of seeming to hang.
+  double timeLimitSeconds = 600;
   // Called after each page's cells, header and footer: the painter's unit is the
   // point, `page` the paper (origin 0,0), pageNumber counts the document from 1.
   std::function<void(QPainter& painter, const QRectF& page, int pageNumber)> afterPage;
@@ -32,7 +34,8 @@ struct PdfExportOptions {
 };
 
 // Writes the PDF to an open device. A document without pages gives one blank page.
-// Throws ETolvaException(Err_report_create) when the PDF cannot be produced.
+// Throws ETolvaException(Err_report_create) when the PDF cannot be produced, a sheet
+// would print more than kMaxSheetPages pages or the time limit runs out.
 void exportPdf(const Workbook& book, QIODevice& device, const PdfExportOptions& options = {});
 
 // Writes the PDF to a file, replacing it only when the export succeeded.

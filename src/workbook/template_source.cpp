@@ -2,6 +2,7 @@
 // texts in double quotes with \" \\ \n escapes.
 #include "workbook/template_source.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -74,9 +75,13 @@ std::vector<Token> SplitLine(std::string_view line) {
 }
 
 double Number(const Token& t) {
-  char* end = nullptr;
-  double d = std::strtod(t.text.c_str(), &end);
-  if (t.quoted || t.text.empty() || *end != '\0') Fail("a number was expected, not \"" + t.text + "\"");
+  // Read in the source's own form whatever the C locale says (a Czech one wants "0,2").
+  double d = 0;
+  const char* first = t.text.data() + (!t.text.empty() && t.text[0] == '+' ? 1 : 0);
+  const char* last = t.text.data() + t.text.size();
+  const auto r = std::from_chars(first, last, d);
+  if (t.quoted || t.text.empty() || r.ec != std::errc() || r.ptr != last)
+    Fail("a number was expected, not \"" + t.text + "\"");
   return d;
 }
 

@@ -7,10 +7,12 @@
 
 namespace workbook {
 
-int columnWidthToPixels(double characters) {
+int columnWidthToPixels(double characters, int digitWidth) {
   if (characters <= 0) return 0;
-  // Widths carry 5 pixels of cell padding beside the digits.
-  return static_cast<int>(std::floor(characters * kDigitWidthPixels + 5 + 0.5));
+  // Widths carry cell padding beside the digits: a quarter digit on each side, rounded
+  // up, and the grid line (5 pixels for 7-pixel digits).
+  const int padding = 2 * ((digitWidth + 3) / 4) + 1;
+  return static_cast<int>(std::floor(characters * digitWidth + padding + 0.5));
 }
 
 double pixelsToColumnWidth(int pixels) {

@@ -8,8 +8,9 @@ namespace workbook {
 inline constexpr int kEmuPerPixel = 9525;
 inline constexpr int kDigitWidthPixels = 7;
 
-// Screen pixels of a column width in characters (8.43 -> 64).
-int columnWidthToPixels(double characters);
+// Screen pixels of a column width in characters (8.43 -> 64), counted in digits of
+// digitWidth pixels with the padding such a font gives a cell.
+int columnWidthToPixels(double characters, int digitWidth = kDigitWidthPixels);
 // Column width in characters that shows as that many pixels (64 -> 8.43).
 double pixelsToColumnWidth(int pixels);
 // Screen pixels of a row height in points (15 -> 20).

@@ -26,6 +26,9 @@ pugi::xml_node child(pugi::xml_node node, std::string_view local);
 pugi::xml_attribute attribute(pugi::xml_node node, std::string_view local);
 // The relationship id attribute (any prefix) of an element.
 std::string relId(pugi::xml_node node);
+// A number attribute read in the file's form ("22.71") whatever the C locale says;
+// fallback when it is missing or does not read.
+double attributeNumber(pugi::xml_attribute a, double fallback);
 // Parses a part; broken XML throws Err_Unable_Read_File naming the part. Text parts
 // (strings) add pugi::parse_ws_pcdata, as a text of blanks only is a text too.
 void parseXml(pugi::xml_document& doc, std::string& text, const std::string& partName,
@@ -50,6 +53,13 @@ struct SharedStringEntry {
 // Theme colours of the package (the 12 of its colour scheme), for colours given by theme.
 std::vector<std::uint32_t> readThemeColors(std::string& xml);
 
+// The colours that colour references resolve against: the theme's, and the package's
+// own indexed palette (<colors><indexedColors>) where styles.xml brings one.
+struct ColorTables {
+  std::vector<std::uint32_t> theme;
+  std::vector<std::uint32_t> indexed;  // empty: the default palette
+};
+
 // Reads styles.xml into the workbook's style table; returns the StyleId of each cell format.
 // What a cell format makes of a number: a number, a calendar date, or a time of day or
 // duration (which the 1904 date system leaves as it is).
@@ -65,13 +75,14 @@ struct StyleMap {
                                                                   : NumberShape::Number;
   }
 };
-StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uint32_t>& theme);
+// Takes the indexed palette of styles.xml into colors first.
+StyleMap readStyles(Workbook& book, std::string& xml, ColorTables& colors);
 
 std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string& xml,
-                                                 const std::vector<std::uint32_t>& theme);
+                                                 const ColorTables& colors);
 // Rich text runs of an <si> or <is> element.
-RichText readRichText(pugi::xml_node node, const std::vector<std::uint32_t>& theme);
-Color readColor(pugi::xml_node node, const std::vector<std::uint32_t>& theme);
+RichText readRichText(pugi::xml_node node, const ColorTables& colors);
+Color readColor(pugi::xml_node node, const ColorTables& colors);
 
 // What a worksheet part refers to, to be read after it.
 struct SheetReferences {

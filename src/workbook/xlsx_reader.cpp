@@ -2,6 +2,8 @@
 // styles, strings, sheets and drawings are read by their own units.
 #include "workbook/xlsx_reader.h"
 
+#include <charconv>
+
 #include <QFile>
 #include <cstring>
 
@@ -30,6 +32,14 @@ pugi::xml_attribute attribute(pugi::xml_node node, std::string_view local) {
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
     if (std::string_view(a.name()) == local) return a;
   return {};
+}
+
+double attributeNumber(pugi::xml_attribute a, double fallback) {
+  std::string_view v = a.value();
+  while (!v.empty() && (v.front() == ' ' || v.front() == '+')) v.remove_prefix(1);
+  double d = fallback;
+  if (v.empty() || std::from_chars(v.data(), v.data() + v.size(), d).ec != std::errc()) return fallback;
+  return d;
 }
 
 std::string relId(pugi::xml_node node) {
@@ -203,12 +213,12 @@ SharedParts PackageReader::readSharedParts(Workbook& book, const Relationships& 
     if (type.ends_with("/theme")) themePath = rel.target;
   }
   SharedParts shared;
-  std::vector<std::uint32_t> theme;
-  if (std::string xml; !themePath.empty() && zip_.tryRead(themePath, xml)) theme = readThemeColors(xml);
+  ColorTables colors;
+  if (std::string xml; !themePath.empty() && zip_.tryRead(themePath, xml)) colors.theme = readThemeColors(xml);
   if (std::string xml; !stylesPath.empty() && zip_.tryRead(stylesPath, xml))
-    shared.styles = readStyles(book, xml, theme);
+    shared.styles = readStyles(book, xml, colors);
   if (std::string xml; !stringsPath.empty() && zip_.tryRead(stringsPath, xml))
-    shared.strings = readSharedStrings(book.data(), xml, theme);
+    shared.strings = readSharedStrings(book.data(), xml, colors);
   return shared;
 }
 

@@ -519,7 +519,7 @@ int clampInt(pugi::xml_attribute a, int fallback, int low, int high) {
 
 double clampDouble(pugi::xml_attribute a, double fallback, double low, double high) {
   if (!a) return fallback;
-  double v = a.as_double(fallback);
+  double v = attributeNumber(a, fallback);
   if (!std::isfinite(v)) return fallback;
   return std::clamp(v, low, high);
 }

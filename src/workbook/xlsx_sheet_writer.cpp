@@ -1,5 +1,6 @@
 // The worksheet part of a written package, with its drawing (pictures) and the VML
 // drawing of the header and footer pictures.
+#include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -231,10 +232,14 @@ std::string vmlXml(const HeaderFooter& h, std::vector<std::string>& imageNames, 
     const HeaderImage& img = h.images[i];
     if (img.empty()) continue;
     imageNames.push_back(media.add(img.bytes, img.kind));
-    char style[160];
-    std::snprintf(style, sizeof style,
-                  "position:absolute;margin-left:0;margin-top:0;width:%.2fpt;height:%.2fpt;z-index:%d",
-                  img.width * 0.75, img.height * 0.75, i + 1);
+    // Sizes with a decimal point whatever the C locale says.
+    auto pt = [](double v) {
+      char b[32];
+      const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
+      return std::string(b, r.ptr) + "pt";
+    };
+    const std::string style = "position:absolute;margin-left:0;margin-top:0;width:" + pt(img.width * 0.75) +
+                              ";height:" + pt(img.height * 0.75) + ";z-index:" + std::to_string(i + 1);
     x.raw("<v:shape").attr("id", kSectionIds[i]).attr("o:spid", "_x0000_s" + std::to_string(++shape));
     x.raw(" type=\"#_x0000_t75\"").attr("style", style).raw('>');
     x.raw("<v:imagedata").attr("o:relid", "rId" + std::to_string(imageNames.size()));

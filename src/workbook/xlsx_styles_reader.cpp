@@ -38,7 +38,7 @@ std::uint32_t applyTint(std::uint32_t rgb, double tint) {
   return channel(16) | channel(8) | channel(0);
 }
 
-Font readFont(pugi::xml_node f, const std::vector<std::uint32_t>& theme) {
+Font readFont(pugi::xml_node f, const ColorTables& colors) {
   Font font;
   for (pugi::xml_node c = f.first_child(); c; c = c.next_sibling()) {
     std::string_view n = localName(c.name());
@@ -52,27 +52,27 @@ Font readFont(pugi::xml_node f, const std::vector<std::uint32_t>& theme) {
                     : std::string_view(val.value()) == "subscript" ? Script::Subscript
                                                                    : Script::Normal;
     else if (n == "sz") {
-      double size = val.as_double(11);
+      double size = attributeNumber(val, 11);
       font.size = std::isfinite(size) && size >= 1 && size <= 409 ? size : 11;
-    } else if (n == "color") font.color = readColor(c, theme);
+    } else if (n == "color") font.color = readColor(c, colors);
     else if (n == "name" || n == "rFont") font.name = val.value();
   }
   return font;
 }
 
-BorderLine readLine(pugi::xml_node n, const std::vector<std::uint32_t>& theme) {
+BorderLine readLine(pugi::xml_node n, const ColorTables& colors) {
   BorderLine l;
   if (!n) return l;
   l.style = borderStyleOf(n.attribute("style").value());
-  l.color = readColor(child(n, "color"), theme);
+  l.color = readColor(child(n, "color"), colors);
   return l;
 }
 
 }  // namespace
 
-Color readColor(pugi::xml_node node, const std::vector<std::uint32_t>& theme) {
+Color readColor(pugi::xml_node node, const ColorTables& colors) {
   if (!node || node.attribute("auto").as_bool()) return {};
-  const double tint = node.attribute("tint").as_double(0);
+  const double tint = attributeNumber(node.attribute("tint"), 0);
   if (pugi::xml_attribute rgb = node.attribute("rgb")) {
     std::string_view v = rgb.value();
     std::uint32_t value = 0;
@@ -82,14 +82,17 @@ Color readColor(pugi::xml_node node, const std::vector<std::uint32_t>& theme) {
     return Color::fromArgb((value & 0xFF000000u) | applyTint(value & 0xFFFFFF, tint));
   }
   if (pugi::xml_attribute idx = node.attribute("indexed")) {
-    int i = idx.as_int(-1);
+    const int i = idx.as_int(-1);
+    if (i >= 0 && static_cast<std::size_t>(i) < colors.indexed.size())
+      return Color::rgb(applyTint(colors.indexed[static_cast<std::size_t>(i)], tint));
     if (i >= 0 && i < 64) return Color::rgb(applyTint(kPalette[i], tint));
     return {};  // 64 and 65 are the system's foreground and background
   }
   if (pugi::xml_attribute th = node.attribute("theme")) {
     int i = th.as_int(-1);
     if (i < 0 || i >= 12) return {};
-    std::uint32_t base = static_cast<std::size_t>(i) < theme.size() ? theme[static_cast<std::size_t>(i)] : kDefaultTheme[i];
+    std::uint32_t base =
+        static_cast<std::size_t>(i) < colors.theme.size() ? colors.theme[static_cast<std::size_t>(i)] : kDefaultTheme[i];
     return Color::rgb(applyTint(base, tint));
   }
   return {};
@@ -117,29 +120,39 @@ std::vector<std::uint32_t> readThemeColors(std::string& xml) {
   return colors;
 }
 
-StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uint32_t>& theme) {
+StyleMap readStyles(Workbook& book, std::string& xml, ColorTables& colors) {
   pugi::xml_document doc;
   parseXml(doc, xml, "xl/styles.xml");
   pugi::xml_node root = doc.document_element();
+
+  // A palette of the package's own replaces the default one, entry by entry.
+  colors.indexed.clear();
+  for (pugi::xml_node c = child(child(root, "colors"), "indexedColors").first_child(); c; c = c.next_sibling()) {
+    if (localName(c.name()) != "rgbColor" || colors.indexed.size() >= 64) continue;
+    const std::string_view v = c.attribute("rgb").value();
+    std::uint32_t value = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), value, 16);
+    colors.indexed.push_back(r.ec == std::errc() ? value & 0xFFFFFF : 0);
+  }
 
   std::map<long long, std::string> formats;
   for (pugi::xml_node f = child(root, "numFmts").first_child(); f; f = f.next_sibling())
     formats[f.attribute("numFmtId").as_llong(-1)] = f.attribute("formatCode").value();
   std::vector<Font> fonts;
   for (pugi::xml_node f = child(root, "fonts").first_child(); f; f = f.next_sibling())
-    if (localName(f.name()) == "font") fonts.push_back(readFont(f, theme));
+    if (localName(f.name()) == "font") fonts.push_back(readFont(f, colors));
   std::vector<Fill> fills;
   for (pugi::xml_node f = child(root, "fills").first_child(); f; f = f.next_sibling()) {
     if (localName(f.name()) != "fill") continue;
     Fill fill;
     if (pugi::xml_node p = child(f, "patternFill")) {
       fill.pattern = fillPatternOf(p.attribute("patternType").value());
-      fill.foreground = readColor(child(p, "fgColor"), theme);
-      fill.background = readColor(child(p, "bgColor"), theme);
+      fill.foreground = readColor(child(p, "fgColor"), colors);
+      fill.background = readColor(child(p, "bgColor"), colors);
       if (!p.attribute("patternType") && (fill.foreground.isSet || fill.background.isSet)) fill.pattern = FillPattern::Solid;
     } else if (pugi::xml_node g = child(f, "gradientFill")) {
       // Gradients are shown as their first colour.
-      fill = Fill::solid(readColor(child(child(g, "stop"), "color"), theme));
+      fill = Fill::solid(readColor(child(child(g, "stop"), "color"), colors));
     }
     fills.push_back(fill);
   }
@@ -147,13 +160,13 @@ StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uin
   for (pugi::xml_node b = child(root, "borders").first_child(); b; b = b.next_sibling()) {
     if (localName(b.name()) != "border") continue;
     Borders x;
-    x.left = readLine(child(b, "left"), theme);
-    if (!child(b, "left")) x.left = readLine(child(b, "start"), theme);
-    x.right = readLine(child(b, "right"), theme);
-    if (!child(b, "right")) x.right = readLine(child(b, "end"), theme);
-    x.top = readLine(child(b, "top"), theme);
-    x.bottom = readLine(child(b, "bottom"), theme);
-    x.diagonal = readLine(child(b, "diagonal"), theme);
+    x.left = readLine(child(b, "left"), colors);
+    if (!child(b, "left")) x.left = readLine(child(b, "start"), colors);
+    x.right = readLine(child(b, "right"), colors);
+    if (!child(b, "right")) x.right = readLine(child(b, "end"), colors);
+    x.top = readLine(child(b, "top"), colors);
+    x.bottom = readLine(child(b, "bottom"), colors);
+    x.diagonal = readLine(child(b, "diagonal"), colors);
     x.diagonalUp = b.attribute("diagonalUp").as_bool();
     x.diagonalDown = b.attribute("diagonalDown").as_bool();
     borders.push_back(x);
@@ -203,7 +216,7 @@ StyleMap readStyles(Workbook& book, std::string& xml, const std::vector<std::uin
   return map;
 }
 
-RichText readRichText(pugi::xml_node node, const std::vector<std::uint32_t>& theme) {
+RichText readRichText(pugi::xml_node node, const ColorTables& colors) {
   RichText rich;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
     std::string_view n = localName(c.name());
@@ -212,7 +225,7 @@ RichText readRichText(pugi::xml_node node, const std::vector<std::uint32_t>& the
     } else if (n == "r") {
       RichTextRun run;
       run.text = decodeEscapedChars(child(c, "t").child_value());
-      if (pugi::xml_node pr = child(c, "rPr")) run.font = readFont(pr, theme);
+      if (pugi::xml_node pr = child(c, "rPr")) run.font = readFont(pr, colors);
       rich.runs.push_back(std::move(run));
     }
   }
@@ -220,7 +233,7 @@ RichText readRichText(pugi::xml_node node, const std::vector<std::uint32_t>& the
 }
 
 std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string& xml,
-                                                 const std::vector<std::uint32_t>& theme) {
+                                                 const ColorTables& colors) {
   pugi::xml_document doc;
   parseXml(doc, xml, "xl/sharedStrings.xml", pugi::parse_default | pugi::parse_ws_pcdata);
   std::vector<SharedStringEntry> entries;
@@ -231,7 +244,7 @@ std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string
       entries.push_back({false, data.strings.intern(decodeEscapedChars(t.child_value()))});
       continue;
     }
-    RichText rich = readRichText(si, theme);
+    RichText rich = readRichText(si, colors);
     bool plain = true;
     for (const auto& r : rich.runs) plain = plain && !r.font;
     if (plain) {

@@ -129,7 +129,9 @@ ZipReader::ZipReader(std::string_view bytes, const ZipLimits& limits) : limits_(
   names_.reserve(static_cast<std::size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    names_.emplace_back(name ? name : "");
+    std::string& n = names_.emplace_back(name ? name : "");
+    // Some writers name entries with backslashes ("xl\workbook.xml"); part names use '/'.
+    std::replace(n.begin(), n.end(), '\\', '/');
   }
 }
 

@@ -44,3 +44,76 @@ TEST(NumberDisplay, FormatsInBothForms) {
   EXPECT_EQ(red.color, Color::rgb(0xFF0000));
   EXPECT_TRUE(red.numeric);
 }
+
+// Rounding, fractions, engineering notation and fractions of a second as spreadsheet
+// programs show them (English form; the Czech one differs only in its separators).
+TEST(NumberDisplay, RoundsAndShowsFormsAsSpreadsheetProgramsDo) {
+  struct Case {
+    double value;
+    const char* format;
+    const char* shown;
+  } cases[] = {
+      // Half away from zero on the decimal value (binary 43.625 is exact; 1.005 is not).
+      {43.625, "0.00", "43.63"},
+      {0.2395, "0.0%", "24.0%"},
+      {1.005, "0.00", "1.01"},
+      {-2.5, "0", "-3"},
+      {0.5, "0", "1"},
+      {2.675, "#,##0.00", "2.68"},
+      {0.0049, "0.00", "0.00"},
+      {999.995, "0.00", "1000.00"},
+      {0.006, "0.00", "0.01"},
+      // Fractions: the closest one within the denominator's places, or a fixed denominator.
+      {12345.6667, "# ?/?", "12345 2/3"},
+      {0.75, "# ?/?", " 3/4"},
+      {0.75, "?/8", "6/8"},
+      {1.5, "?/?", "3/2"},
+      {3.14159, "# ??/??", "3 14/99"},
+      {-1.25, "# ?/?", "-1 1/4"},
+      {7, "# ?/?", "7    "},
+      {0.3, "# ??/100", " 30/100"},
+      // Engineering notation keeps the exponent a multiple of three.
+      {12345, "##0.0E+0", "12.3E+3"},
+      {0.0123, "##0.0E+0", "12.3E-3"},
+      {999999, "##0.0E+0", "1.0E+6"},
+      {1234567, "##0.0E+0", "1.2E+6"},
+      {12345, "00.0E+0", "12.3E+3"},
+      {9.9999, "0.00E+00", "1.00E+01"},
+      // Fractions of a second print their digits; rounding reaches the whole time.
+      {(12 * 3600 + 34 * 60 + 56.789) / 86400, "hh:mm:ss.000", "12:34:56.789"},
+      {(25 * 3600 + 0.26) / 86400, "[h]:mm:ss.0", "25:00:00.3"},
+      {(59.96) / 86400, "mm:ss.0", "01:00.0"},
+      {(3 * 60 + 7.5) / 86400, "mmss.0", "0307.5"},
+      {(23 * 3600 + 59 * 60 + 59.9996) / 86400, "[h]:mm:ss", "24:00:00"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(displayText(CellValue::fromNumber(c.value), c.format, NumberLocale::English).text, c.shown)
+        << c.value << " " << c.format;
+  EXPECT_EQ(displayText(CellValue::fromNumber(43.625), "0.00", NumberLocale::Czech).text, "43,63");
+  EXPECT_EQ(displayText(CellValue::fromDate(56.789 / 86400), "ss.000", NumberLocale::Czech).text, "56,789");
+}
+
+// A General number too wide for its column is rounded to the characters it has; the
+// shortest form that still says something wins, and nothing fits below that.
+TEST(NumberDisplay, GeneralNumbersRoundToFit) {
+  struct Case {
+    double value;
+    int chars;
+    const char* shown;
+  } cases[] = {
+      {123456.789, 11, "123456.789"},
+      {123456.789, 7, "123457"},
+      {123456.789, 6, "123457"},
+      {123456.789, 5, "1E+05"},
+      {-123456.789, 8, "-123457"},
+      {0.123456789, 5, "0.123"},
+      {0.000012345, 6, "1E-05"},
+      {0.000012345, 8, "0.000012"},
+      {12345678901234.0, 9, "1.235E+13"},
+      {0.5, 1, "1"},  // rounded to a whole number, as a one-digit cell shows it
+      {123456.789, 4, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(generalNumberText(c.value, NumberLocale::English, c.chars), c.shown) << c.value << " in " << c.chars;
+  EXPECT_EQ(generalNumberText(0.123456789, NumberLocale::Czech, 5), "0,123");
+}

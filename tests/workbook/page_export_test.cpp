@@ -12,6 +12,7 @@
 
 #include "foundation/tolva_exception.h"
 #include "support/gui_application.h"
+#include "workbook/pdf_tools.h"
 #include "workbook/page_image.h"
 #include "workbook/pdf_export.h"
 #include "workbook/sample_documents.h"
@@ -29,26 +30,9 @@ class PageExport : public ::testing::Test {
   }
   std::string path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)).toStdString(); }
 
-  // Output of a poppler tool run on a file.
-  static std::string run(const QString& program, QStringList args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) return "(" + program.toStdString() + " did not finish)";
-    return p.readAllStandardOutput().toStdString();
-  }
-  static std::string pdfText(const std::string& file, int page = 0) {
-    QStringList args{"-layout", "-enc", "UTF-8"};
-    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    std::string text = run("pdftotext", args << QString::fromStdString(file) << "-");
-    // Extraction gives the no-break space of Czech thousands either way.
-    for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
-    return text;
-  }
-  static int pdfPages(const std::string& file) {
-    const std::string info = run("pdfinfo", {QString::fromStdString(file)});
-    const auto at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-  }
+  static std::string run(const QString& program, QStringList args) { return pdf_tools::run(program, args); }
+  static std::string pdfText(const std::string& file, int page = 0) { return pdf_tools::text(file, page); }
+  static int pdfPages(const std::string& file) { return pdf_tools::pages(file); }
 
   QTemporaryDir dir_;
 };
@@ -109,14 +93,16 @@ TEST_F(PageExport, PdfHoldsEveryCellHeaderFooterBookmarksAndEmbeddedFonts) {
     const std::string text = pdfText(file, page);
     EXPECT_NE(text.find("Název výrobku"), std::string::npos) << "page " << page;
     EXPECT_NE(text.find("Seznam chemických výrobků"), std::string::npos) << "page " << page;
-    EXPECT_NE(text.find("Strana " + std::to_string(page) + " z " + std::to_string(listPages)), std::string::npos)
+    // Pages count through the whole document.
+    EXPECT_NE(text.find("Strana " + std::to_string(page) + " z " + std::to_string(listPages + 1)), std::string::npos)
         << "page " << page;
   }
   const std::string last = pdfText(file, listPages + 1);
   EXPECT_NE(last.find("Příliš žluťoučký kůň úpěl ďábelské ódy"), std::string::npos);
   EXPECT_NE(last.find("1 234 567,89 Kč"), std::string::npos);
   EXPECT_NE(last.find("List Druhý list"), std::string::npos);
-  EXPECT_NE(last.find("Strana 1 z 1"), std::string::npos);
+  EXPECT_NE(last.find("Strana " + std::to_string(listPages + 1) + " z " + std::to_string(listPages + 1)),
+            std::string::npos);
   EXPECT_EQ(all.find("tajné"), std::string::npos);  // hidden sheets are not printed
 
   // Every font is embedded (a subset).

@@ -1,0 +1,80 @@
+// Our PDF of a workbook against LibreOffice's PDF of the same XLSX: as many pages,
+// and every page gives back the same words. The reference set is our own kind of
+// document: a list, a card-like form, a landscape report fitted to the width and a
+// workbook of several sheets.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <sstream>
+
+#include "support/gui_application.h"
+#include "workbook/pdf_export.h"
+#include "workbook/pdf_tools.h"
+#include "workbook/sample_documents.h"
+#include "workbook/xlsx_writer.h"
+
+using namespace workbook;
+
+namespace {
+
+// The words of a page, sorted: the two programs place them alike but not to the point.
+std::vector<std::string> wordsOf(const std::string& pdf, int page) {
+  std::istringstream in(pdf_tools::text(pdf, page));
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+Workbook severalSheets() {
+  Workbook book = samples::productList(70);
+  Sheet& second = book.addSheet("Souhrn");
+  second.setColumnWidth(1, 30);
+  second.setColumnWidth(2, 14);
+  Style money;
+  money.numberFormat = "#,##0.00";
+  for (int r = 1; r <= 5; ++r) {
+    second.setText(r, 1, "Pracoviště " + std::to_string(r));
+    second.setNumber(r, 2, 1234.5 * r);
+    second.setStyle(r, 2, money);
+  }
+  second.headerFooter().oddFooter = "&CStrana &P z &N";
+  return book;
+}
+
+}  // namespace
+
+TEST(PrintInterop, PagesAndTextAsLibreOffice) {
+  const QString soffice = QStandardPaths::findExecutable("soffice");
+  if (soffice.isEmpty()) GTEST_SKIP() << "soffice is not installed";
+  testing_support::GuiApplication();
+  QTemporaryDir dir, profile;
+  struct Case {
+    const char* name;
+    Workbook book;
+  } cases[] = {{"list", samples::productList(120)},
+               {"card", samples::productCard()},
+               {"report", samples::wideReport(60)},
+               {"sheets", severalSheets()}};
+  for (auto& c : cases) {
+    const QString xlsx = dir.filePath(QString::fromLatin1(c.name) + ".xlsx");
+    writeXlsxFile(c.book, xlsx.toStdString());
+    QProcess p;
+    p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore", "--convert-to",
+                      "pdf", "--outdir", dir.filePath("lo"), xlsx});
+    ASSERT_TRUE(p.waitForFinished(300000)) << c.name;
+    ASSERT_EQ(p.exitCode(), 0) << c.name << p.readAllStandardError().toStdString();
+    const std::string theirs = dir.filePath(QStringLiteral("lo/%1.pdf").arg(c.name)).toStdString();
+    const std::string ours = dir.filePath(QString::fromLatin1(c.name) + ".pdf").toStdString();
+    exportPdfFile(c.book, ours);
+
+    const int pages = pdf_tools::pages(theirs);
+    ASSERT_GE(pages, 1) << c.name;
+    EXPECT_EQ(pdf_tools::pages(ours), pages) << c.name;
+    for (int page = 1; page <= std::min(pages, pdf_tools::pages(ours)); ++page)
+      EXPECT_EQ(wordsOf(ours, page), wordsOf(theirs, page)) << c.name << " page " << page;
+  }
+}
