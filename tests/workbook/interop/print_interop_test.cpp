@@ -29,6 +29,19 @@ std::vector<std::string> wordsOf(const std::string& pdf, int page) {
   return words;
 }
 
+// The landscape report without header and footer. LibreOffice drops a header's
+// picture and sizes header and footer to their texts, ignoring the sheet's margins
+// where the header (footer) margin is smaller: its cells then begin higher and end
+// lower than the margins say, a row or two more on a page than office programs print.
+Workbook reportWithoutHeaderAndFooter() {
+  Workbook book = samples::wideReport(60);
+  HeaderFooter& hf = book.sheet(1).headerFooter();
+  hf.oddHeader.clear();
+  hf.oddFooter.clear();
+  hf.image(HeaderSection::LeftHeader) = {};
+  return book;
+}
+
 Workbook severalSheets() {
   Workbook book = samples::productList(70);
   Sheet& second = book.addSheet("Souhrn");
@@ -57,7 +70,7 @@ TEST(PrintInterop, PagesAndTextAsLibreOffice) {
     Workbook book;
   } cases[] = {{"list", samples::productList(120)},
                {"card", samples::productCard()},
-               {"report", samples::wideReport(60)},
+               {"report", reportWithoutHeaderAndFooter()},
                {"sheets", severalSheets()}};
   for (auto& c : cases) {
     const QString xlsx = dir.filePath(QString::fromLatin1(c.name) + ".xlsx");
