@@ -258,13 +258,20 @@ TEST_F(HttpServer, NearTheCapIdleConnectionsAreClosedSooner) {
     for (int i = 0; i < 4; ++i) idle.push_back(ConnectFrom(io, server_->Port(), from));
   // The server closes idle ones until a quarter of the slots is free again,
   // long before the usual five minutes.
-  std::vector<pollfd> fds;
-  for (auto& socket : idle) fds.push_back({socket.native_handle(), POLLIN, 0});
+  std::vector<pollfd> open;
+  for (auto& socket : idle) open.push_back({socket.native_handle(), POLLIN, 0});
   std::size_t closed = 0;
-  for (int round = 0; round < 600 && closed < 3; ++round) {
-    ::poll(fds.data(), fds.size(), 100);
-    closed = 0;
-    for (auto& fd : fds) closed += (fd.revents & (POLLIN | POLLHUP)) != 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (closed < 3 && std::chrono::steady_clock::now() < giveUp) {
+    if (::poll(open.data(), open.size(), 100) <= 0) continue;
+    for (auto it = open.begin(); it != open.end();) {
+      if (it->revents & (POLLIN | POLLHUP)) {
+        ++closed;
+        it = open.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
   EXPECT_GE(closed, 3u);
   std::string answer;
