@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <strings.h>
+#include <unistd.h>
 
 #include "client/protocol_settings.h"
 #include "client/service_answer.h"
@@ -48,26 +49,6 @@ constexpr Route kRoutes[] = {
     {TServiceEndpoint::Script, "adrinfo", FnAdrInfo, true},
 };
 
-// Values, members and separators of a JSON text, counted without parsing it:
-// a cheap bound on what parsing would build.
-std::size_t JsonElementCount(std::string_view text, std::size_t stopAt) {
-  std::size_t count = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == ',' || c == '[' || c == '{') {
-      if (++count > stopAt) break;
-    }
-  }
-  return count;
-}
-
 std::string ClaimText(const json::object& claims, std::string_view name) {
   const auto* v = claims.if_contains(name);
   return v && v->is_string() ? std::string(v->as_string()) : std::string();
@@ -99,6 +80,38 @@ void IdentifyUser(TDataService& service, TCaller& caller) {
 }
 }  // namespace
 
+// Values, members and separators of a JSON text, counted without parsing it:
+// a cheap bound on what parsing would build.
+std::size_t JsonElementCount(std::string_view text, std::size_t stopAt) {
+  std::size_t count = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == ',' || c == '[' || c == '{') {
+      if (++count > stopAt) break;
+    }
+  }
+  return count;
+}
+
+json::value ParseClientJson(const TServiceCall& call, std::string_view text, std::string_view what) {
+  const std::size_t limit = call.service.Config().maxJsonElements;
+  if (JsonElementCount(text, limit) > limit)
+    throw TRefusal(413, std::string(what) + " holds more than " + std::to_string(limit) + " JSON elements");
+  json::parse_options options;
+  options.max_depth = 64;
+  json::error_code ec;
+  json::value value = json::parse(text, ec, {}, options);
+  if (ec) throw TRefusal(400, std::string(what) + " is not JSON: " + ec.message());
+  return value;
+}
+
 std::filesystem::path DatabasePath(const std::filesystem::path& dataDir) {
   return dataDir / "dataservice.sqlite";
 }
@@ -107,8 +120,10 @@ TDataService::TDataService(TServiceConfig config)
     : config_(std::move(config)),
       serviceSigner_(ProtocolSecrets().serviceTokenSecret),
       loginSigner_(ProtocolSecrets().loginTokenSecret),
-      uploads_(config_.dataDir / "uploads", config_.uploadQuota),
+      uploads_(config_.dataDir / "uploads", config_.dataDir / "files", config_.uploadQuota),
       loginLimiter_(5, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
+      loginPeerLimiter_(10, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
+      loginAccountLimiter_(20, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
       lostPasswordLimiter_(5, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
       operations_(config_.clock) {
   std::filesystem::create_directories(config_.dataDir);
@@ -188,6 +203,24 @@ TServiceResponse TDataService::Handle(const TServiceRequest& request) {
 }
 
 // ---- shared helpers of the handlers ----
+
+TStreamedFile::~TStreamedFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+std::string TServiceResponse::WholeBody() const {
+  if (!file) return body;
+  std::string out = file->prefix;
+  out.resize(out.size() + file->size);
+  std::uint64_t done = 0;
+  while (done < file->size) {
+    const auto n = ::pread(file->fd, out.data() + file->prefix.size() + done, file->size - done,
+                           static_cast<off_t>(done));
+    if (n <= 0) throw std::runtime_error("a streamed answer's file cannot be read");
+    done += static_cast<std::uint64_t>(n);
+  }
+  return out + file->suffix;
+}
 
 TServiceResponse ErrorResponse(int status, const std::string& text) {
   TServiceResponse r;

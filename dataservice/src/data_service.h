@@ -19,7 +19,7 @@
 
 struct TServiceConfig {
   std::filesystem::path dataDir;  // database, files, uploads, outbox, certificate
-  std::uint64_t uploadQuota = 256ull << 20;  // bytes of unfinished uploads per customer
+  std::uint64_t uploadQuota = 256ull << 20;  // bytes of uploads and attached files per customer
   std::uint64_t mailQuota = 32ull << 20;     // bytes of mail in the outbox per customer
   std::size_t maxJsonElements = 500000;     // values, members and separators of one envelope
   TConditionLimits conditionLimits{};
@@ -35,6 +35,20 @@ struct TServiceRequest {
   std::string body;          // decoded body
   std::string contentType;   // of the request (multipart uploads)
   std::string bearer;        // token of the AUTHORIZATION header, empty without one
+  std::string peer;          // the client's address, empty when not known
+};
+
+// An answer body sent from a file: `prefix`, the file's bytes, `suffix`. The
+// file is open and already unlinked; it goes when the last holder lets go.
+struct TStreamedFile {
+  int fd = -1;
+  std::uint64_t size = 0;
+  std::string prefix, suffix;
+  TStreamedFile() = default;
+  TStreamedFile(const TStreamedFile&) = delete;
+  TStreamedFile& operator=(const TStreamedFile&) = delete;
+  ~TStreamedFile();
+  std::uint64_t Length() const { return prefix.size() + size + suffix.size(); }
 };
 
 struct TServiceResponse {
@@ -42,6 +56,9 @@ struct TServiceResponse {
   std::string contentType = "application/json; charset=UTF-8";
   std::string body;
   bool json = true;  // false for the multipart download answer (never body-encoded)
+  std::shared_ptr<const TStreamedFile> file;  // when set, the body (streamed, `body` unused)
+  // The body as the client gets it, read whole (tests, small answers).
+  std::string WholeBody() const;
 };
 
 // An "Error" answer carrying the text, with the HTTP status (a refusal or a failure).
@@ -59,12 +76,19 @@ class TDataService {
   std::filesystem::path FilesRoot() const { return config_.dataDir / "files"; }
   std::filesystem::path UploadsDir() const { return config_.dataDir / "uploads"; }
   std::filesystem::path OutboxDir() const { return config_.dataDir / "outbox"; }
+  // Room for the service's own passing files (deflated downloads).
+  std::filesystem::path ScratchDir() const { return config_.dataDir / "scratch"; }
   const TJWTS3512& ServiceSigner() const { return serviceSigner_; }
   const TJWTS3512& LoginSigner() const { return loginSigner_; }
   TOperationRegistry& Operations() { return operations_; }
   TUploadStore& Uploads() { return uploads_; }
-  // Failed logins and password-reset mails per customer and user: 5 a minute.
+  // Failed logins of one customer's user from one client address, and
+  // password-reset mails per customer and user: 5 a minute.
   TAttemptLimiter& LoginLimiter() { return loginLimiter_; }
+  // Failed logins per client address, whatever user they name: 10 a minute.
+  TAttemptLimiter& LoginPeerLimiter() { return loginPeerLimiter_; }
+  // Failed logins of one customer's user from all addresses: 20 a minute.
+  TAttemptLimiter& LoginAccountLimiter() { return loginAccountLimiter_; }
   TAttemptLimiter& LostPasswordLimiter() { return lostPasswordLimiter_; }
 
  private:
@@ -74,6 +98,8 @@ class TDataService {
   TJWTS3512 loginSigner_;
   TUploadStore uploads_;
   TAttemptLimiter loginLimiter_;
+  TAttemptLimiter loginPeerLimiter_;
+  TAttemptLimiter loginAccountLimiter_;
   TAttemptLimiter lostPasswordLimiter_;
   TOperationRegistry operations_;  // last: its workers use the rest until they stop
 };

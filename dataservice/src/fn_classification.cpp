@@ -4,6 +4,8 @@
 // together (generic limits, operations/classification_rules.json).
 #include <boost/json.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <map>
 
 #include "operation_data.h"
@@ -12,18 +14,27 @@
 namespace json = boost::json;
 
 namespace {
+// A concentration: a number, or a text with "." or "," as decimal separator.
+// Non-finite values are refused: they would poison every sum they join.
 double NumberOf(const json::value& v) {
-  if (v.is_number()) return v.to_number<double>();
-  if (v.is_string()) {
-    try {
-      std::string s(v.as_string());
-      for (char& c : s)
-        if (c == ',') c = '.';
-      return std::stod(s);
-    } catch (const std::exception&) {
-    }
+  double n = 0;
+  if (v.is_number()) {
+    n = v.to_number<double>();
+  } else if (v.is_string()) {
+    std::string s(v.as_string());
+    for (char& c : s)
+      if (c == ',') c = '.';
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    while (first != last && *first == ' ') ++first;
+    if (first != last && *first == '+') ++first;
+    const auto [end, err] = std::from_chars(first, last, n);
+    if (err == std::errc::result_out_of_range) n = HUGE_VAL;
+    else if (err != std::errc()) n = 0;
   }
-  return 0;
+  if (!std::isfinite(n))
+    throw TRefusal(400, "classification: a concentration is not a finite number");
+  return n;
 }
 
 // The statements of a component: an array of codes or a text of codes separated by "," or ";".
@@ -62,7 +73,9 @@ TServiceResponse FnClassification(const TServiceCall& call) {
     const double c = conc ? NumberOf(*conc) : 0;
     const json::value* h = o->if_contains("h");
     if (!h) continue;
-    for (const auto& code : Statements(*h)) sums[code] += c;
+    for (const auto& code : Statements(*h))
+      if (!std::isfinite(sums[code] += c))
+        throw TRefusal(400, "classification: the concentrations of " + code + " add up past any number");
   }
   json::array hazards, pictograms;
   std::string signal;

@@ -2,12 +2,17 @@
 // "api/download/".
 #include <boost/json.hpp>
 #include <fstream>
-#include <sstream>
 #include <zlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "client/multipart_form.h"
 #include "client/service_answer.h"
 #include "foundation/crc32c.h"
+#include "foundation/text_editing.h"
 #include "service_call.h"
 #include "service_files.h"
 #include "upload_store.h"
@@ -16,21 +21,41 @@ namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadFile(const fs::path& path) {
+// The file deflated (a zlib stream) into an unlinked scratch file, chunk by
+// chunk: a download never holds the whole file in memory.
+std::shared_ptr<TStreamedFile> DeflateToScratch(const fs::path& path, const fs::path& scratch) {
+  auto out = std::make_shared<TStreamedFile>();
+  fs::create_directories(scratch);
+  std::string name = (scratch / "download-XXXXXX").string();
+  out->fd = ::mkstemp(name.data());
+  if (out->fd < 0) throw TRefusal(500, "download: no room for the compressed file");
+  ::unlink(name.c_str());
   std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::string Deflate(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw TRefusal(500, "download: compression failed");
-  out.resize(size);
+  if (!in) throw TRefusal(500, "download: the file cannot be read");
+  z_stream z{};
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw TRefusal(500, "download: compression failed");
+  std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, deflateEnd);
+  std::vector<char> raw(1 << 16), packed(1 << 16);
+  int flush = Z_NO_FLUSH;
+  while (flush != Z_FINISH) {
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    if (in.bad()) throw TRefusal(500, "download: the file cannot be read");
+    z.next_in = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_in = static_cast<uInt>(in.gcount());
+    flush = in.eof() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(packed.data());
+      z.avail_out = static_cast<uInt>(packed.size());
+      if (deflate(&z, flush) == Z_STREAM_ERROR) throw TRefusal(500, "download: compression failed");
+      const std::size_t have = packed.size() - z.avail_out;
+      for (std::size_t done = 0; done < have;) {
+        const auto n = ::write(out->fd, packed.data() + done, have - done);
+        if (n <= 0) throw TRefusal(500, "download: no room for the compressed file");
+        done += static_cast<std::size_t>(n);
+      }
+      out->size += have;
+    } while (z.avail_out == 0);
+  }
   return out;
 }
 
@@ -44,6 +69,15 @@ std::optional<std::uint64_t> Number(const std::string& text) {
   return n;
 }
 }  // namespace
+
+std::string UploadSender(const json::object& claims) {
+  auto claim = [&](const char* name) {
+    const auto* v = claims.if_contains(name);
+    return v && v->is_string() ? LowerUTF8(v->as_string()) : std::string();
+  };
+  const std::string lic = claim("lic"), user = claim("user");
+  return lic.empty() && user.empty() ? std::string() : lic + "/" + user;
+}
 
 // Body: multipart with the file section (file name = remote name) and the
 // fields "part", "size", "crc". The answer echoes what arrived and the
@@ -77,7 +111,8 @@ TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& requ
   const std::string crc = Crc32cText(Crc32c(file->content));
   // A part that arrived damaged is not stored; the echo tells the client to resend it.
   const bool intact = crc == crcText && file->content.size() == *size;
-  const auto stored = service.Uploads().StorePart(owner, name, *part, file->content, intact);
+  const auto stored =
+      service.Uploads().StorePart(owner, name, *part, file->content, intact, UploadSender(claims));
   if (stored.status != 200) return ErrorResponse(stored.status, stored.error);
   json::object echo;
   echo["file"] = name;
@@ -106,10 +141,15 @@ TServiceResponse FnDownloadFile(const TServiceCall& call) {
     r.body = R"({"status":"ER204"})";
     return r;
   }
-  const auto multipart = EncodeMultipart({{"file", name, "deflate", {}, Deflate(ReadFile(path))}});
+  auto file = DeflateToScratch(path, call.service.ScratchDir());
+  // The multipart form around an empty section: the content goes between.
+  const auto multipart = EncodeMultipart({{"file", name, "deflate", {}, {}}});
+  const std::string boundary = multipart.contentType.substr(multipart.contentType.find("boundary=") + 9);
+  file->suffix = "\r\n--" + boundary + "--\r\n";
+  file->prefix = multipart.body.substr(0, multipart.body.size() - file->suffix.size());
   TServiceResponse r;
   r.contentType = multipart.contentType;
-  r.body = multipart.body;
   r.json = false;
+  r.file = std::move(file);
   return r;
 }

@@ -110,13 +110,27 @@ TServiceResponse FnLogin(const TServiceCall& call) {
     return OkAnswer("mail sent");
   }
   if (subject != "login") throw TRefusal(400, "login: unknown token subject \"" + subject + "\"");
-  auto& limiter = call.service.LoginLimiter();
-  if (limiter.Locked(key)) throw TRefusal(429, "too many failed logins; try again in a minute");
+  // Failures are counted per address (whatever user it names), per user from
+  // that address, and per user from all addresses. An address that guesses
+  // is held back on its own, so it cannot keep the user out for everyone:
+  // after a back-off, the user's right password gets through again.
+  const std::string& peer = call.request.peer;
+  auto& peers = call.service.LoginPeerLimiter();
+  auto& fromPeer = call.service.LoginLimiter();
+  auto& account = call.service.LoginAccountLimiter();
+  const std::string pairKey = key + "@" + peer;
+  if (!peer.empty() && peers.Locked(peer))
+    throw TRefusal(429, "too many failed logins from this address; try again in a minute");
+  if (fromPeer.Locked(pairKey) || account.Locked(key))
+    throw TRefusal(429, "too many failed logins; try again in a minute");
   const auto row = UserRow(db, lic, user);
   if (!row || !db.CheckPasswordHash(lic, user, Claim(*claims, "password"))) {
-    if (limiter.Count(key))
+    if (!peer.empty() && peers.Count(peer))
+      LogService("login", "logins from " + peer + " held back for a minute after repeated failures");
+    fromPeer.Count(pairKey);
+    if (account.Count(key))
       LogService("login", "user \"" + user + "\" of customer \"" + lic +
-                              "\" locked out for a minute after repeated failed logins");
+                              "\" held back for a minute after repeated failed logins");
     TServiceResponse r;
     r.body = MakeErrorAnswer("unknown user or wrong password");
     return r;

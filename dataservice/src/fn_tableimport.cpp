@@ -17,12 +17,13 @@ TServiceResponse FnTableImport(const TServiceCall& call) {
   bool known = false;
   for (const auto& file : RegisterFilesOf(db, lic)) known = known || file.fileName == table;
   if (!known) throw TRefusal(404, "tableimport: no register file \"" + table + "\"");
-  json::error_code ec;
-  const json::value rows = json::parse(TextOf(body, "data"), ec);
-  if (ec || !rows.is_array()) throw TRefusal(400, "tableimport: \"data\" must be a JSON array text");
+  const json::value rows = ParseClientJson(call, TextOf(body, "data"), "tableimport: \"data\"");
+  if (!rows.is_array()) throw TRefusal(400, "tableimport: \"data\" must be a JSON array text");
   for (const auto& row : rows.as_array())
     if (!row.is_object()) throw TRefusal(400, "tableimport: every row must be an object");
 
+  // One import, one transaction: a failure or a crash half-way keeps the old rows.
+  SqliteStore::Transaction import(db.Store());
   if (TextOf(body, "empty", false) == "1")
     for (const auto& old : db.RowsSince(lic, table, 0, "")) {
       const auto& o = old.as_object();
@@ -38,5 +39,6 @@ TServiceResponse FnTableImport(const TServiceCall& call) {
     db.WriteRow(lic, table, r, call.caller.user, kFirstOwnID);
     ++imported;
   }
+  import.Commit();
   return OkAnswer(json::object{{"imported", imported}});
 }

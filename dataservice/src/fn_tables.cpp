@@ -1,6 +1,8 @@
 // Reading functions: "test", "requestupdate", "requestdata", "history".
 #include <boost/json.hpp>
 
+#include "answer_text.h"
+#include "client/service_result.h"
 #include "foundation/tolva_exception.h"
 #include "service_call.h"
 
@@ -19,13 +21,20 @@ TServiceResponse FnTest(const TServiceCall& call) {
 }
 
 // data: [[schema, table, stamp, schema, table, stamp, ...]] (also accepted flat).
+// The answer is written as text straight from the stored rows: the same text
+// as the document form, made in one pass.
 TServiceResponse FnRequestUpdate(const TServiceCall& call) {
   const json::array* triples = &call.envelope.data;
   if (!triples->empty() && (*triples)[0].is_array()) triples = &(*triples)[0].as_array();
   if (triples->size() % 3 != 0)
     throw TRefusal(400, "requestupdate: the list must hold schema, table and stamp triples");
   auto& db = call.service.Database();
-  json::array answer;
+  // Every triple is checked before any is read.
+  struct Pull {
+    std::string schema, table;
+    std::int64_t since;
+  };
+  std::vector<Pull> pulls;
   for (std::size_t i = 0; i < triples->size(); i += 3) {
     const auto& schema = (*triples)[i];
     const auto& table = (*triples)[i + 1];
@@ -36,12 +45,31 @@ TServiceResponse FnRequestUpdate(const TServiceCall& call) {
     const std::string s(schema.as_string()), t(table.as_string());
     RequireReadable(call, s);
     if (!TServiceDatabase::ValidName(t)) throw TRefusal(400, "invalid table name \"" + t + "\"");
-    const std::int64_t since =
-        stamp.is_int64() ? stamp.as_int64() : static_cast<std::int64_t>(stamp.as_uint64());
-    auto rows = db.RowsSince(s, t, since, call.envelope.fields.lang);
-    if (!rows.empty()) answer.push_back(TableAnswer(t, s, std::move(rows)));
+    pulls.push_back({s, t, stamp.is_int64() ? stamp.as_int64() : static_cast<std::int64_t>(stamp.as_uint64())});
   }
-  return OkAnswer(answer);
+  TServiceResponse r;
+  std::string& out = r.body;
+  out = "{\"status\":";
+  AppendJsonString(out, ServiceResultWord(TServiceResult::Ok));
+  out += ",\"result\":[";
+  bool firstTable = true;
+  for (const auto& pull : pulls) {
+    const std::size_t mark = out.size();
+    if (!firstTable) out += ',';
+    out += "{\"table\":";
+    AppendJsonString(out, pull.table);
+    out += ",\"schema\":";
+    AppendJsonString(out, pull.schema);
+    out += ",\"Rows\":[";
+    if (db.AppendRowsSince(out, pull.schema, pull.table, pull.since, call.envelope.fields.lang) == 0) {
+      out.resize(mark);  // tables without changes are left out
+      continue;
+    }
+    out += "]}";
+    firstTable = false;
+  }
+  out += "],\"time\":" + std::to_string(TServiceDatabase::Now()) + "}";
+  return r;
 }
 
 // data: [{"t": table, "s": schema, "where": condition}] or [{"t", "s", "lmd": stamp}].
@@ -59,6 +87,8 @@ TServiceResponse FnRequestData(const TServiceCall& call) {
       rows = db.RowsWhere(schema, table, TextOf(body, "where"), call.envelope.fields.lang);
     } catch (const ETolvaException& e) {
       throw TRefusal(403, std::string("requestdata: ") + e.what());
+    } catch (const TConditionBusy& e) {
+      throw TRefusal(503, std::string("requestdata: ") + e.what());
     }
   } else {
     rows = db.RowsSince(schema, table, IntegerOf(body, "lmd", 0), call.envelope.fields.lang);

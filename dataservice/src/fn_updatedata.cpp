@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "client/service_answer.h"
+#include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "service_call.h"
 #include "service_files.h"
@@ -135,6 +136,9 @@ std::vector<FileOrder> ReadFileOrders(const TServiceCall& call) {
       if (RemoteNameOwner(order.uf) != call.caller.lic ||
           !fs::is_regular_file(call.service.Uploads().PathOf(call.caller.lic, order.uf)))
         throw TRefusal(514, "upload: file \"" + order.uf + "\" was not uploaded");
+      if (!call.service.Uploads().StartedBy(call.caller.lic, order.uf,
+                                            LowerUTF8(call.caller.lic) + "/" + LowerUTF8(call.caller.user)))
+        throw TRefusal(403, "upload: file \"" + order.uf + "\" was uploaded by another user");
     }
     orders.push_back(std::move(order));
   }
@@ -151,6 +155,13 @@ void ApplyFileOrders(const TServiceCall& call, const std::vector<FileOrder>& ord
       case 'a': fs::rename(call.service.Uploads().PathOf(call.caller.lic, order.uf), target, ec); break;
       case 'd': fs::remove(folder / order.uf, ec); break;
       case 'c':
+        if (!order.nf.empty() && fs::exists(folder / order.uf)) {
+          auto& uploads = call.service.Uploads();
+          if (uploads.Held(call.caller.lic) + fs::file_size(folder / order.uf, ec) > uploads.Quota())
+            throw TRefusal(413, "upload: the customer's file quota of " + std::to_string(uploads.Quota()) +
+                                    " bytes is used up");
+        }
+        [[fallthrough]];
       case 'r':
         if (!order.nf.empty() && fs::exists(folder / order.uf)) {
           if (order.cmd == 'c') fs::copy_file(folder / order.uf, target, fs::copy_options::overwrite_existing, ec);

@@ -52,7 +52,7 @@ class DecodingSlot {
 };
 
 // The service's view of one HTTP request; refusals of the HTTP layer come back directly.
-TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req) {
+TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req, const std::string& peer) {
   if (req.method() != http::verb::post) return ErrorResponse(405, "only POST requests are served");
   std::string_view target = req.target();
   target = target.substr(0, target.find('?'));
@@ -60,6 +60,7 @@ TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req) {
   if (endpoint < 0) return ErrorResponse(404, "unknown endpoint \"" + std::string(target) + "\"");
   TServiceRequest request;
   request.endpoint = endpoint;
+  request.peer = peer;
   request.contentType = std::string(req[http::field::content_type]);
   const std::string_view encodingName = req[http::field::content_encoding];
   if (encodingName.empty()) {
@@ -99,21 +100,27 @@ std::optional<TBodyEncoding> AnswerEncoding(const THttpRequest& req) {
 }
 }  // namespace
 
-THttpResponse AnswerRequest(TSessionShared& shared, const THttpRequest& req) {
+THttpAnswer AnswerRequest(TSessionShared& shared, const THttpRequest& req, const std::string& peer) {
   try {
     TServiceResponse answer;
     try {
-      answer = Serve(shared, req);
+      answer = Serve(shared, req, peer);
     } catch (const std::exception& e) {
       LogService("request", std::string("service failure: ") + e.what());
       answer = ErrorResponse(500, std::string("service failure: ") + e.what());
     }
-    return Reply(answer, req.version(), req.keep_alive(), AnswerEncoding(req), shared.options.encodeAnswer);
+    if (answer.file) {
+      THttpResponse res = Reply(answer, req.version(), req.keep_alive(), std::nullopt);
+      res.content_length(answer.file->Length());
+      return {std::move(res), std::move(answer.file)};
+    }
+    return {Reply(answer, req.version(), req.keep_alive(), AnswerEncoding(req), shared.options.encodeAnswer), {}};
   } catch (const std::exception& e) {
     // The answer could not be encoded: say so plainly.
     LogService("request", std::string("answer not encoded: ") + e.what());
-    return Reply(ErrorResponse(500, std::string("the answer could not be encoded: ") + e.what()),
-                 req.version(), false, std::nullopt);
+    return {Reply(ErrorResponse(500, std::string("the answer could not be encoded: ") + e.what()),
+                  req.version(), false, std::nullopt),
+            {}};
   }
 }
 

@@ -28,8 +28,8 @@ using tcp = asio::ip::tcp;
 
 namespace {
 // Written straight onto a refused connection; a fresh socket's buffer takes it at once.
-void RefuseConnection(tcp::socket& socket) {
-  const auto res = RefusalResponse(503, "too many open connections");
+void RefuseConnection(tcp::socket& socket, const std::string& why) {
+  const auto res = RefusalResponse(503, why);
   std::string text;
   for (const auto& field : res.base())
     text += std::string(field.name_string()) + ": " + std::string(field.value()) + "\r\n";
@@ -64,10 +64,24 @@ struct THttpServer::Impl {
       if (shared.open.load() >= shared.options.maxConnections) {
         LogService("listener", "connection refused: " + std::to_string(shared.open.load()) +
                                    " connections open");
-        RefuseConnection(socket);
+        RefuseConnection(socket, "too many open connections");
         continue;
       }
-      TConnectionSlot slot(shared);
+      boost::system::error_code peerError;
+      const std::string peer = socket.remote_endpoint(peerError).address().to_string();
+      if (peerError) continue;  // gone already
+      int fromPeer = 0;
+      {
+        std::lock_guard lock(shared.peersLock);
+        if (auto it = shared.peers.find(peer); it != shared.peers.end()) fromPeer = it->second;
+      }
+      if (fromPeer >= shared.options.maxPerPeer) {
+        LogService("listener", "connection refused: " + std::to_string(fromPeer) +
+                                   " connections open from " + peer);
+        RefuseConnection(socket, "too many open connections from this address");
+        continue;
+      }
+      TConnectionSlot slot(shared, peer);
       if (shared.options.https)
         StartTlsSession(std::move(socket), tls, shared, std::move(slot));
       else

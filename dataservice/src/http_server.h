@@ -1,5 +1,6 @@
 // The HTTP(S) listener of the stand-in service (Boost.Beast) on loopback:
-// one session per connection on its own strand, a cap on open connections,
+// one session per connection on its own strand, a cap on open connections
+// (and a share of it per client address; idle ones closed sooner near the cap),
 // bounded reads, time-outs, body decoding by "Content-Encoding" (bounded in
 // size and in how many run at once) and answer encoding by "Accept-Encoding".
 #pragma once
@@ -25,7 +26,11 @@ struct THttpServerOptions {
   std::size_t maxBody = 8u << 20;       // largest request body accepted as it arrives
   int threads = 4;
   int maxConnections = 256;             // open connections; one more is answered 503 and closed
+  int maxPerPeer = 0;                   // open connections of one client address; 0: half the cap
   std::chrono::milliseconds idleTimeout{30000};  // a read or write that takes longer ends the connection
+  // Once three quarters of the cap are open, a connection waiting this long
+  // for its next request is closed, so that idle ones cannot keep others out.
+  std::chrono::milliseconds busyIdleTimeout{2000};
   std::size_t maxDecodedJson = 16u << 20;   // an encoded JSON envelope may unfold to this
   std::size_t maxDecodedUpload = 1u << 20;  // an encoded upload part may unfold to this
   int decodeSlots = 2;                       // encoded bodies decoded at once

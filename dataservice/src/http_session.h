@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
 #include <semaphore>
 
 #include "http_server.h"
@@ -20,23 +23,43 @@ struct TSessionShared {
   THttpServerOptions options;
   std::atomic<int> open{0};          // sessions running now
   std::counting_semaphore<> decoding;  // free decoding slots
+  std::mutex peersLock;
+  std::map<std::string, int> peers;  // open sessions per client address
 
   TSessionShared(TDataService& s, const THttpServerOptions& o)
-      : service(s), options(o), decoding(std::max(1, o.decodeSlots)) {}
+      : service(s), options(o), decoding(std::max(1, o.decodeSlots)) {
+    if (options.maxPerPeer <= 0) options.maxPerPeer = std::max(1, options.maxConnections / 2);
+  }
+  // Near the cap: idle connections are closed sooner.
+  bool Crowded() const { return open.load() * 4 >= options.maxConnections * 3; }
 };
 
-// Holds one of the shared open-connection places until the session ends.
+// Holds one of the shared open-connection places (and one of its client
+// address's) until the session ends.
 class TConnectionSlot {
  public:
-  explicit TConnectionSlot(TSessionShared& shared) : shared_(&shared) { ++shared.open; }
-  TConnectionSlot(TConnectionSlot&& other) noexcept : shared_(other.shared_) { other.shared_ = nullptr; }
+  TConnectionSlot(TSessionShared& shared, std::string peer) : shared_(&shared), peer_(std::move(peer)) {
+    ++shared.open;
+    std::lock_guard lock(shared.peersLock);
+    ++shared.peers[peer_];
+  }
+  TConnectionSlot(TConnectionSlot&& other) noexcept
+      : shared_(other.shared_), peer_(std::move(other.peer_)) {
+    other.shared_ = nullptr;
+  }
   TConnectionSlot& operator=(TConnectionSlot&&) = delete;
   ~TConnectionSlot() {
-    if (shared_) --shared_->open;
+    if (!shared_) return;
+    --shared_->open;
+    std::lock_guard lock(shared_->peersLock);
+    if (auto it = shared_->peers.find(peer_); it != shared_->peers.end() && --it->second <= 0)
+      shared_->peers.erase(it);
   }
+  const std::string& Peer() const { return peer_; }
 
  private:
   TSessionShared* shared_;
+  std::string peer_;
 };
 
 // Serve one accepted connection (its socket runs on a strand of its own)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -10,10 +12,15 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
+#include <unistd.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <exception>
+#include <vector>
 
 #include "http_answer.h"
 #include "http_session.h"
@@ -22,15 +29,73 @@
 // function (a false positive of -Wmismatched-new-delete).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Waits until the client sends its next request: true when bytes arrived (or
+// the connection failed: the read says how), false when it stayed idle too
+// long. Idle means the idle time-out, or the shorter one while the server is
+// crowded, checked each second so that a connection idle from before the crowd
+// is closed too.
+inline boost::asio::awaitable<bool> AwaitRequest(boost::beast::tcp_stream& lower, TSessionShared& shared) {
+  namespace asio = boost::asio;
+  using namespace asio::experimental::awaitable_operators;
+  using Clock = std::chrono::steady_clock;
+  const auto since = Clock::now();
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  lower.expires_never();  // this wait keeps its own time
+  for (;;) {
+    const auto limit = shared.Crowded() ? std::min(shared.options.busyIdleTimeout, shared.options.idleTimeout)
+                                        : shared.options.idleTimeout;
+    const auto left = since + limit - Clock::now();
+    if (left <= Clock::duration::zero()) co_return false;
+    timer.expires_after(std::min<Clock::duration>(left, std::chrono::seconds(1)));
+    const auto first = co_await (
+        lower.socket().async_wait(asio::socket_base::wait_read, asio::as_tuple(asio::use_awaitable)) ||
+        timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+    if (first.index() == 0) co_return true;
+  }
+}
+
+// The header, then the body from its file in chunks; false when the
+// connection failed on the way.
+template <class Stream>
+boost::asio::awaitable<bool> WriteStreamed(Stream& stream, boost::beast::tcp_stream& lower,
+                                           THttpResponse& res, const TStreamedFile& file,
+                                           std::chrono::milliseconds timeout) {
+  namespace asio = boost::asio;
+  namespace http = boost::beast::http;
+  http::response_serializer<http::string_body> head(res);
+  auto [hec, hn] = co_await http::async_write_header(stream, head, asio::as_tuple(asio::use_awaitable));
+  if (hec) co_return false;
+  auto send = [&](const char* data, std::size_t size) -> asio::awaitable<bool> {
+    lower.expires_after(timeout);
+    auto [ec, n] = co_await asio::async_write(stream, asio::buffer(data, size), asio::as_tuple(asio::use_awaitable));
+    co_return !ec;
+  };
+  if (!co_await send(file.prefix.data(), file.prefix.size())) co_return false;
+  std::vector<char> chunk(1 << 16);
+  for (std::uint64_t at = 0; at < file.size;) {
+    const auto n = ::pread(file.fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), file.size - at),
+                           static_cast<off_t>(at));
+    if (n <= 0) co_return false;  // the length is promised: only closing tells the client
+    if (!co_await send(chunk.data(), static_cast<std::size_t>(n))) co_return false;
+    at += static_cast<std::uint64_t>(n);
+  }
+  co_return co_await send(file.suffix.data(), file.suffix.size());
+}
+
 template <class Stream>
 boost::asio::awaitable<void> SessionLoop(Stream& stream, boost::beast::tcp_stream& lower,
-                                         TSessionShared& shared) {
+                                         TSessionShared& shared, const std::string& peer) {
   namespace asio = boost::asio;
   namespace http = boost::beast::http;
   const auto timeout = shared.options.idleTimeout;
   const std::size_t maxBody = shared.options.maxBody;
   boost::beast::flat_buffer buffer;
   for (;;) {
+    // Between requests: nothing read yet and nothing held back by the TLS layer.
+    bool waiting = buffer.size() == 0;
+    if constexpr (requires { stream.native_handle(); })
+      waiting = waiting && SSL_pending(stream.native_handle()) == 0;
+    if (waiting && !co_await AwaitRequest(lower, shared)) co_return;
     http::request_parser<http::string_body> parser;
     parser.body_limit(maxBody);
     parser.header_limit(64 * 1024);
@@ -56,8 +121,14 @@ boost::asio::awaitable<void> SessionLoop(Stream& stream, boost::beast::tcp_strea
       }
       co_return;
     }
-    auto res = AnswerRequest(shared, parser.get());
+    auto answer = AnswerRequest(shared, parser.get(), peer);
+    auto& res = answer.message;
     lower.expires_after(timeout);
+    if (answer.file) {
+      if (!co_await WriteStreamed(stream, lower, res, *answer.file, timeout)) co_return;
+      if (!res.keep_alive()) co_return;
+      continue;
+    }
     auto [wec, wn] = co_await http::async_write(stream, res, asio::as_tuple(asio::use_awaitable));
     if (wec || !res.keep_alive()) co_return;
   }

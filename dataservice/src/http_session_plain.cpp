@@ -9,9 +9,9 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 namespace {
-asio::awaitable<void> PlainSession(tcp::socket socket, TSessionShared& shared, TConnectionSlot) {
+asio::awaitable<void> PlainSession(tcp::socket socket, TSessionShared& shared, TConnectionSlot slot) {
   beast::tcp_stream stream(std::move(socket));
-  co_await SessionLoop(stream, stream, shared);
+  co_await SessionLoop(stream, stream, shared, slot.Peer());
   beast::error_code ec;
   stream.socket().shutdown(tcp::socket::shutdown_send, ec);
 }

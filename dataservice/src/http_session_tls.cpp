@@ -12,14 +12,14 @@ using tcp = asio::ip::tcp;
 
 namespace {
 asio::awaitable<void> TlsSession(tcp::socket socket, ssl::context& context, TSessionShared& shared,
-                                 TConnectionSlot) {
+                                 TConnectionSlot slot) {
   beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), context);
   auto& lower = beast::get_lowest_layer(stream);
   lower.expires_after(shared.options.idleTimeout);
   auto [ec] = co_await stream.async_handshake(ssl::stream_base::server,
                                               asio::as_tuple(asio::use_awaitable));
   if (ec) co_return;
-  co_await SessionLoop(stream, lower, shared);
+  co_await SessionLoop(stream, lower, shared, slot.Peer());
   lower.expires_after(std::chrono::seconds(2));
   co_await stream.async_shutdown(asio::as_tuple(asio::use_awaitable));
 }

@@ -31,6 +31,66 @@ void TOperationRegistry::ForgetOldLocked() {
   }
 }
 
+namespace {
+constexpr std::size_t kRememberDropped = 4096;
+
+std::size_t SizeOf(const boost::json::value& v) { return boost::json::serialize(v).size(); }
+}  // namespace
+
+void TOperationRegistry::DropLocked(std::map<std::string, std::shared_ptr<Operation>>::iterator it,
+                                    const char* why) {
+  LogService("operation", std::string("finished operation dropped unfetched: ") + why);
+  dropped_[it->first] = it->second->owner;
+  droppedOrder_.push_back(it->first);
+  if (droppedOrder_.size() > kRememberDropped) {
+    dropped_.erase(droppedOrder_.front());
+    droppedOrder_.pop_front();
+  }
+  operations_.erase(it);
+}
+
+// Drops the oldest finished operations of the owner, then of anyone, until
+// both are within their limits.
+void TOperationRegistry::KeepWithinLimitsLocked(const std::string& owner) {
+  std::size_t ownCount = 0, ownBytes = 0, allCount = 0, allBytes = 0;
+  for (const auto& [oid, op] : operations_) {
+    if (!op->done) continue;
+    ++allCount;
+    allBytes += op->bytes;
+    if (op->owner == owner) {
+      ++ownCount;
+      ownBytes += op->bytes;
+    }
+  }
+  for (auto at = finishedOrder_.begin(); at != finishedOrder_.end();) {
+    const bool ownOver = ownCount > kMaxKeptPerOwner || ownBytes > kMaxKeptBytesPerOwner;
+    const bool allOver = allCount > kMaxKept || allBytes > kMaxKeptBytes;
+    if (!ownOver && !allOver) break;
+    auto it = operations_.find(*at);
+    if (it == operations_.end()) {  // fetched or forgotten already
+      at = finishedOrder_.erase(at);
+      continue;
+    }
+    const bool own = it->second->owner == owner;
+    if (!allOver && !own) {
+      ++at;
+      continue;
+    }
+    --allCount;
+    allBytes -= it->second->bytes;
+    if (own) {
+      --ownCount;
+      ownBytes -= it->second->bytes;
+    }
+    DropLocked(it, allOver ? "the service keeps too many" : "its customer keeps too many");
+    at = finishedOrder_.erase(at);
+  }
+  // The order list only grows by finished operations: keep it from
+  // collecting the oids of fetched ones.
+  if (finishedOrder_.size() > 2 * (operations_.size() + 16))
+    std::erase_if(finishedOrder_, [this](const std::string& oid) { return !operations_.contains(oid); });
+}
+
 void TOperationRegistry::RunWorker() {
   for (;;) {
     Job job;
@@ -56,13 +116,31 @@ void TOperationRegistry::RunWorker() {
       error = e.what();
       LogService("operation", "failed: " + error);
     }
+    std::size_t bytes = failed ? error.size() : SizeOf(result);
+    if (bytes > kMaxAnswerBytes) {
+      failed = true;
+      error = "the answer of the operation is larger than " + std::to_string(kMaxAnswerBytes) +
+              " bytes and was not kept";
+      LogService("operation", "failed: " + error);
+      result = nullptr;
+      bytes = error.size();
+    }
     std::lock_guard guard(mutex_);
+    for (const auto& part : op->partials) bytes += SizeOf(part);
     op->result = std::move(result);
     op->error = std::move(error);
     op->failed = failed;
     op->done = true;
     op->finished = Now();
+    op->bytes = bytes;
     if (--unfinished_ == 0) idle_.notify_all();
+    // The operation may have been fetched in parts meanwhile; it is kept until polled.
+    for (auto it = operations_.begin(); it != operations_.end(); ++it)
+      if (it->second == op) {
+        finishedOrder_.push_back(it->first);
+        KeepWithinLimitsLocked(op->owner);
+        break;
+      }
   }
 }
 
@@ -72,6 +150,9 @@ std::string TOperationRegistry::Start(const std::string& owner, Work work) {
     std::lock_guard lock(mutex_);
     ForgetOldLocked();
     if (unfinished_ >= kMaxUnfinished) return {};
+    std::size_t own = 0;
+    for (const auto& [id, op] : operations_) own += !op->done && op->owner == owner;
+    if (own >= kMaxUnfinishedPerOwner) return {};
     oid = NewGUIDText();
     auto op = std::make_shared<Operation>();
     op->owner = owner;
@@ -89,7 +170,11 @@ TOperationPoll TOperationRegistry::Poll(const std::string& oid, const std::strin
   TOperationPoll poll;
   auto it = operations_.find(oid);
   if (it == operations_.end() || it->second->owner != owner) {
-    poll.error = "unknown operation";
+    const auto gone = dropped_.find(oid);
+    poll.error = gone != dropped_.end() && gone->second == owner
+                     ? "the operation's answer was dropped: too many finished operations were left "
+                       "unfetched; start it again"
+                     : "unknown operation";
     return poll;
   }
   auto& op = *it->second;

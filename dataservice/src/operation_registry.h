@@ -3,12 +3,15 @@
 // function "oid" on "api/oid/" until "Partial" results and the final answer
 // have been fetched. Operations run on a small fixed pool of workers, a
 // bounded number wait or run at once, and finished operations nobody fetched
-// are forgotten after a while. Each belongs to the customer that started it.
+// are forgotten after a while, or sooner when a customer or the service keeps
+// too many or too large ones (oldest first; a late poll is told so). Each
+// belongs to the customer that started it.
 #pragma once
 
 #include <boost/json/value.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,14 +39,23 @@ class TOperationRegistry {
   using Work = std::function<boost::json::value(const PartialSink&)>;
 
   static constexpr std::size_t kMaxUnfinished = 32;  // waiting or running
+  static constexpr std::size_t kMaxUnfinishedPerOwner = kMaxUnfinished / 2;
   static constexpr int kWorkers = 2;
   static constexpr std::chrono::minutes kKeepFinished{10};
+  // Finished operations kept for a poll, per customer and in all.
+  static constexpr std::size_t kMaxKeptPerOwner = 64;
+  static constexpr std::size_t kMaxKept = 512;
+  static constexpr std::size_t kMaxKeptBytesPerOwner = 32u << 20;
+  static constexpr std::size_t kMaxKeptBytes = 128u << 20;
+  // A larger final answer is not kept: the operation fails saying so.
+  static constexpr std::size_t kMaxAnswerBytes = 16u << 20;
 
   // `clock` may be empty (the steady clock).
   explicit TOperationRegistry(Clock clock = {});
   ~TOperationRegistry();  // finishes the running operations, drops the waiting ones
 
-  // Queues the work; the new oid, or empty when too many are unfinished.
+  // Queues the work; the new oid, or empty when too many are unfinished (in
+  // all or of this owner).
   std::string Start(const std::string& owner, Work work);
   // Next answer of an operation; Error for an unknown oid or another owner.
   TOperationPoll Poll(const std::string& oid, const std::string& owner);
@@ -61,6 +73,7 @@ class TOperationRegistry {
     boost::json::value result;
     std::string error;
     std::chrono::steady_clock::time_point finished{};
+    std::size_t bytes = 0;  // of the kept answer and parts
   };
   struct Job {
     std::shared_ptr<Operation> op;
@@ -68,6 +81,8 @@ class TOperationRegistry {
   };
   std::chrono::steady_clock::time_point Now() const;
   void ForgetOldLocked();
+  void KeepWithinLimitsLocked(const std::string& owner);
+  void DropLocked(std::map<std::string, std::shared_ptr<Operation>>::iterator it, const char* why);
   void RunWorker();
 
   Clock clock_;
@@ -78,5 +93,8 @@ class TOperationRegistry {
   std::size_t unfinished_ = 0;
   std::deque<Job> queue_;
   std::map<std::string, std::shared_ptr<Operation>> operations_;
+  std::deque<std::string> finishedOrder_;  // oids, oldest finished first (some gone since)
+  std::map<std::string, std::string> dropped_;  // oid of a dropped operation -> owner
+  std::deque<std::string> droppedOrder_;
   std::vector<std::thread> workers_;
 };

@@ -59,6 +59,13 @@ const boost::json::object& PayloadObject(const TServiceCall& call, std::size_t i
 std::string TextOf(const boost::json::object& o, std::string_view name, bool required = true);
 std::int64_t IntegerOf(const boost::json::object& o, std::string_view name, std::int64_t fallback);
 
+// Values, members and separators of a JSON text, counted without parsing it
+// (stops counting past `stopAt`): a cheap bound on what parsing would build.
+std::size_t JsonElementCount(std::string_view text, std::size_t stopAt);
+// A JSON text a client sent inside its request, parsed within the envelope's
+// limits (element count, nesting); throws TRefusal 413/400 naming `what`.
+boost::json::value ParseClientJson(const TServiceCall& call, std::string_view text, std::string_view what);
+
 // {"table": t, "schema": s, "Rows": rows}: one table of a table answer.
 boost::json::object TableAnswer(const std::string& table, const std::string& schema,
                                 boost::json::array rows);
@@ -88,6 +95,8 @@ TServiceResponse FnAdrInfo(const TServiceCall& call);
 // A token claim "lic" must name the file's customer.
 TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request,
                               const boost::json::object& claims);
+// Who an upload's token names ("lic/user", lower case), empty when it names nobody.
+std::string UploadSender(const boost::json::object& claims);
 
 // Writes one mail of a customer as a JSON file into the outbox; returns its
 // path. Refuses (413) a mail that would take the customer over its quota.

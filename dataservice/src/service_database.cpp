@@ -9,6 +9,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "answer_text.h"
+#include "condition_like.h"
 #include "foundation/tolva_exception.h"
 #include "store/table_catalogue.h"
 
@@ -99,11 +101,53 @@ class WriteStep {
   bool done_ = false;
 };
 
-int StopLongQuery(void* deadline) {
-  return std::chrono::steady_clock::now() >
-         *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+// True when no bracket of the condition closes one it did not open, read as
+// SQLite reads it (texts, quoted names and comments hold no brackets): the
+// condition then cannot reach out of the brackets it is put in.
+bool StaysInItsBrackets(std::string_view sql) {
+  int depth = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    auto skipTo = [&](char close, bool doubled) {
+      for (++i; i < sql.size(); ++i) {
+        if (sql[i] != close) continue;
+        if (doubled && i + 1 < sql.size() && sql[i + 1] == close) ++i;
+        else return;
+      }
+    };
+    if (c == '\'' || c == '"' || c == '`') skipTo(c, true);
+    else if (c == '[') skipTo(']', false);
+    else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      i = sql.find('\n', i);
+      if (i == std::string_view::npos) return depth == 0;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      i = sql.find("*/", i + 2);
+      if (i == std::string_view::npos) return false;
+      ++i;
+    } else if (c == '(') ++depth;
+    else if (c == ')' && --depth < 0) return false;
+  }
+  return depth == 0;
 }
+
+int StopLongQuery(void* deadline) { return static_cast<const TStatementDeadline*>(deadline)->Passed(); }
 }  // namespace
+
+// A connection for clients' conditions, used by one condition at a time; its
+// progress handler and LIKE stop at the running statement's deadline.
+struct TServiceDatabase::ConditionReader {
+  SqliteStore store;
+  TStatementDeadline deadline;
+  std::mutex busy;
+
+  ConditionReader(const std::string& path, const TConditionLimits& limits)
+      : store(path, TStoreSharing::SharedReader) {
+    sqlite3_limit(store.Handle(), SQLITE_LIMIT_LENGTH, limits.maxTextBytes);
+    sqlite3_limit(store.Handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.maxLikePattern);
+    RegisterBoundedLike(store.Handle(), &deadline, limits.maxLikePattern);
+    sqlite3_progress_handler(store.Handle(), 1000, StopLongQuery, &deadline);
+  }
+};
 
 std::string QualifiedTable(std::string_view schema, std::string_view table) {
   RequireNames(schema, table);
@@ -111,19 +155,17 @@ std::string QualifiedTable(std::string_view schema, std::string_view table) {
 }
 
 TServiceDatabase::TServiceDatabase(const std::string& path, TConditionLimits limits)
-    : store_(path, TStoreSharing::SharedWriter) {
+    : store_(path, TStoreSharing::SharedWriter),
+      limits_(limits),
+      conditionSlots_(kConditionReaders) {
   store_.ExecuteBatch(kBookkeeping);
   // The heap limit holds for the whole process; never raise one set before.
   const auto heap = sqlite3_hard_heap_limit64(-1);
   if (heap == 0 || heap > limits.heapLimit) sqlite3_hard_heap_limit64(limits.heapLimit);
   for (int i = 0; i < kReaders; ++i)
     readers_.push_back(std::make_unique<SqliteStore>(path, TStoreSharing::SharedReader));
-  for (int i = 0; i < kConditionReaders; ++i) {
-    auto reader = std::make_unique<SqliteStore>(path, TStoreSharing::SharedReader);
-    sqlite3_limit(reader->Handle(), SQLITE_LIMIT_LENGTH, limits.maxTextBytes);
-    sqlite3_limit(reader->Handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.maxLikePattern);
-    conditionReaders_.push_back(std::move(reader));
-  }
+  for (int i = 0; i < kConditionReaders; ++i)
+    conditionReaders_.push_back(std::make_unique<ConditionReader>(path, limits));
 }
 
 TServiceDatabase::~TServiceDatabase() {
@@ -133,12 +175,12 @@ TServiceDatabase::~TServiceDatabase() {
 }
 
 const SqliteStore& TServiceDatabase::Reader() const {
-  return *readers_[nextReader_++ % readers_.size()];
+  // Each thread keeps to one reader: taken strictly in turn, two threads
+  // often waited for one reader while another stood idle.
+  thread_local const unsigned mine = nextReader_++;
+  return *readers_[mine % readers_.size()];
 }
 
-const SqliteStore& TServiceDatabase::ConditionReader() const {
-  return *conditionReaders_[nextConditionReader_++ % conditionReaders_.size()];
-}
 
 bool TServiceDatabase::ValidName(std::string_view name) {
   if (name.empty() || name.size() > 64 || name.front() == '_') return false;
@@ -151,8 +193,23 @@ bool TServiceDatabase::IsEmpty() const {
   return Reader().QueryInt64("SELECT count(*) FROM _schemas").value_or(0) == 0;
 }
 
+bool TServiceDatabase::KnownCommitted(const std::string& name) const {
+  std::shared_lock lock(knownLock_);
+  return known_.contains(name);
+}
+
+void TServiceDatabase::RememberCommitted(const std::string& name) const {
+  std::unique_lock lock(knownLock_);
+  known_.insert(name);
+}
+
 bool TServiceDatabase::SchemaExists(std::string_view schema) const {
-  return Reader().QueryInt64("SELECT 1 FROM _schemas WHERE name = ?", {schema}).has_value();
+  const std::string key = "schema " + std::string(schema);
+  if (KnownCommitted(key)) return true;
+  // Read on a reader: only a committed schema is remembered.
+  if (!Reader().QueryInt64("SELECT 1 FROM _schemas WHERE name = ?", {schema}).has_value()) return false;
+  RememberCommitted(key);
+  return true;
 }
 
 void TServiceDatabase::AddSchema(std::string_view schema) {
@@ -164,9 +221,13 @@ void TServiceDatabase::AddSchema(std::string_view schema) {
 bool TServiceDatabase::TableExists(std::string_view schema, std::string_view table) const {
   if (!ValidName(schema) || !ValidName(table)) return false;
   const std::string name = std::string(schema) + "." + std::string(table);
-  return Reader()
-      .QueryInt64("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {name})
-      .has_value();
+  if (KnownCommitted(name)) return true;
+  if (!Reader()
+           .QueryInt64("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {name})
+           .has_value())
+    return false;
+  RememberCommitted(name);
+  return true;
 }
 
 void TServiceDatabase::EnsureTable(std::string_view schema, std::string_view table) {
@@ -247,6 +308,51 @@ json::array TServiceDatabase::RowsSince(std::string_view schema, std::string_vie
   return rows;
 }
 
+std::size_t TServiceDatabase::AppendRowsSince(std::string& out, std::string_view schema,
+                                              std::string_view table, std::int64_t stamp,
+                                              std::string_view lang) const {
+  if (!TableExists(schema, table)) return 0;
+  const SqliteStore& reader = Reader();
+  auto lock = reader.Acquire();  // both statements read one snapshot
+  reader.ExecuteBatch("BEGIN;");
+  struct EndRead {
+    const SqliteStore& reader;
+    ~EndRead() {
+      try {
+        reader.ExecuteBatch("COMMIT;");
+      } catch (...) {
+        // Ending a read transaction loses nothing.
+      }
+    }
+  } endRead{reader};
+  std::size_t count = 0;
+  auto next = [&] {
+    if (count++ > 0) out += ',';
+  };
+  auto s = reader.Prepare(std::string("SELECT ") + kColumns + " FROM " +
+                          QualifiedTable(schema, table) +
+                          " WHERE LastModifiedDate > ?1 AND (?2 = '' OR Lang = ?2 OR Lang = 'A')"
+                          " ORDER BY LastModifiedDate");
+  s.BindInt64(1, stamp).BindText(2, lang);
+  while (s.Step()) {
+    next();
+    AppendRowText(out, ReadRow(s), false);
+  }
+  auto d = reader.Prepare(
+      "SELECT id, lang, lastmodifieddate FROM _deleted WHERE schema = ?1 AND tbl = ?2 AND"
+      " lastmodifieddate > ?3 AND (?4 = '' OR lang = ?4 OR lang = 'A') ORDER BY lastmodifieddate");
+  d.BindText(1, schema).BindText(2, table).BindInt64(3, stamp).BindText(4, lang);
+  while (d.Step()) {
+    TServiceRow gone;
+    gone.id = d.ColumnInt64(0);
+    gone.lang = std::string(d.ColumnText(1));
+    gone.lastModified = d.ColumnInt64(2);
+    next();
+    AppendRowText(out, gone, true);
+  }
+  return count;
+}
+
 json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_view table,
                                         std::string_view condition, std::string_view lang) const {
   json::array rows;
@@ -258,11 +364,30 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
   std::string sql = std::string("SELECT ") + kColumns + " FROM " + QualifiedTable(schema, table) +
                     " WHERE (?1 = '' OR Lang = ?1 OR Lang = 'A')";
   const bool hasCondition = condition.find_first_not_of(" \t\r\n") != std::string_view::npos;
+  if (hasCondition && !StaysInItsBrackets(condition))
+    throw ETolvaException(TError::Err_invalid_value, {"condition refused: unbalanced brackets"});
   if (hasCondition) sql += " AND (" + std::string(condition) + "\n)";
 
-  const SqliteStore& reader = ConditionReader();
-  auto lock = reader.Acquire();
-  sqlite3* db = reader.Handle();
+  // A free condition connection, or a clear refusal: a client's long
+  // condition never queues the others behind it for long.
+  if (!conditionSlots_.try_acquire_for(limits_.busyWait))
+    throw TConditionBusy("every connection for conditions is busy; try again later");
+  struct Slot {
+    std::counting_semaphore<>& slots;
+    ~Slot() { slots.release(); }
+  } slot{conditionSlots_};
+  ConditionReader* reader = nullptr;
+  std::unique_lock<std::mutex> busy;
+  for (auto& r : conditionReaders_) {
+    busy = std::unique_lock(r->busy, std::try_to_lock);
+    if (busy.owns_lock()) {
+      reader = r.get();
+      break;
+    }
+  }
+  if (!reader) throw TConditionBusy("every connection for conditions is busy; try again later");
+  auto lock = reader->store.Acquire();
+  sqlite3* db = reader->store.Handle();
   ConditionGuard guard{std::string(schema) + "." + std::string(table)};
   sqlite3_set_authorizer(db, AuthorizeCondition, &guard);
   sqlite3_stmt* raw = nullptr;
@@ -278,8 +403,11 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
     throw ETolvaException(TError::Err_invalid_value, {"condition refused: one read-only condition only"});
   sqlite3_bind_text(stmt.get(), 1, lang.data(), static_cast<int>(lang.size()), SQLITE_TRANSIENT);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  sqlite3_progress_handler(db, 10000, StopLongQuery, &deadline);
+  reader->deadline.at = std::chrono::steady_clock::now() + limits_.timeLimit;
+  struct EndDeadline {
+    TStatementDeadline& d;
+    ~EndDeadline() { d.at = std::chrono::steady_clock::time_point::max(); }
+  } endDeadline{reader->deadline};
   int step;
   while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     TServiceRow row;
@@ -296,7 +424,10 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
     row.indexInt = sqlite3_column_int64(stmt.get(), 5);
     rows.push_back(RowJson(row));
   }
-  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (step != SQLITE_DONE && (step == SQLITE_INTERRUPT || reader->deadline.Passed()))
+    throw ETolvaException(TError::Err_invalid_value,
+                          {"condition refused: it ran past its time limit of " +
+                           std::to_string(limits_.timeLimit.count()) + " ms"});
   if (step != SQLITE_DONE)
     throw ETolvaException(TError::Err_invalid_value,
                           {"condition failed: " + std::string(sqlite3_errmsg(db))});
@@ -333,9 +464,21 @@ TServiceRow TServiceDatabase::WriteRow(std::string_view schema, std::string_view
   const std::string q = QualifiedTable(schema, table);
   if (row.id <= 0) {
     const std::int64_t highest = store_.QueryInt64("SELECT max(ID) FROM " + q).value_or(0);
-    if (highest >= kLastOwnID)
-      throw ETolvaException(TError::Err_invalid_value, {"no free ID left in", q});
-    row.id = std::max(firstID, highest + 1);
+    if (highest < kLastOwnID) {
+      row.id = std::max(firstID, highest + 1);
+    } else {
+      // The top of the range is taken (anyone may store it): the lowest free ID instead.
+      const bool firstTaken =
+          store_.QueryInt64("SELECT 1 FROM " + q + " WHERE ID = ?", {firstID}).has_value();
+      const auto gap = firstTaken ? store_.QueryInt64(
+                                        "SELECT min(a.ID) + 1 FROM " + q + " a WHERE a.ID >= ?1 AND a.ID < ?2"
+                                        " AND NOT EXISTS (SELECT 1 FROM " + q + " b WHERE b.ID = a.ID + 1)",
+                                        {firstID, kLastOwnID})
+                                  : std::optional<std::int64_t>(firstID);
+      if (!gap || *gap > kLastOwnID)
+        throw ETolvaException(TError::Err_invalid_value, {"no free ID left in", q});
+      row.id = *gap;
+    }
   }
   const bool inLanguage = RowOn(store_, schema, table, row.id, row.lang).has_value();
   const bool isNew = !inLanguage && !RowOn(store_, schema, table, row.id, {});

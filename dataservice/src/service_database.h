@@ -8,11 +8,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <semaphore>
+#include <shared_mutex>
+#include <stdexcept>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/json/array.hpp>
@@ -32,6 +38,14 @@ struct TConditionLimits {
   int maxTextBytes = 4 << 20;            // longest text or blob a condition may make
   int maxLikePattern = 1000;             // longest LIKE pattern
   std::int64_t heapLimit = 1ll << 30;    // SQLite's heap in the whole process
+  std::chrono::milliseconds timeLimit{5000};  // one condition's statement
+  std::chrono::milliseconds busyWait{1000};   // the wait for a free condition connection
+};
+
+// All connections for clients' conditions are busy: try again later.
+class TConditionBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // One stored row.
@@ -67,6 +81,10 @@ class TServiceDatabase {
   // language filter: rows of that language and of "A" (no filter when empty).
   boost::json::array RowsSince(std::string_view schema, std::string_view table,
                                std::int64_t stamp, std::string_view lang) const;
+  // The same rows written as answer text (each as RowJson writes it, joined
+  // by commas) onto `out`; returns how many.
+  std::size_t AppendRowsSince(std::string& out, std::string_view schema, std::string_view table,
+                              std::int64_t stamp, std::string_view lang) const;
   // Rows matching a client's condition, run read-only under an authorizer that
   // allows reading this one table and calling JsonGet and LIKE only. Throws
   // ETolvaException (Err_invalid_value) for a refused or malformed condition.
@@ -111,13 +129,21 @@ class TServiceDatabase {
   std::optional<TServiceRow> RowOn(const SqliteStore& store, std::string_view schema,
                                    std::string_view table, std::int64_t id,
                                    std::string_view lang) const;
-  const SqliteStore& ConditionReader() const;
+  struct ConditionReader;
 
   SqliteStore store_;  // the writers' connection
   std::vector<std::unique_ptr<SqliteStore>> readers_;
-  std::vector<std::unique_ptr<SqliteStore>> conditionReaders_;
+  // Tables and schemas seen committed: they are never dropped, so a lookup
+  // that found one need not ask the database again.
+  bool KnownCommitted(const std::string& name) const;
+  void RememberCommitted(const std::string& name) const;
+  mutable std::shared_mutex knownLock_;
+  mutable std::unordered_set<std::string> known_;
+
+  TConditionLimits limits_;
+  std::vector<std::unique_ptr<ConditionReader>> conditionReaders_;
+  mutable std::counting_semaphore<> conditionSlots_;
   mutable std::atomic<unsigned> nextReader_{0};
-  mutable std::atomic<unsigned> nextConditionReader_{0};
 };
 
 // "\"schema.table\"": the quoted SQL name of a schema's table (names must be valid).

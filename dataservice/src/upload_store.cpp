@@ -8,8 +8,15 @@
 
 namespace fs = std::filesystem;
 
-TUploadStore::TUploadStore(fs::path root, std::uint64_t quota)
-    : root_(std::move(root)), quota_(quota) {}
+TUploadStore::TUploadStore(fs::path root, fs::path storedRoot, std::uint64_t quota)
+    : root_(std::move(root)), storedRoot_(std::move(storedRoot)), quota_(quota) {}
+
+bool TUploadStore::StartedBy(const std::string& owner, const std::string& name,
+                             const std::string& sender) const {
+  std::lock_guard lock(mutex_);
+  const auto it = starters_.find(PathOf(owner, name));
+  return it == starters_.end() || it->second.empty() || it->second == sender;
+}
 
 fs::path TUploadStore::PathOf(const std::string& owner, const std::string& name) const {
   return root_ / owner / name;
@@ -19,6 +26,11 @@ std::uint64_t TUploadStore::Held(const std::string& owner) const {
   std::uint64_t bytes = 0;
   std::error_code ec;
   for (fs::directory_iterator it(root_ / owner, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+  if (storedRoot_.empty()) return bytes;
+  ec.clear();
+  for (fs::recursive_directory_iterator it(storedRoot_ / owner, ec), end; !ec && it != end;
+       it.increment(ec))
     if (it->is_regular_file(ec)) bytes += it->file_size(ec);
   return bytes;
 }
@@ -39,17 +51,26 @@ std::uint32_t TUploadStore::CrcOfPrefix(const fs::path& path, std::uint64_t leng
 }
 
 TPartOutcome TUploadStore::StorePart(const std::string& owner, const std::string& name,
-                                     std::uint64_t part, std::string_view content, bool intact) {
+                                     std::uint64_t part, std::string_view content, bool intact,
+                                     const std::string& sender) {
   std::lock_guard lock(mutex_);
   const fs::path path = PathOf(owner, name);
   std::error_code ec;
-  const std::uint64_t have = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+  const bool exists = fs::is_regular_file(path, ec);
+  const std::uint64_t have = exists ? fs::file_size(path, ec) : 0;
+  TPartOutcome outcome;
+  if (auto starter = starters_.find(path); !exists && starter != starters_.end()) {
+    starters_.erase(starter);  // attached or removed since: the name is free again
+  } else if (starter != starters_.end() && !starter->second.empty() && starter->second != sender) {
+    outcome.status = 403;
+    outcome.error = "upload: the file was started by another user";
+    return outcome;
+  }
   auto known = progress_.find(path);
   if (known != progress_.end() && known->second.size != have) {
     progress_.erase(known);
     known = progress_.end();
   }
-  TPartOutcome outcome;
   auto current = [&] {
     outcome.sizeAll = have;
     outcome.crcAll = known != progress_.end() ? known->second.crc : CrcOfPrefix(path, have);
@@ -91,6 +112,7 @@ TPartOutcome TUploadStore::StorePart(const std::string& owner, const std::string
   }
   const Progress now{offset + content.size(), Crc32c(content, crc)};
   progress_[path] = now;
+  starters_.try_emplace(path, sender);
   outcome.sizeAll = now.size;
   outcome.crcAll = now.crc;
   return outcome;

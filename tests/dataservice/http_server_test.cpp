@@ -7,6 +7,8 @@
 #include <future>
 #include <mutex>
 
+#include <poll.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -38,6 +40,15 @@ std::string ReadToEnd(tcp::socket& socket) {
     text.append(chunk, n);
     if (ec) return text;
   }
+}
+
+// A connection from another loopback address (all of 127.0.0.0/8 is this machine).
+tcp::socket ConnectFrom(asio::io_context& io, std::uint16_t port, const char* from) {
+  tcp::socket socket(io);
+  socket.open(tcp::v4());
+  socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  return socket;
 }
 
 std::string Post(std::uint16_t port, const std::string& path, const std::string& body,
@@ -75,6 +86,7 @@ TEST_F(HttpServer, IdleConnectionsTimingOutTogetherAreClosedCleanly) {
   THttpServerOptions options;
   options.threads = 4;
   options.idleTimeout = std::chrono::milliseconds(150);
+  options.maxPerPeer = options.maxConnections;  // one address stands for many clients here
   Serve(options);
   asio::io_context io;
   for (int round = 0; round < 3; ++round) {
@@ -94,6 +106,7 @@ TEST_F(HttpServer, IdleConnectionsTimingOutTogetherAreClosedCleanly) {
 TEST_F(HttpServer, OneConnectionOverTheCapIsRefusedCleanly) {
   THttpServerOptions options;
   options.maxConnections = 3;
+  options.maxPerPeer = 3;
   Serve(options);
   asio::io_context io;
   std::vector<tcp::socket> held;
@@ -214,4 +227,58 @@ TEST_F(HttpServer, AtMostTwoBodiesAreDecodedAtOnce) {
     EXPECT_EQ(text.rfind("HTTP/1.1 200", 0), 0u) << text;
   }
   EXPECT_EQ(most, 2);
+}
+
+TEST_F(HttpServer, OneAddressHoldsNoMoreThanItsShareOfTheSlots) {
+  THttpServerOptions options;
+  options.maxConnections = 8;  // four per address
+  options.idleTimeout = std::chrono::minutes(5);
+  Serve(options);
+  asio::io_context io;
+  std::vector<tcp::socket> idle;
+  for (int i = 0; i < 4; ++i) idle.push_back(ConnectFrom(io, server_->Port(), "127.0.0.2"));
+  auto extra = ConnectFrom(io, server_->Port(), "127.0.0.2");
+  const std::string refused = ReadToEnd(extra);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused;
+  EXPECT_NE(refused.find("from this address"), std::string::npos) << refused;
+  const auto answer = Post(server_->Port(), "/api/test/", ConnectionTest());
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << "another address is served: " << answer;
+}
+
+TEST_F(HttpServer, NearTheCapIdleConnectionsAreClosedSooner) {
+  THttpServerOptions options;
+  options.maxConnections = 8;
+  options.idleTimeout = std::chrono::minutes(5);
+  options.busyIdleTimeout = std::chrono::milliseconds(200);
+  Serve(options);
+  asio::io_context io;
+  // Every slot held by idle connections from two addresses.
+  std::vector<tcp::socket> idle;
+  for (const char* from : {"127.0.0.2", "127.0.0.3"})
+    for (int i = 0; i < 4; ++i) idle.push_back(ConnectFrom(io, server_->Port(), from));
+  // The server closes idle ones until a quarter of the slots is free again,
+  // long before the usual five minutes.
+  std::vector<pollfd> open;
+  for (auto& socket : idle) open.push_back({socket.native_handle(), POLLIN, 0});
+  std::size_t closed = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (closed < 3 && std::chrono::steady_clock::now() < giveUp) {
+    if (::poll(open.data(), open.size(), 100) <= 0) continue;
+    for (auto it = open.begin(); it != open.end();) {
+      if (it->revents & (POLLIN | POLLHUP)) {
+        ++closed;
+        it = open.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  EXPECT_GE(closed, 3u);
+  std::string answer;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    answer = Post(server_->Port(), "/api/test/", ConnectionTest());
+    if (answer.rfind("HTTP/1.1 200", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the server sees the close a little later
+  }
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
 }

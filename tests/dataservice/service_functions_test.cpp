@@ -156,7 +156,7 @@ TEST_F(ServiceFunctions, UploadInPartsThenAttachAndDownload) {
   };
   r = download("demo", remote, "valid");
   ASSERT_EQ(r.status, 200);
-  const auto sections = DecodeMultipart(r.contentType, r.body);
+  const auto sections = DecodeMultipart(r.contentType, r.WholeBody());
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0].contentType, "deflate");
   EXPECT_EQ(download("demo", "missing.pdf", "valid").body, R"({"status":"ER204"})");
