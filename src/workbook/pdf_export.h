@@ -22,6 +22,7 @@ struct PdfExportOptions {
   std::string title;  // document properties; empty: the workbook's own
   std::string author;
   bool bookmarks = true;  // one per sheet, named after it
+  std::string bookmarkText;  // with bookmarks: a first entry of this text on page 1
   int resolution = 1200;  // dots per inch of the drawing
   // Called after each page's cells, header and footer: the painter's unit is the
   // point, `page` the paper (origin 0,0), pageNumber counts the document from 1.

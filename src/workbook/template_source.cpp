@@ -2,6 +2,7 @@
 // texts in double quotes with \" \\ \n escapes.
 #include "workbook/template_source.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -73,10 +74,14 @@ std::vector<Token> SplitLine(std::string_view line) {
   return tokens;
 }
 
+// Read without the C locale: a Czech session would otherwise want a decimal comma.
 double Number(const Token& t) {
-  char* end = nullptr;
-  double d = std::strtod(t.text.c_str(), &end);
-  if (t.quoted || t.text.empty() || *end != '\0') Fail("a number was expected, not \"" + t.text + "\"");
+  const std::string& s = t.text;
+  const char* first = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
+  double d = 0;
+  const auto [end, ec] = std::from_chars(first, s.data() + s.size(), d);
+  if (t.quoted || s.empty() || ec != std::errc() || end != s.data() + s.size())
+    Fail("a number was expected, not \"" + t.text + "\"");
   return d;
 }
 

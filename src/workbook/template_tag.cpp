@@ -1,6 +1,7 @@
 // Finding and parsing the tags of a cell text.
 #include "workbook/template_tag.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "foundation/tolva_exception.h"
@@ -73,9 +74,10 @@ std::optional<TemplateTag> Directive(std::string_view body) {
   const std::string widthPrefix = "columnwidth(";
   if (n.rfind(widthPrefix, 0) == 0 && n.back() == ')') {
     std::string number = n.substr(widthPrefix.size(), n.size() - widthPrefix.size() - 1);
-    char* end = nullptr;
-    double w = std::strtod(number.c_str(), &end);
-    if (number.empty() || *end != '\0' || w < 0 || w > 255) Fail(body, "bad column width");
+    double w = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), w);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size() || w < 0 || w > 255)
+      Fail(body, "bad column width");
     tag.kind = TemplateTag::Kind::ColumnWidth;
     tag.width = w;
     return tag;

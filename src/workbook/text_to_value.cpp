@@ -1,6 +1,7 @@
 // Recognising numbers and dates in template texts.
 #include "workbook/text_to_value.h"
 
+#include <charconv>
 #include <chrono>
 #include <string>
 
@@ -57,7 +58,8 @@ std::optional<TextAsValue> AsNumber(std::string_view s) {
     pos += 1 + decimals;
   }
   if (pos != s.size()) return std::nullopt;
-  double v = std::stod(text);
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);  // never the C locale
   return TextAsValue{negative ? -v : v, false};
 }
 
