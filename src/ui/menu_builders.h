@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "records/report_output.h"
 #include "store/load_data.h"
 
 class QAction;
@@ -24,8 +25,8 @@ class TTolvaGlowButton;
 
 using TMenuHandler = std::function<void(QAction* item)>;
 
-// Output kinds of a report export.
-enum TPreviewOutput : int { pfExcel = 0, pfPdf = 1, pfHTML = 2, pfXML = 3, pfJson = 4, pfTxt = 5, pfPrinter = 6 };
+// Output kinds of a report export (one definition for the program).
+using enum TPreviewOutput;
 // "Excel", "Pdf", "Html", "Xml", "JSON", "Text", "Print".
 QString OutputKindName(TPreviewOutput kind);
 // "REPORT_" + the name in upper case; the kinds without a picture of their own get "REPORT_TEXT".

@@ -1,6 +1,7 @@
 // Formula tokenizer: literals, references, names, operators.
 #include "workbook/formula_tokenizer.h"
 
+#include <charconv>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -157,15 +158,15 @@ class Tokenizer {
 
   void readNumber(size_t begin) {
     std::string buf(s_.substr(pos_, std::min<size_t>(s_.size() - pos_, 64)));
-    char* end = nullptr;
-    std::strtod(buf.c_str(), &end);
-    size_t len = static_cast<size_t>(end - buf.c_str());
-    // strtod would take hex and inf; formulas only have decimal numbers.
+    // Read without the C locale; formulas only have decimal numbers (no inf, nan or hex).
+    double d = 0;
+    auto [end, ec] = std::from_chars(buf.data(), buf.data() + buf.size(), d);
+    size_t len = ec == std::errc() ? static_cast<size_t>(end - buf.data()) : 0;
     for (size_t i = 0; i < len; ++i)
       if (!IsDigit(buf[i]) && buf[i] != '.' && buf[i] != 'e' && buf[i] != 'E' && buf[i] != '+' && buf[i] != '-')
         len = i;
     if (len == 0) return fail(begin, pos_ + 1, "bad number");
-    const double d = std::strtod(std::string(buf.substr(0, len)).c_str(), nullptr);
+    std::from_chars(buf.data(), buf.data() + len, d);
     pos_ += len;
     FormulaToken t;
     t.kind = FormulaTokenKind::Number;

@@ -1,6 +1,7 @@
 // FormulaValue and the conversions every operator and function shares.
 #include "workbook/formula_value.h"
 
+#include <charconv>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -127,11 +128,12 @@ FormulaValue formulaValueToNumber(const FormulaValue& value) {
   }
   std::string t(TrimWhiteSpace(value.textValue()));
   if (t.empty()) return FormulaValue::error(FormulaError::Value);
-  char* end = nullptr;
-  double d = std::strtod(t.c_str(), &end);
-  // strtod also takes "inf", "nan" and hex forms, which no spreadsheet reads as numbers.
+  // Read without the C locale; "inf", "nan" and hex forms are no numbers of a spreadsheet.
   bool plain = t.find_first_not_of("0123456789.+-eE") == std::string::npos;
-  if (!plain || end != t.c_str() + t.size()) return FormulaValue::error(FormulaError::Value);
+  const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+  double d = 0;
+  const auto [end, ec] = std::from_chars(first, t.data() + t.size(), d);
+  if (!plain || ec != std::errc() || end != t.data() + t.size()) return FormulaValue::error(FormulaError::Value);
   return FormulaValue::number(d);
 }
 

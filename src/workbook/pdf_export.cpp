@@ -59,6 +59,7 @@ QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std:
   if (pages == 0 && options.progress) options.progress(0, 0);
   painter.end();
   buffer.close();
+  if (options.bookmarks && !options.bookmarkText.empty()) outline.push_back({UTF8ToStr(options.bookmarkText), 0});
   if (options.bookmarks)
     for (int sheet : doc.sheets())
       if (int first = doc.firstPageOf(sheet); first >= 0) outline.push_back({UTF8ToStr(book.sheet(sheet).name()), first});

@@ -22,6 +22,7 @@ struct PdfExportOptions {
   std::string title;  // document properties; empty: the workbook's own
   std::string author;
   bool bookmarks = true;  // one per sheet, named after it
+  std::string bookmarkText;  // with bookmarks: a first entry of this text on page 1
   int resolution = 1200;  // dots per inch of the drawing
   // An export that runs longer stops with an error instead of seeming to hang.
   double timeLimitSeconds = 600;

@@ -1,0 +1,95 @@
+// Report services over the service client, its register and the program state.
+#include "reporting/report_services.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "foundation/json_list_texts.h"
+#include "foundation/tolva_exception.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/query_builder.h"
+#include "store/result_table.h"
+#include "store/service_client.h"
+#include "store/service_files.h"
+#include "store/table_catalogue.h"
+#include "store/table_data.h"
+
+namespace reporting {
+
+TReportServices MakeReportServices(TServiceClient& client, const QObject* owner) {
+  TAllData& registry = client.Registry();
+  tState& state = client.AppState();
+  TReportServices s;
+  s.currentLanguage = state.GetLanguage();
+  s.companyId = state.CurrentCompany;
+  s.customerCode = state.CustomerCode;
+  s.reportFolder = state.GetReportPath();
+  if (!s.reportFolder.empty() && s.reportFolder.back() != '/') s.reportFolder += '/';
+  // Shown on the main thread; request threads have logged it already.
+  s.showError = [](ETolvaException& error) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) error.ShowError();
+  };
+  s.translate = [&registry](const std::string& key, const std::string& language) {
+    auto rows = registry.SelectTranslation({key}, 0, language);
+    return rows ? rows->LookupUTF8(key, "n", "t") : std::string();
+  };
+  s.templateFile = [&client, owner](const std::string& name, const std::string& language, const std::string& set) {
+    const std::string account = set.empty() ? std::string(kMainSchema) : set;
+    return GetTemplateFile(client, owner, name, language, true, {}, account);
+  };
+  s.logoFile = [&client, owner](std::int64_t companyId, bool watermark) {
+    return GetLogoFile(client, owner, watermark ? TServiceFileKind::Watermark : TServiceFileKind::Logo, true,
+                       companyId);
+  };
+  s.errorInfo = [&registry, &state] {
+    TErrorReportInfo info;
+    info.customerCode = state.CustomerCode;
+    info.os = state.OSText;
+    info.version = state.Version;
+    info.user = state.User.UserName;
+    std::string companyName;
+    if (TBasicData* companies = registry.GetObject(ldCompany); companies && state.CurrentCompany > 0)
+      if (auto row = companies->SelectByID({"n"}, 0, state.CurrentCompany); row && row->RowCount() > 0)
+        companyName = std::string(row->GetU(1, 0));
+    info.company = std::to_string(state.CurrentCompany) + " " + companyName;
+    if (state.CurrentFile) {
+      info.hasDataFile = true;
+      info.fileName = state.CurrentFile->FileName();
+      info.tableName = state.CurrentFile->TableName();
+      info.localTableName = state.CurrentFile->TableName();
+    }
+    return info;
+  };
+  s.ldList = [&registry](const TLDListQuery& q) {
+    std::vector<std::vector<std::string>> result;
+    TBasicData* table = registry.GetObject(static_cast<LoadData>(q.table));
+    if (!table) return result;
+    auto rows = table->SelectLang({q.keyField}, {q.keyValue}, q.fields,
+                                  q.keyIsNumber ? SelectOption::Typed : TSelectOptions{0}, q.condition, q.language,
+                                  q.schema);
+    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+      std::vector<std::string> values;
+      for (int c = 0; c < rows->FieldCount(); ++c) values.emplace_back(rows->GetU(r, c));
+      result.push_back(std::move(values));
+    }
+    return result;
+  };
+  s.statements = [&registry](const std::string& language) {
+    std::vector<TStatementRow> result;
+    TBasicData* table = registry.GetObject(ldGHSHP);
+    if (!table) return result;
+    auto rows = table->SelectLang({}, {}, {"veta", "t", "typ", "o"}, 0, std::string(), language);
+    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+      TStatementRow row{std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1)), std::string(rows->GetU(r, 2)),
+                        static_cast<int>(rows->GetFloat(r, 3))};
+      result.push_back(std::move(row));
+    }
+    return result;
+  };
+  return s;
+}
+
+}  // namespace reporting

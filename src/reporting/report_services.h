@@ -1,0 +1,17 @@
+// The report builder's services over the running program: translations and
+// statement rows from the register, the template cache and the company logos
+// of the data service, the error sheet's facts from the program state.
+// Threads: the caller of the builder (main thread or a web API request thread).
+#pragma once
+
+#include "reporting/preview.h"
+
+class QObject;
+class TServiceClient;
+
+namespace reporting {
+
+// owner: the owner of any download thread the lookups start.
+TReportServices MakeReportServices(TServiceClient& client, const QObject* owner);
+
+}  // namespace reporting
