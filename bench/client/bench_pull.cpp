@@ -6,7 +6,9 @@
 //                    in bench_store)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 
 
@@ -23,6 +25,7 @@
 #include "store/merge_rows.h"
 #include "store/service_client.h"
 #include "store/sqlite_store.h"
+#include "support/bench_figures.h"
 #include "support/bench_setup.h"
 #include "support/product_answer.h"
 
@@ -42,6 +45,34 @@ std::vector<TServiceRow> ProductRows() {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+// Time-outs that fit a loaded machine: the stand-in may need long for the
+// first byte of a large answer when every core is busy, which says nothing
+// about the pull, so neither side gives up before this.
+constexpr int kBenchTransferTimeoutMs = 300000;
+
+// The client's own transport with the benchmark's time-outs.
+class TPatientTransport : public IHttpTransport {
+ public:
+  TPatientTransport() : inner_(MakeCurlTransport()) {}
+  bool Made() const { return inner_ != nullptr; }
+  TTransportResult Send(const THttpRequest& request, const TReceiveProgress& progress) override {
+    THttpRequest patient = request;
+    patient.connectTimeoutMs = std::max(patient.connectTimeoutMs, kBenchTransferTimeoutMs);
+    patient.transferTimeoutMs = std::max(patient.transferTimeoutMs, kBenchTransferTimeoutMs);
+    return inner_->Send(patient, progress);
+  }
+  void Cancel() override { inner_->Cancel(); }
+
+ private:
+  std::unique_ptr<IHttpTransport> inner_;
+};
+
+std::unique_ptr<IHttpTransport> PatientTransport() {
+  auto transport = std::make_unique<TPatientTransport>();
+  if (!transport->Made()) return nullptr;
+  return transport;
 }
 
 struct Store {
@@ -74,20 +105,23 @@ int main() {
   shape.serviceUrl = server.Url();
   ConfigureEncodingForUrl(shape);
 
-  double baseline = 1e9, pull = 1e9;
   std::size_t answerBytes = 0;
-  for (int round = 0; round <= kBenchRepeats; ++round) {
-    // Baseline: the answer bytes over libcurl, then the merge of its rows.
+  bool failed = false;
+  // Baseline: the answer bytes over libcurl, then the merge of its rows.
+  const auto baseline = [&]() -> double {
+    if (failed) return 1;
     THttpRequest http;
     http.url = ExchangeUrl(server.Url(), 0);
     http.body = EncodeBody(shape.encoding, request);
     http.headers = {"Content-Type: application/json; charset=UTF-8",
                     "Content-Encoding: " + std::string(BodyEncodingName(shape.encoding)),
                     "Accept-Encoding: " + std::string(BodyEncodingName(shape.encoding))};
+    http.connectTimeoutMs = http.transferTimeoutMs = kBenchTransferTimeoutMs;
     TTransportResult reply;
     const double download = Seconds([&] { reply = MakeCurlTransport()->Send(http, {}); });
     if (reply.failure != TTransportFailure::None || reply.reply.status != 200) {
       std::fprintf(stderr, "download failed: status %d, %s\n", reply.reply.status, reply.errorText.c_str());
+      failed = true;
       return 1;
     }
     answerBytes = reply.reply.body.size();
@@ -100,26 +134,30 @@ int main() {
     const double merge = Seconds([&] {
       MergeServiceRows(*plain.state.Server, ldProducer, parts.at(0).rows, stamp, actions, false);
     });
-
-    // The pull: a fresh store, one forced pull.
+    std::printf("# baseline: download %.3f s, merge %.3f s\n", download, merge);
+    return download + merge;
+  };
+  // The pull: a fresh store, one forced pull.
+  const auto pull = [&]() -> double {
+    if (failed) return 1;
     Store pulled;
-    TServiceClient client(pulled.tables, {server.Url(), "", "", false});
+    TServiceClient client(pulled.tables, {server.Url(), "", "", false}, PatientTransport);
     client.SetPumpMessages(false);
     client.StartUpdateThread(3600);
     TServiceResult state = TServiceResult::Error;
-    const double took = Seconds([&] { state = client.UpdateThread()->ForceUpdate(true, 600000); });
+    const double took = Seconds([&] { state = client.UpdateThread()->ForceUpdate(true, kBenchTransferTimeoutMs * 2); });
     if (state != TServiceResult::Ok || pulled.tables.GetObject(ldProducer)->Count() != static_cast<std::int64_t>(kBenchRows)) {
       std::fprintf(stderr, "pull failed: %s\n", client.UpdateThread()->LastError().c_str());
+      failed = true;
       return 1;
     }
-    if (round == 0) continue;  // warm-up
-    baseline = std::min(baseline, download + merge);
-    pull = std::min(pull, took);
-    std::printf("# round %d: download %.3f s, merge %.3f s, pull %.3f s\n", round, download, merge, took);
-  }
+    std::printf("# pull %.3f s\n", took);
+    return took;
+  };
+  const TFigureRuns ratio = AlternateRatios(pull, baseline);
   std::printf("# answer: %zu rows, %.1f MB on the wire\n", kBenchRows, static_cast<double>(answerBytes) / 1048576.0);
-  std::printf("pull_time_ratio: %.3f\n", pull / baseline);
+  if (!failed) PrintFigure("pull_time_ratio", ratio);
   server.Stop();
   fs::remove_all(dir);
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -24,6 +24,7 @@
 #include "store/basic_data.h"
 #include "store/file_data.h"
 #include "store/sqlite_store.h"
+#include "support/bench_figures.h"
 #include "support/bench_setup.h"
 #include "support/product_answer.h"
 
@@ -34,14 +35,10 @@ namespace {
 // A snapshot table without own rows, standing in for the product rows.
 constexpr LoadData kTable = ldAnnex;
 
-// The fastest of kBenchRepeats runs, each after an untimed setup.
-double Fastest(const std::function<void()>& setup, const std::function<void()>& run) {
-  double best = 1e9;
-  for (int i = 0; i < kBenchRepeats; ++i) {
-    setup();
-    best = std::min(best, Seconds(run));
-  }
-  return best;
+// Seconds of one run after an untimed setup.
+double Timed(const std::function<void()>& setup, const std::function<void()>& run) {
+  setup();
+  return Seconds(run);
 }
 
 void Shell(const std::string& command) {
@@ -100,25 +97,36 @@ int main() {
   const std::string snapshot = (dir / "cache" / kSnapshotName).string();
 
   // Save: our snapshot against sqlite3 .backup + lz4 of the same database file.
-  std::unique_ptr<Store> store;
-  const double save = Fastest([&] { store = std::make_unique<Store>(); store->Fill(answer); },
-                              [&] { WriteSnapshotFile(store->reg, snapshot); });
+  std::unique_ptr<Store> store = std::make_unique<Store>();
+  store->Fill(answer);
   const std::string dbFile = (dir / "base.db").string();
   BackupToFile(*store->state.Server, dbFile);
-  const double saveBase = Fastest([] {}, [&] {
-    Shell("sqlite3 '" + dbFile + "' \".backup '" + (dir / "copy.db").string() + "'\"");
-    Shell("lz4 -q -f '" + (dir / "copy.db").string() + "' '" + (dir / "copy.db.lz4").string() + "'");
-  });
+  const TFigureRuns save = AlternateRatios(
+      [&] {
+        return Timed([&] { store = std::make_unique<Store>(); store->Fill(answer); },
+                     [&] { WriteSnapshotFile(store->reg, snapshot); });
+      },
+      [&] {
+        return Seconds([&] {
+          Shell("sqlite3 '" + dbFile + "' \".backup '" + (dir / "copy.db").string() + "'\"");
+          Shell("lz4 -q -f '" + (dir / "copy.db").string() + "' '" + (dir / "copy.db.lz4").string() + "'");
+        });
+      });
 
   // Load: our import against lz4 -d + open and read.
-  const double load = Fastest([&] { store = std::make_unique<Store>(); },
-                              [&] { ImportSnapshotFile(store->reg, snapshot, DataFilePassPhrase()); });
-  const std::int64_t imported = store->reg.GetObject(kTable)->Count();
   std::int64_t baseBytes = 0;
-  const double loadBase = Fastest([] {}, [&] {
-    Shell("lz4 -q -d -f '" + (dir / "copy.db.lz4").string() + "' '" + (dir / "restored.db").string() + "'");
-    baseBytes = CountRows((dir / "restored.db").string());
-  });
+  const TFigureRuns load = AlternateRatios(
+      [&] {
+        return Timed([&] { store = std::make_unique<Store>(); },
+                     [&] { ImportSnapshotFile(store->reg, snapshot, DataFilePassPhrase()); });
+      },
+      [&] {
+        return Seconds([&] {
+          Shell("lz4 -q -d -f '" + (dir / "copy.db.lz4").string() + "' '" + (dir / "restored.db").string() + "'");
+          baseBytes = CountRows((dir / "restored.db").string());
+        });
+      });
+  const std::int64_t imported = store->reg.GetObject(kTable)->Count();
   store.reset();
 
   // Start: configuration mode, the service at a port where nothing listens.
@@ -127,9 +135,8 @@ int main() {
   settings["url"] = "http://127.0.0.1:9/";
   TolvaCrypt::WriteScrambledFile((dir / "settings" / "tolva.ini").string(), boost::json::serialize(settings),
                                  DataFilePassPhrase());
-  double start = 1e9;
   bool ready = true;
-  for (int i = 0; i < kBenchRepeats; ++i) {
+  const TFigureRuns start = RepeatRuns([&] {
     TDataModuleOptions options;
     options.params = {"-config"};
     options.env = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
@@ -138,17 +145,18 @@ int main() {
     options.proxySources = TProxySources{};
     options.startLog = false;
     std::unique_ptr<TDataModul> dm;
-    start = std::min(start, Seconds([&] { dm = std::make_unique<TDataModul>(options); }));
-    ready = ready && dm->DatabaseReady() && dm->Registry().GetObject(kTable)->RowCount() == static_cast<std::int64_t>(kBenchRows);
+    const double took = Seconds([&] { dm = std::make_unique<TDataModul>(options); }) * 1000.0;
+    ready = ready && dm->DatabaseReady() &&
+            dm->Registry().GetObject(kTable)->RowCount() == static_cast<std::int64_t>(kBenchRows);
     dm->SetWriteSnapshot(false);
-  }
+    return took;
+  });
   fs::remove_all(dir);
 
   std::printf("# rows %lld imported, %lld bytes read by the baseline; start ready: %d\n",
               static_cast<long long>(imported), static_cast<long long>(baseBytes), ready ? 1 : 0);
-  std::printf("# save %.3f s (baseline %.3f s), load %.3f s (baseline %.3f s)\n", save, saveBase, load, loadBase);
-  std::printf("snapshot_save_time_ratio: %.3f\n", save / saveBase);
-  std::printf("snapshot_load_time_ratio: %.3f\n", load / loadBase);
-  std::printf("start_from_snapshot_ms: %.1f\n", start * 1000.0);
+  PrintFigure("snapshot_save_time_ratio", save);
+  PrintFigure("snapshot_load_time_ratio", load);
+  PrintFigure("start_from_snapshot_ms", start, 1);
   return imported == static_cast<std::int64_t>(kBenchRows) && ready ? 0 : 1;
 }

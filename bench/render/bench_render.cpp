@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "support/bench_figures.h"
 #include "workbook/page_image.h"
 #include "workbook/pdf_export.h"
 #include "workbook/sample_documents.h"
@@ -49,42 +50,51 @@ int main(int argc, char** argv) {
   const QString xlsx = dir.filePath("list.xlsx");
   writeXlsxFile(fifty, xlsx.toStdString());
   const std::string ourPdf = dir.filePath("ours.pdf").toStdString();
-  exportPdfFile(fifty, ourPdf);  // fonts and caches warm, as in a running program
-  double ours = 1e9;
-  for (int i = 0; i < 3; ++i) ours = std::min(ours, seconds([&] { exportPdfFile(fifty, ourPdf); }));
-  std::fprintf(stderr, "50 pages: ours %.3f s\n", ours);
+
   const QString soffice = QStandardPaths::findExecutable("soffice");
   if (!soffice.isEmpty()) {
-    QTemporaryDir profile;
-    const double theirs = seconds([&] {
-      QProcess p;
-      p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore", "--convert-to",
-                        "pdf", "--outdir", dir.filePath("lo"), xlsx});
-      p.waitForFinished(600000);
-    });
-    std::fprintf(stderr, "50 pages: LibreOffice %.3f s\n", theirs);
-    std::printf("pdf_export_time_ratio: %.4f\n", ours / theirs);
+    bool converted = true;
+    const auto theirs = [&] {
+      QTemporaryDir profile;  // a fresh profile each run, as the figure always had it
+      return seconds([&] {
+        QProcess p;
+        p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore",
+                          "--convert-to", "pdf", "--outdir", dir.filePath("lo"), xlsx});
+        converted = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+                    converted;
+      });
+    };
+    // The warm-up leaves fonts and caches warm, as in a running program.
+    const TFigureRuns pdf = AlternateRatios([&] { return seconds([&] { exportPdfFile(fifty, ourPdf); }); }, theirs);
+    if (!converted) {
+      std::fprintf(stderr, "LibreOffice failed to convert the list\n");
+      return 1;
+    }
+    PrintFigure("pdf_export_time_ratio", pdf, 4);
   } else {
     std::fprintf(stderr, "soffice not found: no pdf_export_time_ratio\n");
+    return 1;
   }
 
   // 500 pages to PDF.
   Workbook big = listOfPages(500);
-  QByteArray pdf;
-  const double bigTime = seconds([&] {
+  const TFigureRuns pages = RepeatRuns([&] {
+    QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    exportPdf(big, buffer);
+    return 500 / seconds([&] { exportPdf(big, buffer); });
   });
-  std::fprintf(stderr, "500 pages: %.3f s, %lld bytes\n", bigTime, static_cast<long long>(pdf.size()));
-  std::printf("pdf_pages_per_s: %.1f\n", 500 / bigTime);
+  PrintFigure("pdf_pages_per_s", pages, 1);
 
   // Page images at 96 dpi.
   const DocumentPages doc(fifty, {});
-  int images = 0;
-  const double imageTime = seconds([&] {
-    for (int i = 0; i < doc.pageCount(); ++i, ++images) renderPageImage(doc, i, 96);
+  const TFigureRuns images = RepeatRuns([&] {
+    int count = 0;
+    const double took = seconds([&] {
+      for (int i = 0; i < doc.pageCount(); ++i, ++count) renderPageImage(doc, i, 96);
+    });
+    return count / took;
   });
-  std::printf("page_images_per_s: %.1f\n", images / imageTime);
+  PrintFigure("page_images_per_s", images, 1);
   return 0;
 }

@@ -2,7 +2,6 @@
 // started from a snapshot with the data service down (offscreen), against
 // the minimal Qt Widgets program. Each start is a fresh process; the time
 // runs from the spawn to the line "window idle" on its output.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "foundation/scramble_phrases.h"
+#include "support/bench_figures.h"
 #include "store/file_data.h"
 #include "foundation/tolva_crypt.h"
 
@@ -30,7 +30,6 @@ namespace {
 
 fs::path g_build;   // the build folder
 fs::path g_home;    // the program's private folders
-std::vector<double> g_program, g_baseline;
 
 std::vector<std::string> Environment() {
   std::vector<std::string> env;
@@ -133,48 +132,29 @@ void Prepare() {
   ::waitpid(service, &status, 0);
 }
 
-void StartProgram(benchmark::State& state) {
-  for (auto _ : state) {
-    const double s = TimedStart((g_build / "src/tolva").string(), {"TOLVA_QUIT_WHEN_IDLE=1"}, "window idle");
-    if (s < 0) {
-      state.SkipWithError("the program did not show its window");
-      return;
-    }
-    g_program.push_back(s);
-    state.SetIterationTime(s);
-  }
-}
-
-void StartBaseline(benchmark::State& state) {
-  for (auto _ : state) {
-    const double s = TimedStart((g_build / "bench/shell/start_baseline_window").string(), {}, "window idle");
-    g_baseline.push_back(s);
-    state.SetIterationTime(s);
-  }
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
-BENCHMARK(StartBaseline)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(StartProgram)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
+int main(int, char** argv) {
   g_build = fs::canonical(fs::path(argv[0])).parent_path().parent_path().parent_path();
   g_home = fs::temp_directory_path() / ("tolva-bench-start-" + std::to_string(::getpid()));
   Prepare();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bool shown = true;
+  TFigureRuns program;
+  const TFigureRuns ratio = AlternateRatios(
+      [&] {
+        const double s = TimedStart((g_build / "src/tolva").string(), {"TOLVA_QUIT_WHEN_IDLE=1"}, "window idle");
+        shown = shown && s > 0;
+        program.values.push_back(s * 1000);
+        return s;
+      },
+      [&] { return TimedStart((g_build / "bench/shell/start_baseline_window").string(), {}, "window idle"); }, 7);
   fs::remove_all(g_home);
-  const double program = Median(g_program), baseline = Median(g_baseline);
-  if (program > 0 && baseline > 0) {
-    std::printf("start_to_window_ms: %.1f\n", program * 1000);
-    std::printf("start_to_window_ratio: %.2f\n", program / baseline);
+  if (!shown) {
+    std::fprintf(stderr, "the program did not show its window\n");
+    return 1;
   }
+  program.values.erase(program.values.begin());  // the warm-up
+  PrintFigure("start_to_window_ms", program, 1);
+  PrintFigure("start_to_window_ratio", ratio, 2);
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include <boost/json.hpp>
 
+#include "support/bench_figures.h"
 #include "support/bench_setup.h"
 #include "support/product_answer.h"
 #include "store/merge_rows.h"
@@ -45,19 +46,14 @@ double InChild(const std::function<double()>& fn) {
   return value;
 }
 
-// The fastest of kBenchRepeats runs after an untimed warm-up, each after an untimed
-// setup. The warm-up leaves the heap faulted in (main keeps freed memory in the
-// heap), so the figures compare the work done rather than first-touch page
-// faults, which are costly on virtual machines and depend on what ran before.
+// Seconds of one run after an untimed setup. The warm-up of AlternateRatios
+// leaves the heap faulted in (main keeps freed memory in the heap), so the
+// figures compare the work done rather than first-touch page faults, which
+// are costly on virtual machines and depend on what ran before.
 template <typename Setup, typename Run>
-double Best(Setup setup, Run run) {
-  double best = 1e9;
-  for (int i = 0; i <= kBenchRepeats; ++i) {
-    auto state = setup();
-    const double seconds = Seconds([&] { run(*state); });
-    if (i > 0) best = std::min(best, seconds);
-  }
-  return best;
+double Timed(Setup setup, Run run) {
+  auto state = setup();
+  return Seconds([&] { run(*state); });
 }
 
 void Check(int rc, sqlite3* db) {
@@ -116,16 +112,12 @@ void Merge(const SqliteStore& store, const std::string& answer, bool knownIds) {
 }
 
 double QuerySeconds(const SqliteStore& store, const std::string& sql, const std::string& value, int& rows) {
-  double best = 1e9;
-  for (int i = 0; i < kBenchRepeats; ++i) {
-    best = std::min(best, Seconds([&] {
-      auto statement = store.Prepare(sql);
-      statement.BindText(1, value);
-      rows = 0;
-      while (statement.Step()) ++rows;
-    }));
-  }
-  return best;
+  return Seconds([&] {
+    auto statement = store.Prepare(sql);
+    statement.BindText(1, value);
+    rows = 0;
+    while (statement.Step()) ++rows;
+  });
 }
 
 long StatusKb(const char* key) {
@@ -160,42 +152,48 @@ int main() {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const std::string answer = MakeProductAnswer(kBenchRows);
   std::printf("# answer: %zu rows, %.1f MB\n", kBenchRows, static_cast<double>(answer.size()) / 1048576.0);
-  const double storeMb = StoreMegabytes(answer);
+  // Memory first, while the heap holds no freed blocks for the store to reuse.
+  TFigureRuns storeMb;
+  for (int i = 0; i < kFigureRuns; ++i) storeMb.values.push_back(StoreMegabytes(answer));
 
-  const double baseline = Best(EmptyStore, [&](SqliteStore& s) { BaselineInsert(s, answer); });
-  const double mergeInsert = Best(EmptyStore, [&](SqliteStore& s) { Merge(s, answer, false); });
-  const double mergeUpdate = Best(
+  const auto baseline = [&] { return Timed(EmptyStore, [&](SqliteStore& s) { BaselineInsert(s, answer); }); };
+  const TFigureRuns mergeInsert =
+      AlternateRatios([&] { return Timed(EmptyStore, [&](SqliteStore& s) { Merge(s, answer, false); }); }, baseline);
+  const TFigureRuns mergeUpdate = AlternateRatios(
       [&] {
-        auto store = EmptyStore();
-        Merge(*store, answer, false);
-        return store;
+        return Timed(
+            [&] {
+              auto store = EmptyStore();
+              Merge(*store, answer, false);
+              return store;
+            },
+            [&](SqliteStore& s) { Merge(s, answer, true); });
       },
-      [&](SqliteStore& s) { Merge(s, answer, true); });
-  std::printf("# merge: baseline %.3f s, into empty table %.3f s, as updates %.3f s\n", baseline, mergeInsert,
-              mergeUpdate);
+      baseline);
 
   auto store = EmptyStore();
   Merge(*store, answer, false);
   const std::string field = kQueryField;
-  int rows = 0;
-  const double getEq = QuerySeconds(*store, "SELECT ID FROM msds WHERE JsonGet(data,'" + field + "') = ?1",
-                                    QueryValue(), rows);
-  std::printf("# equality matches %d rows\n", rows);
-  const double getLike = QuerySeconds(*store, "SELECT ID FROM msds WHERE JsonGet(data,'" + field + "') like ?1",
-                                      QueryPattern(), rows);
-  std::printf("# like matches %d rows\n", rows);
-  const double extEq = QuerySeconds(
-      *store, "SELECT ID FROM msds WHERE json_extract(data,'$." + field + "') = ?1", QueryValue(), rows);
-  const double extLike = QuerySeconds(
-      *store, "SELECT ID FROM msds WHERE json_extract(data,'$." + field + "') like ?1", QueryPattern(), rows);
-  const double floor = QuerySeconds(*store, "SELECT ID FROM msds WHERE typeof(data) = ?1", "x", rows);
-  std::printf("# scan floor (typeof(data)): %.3f s\n", floor);
-  std::printf("# query: JsonGet = %.3f s, like %.3f s; json_extract = %.3f s, like %.3f s\n", getEq, getLike,
-              extEq, extLike);
+  int eqRows = 0, likeRows = 0;
+  const TFigureRuns jsonGet = AlternateRatios(
+      [&] {
+        return QuerySeconds(*store, "SELECT ID FROM msds WHERE JsonGet(data,'" + field + "') = ?1", QueryValue(),
+                            eqRows) +
+               QuerySeconds(*store, "SELECT ID FROM msds WHERE JsonGet(data,'" + field + "') like ?1",
+                            QueryPattern(), likeRows);
+      },
+      [&] {
+        int rows = 0;
+        return QuerySeconds(*store, "SELECT ID FROM msds WHERE json_extract(data,'$." + field + "') = ?1",
+                            QueryValue(), rows) +
+               QuerySeconds(*store, "SELECT ID FROM msds WHERE json_extract(data,'$." + field + "') like ?1",
+                            QueryPattern(), rows);
+      });
+  std::printf("# equality matches %d rows, like %d rows\n", eqRows, likeRows);
 
-  std::printf("merge_time_ratio: %.3f\n", mergeInsert / baseline);
-  std::printf("merge_update_time_ratio: %.3f\n", mergeUpdate / baseline);
-  std::printf("jsonget_time_ratio: %.3f\n", (getEq + getLike) / (extEq + extLike));
-  std::printf("store_100k_rss_mb: %.1f\n", storeMb);
+  PrintFigure("merge_time_ratio", mergeInsert);
+  PrintFigure("merge_update_time_ratio", mergeUpdate);
+  PrintFigure("jsonget_time_ratio", jsonGet);
+  PrintFigure("store_100k_rss_mb", storeMb, 1);
   return 0;
 }

@@ -1,5 +1,5 @@
 // Benchmark: fill a list template whose band repeats 10 000 records of 12 fields.
-// Prints template_fill_10k_ms (best of several runs) and template_fill_10k_rss_mb
+// Prints template_fill_10k_ms (median of several runs) and template_fill_10k_rss_mb
 // (peak resident memory of a fresh process that fills once).
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "support/bench_figures.h"
 #include "workbook/template_filler.h"
 #include "workbook/template_source.h"
 
@@ -130,14 +131,15 @@ int main(int argc, char** argv) {
   }
   TemplateData data = MakeData();
   Workbook unused;
-  double best = 1e300;
-  for (int run = 0; run < 5; ++run) best = std::min(best, FillOnceMs(unused, data));
-  std::printf("template_fill_10k_ms: %.1f\n", best);
-  double rss = ChildPeakRssMb(argv[0]);
-  if (rss < 0) {
-    std::cerr << "bench_template: the measuring process failed\n";
-    return 1;
+  PrintFigure("template_fill_10k_ms", RepeatRuns([&] { return FillOnceMs(unused, data); }), 1);
+  TFigureRuns rss;
+  for (int run = 0; run < kFigureRuns; ++run) {
+    rss.values.push_back(ChildPeakRssMb(argv[0]));
+    if (rss.values.back() < 0) {
+      std::cerr << "bench_template: the measuring process failed\n";
+      return 1;
+    }
   }
-  std::printf("template_fill_10k_rss_mb: %.1f\n", rss);
+  PrintFigure("template_fill_10k_rss_mb", rss, 1);
   return 0;
 }

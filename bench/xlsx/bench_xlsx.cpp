@@ -1,6 +1,7 @@
 // Writing a workbook of 1 000 000 cells (numbers and texts, a few formats) with our
 // engine against libxlsxwriter writing the same cells, and reading that file against
-// openpyxl (read-only mode, every value visited). Prints the time ratios ours/theirs.
+// openpyxl (read-only mode, every value visited, its start included). Prints the time
+// ratios ours/theirs, each the median of alternating runs with its spread.
 #include <xlsxwriter.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "support/bench_figures.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
 
@@ -29,13 +31,6 @@ double seconds(const std::function<void()>& f) {
   auto start = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Best of n runs, to keep noise of a shared machine out.
-double best(int n, const std::function<void()>& f) {
-  double t = 1e9;
-  for (int i = 0; i < n; ++i) t = std::min(t, seconds(f));
-  return t;
 }
 
 void writeOurs(const std::string& path) {
@@ -97,16 +92,17 @@ int main() {
   const std::string ours = (dir / "ours.xlsx").string();
   const std::string theirs = (dir / "theirs.xlsx").string();
 
-  const double writeOursTime = best(3, [&] { writeOurs(ours); });
-  const double writeTheirsTime = best(3, [&] { writeTheirs(theirs); });
-  std::fprintf(stderr, "write: ours %.3f s, libxlsxwriter %.3f s\n", writeOursTime, writeTheirsTime);
-  std::printf("xlsx_write_time_ratio: %.3f\n", writeOursTime / writeTheirsTime);
+  const TFigureRuns write = AlternateRatios([&] { return seconds([&] { writeOurs(ours); }); },
+                                            [&] { return seconds([&] { writeTheirs(theirs); }); });
+  PrintFigure("xlsx_write_time_ratio", write);
 
   std::size_t cells = 0;
-  const double readOursTime = best(3, [&] {
-    workbook::Workbook book = workbook::readXlsxFile(ours);
-    cells = book.sheet(1).cellCount();
-  });
+  const auto readOurs = [&] {
+    return seconds([&] {
+      workbook::Workbook book = workbook::readXlsxFile(ours);
+      cells = book.sheet(1).cellCount();
+    });
+  };
   const std::string script =
       "import openpyxl,sys\n"
       "wb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
@@ -123,10 +119,14 @@ int main() {
   }
   const std::string command = "/usr/bin/python3 " + scriptPath + " " + ours + " > /dev/null";
   int status = 0;
-  const double readTheirsTime = seconds([&] { status = std::system(command.c_str()); });
-  std::fprintf(stderr, "read: ours %.3f s (%zu cells), openpyxl %.3f s\n", readOursTime, cells, readTheirsTime);
+  const auto readTheirs = [&] {
+    return seconds([&] {
+      if (status == 0) status = std::system(command.c_str());
+    });
+  };
+  const TFigureRuns read = AlternateRatios(readOurs, readTheirs);
   if (status == 0)
-    std::printf("xlsx_read_time_ratio: %.4f\n", readOursTime / readTheirsTime);
+    PrintFigure("xlsx_read_time_ratio", read, 4);
   else
     std::fprintf(stderr, "openpyxl could not read the file (is python3-openpyxl installed?)\n");
   std::filesystem::remove_all(dir);

@@ -81,14 +81,13 @@ TEST(GridCompare, CodeReadings) {
 TEST(GridCompare, KeysAreAStrictWeakOrderingInEveryKind) {
   const char* texts[] = {"", "H300", "EUH066", "3.1", "3.10", "abc", "ABC", "Žluť", "zlut", "10", "9", "-1",
                          "2026-01-02", "1,5, 2", "x", "P301+P330", "H300/H310"};
-  QCollator collator{QLocale("cs_CZ")};
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const TCollationKeys collation;
   for (std::uint8_t type = soString; type <= soVersionMSDS; ++type) {
     std::vector<TSortKey> keys;
     int i = 0;
     for (const char* t : texts) {
       TSortKey k;
-      k.collation = collator.sortKey(QString::fromUtf8(t));
+      k.collation = collation.Key(QString::fromUtf8(t));
       k.number = type == soKod ? CodeNumber(t) : ListSum(t);
       if (type == soKod && k.number == kNotACode) k.text = t;
       k.integer = HPNumber(t);
@@ -120,6 +119,27 @@ TEST(GridCompare, KeysAreAStrictWeakOrderingInEveryKind) {
       plain.number = 100;
       EXPECT_GT(CompareSortKeys(type, last, plain, false), 0);
       EXPECT_GT(CompareSortKeys(type, last, plain, true), 0);
+    }
+  }
+}
+
+// The byte keys order texts as Qt's collator of the same language and case
+// rule does: diacritics, "ch" after "h", case ignored, digits, marks, blanks.
+TEST(GridCompare, CollationKeysOrderAsTheCollator) {
+  const char* texts[] = {"", " ", "a", "A", "á", "b", "c", "č", "C", "Č", "d", "ď", "h", "H", "ch", "Ch", "CH",
+                         "i", "k", "r", "ř", "Ř", "s", "š", "z", "ž", "Žluťoučký kůň", "zlutoucky kun", "Zlutoucky",
+                         "Lak 10", "Lak 9", "Lak 100", "(koncentrát)", "Olej-2", "Olej 2", "e\xcc\x81", "é", "ß", "ss",
+                         "Ředidlo", "Redidlo", "\xe4\xb8\xad\xe6\x96\x87", "Ω", "-1", "10", "9"};
+  QCollator collator{QLocale("cs_CZ")};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const TCollationKeys keys;
+  auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+  for (const char* a : texts) {
+    const QString qa = QString::fromUtf8(a);
+    const std::string ka = keys.Key(qa);
+    for (const char* b : texts) {
+      const QString qb = QString::fromUtf8(b);
+      EXPECT_EQ(sign(ka.compare(keys.Key(qb))), sign(collator.compare(qa, qb))) << a << " / " << b;
     }
   }
 }

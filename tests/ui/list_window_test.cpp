@@ -634,6 +634,36 @@ TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
   EXPECT_EQ(wrap.RowCount(), 2);
 }
 
+// Rows that change again and again leave dead texts and keys behind; once
+// they are dropped, every row still shows, finds and sorts by its own texts,
+// and a row's text read earlier stays valid while other rows fill.
+TEST(GridModelTexts, RowsChangedOftenKeepTheirTextsAndKeys) {
+  const std::string longName = "Čistič " + std::string(3000, 'x');
+  auto rows = TSQLTolvaTableDB::CreateForRows({"nazev_prod", "prod_id"}, {1, 2, 3},
+                                              {{longName, "B"}, {"Barva", "A"}, {"Lak", "C"}});
+  TGridModel model;
+  model.SetTable(rows.get(), ldMSDS, {"nazev_prod", "prod_id"}, {"Název", "Kód"});
+  const std::string_view first = model.CellText(1, 0);
+  model.Haystack(2);
+  model.Haystack(3);
+  EXPECT_EQ(first, longName);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_NE(model.Haystack(1).find(" cistic "), std::string_view::npos);
+    model.SortKey(1, 0, soString);
+    model.SortKey(2, 0, soString);
+    model.RefreshRow(1);
+    model.RefreshRow(2);
+  }
+  EXPECT_EQ(model.CellText(1, 0), longName);
+  EXPECT_EQ(model.CellText(2, 0), "Barva");
+  EXPECT_EQ(model.CellText(3, 1), "C");
+  EXPECT_EQ(model.Haystack(2), " barva a ");
+  model.SortRows({{0, 0, soString}});
+  EXPECT_EQ(model.OrderedRows(), (std::vector<int>{2, 1, 3}));  // Barva, Čistič, Lak
+  model.SortRows({{1, 1, soString}});
+  EXPECT_EQ(model.OrderedRows(), (std::vector<int>{3, 1, 2}));  // C, B, A
+}
+
 // The store's workplace selection reaches a real binder through its table.
 TEST(GridWorkplaces, SelectRowsByAouHidesThroughTheNewestBinder) {
   tState state;

@@ -296,8 +296,8 @@ void TVgWrap::Filter(const std::string& text, bool word, const std::vector<int>&
 
 void TVgWrap::TestRowAgainstSearch(int tableRow) {
   if (searchText_.empty() || model_->Deleted(tableRow)) return;
-  const std::string& hay = model_->Haystack(tableRow);
-  bool keep = model_->CheckState(tableRow) == Qt::Checked || hay.find(searchText_) != std::string::npos;
+  const std::string_view hay = model_->Haystack(tableRow);
+  bool keep = model_->CheckState(tableRow) == Qt::Checked || hay.find(searchText_) != std::string_view::npos;
   if (keep && WordSearch) keep = WordMatches(hay, searchText_, false);
   model_->SetSearchFiltered(tableRow, !keep);
 }

@@ -2,7 +2,10 @@
 // (no NaN, no overflow), so the keys built from them order strictly.
 #include "ui/grid/grid_compare.h"
 
+#include <unicode/ucol.h>
+
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/char_classes.h"
@@ -177,10 +180,46 @@ int CompareSortKeys(std::uint8_t sortType, const TSortKey& a, const TSortKey& b,
       if (r == 0 && a.number == kNotACode) r = a.text.compare(b.text);
       break;
     default:
-      if (a.collation && b.collation) r = a.collation->compare(*b.collation);
+      if (a.collation && b.collation) r = a.collation->compare(*b.collation);  // byte order
       else r = a.collation ? 1 : (b.collation ? -1 : 0);
       break;
   }
   r = Sign(r);
   return descending ? -r : r;
+}
+
+TCollationKeys::TCollationKeys() {
+  UErrorCode status = U_ZERO_ERROR;
+  collator_ = ucol_open("cs_CZ", &status);
+  if (U_FAILURE(status)) {
+    if (collator_) ucol_close(collator_);
+    collator_ = nullptr;
+    return;
+  }
+  // Case ignored: base letters and accents count, case does not.
+  ucol_setStrength(collator_, UCOL_SECONDARY);
+}
+
+TCollationKeys::~TCollationKeys() {
+  if (collator_) ucol_close(collator_);
+}
+
+void TCollationKeys::Key(QStringView text, std::string& out) const {
+  out.clear();
+  if (!collator_) {
+    // Without collation data: the case-folded text, in code point order.
+    out = text.toString().toCaseFolded().toStdString();
+    return;
+  }
+  const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+  const auto length = static_cast<int32_t>(text.size());
+  out.resize(std::max<std::size_t>(out.capacity(), 64));
+  int32_t needed = ucol_getSortKey(collator_, chars, length, reinterpret_cast<uint8_t*>(out.data()),
+                                   static_cast<int32_t>(out.size()));
+  if (needed > static_cast<int32_t>(out.size())) {
+    out.resize(static_cast<std::size_t>(needed));
+    needed = ucol_getSortKey(collator_, chars, length, reinterpret_cast<uint8_t*>(out.data()), needed);
+  }
+  // The key ends in a zero byte, which orders nothing.
+  out.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
 }

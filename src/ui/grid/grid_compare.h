@@ -6,7 +6,7 @@
 // depends on the order it visits rows in. Qt Core only; any thread.
 #pragma once
 
-#include <QCollatorSortKey>
+#include <QStringView>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,10 +69,33 @@ using TTextCompare = int (*)(std::string_view, std::string_view);
 // soDateLinux 64-bit integer, soHP, soKod, soMFloat sum; others text.
 TTextCompare GetCompareFunc(std::uint8_t sortType);
 
+struct UCollator;
+
+// Collation keys of texts in the grid's order (Czech, case ignored): byte
+// strings whose plain byte order is the order of the texts, so a column's
+// keys can lie in one block and compare with memcmp. One maker per thread.
+class TCollationKeys {
+ public:
+  TCollationKeys();
+  ~TCollationKeys();
+  TCollationKeys(const TCollationKeys&) = delete;
+  TCollationKeys& operator=(const TCollationKeys&) = delete;
+  // The key of a text, written over out.
+  void Key(QStringView text, std::string& out) const;
+  std::string Key(QStringView text) const {
+    std::string out;
+    Key(text, out);
+    return out;
+  }
+
+ private:
+  UCollator* collator_ = nullptr;
+};
+
 // One row's sort key in one column. Which members count depends on the sort
 // kind; keys of one column always compare by the same members.
 struct TSortKey {
-  std::optional<QCollatorSortKey> collation;  // text kinds: the collation key
+  std::optional<std::string> collation;  // text kinds: the collation key (TCollationKeys)
   std::string text;           // soKod: the lower-case text of a non-code
   double number = 0;          // number, date, code or sum
   std::int64_t integer = 0;   // soHP, soDateLinux

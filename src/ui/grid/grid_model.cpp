@@ -19,30 +19,96 @@ constexpr char kPictureMark = '\x01';
 constexpr std::uint8_t kHidden = 0x01, kSearchFiltered = 0x02, kRuleFiltered = 0x04, kCheckDisabled = 0x08,
                        kDeleted = 0x10, kFilled = 0x20, kFoldedValid = 0x40;
 
-std::string_view NthText(const std::string& packed, int column) {
+std::string_view NthText(std::string_view packed, int column) {
   std::size_t start = 0;
   for (int i = 0; i < column; ++i) {
     const std::size_t end = packed.find('\0', start);
-    if (end == std::string::npos) return {};
+    if (end == std::string_view::npos) return {};
     start = end + 1;
   }
   const std::size_t end = packed.find('\0', start);
-  if (end == std::string::npos) return {};
-  return std::string_view(packed).substr(start, end - start);
+  if (end == std::string_view::npos) return {};
+  return packed.substr(start, end - start);
 }
 }  // namespace
 
+// The sort keys of one column, dense: per row only the members its kind
+// compares by, the texts (collation keys, code texts) in one block.
 struct TGridModel::KeyColumn {
   std::uint8_t sortType = soString;
-  std::vector<TSortKey> keys;
   std::vector<bool> valid;
+  std::vector<bool> last;               // soDateMSDS, soVersionMSDS
+  std::vector<double> numbers;          // number, date, code, sum kinds
+  std::vector<std::int64_t> integers;   // soHP, soDateLinux
+  std::vector<TTextBlock::Ref> texts;   // collation keys; soKod: text of a non-code
+  TTextBlock block;
+
+  static bool UsesNumbers(std::uint8_t t) {
+    return t == soInt || t == soDate || t == soMFloat || t == soDateMSDS || t == soVersionMSDS || t == soKod;
+  }
+  static bool UsesIntegers(std::uint8_t t) { return t == soHP || t == soDateLinux; }
+  static bool UsesTexts(std::uint8_t t) { return IsCollationSort(t) || t == soKod; }
+  static bool UsesLast(std::uint8_t t) { return t == soDateMSDS || t == soVersionMSDS; }
+
+  void Resize(std::size_t n) {
+    valid.resize(n, false);
+    if (UsesLast(sortType)) last.resize(n, false);
+    if (UsesNumbers(sortType)) numbers.resize(n, 0);
+    if (UsesIntegers(sortType)) integers.resize(n, 0);
+    if (UsesTexts(sortType)) texts.resize(n);
+  }
+  void Store(std::size_t i, const TSortKey& key) {
+    if (UsesLast(sortType)) last[i] = key.last;
+    if (UsesNumbers(sortType)) numbers[i] = key.number;
+    if (UsesIntegers(sortType)) integers[i] = key.integer;
+    if (UsesTexts(sortType)) {
+      texts[i] = block.Add(IsCollationSort(sortType) ? std::string_view(key.collation ? *key.collation : std::string())
+                                                     : std::string_view(key.text));
+    }
+    valid[i] = true;
+  }
+  void Invalidate(std::size_t i) {
+    if (i >= valid.size() || !valid[i]) return;
+    valid[i] = false;
+    if (!UsesTexts(sortType)) return;
+    block.Forget(texts[i]);
+    texts[i] = {};
+    // Keys of rows that change again and again: once the dead ones outweigh
+    // the live ones, the live keys move to a new block.
+    if (block.DeadBytes() < (std::size_t{1} << 20) || block.DeadBytes() < block.LiveBytes()) return;
+    TTextBlock fresh;
+    for (std::size_t r = 0; r < texts.size(); ++r)
+      if (valid[r]) texts[r] = fresh.Add(block.View(texts[r]));
+    block = std::move(fresh);
+  }
+  TSortKey Load(std::size_t i) const {
+    TSortKey key;
+    if (UsesLast(sortType)) key.last = last[i];
+    if (UsesNumbers(sortType)) key.number = numbers[i];
+    if (UsesIntegers(sortType)) key.integer = integers[i];
+    if (IsCollationSort(sortType)) key.collation = std::string(block.View(texts[i]));
+    else if (sortType == soKod) key.text = std::string(block.View(texts[i]));
+    return key;
+  }
+  // As CompareSortKeys on the keys of rows a and b (indexes from 0).
+  int Compare(std::size_t a, std::size_t b, bool descending) const {
+    if (UsesLast(sortType) && last[a] != last[b]) return last[a] ? 1 : -1;
+    int r = 0;
+    if (IsCollationSort(sortType)) {
+      r = block.View(texts[a]).compare(block.View(texts[b]));
+    } else if (UsesIntegers(sortType)) {
+      r = integers[a] < integers[b] ? -1 : (integers[a] > integers[b] ? 1 : 0);
+    } else {
+      r = numbers[a] < numbers[b] ? -1 : (numbers[a] > numbers[b] ? 1 : 0);
+      if (r == 0 && sortType == soKod && numbers[a] == kNotACode) r = block.View(texts[a]).compare(block.View(texts[b]));
+    }
+    r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return descending ? -r : r;
+  }
 };
 
 TGridModel::TGridModel(QObject* parent)
-    : QAbstractTableModel(parent), plain_(std::make_unique<PlainCellTextProvider>()), collator_(QLocale("cs_CZ")) {
-  collator_.setCaseSensitivity(Qt::CaseInsensitive);
-  collator_.setNumericMode(false);
-}
+    : QAbstractTableModel(parent), plain_(std::make_unique<PlainCellTextProvider>()) {}
 
 TGridModel::~TGridModel() = default;
 
@@ -59,7 +125,8 @@ void TGridModel::SetTable(TSQLTolvaTableDB* table, LoadData kind, std::vector<st
   const int n = table_ ? table_->RowCount() : 0;
   rows_.assign(static_cast<std::size_t>(n), RowState{});
   flags_.assign(static_cast<std::size_t>(n), 0);
-  folded_.assign(static_cast<std::size_t>(n), std::string{});
+  folded_.assign(static_cast<std::size_t>(n), TTextBlock::Ref{});
+  texts_.Clear();
   order_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i + 1;
   visible_ = order_;
@@ -170,7 +237,7 @@ bool TGridModel::FillRowTexts(int tableRow) const {
     }
     packed += '\0';
   }
-  st.show = std::move(packed);
+  st.show = texts_.Add(packed);
   Flags(tableRow) |= kFilled;
   return true;
 }
@@ -179,30 +246,53 @@ bool TGridModel::HasCachedTexts(int tableRow) const { return (Flags(tableRow) & 
 
 std::string_view TGridModel::CellText(int tableRow, int column) const {
   FillRowTexts(tableRow);
-  const std::string_view text = NthText(State(tableRow).show, column);
+  const std::string_view text = NthText(texts_.View(State(tableRow).show), column);
   return (!text.empty() && text.front() == kPictureMark) ? std::string_view{} : text;
 }
 
 QString TGridModel::CellString(int tableRow, int column) const { return UTF8ToStr(CellText(tableRow, column)); }
 
-const std::string& TGridModel::Haystack(int tableRow) const {
-  std::string& folded = folded_[static_cast<std::size_t>(tableRow - 1)];
-  if (Flags(tableRow) & kFoldedValid) return folded;
+std::string_view TGridModel::Haystack(int tableRow) const {
+  TTextBlock::Ref& ref = folded_[static_cast<std::size_t>(tableRow - 1)];
+  if (Flags(tableRow) & kFoldedValid) return texts_.View(ref);
   FillRowTexts(tableRow);
+  thread_local std::string folded;
   folded.clear();
   folded += ' ';
   for (int c : searchColumns_) {
     AppendFoldedText(folded, CellText(tableRow, c));
     folded += ' ';
   }
-  folded.shrink_to_fit();
+  ref = texts_.Add(folded);
   Flags(tableRow) |= kFoldedValid;
-  return folded;
+  return texts_.View(ref);
 }
 
 void TGridModel::SetSearchColumns(std::vector<int> columns) {
   searchColumns_ = std::move(columns);
-  for (auto& f : flags_) f &= static_cast<std::uint8_t>(~kFoldedValid);
+  for (std::size_t i = 0; i < flags_.size(); ++i) {
+    if (flags_[i] & kFoldedValid) texts_.Forget(folded_[i]);
+    folded_[i] = {};
+    flags_[i] &= static_cast<std::uint8_t>(~kFoldedValid);
+  }
+}
+
+void TGridModel::ForgetTexts(int tableRow) {
+  const auto i = static_cast<std::size_t>(tableRow - 1);
+  if (flags_[i] & kFilled) texts_.Forget(rows_[i].show);
+  if (flags_[i] & kFoldedValid) texts_.Forget(folded_[i]);
+  rows_[i].show = {};
+  folded_[i] = {};
+  flags_[i] &= static_cast<std::uint8_t>(~(kFilled | kFoldedValid));
+  // Rows that change again and again leave dead texts behind: once they
+  // outweigh the live ones, the live texts move to a new block.
+  if (texts_.DeadBytes() < (std::size_t{1} << 20) || texts_.DeadBytes() < texts_.LiveBytes()) return;
+  TTextBlock fresh;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    if (flags_[r] & kFilled) rows_[r].show = fresh.Add(texts_.View(rows_[r].show));
+    if (flags_[r] & kFoldedValid) folded_[r] = fresh.Add(texts_.View(folded_[r]));
+  }
+  texts_ = std::move(fresh);
 }
 
 std::uint8_t TGridModel::Marks(int tableRow) const { return State(tableRow).marks; }
@@ -313,8 +403,8 @@ void TGridModel::Search(const std::string& text, bool word, bool narrowing) {
   }
   auto test = [&](std::size_t i) {
     std::uint8_t& f = flags_[i];
-    const std::string& hay = (f & kFoldedValid) ? folded_[i] : Haystack(static_cast<int>(i) + 1);
-    bool keep = hay.find(text) != std::string::npos || (checkedCount_ > 0 && rows_[i].check == Qt::Checked);
+    const std::string_view hay = (f & kFoldedValid) ? texts_.View(folded_[i]) : Haystack(static_cast<int>(i) + 1);
+    bool keep = hay.find(text) != std::string_view::npos || (checkedCount_ > 0 && rows_[i].check == Qt::Checked);
     if (keep && word) keep = WordMatches(hay, text, false);
     f = keep ? static_cast<std::uint8_t>(f & ~kFiltered) : static_cast<std::uint8_t>(f | kFiltered);
   };
@@ -372,33 +462,36 @@ TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) c
       if (typmsdsColumn_ >= 0) key.last = UTF8ToInt64Def(table_->GetU(tableRow, typmsdsColumn_), 0) == 2;
       break;
     }
-    default: key.collation = collator_.sortKey(CellString(tableRow, column)); break;
+    default: key.collation = collation_.Key(CellString(tableRow, column)); break;
   }
   return key;
 }
 
-const TSortKey& TGridModel::SortKey(int tableRow, int column, std::uint8_t sortType) const {
+TGridModel::KeyColumn& TGridModel::Keys(int column, std::uint8_t sortType) const {
   auto& slot = keys_[static_cast<std::size_t>(column)];
   if (!slot || slot->sortType != sortType) {
     slot = std::make_unique<KeyColumn>();
     slot->sortType = sortType;
   }
+  if (slot->valid.size() < rows_.size()) slot->Resize(rows_.size());
+  return *slot;
+}
+
+void TGridModel::BuildKeys(KeyColumn& keys, int tableRow, int column) const {
   const auto i = static_cast<std::size_t>(tableRow - 1);
-  if (slot->keys.size() < rows_.size()) {
-    slot->keys.resize(rows_.size());
-    slot->valid.resize(rows_.size(), false);
-  }
-  if (!slot->valid[i]) {
-    slot->keys[i] = BuildKey(tableRow, column, sortType);
-    slot->valid[i] = true;
-  }
-  return slot->keys[i];
+  if (!keys.valid[i]) keys.Store(i, BuildKey(tableRow, column, keys.sortType));
+}
+
+TSortKey TGridModel::SortKey(int tableRow, int column, std::uint8_t sortType) const {
+  KeyColumn& keys = Keys(column, sortType);
+  BuildKeys(keys, tableRow, column);
+  return keys.Load(static_cast<std::size_t>(tableRow - 1));
 }
 
 void TGridModel::InvalidateKeys(int tableRow) {
   const auto i = static_cast<std::size_t>(tableRow - 1);
   for (auto& slot : keys_) {
-    if (slot && i < slot->valid.size()) slot->valid[i] = false;
+    if (slot) slot->Invalidate(i);
   }
 }
 
@@ -411,31 +504,23 @@ void TGridModel::SortRows(const TExtendedSort& rules) {
   // Every key is built before sorting, so comparisons only read.
   std::vector<const KeyColumn*> columns;
   for (const auto& rule : used) {
-    for (int r : order_) SortKey(r, rule.column, rule.sortType);
-    columns.push_back(keys_[static_cast<std::size_t>(rule.column)].get());
+    KeyColumn& keys = Keys(rule.column, rule.sortType);
+    for (int r : order_) BuildKeys(keys, r, rule.column);
+    columns.push_back(&keys);
   }
-  if (used.size() == 1 && IsCollationSort(used[0].sortType)) {
-    // The common case, one text column: the collation keys copied into one
-    // dense array, so comparisons do not walk the wide per-row keys.
-    const auto& keys = columns[0]->keys;
-    std::vector<std::optional<QCollatorSortKey>> dense;
-    dense.reserve(keys.size());
-    for (const TSortKey& k : keys) dense.push_back(k.collation);
+  if (used.size() == 1) {
+    const KeyColumn& keys = *columns[0];
     const bool descending = used[0].direction == 1;
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-      const auto& x = dense[static_cast<std::size_t>(a - 1)];
-      const auto& y = dense[static_cast<std::size_t>(b - 1)];
-      const int c = x && y ? x->compare(*y) : (x ? 1 : (y ? -1 : 0));
-      return descending ? c > 0 : c < 0;
+      return keys.Compare(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - 1), descending) < 0;
     });
     ApplyVisibility();
     return;
   }
   std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
     for (std::size_t k = 0; k < used.size(); ++k) {
-      const auto& keys = columns[k]->keys;
-      const int r = CompareSortKeys(used[k].sortType, keys[static_cast<std::size_t>(a - 1)],
-                                    keys[static_cast<std::size_t>(b - 1)], used[k].direction == 1);
+      const int r = columns[k]->Compare(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - 1),
+                                        used[k].direction == 1);
       if (r != 0) return r < 0;
     }
     return false;
@@ -461,14 +546,12 @@ void TGridModel::TakeAppendedRows() {
 }
 
 void TGridModel::RefreshRow(int tableRow) {
+  ForgetTexts(tableRow);
   RowState& st = State(tableRow);
-  st.show.clear();
-  folded_[static_cast<std::size_t>(tableRow - 1)].clear();
   st.linkMask = st.strikeMask = 0;
   st.height = 0;
   st.marks = 0;
   std::uint8_t& flags = Flags(tableRow);
-  flags &= static_cast<std::uint8_t>(~(kFilled | kFoldedValid));
   if (flags & kDeleted) {
     // A deleted row that came back.
     flags &= static_cast<std::uint8_t>(~kDeleted);
@@ -486,9 +569,9 @@ void TGridModel::DeleteRow(int tableRow) {
   if (flags & kDeleted) return;
   if (st.check == Qt::Checked) --checkedCount_;
   if (flags & kHidden) --hiddenCount_;
+  ForgetTexts(tableRow);
   st = RowState{};
   flags = kDeleted;
-  folded_[static_cast<std::size_t>(tableRow - 1)] = std::string{};
   --liveRows_;
   order_.erase(std::remove(order_.begin(), order_.end(), tableRow), order_.end());
   idIndexValid_ = false;
@@ -518,7 +601,7 @@ QVariant TGridModel::data(const QModelIndex& idx, int role) const {
     case Qt::SizeHintRole: return QSize(-1, RowHeight(r));
     case PicturesRole: {
       FillRowTexts(r);
-      const std::string_view text = NthText(State(r).show, c);
+      const std::string_view text = NthText(texts_.View(State(r).show), c);
       if (text.empty() || text.front() != kPictureMark) return {};
       return UTF8ToStr(text.substr(1)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QCollator>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "store/load_data.h"
 #include "ui/grid/cell_text_provider.h"
 #include "ui/grid/grid_compare.h"
+#include "ui/grid/grid_text_block.h"
 
 class TSQLTolvaTableDB;
 
@@ -106,7 +106,8 @@ class TGridModel : public QAbstractTableModel {
   // Fills the display-text cache of a row; false when it was filled already.
   bool FillRowTexts(int tableRow) const;
   // The folded search text of a row over the columns: " " + t1 + " " + t2 ... + " ".
-  const std::string& Haystack(int tableRow) const;
+  // Valid until the row changes or the model is bound anew.
+  std::string_view Haystack(int tableRow) const;
   void SetSearchColumns(std::vector<int> columns);
   const std::vector<int>& SearchColumns() const { return searchColumns_; }
 
@@ -148,7 +149,7 @@ class TGridModel : public QAbstractTableModel {
   // order) and shows them in that order.
   void SortRows(const TExtendedSort& rules);
   // The sort key of a cell (built once and kept until the row changes).
-  const TSortKey& SortKey(int tableRow, int column, std::uint8_t sortType) const;
+  TSortKey SortKey(int tableRow, int column, std::uint8_t sortType) const;
 
   // --- row changes (the table has changed already)
   // Rows appended to the table since the last call become new rows at the end.
@@ -162,9 +163,9 @@ class TGridModel : public QAbstractTableModel {
   void RepaintRow(int tableRow);
 
  private:
-  // State of one table row; the texts are packed (see the .cpp).
+  // State of one table row; its texts are packed in texts_ (see the .cpp).
   struct RowState {
-    std::string show;
+    TTextBlock::Ref show;
     std::uint32_t linkMask = 0;
     std::uint32_t strikeMask = 0;
     std::int16_t height = 0;
@@ -172,9 +173,13 @@ class TGridModel : public QAbstractTableModel {
     std::uint8_t check = Qt::Unchecked;
   };
   struct KeyColumn;
+  KeyColumn& Keys(int column, std::uint8_t sortType) const;
+  void BuildKeys(KeyColumn& keys, int tableRow, int column) const;
   RowState& State(int tableRow) const;
   std::uint8_t& Flags(int tableRow) const { return flags_[static_cast<std::size_t>(tableRow - 1)]; }
   void InvalidateKeys(int tableRow);
+  // Drops a row's texts; once most of the block is dead, it is rebuilt.
+  void ForgetTexts(int tableRow);
   TSortKey BuildKey(int tableRow, int column, std::uint8_t sortType) const;
   void BuildIdIndex() const;
 
@@ -192,7 +197,9 @@ class TGridModel : public QAbstractTableModel {
   // Row flags and folded search texts apart from the rest, so a search pass
   // walks two dense arrays.
   mutable std::vector<std::uint8_t> flags_;
-  mutable std::vector<std::string> folded_;
+  mutable std::vector<TTextBlock::Ref> folded_;
+  // The shown and the folded texts of all rows, in few large chunks.
+  mutable TTextBlock texts_;
   std::vector<int> order_;
   std::vector<int> visible_;
   mutable std::vector<int> visibleOf_;  // per table row: position in visible_, -1 when not shown
@@ -200,7 +207,7 @@ class TGridModel : public QAbstractTableModel {
   mutable std::vector<std::unique_ptr<KeyColumn>> keys_;
   mutable std::unordered_map<std::int64_t, int> rowOfId_;
   mutable bool idIndexValid_ = false;
-  mutable QCollator collator_;
+  TCollationKeys collation_;
   bool checks_ = false;
   int checkColumn_ = 0;
   int checkedCount_ = 0;
