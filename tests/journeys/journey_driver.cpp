@@ -91,10 +91,13 @@ QWidget* ModalWindow() { return QApplication::activeModalWidget(); }
 
 QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
+// Keys go to the topmost modal window, as the window system would send them.
 QWidget* Focused() {
-  if (QWidget* focus = QApplication::focusWidget()) return focus;
-  if (QWidget* modal = ModalWindow()) return modal;
-  return QApplication::activeWindow();
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* modal = ModalWindow();
+  if (!modal) return focus ? focus : QApplication::activeWindow();
+  if (focus && focus->window() == modal) return focus;
+  return modal->focusWidget() ? modal->focusWidget() : modal;
 }
 
 void Type(const QString& text) {

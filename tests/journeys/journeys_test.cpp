@@ -156,10 +156,13 @@ void SearchList(TJourney& j, const QString& text) {
 void SortList(TJourney& j) {
   auto first = std::make_shared<QStringList>();
   auto header = [] { return static_cast<QTreeView*>(ListGrid())->header(); };
-  auto clickHeader = [header] {
+  // Each click a little further right: two clicks on one spot would make a double click.
+  auto shift = std::make_shared<int>(0);
+  auto clickHeader = [header, shift] {
     QHeaderView* h = header();
+    *shift += 12;
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(0) + h->sectionSize(0) / 2, h->height() / 2));
+                      QPoint(h->sectionViewportPosition(0) + std::min(*shift, h->sectionSize(0) - 4), h->height() / 2));
   };
   j.Do("click the first column's header", clickHeader);
   j.Step("sorted", [header] { return header()->sortIndicatorSection() == 0; }, [first, clickHeader] {
