@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/state_settings.h"
 #include "foundation/tolva_exception.h"
+#include "foundation/translation_source.h"
 #include "platform/known_folders.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -89,6 +90,8 @@ TDataModul::TDataModul(TDataModuleOptions options) : options_(std::move(options)
   // 5. Registry and the service client.
   registry_ = std::make_unique<TAllData>(*state_);
   registry_->SetColumnsLoader(LoadColumnsInfo);
+  // Errors raised from here on show their texts in the user's language.
+  SetDefaultTranslationSource(registry_.get());
   client_ = options_.makeClient
                 ? options_.makeClient(*registry_)
                 : std::make_unique<TDataModuleServiceClient>(*registry_, TTransportFactory{}, !cmdLine_.ServiceMode);
@@ -118,8 +121,11 @@ TDataModul::TDataModul(TDataModuleOptions options) : options_(std::move(options)
     databaseReady_ = ImportSnapshot(kSnapshotName);
     registry_->MarkPulledTables();
   }
-  // 13. Texts.
-  if (databaseReady_) CacheTexts();
+  // 13. Texts, and the column definitions of whatever the store was filled from.
+  if (databaseReady_) {
+    CacheTexts();
+    registry_->RefreshColumnsInfo();
+  }
   // 16. Re-key to the account with a full pull, then pull periodically.
   client_->SwitchAccount();
   client_->SetUpdateActive(true);
@@ -150,7 +156,10 @@ TDataModul::~TDataModul() {
   Guarded("snapshot", [&] { SaveSnapshot(); });
   // 7. Everything else.
   Guarded("client", [&] { client_.reset(); });
-  Guarded("registry", [&] { registry_.reset(); });
+  Guarded("registry", [&] {
+    if (DefaultTranslationSource() == registry_.get()) SetDefaultTranslationSource(nullptr);
+    registry_.reset();
+  });
   Guarded("state", [&] { state_.reset(); });
   if (logStarted_) TTolvaLog::Stop();
   if (g_dataModul == this) g_dataModul = nullptr;

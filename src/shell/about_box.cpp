@@ -85,7 +85,7 @@ QCommandLinkButton* TAboutBox::Item(const char* name) const {
 void TAboutBox::AfterConstruction() {
   const TAllData* tables = UiTables();
   const std::string about = TranslatedText(tables, "about");
-  setWindowTitle(QLatin1Char(' ') + (about.empty() ? QStringLiteral("O programu") : Utf8(about)));
+  setWindowTitle(about.empty() ? QStringLiteral("O programu") : Utf8(about));
   for (const char* name : {"abouth", "aboutv", "aboutw"}) {
     QCommandLinkButton* item = Item(name);
     if (const std::string t = TranslatedText(tables, name); !t.empty()) item->setText(Utf8(t));

@@ -174,6 +174,7 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form,
                      [form](QSessionManager&) { form->SessionEnding(); });
     QuitWhenIdle(form);
+    if (options.onShown) QTimer::singleShot(0, form, [form, &options] { options.onShown(*form); });
     // 11. The message loop.
     exitCode = QApplication::exec();
     delete form;

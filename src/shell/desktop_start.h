@@ -12,9 +12,14 @@ std::string ServiceRunningText();
 
 // What a desktop start can be told apart by (tests replace the service test
 // and the instance folder).
+class TMainForm;
+
 struct TDesktopStartOptions {
   std::function<bool()> serviceRunning;  // empty: asks systemd for "TolvaService"
   std::string instanceFolder;            // empty: the user's runtime folder
+  // Run once inside the message loop after the main window shows (the
+  // journey tests drive the program from here); empty: nothing.
+  std::function<void(TMainForm&)> onShown;
 };
 
 // Runs the desktop program; the process's exit code.

@@ -44,7 +44,9 @@ int RecentFileFontSize(const QString& fileName) {
 }
 
 QString RecentFileCaption(const QString& fileName, const QString& company) {
-  return QStringLiteral("<p><FONT size=\"%1\"><B>%2</B></FONT><br>%3</p>")
+  // Point sizes as styles: Qt draws every HTML <font size> at one large size.
+  return QStringLiteral("<p><span style=\"font-size:%1pt\"><b>%2</b></span><br>"
+                        "<span style=\"font-size:9pt\">%3</span></p>")
       .arg(RecentFileFontSize(fileName))
       .arg(fileName.toHtmlEscaped(), company.toHtmlEscaped());
 }

@@ -85,17 +85,13 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      // Return moves on; in the password field it never closes the dialog.
-      if (watched == user_->Edit()) {
+      // Return in the user field moves on to the password; in the last field it logs in.
+      if (watched == user_->Edit() && password_->text().isEmpty()) {
         password_->Edit()->setFocus();
       } else if (watched == password_->Edit() && !mail_->isHidden()) {
         mail_->Edit()->setFocus();
       } else if (QPushButton* ok = dialog_->getButton(kQueryFirstButton)) {
-        if (watched == password_->Edit()) {
-          ok->setFocus();
-        } else {
-          ok->click();
-        }
+        ok->click();
       }
       return true;
     }
@@ -108,7 +104,8 @@ void TLoginForm::PasswordCheck(bool checked) {
   // The box ends 8 pixels below the last field shown.
   group_->layout()->activate();
   group_->adjustSize();
-  if (QWidget* dialog = group_->window(); dialog && dialog != group_) dialog->adjustSize();
+  // Only the dialog that hosts the box resizes, never the window it was built in.
+  if (dialog_ && group_->window() == dialog_) dialog_->adjustSize();
 }
 
 bool TLoginForm::QueryClose(TTolvaQueryDialog& dialog, int result) {
@@ -137,7 +134,9 @@ bool TLoginForm::QueryClose(TTolvaQueryDialog& dialog, int result) {
   TDataModul* dm = DataModul();
   const bool loggedIn = dm && dm->Client().LoginUser(user, password);
   if (!loggedIn) {
-    ShowErrorAt(TError::Err_login, {}, user_);
+    // A refused password and a service out of reach need different remedies.
+    const bool reachable = dm && dm->Client().TestConnection();
+    ShowErrorAt(reachable ? TError::Err_login : TError::Err_no_connection, {}, reachable ? password_ : user_);
     return false;
   }
   return true;
@@ -162,6 +161,8 @@ bool TLoginForm::Execute() {
     user_->Edit()->setFocus();
   };
   options.onQueryClose = [this](TTolvaQueryDialog& dialog, int result) { return QueryClose(dialog, result); };
+  options.defaultButton = kQueryFirstButton;
+  options.title = title.toStdString();
   group_->setContentsMargins(0, 0, 0, 0);
   const std::string record = ShowPanelDialog(this, {mrOk, mrCancel}, group_, options);
   dialog_ = nullptr;

@@ -35,11 +35,17 @@
 #include "shell/strip_button.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
+#include "store/service_client.h"
+#include "store/service_files.h"
+#include "ui/lists/edit_form_pool.h"
+#include "ui/controls/focus_helper.h"
+#include "ui/controls/search_edit.h"
 #include "ui/control_registry.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/menu_builders.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/controls/metro_tile.h"
 #include "ui/controls/office_controls.h"
 #include "ui/controls/office_pager.h"
@@ -84,6 +90,11 @@ QWidget* Column(QWidget* parent, const char* name) {
 
 TDataModul* Module() { return DataModul(); }
 
+constexpr const char* kNoServiceFallback = "Spojení s datovou službou není k dispozici.";
+constexpr const char* kOfflineStartFallback =
+    "Datová služba není dostupná. Program pracuje s uloženými daty; přihlásit se půjde, až bude služba opět "
+    "dostupná.";
+
 }  // namespace
 
 TMainForm* MainForm() { return g_mainForm; }
@@ -99,6 +110,13 @@ TMainForm::TMainForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   BuildPages();
   BuildStatusBar();
   messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
+  // The first helper made follows the focus in every window of the program.
+  focusHelper_ = new TTolvaFocusHelper(this);
+  focusHelper_->setObjectName(QStringLiteral("FocusHelper"));
+  focusHelper_->OnShowFocus = [](QWidget* control, bool& show) {
+    // A search edit draws its own frame.
+    if (control && dynamic_cast<TSearchEdit*>(control->parentWidget())) show = false;
+  };
   g_mainForm = this;
   tick_ = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -154,6 +172,17 @@ void TMainForm::AfterCreate() {
     }
   }
   SetMainWindowHandle(Handle());
+  ApplyCommandStates();
+  // Without the data service the user learns it at once, not from a late status text.
+  if (dm && !dm->Connected()) QTimer::singleShot(0, this, &TMainForm::ShowOfflineStart);
+}
+
+void TMainForm::ShowOfflineStart() {
+  const std::string instruction = TranslatedText(UiTables(), "e44");
+  const std::string content = TranslatedText(UiTables(), "offlinestart");
+  ShowTaskDialog(content.empty() ? std::string(kOfflineStartFallback) : content,
+                 instruction.empty() ? std::string(kNoServiceFallback) : instruction, {mrOk}, this, {},
+                 qiWarning);
 }
 
 TWindowHandle TMainForm::Handle() const { return messages_->Handle(); }
@@ -175,7 +204,7 @@ void TMainForm::BuildTopBar() {
   btnsetup_ = new QToolButton(top);
   btnsetup_->setObjectName(QStringLiteral("btnsetup"));
   btnsetup_->setText(QStringLiteral("Nastavení"));
-  btnsetup_->setIcon(PictureIcon(HasPicture(QStringLiteral("SETUP")) ? QStringLiteral("SETUP") : QStringLiteral("HELP")));
+  btnsetup_->setIcon(PictureIcon(QStringLiteral("SETUP")));
   btnsetup_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnsetup_->setAutoRaise(true);
   connect(btnsetup_, &QToolButton::clicked, this, &TMainForm::SettingsClick);
@@ -217,6 +246,12 @@ void TMainForm::BuildStrip() {
   auto* fileMain = new TTolvaGlowButton(QStringLiteral("Vyberte soubor"), files);
   fileMain->setObjectName(QStringLiteral("btn_filemain"));
   fileMain->setMinimumWidth(108);
+  // The register files of the user's companies, listed as the menu opens.
+  auto* fileMenu = new QMenu(fileMain);
+  fileMenu->setObjectName(QStringLiteral("menupopup"));
+  connect(fileMenu, &QMenu::aboutToShow, this, [this, fileMenu] { FillFileMenu(fileMenu); });
+  fileMain->setDropDownButton(true);
+  fileMain->setDropDownMenu(fileMenu);
   filesLayout->addWidget(fileMain);
   // The strip's panels are narrower than this button with its caption.
   files->setFixedWidth(std::max(108, fileMain->fontMetrics().horizontalAdvance(fileMain->text()) + 24) + 8);
@@ -242,14 +277,24 @@ void TMainForm::BuildStrip() {
   layout->addStretch(1);
   strip->setFixedHeight(64);
   FormLayout()->addWidget(strip);
+  // The narrowest window still shows every module caption whole (narrowest spacing, 2).
+  int stripWidth = files->width() + 8;
+  for (auto* button : modules->findChildren<TStripButton*>()) stripWidth += std::max(68, button->CaptionWidth()) + 2;
+  setMinimumWidth(std::max(minimumWidth(), stripWidth));
 }
 
 void TMainForm::BuildPages() {
   pages_ = new TOfficePager(this);
   pages_->setObjectName(QStringLiteral("MainPager"));
   pages_->SetTabRowHeight(0);
+  BuildHomePage();
+  BuildSetupPage();
+  BuildDataPage();
+  FormLayout()->addWidget(pages_, 1);
+}
 
-  // Page 0: home.
+// Page 0: the tiles, the recent files and the news.
+void TMainForm::BuildHomePage() {
   auto* home = new QWidget;
   home->setObjectName(QStringLiteral("PanelMain"));
   auto* homeLayout = new QHBoxLayout(home);
@@ -305,8 +350,10 @@ void TMainForm::BuildPages() {
   homeLayout->addWidget(right);
   homeLayout->addWidget(newsPanel, 1);
   pages_->AddPage(home, QStringLiteral("PanelMain"));
+}
 
-  // Page 1: settings; the settings hub moves in with the settings windows.
+// Page 1: settings; the settings hub moves in with the settings windows.
+void TMainForm::BuildSetupPage() {
   auto* setup = new QWidget;
   setup->setObjectName(QStringLiteral("PanelSetup"));
   auto* setupLayout = new QVBoxLayout(setup);
@@ -318,8 +365,10 @@ void TMainForm::BuildPages() {
   setupLayout->addWidget(setupTitle);
   setupLayout->addStretch(1);
   pages_->AddPage(setup, QStringLiteral("PanelSetup"));
+}
 
-  // Page 2: the register files.
+// Page 2: the register files.
+void TMainForm::BuildDataPage() {
   auto* data = new QWidget;
   data->setObjectName(QStringLiteral("PanelData"));
   auto* dataLayout = new QVBoxLayout(data);
@@ -337,24 +386,22 @@ void TMainForm::BuildPages() {
   for (const auto& [name, caption] : {std::pair{"btn_filtersetting", ""}, std::pair{"btn_aou", "Provoz"}}) {
     auto* button = new TTolvaGlowButton(QString::fromUtf8(caption), gridTop);
     button->setObjectName(QLatin1String(name));
-    button->setEnabled(false);  // the file grid's commands come with the grid
+    DisableUnbuilt(button);  // the file grid's commands come with the grid
     gridTopLayout->addWidget(button);
   }
   auto* search = new QLineEdit(gridTop);
   search->setObjectName(QStringLiteral("edt_search"));
-  search->setEnabled(false);
+  DisableUnbuilt(search);
   gridTopLayout->addWidget(search, 1);
   auto* view = new TTolvaGlowButton(gridTop);
   view->setObjectName(QStringLiteral("btn_view"));
-  view->setEnabled(false);
+  DisableUnbuilt(view);
   gridTopLayout->addWidget(view);
   dataLayout->addWidget(gridTop);
   auto* host = new QStackedWidget(data);
   host->setObjectName(QStringLiteral("GridHost"));
   dataLayout->addWidget(host, 1);
   pages_->AddPage(data, QStringLiteral("PanelData"));
-
-  FormLayout()->addWidget(pages_, 1);
 }
 
 void TMainForm::BuildStatusBar() {
@@ -572,7 +619,15 @@ bool TMainForm::event(QEvent* event) {
 
 void TMainForm::FirstActivation() {
   TDataModul* dm = Module();
-  if (!dm || dm->DatabaseReady()) return;
+  if (!dm) return;
+  if (dm->DatabaseReady()) {
+    // Its answer arrives as a download message (WM_DOWNLOAD_PROGRESS).
+    if (TServiceClient* client = dm->Client().ServiceClient()) {
+      const std::string offered = FetchSetupVersion(*client, Handle());
+      if (!offered.empty() && metro_) metro_->ShowVersionInfo(QString::fromStdString(offered).trimmed());
+    }
+    return;
+  }
   dm->SetWriteSnapshot(false);
   try {
     dm->Client().ForceUpdate(1000000);
@@ -659,7 +714,9 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
       if (QLayoutItem* item = layout->itemAt(i); item->spacerItem() && item->spacerItem()->sizeHint().width() != margin)
         item->spacerItem()->changeSize(margin, 0);
       if (QWidget* button = layout->itemAt(i)->widget()) {
-        button->setMinimumWidth(buttonWidth);
+        // Never narrower than the caption: a cut caption reads as another word.
+        auto* strip = dynamic_cast<TStripButton*>(button);
+        button->setMinimumWidth(std::max(buttonWidth, strip ? strip->CaptionWidth() : 0));
         button->setProperty("leftMargin", margin);
       }
     }
@@ -692,12 +749,13 @@ void TMainForm::ApplyColours() {
 }
 
 void TMainForm::RegisterOpenChanged(bool open) {
-  for (const char* name : {"btn_ches", "btn_repuser", "btn_risk", "btn_label", "btn_cmr"})
-    if (auto* button = findChild<QWidget*>(QLatin1String(name))) button->setEnabled(open);
+  // The modules that need an open register file have no windows yet: they stay disabled.
+  (void)open;
+  ApplyCommandStates();
 }
 
 void TMainForm::SetFormCaption() {
-  setWindowTitle(QStringLiteral(" Tolva v ") + QString::fromStdString(ProgramFullVersion()));
+  setWindowTitle(QStringLiteral("Tolva v ") + QString::fromStdString(ProgramFullVersion()));
 }
 
 void TMainForm::SettingsClick() {
@@ -756,7 +814,8 @@ void TMainForm::LogoutClick(bool fromUser) {
 void TMainForm::FillLanguageMenu() {
   lngPopup_->clear();
   const QString current = Module() ? Utf8(Module()->State().GetLanguage()) : QString();
-  ::FillLanguageMenu(lngPopup_, current, "t", [this](QAction* item) {
+  // The languages the program is offered in carry the flag "tolva".
+  ::FillLanguageMenu(lngPopup_, current, "tolva", [this](QAction* item) {
     if (!item) return;
     const QString code = Utf8(AllControls().GetObject(item)->Value);
     QTimer::singleShot(30, this, [this, code] { SwitchLanguage(code); });
@@ -781,7 +840,10 @@ void TMainForm::SwitchLanguage(const QString& code) {
       metro_->Files().CloseAllFiles();
       if (metro_->PageIndex() == kPageData) metro_->ShowPage(kPageHome);
     }
+    // Kept list windows hold the captions of the old language.
+    FormPool().Clear();
     Translate();
+    ApplyCommandStates();
     if (metro_) metro_->ApplyWebTile();
     dm->CacheTexts();
   }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "foundation/thread_progress.h"
+#include "store/load_data.h"
 #include "ui/base_form.h"
 
 class QLabel;
@@ -23,6 +24,7 @@ class TMessageWindow;
 class TMetroClass;
 class TMetroTile;
 class TOfficePager;
+class TTolvaFocusHelper;
 class TTolvaGlowButton;
 
 class TMainForm : public TAdvToolBarFormPatched {
@@ -59,11 +61,19 @@ class TMainForm : public TAdvToolBarFormPatched {
   void SettingsClick();
 
   TWindowHandle Handle() const;
+  // The list of the home tile of that name; false when it could not open.
+  bool OpenTileList(const QString& tileName);
+  // Shows the list window of the table modally (from the program's pool).
+  bool OpenTableList(LoadData ld, std::uint32_t options);
+  // Tiles whose table has no definitions yet and the side bar's modules are
+  // disabled with a hint; run at start and whenever the home page shows.
+  void ApplyCommandStates();
   TMetroClass* Metro() const { return metro_.get(); }
   TOfficePager* Pages() const { return pages_; }
   TTolvaGlowButton* LoginButton() const { return loginButton_; }
   QMenu* LoginPopup() const { return loginPopup_; }
   bool ForcedClose() const { return forcedClose_; }
+  TTolvaFocusHelper* FocusHelper() const { return focusHelper_; }
   // The program's keys before any control sees them (Esc by page, Tab on the
   // data page); true when the key was used.
   bool AppKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -92,6 +102,12 @@ class TMainForm : public TAdvToolBarFormPatched {
   void SetStatusPicture(int index);
   void ShowProgressBar(bool on);
   void FillLanguageMenu();
+  void FillFileMenu(QMenu* menu);
+  void ShowOfflineStart();
+  void DisableUnbuilt(QWidget* control);
+  void BuildHomePage();
+  void BuildSetupPage();
+  void BuildDataPage();
 
   std::unique_ptr<TMetroClass> metro_;
   TMessageWindow* messages_ = nullptr;
@@ -102,12 +118,14 @@ class TMainForm : public TAdvToolBarFormPatched {
   QMenu* lngPopup_ = nullptr;
   QToolButton* languageButton_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  TTolvaFocusHelper* focusHelper_ = nullptr;
   QLabel* statusImage_ = nullptr;
   QStringList statusTexts_;
   int statusPicture_ = 0;
   bool firstActivation_ = true;
   bool forcedClose_ = false;
   bool languageSwitching_ = false;
+  bool commandBusy_ = false;
   bool closing_ = false;
   std::function<std::int64_t()> tick_;
   std::int64_t lastEscapeTick_ = 0;
@@ -115,3 +133,5 @@ class TMainForm : public TAdvToolBarFormPatched {
 
 // The main window while it exists.
 TMainForm* MainForm();
+// The hint of a control whose window does not exist yet.
+QString NotAvailableYetText();

@@ -81,7 +81,8 @@ TMetroClass::TMetroClass(TMainForm& window) : window_(window), pager_(window.Pag
         case 100:
           files_->OpenDataFile(AllControls().GetObject(tile)->ID);
           break;
-        default:  // the modules come with their windows
+        default:  // the register lists: generic lists until their own windows come
+          window_.OpenTileList(tile->objectName());
           break;
       }
     });
@@ -135,6 +136,7 @@ void TMetroClass::ShowPage(int page) {
   switch (page) {
     case kPageHome:
       window_.SetHelpContext(10);
+      window_.ApplyCommandStates();
       files_->FillRecentFiles();
       ShowNews();
       break;
@@ -249,8 +251,8 @@ void TMetroClass::ShowVersionInfo(const QString& offeredVersion) {
   const bool differs = offeredVersion != QString::fromStdString(ProgramShortVersion());
   label->setVisible(differs);
   if (!differs) return;
-  const QString text = QStringLiteral("<FONT color=\"%\"  size=\"9\" face=\"Segoe UI\">") +
-                       Utf8(TranslatedText(UiTables(), "newversion")) + QStringLiteral("</FONT>");
+  const QString text = QStringLiteral("<span style=\"color:%; font-size:9pt; font-family:'Segoe UI'\">") +
+                       Utf8(TranslatedText(UiTables(), "newversion")) + QStringLiteral("</span>");
   label->setText(FillPercent(text, {label->palette().color(QPalette::WindowText).name().toUpper(),
                                     QStringLiteral("<b>") + offeredVersion.toHtmlEscaped() + QStringLiteral("</b>"),
                                     QStringLiteral("<A href=\"webdl\">"), QStringLiteral("</A><br>"),

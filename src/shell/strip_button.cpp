@@ -28,10 +28,13 @@ int WidestLine(const QStringList& lines, const QFontMetrics& metrics) {
 
 }  // namespace
 
+int TStripButton::CaptionWidth() const {
+  return WidestLine(TwoLines(text(), fontMetrics()), fontMetrics()) + 2 * kTextMargin;
+}
+
 QSize TStripButton::sizeHint() const {
   const QSize base = TTolvaGlowButton::sizeHint();
-  const int width = WidestLine(TwoLines(text(), fontMetrics()), fontMetrics()) + 2 * kTextMargin;
-  return {std::max(minimumWidth(), width), base.height()};
+  return {std::max(minimumWidth(), CaptionWidth()), base.height()};
 }
 
 QStringList TStripButton::CaptionLines() const {

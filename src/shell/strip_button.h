@@ -13,6 +13,8 @@ class TStripButton : public TTolvaGlowButton {
   // As wide as the wider line of the caption broken at its middle blank.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // The narrowest width that shows the whole caption (on two lines at most).
+  int CaptionWidth() const;
   // The caption's lines at this width (one when it fits).
   QStringList CaptionLines() const;
 

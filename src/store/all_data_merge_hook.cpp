@@ -101,12 +101,8 @@ void TAllData::AfterMerge(LoadData ld, const TUpdateRecordArray& rows) {
 
   switch (ld) {
     case ldTableInfo: {
-      for (const TUpdateRecord& r : rows) {
-        if (r.Action == uaUpdated) {
-          RefreshColumnsInfo();
-          break;
-        }
-      }
+      // A definition added, changed or dropped changes its table's columns.
+      if (!rows.empty()) RefreshColumnsInfo();
       break;
     }
     case ldTranslator: {

@@ -182,6 +182,8 @@ void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string&
   button->setDropDownPosition(TTolvaGlowButton::DropDownPosition::Right);
   button->setDropDownButton(true);
   menu->clear();
+  // A rebuild starts over: the plain button's click of an earlier build goes.
+  QObject::disconnect(button, &QPushButton::clicked, button, nullptr);
   const std::vector<TLanguageRow> languages = OfferedLanguages(UiTables(), flagField);
   const bool severalLanguages = languages.size() > 1;
   const QString current = DataLanguage();
@@ -190,12 +192,24 @@ void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string&
   };
   QList<QMenu*> templates;
   if (withTemplates) {
-    const bool clickable = byFormat ? outputs.size() < 2 : !severalLanguages;
     const QStringList names = JSONToStringList(TranslatedText(UiTables(), "templatemenu"));
+    // With one choice per template the template itself is the item to click
+    // (a sub-menu could be neither clicked nor chosen with Return).
+    const bool oneChoice = byFormat ? outputs.size() < 2 : !severalLanguages;
+    if (oneChoice) {
+      const TPreviewOutput kind = byFormat && !outputs.empty() ? outputs.front() : pfPdf;
+      for (int i = 0; i < names.size(); ++i) {
+        QAction* item = menu->addAction(names[i]);
+        item->setData(i);
+        item->setObjectName(QStringLiteral("mnu_template%1").arg(i));
+        AllControls().GetObject(item)->Value = OutputChoice(i, current, kind);
+        connectItem(item);
+      }
+      return;
+    }
     for (int i = 0; i < names.size(); ++i) {
       QMenu* item = menu->addMenu(names[i]);
       item->menuAction()->setData(i);
-      if (clickable) connectItem(item->menuAction());
       templates.append(item);
     }
   }
@@ -221,9 +235,6 @@ void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string&
       for (int i = 0; i < templates.size(); ++i)
         addChoice(templates[i], language.name, flag, OutputChoice(i, language.code, pfPdf));
     }
-  } else if (!templates.isEmpty()) {
-    for (int i = 0; i < templates.size(); ++i)
-      AllControls().GetObject(templates[i]->menuAction())->Value = OutputChoice(i, current, pfPdf);
   } else {
     // Nothing to choose: a plain button.
     button->setDropDownButton(false);

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -15,6 +16,8 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "foundation/text_conversion.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -42,7 +45,16 @@ std::optional<std::string> InfoLinkAddress(const TAllData* tables, const std::st
 }
 
 void OpenInfoLink(const std::string& name) {
-  if (const auto address = InfoLinkAddress(UiTables(), name)) RunExternal(*address, {});
+  const auto address = InfoLinkAddress(UiTables(), name);
+  // Without a desktop opener the click would otherwise vanish without a word.
+  if (address && !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+    RunExternal(*address, {});
+    return;
+  }
+  const std::string text = TranslatedText(UiTables(), "linknotopened");
+  std::string message = text.empty() ? std::string("Odkaz nelze na tomto počítači otevřít.") : text;
+  if (address) message += "\n" + *address;
+  ShowTaskDialog(message, {}, {mrOk}, QApplication::activeWindow(), {}, qiInformation);
 }
 
 void CopyToClipboard(const QString& text) {
@@ -69,6 +81,7 @@ void AddCopyItemMenu(const QString& text, QMenu* menu) {
   item->setToolTip(text);
   // The menu's own triggered signal reports it like every other item; it
   // must not run the first item's command.
+  QObject::connect(item, &QAction::triggered, item, [text] { CopyToClipboard(text); });
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -260,8 +262,19 @@ TEST(RecentFiles, CaptionSizesFollowTheNameLength) {
   EXPECT_EQ(RecentFileFontSize(QString(22, 'a')), 9);
   EXPECT_EQ(RecentFileFontSize(QString(27, 'a')), 9);
   EXPECT_EQ(RecentFileFontSize(QString(28, 'a')), 8);
-  EXPECT_EQ(RecentFileCaption(QStringLiteral("Sklad <A>"), QStringLiteral("Firma")),
-            QStringLiteral("<p><FONT size=\"11\"><B>Sklad &lt;A&gt;</B></FONT><br>Firma</p>"));
+  // Drawn at real point sizes: the name at its size, the company at 9 pt.
+  QTextDocument caption;
+  caption.setHtml(RecentFileCaption(QStringLiteral("Sklad <A>"), QStringLiteral("Firma")));
+  std::vector<std::pair<QString, qreal>> runs;
+  for (QTextBlock block = caption.begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (!it.fragment().text().trimmed().isEmpty())
+        runs.emplace_back(it.fragment().text().trimmed(), it.fragment().charFormat().fontPointSize());
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs.front().first, QStringLiteral("Sklad <A>"));
+  EXPECT_EQ(runs.front().second, 11.0);
+  EXPECT_EQ(runs.back().first, QStringLiteral("Firma"));
+  EXPECT_EQ(runs.back().second, 9.0);
   const QString longName = QStringLiteral("Chemické závody severních Čech a Moravy, akciová společnost");
   const QString cut = FitCompanyCaption(longName, 120);
   EXPECT_TRUE(cut.endsWith(QStringLiteral(" ...")));

@@ -281,6 +281,25 @@ TEST_F(Registry, ColumnsComeFromTheLoader) {
   EXPECT_EQ(loaded, std::vector<std::string>{"files"}) << "every table but the table-info table";
 }
 
+TEST_F(Registry, AnyChangeOfTheDefinitionsReloadsTheColumns) {
+  int loads = 0;
+  reg.SetColumnsLoader([&](TAllData&, const std::string&, const std::string&) {
+    ++loads;
+    return TColumnsInfo{};
+  });
+  Add(ldTableInfo);
+  Add(ldFiles);
+  // A first pull adds the definitions; a later one may change or drop them.
+  for (const std::uint8_t action : {uaAdded, uaUpdated, uaDeleted}) {
+    loads = 0;
+    reg.AfterMerge(ldTableInfo, {{action, 8}});
+    EXPECT_EQ(loads, 1) << "action " << int(action);
+  }
+  loads = 0;
+  reg.AfterMerge(ldTableInfo, {});
+  EXPECT_EQ(loads, 0) << "nothing merged, nothing to reload";
+}
+
 TEST_F(Registry, ServiceOperationsFailByTheirResultWithoutTheClient) {
   Add(ldChangeLog);
   Add(ldExtTranslator);

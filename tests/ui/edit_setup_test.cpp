@@ -33,6 +33,10 @@ TEST(EditSetup, NumberAndRangeCheck) {
       {"3.14159", false, true, none, "3.14", std::nullopt},
       {"-2,5", false, true, none, "-2.5", std::nullopt},
       {"abc", false, true, none, "0", std::nullopt},
+      // An empty field stays empty (an unknown flash point is no 0 °C).
+      {"", false, true, none, "", std::nullopt},
+      {"  ", true, false, none, "", std::nullopt},
+      {"", true, false, percent, "", std::nullopt},
   };
   for (const auto& c : cases) {
     const TNumberCheck check = CheckNumberText(c.input, c.range, c.isSigned, QLatin1Char('.'), c.limits, "Label", 0);

@@ -109,6 +109,10 @@ TEST(MenuBuilders, ExportButtonWithoutChoicesIsAPlainButton) {
   EXPECT_FALSE(button.dropDownButton());
   button.click();
   EXPECT_EQ(clicks, 1);
+  // A rebuilt plain button runs its command once per click, not once per build.
+  BuildExportMenu(&button, false, "tolva", {}, false, [&](QAction*) { ++clicks; });
+  button.click();
+  EXPECT_EQ(clicks, 2);
   BuildExportMenu(&button, true, "tolva", {pfPdf, pfExcel, pfXML}, false, nullptr);
   ASSERT_NE(button.dropDownMenu(), nullptr);
   const auto items = button.dropDownMenu()->actions();

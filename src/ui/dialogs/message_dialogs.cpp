@@ -211,6 +211,7 @@ std::string ShowPanelDialog(QObject* owner, const std::vector<int>& buttons, QWi
   dialog.SetVerificationText(UTF8ToStr(options.verificationText));
   dialog.SetVerifyChecked(options.verifyChecked);
   dialog.SetInstruction(UTF8ToStr(options.instruction));
+  if (!options.title.empty()) dialog.setWindowTitle(UTF8ToStr(options.title));
   for (int result : kPanelOrder)
     if (Offers(buttons, result)) dialog.AddButton(PanelButtonText(result));
   if (options.defaultButton != 0) dialog.SetDefaultButton(options.defaultButton);

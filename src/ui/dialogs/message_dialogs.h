@@ -57,6 +57,7 @@ std::string InputText(const std::string& prompt, const std::string& defaultText,
                       const std::string& fallback);
 
 struct TPanelDialogOptions {
+  std::string title;  // the window's title; empty: the program's name
   std::string instruction;
   int defaultButton = 0;
   int iconKind = 0;

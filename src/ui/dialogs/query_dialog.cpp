@@ -51,7 +51,9 @@ QWidget* MainWindow() {
 
 TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->window() : nullptr) {
   setObjectName(QStringLiteral("QueryDialog"));
-  setWindowTitle(QStringLiteral(" "));
+  // A dialog has a title and a close box, never minimise or maximise buttons.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QApplication::applicationName());
   setAttribute(Qt::WA_StyledBackground);
   setSizeGripEnabled(false);
 

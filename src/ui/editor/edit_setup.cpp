@@ -202,6 +202,8 @@ bool RangeKeyAccepted(const QString& text, int cursor, bool allSelected, QChar k
 TNumberCheck CheckNumberText(const QString& input, bool isRange, bool isSigned, QChar separator,
                              const TNumericLimits& limits, const QString& labelCaption, int maxLength) {
   TNumberCheck result;
+  // An unknown value stays unknown: an empty field must not become 0.
+  if (input.trimmed().isEmpty()) return result;
   const QChar other = separator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
   QString text = input;
   text.replace(other, separator);

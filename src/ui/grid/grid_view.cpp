@@ -101,7 +101,10 @@ TGridView::TGridView(QWidget* parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The binder sorts on header clicks itself; turning the view's own sorting
+  // off also makes the header unclickable, so it is made clickable again.
   setSortingEnabled(false);
+  header_->setSectionsClickable(true);
   setWordWrap(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragDropMode(QAbstractItemView::DragOnly);

@@ -43,6 +43,7 @@
 #include "ui/small_helpers.h"
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
+#include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -128,7 +129,8 @@ void TvtForm::BuildControls() {
   topLayout->addStretch(1);
   edt_search_ = new QLineEdit(panelTop_);
   edt_search_->setObjectName(QStringLiteral("edt_search"));
-  edt_search_->setPlaceholderText(QStringLiteral("Search ..."));
+  const std::string searchHint = TranslatorFieldText(UiTables(), "edt_search", "e");
+  edt_search_->setPlaceholderText(searchHint.empty() ? QStringLiteral("Hledat ...") : UTF8ToStr(searchHint));
   edt_search_->setFixedWidth(197);
   edt_search_->setClearButtonEnabled(true);
   edt_search_->installEventFilter(this);

@@ -1,0 +1,145 @@
+// TMainForm: what the home tiles and the side bar start, and the controls
+// that stay disabled until their windows exist.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+
+#include "core/data_module.h"
+#include "foundation/log.h"
+#include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
+#include "shell/file_class.h"
+#include "shell/main_form.h"
+#include "shell/metro_class.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "store/user_rights.h"
+#include "ui/control_registry.h"
+#include "ui/controls/glow_button.h"
+#include "ui/controls/metro_tile.h"
+#include "ui/lists/edit_form_pool.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+
+namespace {
+
+// The list each home tile opens, with the option word of its list window.
+struct TTileList {
+  const char* tile;
+  LoadData table;
+  std::uint32_t options;
+};
+constexpr TTileList kTileLists[] = {
+    {"mtr_legislativa", ldLegislativa, 0x103D},
+    {"mtr_msdsmain", ldMSDS, 0x523D},
+    {"mtr_doctemplate", ldDocTemplate, 0x123D},
+    {"mtr_eccs", ldEccs, 0x503D},
+};
+
+// The side bar's modules; none has its window in this build yet.
+constexpr const char* kModuleButtons[] = {"btn_ches", "btn_repacc", "btn_risk",      "btn_label",
+                                          "btn_cmr",  "btn_repuser", "btn_svhc", "btn_reportother"};
+
+constexpr const char* kNotYetFallback = "Tato část programu zatím není k dispozici.";
+
+const TTileList* TileListOf(const QString& tileName) {
+  for (const TTileList& entry : kTileLists)
+    if (tileName == QLatin1String(entry.tile)) return &entry;
+  return nullptr;
+}
+
+// A table can be listed once its column definitions are in the store.
+TBasicData* ListableTable(LoadData ld) {
+  TDataModul* dm = DataModul();
+  TBasicData* table = dm ? dm->Registry().GetObject(ld) : nullptr;
+  return table && !table->ColumnsInfo().empty() ? table : nullptr;
+}
+
+}  // namespace
+
+QString NotAvailableYetText() {
+  const std::string text = TranslatedText(UiTables(), "notavailableyet");
+  return text.empty() ? QString::fromUtf8(kNotYetFallback) : QString::fromStdString(text);
+}
+
+void TMainForm::DisableUnbuilt(QWidget* control) {
+  control->setEnabled(false);
+  control->setToolTip(NotAvailableYetText());
+}
+
+void TMainForm::ApplyCommandStates() {
+  for (const char* name : kModuleButtons)
+    if (auto* button = findChild<QWidget*>(QLatin1String(name))) DisableUnbuilt(button);
+  for (const TTileList& entry : kTileLists) {
+    auto* tile = findChild<TMetroTile*>(QLatin1String(entry.tile));
+    if (!tile) continue;
+    if (ListableTable(entry.table)) {
+      tile->setEnabled(true);
+      tile->setToolTip({});
+    } else {
+      DisableUnbuilt(tile);
+    }
+  }
+}
+
+bool TMainForm::OpenTileList(const QString& tileName) {
+  const TTileList* entry = TileListOf(tileName);
+  return entry && OpenTableList(entry->table, entry->options);
+}
+
+bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
+  TDataModul* dm = DataModul();
+  if (!dm || commandBusy_) return false;
+  if (!dm->State().HasRight({TUserRight::urLogin}, false, this)) return false;
+  TBasicData* table = ListableTable(ld);
+  if (!table) {
+    ETolvaException(TError::Err_connection_server, {"MainForm", "Table: " + std::to_string(ld)}).ShowError();
+    return false;
+  }
+  commandBusy_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TVTFormList& pool = FormPool();
+  IPooledListForm* list = nullptr;
+  try {
+    list = pool.GetForm(this, table, options, 0, nullptr);
+  } catch (ETolvaException& e) {
+    QApplication::restoreOverrideCursor();
+    commandBusy_ = false;
+    e.LogError();
+    e.ShowError();
+    return false;
+  }
+  QApplication::restoreOverrideCursor();
+  if (list) {
+    QWidget* window = list->PoolWindow();
+    list->PoolShowModal();
+    pool.Release(window);
+  }
+  commandBusy_ = false;
+  return list != nullptr;
+}
+
+void TMainForm::FillFileMenu(QMenu* menu) {
+  menu->clear();
+  TDataModul* dm = DataModul();
+  TBasicData* files = dm ? dm->Registry().GetObject(ldFiles) : nullptr;
+  const bool loggedIn = dm && dm->State().User.Active;
+  std::unique_ptr<TSQLTolvaTableDB> rows =
+      files && loggedIn ? files->Select({}, {}, {"id", "name", "company"}, SelectOption::OrderBy, "id") : nullptr;
+  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+    const std::int64_t company = std::atoll(std::string(rows->GetU(r, 2)).c_str());
+    if (!UserHasCompany(dm->State().User, company)) continue;
+    const std::int64_t id = rows->IDColumnHiddenValue(r);
+    QAction* item = menu->addAction(QString::fromStdString(std::string(rows->GetU(r, 1))));
+    item->setObjectName(QStringLiteral("file_%1").arg(id));
+    connect(item, &QAction::triggered, this, [this, id] {
+      if (metro_) metro_->Files().OpenDataFile(id);
+    });
+  }
+  if (menu->isEmpty()) {
+    const std::string none = TranslatedText(UiTables(), "nofiles");
+    menu->addAction(none.empty() ? QStringLiteral("Žádný soubor") : QString::fromStdString(none))->setEnabled(false);
+  }
+}

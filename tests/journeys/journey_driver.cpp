@@ -1,0 +1,140 @@
+#include "journey_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDateTime>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/main_form.h"
+#include "ui/dialogs/query_dialog.h"
+
+namespace {
+constexpr int kPollMs = 15;
+// A guard against a journey that hangs, not a measure of speed.
+constexpr qint64 kStepGiveUpMs = 120000;
+}  // namespace
+
+void TJourney::Step(std::string what, Ready ready, Act act) {
+  steps_.push_back({std::move(what), std::move(ready), std::move(act)});
+}
+
+void TJourney::Start(TMainForm& form) {
+  form_ = &form;
+  stepStart_ = QDateTime::currentMSecsSinceEpoch();
+  Schedule();
+}
+
+// A new single shot each time: a timer does not fire again while its own slot
+// is still running in a modal window's loop.
+void TJourney::Schedule() { QTimer::singleShot(kPollMs, qApp, [this] { Poll(); }); }
+
+void TJourney::Poll() {
+  if (aborted_) {
+    CloseEverything();
+    return;
+  }
+  if (steps_.empty()) {
+    completed_ = true;
+    if (form_) form_->ForceClose(!writeSnapshot);
+    return;
+  }
+  TStep& step = steps_.front();
+  bool ready = false;
+  try {
+    ready = step.ready();
+  } catch (const std::exception& e) {
+    Abort(step.what + ": " + e.what());
+    return;
+  }
+  if (!ready) {
+    if (QDateTime::currentMSecsSinceEpoch() - stepStart_ > kStepGiveUpMs) {
+      Abort("no progress at step \"" + step.what + "\"");
+      return;
+    }
+    Schedule();
+    return;
+  }
+  Act act = std::move(step.act);
+  const std::string what = step.what;
+  steps_.pop_front();
+  stepStart_ = QDateTime::currentMSecsSinceEpoch();
+  Schedule();
+  if (!act) return;
+  SCOPED_TRACE(what);
+  act();
+}
+
+void TJourney::Abort(const std::string& why) {
+  ADD_FAILURE() << "journey stopped: " << why;
+  aborted_ = true;
+  steps_.clear();
+  CloseEverything();
+}
+
+void TJourney::CloseEverything() {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+  } else if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->close();
+  } else if (form_) {
+    form_->ForceClose(true);
+    return;
+  }
+  Schedule();
+}
+
+QWidget* ModalWindow() { return QApplication::activeModalWidget(); }
+
+QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// Keys go to the topmost modal window, as the window system would send them.
+QWidget* Focused() {
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* modal = ModalWindow();
+  if (!modal) return focus ? focus : QApplication::activeWindow();
+  if (focus && focus->window() == modal) return focus;
+  return modal->focusWidget() ? modal->focusWidget() : modal;
+}
+
+void Type(const QString& text) {
+  if (QWidget* target = Focused()) QTest::keyClicks(target, text);
+}
+
+void Press(int key, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = OpenMenu();
+  if (!target) target = Focused();
+  if (target) QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+void Click(QWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void ClickMenuItem(QMenu* menu, const QString& text) {
+  ASSERT_NE(menu, nullptr);
+  for (QAction* item : menu->actions()) {
+    if (item->text() != text) continue;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return;
+  }
+  ADD_FAILURE() << "no menu item " << text.toStdString();
+  menu->close();
+}
+
+QStringList ColumnTexts(const QAbstractItemView& view, int column) {
+  QStringList texts;
+  const QAbstractItemModel* model = view.model();
+  for (int row = 0; model && row < model->rowCount(); ++row)
+    texts << model->index(row, column).data(Qt::DisplayRole).toString();
+  return texts;
+}
+
+QString DialogText(QWidget* dialog) {
+  auto* query = qobject_cast<TTolvaQueryDialog*>(dialog);
+  return query ? query->Instruction() + QLatin1Char('\n') + query->Content() : QString();
+}

@@ -1,0 +1,64 @@
+#include "journey_program.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+
+#include "foundation/scramble_phrases.h"
+#include "foundation/tolva_crypt.h"
+#include "shell/desktop_start.h"
+#include "store/file_data.h"
+
+namespace {
+// A loopback port nothing listens on.
+constexpr const char* kNoService = "http://127.0.0.1:9/";
+}  // namespace
+
+TJourneyProgram::TJourneyProgram(bool serviceUp) {
+  if (serviceUp) {
+    service_ = std::make_unique<testing_support::ServiceProcess>(serviceData_.path());
+    url_ = service_->Url();
+  } else {
+    url_ = kNoService;
+  }
+  const std::string settings = home_ / "config/tolva";
+  std::filesystem::create_directories(settings);
+  boost::json::object doc = DefaultSettingsDocument();
+  doc["url"] = url_;
+  doc["lic"] = "demo";
+  EXPECT_TRUE(TolvaCrypt::WriteScrambledFile(settings + "/tolva.ini", boost::json::serialize(doc),
+                                             DataFilePassPhrase()));
+}
+
+TJourneyProgram::~TJourneyProgram() = default;
+
+void TJourneyProgram::StopService() {
+  if (service_) service_->Stop();
+}
+
+int TJourneyProgram::Run(const std::function<void(TJourney&, TMainForm&)>& script, const std::string& user,
+                         const std::string& password) {
+  using testing_support::ScopedEnv;
+  const ScopedEnv config("XDG_CONFIG_HOME", home_ / "config");
+  const ScopedEnv cache("XDG_CACHE_HOME", home_ / "cache");
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", home_ / "run");
+  const ScopedEnv userName("TOLVA_USER", user.empty() ? std::nullopt : std::optional<std::string>(user));
+  const ScopedEnv userPass("TOLVA_PASS", password.empty() ? std::nullopt : std::optional<std::string>(password));
+  std::filesystem::create_directories(home_ / "run");
+  std::filesystem::permissions(home_ / "run", std::filesystem::perms::owner_all);
+
+  TJourney journey;
+  TDesktopStartOptions options;
+  options.serviceRunning = [] { return false; };
+  options.instanceFolder = home_ / "run";
+  options.onShown = [&](TMainForm& form) {
+    script(journey, form);
+    journey.Start(form);
+  };
+  static char name[] = "tolva";
+  static char* argv[] = {name, nullptr};
+  const int code = RunDesktop(1, argv, options);
+  EXPECT_TRUE(journey.Completed()) << "the journey did not reach its end";
+  return code;
+}

@@ -1,0 +1,22 @@
+#include "journey_screens.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+QString JourneyLanguage() {
+  const QString language = qEnvironmentVariable("TOLVA_JOURNEY_LANGUAGE").toUpper();
+  return language == QLatin1String("EN") ? language : QStringLiteral("CZ");
+}
+
+QString InLanguage(const char* cz, const char* en) {
+  return QString::fromUtf8(JourneyLanguage() == QLatin1String("EN") ? en : cz);
+}
+
+void SaveJourneyScreen(QWidget& window, const char* name) {
+  const QString folder = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  window.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('_') + JourneyLanguage() +
+                     QStringLiteral(".png"));
+}

@@ -1,0 +1,14 @@
+// Screenshots of the journeys' windows, for looking at: written only when
+// TOLVA_JOURNEY_SHOTS names a folder, as <folder>/<name>_<language>.png.
+// The language of a run comes from TOLVA_JOURNEY_LANGUAGE (CZ when unset).
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+void SaveJourneyScreen(QWidget& window, const char* name);
+// "CZ" or "EN".
+QString JourneyLanguage();
+// The text in the journey's language.
+QString InLanguage(const char* cz, const char* en);
