@@ -127,10 +127,13 @@ TServiceResponse FnLogin(const TServiceCall& call) {
   if (!row || !db.CheckPasswordHash(lic, user, Claim(*claims, "password"))) {
     if (!peer.empty() && peers.Count(peer))
       LogService("login", "logins from " + peer + " held back for a minute after repeated failures");
-    fromPeer.Count(pairKey);
+    if (fromPeer.Count(pairKey))
+      LogService("login", "user \"" + user + "\" of customer \"" + lic + "\" locked out for a minute" +
+                              (peer.empty() ? std::string() : " from " + peer) +
+                              " after repeated failed logins");
     if (account.Count(key))
       LogService("login", "user \"" + user + "\" of customer \"" + lic +
-                              "\" held back for a minute after repeated failed logins");
+                              "\" locked out for a minute after repeated failed logins from anywhere");
     TServiceResponse r;
     r.body = MakeErrorAnswer("unknown user or wrong password");
     return r;
