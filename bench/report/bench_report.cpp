@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <charconv>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -46,6 +48,14 @@ std::unique_ptr<TSQLTolvaTableDB> ListRows() {
   return TSQLTolvaTableDB::CreateForRows({"Název", "CAS", "Pracoviště", "Množství", "Jednotka", "H-věty"}, ids, rows);
 }
 
+// "name: value" with a decimal point whatever the session's locale.
+void PrintFigure(const char* name, double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 4).ptr;
+  *end = '\0';
+  std::printf("%s: %s\n", name, text);
+}
+
 TGridReport Grid(const TSQLTolvaTableDB& rows) {
   TGridReport grid;
   grid.rows = &rows;
@@ -74,11 +84,15 @@ int main(int argc, char** argv) {
     preview.CreateGridPreview(Grid(*rows));
     preview.ExportToFile(xlsx, TPreviewOutput::pfExcel);
   });
-  TPreview finished(services, "CZ", "", nullptr, "");
-  finished.CreateGridPreview(Grid(*rows));
+  std::unique_ptr<TPreview> built;
+  const double build = Best(3, [&] {
+    built = std::make_unique<TPreview>(services, "CZ", "", nullptr, "");
+    built->CreateGridPreview(Grid(*rows));
+  });
+  TPreview& finished = *built;
   const double save = Best(3, [&] { workbook::writeXlsxFile(finished.OutputWorkbook(), xlsx); });
-  std::fprintf(stderr, "10k rows: built and saved %.3f s, saved alone %.3f s\n", ours, save);
-  std::printf("list_report_10k_xlsx_ratio: %.4f\n", ours / save);
+  std::fprintf(stderr, "10k rows: built and saved %.3f s, built %.3f s, saved alone %.3f s\n", ours, build, save);
+  PrintFigure("list_report_10k_xlsx_ratio", ours / save);
 
   // PDF: building and exporting against LibreOffice converting the same XLSX.
   finished.ExportToFile(pdf, TPreviewOutput::pfPdf);  // fonts and caches warm, as in a running program
@@ -100,6 +114,6 @@ int main(int argc, char** argv) {
     p.waitForFinished(600000);
   });
   std::fprintf(stderr, "10k rows to PDF: ours %.3f s, LibreOffice %.3f s\n", oursPdf, theirs);
-  std::printf("list_report_10k_pdf_ratio: %.4f\n", oursPdf / theirs);
+  PrintFigure("list_report_10k_pdf_ratio", oursPdf / theirs);
   return 0;
 }

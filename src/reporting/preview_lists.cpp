@@ -158,6 +158,7 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
   std::vector<TColumnRecords> records(static_cast<std::size_t>(pages)), sums(static_cast<std::size_t>(pages)),
       headers(static_cast<std::size_t>(pages));
   std::vector<int> pageColumns(static_cast<std::size_t>(pages), 0);
+  for (TColumnRecords& page : records) page.reserve(static_cast<std::size_t>(tables[0]->RowCount()));
   for (int r = 1; r <= tables[0]->RowCount(); ++r) SplitIntoPages(RowTexts(*tables[0], r), PageColumns, records, &pageColumns);
   if (tables.size() > 1 && tables[1])
     for (int r = 1; r <= tables[1]->RowCount(); ++r) SplitIntoPages(RowTexts(*tables[1], r), PageColumns, sums, nullptr);

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "foundation/json_list_texts.h"
+#include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -18,7 +19,8 @@
 
 namespace reporting {
 
-TReportServices MakeReportServices(TServiceClient& client, const QObject* owner) {
+TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
+                                   const TWindowHandle& progressWindow) {
   TAllData& registry = client.Registry();
   tState& state = client.AppState();
   TReportServices s;
@@ -27,6 +29,10 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner)
   s.customerCode = state.CustomerCode;
   s.reportFolder = state.GetReportPath();
   if (!s.reportFolder.empty() && s.reportFolder.back() != '/') s.reportFolder += '/';
+  if (!progressWindow.IsNull())
+    s.progress = [progressWindow](const std::string& caption, int state, int percent) {
+      SendProgress(caption, 0, percent, static_cast<std::uint8_t>(state), WM_TASK_PROGRESS, progressWindow, 100);
+    };
   // Shown on the main thread; request threads have logged it already.
   s.showError = [](ETolvaException& error) {
     const QCoreApplication* app = QCoreApplication::instance();

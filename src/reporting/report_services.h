@@ -4,6 +4,7 @@
 // Threads: the caller of the builder (main thread or a web API request thread).
 #pragma once
 
+#include "platform/window_messages.h"
 #include "reporting/preview.h"
 
 class QObject;
@@ -11,7 +12,9 @@ class TServiceClient;
 
 namespace reporting {
 
-// owner: the owner of any download thread the lookups start.
-TReportServices MakeReportServices(TServiceClient& client, const QObject* owner);
+// owner: the owner of any download thread the lookups start; progressWindow
+// (may be none) receives the building progress as WM_TASK_PROGRESS, sent.
+TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
+                                   const TWindowHandle& progressWindow = {});
 
 }  // namespace reporting

@@ -15,6 +15,7 @@
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
 #include "service_client_fixture.h"
+#include "foundation/thread_progress.h"
 #include "store/result_table.h"
 #include "store/service_files.h"
 #include "support/gui_application.h"
@@ -75,7 +76,7 @@ TEST_F(ReportService, ListTemplateFetchedCheckedAndUsed) {
   auto table = ListTable();
   state_.CurrentCompany = 2000001;
   {
-    TPreview p(MakeReportServices(*client_, nullptr), "CZ", "", nullptr, "");
+    TPreview p(MakeReportServices(*client_, nullptr, inbox_.window.Handle()), "CZ", "", nullptr, "");
     EXPECT_TRUE(p.HasLogo);
     EXPECT_EQ(fs::path(p.WatermarkFile).filename(), "2000001_watermark.png");
     p.WidthPercents = {50, 30, 20};
@@ -96,6 +97,19 @@ TEST_F(ReportService, ListTemplateFetchedCheckedAndUsed) {
     EXPECT_NE(text.find("Ethanol"), std::string::npos);
     EXPECT_NE(Pdfinfo(pdf, "pdfinfo").find("Pages:           1"), std::string::npos) << Pdfinfo(pdf, "pdfinfo");
   }
+  // The building progress reached the window: started at 1 %, ended at 100 %.
+  std::vector<std::pair<int, int>> progress;
+  testing_support::PumpEventsUntil([] { return false; }, 50);
+  for (TWindowMessage& m : inbox_.messages)
+    if (m.message == WM_TASK_PROGRESS) {
+      TThreadProgressInfo info;
+      ReadProgressMessage(m, info);
+      progress.emplace_back(info.State, info.Percent);
+    }
+  ASSERT_GE(progress.size(), 3u);
+  EXPECT_EQ(progress.front(), std::make_pair(0, 1));
+  EXPECT_EQ(progress.back(), std::make_pair(2, 100));
+
   // A copy that no longer matches the table's hash is fetched again.
   std::ofstream(CachePath("report.xlsx"), std::ios::binary | std::ios::trunc) << "broken";
   TPreview again(MakeReportServices(*client_, nullptr), "CZ", "", nullptr, "");
