@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -64,18 +65,22 @@ inline TFigureRuns RepeatRuns(const std::function<double()>& run, int runs = kFi
   return values;
 }
 
+// A number with a decimal point whatever the locale (Qt programs take the
+// user's, where printf may write a comma).
+inline std::string FigureText(double value, int decimals) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return end.ec == std::errc() ? std::string(buffer, end.ptr) : std::string("0");
+}
+
 // "name: median" for the results, "name_spread: spread" beside it, and the
 // single values as a comment line.
 inline void PrintFigure(const char* name, const TFigureRuns& runs, int decimals = 3) {
   std::string all;
-  for (double v : runs.values) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, " %.*f", decimals, v);
-    all += buffer;
-  }
+  for (double v : runs.values) all += " " + FigureText(v, decimals);
   std::printf("# %s runs:%s\n", name, all.c_str());
-  std::printf("%s: %.*f\n", name, decimals, runs.Median());
-  std::printf("%s_spread: %.*f\n", name, decimals, runs.Spread());
+  std::printf("%s: %s\n", name, FigureText(runs.Median(), decimals).c_str());
+  std::printf("%s_spread: %s\n", name, FigureText(runs.Spread(), decimals).c_str());
   std::fflush(stdout);
 }
 
