@@ -16,7 +16,6 @@
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 #include <unistd.h>
-#include <openssl/ssl.h>
 
 #include <chrono>
 #include <exception>
@@ -91,15 +90,15 @@ boost::asio::awaitable<void> SessionLoop(Stream& stream, boost::beast::tcp_strea
   const std::size_t maxBody = shared.options.maxBody;
   boost::beast::flat_buffer buffer;
   for (;;) {
-    // Between requests: nothing read yet and nothing held back by the TLS layer.
-    bool waiting = buffer.size() == 0;
-    if constexpr (requires { stream.native_handle(); })
-      waiting = waiting && SSL_pending(stream.native_handle()) == 0;
-    if (waiting && !co_await AwaitRequest(lower, shared)) co_return;
+    // Between requests, with nothing read yet. The TLS layer may hold the next
+    // request already read from the socket, out of sight: there the whole read
+    // gets the shorter time-out when the server is crowded.
+    constexpr bool tls = requires { stream.native_handle(); };
+    if (!tls && buffer.size() == 0 && !co_await AwaitRequest(lower, shared)) co_return;
     http::request_parser<http::string_body> parser;
     parser.body_limit(maxBody);
     parser.header_limit(64 * 1024);
-    lower.expires_after(timeout);
+    lower.expires_after(tls && shared.Crowded() ? std::min(timeout, shared.options.busyIdleTimeout) : timeout);
     auto [ec, n] = co_await http::async_read(stream, buffer, parser,
                                              asio::as_tuple(asio::use_awaitable));
     if (ec) {

@@ -150,9 +150,6 @@ std::string TOperationRegistry::Start(const std::string& owner, Work work) {
     std::lock_guard lock(mutex_);
     ForgetOldLocked();
     if (unfinished_ >= kMaxUnfinished) return {};
-    std::size_t own = 0;
-    for (const auto& [id, op] : operations_) own += !op->done && op->owner == owner;
-    if (own >= kMaxUnfinishedPerOwner) return {};
     oid = NewGUIDText();
     auto op = std::make_shared<Operation>();
     op->owner = owner;

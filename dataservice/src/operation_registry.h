@@ -39,7 +39,6 @@ class TOperationRegistry {
   using Work = std::function<boost::json::value(const PartialSink&)>;
 
   static constexpr std::size_t kMaxUnfinished = 32;  // waiting or running
-  static constexpr std::size_t kMaxUnfinishedPerOwner = kMaxUnfinished / 2;
   static constexpr int kWorkers = 2;
   static constexpr std::chrono::minutes kKeepFinished{10};
   // Finished operations kept for a poll, per customer and in all.
@@ -54,8 +53,7 @@ class TOperationRegistry {
   explicit TOperationRegistry(Clock clock = {});
   ~TOperationRegistry();  // finishes the running operations, drops the waiting ones
 
-  // Queues the work; the new oid, or empty when too many are unfinished (in
-  // all or of this owner).
+  // Queues the work; the new oid, or empty when too many are unfinished.
   std::string Start(const std::string& owner, Work work);
   // Next answer of an operation; Error for an unknown oid or another owner.
   TOperationPoll Poll(const std::string& oid, const std::string& owner);

@@ -43,9 +43,9 @@ TEST_F(ServiceWrites, IDsOutsideTheCustomersRangeAreRefused) {
   }
   auto r = Call(kDb, "updatedata", Row(kLastOwnID, "last"), "valid", "demo", "jana");
   ASSERT_EQ(r.status, 200) << r.body;
-  // The table is full now: a new record is refused, nothing is replaced.
+  // The top of the range is taken: a new record gets a free ID, nothing is replaced.
   r = Call(kDb, "updatedata", Row(-1, "one more"));
-  EXPECT_NE(r.status, 200) << r.body;
+  EXPECT_EQ(r.status, 200) << r.body;
   const auto kept = service_->Database().Row("demo", "t2000001", kLastOwnID);
   ASSERT_TRUE(kept);
   EXPECT_NE(kept->data.find("last"), std::string::npos);
@@ -90,8 +90,9 @@ TEST(OperationRegistry, FinishedOperationsReleaseTheirThreadsAndAreForgotten) {
   auto work = [](const TOperationRegistry::PartialSink&) { return json::value(1); };
   const long before = VmSizeKiB();
   for (int round = 0; round < 8; ++round) {
+    // A customer each round: one customer's kept operations are capped lower.
     for (std::size_t i = 0; i < TOperationRegistry::kMaxUnfinished; ++i)
-      ASSERT_FALSE(registry.Start("demo", work).empty()) << round << "/" << i;
+      ASSERT_FALSE(registry.Start("c" + std::to_string(round), work).empty()) << round << "/" << i;
     registry.WaitIdle();
   }
   // 256 operations nobody polled: a thread each would have kept its stack mapped.
