@@ -7,6 +7,13 @@ set(TOLVA_PCH_HEADERS
   <optional> <variant> <chrono> <cstdint> <algorithm>
   <boost/json.hpp>)
 
+# The Qt headers nearly every window unit includes: parsing them dominates a
+# small unit's compile time (the window layers' and their tests' header).
+set(TOLVA_QT_WIDGETS_PCH
+  <QString> <QApplication> <QWidget> <QLabel> <QPointer> <QPainter> <QVBoxLayout>
+  <QHBoxLayout> <QToolButton> <QMenu> <QLineEdit> <QTimer> <QHeaderView> <QPushButton>
+  <QComboBox> <QCheckBox> <QTreeView> <QMouseEvent> <QKeyEvent> <QDialog> <QStyle>)
+
 # tolva_layer(<name> [DEPS targets...] [PCH_EXTRA headers...] [EXCLUDE regex])
 # Builds src/<name>/*.cpp into the static library tolva_<name>.
 function(tolva_layer name)
@@ -50,10 +57,12 @@ function(tolva_test_pch)
   target_compile_options(tolva_test_pch PRIVATE ${TOLVA_TEST_DEBUG_INFO})
 endfunction()
 
-# tolva_test_dir(<name> DIR <folder> LIBS targets... [LABELS labels...] [TIMEOUT s])
+# tolva_test_dir(<name> DIR <folder> LIBS targets... [LABELS labels...] [TIMEOUT s] [PCH_EXTRA headers...])
 # Builds every *.cpp of the folder into one GoogleTest program and registers its tests.
+# With PCH_EXTRA the program gets a precompiled header of its own (the shared
+# one plus those headers) instead of the shared one.
 function(tolva_test_dir name)
-  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS;LABELS;PCH_EXTRA" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -68,7 +77,9 @@ function(tolva_test_dir name)
   target_compile_definitions(${name} PRIVATE
     TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_compile_options(${name} PRIVATE ${TOLVA_TEST_DEBUG_INFO})
-  if(TARGET tolva_test_pch)
+  if(T_PCH_EXTRA)
+    target_precompile_headers(${name} PRIVATE ${TOLVA_PCH_HEADERS} <gtest/gtest.h> ${T_PCH_EXTRA})
+  elseif(TARGET tolva_test_pch)
     target_precompile_headers(${name} REUSE_FROM tolva_test_pch)
   endif()
   set(labels ${T_LABELS})

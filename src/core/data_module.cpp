@@ -72,89 +72,23 @@ TDataModul* DataModul() { return g_dataModul; }
 
 TDataModul::TDataModul(TDataModuleOptions options) : options_(std::move(options)) {
   g_dataModul = this;
-  // 1. Command line, text cache, locale formats.
-  SetStatusText(kStartStatus);
-  ParseCmdLine(cmdLine_, options_.params, options_.env);
-  textCache_.Clear();
-  writeSnapshot_ = true;
-  FixLocaleFormats();
-  // 2. State and the operating-system facts.
+  ReadCommandLine();
   state_ = std::make_unique<tState>();
   os_ = ReadOSInfo(state_->StandardDPI);
-  // 3. Folders; the command line's settings folder wins.
-  InitPaths(options_.dataFolder);
-  if (!cmdLine_.IniPath.empty()) state_->IniPath = cmdLine_.IniPath;
-  state_->Verbose = cmdLine_.Verbose;
-  // 4. The log.
+  SetUpFolders();
   CreateLog();
-  // 5. Registry and the service client.
-  registry_ = std::make_unique<TAllData>(*state_);
-  registry_->SetColumnsLoader(LoadColumnsInfo);
-  // Errors raised from here on show their texts in the user's language.
-  SetDefaultTranslationSource(registry_.get());
-  client_ = options_.makeClient
-                ? options_.makeClient(*registry_)
-                : std::make_unique<TDataModuleServiceClient>(*registry_, TTransportFactory{}, !cmdLine_.ServiceMode);
-  // Every record saved from now on goes through this client.
-  if (TServiceClient* service = client_->ServiceClient()) SetRecordSaverFactory(DirectRecordSaverFactory(*service));
-  // 6. The settings file; the customer account is one of its settings.
-  CreateSettings();
-  state_->CustomerCode = SettingsText(state_->Settings, "lic");
-  // 7. The provisioning file.
-  ProcessInstallIni();
-  // 9 before 8: the initial data may have to be fetched through the proxy.
-  state_->Proxy = GetProxyInfo(state_->Settings);
-  if (state_->Verbose) {
-    json::object proxy{{"Valid", state_->Proxy.Valid}, {"ProxyURL", state_->Proxy.ProxyURL},
-                       {"Port", state_->Proxy.Port}, {"ProxyList", state_->Proxy.ProxyList}};
-    LogEvent("Datamodul.State.Proxy", json::serialize(proxy), true);
-  }
-  // 8. The store.
-  databaseReady_ = OpenDBConnection();
-  if (state_->Verbose) LogEvent("DataModule.Create", databaseReady_ ? "DB Initialized" : "DB Initialiation skipped");
-  // 10. The update pull.
-  CreateUpdateThread();
-  // 11. The user's settings record.
-  LoadLocalSettings();
-  // 12. A store that is not ready tries the snapshot once more (not twice into the same tables).
-  if (!databaseReady_ && !storeLoaded_) {
-    databaseReady_ = ImportSnapshot(kSnapshotName);
-    registry_->MarkPulledTables();
-  }
-  // 13. Texts, and the column definitions of whatever the store was filled from.
-  if (databaseReady_) {
-    CacheTexts();
-    registry_->RefreshColumnsInfo();
-  }
-  // 16. Re-key to the account with a full pull, then pull periodically.
-  client_->SwitchAccount();
-  client_->SetUpdateActive(true);
-  connected_ = client_->Connected();
-  if (!connected_) {
-    SetStatusText(kNoConnection);
-    TTolvaLog::Write(TLogLevel::Warning, "DataModule.Create", kNoConnection);
-  }
-  // 17. Sign in.
+  CreateRegistryAndClient();
+  ReadSettings();
+  OpenStore();
+  ConnectToService();
   SignIn();
-  // 18. The local web server.
   StartWebServer();
 }
 
 TDataModul::~TDataModul() {
-  // 1. The web server object belongs to the web API layer.
-  // 2. No more pulls.
-  Guarded("update off", [&] { client_->SetUpdateActive(false); });
-  // 3. Service files of the run.
-  Guarded("service files", [&] { DeleteServiceFileFolders(); });
-  // 4. Preview cache.
-  Guarded("preview cache", [&] { DeleteFolderTree(state_->CachePath + "edtpreview/"); });
-  // 5. The running request ends first, then every thread goes.
-  Guarded("pause", [&] { client_->PauseUpdate(); });
-  Guarded("record saver", [] { SetRecordSaverFactory({}); });
-  Guarded("threads", [&] { client_->StopThreads(); });
-  // 6. The snapshot.
+  // The web server object belongs to the web API layer.
+  StopServiceWork();
   Guarded("snapshot", [&] { SaveSnapshot(); });
-  // 7. Everything else.
   Guarded("client", [&] { client_.reset(); });
   Guarded("registry", [&] {
     if (DefaultTranslationSource() == registry_.get()) SetDefaultTranslationSource(nullptr);
@@ -165,25 +99,111 @@ TDataModul::~TDataModul() {
   if (g_dataModul == this) g_dataModul = nullptr;
 }
 
+void TDataModul::ReadCommandLine() {
+  SetStatusText(kStartStatus);
+  ParseCmdLine(cmdLine_, options_.params, options_.env);
+  textCache_.Clear();
+  writeSnapshot_ = true;
+  FixLocaleFormats();
+}
+
+void TDataModul::SetUpFolders() {
+  InitPaths(options_.dataFolder);
+  // The command line's settings folder wins.
+  if (!cmdLine_.IniPath.empty()) state_->IniPath = cmdLine_.IniPath;
+  state_->Verbose = cmdLine_.Verbose;
+}
+
+void TDataModul::CreateRegistryAndClient() {
+  registry_ = std::make_unique<TAllData>(*state_);
+  registry_->SetColumnsLoader(LoadColumnsInfo);
+  // Errors raised from here on show their texts in the user's language.
+  SetDefaultTranslationSource(registry_.get());
+  client_ = options_.makeClient
+                ? options_.makeClient(*registry_)
+                : std::make_unique<TDataModuleServiceClient>(*registry_, TTransportFactory{}, !cmdLine_.ServiceMode);
+  // Every record saved from now on goes through this client.
+  if (TServiceClient* service = client_->ServiceClient()) SetRecordSaverFactory(DirectRecordSaverFactory(*service));
+}
+
+void TDataModul::ReadSettings() {
+  CreateSettings();
+  // The customer account is one of the settings.
+  state_->CustomerCode = SettingsText(state_->Settings, "lic");
+  ProcessInstallIni();
+  // Before the store: the initial data may have to be fetched through the proxy.
+  state_->Proxy = GetProxyInfo(state_->Settings);
+  if (state_->Verbose) {
+    json::object proxy{{"Valid", state_->Proxy.Valid}, {"ProxyURL", state_->Proxy.ProxyURL},
+                       {"Port", state_->Proxy.Port}, {"ProxyList", state_->Proxy.ProxyList}};
+    LogEvent("Datamodul.State.Proxy", json::serialize(proxy), true);
+  }
+}
+
+void TDataModul::OpenStore() {
+  databaseReady_ = OpenDBConnection();
+  if (state_->Verbose) LogEvent("DataModule.Create", databaseReady_ ? "DB Initialized" : "DB Initialiation skipped");
+  CreateUpdateThread();
+  LoadLocalSettings();
+  // A store that is not ready tries the snapshot once more (not twice into the same tables).
+  if (!databaseReady_ && !storeLoaded_) {
+    databaseReady_ = ImportSnapshot(kSnapshotName);
+    registry_->MarkPulledTables();
+  }
+  // Texts, and the column definitions of whatever the store was filled from.
+  if (databaseReady_) {
+    CacheTexts();
+    registry_->RefreshColumnsInfo();
+  }
+}
+
+void TDataModul::ConnectToService() {
+  // Re-key to the account with a full pull, then pull periodically.
+  client_->SwitchAccount();
+  client_->SetUpdateActive(true);
+  connected_ = client_->Connected();
+  if (connected_) return;
+  SetStatusText(kNoConnection);
+  TTolvaLog::Write(TLogLevel::Warning, "DataModule.Create", kNoConnection);
+}
+
+void TDataModul::StopServiceWork() {
+  Guarded("update off", [&] { client_->SetUpdateActive(false); });
+  Guarded("service files", [&] { DeleteServiceFileFolders(); });
+  Guarded("preview cache", [&] { DeleteFolderTree(state_->CachePath + "edtpreview/"); });
+  // The running request ends first, then every thread goes.
+  Guarded("pause", [&] { client_->PauseUpdate(); });
+  Guarded("record saver", [] { SetRecordSaverFactory({}); });
+  Guarded("threads", [&] { client_->StopThreads(); });
+}
+
 void TDataModul::InitPaths(const std::string& dataFolder) {
-  // 1. Catalogue copy (made by the state), no server time yet.
-  state_->SetServerTime(0);
-  // 2. Versions.
+  ResetStateFacts();
+  SetFolderPaths(dataFolder);
+  // Created private; a failure shows later, where the folder is used.
+  for (const std::string* folder : {&state_->DataPath, &state_->CachePath, &state_->IniPath, &state_->ServicePath})
+    if (!folder->empty()) EnsurePrivateFolder(*folder);
+}
+
+void TDataModul::ResetStateFacts() {
+  state_->SetServerTime(0);  // no server time yet
   state_->VersionShort = TOLVA_VERSION_TEXT;
   state_->Version = std::string("Tolva ") + TOLVA_VERSION_TEXT;
-  // 3. Formats: data as en-US, display as the system's with the program's fixes.
+  // Data as en-US, display as the system's with the program's fixes.
   state_->DataFormat = DataFormatSettings();
   state_->DisplayFormat = ProcessFormatSettings();
   state_->OSText = os_.SystemName;
-  // 4. Time zone.
   state_->TimeZoneBias = TimeZoneBiasMs();
-  // 5. No file, no user yet.
+  // No file, no user yet.
   state_->CurrentFile = nullptr;
   state_->User.Id = -1;
   state_->LogoAvailable = state_->WatermarkAvailable = true;
   state_->LogEnabled = true;
   state_->Verbose = false;
-  // 6. Folders: private folders of the user, or of the system in service mode.
+}
+
+void TDataModul::SetFolderPaths(const std::string& dataFolder) {
+  // Private folders of the user, or of the system in service mode.
   const FolderOwner owner = cmdLine_.ServiceMode ? FolderOwner::Service : FolderOwner::User;
   std::string data = WithSlash(dataFolder);
   if (data.empty()) data = owner == FolderOwner::Service ? SettingsFolder(owner) + "TolvaJson/" : DataFolder();
@@ -193,9 +213,6 @@ void TDataModul::InitPaths(const std::string& dataFolder) {
   state_->LogPath = data + "log/";
   state_->HelpPath = data + "help/";
   state_->ServicePath = data + "service/";
-  // 7. Created private; a failure shows later, where the folder is used.
-  for (const std::string* folder : {&state_->DataPath, &state_->CachePath, &state_->IniPath, &state_->ServicePath})
-    if (!folder->empty()) EnsurePrivateFolder(*folder);
 }
 
 void TDataModul::CreateLog() {

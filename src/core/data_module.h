@@ -119,7 +119,19 @@ class TDataModul {
   const TOS& OS() const { return os_; }
 
  private:
+  // The start, in this order.
+  void ReadCommandLine();
+  void SetUpFolders();
   void CreateLog();
+  void CreateRegistryAndClient();
+  void ReadSettings();
+  void OpenStore();
+  void ConnectToService();
+  // InitPaths' parts.
+  void ResetStateFacts();
+  void SetFolderPaths(const std::string& dataFolder);
+  // The first part of the end: pulls, threads and the run's files go; each failure only logged.
+  void StopServiceWork();
   void CreateSettings();
   void ProcessInstallIni();
   void CreateUpdateThread();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/log.h"
 #include "foundation/safe_path.h"
 #include "foundation/tolva_exception.h"
 #include "platform/shell_open.h"
@@ -225,10 +226,12 @@ void RunExternal(const std::string& file, const std::string& folder) {
     std::thread([file, folder] {
       try {
         ShellOpen(file, folder);
-      } catch (...) {  // a failing open leaves no trace, as on every system
+      } catch (...) {
+        LogCaughtException(TLogLevel::Warning, "RunExternal");
       }
     }).detach();
   } catch (const std::system_error&) {  // no thread: nothing is opened
+    LogCaughtException(TLogLevel::Warning, "RunExternal");
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <shared_mutex>
 #include <thread>
@@ -266,6 +267,20 @@ int TTolvaLog::ArchiveOldFiles() {
 
 TLogScope::TLogScope(std::string name) : name_(std::move(name)) {
   TTolvaLog::Write(TLogLevel::Enter, name_, "");
+}
+
+void LogCaughtException(TLogLevel level, std::string_view operation) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      TTolvaLog::Write(level, operation, e.what());
+    } catch (...) {
+      TTolvaLog::Write(level, operation, "unknown exception");
+    }
+  } catch (...) {
+    // Logging itself failed (no memory): nothing is left to tell.
+  }
 }
 
 TLogScope::~TLogScope() { TTolvaLog::Write(TLogLevel::Leave, name_, ""); }

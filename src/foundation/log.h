@@ -68,6 +68,11 @@ class TTolvaLog {
   static int ArchiveOldFiles();
 };
 
+// Inside a catch block: one line at level naming what was caught (an
+// exception's what(), or "unknown exception" for anything else). For the
+// places that go on after a failure: the failure still leaves a trace.
+void LogCaughtException(TLogLevel level, std::string_view operation) noexcept;
+
 // A named scope of the log: an "enter" line now and a "leave" line at its end.
 class TLogScope {
  public:

@@ -17,6 +17,19 @@ class QEvent;
 // First message number of the program's own messages (as on Windows).
 inline constexpr unsigned WM_USER = 0x0400;
 
+// The program's messages, named here once; their numbers are fixed (WM_USER + n).
+inline constexpr unsigned WM_SERVICE_PROGRESS = WM_USER;       // progress record of a service thread
+inline constexpr unsigned WM_GRID_PASS = WM_USER + 1;          // lParam 100 while a grid pass runs
+inline constexpr unsigned WM_ROW_UPDATE = WM_USER + 2;         // wParam LoadData, payload TUpdateRecord
+inline constexpr unsigned WM_UPLOAD_PROGRESS = WM_USER + 3;    // progress record
+inline constexpr unsigned WM_DOWNLOAD_PROGRESS = WM_USER + 4;  // progress record
+inline constexpr unsigned WM_WORKBOOK_EVENT = WM_USER + 5;     // record: Caption path, Event 3 or 4
+inline constexpr unsigned WM_ASYNC_RESULT = WM_USER + 6;       // progress record
+inline constexpr unsigned WM_TASK_PROGRESS = WM_USER + 7;      // progress record, sent
+inline constexpr unsigned WM_SECOND_START = WM_USER + 8;       // no parameters
+inline constexpr unsigned WM_SAVE_PROGRESS = WM_USER + 9;      // progress record
+inline constexpr unsigned WM_FORCE_CLOSE = WM_USER + 11;       // lParam 1: skip the snapshot
+
 struct TWindowMessage {
   unsigned message = 0;
   std::int64_t wParam = 0;

@@ -1,10 +1,13 @@
 #include "records/class_reducer.h"
 
 #include <algorithm>
+#include <climits>
 #include <boost/json.hpp>
 #include <map>
 #include <optional>
 
+#include "foundation/log.h"
+#include "foundation/text_conversion.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -15,6 +18,14 @@ namespace {
 using TRuleTable = std::map<std::int32_t, std::vector<std::int32_t>>;
 
 constexpr std::size_t kMaxRules = 100;
+
+// A class number of a rule: the whole text a 32-bit integer.
+bool TextToInt32(std::string_view text, std::int32_t& value) {
+  std::int64_t wide = 0;
+  if (!TryTextToInt64(text, wide) || wide < INT32_MIN || wide > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(wide);
+  return true;
+}
 
 // A rule row is read fresh on every call: rule rows are few and small, and a
 // cache would outlive a pull that changes them. Nothing when the row or its
@@ -31,20 +42,18 @@ std::optional<TRuleTable> ReadRules(const TAllData& registry, const char* name) 
   for (const auto& [key, list] : v.as_object()) {
     if (rules.size() >= kMaxRules) break;
     std::int32_t from = 0;
-    try {
-      from = std::stoi(std::string(key));
-    } catch (...) {
+    if (!TextToInt32(key, from)) {
+      TTolvaLog::Write(TLogLevel::Warning, "ClassReducer", "rule skipped, not a class number: " + std::string(key));
       continue;
     }
     if (!list.is_array()) continue;
     for (const auto& item : list.as_array()) {
+      std::int32_t to = 0;
       if (item.is_int64()) rules[from].push_back(static_cast<std::int32_t>(item.as_int64()));
-      else if (item.is_string()) {
-        try {
-          rules[from].push_back(std::stoi(std::string(item.as_string())));
-        } catch (...) {
-        }
-      }
+      else if (item.is_string() && TextToInt32(item.as_string(), to)) rules[from].push_back(to);
+      else if (item.is_string())
+        TTolvaLog::Write(TLogLevel::Warning, "ClassReducer",
+                         "target skipped, not a class number: " + std::string(item.as_string()));
     }
   }
   return rules;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/log.h"
 #include "foundation/sql_lists.h"
 #include "foundation/text_arrays.h"
 #include "foundation/json_arrays.h"
@@ -99,6 +100,7 @@ bool HasADRTransport(TAllData& registry, LoadData items, std::int64_t id) {
     auto rows = t->SelectByID({"o"}, 0, adr);
     return rows && rows->HasData() && UTF8ToInt64Def(rows->GetU(1, 0), 0) != 1;
   } catch (...) {
+    LogCaughtException(TLogLevel::Error, "HasADRTransport");
     return false;  // a lookup failure means no transport data to show
   }
 }

@@ -19,6 +19,7 @@
 #include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     items->addWidget(item);
   }
   connect(Item("abouth"), &QCommandLinkButton::clicked, this, [this] { ShowHelp(this, 1); });
+  Item("abouth")->setVisible(HelpAvailable());
   connect(Item("aboutv"), &QCommandLinkButton::clicked, this, [] { OpenInfoLink("webdl"); });
   connect(Item("aboutw"), &QCommandLinkButton::clicked, this, [] { OpenInfoLink("web"); });
   layout->addWidget(group, 1);
@@ -99,7 +101,8 @@ void TAboutBox::AfterConstruction() {
 
 void TAboutBox::ApplyColours() {
   const TTolvaColors& theme = CurrentTheme();
-  ApplyThemeColours(theme, {findChild<QWidget*>(QStringLiteral("btn_close")), header_}, {0, 0});
+  ApplyThemeColours(theme, {findChild<QWidget*>(QStringLiteral("btn_close")), header_},
+                    {TButtonStyle::Edit, TLabelPanelStyle::Filter});
   header_->setColor(theme.Caption);
   header_->setFontColor(IsLightColor(theme.Caption) ? 0 : 0xFFFFFF);
   QFont font = UiFont();

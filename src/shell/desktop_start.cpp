@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "core/data_module.h"
 #include "foundation/log.h"
@@ -18,7 +19,7 @@
 #include "shell/login_form.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
-#include "shell/record_editor_wiring.h"
+#include "shell/shell_services.h"
 #include "shell/service_state.h"
 #include "shell/single_instance.h"
 #include "shell/splash_form.h"
@@ -66,35 +67,6 @@ void WatchTerminate(QObject* parent) {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-// The error box's report, the login dialog's lost-password request and the
-// register-file tabs all go through the data module's service client, which
-// outlives the main window.
-void InstallServiceCalls(TServiceClient& client, bool extendedError) {
-  TErrorReportSettings settings;
-  settings.extendedError = extendedError;
-  settings.screenshot = GrabScreenPng;
-  SetErrorReportHandler(MakeErrorReportSender(client, std::move(settings)));
-  SetLostPasswordRequest([&client](const std::string& user, const std::string& mail) {
-    return RequestLostPassword(client, nullptr, user, mail);
-  });
-  SetRegisterFileOpener([&client](std::int64_t fileId, TFileSlots& fileSlots) {
-    return OpenRegisterFile(client, fileId, fileSlots);
-  });
-  // In the background: a list window opens whether or not its template arrives.
-  SetTemplateFetcher([&client](const std::string& name, const std::string& language, const std::string& account) {
-    GetTemplateFile(client, nullptr, name, language, false, {}, account);
-  });
-  InstallRecordEditorServices(client);
-}
-
-void RemoveServiceCalls() {
-  SetErrorReportHandler({});
-  SetLostPasswordRequest({});
-  SetRegisterFileOpener({});
-  SetTemplateFetcher({});
-  RemoveRecordEditorServices();
-}
-
 // For the start benchmark: once the main window shows and the loop is idle,
 // say so on standard output and close; the snapshot is written only when
 // the variable says "snapshot".
@@ -116,33 +88,29 @@ std::string ServiceRunningText() {
   return "Na tomto počítači běži Tolva jako služba. Pro jeho konfiguraci spusťte tolva /config";
 }
 
-int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
-  PrepareUiApplication();
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tolva"));
-  QApplication::setDesktopFileName(QStringLiteral("tolva"));
-  // 1. Not beside the service.
-  const bool serviceRuns =
-      options.serviceRunning ? options.serviceRunning() : IsServiceRunning("TolvaService");
-  if (serviceRuns) {
-    QMessageBox::information(nullptr, QStringLiteral("Tolva"),
-                             QString::fromStdString(ServiceRunningText()));
-    return 0;
-  }
-  // 2. One instance per user; a start before the first one's window exists goes on.
-  TSingleInstance instance(QString::fromStdString(options.instanceFolder));
-  if (!instance.TryLock() && instance.HandOver()) return 0;
+namespace {
 
-  SetupUiApplication(app);
-  // 3.-5. The splash, shown at once.
-  auto* splash = new TSplashForm;
+// The program does not run beside its own service: true when the service runs (the user was told).
+bool ServiceRunsHere(const TDesktopStartOptions& options) {
+  const bool serviceRuns = options.serviceRunning ? options.serviceRunning() : IsServiceRunning("TolvaService");
+  if (serviceRuns)
+    QMessageBox::information(nullptr, QStringLiteral("Tolva"), QString::fromStdString(ServiceRunningText()));
+  return serviceRuns;
+}
+
+// The splash, shown at once; it stands for the main window until that exists.
+std::unique_ptr<TSplashForm> ShowSplash() {
+  auto splash = std::make_unique<TSplashForm>();
   splash->show();
   splash->repaint();
   splash->Step();
   QCoreApplication::processEvents();
   SetMainWindowHandle(splash->Handle());
+  return splash;
+}
 
-  // 7. The data module reports its steps on the splash.
+// The data module reports its steps on the splash.
+TDataModuleOptions SplashReportingOptions() {
   TDataModuleOptions dmOptions;
   dmOptions.statusText = [](const std::string& text) {
     if (TSplashForm* s = SplashForm()) {
@@ -150,37 +118,66 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
   };
+  return dmOptions;
+}
+
+// The main window takes over from the splash: progress of the update pull,
+// second starts, SIGTERM and the session's end go to it.
+std::unique_ptr<TMainForm> ShowMainWindow(QApplication& app, TServiceClient* client, TSingleInstance& instance,
+                                          std::unique_ptr<TSplashForm> splash) {
+  std::unique_ptr<TMainForm> form = TMainForm::Create();
+  TMainForm* window = form.get();
+  if (THTTPUpdateThread* update = client ? client->UpdateThread() : nullptr)
+    update->SetProgressWindow(window->Handle());
+  splash.reset();
+  window->AfterCreate();
+  // On the server page the tray stands for the window.
+  if (window->Metro()->PageIndex() != kPageServer) window->show();
+  instance.Listen([window] { SendWindowMessage(window->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}}); });
+  WatchTerminate(window);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
+                   [window](QSessionManager&) { window->SessionEnding(); });
+  QuitWhenIdle(window);
+  return form;
+}
+
+// The data module, the windows' services and the main window for the run of the message loop.
+int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_ptr<TSplashForm> splash,
+                      const TDesktopStartOptions& options) {
+  TDataModul dm(SplashReportingOptions());
+  SetUiTables(&dm.Registry());
+  TStoredPlacement placement(dm.Registry());
+  SetWindowPlacementStore(&placement);
   int exitCode = 0;
   {
-    TDataModul dm(std::move(dmOptions));
-    SetUiTables(&dm.Registry());
-    TStoredPlacement placement(dm.Registry());
-    SetWindowPlacementStore(&placement);
     TServiceClient* client = dm.Client().ServiceClient();
-    if (client) InstallServiceCalls(*client, dm.State().AppSetting.ExtendedError);
-    // 8.-10. The main window; the splash goes.
-    TMainForm* form = TMainForm::Create();
-    // The status bar follows the update pull (the splash did until now).
-    if (THTTPUpdateThread* update = client ? client->UpdateThread() : nullptr)
-      update->SetProgressWindow(form->Handle());
-    delete splash;
-    form->AfterCreate();
-    // On the server page the tray stands for the window.
-    if (form->Metro()->PageIndex() != kPageServer) form->show();
-    instance.Listen([form] {
-      SendWindowMessage(form->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}});
-    });
-    WatchTerminate(form);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, form,
-                     [form](QSessionManager&) { form->SessionEnding(); });
-    QuitWhenIdle(form);
-    if (options.onShown) QTimer::singleShot(0, form, [form, &options] { options.onShown(*form); });
-    // 11. The message loop.
+    TShellWindowServices services(client, dm.State().AppSetting.ExtendedError);
+    TWindowServicesScope servicesScope(services);
+    std::unique_ptr<TMainForm> form = ShowMainWindow(app, client, instance, std::move(splash));
+    if (options.onShown) {
+      TMainForm* window = form.get();
+      QTimer::singleShot(0, window, [window, &options] { options.onShown(*window); });
+    }
     exitCode = QApplication::exec();
-    delete form;
-    RemoveServiceCalls();
-    SetWindowPlacementStore(nullptr);
-    SetUiTables(nullptr);
+    // The main window goes before the services, which free the pooled lists.
+    form.reset();
   }
+  SetWindowPlacementStore(nullptr);
+  SetUiTables(nullptr);
   return exitCode;
+}
+
+}  // namespace
+
+int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
+  PrepareUiApplication();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tolva"));
+  QApplication::setDesktopFileName(QStringLiteral("tolva"));
+  if (ServiceRunsHere(options)) return 0;
+  // One instance per user; a start before the first one's window exists goes on.
+  TSingleInstance instance(QString::fromStdString(options.instanceFolder));
+  if (!instance.TryLock() && instance.HandOver()) return 0;
+  SetupUiApplication(app);
+  return RunWithDataModule(app, instance, ShowSplash(), options);
 }

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
+#include <memory>
 #include <QVBoxLayout>
 #include <boost/json.hpp>
 
@@ -21,13 +22,13 @@
 #include "ui/controls/metro_tile.h"
 #include "ui/controls/office_controls.h"
 #include "ui/small_helpers.h"
+#include "ui/window_services.h"
 
 namespace json = boost::json;
 namespace so = SelectOption;
 
 namespace {
 
-TRegisterFileOpener g_opener;
 constexpr int kRecentPerCustomer = 6;
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
@@ -35,8 +36,6 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), stat
 TAllData* Tables() { return DataModul() ? &DataModul()->Registry() : nullptr; }
 
 }  // namespace
-
-void SetRegisterFileOpener(TRegisterFileOpener opener) { g_opener = std::move(opener); }
 
 int RecentFileFontSize(const QString& fileName) {
   if (fileName.size() < 22) return 11;
@@ -98,12 +97,12 @@ bool TFileClass::OpenDataFile(std::int64_t fileId) {
   }
   TAllData* tables = Tables();
   TBasicData* files = tables ? tables->GetObject(ldFiles) : nullptr;
-  if (!files || !g_opener) return false;
+  if (!files) return false;
   TFileTab tab;
   tab.FileID = fileId;
   std::unique_ptr<TSQLTolvaTableDB> row = files->SelectByID({"filename", "name", "no"}, 0, fileId);
   if (!row || row->RowCount() < 1) return false;
-  const std::uint8_t result = g_opener(fileId, tab.Slots);
+  const std::uint8_t result = WindowServices().OpenRegisterFile(fileId, tab.Slots);
   if (result != kFileOpened) {
     TTolvaLog::Write(TLogLevel::Warning, "FileClass.Open", "file " + std::to_string(fileId) + " not opened: " +
                                                               std::to_string(result));
@@ -138,10 +137,7 @@ int TFileClass::TabOfFile(std::int64_t fileId) const {
 bool TFileClass::CloseTab(int index) {
   if (index < 0 && tabSet_) index = tabSet_->currentIndex();
   if (index < 0 || index >= OpenCount()) return false;
-  const TFileTab tab = tabs_[index];
-  AddRecentFile(tab);
-  if (TAllData* tables = Tables()) CloseRegisterFile(*tables, tab.Slots);
-  delete tab.Grid.data();
+  CloseFileOfTab(tabs_[index]);
   tabs_.erase(tabs_.begin() + index);
   if (tabSet_) tabSet_->removeTab(index);
   if (tabs_.empty()) metro_.ShowPage(kPageHome);
@@ -150,14 +146,20 @@ bool TFileClass::CloseTab(int index) {
 
 void TFileClass::CloseAllFiles() {
   while (!tabs_.empty()) {
-    const TFileTab tab = tabs_.back();
-    AddRecentFile(tab);
-    if (TAllData* tables = Tables()) CloseRegisterFile(*tables, tab.Slots);
-    delete tab.Grid.data();
+    CloseFileOfTab(tabs_.back());
     tabs_.pop_back();
   }
   if (tabSet_)
     while (tabSet_->count() > 0) tabSet_->removeTab(0);
+}
+
+void TFileClass::CloseFileOfTab(const TFileTab& tab) {
+  AddRecentFile(tab);
+  if (TAllData* tables = Tables()) CloseRegisterFile(*tables, tab.Slots);
+  // The page goes with its tab: the host gives it up to be freed here.
+  if (!tab.Grid) return;
+  if (host_) host_->removeWidget(tab.Grid);
+  std::unique_ptr<QWidget> page(tab.Grid.data());
 }
 
 void TFileClass::AddRecentFile(const TFileTab& tab) {

@@ -30,11 +30,6 @@ struct TFileTab {
   QPointer<QWidget> Grid;  // what the tab shows
 };
 
-// Opens a register file into its tables (the service client's job); the
-// shell sets it once the client exists.
-using TRegisterFileOpener = std::function<std::uint8_t(std::int64_t fileId, TFileSlots& slots)>;
-void SetRegisterFileOpener(TRegisterFileOpener opener);
-
 class TFileClass {
  public:
   TFileClass(TMetroClass& metro, TOfficeTabSet* tabSet, QStackedWidget* host, QList<TMetroTile*> recentTiles);
@@ -56,6 +51,8 @@ class TFileClass {
 
  private:
   QWidget* MakeTabPage(const TFileTab& tab);
+  // Records the file as recent, closes it in the store and frees its page.
+  void CloseFileOfTab(const TFileTab& tab);
   void ShowTab(int index);
 
   TMetroClass& metro_;

@@ -23,10 +23,9 @@
 #include "ui/dialogs/query_dialog.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 
 namespace {
-
-TLostPasswordRequest g_lostPassword;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
@@ -44,8 +43,6 @@ void ShowErrorAt(TError code, std::vector<std::string> texts, TEditBtn* focus) {
 }
 
 }  // namespace
-
-void SetLostPasswordRequest(TLostPasswordRequest request) { g_lostPassword = std::move(request); }
 
 TLoginForm::TLoginForm(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LoginForm"));
@@ -123,7 +120,7 @@ bool TLoginForm::QueryClose(TTolvaQueryDialog& dialog, int result) {
       ShowErrorAt(TError::Err_invalid_value, {mail_->LabelText().toStdString(), hint.toStdString()}, mail_);
       return false;
     }
-    const bool sent = g_lostPassword && g_lostPassword(user, mailText.toStdString());
+    const bool sent = WindowServices().RequestLostPassword(user, mailText.toStdString());
     if (!sent) {
       ShowErrorAt(TError::Err_lost_password, {}, user_);
       return false;

@@ -13,10 +13,6 @@ class TEditBtn;
 class TOfficeGroupBox;
 class TTolvaQueryDialog;
 
-// Asks the data service to mail a forgotten password; false when it failed.
-using TLostPasswordRequest = std::function<bool(const std::string& user, const std::string& mail)>;
-void SetLostPasswordRequest(TLostPasswordRequest request);
-
 class TLoginForm : public QWidget {
   Q_OBJECT
  public:

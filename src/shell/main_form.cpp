@@ -57,6 +57,7 @@
 #include "ui/window_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 
 namespace {
 
@@ -132,12 +133,15 @@ TMainForm::~TMainForm() {
   if (g_mainForm == this) g_mainForm = nullptr;
 }
 
-TMainForm* TMainForm::Create() {
-  TMainForm* form = MakeForm<TMainForm>();
+std::unique_ptr<TMainForm> TMainForm::Create() {
+  std::unique_ptr<TMainForm> form = MakeForm<TMainForm>();
+  TMainForm* self = form.get();
   form->SetHintPanelIndex(kHintPanel);
   if (form->HelpButton()) {
     QObject::disconnect(form->HelpButton(), &QToolButton::clicked, nullptr, nullptr);
-    QObject::connect(form->HelpButton(), &QToolButton::clicked, form, [form] { form->MainFormHelpClick(false); });
+    QObject::connect(self->HelpButton(), &QToolButton::clicked, self, [self] { self->MainFormHelpClick(false); });
+    // It opens at least the about box (see MainFormHelpClick).
+    self->HelpButton()->show();
   }
   // The language button sits left of the help button.
   form->languageButton_ = form->AddCaptionButton(110, 18, {});
@@ -146,11 +150,11 @@ TMainForm* TMainForm::Create() {
   form->lngPopup_->setObjectName(QStringLiteral("lngPopup"));
   form->languageButton_->setMenu(form->lngPopup_);
   form->languageButton_->setPopupMode(QToolButton::InstantPopup);
-  connect(form->lngPopup_, &QMenu::aboutToShow, form, [form] { form->FillLanguageMenu(); });
+  connect(self->lngPopup_, &QMenu::aboutToShow, self, [self] { self->FillLanguageMenu(); });
   const QString language = DataModul() ? Utf8(DataModul()->State().GetLanguage()) : QStringLiteral("CZ");
   form->languageButton_->setIcon(PictureIcon(language + QStringLiteral("FLAG")));
   SetMainWindowHandle(form->Handle());
-  form->metro_ = std::make_unique<TMetroClass>(*form);
+  self->metro_ = std::make_unique<TMetroClass>(*self);
   form->SetFormCaption();
   TDataModul* dm = Module();
   if (dm && dm->State().User.Active) {
@@ -730,14 +734,14 @@ void TMainForm::ApplyColours() {
   TAdvToolBarFormPatched::ApplyColours();
   const TTolvaColors& theme = CurrentTheme();
   QList<QWidget*> controls;
-  QList<int> kinds;
+  QList<TStyleKind> kinds;
   for (const char* name : {"LoginButton", "btn_aou", "btn_view"})
-    if (auto* w = findChild<QWidget*>(QLatin1String(name))) controls << w, kinds << 0;
+    if (auto* w = findChild<QWidget*>(QLatin1String(name))) controls << w, kinds << TButtonStyle::Edit;
   for (const char* name : {"lbl_news", "lbl_recent"})
-    if (auto* w = findChild<QWidget*>(QLatin1String(name))) controls << w, kinds << 1;
-  if (auto* tabs = findChild<QWidget*>(QStringLiteral("TabSet"))) controls << tabs, kinds << 1;
+    if (auto* w = findChild<QWidget*>(QLatin1String(name))) controls << w, kinds << TLabelStyle::Heading;
+  if (auto* tabs = findChild<QWidget*>(QStringLiteral("TabSet"))) controls << tabs, kinds << TTabSetStyle::DataFiles;
   if (auto* strip = findChild<QWidget*>(QStringLiteral("pnl_main")))
-    for (auto* button : strip->findChildren<TTolvaGlowButton*>()) controls << button, kinds << 3;
+    for (auto* button : strip->findChildren<TTolvaGlowButton*>()) controls << button, kinds << TButtonStyle::Report;
   ApplyThemeColours(theme, controls, kinds);
   if (auto* gridTop = findChild<QWidget*>(QStringLiteral("PanelGridTop"))) {
     gridTop->setAutoFillBackground(true);
@@ -768,13 +772,12 @@ void TMainForm::SettingsClick() {
 }
 
 void TMainForm::MainFormHelpClick(bool fromTile) {
-  if (fromTile || !metro_ || metro_->PageIndex() != kPageHome) {
+  // Without help the button opens the about box from every page.
+  if (HelpAvailable() && (fromTile || !metro_ || metro_->PageIndex() != kPageHome)) {
     ShowHelp(this, HelpContext());
     return;
   }
-  TAboutBox* about = MakeForm<TAboutBox>(this);
-  about->exec();
-  delete about;
+  MakeForm<TAboutBox>(this)->exec();
 }
 
 // ---- login

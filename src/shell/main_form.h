@@ -1,8 +1,8 @@
 // TMainForm: the desktop program's main window. A top bar (settings and
 // login), the strip of module buttons, the four pages that TMetroClass
 // switches and a status bar that follows the update pull. It receives the
-// threads' messages (WM_USER, +2, +4), the second start's WM_USER+8 and the
-// forced close WM_USER+11; its close asks first, stores the placement and
+// threads' messages (WM_SERVICE_PROGRESS, WM_ROW_UPDATE, WM_DOWNLOAD_PROGRESS), the second start's WM_SECOND_START and the
+// forced close WM_FORCE_CLOSE; its close asks first, stores the placement and
 // closes the register files. Main thread.
 #pragma once
 
@@ -34,18 +34,18 @@ class TMainForm : public TAdvToolBarFormPatched {
   ~TMainForm() override;
 
   // Makes the window with its base part, the pages and the home page shown.
-  static TMainForm* Create();
+  static std::unique_ptr<TMainForm> Create();
   // After the main block made the window: the server page or the normal start.
   void AfterCreate();
 
   void ApplyColours() override;
   void RegisterOpenChanged(bool open) override;
 
-  // The status-bar view of thread progress (WM_USER).
+  // The status-bar view of thread progress (WM_SERVICE_PROGRESS).
   void UpdateThreadStatus(const TThreadProgressInfo& info);
-  // WM_USER+8: brings the window to the front.
+  // WM_SECOND_START: brings the window to the front.
   void EnsureRestored();
-  // WM_USER+11: closes without asking; skipSnapshot keeps the old snapshot.
+  // WM_FORCE_CLOSE: closes without asking; skipSnapshot keeps the old snapshot.
   void ForceClose(bool skipSnapshot);
   // The session ends: writes the snapshot now and lets the close pass.
   void SessionEnding();

@@ -280,8 +280,8 @@ void TMetroClass::ShowNews() {
 void TMetroClass::ApplyColours() {
   const TTolvaColors& theme = CurrentTheme();
   QList<QWidget*> controls;
-  QList<int> kinds;
-  for (TMetroTile* tile : window_.findChildren<TMetroTile*>()) controls << tile, kinds << 0;
+  QList<TStyleKind> kinds;
+  for (TMetroTile* tile : window_.findChildren<TMetroTile*>()) controls << tile, kinds << TPlainStyle::Standard;
   ApplyThemeColours(theme, controls, kinds);
   for (int page : {kPageHome, kPageSetup}) {
     QWidget* panel = pager_->Page(page);

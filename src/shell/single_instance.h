@@ -2,7 +2,7 @@
 // after the program's instance GUID and kept in a folder private to the user.
 // The first start holds the lock and, once its main window exists, listens;
 // a later start finds the lock taken, connects and asks the running one to
-// come to the front (the WM_USER+8 hand-over), then ends. When nobody
+// come to the front (the WM_SECOND_START hand-over), then ends. When nobody
 // answers (the first start has no main window yet, or it is gone), the later
 // start goes on as a second instance, as the program always did.
 // Main thread.

@@ -1,7 +1,7 @@
 // TSplashForm: the borderless window shown from the start until the main
 // window exists. The caption slides in and brightens; the data module writes
 // its status into InitLbl, and the update thread's progress of the first pull
-// arrives as WM_USER. Not translated. Main thread.
+// arrives as WM_SERVICE_PROGRESS. Not translated. Main thread.
 #pragma once
 
 #include <QWidget>
@@ -26,7 +26,7 @@ class TSplashForm : public QWidget {
   void ShowProgress(const TThreadProgressInfo& info);
   // The status line written by the data module.
   void SetStatusText(const QString& text);
-  // Where threads send WM_USER progress while the splash shows.
+  // Where threads send WM_SERVICE_PROGRESS progress while the splash shows.
   TWindowHandle Handle() const;
 
   QLabel* ProgressLabel() const { return pctlabel_; }

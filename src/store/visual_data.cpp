@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "foundation/log.h"
+
 TVisualData::TVisualData(TAllData& registry, bool createTable, LoadData value)
     : TBasicData(registry, createTable, value) {}
 
@@ -13,6 +15,7 @@ TVisualData::~TVisualData() {
     try {
       if (!RemoveLastWrap()) break;
     } catch (...) {
+      LogCaughtException(TLogLevel::Error, "TVisualData.RemoveWrap");
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/json_arrays.h"
+#include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "store/all_data.h"
 #include "ui/control_registry.h"
@@ -24,6 +25,7 @@
 #include "ui/theme/theme_sheet.h"
 #include "ui/controls/tolva_panel.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 #include "ui/window_placement.h"
 
 namespace {
@@ -60,6 +62,7 @@ TAdvToolBarFormPatched::~TAdvToolBarFormPatched() {
     AllControls().Unregister({this});
   } catch (...) {
     // Closing a window never fails on its registry entries.
+    LogCaughtException(TLogLevel::Error, "TAdvToolBarFormPatched.Unregister");
   }
 }
 
@@ -107,21 +110,23 @@ void TAdvToolBarFormPatched::AddHelpButton() {
   helpButton_->setFocusPolicy(Qt::NoFocus);
   helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
   connect(helpButton_, &QToolButton::clicked, this, [this] { ShowHelp(this, helpContext_); });
+  // Without help to show the button would do nothing.
+  helpButton_->setVisible(HelpAvailable());
   helpButton_->raise();
 }
 
 void TAdvToolBarFormPatched::ApplyColours() {
   QList<QWidget*> controls;
-  QList<int> kinds;
-  auto add = [&](QWidget* w, int kind) {
+  QList<TStyleKind> kinds;
+  auto add = [&](QWidget* w, TStyleKind kind) {
     if (!w) return;
     controls.append(w);
     kinds.append(kind);
   };
-  add(this, 0);
-  add(statusBar_, 0);
-  add(headerPanel_, 1);
-  add(panelStrip_, 2);
+  add(this, TPlainStyle::Standard);
+  add(statusBar_, TPlainStyle::Standard);
+  add(headerPanel_, TLabelPanelStyle::Title);
+  add(panelStrip_, TStripStyle::MenuButtons);
   ApplyThemeColours(CurrentTheme(), controls, kinds);
 }
 
@@ -225,12 +230,6 @@ QToolButton* TAdvToolBarFormPatched::AddCaptionButton(int left, int width, const
   return button;
 }
 
-void TAdvToolBarFormPatched::SetCaptionButtonVisible(QToolButton* button, bool visible) {
-  if (!button) return;
-  button->resize(visible ? button->property("tag").toInt() : 1, button->height());
-  button->setVisible(visible);
-}
-
 void TAdvToolBarFormPatched::MarkModified(QWidget* control, bool modified) {
   if (!control || !UiSettings().Modified) return;
   const TTolvaColors& theme = CurrentTheme();
@@ -257,7 +256,7 @@ int TAdvToolBarFormPatched::TopPartsEnd() const {
   return end;
 }
 
-void TAdvToolBarFormPatched::BuildTolvaPanel(const QList<int>& widths, int styleKind, bool spacer) {
+void TAdvToolBarFormPatched::BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, bool spacer) {
   if (panelStrip_) return;
   int at = TopPartsEnd();
   TLabelPanel* spacerPanel = nullptr;
@@ -279,7 +278,7 @@ void TAdvToolBarFormPatched::BuildTolvaPanel(const QList<int>& widths, int style
       panel->setFixedWidth(widths[i]);
   }
   ApplyStyle(panelStrip_, styleKind, CurrentTheme());
-  if (spacerPanel) ApplyStyle(spacerPanel, 1, CurrentTheme());
+  if (spacerPanel) ApplyStyle(spacerPanel, TLabelPanelStyle::Title, CurrentTheme());
   if (helpButton_) helpButton_->raise();
 }
 
@@ -295,7 +294,7 @@ void TAdvToolBarFormPatched::BuildTabSet(const QStringList& captions, std::funct
   for (const QString& caption : items) tabSet_->addTab(caption);
   layout_->insertWidget(headerPanel_ ? layout_->indexOf(headerPanel_) + 1 : 0, tabSet_);
   if (onChange) connect(tabSet_, &QTabBar::currentChanged, this, std::move(onChange));
-  ApplyStyle(tabSet_, 0, CurrentTheme());
+  ApplyStyle(tabSet_, TTabSetStyle::Main, CurrentTheme());
   if (helpButton_) helpButton_->raise();
 }
 

@@ -10,12 +10,14 @@
 #include <QStringList>
 #include <QToolButton>
 #include <QWidget>
+#include <memory>
 #include <functional>
 #include <utility>
 
 #include "ui/controls/form_status_bar.h"
 #include "ui/controls/office_controls.h"
 #include "ui/controls/status_marquee.h"
+#include "ui/theme/style_kinds.h"
 #include "ui/controls/tolva_panel.h"
 
 class QVBoxLayout;
@@ -55,15 +57,13 @@ class TAdvToolBarFormPatched : public QWidget {
 
   // A button in the window's top bar at left, 4 to 24 pixels from the top.
   QToolButton* AddCaptionButton(int left, int width, const QString& picture);
-  // Hides a caption button (1 pixel wide) or shows it at the width kept in its "tag".
-  static void SetCaptionButtonVisible(QToolButton* button, bool visible);
 
   // Colours the label of an edited value (when the user's setting asks for it).
   void MarkModified(QWidget* control, bool modified);
   void MarkModifiedAll(const QList<QWidget*>& controls, bool modified);
   // A strip of label panels of these widths (the last one takes the rest),
   // optionally below a 10-pixel spacer; nothing when the window has one.
-  void BuildTolvaPanel(const QList<int>& widths, int styleKind, bool spacer);
+  void BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, bool spacer);
   // A tab set with these captions (or the items of a JSON array given as
   // the only caption); nothing when the list is empty or a tab set exists.
   void BuildTabSet(const QStringList& captions, std::function<void(int)> onChange);
@@ -116,10 +116,12 @@ class TAdvToolBarFormPatched : public QWidget {
   bool placementRestored_ = false;
 };
 
-// Makes a window and finishes its base part.
+// Makes a window and finishes its base part. The caller owns the window,
+// also when it has a parent: one that is to live with its parent alone is
+// given up with release() where it is put in place.
 template <class T, class... Args>
-T* MakeForm(Args&&... args) {
-  T* form = new T(std::forward<Args>(args)...);
+std::unique_ptr<T> MakeForm(Args&&... args) {
+  auto form = std::make_unique<T>(std::forward<Args>(args)...);
   form->AfterConstruction();
   return form;
 }
@@ -127,7 +129,7 @@ T* MakeForm(Args&&... args) {
 // The same, translating the window only when translate is set; the next
 // window translates again.
 template <class T, class... Args>
-T* MakeFormTranslated(bool translate, Args&&... args) {
+std::unique_ptr<T> MakeFormTranslated(bool translate, Args&&... args) {
   TAdvToolBarFormPatched::SetTranslateOnCreate(translate);
   return MakeForm<T>(std::forward<Args>(args)...);
 }

@@ -14,8 +14,6 @@
 
 namespace {
 TAllData* g_tables = nullptr;
-THelpHandler g_help;
-TErrorReportHandler g_errorReport;
 }  // namespace
 
 void PrepareUiApplication() {
@@ -48,12 +46,4 @@ bool StandardDPI() {
 TUiSettings& UiSettings() {
   static TUiSettings settings;
   return settings;
-}
-
-void SetErrorReportHandler(TErrorReportHandler handler) { g_errorReport = std::move(handler); }
-const TErrorReportHandler& ErrorReportHandler() { return g_errorReport; }
-
-void SetHelpHandler(THelpHandler handler) { g_help = std::move(handler); }
-void ShowHelp(QWidget* window, int helpContext) {
-  if (g_help) g_help(window, helpContext);
 }

@@ -1,15 +1,13 @@
 // What every window reads from the running program: the table registry (for
 // translations and pictures), the current theme, the interface font, the
-// user's marking of edited values and the help viewer. Set by the data
+// user's marking of edited values. Set by the data
 // module at start; tests set their own. Main thread only.
 #pragma once
 
 #include <QFont>
-#include <functional>
 
 #include "ui/theme/tolva_colors.h"
 
-class ETolvaException;
 class QApplication;
 class QWidget;
 class TAllData;
@@ -36,14 +34,3 @@ struct TUiSettings {
   int ThemeNumber = 0;
 };
 TUiSettings& UiSettings();
-
-// Sends the error report the user asked for in the error box (set by the
-// owner of the service client; while unset the request is only logged).
-using TErrorReportHandler = std::function<void(const ETolvaException& error)>;
-void SetErrorReportHandler(TErrorReportHandler handler);
-const TErrorReportHandler& ErrorReportHandler();
-
-// Opens the program help at a help context; nothing while unset.
-using THelpHandler = std::function<void(QWidget* window, int helpContext)>;
-void SetHelpHandler(THelpHandler handler);
-void ShowHelp(QWidget* window, int helpContext);

@@ -8,6 +8,7 @@
 #include "ui/measure_helpers.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/window_services.h"
 #include "ui/ui_context.h"
 
 int TWindowErrorPresenter::ShowTextMessage(const TErrorBox& box) {
@@ -21,13 +22,8 @@ void TWindowErrorPresenter::ShowSystemBox(const TErrorBox& box) {
 }
 
 void TWindowErrorPresenter::SendErrorReport(const ETolvaException& error) {
-  const TErrorReportHandler& send = ErrorReportHandler();
-  if (!send) {
-    TTolvaLog::Write(TLogLevel::Warning, "SendErrorReport", std::string("not sent, no report handler: ") + error.what());
-    return;
-  }
   try {
-    send(error);
+    WindowServices().SendErrorReport(error);
   } catch (const std::exception& e) {
     // The report is about an error already shown: its own failure is only logged.
     TTolvaLog::Write(TLogLevel::Error, "SendErrorReport", e.what());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "foundation/log.h"
 #include "foundation/tolva_exception.h"
 #include "workbook/formula_evaluator.h"
 #include "workbook/formula_rewrite.h"
@@ -132,6 +133,7 @@ class SheetFiller {
           book.deleteSheet(book.indexOf(sheet));
         } catch (...) {
           // Deleting only fails when it is the last sheet, which it never is here.
+          LogCaughtException(TLogLevel::Error, "TemplateFiller.DeleteScratch");
         }
       }
     } guard{book_, scratch};

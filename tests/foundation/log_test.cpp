@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -89,6 +90,30 @@ TEST_F(LogTest, LinesCarryThreadLevelOperationAndMessage) {
   EXPECT_NE(text.find("enter   TMainForm"), std::string::npos);
   EXPECT_NE(text.find("leave   TMainForm"), std::string::npos);
   EXPECT_EQ(text.find("not verbose"), std::string::npos);
+}
+
+TEST_F(LogTest, CaughtExceptionsAreLoggedWhateverTheyAre) {
+  ASSERT_TRUE(TTolvaLog::Start(Options()));
+  struct Case {
+    std::function<void()> thrower;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {[] { throw std::runtime_error("disk full"); }, "Op.Std disk full"},
+      {[] { throw 42; }, "Op.Other unknown exception"},
+  };
+  const char* operations[] = {"Op.Std", "Op.Other"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    try {
+      cases[i].thrower();
+    } catch (...) {
+      LogCaughtException(TLogLevel::Warning, operations[i]);
+    }
+  }
+  TTolvaLog::Flush();
+  const std::string text = ReadAll(TTolvaLog::CurrentFile());
+  for (const Case& c : cases) EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+  EXPECT_NE(text.find("warning"), std::string::npos) << text;
 }
 
 TEST_F(LogTest, VerboseAddsServiceLevelsAndRestartAppends) {

@@ -11,7 +11,7 @@
 #include "core/data_module.h"
 #include "foundation/scramble_phrases.h"
 #include "foundation/tolva_crypt.h"
-#include "shell/record_editor_wiring.h"
+#include "shell/shell_services.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -44,7 +44,8 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
   ASSERT_TRUE(dm.Client().LoginUser("admin", "admin123"));
   TServiceClient* client = dm.Client().ServiceClient();
   ASSERT_NE(client, nullptr);
-  InstallRecordEditorServices(*client);
+  TShellWindowServices services(client, false);
+  TWindowServicesScope servicesScope(services);
 
   TAllData& tables = seed.Tables();
   tables.State().CustomerCode = "demo";
@@ -76,13 +77,11 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
       query->Buttons().back()->click();  // No
     });
     list->DeleteRecord(nullptr);
-    EXPECT_EQ(list->WaitState, 0);
+    EXPECT_EQ(list->WaitState(), 0);
     if (c.names) EXPECT_TRUE(question.contains(QString::fromUtf8(c.names))) << question.toStdString();
     else EXPECT_EQ(question.count(QLatin1Char('\n')), 0) << question.toStdString();
   }
   EXPECT_EQ(client->Pool().Count(), threads);  // each answer's thread left the pool
-  list.reset();
-  RemoveRecordEditorServices();
 }
 
 }  // namespace

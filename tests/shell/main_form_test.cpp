@@ -38,7 +38,7 @@ class MainWindow : public TSharedShellSuite {
     form->show();
     QCoreApplication::processEvents();
   }
-  void TearDown() override { delete form; }
+  void TearDown() override { form.reset(); }
 
   QString StatusText() const { return form->FormStatusBar()->Panel(0)->text(); }
   QPixmap StatusPicture() const {
@@ -46,7 +46,7 @@ class MainWindow : public TSharedShellSuite {
   }
 
   TShellFixture& fixture = Shared();
-  TMainForm* form = nullptr;
+  std::unique_ptr<TMainForm> form;
 };
 
 // Runs action on the next modal window other than shown (checked every few ms).
@@ -85,7 +85,7 @@ TEST_F(MainWindow, StartsOnTheHomePageWithTheVersionCaption) {
   EXPECT_FALSE(form->LoginButton()->isEnabled());
   EXPECT_FALSE(form->PanelStrip()->isVisible());
   form->SetTickSource([] { return std::int64_t{1} << 40; });  // long after the window was made
-  QTest::keyClick(form, Qt::Key_Escape);                      // back to the previous page
+  QTest::keyClick(form.get(), Qt::Key_Escape);                      // back to the previous page
   EXPECT_EQ(form->Metro()->PageIndex(), kPageHome);
   EXPECT_TRUE(form->LoginButton()->isEnabled());
 }
@@ -95,7 +95,7 @@ TEST_F(MainWindow, EscWithin200MsOfTheLastOneDoesNothing) {
   form->SetTickSource([&now] { return now; });
   // A close question, if one comes, is answered "no" and counted.
   auto asked = std::make_shared<int>(0);
-  auto* answerNo = new QTimer(form);
+  auto* answerNo = new QTimer(form.get());
   answerNo->setInterval(5);
   QObject::connect(answerNo, &QTimer::timeout, [asked] {
     if (auto* query = qobject_cast<TTolvaQueryDialog*>(QApplication::activeModalWidget())) {

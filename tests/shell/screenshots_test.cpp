@@ -46,17 +46,17 @@ TEST(ShellScreenshots, SplashLoginAboutAndPagesInBothLanguages) {
     }
     TSampleWebServer server;
     SetLocalWebServer(&server);
-    TMainForm* form = TMainForm::Create();
+    std::unique_ptr<TMainForm> form = TMainForm::Create();
     form->resize(980, 892);  // the window's default size
     form->show();
     QCoreApplication::processEvents();
-    Save(form, "shell_page_home_" + language);
+    Save(form.get(), "shell_page_home_" + language);
     form->Metro()->ShowPage(kPageSetup);
-    Save(form, "shell_page_settings_" + language);
+    Save(form.get(), "shell_page_settings_" + language);
     form->Metro()->ShowPage(kPageHome);
     // The data page as it stands without an open file (showing it by the pager).
     form->Pages()->SetActivePage(kPageData);
-    Save(form, "shell_page_data_" + language);
+    Save(form.get(), "shell_page_data_" + language);
     form->Pages()->SetActivePage(kPageHome);
     // The server page is the tray icon's menu; the window hides meanwhile.
     form->Metro()->WebTileClick();
@@ -74,7 +74,7 @@ TEST(ShellScreenshots, SplashLoginAboutAndPagesInBothLanguages) {
       dialog->close();
     });
     form->MainFormHelpClick(false);
-    delete form;
+    form.reset();
   }
 }
 

@@ -50,7 +50,7 @@ class ServerPage : public TSharedShellSuite {
     QCoreApplication::processEvents();
   }
   void TearDown() override {
-    delete form;
+    form.reset();
     SetLocalWebServer(nullptr);
   }
   TMetroTile* WebTile() const { return form->findChild<TMetroTile*>(QStringLiteral("mtr_web")); }
@@ -61,7 +61,7 @@ class ServerPage : public TSharedShellSuite {
   }
 
   TFakeWebServer server;
-  TMainForm* form = nullptr;
+  std::unique_ptr<TMainForm> form;
   bool asked = false;
 };
 
@@ -138,7 +138,7 @@ TEST_F(ServerPage, SecondStartOnTheServerPageCanStopTheServer) {
 TEST_F(ServerPage, ClosingOnTheServerPageAsksNothing) {
   form->Metro()->WebTileClick();
   // A question, if one came, would be answered "no" and keep the window.
-  auto* answerNo = new QTimer(form);
+  auto* answerNo = new QTimer(form.get());
   answerNo->setInterval(5);
   QObject::connect(answerNo, &QTimer::timeout, [this] {
     if (auto* query = qobject_cast<TTolvaQueryDialog*>(QApplication::activeModalWidget())) {
@@ -154,12 +154,12 @@ TEST_F(ServerPage, ClosingOnTheServerPageAsksNothing) {
 TEST(WebTile, WithoutAServerIsDisabledAndSaysWhy) {
   TShellFixture fixture;
   SetLocalWebServer(nullptr);
-  TMainForm* form = TMainForm::Create();
+  std::unique_ptr<TMainForm> form = TMainForm::Create();
   auto* tile = form->findChild<TMetroTile*>(QStringLiteral("mtr_web"));
   ASSERT_NE(tile, nullptr);
   EXPECT_FALSE(tile->isEnabled());
   EXPECT_EQ(tile->toolTip(), QStringLiteral("Místní webový server není součástí tohoto sestavení."));
-  delete form;
+  form.reset();
 }
 
 // At the window's default width every strip caption is whole, and the login
@@ -167,7 +167,7 @@ TEST(WebTile, WithoutAServerIsDisabledAndSaysWhy) {
 TEST(MainWindowLayout, StripCaptionsAndLoginWordFitAtTheDefaultWidth) {
   for (const auto& [language, login] : {std::pair{"CZ", "Přihlásit"}, std::pair{"EN", "Login"}}) {
     TShellFixture fixture(language);
-    TMainForm* form = TMainForm::Create();
+    std::unique_ptr<TMainForm> form = TMainForm::Create();
     form->resize(980, 892);
     form->show();
     QCoreApplication::processEvents();
@@ -189,7 +189,7 @@ TEST(MainWindowLayout, StripCaptionsAndLoginWordFitAtTheDefaultWidth) {
     }
     auto* fileMain = form->findChild<QWidget*>(QStringLiteral("btn_filemain"));
     EXPECT_LE(fileMain->geometry().right(), fileMain->parentWidget()->width()) << language;
-    delete form;
+    form.reset();
   }
 }
 

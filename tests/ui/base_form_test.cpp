@@ -10,9 +10,14 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QPushButton>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "fake_window_services.h"
 #include "sample_form.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/form_status_bar.h"
@@ -42,6 +47,30 @@ TEST(BaseForm, HelpButtonOnlyWithABorder) {
   EXPECT_GT(form->HelpButton()->x(), 400);
   std::unique_ptr<TBorderless> bare(MakeForm<TBorderless>());
   EXPECT_EQ(bare->HelpButton(), nullptr);
+}
+
+// A help button that could show nothing is hidden; with help it opens the
+// window's help context.
+TEST(BaseForm, HelpButtonsShowOnlyWhenThereIsHelp) {
+  for (const bool help : {false, true}) {
+    SCOPED_TRACE(help);
+    TFakeWindowServices services;
+    std::vector<std::pair<QWidget*, int>> shown;
+    if (help) services.showHelp = [&shown](QWidget* window, int context) { shown.emplace_back(window, context); };
+    std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+    form->SetHelpContext(42);
+    ASSERT_NE(form->HelpButton(), nullptr);
+    EXPECT_EQ(form->HelpButton()->isHidden(), !help);
+    TTolvaQueryDialog dialog;
+    dialog.AddHelpButton(7);
+    auto* dialogHelp = dialog.findChild<QPushButton*>(QStringLiteral("HelpButton"));
+    ASSERT_NE(dialogHelp, nullptr);
+    EXPECT_EQ(dialogHelp->isHidden(), !help);
+    if (!help) continue;
+    form->HelpButton()->click();
+    dialogHelp->click();
+    EXPECT_EQ(shown, (std::vector<std::pair<QWidget*, int>>{{form.get(), 42}, {&dialog, 7}}));
+  }
 }
 
 TEST(BaseForm, FindsItsPartsAmongTheChildren) {
@@ -99,7 +128,7 @@ TEST(BaseForm, HintsGoToTheStatusBar) {
 TEST(BaseForm, PanelStripAndTabSetBuilders) {
   std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
   form->resize(700, 500);
-  form->BuildTolvaPanel({200, 0}, 2, false);
+  form->BuildTolvaPanel({200, 0}, TStripStyle::MenuButtons, false);
   TTolvaPanel* strip = form->PanelStrip();
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->objectName(), "TolvaPanel");
@@ -109,7 +138,7 @@ TEST(BaseForm, PanelStripAndTabSetBuilders) {
   EXPECT_EQ(strip->GetPanel(0)->width(), 200);
   EXPECT_GT(strip->GetPanel(1)->width(), 300);
   EXPECT_LT(form->HeaderPanel()->y(), strip->y());  // the header stays above
-  form->BuildTolvaPanel({50, 50, 50}, 2, false);
+  form->BuildTolvaPanel({50, 50, 50}, TStripStyle::MenuButtons, false);
   EXPECT_EQ(form->PanelStrip(), strip);
   EXPECT_EQ(strip->PanelCount(), 2);
 

@@ -8,6 +8,7 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "ui/lists/edit_form_pool.h"
+#include "fake_window_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -41,20 +42,20 @@ class EditFormPool : public testing::Test {
     seed_ = std::make_unique<TSeedTables>("CZ");
     seed_->Tables().AddTable(ldProducer);
     seed_->Tables().AddTable(ldStorage);
-    SetListFormFactory([this](TBasicData* table, std::uint32_t, std::uint16_t, const TSQLTolvaTableDB*) {
+    services_.makeListForm = [this](TBasicData* table, std::uint32_t, std::uint16_t, const TSQLTolvaTableDB*) {
       ++made_;
-      return new FakeList(table->GetLoadData(), rows_);
-    });
+      return OwnedList(std::make_unique<FakeList>(table->GetLoadData(), rows_));
+    };
     pool_ = std::make_unique<TVTFormList>(true);
     pool_->LowMemory = false;
     pool_->Clock = [this] { return now_; };
   }
   void TearDown() override {
     pool_.reset();
-    SetListFormFactory({});
   }
   TBasicData* Table(LoadData ld) { return seed_->Tables().GetObject(ld); }
 
+  TFakeWindowServices services_;
   std::unique_ptr<TSeedTables> seed_;
   std::unique_ptr<TVTFormList> pool_;
   std::int64_t rows_ = 5000;

@@ -30,6 +30,7 @@
 #include "ui/dialogs/query_dialog.h"
 #include "ui/theme/theme_sheet.h"
 #include "ui/theme/color_utils.h"
+#include "fake_window_services.h"
 #include "ui_test_support.h"
 
 namespace json = boost::json;
@@ -54,17 +55,15 @@ void AnswerQuestion(int position, QString* content) {
 
 class EditListCommands : public testing::Test {
  protected:
+  TFakeWindowServices services_;
   void SetUp() override {
     SetErrorPresenter(&presenter_);
     seeds_ = std::make_unique<TSeedTables>("CZ");
     TAllData& tables = seeds_->Tables();
     tables.State().CustomerCode = "demo";
     SetRights({TUserRight::uRedit, TUserRight::urReport});
-    EditListHooks() = {};
   }
   void TearDown() override {
-    EditListHooks() = {};
-    SetAttachedFileServices({});
     SetRecordSaverFactory({});
     seeds_.reset();
     SetErrorPresenter(nullptr);
@@ -97,7 +96,7 @@ class EditListCommands : public testing::Test {
     std::string kindWord, schema;
   };
   void InstallFind(TFakeFind& find) {
-    EditListHooks().findInFiles = [&find](const std::string& kindWord, const std::string& schema, std::int64_t,
+    services_.findInFiles = [&find](const std::string& kindWord, const std::string& schema, std::int64_t,
                                           const TWindowHandle& window, const QObject*) {
       ++find.started;
       find.kindWord = kindWord;
@@ -111,11 +110,11 @@ class EditListCommands : public testing::Test {
       QTimer::singleShot(30, [window, end] { PostProgressInfo(window, WM_ASYNC_RESULT, end); });
       return true;
     };
-    EditListHooks().takeAnswer = [&find](std::int32_t id) -> std::optional<std::string> {
+    services_.takeAnswer = [&find](std::int32_t id) -> std::optional<std::string> {
       if (id != 41) return std::nullopt;
       return find.answer;
     };
-    EditListHooks().dropRequests = [&find](const QObject*) { ++find.dropped; };
+    services_.dropRequests = [&find](const QObject*) { ++find.dropped; };
   }
   TBasicData* Substances() {
     return Table(ldEccs,
@@ -167,9 +166,9 @@ TEST_F(EditListCommands, DeletionCheckWaitsForTheServicesAnswer) {
     form->DeleteRecord(nullptr);
     EXPECT_EQ(find.started, 1);
     EXPECT_EQ(find.kindWord, "items");
-    EXPECT_FALSE(form->Busy);
+    EXPECT_FALSE(form->Busy());
     if (c.asks) {
-      EXPECT_EQ(form->WaitState, 0);
+      EXPECT_EQ(form->WaitState(), 0);
       EXPECT_TRUE(question.contains(QString::fromUtf8(c.usage))) << question.toStdString();
       EXPECT_EQ(question.contains(QStringLiteral("Soubor 9")), false);
     }
@@ -187,10 +186,10 @@ TEST_F(EditListCommands, ClosingTheListCancelsAWaitingCheck) {
   Select(*form, 2000006);
   QTimer::singleShot(60, form.get(), [&form] { form->findChild<QPushButton*>(QStringLiteral("btn_cancel"))->click(); });
   form->DeleteRecord(nullptr);
-  EXPECT_EQ(form->WaitState, 2);
+  EXPECT_EQ(form->WaitState(), 2);
   EXPECT_EQ(find.dropped, 1);  // the running request is stopped
   EXPECT_TRUE(presenter_.shown.empty());
-  EXPECT_FALSE(form->Busy);
+  EXPECT_FALSE(form->Busy());
 
   // An answer that comes after the cancel changes nothing.
   TThreadProgressInfo late;
@@ -200,8 +199,8 @@ TEST_F(EditListCommands, ClosingTheListCancelsAWaitingCheck) {
   find.answer = FindAnswer(1);
   PostProgressInfo(form->Handle(), WM_ASYNC_RESULT, late);
   QApplication::processEvents();
-  EXPECT_EQ(form->WaitState, 2);
-  EXPECT_TRUE(form->FindResult.empty());
+  EXPECT_EQ(form->WaitState(), 2);
+  EXPECT_TRUE(form->FindResult().empty());
 }
 
 // An asynchronous channel whose end the test decides; it answers as the service's operation would.
@@ -266,12 +265,12 @@ TEST_F(EditListCommands, LegislationDeleteEndsWhenItsAnswerArrives) {
     PendingSaver::Script script;
     script.state = c.state;
     script.status = c.status;
-    EditListHooks().legislationSaver = [&script] { return std::make_unique<PendingSaver>(script); };
+    services_.legislationSaver = [&script] { return std::make_unique<PendingSaver>(script); };
     presenter_.shown.clear();
     auto form = Open(table, eoEditStrip);
     form->show();
     int changed = 0;
-    form->OnRecordChanged = [&changed](QObject*) { ++changed; };
+    QObject::connect(form.get(), &TvtEditForm::recordChanged, [&changed](QObject*) { ++changed; });
     Select(*form, 2000001);
     AnswerQuestion(0, nullptr);  // Yes
     form->DeleteRecord(nullptr);
@@ -330,8 +329,7 @@ class AttachedFiles : public EditListCommands {
  protected:
   void SetUp() override {
     EditListCommands::SetUp();
-    TAttachedFileServices services;
-    services.cachedFile = [this](TServiceFileKind kind, const TServiceFileRef& ref, const std::string& name,
+    services_.cachedFile = [this](TServiceFileKind kind, const TServiceFileRef& ref, const std::string& name,
                                  const std::string&) {
       fetched.push_back({kind, ref.account, ref.id.value_or(0), name});
       if (name == "chybi.pdf") return std::string();  // the download fails
@@ -340,8 +338,9 @@ class AttachedFiles : public EditListCommands {
       file.open(QIODevice::WriteOnly);
       return path.toStdString();
     };
-    services.open = [this](const std::string& path) { opened.push_back(QFileInfo(QString::fromStdString(path)).fileName().toStdString()); };
-    SetAttachedFileServices(services);
+    services_.openFile = [this](const std::string& path) {
+      opened.push_back(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+    };
     // The sheet-file working table is rewritten for each sheet; its list needs columns.
     Table(ldMSDSI, "[]", {TestColumn("file", "Soubor"), TestColumn("datum_bl", "Datum")});
     Table(ldMSDS,
@@ -418,7 +417,7 @@ TEST_F(AttachedFiles, ASheetWithTwoFilesOpensItsFileList) {
   WhenModalShows([&](QWidget* window) {
     auto* list = qobject_cast<TvtEditForm*>(window);
     ASSERT_NE(list, nullptr);
-    owner = list->OwnerID;
+    owner = list->OwnerID();
     rows = list->Binder()->Model()->rowCount();
     // A file of the list is fetched for the sheet it belongs to.
     list->Binder()->SelectNode(list->Binder()->Model()->TableRowOf(1));

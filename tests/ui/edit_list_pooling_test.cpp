@@ -29,6 +29,7 @@
 #include "ui/editor/record_editor.h"
 #include "ui/window_placement.h"
 #include "register_list_fixture.h"
+#include "fake_window_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -58,6 +59,7 @@ void SavePng(QWidget* w, const QString& name) {
 // The producers of the seed (IDs 1 to 7) as a list table, and the lists made by the pool.
 class PooledEditList : public testing::Test {
  protected:
+  TFakeWindowServices services_;
   void SetUp() override { Load("CZ"); }
   void Load(const std::string& language) {
     SetErrorPresenter(&presenter_);
@@ -75,11 +77,10 @@ class PooledEditList : public testing::Test {
     TUser& user = tables.State().User;
     user.Active = true;
     user.UserRights = {TUserRight::uRedit};
-    InstallEditListFactory();
+    services_.makeListForm = MakePooledEditList;
   }
   void TearDown() override {
-    RemoveEditListFactory();
-    EditListHooks() = {};
+    FormPool().Clear();
     seeds_.reset();
     SetErrorPresenter(nullptr);
   }
@@ -245,7 +246,7 @@ TEST_F(PooledEditList, KeptListIsResetAfterUseAndReboundForTheNextOpener) {
   EXPECT_TRUE(list->SearchEdit()->text().isEmpty());
   EXPECT_EQ(list->Binder()->Model()->rowCount(), 7);
   EXPECT_EQ(Checked(*list), (std::vector<std::int64_t>{2, 3}));
-  EXPECT_EQ(list->ExtraEditorFlags, 0x200);
+  EXPECT_EQ(list->ExtraEditorFlags(), 0x200);
 
   // Escape cancels; nothing is handed back.
   WhenModalShows([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
@@ -333,7 +334,7 @@ TEST_F(PooledEditList, EmbeddedListFillsItsPanelAndOpensEditorsOnIt) {
     SCOPED_TRACE(language);
     Load(language);
     std::vector<QWidget*> owners;
-    EditListHooks().editRecord = [&owners](const TRecordEditorCall& call) {
+    services_.editRecord = [&owners](const TRecordEditorCall& call) {
       owners.push_back(call.owner);
       return false;
     };
@@ -342,7 +343,7 @@ TEST_F(PooledEditList, EmbeddedListFillsItsPanelAndOpensEditorsOnIt) {
     auto* hubLayout = new QVBoxLayout(&hub);
     auto* panel = new QWidget(&hub);
     hubLayout->addWidget(panel);
-    TvtEditForm* list = TvtEditForm::CreateEmbedded(&hub, producers_, nullptr, 0, eoEditStrip);
+    std::unique_ptr<TvtEditForm> list = TvtEditForm::CreateEmbedded(&hub, producers_, nullptr, 0, eoEditStrip);
     ASSERT_TRUE(list->CreateOK());
     EXPECT_TRUE(list->Embedded());
     list->ShowInPanel(panel);
@@ -355,7 +356,7 @@ TEST_F(PooledEditList, EmbeddedListFillsItsPanelAndOpensEditorsOnIt) {
     EXPECT_GT(list->width(), 800);
     for (const char* name : {"btn_ok", "btn_cancel", "btn_close", "gb_vt"})
       EXPECT_FALSE(list->findChild<QWidget*>(QLatin1String(name))->isVisible()) << name;
-    EXPECT_EQ(list->Tree()->parentWidget(), list);
+    EXPECT_EQ(list->Tree()->parentWidget(), list.get());
     EXPECT_TRUE(list->Tree()->isVisible());
     EXPECT_TRUE(list->findChild<QWidget*>(QStringLiteral("PanelEdit"))->isVisible());
     SavePng(&hub, QStringLiteral("embedded_list_") + QString::fromLatin1(language).toLower());

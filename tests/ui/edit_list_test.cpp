@@ -27,12 +27,14 @@
 #include "ui/controls/label_panel.h"
 #include "ui/grid/list_mark.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "fake_window_services.h"
 #include "ui_test_support.h"
 
 namespace {
 
 class EditListTest : public testing::Test {
  protected:
+  TFakeWindowServices services_;
   void SetUp() override {
     SetErrorPresenter(&presenter_);
     seeds_ = std::make_unique<TSeedTables>("CZ");
@@ -50,14 +52,12 @@ class EditListTest : public testing::Test {
     cols.front().TableFlag = true;
     table_->SetColumnsInfo(cols);
     SetRights({TUserRight::uRedit});
-    EditListHooks() = {};
-    EditListHooks().editRecord = [this](const TRecordEditorCall& call) {
+    services_.editRecord = [this](const TRecordEditorCall& call) {
       calls.push_back(call);
       return true;
     };
   }
   void TearDown() override {
-    EditListHooks() = {};
     seeds_.reset();
     SetErrorPresenter(nullptr);
   }
@@ -119,7 +119,7 @@ TEST_F(EditListTest, WritesAskForTheEditRightAndRefuseSuppliedRows) {
   QObject* edit = form->findChild<QObject*>(QStringLiteral("btn_edt"));
   QObject* add = form->findChild<QObject*>(QStringLiteral("btn_add"));
   int copies = 0;
-  EditListHooks().copyRecord = [&copies](TBasicData*, std::int64_t, QWidget*) { ++copies; };
+  services_.copyRecord = [&copies](TBasicData*, std::int64_t, QWidget*) { ++copies; };
 
   // Without the right nothing opens, each command says why.
   SetRights({TUserRight::urReport});
@@ -162,21 +162,21 @@ TEST_F(EditListTest, WritesAskForTheEditRightAndRefuseSuppliedRows) {
   Select(*form, 2000001);
   form->CopyRecord();
   EXPECT_EQ(copies, 1);
-  EXPECT_FALSE(form->Busy);
+  EXPECT_FALSE(form->Busy());
 }
 
 TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {
   auto form = Open(eoFilter | eoCheckMode | eoMultiCheck);
   TFilterRecords applied;
-  EditListHooks().applyFilters = [&applied](TBasicData*, const TFilterRecords& rules) { applied = rules; };
-  form->RunFilterDialog = [](TAdvFilterForm& dialog) {
+  services_.applyFilters = [&applied](TBasicData*, const TFilterRecords& rules) { applied = rules; };
+  form->SetFilterDialogRunner([](TAdvFilterForm& dialog) {
     QFrame* row = dialog.Panel()->RowsByTop().front();
     QComboBox* column = dialog.Panel()->RowCombo(row, ftColumn);
     column->setCurrentIndex(column->findText(QStringLiteral("Název")));
     qobject_cast<TEditBtn*>(TFilterPanel::RowControl(row, ftValue))->setText(QStringLiteral("vlastní"));
     dialog.OkClick();
     return dialog.ModalResult();
-  };
+  });
   form->FilterClick();
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied.front().Text, "vlastni");
@@ -187,14 +187,14 @@ TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {
   // Ordering needs two checked rows; the dialog's order becomes the binder's.
   TVgWrap* wrap = form->Binder();
   int opened = 0;
-  form->RunFilterDialog = [&opened](TAdvFilterForm& dialog) {
+  form->SetFilterDialogRunner([&opened](TAdvFilterForm& dialog) {
     ++opened;
     TFilterPanel* panel = dialog.Panel();
     panel->SetDragRow(panel->RowsByTop().front());
     panel->RowDragDrop(panel->RowsByTop().back()->geometry().bottom() + 5);
     dialog.OkClick();
     return dialog.ModalResult();
-  };
+  });
   wrap->RequestCheck(wrap->NodeOfID(2000000), Qt::Checked);
   form->OrderChecked();
   EXPECT_EQ(opened, 0);

@@ -26,6 +26,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_compare.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "fake_window_services.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -407,18 +408,19 @@ TEST_F(FilterDialogTest, PictogramRowPicksFromTheNinePictograms) {
   LoadData listed = ldNone;
   std::int64_t rows = 0;
   std::uint32_t options = 0;
-  SetListFormFactory([&](TBasicData* table, std::uint32_t o, std::uint16_t, const TSQLTolvaTableDB*) {
+  TFakeWindowServices services;
+  services.makeListForm = [&](TBasicData* table, std::uint32_t o, std::uint16_t, const TSQLTolvaTableDB*) {
     listed = table->GetLoadData();
     rows = table->Count();
     options = o;
-    return new PickingList(table, {1, 3});
-  });
+    return OwnedList(std::make_unique<PickingList>(table, std::vector<std::int64_t>{1, 3}));
+  };
   auto form = Open(afFilter);
   Fill(*form, {{"Piktogramy", foOneOf, ""}});
   auto* value = qobject_cast<TEditBtn*>(TFilterPanel::RowControl(form->Panel()->RowsByTop().front(), ftValue));
   ASSERT_NE(value, nullptr);
   emit value->ButtonClicked();
-  SetListFormFactory({});
+  services.makeListForm = nullptr;
   EXPECT_EQ(listed, ldTemp);
   EXPECT_EQ(rows, 9);
   EXPECT_EQ(options & 0x0004u, 0u);  // no history command

@@ -49,7 +49,7 @@ class ListWindowEventsTest : public testing::Test {
   std::unique_ptr<TvtForm> Open(bool editStrip = false) {
     // The strip is wanted before the window finishes, as a descendant sets it.
     struct TStripForm : TvtForm {
-      TStripForm(TBasicData* data, bool strip) : TvtForm(nullptr, data) { EditPanelWanted = strip; }
+      TStripForm(TBasicData* data, bool strip) : TvtForm(nullptr, data) { SetEditPanelWanted(strip); }
     };
     std::unique_ptr<TvtForm> form(MakeForm<TStripForm>(producers_, editStrip));
     form->resize(700, 420);
@@ -114,7 +114,7 @@ TEST_F(ListWindowEventsTest, ProgressRecordsDrivePanelThreeByKind) {
 TEST_F(ListWindowEventsTest, PassMessagesMarkTheDataReady) {
   auto form = Open();
   int ready = 0;
-  form->OnDataReady = [&ready] { ++ready; };
+  QObject::connect(form.get(), &TvtForm::dataReady, [&ready] { ++ready; });
   form->Tree()->viewport()->setCursor(Qt::WaitCursor);
   Post(*form, WM_GRID_PASS, 100, {});
   EXPECT_EQ(ready, 0) << "100: the pass still runs";
@@ -192,8 +192,8 @@ TEST_F(ListWindowEventsTest, PopupSideCaptionNamesTheRowUntilAnItemIsClicked) {
   QMenu* menu = form->PopupMenu();
   const QModelIndex cell = form->Binder()->Model()->index(1, 0);
   form->vtPopupPopup(form->Tree()->visualRect(cell).center());
-  ASSERT_FALSE(form->ActiveNode.Description.isEmpty());
-  EXPECT_EQ(PopupCaption(), form->ActiveNode.Description);
+  ASSERT_FALSE(form->ActiveNode().Description.isEmpty());
+  EXPECT_EQ(PopupCaption(), form->ActiveNode().Description);
   EXPECT_EQ(PopupCaptionMenu(), menu);
   EXPECT_GT(menu->contentsMargins().left(), 0) << "the band has its room";
   EXPECT_LE(PopupCaptionFontSize(), 14);
@@ -247,16 +247,16 @@ TEST_F(ListWindowEventsTest, FilterStripCrossSwitchesTheFiltersOff) {
   };
   ASSERT_EQ(filtered(), 3);
   // While a filter command runs the cross does nothing.
-  form->FilterBusy = true;
+  form->SetFilterBusy(true);
   cross->click();
   EXPECT_TRUE(producers_->FilterRules.front().Active);
   EXPECT_FALSE(strip->isHidden());
-  form->FilterBusy = false;
+  form->SetFilterBusy(false);
   cross->click();
   EXPECT_FALSE(HasActiveFilters(producers_->FilterRules));
   EXPECT_EQ(form->Binder()->Model()->rowCount(), 7);
   EXPECT_TRUE(strip->isHidden());
-  EXPECT_FALSE(form->FilterBusy);
+  EXPECT_FALSE(form->FilterBusy());
 }
 
 TEST_F(ListWindowEventsTest, ClosingCancelsAWaitingCheck) {
@@ -275,10 +275,10 @@ TEST_F(ListWindowEventsTest, ClosingCancelsAWaitingCheck) {
     form->SetCloseOnly(std::string_view(c.how) == "btn_close");
     form->show();
     QApplication::processEvents();
-    form->WaitState = c.before;
+    form->SetWaitState(c.before);
     if (std::string_view(c.how) == "close box") form->close();
     else form->findChild<QPushButton*>(c.how)->click();
-    EXPECT_EQ(form->WaitState, c.after) << c.how << " " << int(c.before);
+    EXPECT_EQ(form->WaitState(), c.after) << c.how << " " << int(c.before);
     EXPECT_FALSE(form->isVisible()) << c.how;
   }
 }
@@ -296,7 +296,7 @@ TEST_F(ListWindowEventsTest, FirstActivationShowsTheStripLaterOnesKeepTheFocus) 
     EXPECT_TRUE(form->SearchEdit()->hasFocus());
     // Later: the strip stays as it is and the focus stays where the user put it.
     form->Tree()->setFocus();
-    form->EditPanelWanted = !wanted;
+    form->SetEditPanelWanted(!wanted);
     form->FormActivate();
     EXPECT_EQ(strip->isVisible(), wanted);
     EXPECT_TRUE(form->Tree()->hasFocus());
@@ -352,7 +352,7 @@ TEST_F(ListWindowEventsTest, FixedColumnsActAsTheGrid) {
   const QPoint onRow3 = fixed->visualRect(model->index(3, 0)).center();
   QContextMenuEvent menu(QContextMenuEvent::Mouse, onRow3, fixed->viewport()->mapToGlobal(onRow3));
   QApplication::sendEvent(fixed->viewport(), &menu);
-  EXPECT_EQ(form->ActiveNode.Node, model->TableRowOf(3));
+  EXPECT_EQ(form->ActiveNode().Node, model->TableRowOf(3));
   form->PopupMenu()->hide();
 
   // The wheel over them turns the row measuring back on, as over the grid.

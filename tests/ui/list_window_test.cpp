@@ -64,7 +64,7 @@ class ListWindowTest : public testing::Test {
     }
     TvtForm& form = *shared_;
     TVgWrap* wrap = form.Binder();
-    if (form.WordSearch) form.chck_wordsClick(nullptr);
+    if (form.WordSearch()) form.chck_wordsClick(nullptr);
     Search(form, QString());
     wrap->ShowIDs({});
     wrap->UncheckAll();
@@ -321,13 +321,15 @@ TEST_F(ListWindowTest, PopupOffersTheCellTextAndReportsItsItems) {
   const QModelIndex cell = form.Binder()->Model()->index(0, fcName);
   form.vtPopupPopup(tree->visualRect(cell).center());
   const QString text = form.Binder()->GetCellText(form.Binder()->Model()->TableRowOf(0), fcName);
-  EXPECT_EQ(form.ActiveNode.Node, form.Binder()->Model()->TableRowOf(0));
+  EXPECT_EQ(form.ActiveNode().Node, form.Binder()->Model()->TableRowOf(0));
   QAction* copy = form.PopupMenu()->actions().back();
   ASSERT_EQ(copy->data().toInt(), kCopyItemTag);
   EXPECT_EQ(copy->toolTip(), text);
   // Every item reaches the handler as itself; the copy entry runs no other command.
   std::vector<QString> clicked;
-  form.OnPopupClick = [&](QAction* item) { clicked.push_back(item->objectName().isEmpty() ? item->toolTip() : item->objectName()); };
+  const QMetaObject::Connection clicks = QObject::connect(&form, &TvtForm::popupItemClicked, [&](QAction* item) {
+    clicked.push_back(item->objectName().isEmpty() ? item->toolTip() : item->objectName());
+  });
   copy->trigger();
   form.findChild<QAction*>(QStringLiteral("popup_edititem"))->trigger();
   EXPECT_EQ(clicked, (std::vector<QString>{text, QStringLiteral("popup_edititem")}));
@@ -336,7 +338,7 @@ TEST_F(ListWindowTest, PopupOffersTheCellTextAndReportsItsItems) {
   form.vtPopupPopup(tree->visualRect(cell).center());
   form.vtPopupPopup(QPoint(-5, -5));
   EXPECT_NE(form.PopupMenu()->actions().back()->data().toInt(), kCopyItemTag);
-  form.OnPopupClick = nullptr;
+  QObject::disconnect(clicks);
 }
 
 TEST_F(ListWindowTest, ColumnDraggedToTheFrontTakesTheChecks) {

@@ -33,8 +33,9 @@
 #include "ui/controls/list_combo.h"
 #include "ui/editor/pull_pause.h"
 #include "ui/editor/record_editor.h"
-#include "ui/editor/record_editor_services.h"
+#include "ui/window_services.h"
 #include "ui/editor/record_editor_values.h"
+#include "fake_window_services.h"
 #include "ui_test_support.h"
 
 namespace json = boost::json;
@@ -133,6 +134,7 @@ bool WaitFor(Pred pred) {
 // One store with the languages, the template rows and the edited tables.
 class RecordEditor : public testing::Test {
  protected:
+  TFakeWindowServices services_;
   void SetUp() override {
     seed_ = std::make_unique<TSeedTables>("CZ");
     TAllData& t = seed_->Tables();
@@ -140,15 +142,13 @@ class RecordEditor : public testing::Test {
     t.AddTable(ldLang);
     PutRows(t.GetObject(ldLang), SeedFile("languages.json"));
     SetRecordSaverFactory([this](TAllData&) { return std::make_unique<ScriptedSaver>(script_); });
-    SetPullSwitch([this](bool on) { pullSwitches_.push_back(on); });
+    services_.pullActive = [this](bool on) { pullSwitches_.push_back(on); };
     previousPresenter_ = ErrorPresenter();
     SetErrorPresenter(&errors_);
   }
   void TearDown() override {
     SetErrorPresenter(previousPresenter_);
     SetRecordSaverFactory({});
-    SetPullSwitch({});
-    SetRecordEditorServices({});
   }
 
   TBasicData* Table(LoadData ld) {
@@ -572,14 +572,12 @@ TEST_F(RecordEditor, TranslationFillsTheOtherLanguagesOnly) {
   Template("eccs", json::object{{"t", ""}});
   Table(ldEccs)->SetColumnsInfo({Column("t", 2, 100)});
   std::vector<std::string> asked;
-  TRecordEditorServices services;
-  services.Translate = [&](const std::string& text, const std::string& from,
+  services_.translate = [&](const std::string& text, const std::string& from,
                            const std::string& to) -> std::optional<std::string> {
     asked.push_back(from + ">" + to);
     if (to == "SK") return std::string("  ");  // an empty translation changes nothing
     return text + "-" + to;
   };
-  SetRecordEditorServices(services);
   auto form = Open(ldEccs);
   form->Translate(form->ControlOf("t", 0));
   EXPECT_TRUE(asked.empty());  // empty source: nothing asked
@@ -847,9 +845,7 @@ TEST_F(RecordEditorFields, InfoMailTypesComeFromTheirModule) {
   Template("infomail", json::object{{"n", ""}, {"mtyp", ""}});
   Table(ldInfoMail)->SetColumnsInfo({Column("n", 1, 100), Column("mtyp", 3)});
   int asked = 0;
-  TRecordEditorServices services;
-  services.InfoMailTypes = [&](QObject*) { ++asked; };
-  SetRecordEditorServices(services);
+  services_.infoMailTypes = [&](QObject*) { ++asked; };
   auto form = Open(ldInfoMail);
   ASSERT_TRUE(form->Loaded());
   QWidget* types = form->ControlOf("mtyp");

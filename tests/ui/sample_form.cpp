@@ -74,7 +74,7 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   for (int kind : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10}) {
     auto* button = new TTolvaGlowButton(QStringLiteral("Druh %1").arg(kind), group);
     button->setObjectName(QStringLiteral("btn_kind%1").arg(kind));
-    ApplyStyle(button, kind, CurrentTheme());
+    ApplyStyle(button, TStyleKind::FromNumber(kind), CurrentTheme());
     buttons->addWidget(button, column / 5, column % 5);
     ++column;
   }
@@ -88,7 +88,7 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   menu->addAction(PictureIcon(QStringLiteral("REPORT_PDF")), QStringLiteral("Pdf"));
   menu->addAction(PictureIcon(QStringLiteral("REPORT_EXCEL")), QStringLiteral("Excel"));
   dropDown->setDropDownMenu(menu);
-  ApplyStyle(dropDown, 3, CurrentTheme());
+  ApplyStyle(dropDown, TButtonStyle::Report, CurrentTheme());
   grid->addWidget(dropDown, 3, 0, Qt::AlignLeft);
 
   auto* tile = new TMetroTile(content);
@@ -99,7 +99,7 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
 
   auto* note = new QLabel(QStringLiteral("Popisek druhu 1"), content);
   note->setObjectName(QStringLiteral("lbl_note"));
-  ApplyLabelStyle(note, 1, CurrentTheme());
+  ApplyLabelStyle(note, TLabelStyle::Heading, CurrentTheme());
   grid->addWidget(note, 4, 0);
 
   auto* slider = new QSlider(Qt::Horizontal, content);
@@ -111,7 +111,7 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   auto* find = new TSearchEdit(content);
   find->setObjectName(QStringLiteral("edt_find"));
   find->setPlaceholderText(QStringLiteral("Hledat ..."));
-  ApplyStyle(find, 0, CurrentTheme());
+  ApplyStyle(find, TPlainStyle::Standard, CurrentTheme());
   grid->addWidget(find, 5, 0);
 
   auto* spin = new TSpinEdit(content);
@@ -119,18 +119,18 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   spin->SetLabelText(QStringLiteral("Vodorovný posun"));
   spin->setRange(-10, 10);
   spin->setValue(3);
-  ApplyStyle(spin, 0, CurrentTheme());
+  ApplyStyle(spin, TPlainStyle::Standard, CurrentTheme());
   grid->addWidget(spin, 6, 0);
 
   auto* fonts = new TOfficeFontSelector(content);
   fonts->setObjectName(QStringLiteral("cmb_font"));
-  ApplyStyle(fonts, 0, CurrentTheme());
+  ApplyStyle(fonts, TPlainStyle::Standard, CurrentTheme());
   grid->addWidget(fonts, 6, 1, Qt::AlignBottom);
 
   auto* ribbon = new TLabelPanel(content);
   ribbon->setObjectName(QStringLiteral("PanelRibbon"));
   ribbon->setFixedHeight(100);
-  ApplyStyle(ribbon, 10, CurrentTheme());
+  ApplyStyle(ribbon, TButtonStyle::PanelBordered, CurrentTheme());
   TTolvaGlowButton* showFile = AddRibbonButton(ribbon, QStringLiteral("btn_showfile"), QStringLiteral("REPORT_PDF"), {});
   showFile->setText(QStringLiteral("Zobrazit soubor"));
   showFile->move(12, 3);
@@ -144,7 +144,7 @@ TSampleForm::TSampleForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   viewer->setHtml(QStringLiteral("<p><b>Benzen</b> je hořlavá kapalina.</p>"
                                  "<p>Více na <a href=\"web\">stránkách programu</a>.</p>"));
   viewer->setFixedHeight(100);
-  ApplyStyle(viewer, 0, CurrentTheme());
+  ApplyStyle(viewer, TPlainStyle::Standard, CurrentTheme());
   grid->addWidget(viewer, 7, 1);
 
   cancelButton = new QPushButton(QStringLiteral("Vestavěné zrušit"), content);

@@ -48,7 +48,7 @@ TEST(Screenshots, SampleFormInBothThemes) {
     LoadColorTheme(theme, number, &tables.Tables());
     InstallTheme(theme);
     std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
-    form->BuildTolvaPanel({220, 0}, 2, false);
+    form->BuildTolvaPanel({220, 0}, TStripStyle::MenuButtons, false);
     form->PanelStrip()->GetPanel(0)->setText(QStringLiteral("Filtr: vše"));
     form->PanelStrip()->GetPanel(1)->setText(QStringLiteral("Registr chemických látek"));
     form->BuildTabSet({QStringLiteral(R"(["Přehled","Složení","Klasifikace"])")}, nullptr);

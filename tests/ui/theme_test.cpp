@@ -73,35 +73,35 @@ TEST(Theme, AppliedByControlClassAndKind) {
   struct Case {
     const char* what;
     std::function<QWidget*()> make;
-    int kind;
+    TStyleKind kind;
     TColor expected;
     QPoint at;
   } cases[] = {
-      {"button edit", [] { return new QPushButton(); }, 0, t.ButtonEdit, {10, 10}},
-      {"button normal", [] { return new QPushButton(); }, 1, t.Button, {10, 10}},
-      {"button menu", [] { return new TTolvaGlowButton(); }, 2, t.ButtonMenu, {10, 10}},
-      {"button report", [] { return new TTolvaGlowButton(); }, 3, t.ButtonReport, {10, 10}},
-      {"button header", [] { return new TTolvaGlowButton(); }, 4, t.GroupBox, {10, 10}},
-      {"button on panel", [] { return new TTolvaGlowButton(); }, 7, t.ButtonPanel, {10, 10}},
-      {"button panel border", [] { return new TTolvaGlowButton(); }, 10, t.ButtonPanelBorder, {0, 12}},
-      {"label panel filter", [] { return new TLabelPanel(); }, 0, t.PanelFilter, {10, 10}},
-      {"label panel plain", [] { return new TLabelPanel(); }, 1, t.Panel, {10, 10}},
-      {"label panel metro", [] { return new TLabelPanel(); }, 2, t.PanelMetro, {10, 10}},
-      {"label panel frame", [] { return new TLabelPanel(); }, 10, t.vtLine, {0, 0}},
-      {"status bar", [] { return new TFormStatusBar(); }, 0, t.StatusBar, {10, 10}},
-      {"form", [] { return new TAdvToolBarFormPatched(); }, 0, t.Form, {10, 10}},
-      {"search edit", [] { return new TSearchEdit(); }, 0, t.Panel, {100, 15}},
-      {"search edit frame", [] { return new TSearchEdit(); }, 0, t.GroupBox, {60, 0}},
-      {"spin edit", [] { return new TSpinEdit(); }, 0, t.Panel, {10, 15}},
-      {"font selector button", [] { return new TOfficeFontSelector(); }, 0, t.ButtonReport, {105, 5}},
-      {"font selector frame", [] { return new TOfficeFontSelector(); }, 0, t.Font, {40, 0}},
-      {"html viewer", [] { return new THTMLViewer(); }, 0, t.Form, {10, 10}},
+      {"button edit", [] { return new QPushButton(); }, TButtonStyle::Edit, t.ButtonEdit, {10, 10}},
+      {"button normal", [] { return new QPushButton(); }, TButtonStyle::Dialog, t.Button, {10, 10}},
+      {"button menu", [] { return new TTolvaGlowButton(); }, TButtonStyle::Menu, t.ButtonMenu, {10, 10}},
+      {"button report", [] { return new TTolvaGlowButton(); }, TButtonStyle::Report, t.ButtonReport, {10, 10}},
+      {"button header", [] { return new TTolvaGlowButton(); }, TButtonStyle::GroupBox, t.GroupBox, {10, 10}},
+      {"button on panel", [] { return new TTolvaGlowButton(); }, TButtonStyle::Panel, t.ButtonPanel, {10, 10}},
+      {"button panel border", [] { return new TTolvaGlowButton(); }, TButtonStyle::PanelBordered, t.ButtonPanelBorder, {0, 12}},
+      {"label panel filter", [] { return new TLabelPanel(); }, TLabelPanelStyle::Filter, t.PanelFilter, {10, 10}},
+      {"label panel plain", [] { return new TLabelPanel(); }, TLabelPanelStyle::Title, t.Panel, {10, 10}},
+      {"label panel metro", [] { return new TLabelPanel(); }, TLabelPanelStyle::Metro, t.PanelMetro, {10, 10}},
+      {"label panel frame", [] { return new TLabelPanel(); }, TLabelPanelStyle::Bordered, t.vtLine, {0, 0}},
+      {"status bar", [] { return new TFormStatusBar(); }, TPlainStyle::Standard, t.StatusBar, {10, 10}},
+      {"form", [] { return new TAdvToolBarFormPatched(); }, TPlainStyle::Standard, t.Form, {10, 10}},
+      {"search edit", [] { return new TSearchEdit(); }, TPlainStyle::Standard, t.Panel, {100, 15}},
+      {"search edit frame", [] { return new TSearchEdit(); }, TPlainStyle::Standard, t.GroupBox, {60, 0}},
+      {"spin edit", [] { return new TSpinEdit(); }, TPlainStyle::Standard, t.Panel, {10, 15}},
+      {"font selector button", [] { return new TOfficeFontSelector(); }, TPlainStyle::Standard, t.ButtonReport, {105, 5}},
+      {"font selector frame", [] { return new TOfficeFontSelector(); }, TPlainStyle::Standard, t.Font, {40, 0}},
+      {"html viewer", [] { return new THTMLViewer(); }, TPlainStyle::Standard, t.Form, {10, 10}},
   };
   for (const auto& c : cases) {
     std::unique_ptr<QWidget> w(c.make());
     w->resize(120, 30);
     ApplyStyle(w.get(), c.kind, t);
-    EXPECT_EQ(StyleKindOf(w.get()), c.kind) << c.what;
+    EXPECT_EQ(StyleKindOf(w.get()), c.kind.Value()) << c.what;
     EXPECT_EQ(ColorToHtml(PixelAt(w.get(), c.at)).toStdString(), ColorToHtml(c.expected).toStdString()) << c.what;
   }
 }
@@ -109,12 +109,13 @@ TEST(Theme, AppliedByControlClassAndKind) {
 TEST(Theme, UnknownKindsLeaveControlsAlone) {
   const TTolvaColors t = BuiltInColors();
   TTolvaGlowButton button;
-  ApplyStyle(&button, 5, t);
-  ApplyStyle(&button, 11, t);
+  // Numbers no button kind has (a stored kind read back, a newer program's kind).
+  ApplyStyle(&button, TStyleKind::FromNumber(5), t);
+  ApplyStyle(&button, TStyleKind::FromNumber(11), t);
   EXPECT_EQ(StyleKindOf(&button), -1);
   TLabelPanel panel;
   panel.setColor(0x123456);
-  ApplyStyle(&panel, 7, t);
+  ApplyStyle(&panel, TStyleKind::FromNumber(7), t);
   EXPECT_EQ(panel.color(), 0x123456u);
 }
 
@@ -122,25 +123,25 @@ TEST(Theme, LabelsAndStripButtons) {
   const TTolvaColors t = BuiltInColors();
   InstallTheme(t);
   QLabel label("text");
-  ApplyThemeColours(t, {&label}, {0});
+  ApplyThemeColours(t, {&label}, {TLabelStyle::Text});
   label.ensurePolished();
   EXPECT_EQ(FromQColor(label.palette().color(QPalette::WindowText)), t.Font);
-  ApplyThemeColours(t, {&label}, {1});
+  ApplyThemeColours(t, {&label}, {TLabelStyle::Heading});
   label.ensurePolished();
   EXPECT_EQ(FromQColor(label.palette().color(QPalette::WindowText)), t.FontHeader);
 
-  // A strip of kind 3 restyles the glow buttons of its panels as kind 6.
+  // A strip of flat buttons restyles the glow buttons of its panels as strip buttons.
   TTolvaPanel strip;
   TLabelPanel* panel = strip.GetPanel(strip.AddPanel());
   auto* button = new TTolvaGlowButton("b", panel);
-  ApplyStyle(&strip, 3, t);
-  EXPECT_EQ(StyleKindOf(button), 6);
+  ApplyStyle(&strip, TStripStyle::FlatButtons, t);
+  EXPECT_EQ(StyleKindOf(button), TStyleKind(TButtonStyle::Strip).Value());
   EXPECT_EQ(panel->fontColor(), t.FontHeader);
-  ApplyStyle(&strip, 2, t);
-  EXPECT_EQ(StyleKindOf(button), 2);
+  ApplyStyle(&strip, TStripStyle::MenuButtons, t);
+  EXPECT_EQ(StyleKindOf(button), TStyleKind(TButtonStyle::Menu).Value());
   button->setFlat(true);
-  ApplyStyle(&strip, 2, t);
-  EXPECT_EQ(StyleKindOf(button), 8);
+  ApplyStyle(&strip, TStripStyle::MenuButtons, t);
+  EXPECT_EQ(StyleKindOf(button), TStyleKind(TButtonStyle::Link).Value());
 }
 
 TEST(Theme, HtmlViewerLinksAndFontsOfTheInputs) {
@@ -149,7 +150,7 @@ TEST(Theme, HtmlViewerLinksAndFontsOfTheInputs) {
     InstallTheme(t);
     THTMLViewer viewer;
     viewer.resize(300, 80);
-    ApplyStyle(&viewer, 0, t);
+    ApplyStyle(&viewer, TPlainStyle::Standard, t);
     viewer.setHtml("<p style='font-size:28pt; font-weight:bold'><a href='web'>WWWW</a></p>");
     const QImage image = viewer.grab().toImage();
     int count = 0;
@@ -174,7 +175,7 @@ TEST(Theme, HtmlViewerLinksAndFontsOfTheInputs) {
   auto* spin = new TSpinEdit(&window);
   auto* fonts = new TOfficeFontSelector(&window);
   for (QWidget* input : {static_cast<QWidget*>(search), static_cast<QWidget*>(spin), static_cast<QWidget*>(fonts)}) {
-    ApplyStyle(input, 0, BuiltInColors());
+    ApplyStyle(input, TPlainStyle::Standard, BuiltInColors());
     EXPECT_EQ(input->font().pointSizeF(), UiFont().pointSizeF()) << input->metaObject()->className();
   }
 }

@@ -34,7 +34,6 @@ int TOfficePager::AddPage(QWidget* page, const QString& caption) {
 
 int TOfficePager::PageCount() const { return pages_->count(); }
 QWidget* TOfficePager::Page(int index) const { return pages_->widget(index); }
-int TOfficePager::IndexOfPage(const QWidget* page) const { return pages_->indexOf(const_cast<QWidget*>(page)); }
 QWidget* TOfficePager::ActivePage() const { return pages_->currentWidget(); }
 int TOfficePager::ActivePageIndex() const { return pages_->currentIndex(); }
 

@@ -17,7 +17,6 @@ class TOfficePager : public QWidget {
   int AddPage(QWidget* page, const QString& caption);
   int PageCount() const;
   QWidget* Page(int index) const;
-  int IndexOfPage(const QWidget* page) const;
   QWidget* ActivePage() const;
   int ActivePageIndex() const;
   void SetActivePage(int index);

@@ -27,7 +27,7 @@ TTolvaGlowButton* AddRibbonButton(const QString& name, TLabelPanel* panel) {
   button->setIconSize({kRibbonPicture, kRibbonPicture});
   button->setGeometry(kRibbonLeft, button->y(), kRibbonWidth, kRibbonHeight);
   button->setFixedSize(kRibbonWidth, kRibbonHeight);
-  ApplyStyle(button, 1, CurrentTheme());
+  ApplyStyle(button, TButtonStyle::Dialog, CurrentTheme());
   button->show();
   return button;
 }

@@ -129,7 +129,7 @@ void TAdvFilterForm::MakeGlowButtons() {
     }
     glow->setVisible(!old->isHidden());
     connect(glow, &QPushButton::clicked, old, &QPushButton::click);
-    ApplyStyle(glow, 1, CurrentTheme());
+    ApplyStyle(glow, TButtonStyle::Dialog, CurrentTheme());
     old->hide();
   }
   if (QLayout* footer = panel_->ApplyButton()->parentWidget()->layout()) footer->setSpacing(12);

@@ -41,12 +41,6 @@ constexpr int kComboTop = 25;
 constexpr int kLabelTop = 6;
 constexpr const char* kTag = "tag";
 
-// The value's lookup list opens like every lookup edit's, unless a test says otherwise.
-TFilterPanel::TLookupOpener& Opener() {
-  static TFilterPanel::TLookupOpener opener = [](TEditBtn* edit) { OpenLookupList(edit); };
-  return opener;
-}
-
 std::vector<std::string> KeysOf(int mode) {
   switch (mode) {
     case 0: return {"btn_cancel", "columns", "btn_sort", "direction", "btn_rf", "sorttype", "asc"};
@@ -82,7 +76,6 @@ QToolButton* RowButton(QWidget* row, const QString& text, int tag) {
 
 }  // namespace
 
-void TFilterPanel::SetLookupOpener(TLookupOpener opener) { Opener() = std::move(opener); }
 
 TFilterPanel::TFilterPanel(QWidget* dialog, int mode, TBasicData* data)
     : QWidget(dialog), mode_(mode), data_(data), kind_(data ? data->GetLoadData() : ldNone) {
@@ -565,10 +558,8 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
   }
   edit->setProperty("rightGap", gap);
   edit->setGeometry(310, top, std::max(row->width() - 310 - gap, 80), height);
-  // The opener runs the before-open callback itself.
-  connect(edit, &TEditBtn::ButtonClicked, this, [edit] {
-    if (Opener()) Opener()(edit);
-  });
+  // The value's lookup list opens like every lookup edit's (it runs the before-open callback itself).
+  connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
   edit->show();
   if (isVisible()) edit->Edit()->setFocus();
 }

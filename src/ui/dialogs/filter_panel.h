@@ -91,9 +91,6 @@ class TFilterPanel : public QWidget {
   QFrame* DragRow() const { return dragRow_; }
   bool RowDragDrop(int y);
 
-  // Opens the lookup list of a value control (OpenLookupList unless replaced).
-  using TLookupOpener = std::function<void(TEditBtn* edit)>;
-  static void SetLookupOpener(TLookupOpener opener);
   void PrepareGHSLookup(TEditBtn* edit);
   void ShortenSubstanceText(TEditBtn* edit);
 
@@ -108,7 +105,6 @@ class TFilterPanel : public QWidget {
   void LoadTexts();
   void BuildColumnList();
   QStringList OperationList() const;
-  void WireRowChild(QWidget* child);
   QFrame* RowOf(QWidget* control) const;
 
   int mode_;

@@ -26,11 +26,11 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   panelTop_->setFixedHeight(40);
   FormLayout()->addWidget(panelTop_);
 
-  auto* gb = new TOfficeGroupBox(this);
-  gb->setObjectName(QStringLiteral("gb"));
-  auto* gbLayout = new QVBoxLayout(gb);
+  groupBox_ = new TOfficeGroupBox(this);
+  groupBox_->setObjectName(QStringLiteral("gb"));
+  auto* gbLayout = new QVBoxLayout(groupBox_);
   gbLayout->setContentsMargins(8, 8, 8, 8);
-  htmlinfo_ = new QTextBrowser(gb);
+  htmlinfo_ = new QTextBrowser(groupBox_);
   htmlinfo_->setObjectName(QStringLiteral("htmlinfo"));
   htmlinfo_->setFrameShape(QFrame::NoFrame);
   htmlinfo_->setOpenExternalLinks(false);
@@ -38,17 +38,19 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   auto* gbHolder = new QWidget(this);
   auto* holderLayout = new QVBoxLayout(gbHolder);
   holderLayout->setContentsMargins(16, 16, 16, 16);
-  holderLayout->addWidget(gb);
+  holderLayout->addWidget(groupBox_);
   FormLayout()->addWidget(gbHolder, 1);
 
   auto* bottom = new TTolvaPanel(this);
+  panelBottom_ = bottom;
   bottom->setObjectName(QStringLiteral("PanelBottom"));
   bottom->setFixedHeight(41);
   TLabelPanel* left = bottom->GetPanel(bottom->AddPanel());
   left->setObjectName(QStringLiteral("PanelBottomLeft"));
   auto* leftLayout = new QHBoxLayout(left);
   leftLayout->setContentsMargins(16, 0, 0, 0);
-  btn_export_ = new TTolvaGlowButton(QStringLiteral("Vediz (VPN)"), left);
+  // Captions before translation are the Czech rows' texts.
+  btn_export_ = new TTolvaGlowButton(QStringLiteral("Export"), left);
   btn_export_->setObjectName(QStringLiteral("btn_export"));
   leftLayout->addWidget(btn_export_);
   TLabelPanel* label = bottom->GetPanel(bottom->AddPanel());
@@ -58,7 +60,7 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   right->setObjectName(QStringLiteral("PanelBottomRight"));
   auto* rightLayout = new QHBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 16, 0);
-  btn_close_ = new TTolvaGlowButton(QStringLiteral("Zavrit"), right);
+  btn_close_ = new TTolvaGlowButton(QStringLiteral("Zavřít"), right);
   btn_close_->setObjectName(QStringLiteral("btn_close"));
   rightLayout->addWidget(btn_close_);
   connect(btn_close_, &QPushButton::clicked, this, &QWidget::close);
@@ -81,9 +83,8 @@ THTMLViewForm::~THTMLViewForm() = default;
 
 void THTMLViewForm::ApplyColours() {
   TAdvToolBarFormPatched::ApplyColours();
-  ApplyThemeColours(CurrentTheme(), {btn_close_, btn_export_}, {1, 3});
-  ApplyThemeColours(CurrentTheme(),
-                    {findChild<QWidget*>(QStringLiteral("gb")), findChild<QWidget*>(QStringLiteral("PanelBottom"))}, {0, 0});
+  ApplyThemeColours(CurrentTheme(), {btn_close_, btn_export_}, {TButtonStyle::Dialog, TButtonStyle::Report});
+  ApplyThemeColours(CurrentTheme(), {groupBox_, panelBottom_}, {TPlainStyle::Standard, TStripStyle::Panel});
 }
 
 bool THTMLViewForm::eventFilter(QObject* watched, QEvent* event) {

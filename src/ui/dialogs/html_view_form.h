@@ -1,9 +1,15 @@
 // THTMLViewForm: the base of windows that show a generated HTML page with a
-// close button. A descendant builds its page in ShowContent and finishes
-// itself in AfterCreate (run by MakeHTMLViewForm once the window is made).
+// close button, and the model of a window here: built from layouts, every
+// part named (the translation rows find them by name, the captions before
+// translation are the Czech rows' texts), colours by named style kinds,
+// parts reached through accessors, owned by the caller (MakeHTMLViewForm
+// gives a std::unique_ptr).
+// A descendant builds its page in ShowContent and finishes itself in
+// AfterCreate (run by MakeHTMLViewForm once the window is made).
 // Main thread.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ui/base_form.h"
@@ -36,6 +42,8 @@ class THTMLViewForm : public TAdvToolBarFormPatched {
 
  private:
   TLabelPanel* panelTop_ = nullptr;
+  QWidget* groupBox_ = nullptr;
+  QWidget* panelBottom_ = nullptr;
   QTextBrowser* htmlinfo_ = nullptr;
   QPushButton* btn_export_ = nullptr;
   QPushButton* btn_close_ = nullptr;
@@ -45,8 +53,8 @@ class THTMLViewForm : public TAdvToolBarFormPatched {
 // Makes the window, hides its export button, gives its buttons their
 // pictures and runs AfterCreate.
 template <class T, class... Args>
-T* MakeHTMLViewForm(Args&&... args) {
-  T* form = MakeForm<T>(std::forward<Args>(args)...);
+std::unique_ptr<T> MakeHTMLViewForm(Args&&... args) {
+  std::unique_ptr<T> form = MakeForm<T>(std::forward<Args>(args)...);
   form->ExportButton()->hide();
   form->AfterCreate();
   return form;

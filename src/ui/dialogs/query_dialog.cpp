@@ -25,6 +25,7 @@
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ QPushButton* TTolvaQueryDialog::AddButton(const QString& text) {
   buttonRow_->layout()->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
   buttons_.append(button);
-  ApplyStyle(button, 1, CurrentTheme());
+  ApplyStyle(button, TButtonStyle::Dialog, CurrentTheme());
   return button;
 }
 
@@ -222,6 +223,7 @@ void TTolvaQueryDialog::AddHelpButton(int context) {
     static_cast<QHBoxLayout*>(buttonRow_->layout())->insertWidget(0, helpButton_);
     connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelp(this, helpContext_); });
   }
+  helpButton_->setVisible(HelpAvailable());
 }
 
 void TTolvaQueryDialog::SetSizeable(bool on) {
@@ -274,12 +276,11 @@ void TTolvaQueryDialog::SetStatusText(const QString& text) {
   statusLabel_->show();
 }
 
-bool TTolvaQueryDialog::StatusScrolls() const { return marquee_->IsRunning(); }
 
 TWindowHandle TTolvaQueryDialog::Handle() const { return messages_->Handle(); }
 
 void TTolvaQueryDialog::OnProgress(TWindowMessage& message) {
-  if (message.message != WM_USER) return;
+  if (message.message != WM_SERVICE_PROGRESS) return;
   TThreadProgressInfo info;
   ReadProgressMessage(message, info);
   if (info.Kind == pkDone) {

@@ -1,7 +1,7 @@
 // TTolvaQueryDialog: the program's one modal dialog for messages, questions,
 // one-line input and panels hosted in a dialog. Buttons are added in order
 // and answer 100, 101, ...; Esc and the close box answer kQueryCancelled, a
-// time-out kQueryTimedOut. Progress records (WM_USER) sent to Handle() drive
+// time-out kQueryTimedOut. Progress records (WM_SERVICE_PROGRESS) sent to Handle() drive
 // a busy bar. Main thread, except messages posted to the handle.
 #pragma once
 
@@ -84,7 +84,6 @@ class TTolvaQueryDialog : public QDialog {
   // The footer status line; too long a text scrolls.
   void SetStatusText(const QString& text);
   QString StatusText() const { return statusText_; }
-  bool StatusScrolls() const;
   QProgressBar* ProgressBar() const { return progress_; }
   // Where threads send their progress records.
   TWindowHandle Handle() const;

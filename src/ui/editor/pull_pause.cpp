@@ -1,31 +1,19 @@
 // The counted pause of the update pull.
 #include "ui/editor/pull_pause.h"
 
+#include "ui/window_services.h"
+
 namespace {
-
-struct TPullState {
-  TPullSwitch pullSwitch;
-  int count = 0;
-};
-
-TPullState& State() {
-  static TPullState state;
-  return state;
-}
-
+int g_pauses = 0;
 }  // namespace
 
-void SetPullSwitch(TPullSwitch pullSwitch) { State().pullSwitch = std::move(pullSwitch); }
-
 void PausePull() {
-  TPullState& s = State();
-  if (s.count++ == 0 && s.pullSwitch) s.pullSwitch(false);
+  if (g_pauses++ == 0) WindowServices().SetPullActive(false);
 }
 
 void ResumePull() {
-  TPullState& s = State();
-  if (s.count == 0) return;
-  if (--s.count == 0 && s.pullSwitch) s.pullSwitch(true);
+  if (g_pauses == 0) return;
+  if (--g_pauses == 0) WindowServices().SetPullActive(true);
 }
 
-int PullPauseCount() { return State().count; }
+int PullPauseCount() { return g_pauses; }

@@ -45,6 +45,7 @@
 #include "ui/editor/record_editor_values.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 
 namespace json = boost::json;
 
@@ -768,14 +769,15 @@ int TvtEditDetailForm::ShowModal() {
 TRecordEditResult EditRecord(const TRecordEditRequest& request) {
   TRecordEditResult result;
   if (!request.table) return result;
-  auto* form = MakeForm<TvtEditDetailForm>(request.owner, request.flags, request.table, request.caption,
-                                           request.key, request.id);
-  QPointer<TvtEditDetailForm> guard(form);
+  std::unique_ptr<TvtEditDetailForm> form = MakeForm<TvtEditDetailForm>(
+      request.owner, request.flags, request.table, request.caption, request.key, request.id);
+  // The owner may go while the editor runs, and take the editor with it.
+  QPointer<TvtEditDetailForm> guard(form.get());
   result.loaded = form->Loaded();
   if (result.loaded) {
     result.saved = form->ShowModal() == kModalOk;
     if (guard && result.saved) result.rowActions = guard->UpdateRecords();
   }
-  delete guard.data();
+  if (!guard) (void)form.release();
   return result;
 }

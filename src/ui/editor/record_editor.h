@@ -124,7 +124,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   bool CheckUnique();
   bool CheckMultiLang();
   bool SaveData();
-  // The end of a save (WM_USER+9) and the results of service operations (WM_USER+6).
+  // The end of a save (WM_SAVE_PROGRESS) and the results of service operations (WM_ASYNC_RESULT).
   void UpdateCallBack(TWindowMessage& message);
   void PendingThreadCallBack(TWindowMessage& message);
   void UploadNotification(TWindowMessage& message);

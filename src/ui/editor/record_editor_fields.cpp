@@ -24,7 +24,7 @@
 #include "ui/controls/list_combo.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/editor/record_editor.h"
-#include "ui/editor/record_editor_services.h"
+#include "ui/window_services.h"
 
 namespace json = boost::json;
 
@@ -206,7 +206,6 @@ void TvtEditDetailForm::OnCMRProdIdJSONChange(QWidget* control) {
 void TvtEditDetailForm::SetUpFollowingFields() {
   if (!table_) return;
   TAllData& registry = table_->Registry();
-  const auto& services = RecordEditorServices();
   switch (TableKind()) {
     case ldClassI:
       if (QWidget* cl = ControlOf("cl")) {
@@ -225,7 +224,7 @@ void TvtEditDetailForm::SetUpFollowingFields() {
       if (auto* product = qobject_cast<TEditBtn*>(ControlOf("prod_id"))) {
         TControlData* entry = EntryOf(product);
         entry->LookupTable = TableIdByName(registry, "prod_id");
-        entry->OnPick = services.CMRProductList;
+        entry->OnPick = [](QObject* list) { WindowServices().CMRProductList(list); };
         entry->OnValueChanged = [this](QObject* sender) {
           if (auto* w = qobject_cast<QWidget*>(sender)) OnCMRProdIdJSONChange(w);
         };
@@ -257,7 +256,7 @@ void TvtEditDetailForm::SetUpFollowingFields() {
     case ldInfoMail:
       if (auto* types = qobject_cast<TEditBtn*>(ControlOf("mtyp"))) {
         TControlData* entry = EntryOf(types);
-        entry->OnBeforeLookup = services.InfoMailTypes;
+        entry->OnBeforeLookup = [](QObject* control) { WindowServices().InfoMailTypes(control); };
         entry->LookupTable = ldInfoMailTyp;
         entry->ListOptionsAdd |= 0x0040;
         entry->ListOptionsRemove |= 0x0004;

@@ -27,7 +27,7 @@
 #include "ui/editor/edit_setup.h"
 #include "ui/controls/list_combo.h"
 #include "ui/editor/record_editor.h"
-#include "ui/editor/record_editor_services.h"
+#include "ui/window_services.h"
 #include "ui/editor/record_editor_values.h"
 
 namespace json = boost::json;
@@ -107,8 +107,8 @@ void TvtEditDetailForm::AfterCreate() {
 
 void TvtEditDetailForm::Translate(QWidget* source) {
   const QString text = ControlText(source).trimmed();
-  const auto& services = RecordEditorServices();
-  if (text.isEmpty() || !services.Translate) return;
+  if (text.isEmpty()) return;
+  IWindowServices& services = WindowServices();
   const std::string from = RecordLanguage(source);
   for (QWidget* target : FindMultilangEditsByName(EntryOf(source)->FieldName, source)) {
     const std::optional<std::string> answer = services.Translate(text.toStdString(), from, RecordLanguage(target));
@@ -125,9 +125,8 @@ void TvtEditDetailForm::Translate(QWidget* source) {
 
 void TvtEditDetailForm::LookupCompany(QWidget* edit) {
   if (QApplication::overrideCursor()) return;  // a lookup is running
-  const auto& services = RecordEditorServices();
   const std::string number = ControlText(edit).trimmed().toStdString();
-  std::optional<std::string> answer = services.LookupCompany ? services.LookupCompany(number) : std::nullopt;
+  std::optional<std::string> answer = WindowServices().LookupCompany(number);
   if (!answer) {
     ETolvaException e(TError::Err_Service_Not_Available, {"ARES"});
     e.ShowError();
@@ -202,10 +201,9 @@ void TvtEditDetailForm::ChooseUploadFile(const QString& chosen) {
     const char* field = kind == ldAddon ? "fname" : (kind == ldDocTemplate || kind == ldMSDSI) ? "file" : nullptr;
     if (field)
       if (QWidget* c = ControlOf(field)) SetControlText(c, path);
-    const auto& services = RecordEditorServices();
     const int index = IndexOfUploadKind(uploads_, tag);
     if (index >= 0) uploads_[static_cast<std::size_t>(index)].uf = path.toStdString();
-    if (!services.Upload || !services.Upload(path.toStdString(), tag, Handle())) {
+    if (!WindowServices().Upload(path.toStdString(), tag, Handle())) {
       ETolvaException e(TError::Err_upload, {path.toStdString()});
       e.LogError();
       e.ShowError();

@@ -20,7 +20,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/list_combo.h"
 #include "ui/editor/record_editor.h"
-#include "ui/editor/record_editor_services.h"
+#include "ui/window_services.h"
 #include "ui/editor/record_editor_values.h"
 
 namespace json = boost::json;
@@ -325,8 +325,7 @@ void TvtEditDetailForm::UpdateCallBack(TWindowMessage& message) {
   if (result == 1) {
     // Not sent: the edits stay so that the user can try again once the service answers.
     data_->NotSent = false;
-    const auto& services = RecordEditorServices();
-    if (!services.CheckConnection || !services.CheckConnection()) {
+    if (!WindowServices().CheckConnection()) {
       ETolvaException e(TError::Err_no_connection);
       e.ShowError();
     }

@@ -22,17 +22,13 @@
 #include "ui/dialogs/modal_run.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 
 namespace {
 
 constexpr std::uint8_t kAddonColumn = 73;
 // A list of files: show file, no edit strip, one row checked at a time.
 constexpr std::uint16_t kFileListOptions = eoShowFile | eoNoEditStrip | eoSingleCheck;
-
-TAttachedFileServices& Services() {
-  static TAttachedFileServices services;
-  return services;
-}
 
 // The text of one field of a row; empty when the row or field is missing.
 std::string RowField(TBasicData* table, std::int64_t id, const char* field) {
@@ -61,7 +57,7 @@ class TFileOpener {
 
   TFound Cached(TServiceFileKind kind, const TServiceFileRef& ref, const std::string& file) {
     TFound f{true, {}, file};
-    if (Services().cachedFile) f.path = Services().cachedFile(kind, ref, file, KindFolder(tables_.State(), kind));
+    f.path = WindowServices().CachedFile(kind, ref, file, KindFolder(tables_.State(), kind));
     return f;
   }
 
@@ -115,7 +111,7 @@ class TFileOpener {
                 std::int64_t ownerId, const std::string& title) {
     std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(owner_, table, nullptr, 0, kFileListOptions));
     list->setWindowFlag(Qt::Window);
-    list->OwnerID = static_cast<std::int32_t>(ownerId);
+    list->SetOwnerID(static_cast<std::int32_t>(ownerId));
     std::vector<std::int64_t> others;
     if (auto all = table->SelectIDs({}, {}, 0)) all->GetIDs(others);
     others.erase(std::remove_if(others.begin(), others.end(),
@@ -137,9 +133,6 @@ class TFileOpener {
 };
 
 }  // namespace
-
-void SetAttachedFileServices(TAttachedFileServices services) { Services() = std::move(services); }
-const TAttachedFileServices& AttachedFileServices() { return Services(); }
 
 std::vector<std::int64_t> AddonIDs(const std::string& cell) {
   const std::string text = TrimUTF8(cell);
@@ -205,6 +198,5 @@ void ShowVtFile(QWidget* owner, LoadData table, const std::string& fieldName, co
     e.ShowError();
     return;
   }
-  if (Services().open) Services().open(found.path);
-  else RunExternal(found.path, {});
+  WindowServices().OpenFile(found.path);
 }

@@ -6,26 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "store/load_data.h"
 #include "store/service_files.h"
 
 class QWidget;
-
-// What opening needs from the program; the program's start plugs in the
-// service client, tests their own.
-struct TAttachedFileServices {
-  // folder + fileName when it exists, else fetched there (waiting); empty on failure.
-  std::function<std::string(TServiceFileKind kind, const TServiceFileRef& ref, const std::string& fileName,
-                            const std::string& folder)>
-      cachedFile;
-  // Opens a local file with its program (unset: the shell's RunExternal).
-  std::function<void(const std::string& path)> open;
-};
-void SetAttachedFileServices(TAttachedFileServices services);
-const TAttachedFileServices& AttachedFileServices();
 
 // The add-on identifiers of a data-file cell: a JSON array or a "," or ";" list.
 std::vector<std::int64_t> AddonIDs(const std::string& cell);

@@ -7,15 +7,12 @@
 #include <chrono>
 #include <unistd.h>
 
+#include "foundation/log.h"
 #include "foundation/tolva_exception.h"
 #include "store/basic_data.h"
+#include "ui/window_services.h"
 
 namespace {
-
-TListFormFactory& FactorySlot() {
-  static TListFormFactory factory;
-  return factory;
-}
 
 std::int64_t SteadyMs() {
   using namespace std::chrono;
@@ -30,9 +27,6 @@ std::int64_t PhysicalMemory() {
 }
 
 }  // namespace
-
-void SetListFormFactory(TListFormFactory factory) { FactorySlot() = std::move(factory); }
-const TListFormFactory& ListFormFactory() { return FactorySlot(); }
 
 TVTFormList::TVTFormList(bool ownsWindows, QObject* parent)
     : QObject(parent), Clock(SteadyMs), timer_(new QTimer(this)), owns_(ownsWindows) {
@@ -56,17 +50,17 @@ IPooledListForm* TVTFormList::GetForm(QWidget* /*parentForm*/, TBasicData* table
     if (!entry.window->isVisible()) entry.form->PoolRebind(options, editorFlags, result);
     return entry.form;
   }
-  const TListFormFactory& factory = ListFormFactory();
-  if (!factory) return nullptr;
-  IPooledListForm* form = nullptr;
+  TOwnedListForm made;
   try {
-    form = factory(table, options, editorFlags, result);
+    made = WindowServices().MakeListForm(table, options, editorFlags, result);
   } catch (const std::exception& e) {
     ETolvaException(TError::Err_init_form, {"TVTFormList.GetForm", e.what()}).LogError();
     return nullptr;
   }
-  if (!form || !form->PoolWindow()) return nullptr;
-  forms_.push_back({QPointer<QWidget>(form->PoolWindow()), form, now});
+  if (!made) return nullptr;
+  IPooledListForm* form = made.form;
+  // The pool frees the window (FreeAt) unless it was made not to own its windows.
+  forms_.push_back({QPointer<QWidget>(made.window.release()), form, now});
   form->PoolAdopted(*this);
   return form;
 }
@@ -111,6 +105,7 @@ void TVTFormList::Clear() {
       FreeAt(forms_.size() - 1);
     } catch (...) {
       // A window that fails to close must not keep the others alive.
+      LogCaughtException(TLogLevel::Error, "TVTFormList.Clear");
     }
   }
 }

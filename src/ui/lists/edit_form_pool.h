@@ -41,12 +41,13 @@ class IPooledListForm {
   virtual void PoolAdopted(TVTFormList& pool) { (void)pool; }
 };
 
-// Makes a new list window (no owner) of the table; null when it cannot.
-using TListFormFactory = std::function<IPooledListForm*(TBasicData* table, std::uint32_t options,
-                                                        std::uint16_t editorFlags, const TSQLTolvaTableDB* result)>;
-// Set once by whoever builds the editable list.
-void SetListFormFactory(TListFormFactory factory);
-const TListFormFactory& ListFormFactory();
+// A list window made for the pool or a lookup (IWindowServices::MakeListForm):
+// the window, owned, and its pool side (a part of the window).
+struct TOwnedListForm {
+  std::unique_ptr<QWidget> window;
+  IPooledListForm* form = nullptr;
+  explicit operator bool() const { return window && form; }
+};
 
 class TVTFormList : public QObject {
   Q_OBJECT

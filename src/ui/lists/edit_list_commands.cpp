@@ -18,16 +18,17 @@
 #include "ui/theme/theme_sheet.h"
 
 void TvtEditForm::ShowFile() {
-  ActiveNode.GetFocused(*Binder());
-  ActiveNode.Capture(*Binder());
-  const std::int64_t rowId = ActiveNode.RowID;
+  TActiveNode& node = ActiveNodeToSet();
+  node.GetFocused(*Binder());
+  node.Capture(*Binder());
+  const std::int64_t rowId = node.RowID;
   if (rowId < 0) return;
   const LoadData kind = data_->GetLoadData();
   std::string schema = data_->State().CustomerCode;
   std::int64_t firstId = rowId;
   if (kind == ldMSDSI) {
     // Sheet files belong to the sheet the list was opened for.
-    if (OwnerID != 0) firstId = OwnerID;
+    if (OwnerID() != 0) firstId = OwnerID();
     if (TBasicData* sheets = data_->Registry().GetObject(ldMSDS)) schema = sheets->GetSchemaOfID(firstId);
   }
   ShowVtFile(this, kind, {}, schema, 0, firstId, rowId);

@@ -45,7 +45,7 @@ struct TWaitCursor {
 }  // namespace
 
 void TvtEditForm::IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id) {
-  WaitState = 1;
+  SetWaitState(kWaiting);
   usage.clear();
   TWaitCursor hourglass;
   if (kind >= 133 && kind <= 182) {
@@ -53,13 +53,12 @@ void TvtEditForm::IsAllowedToDelete(LoadData kind, const std::string& schema, st
     return;
   }
   if (kind != ldEccs && kind != ldMSDS) {
-    WaitState = 0;
+    SetWaitState(kWaitDone);
     return;
   }
-  FindResult.clear();
-  const TEditListHooks& hooks = EditListHooks();
-  if (!hooks.findInFiles || !hooks.findInFiles(kind == ldEccs ? "items" : "bl", schema, id, Handle(), this)) {
-    WaitState = 3;
+  findResult_.clear();
+  if (!WindowServices().FindInFiles(kind == ldEccs ? "items" : "bl", schema, id, Handle(), this)) {
+    SetWaitState(kWaitFailed);
     return;
   }
   // The answer arrives as a message; the close box, Cancel and Close end the wait.
@@ -68,22 +67,22 @@ void TvtEditForm::IsAllowedToDelete(LoadData kind, const std::string& schema, st
   QTimer step;
   step.setInterval(kWaitStepMs);
   QObject::connect(&step, &QTimer::timeout, &loop, [&loop, &self] {
-    if (!self || self->WaitState != 1) loop.quit();
+    if (!self || self->WaitState() != kWaiting) loop.quit();
   });
   step.start();
   loop.exec();
   if (!self) return;
-  if (WaitState == 2) {
-    if (hooks.dropRequests) hooks.dropRequests(this);
+  if (WaitState() == kWaitCancelled) {
+    WindowServices().DropRequests(this);
     return;
   }
-  if (WaitState == 0) ReadFindResult(usage);
+  if (WaitState() == kWaitDone) ReadFindResult(usage);
 }
 
 void TvtEditForm::ReadFindResult(std::string& usage) {
-  const std::string answer = TrimUTF8(FindResult);
+  const std::string answer = TrimUTF8(findResult_);
   if (answer.empty() || answer == "null" || answer == "[null]") {
-    WaitState = 3;
+    SetWaitState(kWaitFailed);
     return;
   }
   if (const auto lines = UsageOfFindAnswer(answer)) {
@@ -91,11 +90,11 @@ void TvtEditForm::ReadFindResult(std::string& usage) {
     return;
   }
   ETolvaException(TError::Err_connection_server, {"TvtEditForm.IsAllowedToDelete " + answer}).LogError();
-  WaitState = 2;
+  SetWaitState(kWaitCancelled);
 }
 
 void TvtEditForm::CheckWorkplaceUse(LoadData kind, std::string& usage, std::int64_t id) {
-  WaitState = 0;
+  SetWaitState(kWaitDone);
   // The register file whose workplace list this is.
   for (int file = 83; file <= 132; ++file) {
     TBasicData* table = data_->Registry().GetObject(static_cast<LoadData>(file));
@@ -103,19 +102,19 @@ void TvtEditForm::CheckWorkplaceUse(LoadData kind, std::string& usage, std::int6
     auto rows = table->Select({}, {}, {"aou", "prod_id", "nazev_prod"}, 0, "");
     bool only = false;
     if (rows) usage = WorkplaceUse(*rows, id, only);
-    if (only) WaitState = 4;
+    if (only) SetWaitState(kWaitRefused);
     return;
   }
 }
 
 void TvtEditForm::DeleteRecord(QObject* sender) {
-  if (Busy || !HasEditRight()) return;
-  Busy = true;
+  if (Busy() || !HasEditRight()) return;
+  SetBusy(true);
   QPointer<TvtEditForm> self(this);
   struct TDone {
     QPointer<TvtEditForm>& form;
     ~TDone() {
-      if (form) form->Busy = false;
+      if (form) form->SetBusy(false);
     }
   } done{self};
   const std::int64_t id = SelectedID();
@@ -123,9 +122,9 @@ void TvtEditForm::DeleteRecord(QObject* sender) {
   const std::string schema = SchemaOfRow(id);
   std::string usage;
   IsAllowedToDelete(data_->GetLoadData(), schema, usage, id);
-  if (!self || WaitState == 2) return;
-  if (WaitState == 3 || WaitState == 4) {
-    ETolvaException e = WaitState == 3 ? ETolvaException(TError::Err_connection_server, {})
+  if (!self || WaitState() == kWaitCancelled) return;
+  if (WaitState() == kWaitFailed || WaitState() == kWaitRefused) {
+    ETolvaException e = WaitState() == kWaitFailed ? ETolvaException(TError::Err_connection_server, {})
                                        : ETolvaException(TError::Err_UnableDeleteAou, {usage});
     e.LogError();
     e.ShowError();
@@ -153,15 +152,14 @@ void TvtEditForm::DeleteRecord(QObject* sender) {
     std::unique_ptr<TJSONData> doc = TJSONData::CreateFromTemplate(this, schema, data_, id, false, {}, "tolva");
     if (!doc || !doc->Valid || !doc->Delete(true)) return;
   }
-  if (OnRecordChanged) OnRecordChanged(sender);
+  emit recordChanged(sender);
 }
 
 void TvtEditForm::DeleteLegislation(TJSONData& doc) {
-  if (EditListHooks().legislationSaver)
-    if (std::unique_ptr<IRecordSaver> saver = EditListHooks().legislationSaver()) {
-      saver->SetProgressWindow(Handle());
-      doc.SetSaver(std::move(saver));
-    }
+  if (std::unique_ptr<IRecordSaver> saver = WindowServices().LegislationSaver()) {
+    saver->SetProgressWindow(Handle());
+    doc.SetSaver(std::move(saver));
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // Not sent: the end arrives as a message all the same, and frees the record.
   doc.Delete(false);
@@ -193,24 +191,22 @@ void TvtEditForm::PendingThreadCallBack(TWindowMessage& message) {
   const bool ok = static_cast<TServiceResult>(info.State) == TServiceResult::Ok;
   try {
     if (info.Caption == kFindCaption) {
-      const TEditListHooks& hooks = EditListHooks();
-      const std::optional<std::string> answer =
-          hooks.takeAnswer ? hooks.takeAnswer(info.ThreadIndex) : std::optional<std::string>();
+      const std::optional<std::string> answer = WindowServices().TakeAnswer(info.ThreadIndex);
       // A late answer of a check that was cancelled, or whose thread is gone.
-      if (!answer || WaitState != 1) return;
+      if (!answer || WaitState() != kWaiting) return;
       if (!ok) {
-        WaitState = 3;
+        SetWaitState(kWaitFailed);
         return;
       }
-      FindResult = *answer;
-      WaitState = 0;
+      findResult_ = *answer;
+      SetWaitState(kWaitDone);
       return;
     }
     if (DeleteRecordDoc && (info.Caption == kLegislationCaption ||
                             (DeleteRecordDoc->Table && info.Caption == DeleteRecordDoc->Table->ServiceName())))
       LegislationDeleted(ok && DeleteRecordDoc->Failed() == 0);
   } catch (const std::exception& e) {
-    if (WaitState == 1) WaitState = 2;
+    if (WaitState() == kWaiting) SetWaitState(kWaitCancelled);
     ETolvaException(TError::Err_connection_server, {"TvtEditForm.PendingThreadCallBack " + std::string(e.what())})
         .LogError();
   }

@@ -48,7 +48,7 @@ LoadData TPooledEditList::PoolTable() const { return table_->GetLoadData(); }
 std::int64_t TPooledEditList::PoolRowCount() const { return table_->Count(); }
 
 void TPooledEditList::PoolRebind(std::uint32_t options, std::uint16_t editorFlags, const TSQLTolvaTableDB* result) {
-  form_->ExtraEditorFlags = editorFlags;
+  form_->SetExtraEditorFlags(editorFlags);
   form_->Rebind(Checked(result), static_cast<std::uint16_t>(options));
   form_->SetCheckedTable(Checked(result));
 }
@@ -74,26 +74,20 @@ std::unique_ptr<TSQLTolvaTableDB> TPooledEditList::PoolChosenRows() const { retu
 void TPooledEditList::PoolAdopted(TVTFormList& pool) {
   QPointer<TVTFormList> kept(&pool);
   TvtEditForm* form = form_;
-  form_->KeptByPool = [kept, form] { return kept && kept->Keeps(form); };
+  form_->SetPoolKeeping([kept, form] { return kept && kept->Keeps(form); });
 }
 
-IPooledListForm* MakePooledEditList(TBasicData* table, std::uint32_t options, std::uint16_t editorFlags,
-                                    const TSQLTolvaTableDB* result) {
-  if (!table) return nullptr;
-  auto* form = MakeForm<TvtEditForm>(nullptr, table, Checked(result), 0, static_cast<std::uint16_t>(options));
-  if (!form->CreateOK()) {
-    delete form;
-    return nullptr;
-  }
-  form->ExtraEditorFlags = editorFlags;
-  return new TPooledEditList(form, table);
-}
-
-void InstallEditListFactory() { SetListFormFactory(MakePooledEditList); }
-
-void RemoveEditListFactory() {
-  FormPool().Clear();
-  SetListFormFactory({});
+TOwnedListForm MakePooledEditList(TBasicData* table, std::uint32_t options, std::uint16_t editorFlags,
+                                  const TSQLTolvaTableDB* result) {
+  if (!table) return {};
+  std::unique_ptr<TvtEditForm> form =
+      MakeForm<TvtEditForm>(nullptr, table, Checked(result), 0, static_cast<std::uint16_t>(options));
+  if (!form->CreateOK()) return {};
+  form->SetExtraEditorFlags(editorFlags);
+  TOwnedListForm made;
+  made.form = new TPooledEditList(form.get(), table);  // a child of the list
+  made.window = std::move(form);
+  return made;
 }
 
 // --- the list's side
@@ -139,11 +133,11 @@ void TvtEditForm::DetachForRelease() {
     data_->SetColumnsInfo(cols);
   }
   // A deletion check still waiting ends with the list.
-  if (WaitState == 1) WaitState = 2;
+  if (WaitState() == kWaiting) SetWaitState(kWaitCancelled);
   if (auto* visual = dynamic_cast<TVisualData*>(data_)) visual->FilterProgress = nullptr;
   // The opener frees its result once the list is closed.
   checkedTable_ = nullptr;
-  if (!KeptByPool || !KeptByPool()) return;
+  if (!keptByPool_ || !keptByPool_()) return;
   RefreshPending = true;
   SearchEdit()->setFocus();
   if (!requeryTimer_) {
@@ -168,9 +162,11 @@ void TvtEditForm::closeEvent(QCloseEvent* event) {
   if (event->isAccepted()) DetachForRelease();
 }
 
-TvtEditForm* TvtEditForm::CreateEmbedded(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable,
-                                         std::uint16_t queryOptions, std::uint16_t options) {
-  auto* form = MakeForm<TvtEditForm>(owner, data, checkedTable, queryOptions, options, std::string("_I"));
+std::unique_ptr<TvtEditForm> TvtEditForm::CreateEmbedded(QWidget* owner, TBasicData* data,
+                                                         TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
+                                                         std::uint16_t options) {
+  std::unique_ptr<TvtEditForm> form =
+      MakeForm<TvtEditForm>(owner, data, checkedTable, queryOptions, options, std::string("_I"));
   form->embedded_ = true;
   form->setWindowFlags(Qt::Widget);
   if (!form->CreateOK()) return form;

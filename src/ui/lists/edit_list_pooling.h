@@ -1,6 +1,6 @@
 // The editable list as the edit-form pool hands it out: an adapter that
 // lets the pool re-bind, show and release a TvtEditForm, and the factory
-// the program registers so that the pool (and so the lookup lists of the
+// the program's window services use so that the pool (and so the lookup lists of the
 // record editor) can make such lists. Main thread.
 #pragma once
 
@@ -35,10 +35,7 @@ class TPooledEditList : public QObject, public IPooledListForm {
 };
 
 // A new editable list (no owner) of the table checking the rows of result;
-// null when the list cannot show the table.
-IPooledListForm* MakePooledEditList(TBasicData* table, std::uint32_t options, std::uint16_t editorFlags,
-                                    const TSQLTolvaTableDB* result);
-// Registers MakePooledEditList as the pool's list maker; the removal also
-// frees the windows the program's pool still keeps.
-void InstallEditListFactory();
-void RemoveEditListFactory();
+// empty when the list cannot show the table. The program's window services
+// make the pool's lists with it.
+TOwnedListForm MakePooledEditList(TBasicData* table, std::uint32_t options, std::uint16_t editorFlags,
+                                  const TSQLTolvaTableDB* result);

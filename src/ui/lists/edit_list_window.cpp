@@ -63,11 +63,6 @@ std::string CellText(const json::value& v) {
 
 }  // namespace
 
-TEditListHooks& EditListHooks() {
-  static TEditListHooks hooks;
-  return hooks;
-}
-
 std::uint16_t EditorFlagsFor(LoadData kind, std::uint16_t queryOptions) {
   switch (kind) {
     case ldLegislativa: return 33;
@@ -192,7 +187,7 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
   if (!(options_ & eoCheckMode))
     for (int i = piN2; i < items.size(); ++i) showItem(i, false);
   const bool editStrip = (options_ & eoEditStrip) && !(options_ & eoNoEditStrip);
-  EditPanelWanted = editStrip;
+  SetEditPanelWanted(editStrip);
   show(findChild<QWidget*>(QStringLiteral("PanelEdit")), editStrip);
   if (editStrip) {
     if (options_ & (eoOnlyAdd | eoOnlyDelete | eoOnlyEdit)) {
@@ -250,7 +245,7 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
 }
 
 TvtEditForm::~TvtEditForm() {
-  if (EditListHooks().dropRequests) EditListHooks().dropRequests(this);
+  WindowServices().DropRequests(this);
   if (DeleteRecordDoc) QApplication::restoreOverrideCursor();
 }
 
@@ -273,18 +268,18 @@ bool TvtEditForm::HasEditRight() {
 }
 
 int TvtEditForm::ShowDialog(TAdvFilterForm& dialog) {
-  return RunFilterDialog ? RunFilterDialog(dialog) : dialog.ShowModal();
+  return runFilterDialog_ ? runFilterDialog_(dialog) : dialog.ShowModal();
 }
 
 void TvtEditForm::EditRecord(QObject* sender) {
-  if (Busy || !HasEditRight()) return;
-  Busy = true;
+  if (Busy() || !HasEditRight()) return;
+  SetBusy(true);
   const std::string command = sender ? StrToUTF8(sender->objectName()) : std::string();
   TRecordEditorCall call;
   call.owner = Host();
   call.table = data_;
   call.command = command;
-  call.flags = EditorFlagsFor(data_->GetLoadData(), queryOptions_) | ExtraEditorFlags;
+  call.flags = EditorFlagsFor(data_->GetLoadData(), queryOptions_) | extraEditorFlags_;
   call.caption = windowTitle().trimmed();
   if (auto* menuItem = qobject_cast<QAction*>(sender); menuItem && menuItem->property("schema").isValid()) {
     call.schema = data_->GetSchema(menuItem->property("schema").toInt());
@@ -294,7 +289,7 @@ void TvtEditForm::EditRecord(QObject* sender) {
   } else {
     call.id = SelectedID();
     if (call.id < 0 || RefuseSuppliedRow(call.id)) {
-      Busy = false;
+      SetBusy(false);
       return;
     }
     call.schema = SchemaOfRow(call.id);
@@ -305,19 +300,19 @@ void TvtEditForm::EditRecord(QObject* sender) {
     arg.viewId = call.id;
     std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afView, nullptr));
     ShowDialog(*dialog);
-  } else if (EditListHooks().editRecord) {
-    saved = EditListHooks().editRecord(call);
+  } else {
+    saved = WindowServices().EditRecord(call);
   }
-  if (saved && OnRecordChanged) OnRecordChanged(sender);
-  Busy = false;
+  if (saved) emit recordChanged(sender);
+  SetBusy(false);
 }
 
 void TvtEditForm::CopyRecord() {
-  if (Busy || !HasEditRight()) return;
-  Busy = true;
+  if (Busy() || !HasEditRight()) return;
+  SetBusy(true);
   const std::int64_t id = SelectedID();
-  if (id >= 0 && EditListHooks().copyRecord) EditListHooks().copyRecord(data_, id, this);
-  Busy = false;
+  if (id >= 0) WindowServices().CopyRecord(data_, id, this);
+  SetBusy(false);
 }
 
 void TvtEditForm::SetCheckedTable(TSQLTolvaTableDB* table) {
@@ -358,8 +353,8 @@ void TvtEditForm::NodeDblClick() {
 }
 
 void TvtEditForm::FilterClick() {
-  if (FilterBusy) return;
-  FilterBusy = true;
+  if (FilterBusy()) return;
+  SetFilterBusy(true);
   TAdvFilterArg arg;
   arg.filterRules = filterRules_;
   std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afFilter, data_));
@@ -370,7 +365,7 @@ void TvtEditForm::FilterClick() {
     auto* visual = dynamic_cast<TVisualData*>(data_);
     if (visual) visual->FilterProgress = [this](int value, int total) { ShowFilterProgress(value, total); };
     try {
-      if (EditListHooks().applyFilters) EditListHooks().applyFilters(data_, filterRules_);
+      WindowServices().ApplyFilters(data_, filterRules_);
     } catch (ETolvaException& e) {
       e.ShowError();
     }
@@ -381,7 +376,7 @@ void TvtEditForm::FilterClick() {
       strip->setVisible(HasActiveFilters(filterRules_));
     }
   }
-  FilterBusy = false;
+  SetFilterBusy(false);
 }
 
 void TvtEditForm::ShowFilterProgress(int value, int total) {
@@ -399,8 +394,8 @@ void TvtEditForm::OrderChecked() {
 }
 
 void TvtEditForm::ShowHistory() {
-  if (FilterBusy) return;
-  FilterBusy = true;
+  if (FilterBusy()) return;
+  SetFilterBusy(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string schema = data_->GetSchema(0);
   if (queryOptions_ & 0x100) schema = data_->GetSchema(1);
@@ -423,7 +418,7 @@ void TvtEditForm::ShowHistory() {
     run->Exec(mrCancel);
   }
   Tree()->setFocus();
-  FilterBusy = false;
+  SetFilterBusy(false);
 }
 
 void TvtEditForm::PopupCommand(int index) {

@@ -17,6 +17,7 @@
 #include "platform/window_messages.h"
 #include "store/filter_rules.h"
 #include "ui/lists/list_window.h"
+#include "ui/window_services.h"
 
 class QCloseEvent;
 class QTimer;
@@ -50,37 +51,6 @@ std::vector<std::int64_t> WorkplaceIDs(std::string_view aou);
 // names that row alone when a row has this workplace only.
 std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& onlyPlace);
 
-// What opens the editors, set by the program (the edit-form pool).
-struct TRecordEditorCall {
-  QWidget* owner = nullptr;
-  std::uint16_t flags = 0;
-  TBasicData* table = nullptr;
-  QString caption;
-  std::string schema;
-  std::int64_t id = -1;   // -1: a new record
-  std::string command;    // the control that asked ("btn_add", "btn_edt", "btn_function", "btn_merge")
-};
-struct TEditListHooks {
-  // Shows the record's editor; true when it was closed with Ok.
-  std::function<bool(const TRecordEditorCall&)> editRecord;
-  // Copies the record (the copy dialog of the table).
-  std::function<void(TBasicData* table, std::int64_t id, QWidget* owner)> copyRecord;
-  // Starts the "findinfiles" request for a record (kind word "items" or "bl") under owner;
-  // its end reaches window as WM_USER+6. False when it did not start.
-  std::function<bool(const std::string& kindWord, const std::string& schema, std::int64_t id,
-                     const TWindowHandle& window, const QObject* owner)>
-      findInFiles;
-  // The answer ("result") of a finished request by the pool identity its message carries;
-  // nullopt when that thread is gone. The thread leaves the pool.
-  std::function<std::optional<std::string>(std::int32_t threadId)> takeAnswer;
-  // Stops and removes the requests started under owner.
-  std::function<void(const QObject* owner)> dropRequests;
-  // The asynchronous channel a legislation row is deleted through; unset: the record's own saver.
-  std::function<std::unique_ptr<IRecordSaver>()> legislationSaver;
-  // Applies the table's filter rules to the list's grid.
-  std::function<void(TBasicData* table, const TFilterRecords& rules)> applyFilters;
-};
-TEditListHooks& EditListHooks();
 
 class TvtEditForm : public TvtForm {
   Q_OBJECT
@@ -92,8 +62,9 @@ class TvtEditForm : public TvtForm {
   // --- kept by the edit-form pool, or embedded in a panel (edit_list_pooling.cpp)
   // A list to embed: its layout kept under its own name, no frame, no
   // Ok / Cancel / Close, the grid straight on the form.
-  static TvtEditForm* CreateEmbedded(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable,
-                                     std::uint16_t queryOptions, std::uint16_t options);
+  static std::unique_ptr<TvtEditForm> CreateEmbedded(QWidget* owner, TBasicData* data,
+                                                     TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
+                                                     std::uint16_t options);
   // Puts the list into the panel, filling it, and shows it.
   void ShowInPanel(QWidget* panel);
   bool Embedded() const { return embedded_; }
@@ -107,25 +78,30 @@ class TvtEditForm : public TvtForm {
   bool RefreshPending = false;
   QTimer* RequeryTimer() const { return requeryTimer_; }
   // Added to the table's flags when a record editor opens from this list.
-  std::uint16_t ExtraEditorFlags = 0;
+  std::uint16_t ExtraEditorFlags() const { return extraEditorFlags_; }
+  void SetExtraEditorFlags(std::uint16_t flags) { extraEditorFlags_ = flags; }
   // Whether the pool that made this list keeps it after use (set by the pool).
-  std::function<bool()> KeptByPool;
+  void SetPoolKeeping(std::function<bool()> keptByPool) { keptByPool_ = std::move(keptByPool); }
 
   std::uint16_t Options() const { return options_; }
-  std::function<void(QObject* sender)> OnRecordChanged;
   const TFilterRecords& FilterRules() const { return filterRules_; }
   // The answer of the last "findinfiles" request.
-  std::string FindResult;
+  const std::string& FindResult() const { return findResult_; }
   // The record of a legislation row being deleted, kept until the answer arrives.
   std::unique_ptr<TJSONData> DeleteRecordDoc;
 
   void EditRecord(QObject* sender);
   void CopyRecord();
+ signals:
+  // A record of the list was saved or deleted through the list's commands.
+  void recordChanged(QObject* sender);
+
+ public:
   void DeleteRecord(QObject* sender);
   // Usage texts of the record; the outcome in WaitState. A request to the
   // service is waited for in an event loop; closing the list cancels it.
   void IsAllowedToDelete(LoadData kind, const std::string& schema, std::string& usage, std::int64_t id);
-  // Results of asynchronous requests (WM_USER+6): the deletion check, the legislation delete.
+  // Results of asynchronous requests (WM_ASYNC_RESULT): the deletion check, the legislation delete.
   void PendingThreadCallBack(TWindowMessage& message);
   void SetCheckedTable(TSQLTolvaTableDB* table);
   void ApplyCheckedTable();
@@ -142,8 +118,8 @@ class TvtEditForm : public TvtForm {
   void PaintRowText(const QModelIndex& index, QFont& font, QColor& color);
   // Whether the row is obsolete (field "o" 1, or "valid" 0 for legislation).
   bool IsObsoleteRow(std::int64_t id) const;
-  // The dialogs this list opens are shown through this (tests answer them).
-  std::function<int(TAdvFilterForm&)> RunFilterDialog;
+  // The dialogs this list opens are shown through this runner (tests answer them); unset: modal.
+  void SetFilterDialogRunner(std::function<int(TAdvFilterForm&)> runner) { runFilterDialog_ = std::move(runner); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -174,4 +150,8 @@ class TvtEditForm : public TvtForm {
   QPointer<QWidget> host_;
   QTimer* requeryTimer_ = nullptr;
   bool embedded_ = false;
+  std::uint16_t extraEditorFlags_ = 0;
+  std::function<bool()> keptByPool_;
+  std::string findResult_;
+  std::function<int(TAdvFilterForm&)> runFilterDialog_;
 };

@@ -4,15 +4,7 @@
 #include "store/app_state.h"
 #include "store/service_files.h"
 #include "store/table_catalogue.h"
-
-namespace {
-TTemplateFetcher& Fetcher() {
-  static TTemplateFetcher fetcher;
-  return fetcher;
-}
-}  // namespace
-
-void SetTemplateFetcher(TTemplateFetcher fetcher) { Fetcher() = std::move(fetcher); }
+#include "ui/window_services.h"
 
 std::string ListTemplateName(LoadData table, const TColumnsInfo& columns) {
   if (table == ldGHSHP) {
@@ -37,9 +29,9 @@ TListTemplates PrepareTemplates(TAllData& registry, LoadData table, const TColum
   const std::string name = ListTemplateName(table, columns);
   if (name.empty()) return templates;
   templates.OwnTemplate = UseCustomerTemplate(registry, name, templates);
-  if (!Fetcher()) return templates;
+  IWindowServices& services = WindowServices();
   const std::string& language = registry.State().GetLanguage();
-  Fetcher()(name, language, std::string(kMainSchema));
-  if (templates.OwnTemplate) Fetcher()(name, language, templates.TemplateOwner);
+  services.FetchTemplate(name, language, std::string(kMainSchema));
+  if (templates.OwnTemplate) services.FetchTemplate(name, language, templates.TemplateOwner);
   return templates;
 }

@@ -5,19 +5,12 @@
 // Main thread.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "store/columns_info.h"
 #include "store/load_data.h"
 
 class TAllData;
-
-// Fetches a template (name, language, account) into the template cache.
-using TTemplateFetcher = std::function<void(const std::string& name, const std::string& language,
-                                            const std::string& account)>;
-// Set by the owner of the service client; while unset nothing is fetched.
-void SetTemplateFetcher(TTemplateFetcher fetcher);
 
 // The pictogram and statement list: its fixed filter's first value without
 // trailing digits + "_report.xlsx" (none without a fixed filter); lists of

@@ -45,6 +45,7 @@
 #include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 
 namespace {
 const std::vector<std::string> kTextKeys = {"items",  "searched", "columns", "all",      "vtempty",
@@ -54,7 +55,7 @@ constexpr int kAllColumnsTag = -1;
 constexpr int kWordsTag = -1000;
 // Above this many shown rows Home and End jump without the view measuring the rows between.
 constexpr int kJumpRows = 10000;
-// The background pass is still running (WM_USER+1).
+// The background pass is still running (WM_GRID_PASS).
 constexpr std::int64_t kPassRunning = 100;
 // A progress record of this kind replaces the row counter with its caption.
 constexpr std::uint8_t kKindStatusText = 6;
@@ -278,7 +279,7 @@ void TvtForm::BuildControls() {
     if (std::string_view(item.name) == "popup_select") popupSelect_ = a;
   }
   connect(vtPopup_, &QMenu::triggered, this, [this](QAction* item) {
-    if (OnPopupClick) OnPopupClick(item);
+    emit popupItemClicked(item);
     SetPopupCaption({}, nullptr);
   });
   searchPopup_ = new QMenu(this);
@@ -420,8 +421,8 @@ void TvtForm::FormCreate() {
     vt_->setDragDropMode(QAbstractItemView::DragDrop);
     vt_->DropAllowed = [this](int target, bool copy) { return copy && target != wrap_->DragNode; };
     vt_->Dropped = [this](int) {
-      ActiveNode.Node = wrap_->DragNode;
-      ActiveNode.Capture(*wrap_);
+      activeNode_.Node = wrap_->DragNode;
+      activeNode_.Capture(*wrap_);
       if (auto* copy = findChild<QAbstractButton*>(QStringLiteral("btn_copy"))) copy->click();
     };
   }
@@ -518,26 +519,26 @@ void TvtForm::vtPopupPopup(const QPoint& viewportPos) {
   const QModelIndex cell = vt_->indexAt(viewportPos);
   QString text;
   if (cell.isValid()) {
-    ActiveNode.TableObject = data_;
-    ActiveNode.Node = wrap_->Model()->TableRowOf(cell.row());
-    ActiveNode.ColumnIndex = cell.column();
-    ActiveNode.Capture(*wrap_);
-    text = wrap_->GetCellText(ActiveNode.Node, cell.column());
+    activeNode_.TableObject = data_;
+    activeNode_.Node = wrap_->Model()->TableRowOf(cell.row());
+    activeNode_.ColumnIndex = cell.column();
+    activeNode_.Capture(*wrap_);
+    text = wrap_->GetCellText(activeNode_.Node, cell.column());
   }
   AddCopyItemMenu(text, vtPopup_);
-  if (ActiveNode.Node < 1) return;
-  ActiveNode.Capture(*wrap_);
-  SetPopupCaption(ActiveNode.Description, vtPopup_);
+  if (activeNode_.Node < 1) return;
+  activeNode_.Capture(*wrap_);
+  SetPopupCaption(activeNode_.Description, vtPopup_);
 }
 
 bool TvtForm::vtDragAllowed(int tableRow) {
   if (!wrap_ || tableRow < 1 || !allData_ || (QApplication::mouseButtons() & Qt::RightButton)) return false;
   if (!allData_->State().HasRight({TUserRight::uRedit}, true)) return false;
   wrap_->DragNode = tableRow;
-  ActiveNode.TableObject = data_;
-  ActiveNode.Node = tableRow;
-  ActiveNode.Capture(*wrap_);
-  wrap_->DragText = QString(ActiveNode.Description).replace(QLatin1Char('-'), QLatin1Char('\n'));
+  activeNode_.TableObject = data_;
+  activeNode_.Node = tableRow;
+  activeNode_.Capture(*wrap_);
+  wrap_->DragText = QString(activeNode_.Description).replace(QLatin1Char('-'), QLatin1Char('\n'));
   return true;
 }
 
@@ -556,7 +557,7 @@ void TvtForm::edt_filterChange() {
     QSignalBlocker block(edt_search_);
     edt_search_->setText(text.mid(start));
   }
-  wrap_->WordSearch = WordSearch;
+  wrap_->WordSearch = wordSearch_;
   wrap_->SetSearchText(edt_search_->text());
 }
 
@@ -566,9 +567,9 @@ void TvtForm::chck_wordsClick(QAction* item) {
     for (QAction* a : searchPopup_->actions())
       if (a->data().toInt() == kWordsTag) item = a;
   }
-  WordSearch = !WordSearch;
-  if (item) item->setChecked(WordSearch);
-  wrap_->WordSearch = WordSearch;
+  wordSearch_ = !wordSearch_;
+  if (item) item->setChecked(wordSearch_);
+  wrap_->WordSearch = wordSearch_;
   wrap_->ResetLastFilter();
   edt_filterChange();
 }
@@ -658,7 +659,7 @@ void TvtForm::ClearSearch() {
     edt_search_->setText(edt_search_->text().left(std::max<qsizetype>(0, edt_search_->text().size() - 2)));
     wrap_->FlushSearch();
   }
-  if (WordSearch) chck_wordsClick(nullptr);
+  if (wordSearch_) chck_wordsClick(nullptr);
 }
 
 // --- counters
@@ -730,7 +731,7 @@ void TvtForm::FormActivate() {
   if (destroying_) return;
   if (firstActivation_) {
     firstActivation_ = false;
-    panelEdit_->setVisible(EditPanelWanted);
+    panelEdit_->setVisible(editPanelWanted_);
     // Hints of the window's controls go to the progress panel.
     SetHintPanelIndex(kProgressPanel);
     edt_search_->setFocus(Qt::ActiveWindowFocusReason);
@@ -745,7 +746,7 @@ void TvtForm::FormActivate() {
 
 void TvtForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
-  if (!wrap_ || !ScaleColumns || isMinimized()) return;
+  if (!wrap_ || !scaleColumns_ || isMinimized()) return;
   const int width = event->size().width();
   if (scaleWidth_ == 0 || width == scaleWidth_) {
     scaleWidth_ = width;
@@ -891,7 +892,7 @@ void TvtForm::InfoNotification(std::int64_t lParam) {
     update();
     return;
   }
-  if (OnDataReady) OnDataReady();
+  emit dataReady();
   update();
   dataReady_ = true;
   unsetCursor();
@@ -933,25 +934,25 @@ void TvtForm::TreeWheel() {
 // --- closing and the filter strip
 
 void TvtForm::btn_cancelClick() {
-  if (WaitState == kWaiting) WaitState = kWaitCancelled;
+  if (waitState_ == kWaiting) waitState_ = kWaitCancelled;
   close();
 }
 
 void TvtForm::closeEvent(QCloseEvent* event) {
   TAdvToolBarFormPatched::closeEvent(event);
   // The close box too: a check that still waits has nobody to answer to.
-  if (event->isAccepted() && WaitState == kWaiting) WaitState = kWaitCancelled;
+  if (event->isAccepted() && waitState_ == kWaiting) waitState_ = kWaitCancelled;
 }
 
 void TvtForm::btn_filtercloseClick() {
-  if (FilterBusy) return;
-  FilterBusy = true;
+  if (filterBusy_) return;
+  filterBusy_ = true;
   try {
     if (auto* visual = dynamic_cast<TVisualData*>(data_)) visual->ClearFilters();
   } catch (ETolvaException& e) {
     e.ShowError();
   }
-  FilterBusy = false;
+  filterBusy_ = false;
   panelFilter_->hide();
 }
 
@@ -962,14 +963,17 @@ void TvtForm::ApplyColours() {
   const TTolvaColors& theme = CurrentTheme();
   auto named = [this](const char* name) { return findChild<QWidget*>(QLatin1String(name)); };
   // The edit strip is styled when it is (or will be, at the first activation) shown.
-  if (EditPanelWanted || panelEdit_->isVisibleTo(this)) {
+  if (editPanelWanted_ || panelEdit_->isVisibleTo(this)) {
     QList<QWidget*> strip;
     for (const char* name : {"btn_edt", "btn_add", "btn_del", "btn_copy", "btn_function", "btn_merge"})
       strip.append(named(name));
-    strip.append(panelEdit_);
-    ApplyThemeColours(theme, strip, QList<int>(strip.size(), 0));
+    ApplyThemeColours(theme, strip, QList<TStyleKind>(strip.size(), TButtonStyle::Edit));
+    ApplyStyle(panelEdit_, TPlainStyle::Standard, theme);
   }
-  ApplyThemeColours(theme, {btn_ok_, btn_cancel_, btn_close_}, {1, 1, 1});
-  ApplyThemeColours(theme, {groupBox_, panelBottom_, edt_search_, panelFilter_}, {0, 0, 0, 0});
-  ApplyThemeColours(theme, {btn_export_, btn_exportfast_, btn_check_, btn_sortresult_, btn_filter_}, {3, 3, 3, 3, 3});
+  const TStyleKind dialog = TButtonStyle::Dialog, report = TButtonStyle::Report;
+  ApplyThemeColours(theme, {btn_ok_, btn_cancel_, btn_close_}, {dialog, dialog, dialog});
+  ApplyThemeColours(theme, {groupBox_, panelBottom_, edt_search_, panelFilter_},
+                    {TPlainStyle::Standard, TStripStyle::Panel, TPlainStyle::Standard, TLabelPanelStyle::Filter});
+  ApplyThemeColours(theme, {btn_export_, btn_exportfast_, btn_check_, btn_sortresult_, btn_filter_},
+                    {report, report, report, report, report});
 }

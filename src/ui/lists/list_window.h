@@ -105,7 +105,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   void HeaderCheckClick();
 
   // --- search
-  bool WordSearch = false;
+  // Whole words only (the search popup's switch).
+  bool WordSearch() const { return wordSearch_; }
   void edt_filterChange();
   void chck_wordsClick(QAction* item);
   // A column item (or "all") of the search popup was clicked.
@@ -119,9 +120,11 @@ class TvtForm : public TAdvToolBarFormPatched {
   QString StatusText(int panel) const;
 
   // Column widths follow the window's width.
-  bool ScaleColumns = true;
+  bool ScaleColumns() const { return scaleColumns_; }
+  void SetScaleColumns(bool on) { scaleColumns_ = on; }
   // The edit strip is shown at the first activation.
-  bool EditPanelWanted = false;
+  bool EditPanelWanted() const { return editPanelWanted_; }
+  void SetEditPanelWanted(bool wanted) { editPanelWanted_ = wanted; }
   // One Close button instead of Ok and Cancel.
   void SetCloseOnly(bool closeOnly);
   bool CloseOnly() const { return closeOnly_; }
@@ -130,41 +133,48 @@ class TvtForm : public TAdvToolBarFormPatched {
   QTimer* DoubleClickTimer() const { return dblclicktimer_; }
 
   // The row the user works with (focused, dragged, under the menu).
-  TActiveNode ActiveNode;
+  const TActiveNode& ActiveNode() const { return activeNode_; }
   // Whether a drag of the row may start (a descendant binds it to the tree's
   // DragAllowed): needs the edit right and no right button held.
   bool vtDragAllowed(int tableRow);
 
-  // Called with the item of the window's popup menu that was clicked (the
-  // copy-cell entry is tagged kCopyItemTag and holds the text as its hint).
-  std::function<void(QAction* item)> OnPopupClick;
   QMenu* PopupMenu() const { return vtPopup_; }
   // Before the popup shows: the cell under the pointer becomes the active
   // node and the menu's copy entry offers its text.
   void vtPopupPopup(const QPoint& viewportPos);
 
-  // Called when the background fill of a large list ended.
-  std::function<void()> OnDataReady;
   bool DataReady() const { return dataReady_; }
 
   // --- what the record commands of a descendant share with the window
   // The record whose sub-list the window shows (set by openers).
-  std::int32_t OwnerID = 0;
+  std::int32_t OwnerID() const { return ownerId_; }
+  void SetOwnerID(std::int32_t id) { ownerId_ = id; }
   // A background check of a record command (kWaitDone ... kWaitRefused); a
   // close of the window turns a waiting check into a cancelled one.
-  std::uint8_t WaitState = kWaitDone;
+  std::uint8_t WaitState() const { return waitState_; }
+  void SetWaitState(std::uint8_t state) { waitState_ = state; }
   // Re-entry guards: a record command runs; a filter command runs.
-  bool Busy = false;
-  bool FilterBusy = false;
+  bool Busy() const { return busy_; }
+  bool FilterBusy() const { return filterBusy_; }
+  void SetFilterBusy(bool busy) { filterBusy_ = busy; }
+
+ signals:
+  // An item of the window's popup menu was clicked (the copy-cell entry is
+  // tagged kCopyItemTag and holds the text as its hint).
+  void popupItemClicked(QAction* item);
+  // The background fill of a large list ended.
+  void dataReady();
+
+ public:
 
   // --- messages of background work (posted to Handle() from any thread)
   TWindowHandle Handle() const;
-  // WM_USER+7 and WM_USER: a progress record shown in status panel 3 by its kind.
+  // WM_TASK_PROGRESS and WM_SERVICE_PROGRESS: a progress record shown in status panel 3 by its kind.
   void ReportProgressNotification(const TThreadProgressInfo& info);
-  // WM_USER+1 from the background pass: lParam 100 repaints; any other value
-  // means the texts are ready (OnDataReady, ready flag, cursors back).
+  // WM_GRID_PASS from the background pass: lParam 100 repaints; any other value
+  // means the texts are ready (dataReady, ready flag, cursors back).
   void InfoNotification(std::int64_t lParam);
-  // WM_USER+2 (a row changed by the update pull): handed on unchanged to the
+  // WM_ROW_UPDATE (a row changed by the update pull): handed on unchanged to the
   // program's main window while there is one.
   void WMMainNotification(const TWindowMessage& message);
 
@@ -183,6 +193,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   QMenu* AddPopup() const { return edtAddPopup_; }
 
  protected:
+  void SetBusy(bool busy) { busy_ = busy; }
+  TActiveNode& ActiveNodeToSet() { return activeNode_; }
   // A double click on a row flips its check directly (no veto); a
   // descendant that opens rows instead overrides it.
   virtual void vtNodeDblClick(int tableRow);
@@ -197,6 +209,14 @@ class TvtForm : public TAdvToolBarFormPatched {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TActiveNode activeNode_;
+  bool wordSearch_ = false;
+  bool scaleColumns_ = true;
+  bool editPanelWanted_ = false;
+  std::int32_t ownerId_ = 0;
+  std::uint8_t waitState_ = kWaitDone;
+  bool busy_ = false;
+  bool filterBusy_ = false;
   void BuildControls();
   void FormCreate();
   std::unique_ptr<TSQLTolvaTableDB> LoadRows();

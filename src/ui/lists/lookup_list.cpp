@@ -16,6 +16,7 @@
 #include "ui/lists/edit_form_pool.h"
 #include "ui/controls/label_panel.h"
 #include "ui/ui_context.h"
+#include "ui/window_services.h"
 #include "ui/window_helpers.h"
 
 namespace {
@@ -124,11 +125,10 @@ void OpenLookupList(QWidget* control) {
   // A pooled list that is already showing cannot serve a second lookup.
   TVTFormList& pool = FormPool();
   IPooledListForm* list = pool.GetForm(control->window(), table, setup.options, setup.editorFlags, chosen.get());
-  bool own = false;
+  TOwnedListForm own;
   if (list && list->PoolWindow() && (list->PoolWindow()->isVisible() || !list->PoolWindow()->isEnabled())) {
-    const TListFormFactory& factory = ListFormFactory();
-    list = factory ? factory(table, setup.options, setup.editorFlags, chosen.get()) : nullptr;
-    own = true;
+    own = WindowServices().MakeListForm(table, setup.options, setup.editorFlags, chosen.get());
+    list = own.form;
   }
   if (!list) {
     if (colsChanged) table->SetColumnsInfo(originalCols);
@@ -154,8 +154,7 @@ void OpenLookupList(QWidget* control) {
       QApplication::restoreOverrideCursor();
     }
   }
-  QWidget* window = list->PoolWindow();
-  if (own) delete window;
-  else pool.Release(window);
+  // A list made for this lookup alone goes with own; a pooled one goes back.
+  if (!own) pool.Release(list->PoolWindow());
   if (colsChanged) table->SetColumnsInfo(originalCols);
 }

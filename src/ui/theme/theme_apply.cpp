@@ -49,15 +49,15 @@ void StyleHtmlViewer(THTMLViewer* viewer, int kind, const TTolvaColors& t) {
 
 void StyleLabelPanel(TLabelPanel* panel, int kind, const TTolvaColors& t) {
   QFont font = UiFont();
-  switch (kind) {
-    case 0: panel->setFontColor(t.FontHeader); panel->setColor(t.PanelFilter); break;
-    case 1:
+  switch (static_cast<TLabelPanelStyle>(kind)) {
+    case TLabelPanelStyle::Filter: panel->setFontColor(t.FontHeader); panel->setColor(t.PanelFilter); break;
+    case TLabelPanelStyle::Title:
       panel->setFontColor(t.Font);
       panel->setColor(t.Panel);
       font.setPointSize(StandardDPI() ? 12 : 11);
       break;
-    case 2: panel->setFontColor(t.Font); panel->setColor(t.PanelMetro); break;
-    case 10:
+    case TLabelPanelStyle::Metro: panel->setFontColor(t.Font); panel->setColor(t.PanelMetro); break;
+    case TLabelPanelStyle::Bordered:
       panel->setFontColor(t.Font);
       panel->setColor(t.Panel);
       panel->setBorderColor(t.vtLine);
@@ -68,43 +68,66 @@ void StyleLabelPanel(TLabelPanel* panel, int kind, const TTolvaColors& t) {
   panel->setProperty("styleKind", kind);
 }
 
-void StyleGlowButton(QPushButton* button, int kind, const TTolvaColors& t) {
-  if (kind < 0 || kind == 5 || kind > 10) return;
-  SetKind(button, kind);
+bool IsButtonStyle(int kind) {
+  return kind >= static_cast<int>(TButtonStyle::Edit) && kind <= static_cast<int>(TButtonStyle::PanelBordered) &&
+         kind != 5;
+}
+
+// The colour a button of the kind is drawn in.
+TColor ButtonColour(TButtonStyle kind, const TTolvaColors& t) {
+  switch (kind) {
+    case TButtonStyle::Edit: return t.ButtonEdit;
+    case TButtonStyle::Dialog: return t.Button;
+    case TButtonStyle::Menu: return t.ButtonMenu;
+    case TButtonStyle::Report: return t.ButtonReport;
+    case TButtonStyle::GroupBox: return t.GroupBox;
+    case TButtonStyle::Panel:
+    case TButtonStyle::PanelBordered: return t.ButtonPanel;
+    default: return t.Form;
+  }
+}
+
+void StyleGlowButton(QPushButton* button, int number, const TTolvaColors& t) {
+  if (!IsButtonStyle(number)) return;
+  SetKind(button, number);
   auto* glow = qobject_cast<TTolvaGlowButton*>(button);
   if (!glow) return;
   const bool out = glow->dropDownOutSide();
+  const auto kind = static_cast<TButtonStyle>(number);
   switch (kind) {
-    case 0: glow->setDropDownColor(out ? t.GroupBox : t.Font); break;
-    case 1: glow->setDropDownColor(out ? t.Button : t.ButtonFont); break;
-    case 2: glow->setDropDownColor(out ? t.ButtonMenu : t.GroupBox); break;
-    case 3: glow->setDropDownColor(t.ButtonReportFont); break;
-    case 8: glow->setDropDownColor(out ? t.ButtonReport : t.GroupBox); break;
-    case 10: glow->setDropDownColor(out ? t.GroupBox : t.Font); break;
+    case TButtonStyle::Edit: glow->setDropDownColor(out ? t.GroupBox : t.Font); break;
+    case TButtonStyle::Dialog: glow->setDropDownColor(out ? t.Button : t.ButtonFont); break;
+    case TButtonStyle::Menu: glow->setDropDownColor(out ? t.ButtonMenu : t.GroupBox); break;
+    case TButtonStyle::Report: glow->setDropDownColor(t.ButtonReportFont); break;
+    case TButtonStyle::Link: glow->setDropDownColor(out ? t.ButtonReport : t.GroupBox); break;
+    case TButtonStyle::PanelBordered: glow->setDropDownColor(out ? t.GroupBox : t.Font); break;
     default: break;
   }
   if (glow->useCheckGlyph()) {
-    const TColor normal = kind == 0 ? t.ButtonEdit : kind == 1 ? t.Button : kind == 2 ? t.ButtonMenu
-                        : kind == 3 ? t.ButtonReport : kind == 4 ? t.GroupBox
-                        : kind == 7 || kind == 10 ? t.ButtonPanel : t.Form;
+    const TColor normal = ButtonColour(kind, t);
     glow->setCheckGlyph(PictureByName(IsLightColor(DarkerColor(normal, 20)) ? "CHECK" : "CHECKWHITE", 16));
   }
 }
 
-void StyleTolvaPanel(TTolvaPanel* strip, int kind, const TTolvaColors& t) {
-  if (kind < 0 || kind > 3) return;
+void StyleTolvaPanel(TTolvaPanel* strip, int number, const TTolvaColors& t) {
+  if (number < static_cast<int>(TStripStyle::Panel) || number > static_cast<int>(TStripStyle::FlatButtons)) return;
+  const auto kind = static_cast<TStripStyle>(number);
   strip->setColor(t.GroupBox);
-  const TColor inner = kind == 0 ? t.Panel : t.Form;
+  const TColor inner = kind == TStripStyle::Panel ? t.Panel : t.Form;
   strip->setColorPanel(inner);
   strip->setColorMargin(inner);
-  strip->setProperty("styleKind", kind);
-  if (kind < 2) return;
+  strip->setProperty("styleKind", number);
+  if (kind == TStripStyle::Panel || kind == TStripStyle::Form) return;
   for (int i = 0; i < strip->PanelCount(); ++i) {
     TLabelPanel* panel = strip->GetPanel(i);
     panel->setFontColor(t.FontHeader);
     panel->setFont(UiFont());
-    for (auto* button : panel->findChildren<QPushButton*>())
-      StyleGlowButton(button, kind == 3 ? 6 : (button->isFlat() ? 8 : 2), t);
+    for (auto* button : panel->findChildren<QPushButton*>()) {
+      const TButtonStyle style = kind == TStripStyle::FlatButtons ? TButtonStyle::Strip
+                                 : button->isFlat()               ? TButtonStyle::Link
+                                                                  : TButtonStyle::Menu;
+      StyleGlowButton(button, static_cast<int>(style), t);
+    }
   }
 }
 
@@ -115,8 +138,9 @@ int StyleKindOf(const QWidget* control) {
   return kind.isValid() ? kind.toInt() : -1;
 }
 
-void ApplyStyle(QWidget* control, int kind, const TTolvaColors& theme) {
+void ApplyStyle(QWidget* control, TStyleKind styleKind, const TTolvaColors& theme) {
   if (!control) return;
+  const int kind = styleKind.Value();
   if (auto* bar = qobject_cast<TFormStatusBar*>(control)) return SetKind(bar, kind);
   if (auto* search = qobject_cast<TSearchEdit*>(control)) {
     SetUiFont(search);
@@ -126,7 +150,8 @@ void ApplyStyle(QWidget* control, int kind, const TTolvaColors& theme) {
   if (auto* panel = qobject_cast<TLabelPanel*>(control)) return StyleLabelPanel(panel, kind, theme);
   if (qobject_cast<TAdvToolBarFormPatched*>(control)) return SetKind(control, kind);
   if (auto* button = qobject_cast<QPushButton*>(control)) return StyleGlowButton(button, kind, theme);
-  if (qobject_cast<TOfficeTabSet*>(control)) return SetKind(control, kind >= 0 && kind <= 2 ? kind : 0);
+  if (qobject_cast<TOfficeTabSet*>(control))
+    return SetKind(control, kind >= 0 && kind <= static_cast<int>(TTabSetStyle::Items) ? kind : 0);
   if (qobject_cast<TOfficeGroupBox*>(control) || qobject_cast<TEditBtn*>(control) ||
       qobject_cast<TListCombo*>(control))
     return SetKind(control, kind);
@@ -137,19 +162,21 @@ void ApplyStyle(QWidget* control, int kind, const TTolvaColors& theme) {
   if (auto* viewer = qobject_cast<THTMLViewer*>(control)) return StyleHtmlViewer(viewer, kind, theme);
 }
 
-void ApplyLabelStyle(QLabel* label, int kind, const TTolvaColors& theme) {
-  if (!label || kind < 0 || kind > 1) return;
+void ApplyLabelStyle(QLabel* label, TLabelStyle style, const TTolvaColors& theme) {
+  (void)theme;
+  const int kind = static_cast<int>(style);
+  if (!label || (style != TLabelStyle::Text && style != TLabelStyle::Heading)) return;
   QFont font = label->font();
   font.setFamily(UiFont().family());
-  if (kind == 0) font.setPointSizeF(UiFont().pointSizeF());
+  if (style == TLabelStyle::Text) font.setPointSizeF(UiFont().pointSizeF());
   label->setFont(font);
   SetKind(label, kind);
 }
 
-void ApplyThemeColours(const TTolvaColors& theme, const QList<QWidget*>& controls, const QList<int>& kinds) {
+void ApplyThemeColours(const TTolvaColors& theme, const QList<QWidget*>& controls, const QList<TStyleKind>& kinds) {
   for (int i = 0; i < controls.size() && i < kinds.size(); ++i) {
     if (auto* label = qobject_cast<QLabel*>(controls[i]))
-      ApplyLabelStyle(label, kinds[i], theme);
+      ApplyLabelStyle(label, static_cast<TLabelStyle>(kinds[i].Value()), theme);
     else
       ApplyStyle(controls[i], kinds[i], theme);
   }

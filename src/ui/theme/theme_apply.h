@@ -7,15 +7,16 @@
 
 #include <QList>
 
+#include "ui/theme/style_kinds.h"
 #include "ui/theme/tolva_colors.h"
 
 class QLabel;
 class QWidget;
 
 // Each control with the kind at the same position; labels go to ApplyLabelStyle.
-void ApplyThemeColours(const TTolvaColors& theme, const QList<QWidget*>& controls, const QList<int>& kinds);
+void ApplyThemeColours(const TTolvaColors& theme, const QList<QWidget*>& controls, const QList<TStyleKind>& kinds);
 // One control by the first matching class; nothing for null or an unknown class.
-void ApplyStyle(QWidget* control, int kind, const TTolvaColors& theme);
-void ApplyLabelStyle(QLabel* label, int kind, const TTolvaColors& theme);
-// The style kind last applied to the control; -1 when none.
+void ApplyStyle(QWidget* control, TStyleKind kind, const TTolvaColors& theme);
+void ApplyLabelStyle(QLabel* label, TLabelStyle kind, const TTolvaColors& theme);
+// The number of the style kind last applied to the control; -1 when none.
 int StyleKindOf(const QWidget* control);

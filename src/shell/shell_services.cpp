@@ -1,0 +1,138 @@
+// The window services over the program's service client.
+#include "shell/shell_services.h"
+
+#include <QWidget>
+
+#include "client/static_thread.h"
+#include "client/thread_pool.h"
+#include "client/update_thread.h"
+#include "foundation/tolva_exception.h"
+#include "store/account_routines.h"
+#include "store/error_report.h"
+#include "store/filter_rules.h"
+#include "store/record_saver_pending.h"
+#include "store/register_files.h"
+#include "store/service_client.h"
+#include "store/service_files.h"
+#include "store/service_operations.h"
+#include "store/visual_data.h"
+#include "ui/lists/edit_form_pool.h"
+#include "ui/lists/edit_list_pooling.h"
+#include "ui/screen_picture.h"
+
+namespace {
+// A legislation row's deletion is polled for up to a minute.
+constexpr int kLegislationPolls = 200;
+constexpr int kLegislationPollMs = 300;
+}  // namespace
+
+TShellWindowServices::TShellWindowServices(TServiceClient* client, bool extendedError) : client_(client) {
+  if (!client_) return;
+  TErrorReportSettings settings;
+  settings.extendedError = extendedError;
+  settings.screenshot = GrabScreenPng;
+  reportSender_ = MakeErrorReportSender(*client_, std::move(settings));
+}
+
+TShellWindowServices::~TShellWindowServices() { FormPool().Clear(); }
+
+std::optional<std::string> TShellWindowServices::Translate(const std::string& text, const std::string& source,
+                                                           const std::string& target) {
+  if (!client_ || !::CheckConnection(*client_, true)) return std::nullopt;
+  return TranslateText(*client_, nullptr, text, {}, {}, target, source);
+}
+
+std::optional<std::string> TShellWindowServices::LookupCompany(const std::string& number) {
+  if (!client_ || !::CheckConnection(*client_, true)) return std::nullopt;
+  const std::string answer = LookupCompanyRegistry(*client_, nullptr, nullptr, number, {});
+  return answer.empty() ? std::string(R"({"Status":"NotFound"})") : answer;
+}
+
+bool TShellWindowServices::CheckConnection() { return client_ && ::CheckConnection(*client_, true); }
+
+bool TShellWindowServices::Upload(const std::string& path, std::uint8_t uploadTag, const TWindowHandle& window) {
+  if (!client_) return false;
+  UploadFile(*client_, path, uploadTag, nullptr, false, window);
+  return true;
+}
+
+void TShellWindowServices::SetPullActive(bool active) {
+  if (!client_) return;
+  if (THTTPUpdateThread* update = client_->UpdateThread()) update->SetActive(active);
+}
+
+bool TShellWindowServices::EditRecord(const TRecordEditorCall& call) {
+  TRecordEditRequest request;
+  request.owner = call.owner;
+  request.flags = call.flags;
+  request.table = call.table;
+  request.caption = call.caption;
+  request.key = call.schema;
+  request.id = call.id;
+  return ::EditRecord(request).saved;
+}
+
+bool TShellWindowServices::FindInFiles(const std::string& kindWord, const std::string& schema, std::int64_t id,
+                                       const TWindowHandle& window, const QObject* owner) {
+  if (!client_ || schema.empty()) return false;
+  ::FindInFiles(*client_, owner, kindWord, schema, window, 1000, id);
+  return true;
+}
+
+std::optional<std::string> TShellWindowServices::TakeAnswer(std::int32_t threadId) {
+  if (!client_) return std::nullopt;
+  TBackgroundThread* thread = client_->Pool().FindById(threadId);
+  auto* call = dynamic_cast<THTTPThread*>(thread);
+  if (!call) return std::nullopt;
+  std::string answer = GetResultValue(*call, "result");
+  client_->Pool().DeleteThread(thread);
+  return answer;
+}
+
+void TShellWindowServices::DropRequests(const QObject* owner) {
+  if (client_) client_->Pool().DeleteByOwner(owner);
+}
+
+std::unique_ptr<IRecordSaver> TShellWindowServices::LegislationSaver() {
+  if (!client_) return nullptr;
+  return std::make_unique<TPendingRecordSaver>(*client_, kLegislationPolls, kLegislationPollMs);
+}
+
+void TShellWindowServices::ApplyFilters(TBasicData* table, const std::vector<TFilterRecord>& rules) {
+  auto* visual = dynamic_cast<TVisualData*>(table);
+  if (!visual) return;
+  visual->FilterRules = rules;
+  visual->ApplyFilters();
+}
+
+TOwnedListForm TShellWindowServices::MakeListForm(TBasicData* table, std::uint32_t options,
+                                                  std::uint16_t editorFlags, const TSQLTolvaTableDB* result) {
+  return MakePooledEditList(table, options, editorFlags, result);
+}
+
+std::string TShellWindowServices::CachedFile(TServiceFileKind kind, const TServiceFileRef& ref,
+                                             const std::string& fileName, const std::string& folder) {
+  if (!client_) return {};
+  return GetCachedFile(*client_, kind, ref, nullptr, fileName, folder);
+}
+
+void TShellWindowServices::FetchTemplate(const std::string& name, const std::string& language,
+                                         const std::string& account) {
+  // In the background: a list window opens whether or not its template arrives.
+  if (client_) GetTemplateFile(*client_, nullptr, name, language, false, {}, account);
+}
+
+std::uint8_t TShellWindowServices::OpenRegisterFile(std::int64_t fileId, TFileSlots& fileSlots) {
+  if (!client_) return kFileUnknown;
+  return ::OpenRegisterFile(*client_, fileId, fileSlots);
+}
+
+bool TShellWindowServices::RequestLostPassword(const std::string& user, const std::string& mail) {
+  return client_ && ::RequestLostPassword(*client_, nullptr, user, mail);
+}
+
+bool TShellWindowServices::SendErrorReport(const ETolvaException& error) {
+  if (!reportSender_) return IWindowServices::SendErrorReport(error);
+  reportSender_(error);
+  return true;
+}

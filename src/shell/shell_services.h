@@ -1,0 +1,53 @@
+// The window services of the running program: the record editor, the
+// editable lists, the login dialog, the error box and the data-file tabs
+// reach the data service through the data module's service client, which
+// outlives the main window. Without a client (no service configured) every
+// service call answers "not available". The list windows the pool and the
+// lookups make are editable lists. Main thread.
+#pragma once
+
+#include <functional>
+
+#include "ui/window_services.h"
+
+class ETolvaException;
+class TServiceClient;
+
+class TShellWindowServices : public IWindowServices {
+ public:
+  // client may be null; extendedError: the error report may carry a picture of the screen.
+  TShellWindowServices(TServiceClient* client, bool extendedError);
+  // Frees the list windows the program's pool still keeps.
+  ~TShellWindowServices() override;
+  TShellWindowServices(const TShellWindowServices&) = delete;
+  TShellWindowServices& operator=(const TShellWindowServices&) = delete;
+
+  std::optional<std::string> Translate(const std::string& text, const std::string& source,
+                                       const std::string& target) override;
+  std::optional<std::string> LookupCompany(const std::string& number) override;
+  bool CheckConnection() override;
+  bool Upload(const std::string& path, std::uint8_t uploadTag, const TWindowHandle& window) override;
+  void SetPullActive(bool active) override;
+
+  bool EditRecord(const TRecordEditorCall& call) override;
+  bool FindInFiles(const std::string& kindWord, const std::string& schema, std::int64_t id,
+                   const TWindowHandle& window, const QObject* owner) override;
+  std::optional<std::string> TakeAnswer(std::int32_t threadId) override;
+  void DropRequests(const QObject* owner) override;
+  std::unique_ptr<IRecordSaver> LegislationSaver() override;
+  void ApplyFilters(TBasicData* table, const std::vector<TFilterRecord>& rules) override;
+  TOwnedListForm MakeListForm(TBasicData* table, std::uint32_t options, std::uint16_t editorFlags,
+                              const TSQLTolvaTableDB* result) override;
+
+  std::string CachedFile(TServiceFileKind kind, const TServiceFileRef& ref, const std::string& fileName,
+                         const std::string& folder) override;
+  void FetchTemplate(const std::string& name, const std::string& language, const std::string& account) override;
+  std::uint8_t OpenRegisterFile(std::int64_t fileId, TFileSlots& fileSlots) override;
+
+  bool RequestLostPassword(const std::string& user, const std::string& mail) override;
+  bool SendErrorReport(const ETolvaException& error) override;
+
+ private:
+  TServiceClient* client_;
+  std::function<void(const ETolvaException&)> reportSender_;
+};

@@ -1,0 +1,78 @@
+// Small window helpers the program's windows share: finding a field's
+// control, the next control, a record of names and values as JSON, and
+// the word wrap of long captions.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QWidget>
+#include <memory>
+
+#include "foundation/variant.h"
+#include "ui/measure_helpers.h"
+#include "ui/window_helpers.h"
+
+TEST(WindowHelpers, FieldControlsAreFoundByTheirPrefixes) {
+  QWidget form;
+  for (const char* name : {"edt_nazev", "chck_aktivni", "cmb_druh", "dt_datum", "lbl_nazev"}) {
+    auto* child = new QWidget(&form);
+    child->setObjectName(QLatin1String(name));
+  }
+  const struct {
+    const char* field;
+    const char* found;  // nullptr: none
+  } cases[] = {{"nazev", "edt_nazev"}, {"aktivni", "chck_aktivni"}, {"druh", "cmb_druh"},
+               {"datum", "dt_datum"},  {"jiny", nullptr}};
+  for (const auto& c : cases) {
+    QWidget* control = FindFieldControl(&form, QLatin1String(c.field));
+    if (!c.found) {
+      EXPECT_EQ(control, nullptr) << c.field;
+      continue;
+    }
+    ASSERT_NE(control, nullptr) << c.field;
+    EXPECT_EQ(control->objectName(), QLatin1String(c.found));
+  }
+  EXPECT_EQ(FindFieldControl(nullptr, QStringLiteral("nazev")), nullptr);
+}
+
+TEST(WindowHelpers, NextControlFollowsTheFocusChainInsideAWindow) {
+  QWidget window;
+  auto* first = new QLineEdit(&window);
+  auto* second = new QLineEdit(&window);
+  QWidget::setTabOrder(first, second);
+  EXPECT_EQ(NextControl(first), second);
+  EXPECT_EQ(NextControl(&window), nullptr);  // a window has no next control
+  EXPECT_EQ(NextControl(nullptr), nullptr);
+}
+
+TEST(WindowHelpers, NameValuesBecomeAJSONObjectInOrder) {
+  EXPECT_EQ(NameValuesToJSON({}, {}), "{}");
+  // Numbers are written locale-free; a value without a name (or the reverse) is left out.
+  EXPECT_EQ(NameValuesToJSON({"n", "x", "ok", "t", "e", "extra"},
+                             {TVariant(std::int64_t{42}), TVariant(2.5), TVariant(true), TVariant("Žluť"), TVariant()}),
+            R"({"n":42,"x":2.5E0,"ok":true,"t":"Žluť","e":null})");
+}
+
+TEST(MeasureHelpers, LongTextsWrapAtBreakCharactersOutsideQuotes) {
+  const struct {
+    const char* text;
+    int maxChars;
+    const char* wrapped;
+    int lines;
+  } cases[] = {
+      {"kratky", 10, "kratky", 1},
+      {"aaa bbb ccc", 8, "aaa bbb |ccc", 2},
+      // A break inside apostrophes does not count.
+      {"'aa bb' cc dd", 6, "'aa bb' |cc dd", 2},
+      // A word longer than a line stays whole.
+      {"abcdefghij kl", 5, "abcdefghij |kl", 2},
+      {"abcdefghij", 5, "abcdefghij", 1},
+      // Line breaks of the text give way to the wrap.
+      {"aaa\nbbb ccc ddd", 8, "aaabbb |ccc ddd", 2},
+  };
+  for (const auto& c : cases) {
+    const TWrappedText w = WrapTextCountLines(QString::fromUtf8(c.text), QStringLiteral("|"), QStringLiteral(" "),
+                                              c.maxChars);
+    EXPECT_EQ(w.text.toStdString(), c.wrapped) << c.text;
+    EXPECT_EQ(w.lines, c.lines) << c.text;
+  }
+}
