@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "foundation/text_conversion.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -30,21 +31,12 @@ std::optional<TRuleTable> ReadRules(const TAllData& registry, const char* name) 
   TRuleTable rules;
   for (const auto& [key, list] : v.as_object()) {
     if (rules.size() >= kMaxRules) break;
-    std::int32_t from = 0;
-    try {
-      from = std::stoi(std::string(key));
-    } catch (...) {
-      continue;
-    }
-    if (!list.is_array()) continue;
+    std::int64_t from = 0;
+    if (!TryTextToInt64(key, from) || !list.is_array()) continue;
     for (const auto& item : list.as_array()) {
-      if (item.is_int64()) rules[from].push_back(static_cast<std::int32_t>(item.as_int64()));
-      else if (item.is_string()) {
-        try {
-          rules[from].push_back(std::stoi(std::string(item.as_string())));
-        } catch (...) {
-        }
-      }
+      if (item.is_int64()) rules[static_cast<std::int32_t>(from)].push_back(static_cast<std::int32_t>(item.as_int64()));
+      else if (std::int64_t code = 0; item.is_string() && TryTextToInt64(item.get_string(), code))
+        rules[static_cast<std::int32_t>(from)].push_back(static_cast<std::int32_t>(code));
     }
   }
   return rules;

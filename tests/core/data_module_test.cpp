@@ -26,6 +26,7 @@
 #include "store/service_client.h"
 #include "store/result_table.h"
 #include "support/core_application.h"
+#include "support/closed_port.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 
@@ -53,7 +54,6 @@ class RecordingClient : public TDataModuleServiceClient {
 };
 
 // A closed loopback port: the data service is down.
-constexpr const char* kServiceDown = "http://127.0.0.1:9/";
 
 class DataModule : public testing::Test {
  protected:
@@ -146,7 +146,7 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
   }
 
   // Service down: still the snapshot, and "no connection".
-  WriteSettings(kServiceDown);
+  WriteSettings(testing_support::ClosedServiceUrl());
   {
     TDataModul dm(Options());
     EXPECT_TRUE(dm.DatabaseReady());
@@ -168,7 +168,7 @@ TEST_F(DataModule, DamagedSnapshotStartsFromFallBackOrInitialData) {
   WriteFile(SnapshotPath(), good.substr(0, good.size() / 2));
   WriteFile(SnapshotPath() + kSnapshotFallbackSuffix, good);
   fs::remove_all(data / "template");
-  WriteSettings(kServiceDown);
+  WriteSettings(testing_support::ClosedServiceUrl());
   {
     TDataModul dm(Options());
     EXPECT_TRUE(dm.DatabaseReady());

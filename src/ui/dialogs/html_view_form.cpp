@@ -58,7 +58,7 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   right->setObjectName(QStringLiteral("PanelBottomRight"));
   auto* rightLayout = new QHBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 16, 0);
-  btn_close_ = new TTolvaGlowButton(QStringLiteral("Zavrit"), right);
+  btn_close_ = new TTolvaGlowButton(QStringLiteral("Zavřít"), right);
   btn_close_->setObjectName(QStringLiteral("btn_close"));
   rightLayout->addWidget(btn_close_);
   connect(btn_close_, &QPushButton::clicked, this, &QWidget::close);
