@@ -85,11 +85,11 @@ TEST_F(WindowQueries, RecentFilesKeepTheNewestPerCustomer) {
 
 TEST_F(WindowQueries, SingleValuesOfRows) {
   Put(ldInfo, R"([{"id":1,"data":{"n":"web","app":"https://example.org/"}},{"id":2,"data":{"n":"none","app":null}},
-                  {"id":3,"data":{"name":"Color1","data":"{}"}}])");
+                  {"id":3,"data":{"name":"Color1","v":"{}"}}])");
   EXPECT_EQ(InfoRowField(reg, "n", "web", "app"), "https://example.org/");
   EXPECT_FALSE(InfoRowField(reg, "n", "none", "app").has_value());
   EXPECT_FALSE(InfoRowField(reg, "n", "web' or 'a'='a", "app").has_value());
-  EXPECT_EQ(InfoRowField(reg, "name", "Color1", "data"), "{}");
+  EXPECT_EQ(InfoRowField(reg, "name", "Color1", "v"), "{}");
   Put(ldClass, R"([{"id":1,"data":{"o":1}},{"id":2,"data":{"o":" 0 "}},{"id":3,"data":{"o":"x"}},{"id":4,"data":{}}])");
   TBasicData& classes = *reg.GetObject(ldClass);
   EXPECT_EQ(RowIntegerField(classes, 1, "o"), 1);

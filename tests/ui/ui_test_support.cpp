@@ -200,11 +200,14 @@ std::optional<std::string> ElidedText(QWidget* w) {
     return std::nullopt;
   }
   if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-    auto* tool = qobject_cast<QToolButton*>(w);
-    if (button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
-      return std::nullopt;
-    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-    const int need = TextWidth(button, Shown(button->text())) + icon;
+    // The buttons inside an edit show only their picture.
+    if (button->text().isEmpty() || qobject_cast<QLineEdit*>(button->parentWidget())) return std::nullopt;
+    // A tall button (picture above, text below) breaks its text at words.
+    const bool tall = button->height() >= 3 * button->fontMetrics().height();
+    QString text = Shown(button->text());
+    if (tall) text.replace(QLatin1Char(' '), QLatin1Char('\n'));
+    const int icon = button->icon().isNull() || tall ? 0 : button->iconSize().width() + 4;
+    const int need = TextWidth(button, text) + icon;
     if (need > button->contentsRect().width() - 4)
       return Describe(w) + " text \"" + button->text().toStdString() + "\" needs " + std::to_string(need) +
              " px, has " + std::to_string(button->contentsRect().width() - 4);
