@@ -202,8 +202,8 @@ std::optional<std::string> ElidedText(QWidget* w) {
   if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     // The buttons inside an edit show only their picture.
     if (button->text().isEmpty() || qobject_cast<QLineEdit*>(button->parentWidget())) return std::nullopt;
-    // A tall button (picture above, text below) breaks its text at words.
-    const bool tall = button->height() >= 3 * button->fontMetrics().height();
+    // A button of two text lines or more (a ribbon button) breaks its text at words.
+    const bool tall = button->height() >= 2 * button->fontMetrics().height() + 4;
     QString text = Shown(button->text());
     if (tall) text.replace(QLatin1Char(' '), QLatin1Char('\n'));
     const int icon = button->icon().isNull() || tall ? 0 : button->iconSize().width() + 4;
