@@ -29,7 +29,8 @@ json::array EditorSeed(const std::string& file, const std::string& language) {
   std::stringstream text;
   text << in.rdbuf();
   json::array rows;
-  for (const auto& row : json::parse(text.str()).as_array()) {
+  const json::value parsed = json::parse(text.str());
+  for (const auto& row : parsed.as_array()) {
     const json::object& o = row.as_object();
     const auto* lang = o.if_contains("lang");
     if (lang && lang->as_string() != language && lang->as_string() != "A") continue;
