@@ -96,6 +96,13 @@ void TranslateRibbonHints(TAdvToolBarFormPatched* form, const TControlTexts& tex
     if (auto* tabs = form->findChild<QTabBar*>(QStringLiteral("TabSet"))) tabs->setProperty("closeHint", items[2]);
 }
 
+// The labelled field a control is part of; null when none.
+TLabeledField* FieldOf(QWidget* control) {
+  for (QWidget* p = control->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (auto* field = qobject_cast<TLabeledField*>(p)) return field;
+  return nullptr;
+}
+
 bool HasWords(const QString& text) {
   for (QChar c : text)
     if (c.isLetterOrNumber()) return true;
@@ -109,7 +116,12 @@ void NameControlsForAccessibility(QWidget* form) {
   for (auto* button : form->findChildren<QAbstractButton*>()) {
     // A button showing only a picture or a sign reads as its hint.
     if (!button->accessibleName().isEmpty() || HasWords(button->text())) continue;
-    if (!button->toolTip().isEmpty()) button->setAccessibleName(button->toolTip());
+    if (!button->toolTip().isEmpty()) {
+      button->setAccessibleName(button->toolTip());
+    } else if (auto* field = FieldOf(button)) {
+      // The button of a labelled field acts on that field: it reads as the field.
+      button->setAccessibleName(field->LabelText().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    }
   }
   for (auto* tabs : form->findChildren<QTabBar*>())
     for (int i = 0; i < tabs->count(); ++i)
