@@ -68,3 +68,21 @@ std::string SerializeJson(const boost::json::value& value) {
   Write(value, out);
   return out;
 }
+
+std::string JsonValueText(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null: return {};
+    case boost::json::kind::bool_: return value.get_bool() ? "1" : "0";
+    case boost::json::kind::string: return std::string(value.get_string());
+    case boost::json::kind::int64: return std::to_string(value.get_int64());
+    case boost::json::kind::uint64: return std::to_string(value.get_uint64());
+    case boost::json::kind::double_: return JsonNumberText(value.get_double());
+    default: return SerializeJson(value);
+  }
+}
+
+std::string JsonMemberText(const boost::json::value& document, std::string_view name) {
+  const boost::json::object* object = document.if_object();
+  const boost::json::value* member = object ? object->if_contains(name) : nullptr;
+  return member ? JsonValueText(*member) : std::string();
+}

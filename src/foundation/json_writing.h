@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <boost/json/fwd.hpp>
 
@@ -13,3 +14,10 @@ std::string JsonNumberText(double value);
 
 // The value as strict JSON, Boost.JSON's form except for doubles (above).
 std::string SerializeJson(const boost::json::value& value);
+
+// The text of a value as data, the one rule for every reader: a string as it
+// stands, null as "", true and false as "1" and "0", a number as
+// JsonNumberText writes it, an array or object as SerializeJson.
+std::string JsonValueText(const boost::json::value& value);
+// JsonValueText of a member; "" when document is no object or has no such member.
+std::string JsonMemberText(const boost::json::value& document, std::string_view name);

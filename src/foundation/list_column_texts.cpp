@@ -15,11 +15,6 @@
 namespace json = boost::json;
 
 namespace {
-std::string ItemText(const json::value& v) {
-  if (const auto* s = v.if_string()) return std::string(*s);
-  return SerializeJson(v);
-}
-
 bool ParseAny(std::string_view text, json::value& out) {
   json::error_code ec;
   out = json::parse(text, ec);
@@ -39,7 +34,7 @@ TTextArray JSONDocToTexts(std::string_view text) {
   json::value doc;
   if (text.empty() || text.front() != '[' || !ParseAny(text, doc) || !doc.is_array()) return out;
   for (const auto& item : doc.as_array()) {
-    std::string t = ItemText(item);
+    std::string t = JsonValueText(item);
     if (!t.empty() && t.front() == '[') t = t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string();
     out.push_back(std::move(t));
   }
@@ -65,9 +60,9 @@ TTextArray2D JSON2DToTexts(std::string_view text) {
   for (const auto& item : doc.as_array()) {
     TTextArray row;
     if (const auto* inner = item.if_array())
-      for (const auto& v : *inner) row.push_back(ItemText(v));
+      for (const auto& v : *inner) row.push_back(JsonValueText(v));
     else
-      row.push_back(ItemText(item));
+      row.push_back(JsonValueText(item));
     rows.push_back(std::move(row));
   }
   return rows;

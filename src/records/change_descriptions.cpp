@@ -7,6 +7,7 @@
 
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/json_writing.h"
 #include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr std::string_view kFillAdded = "<#fill>";
 constexpr std::string_view kFillRemoved = "<#fillrem>";
 
-std::string ElementText(const json::value& v) {
-  return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
-}
-
 // The entries of a list text, each as a list (a bare element becomes a list of one).
 std::vector<json::array> Entries(std::string_view text) {
   std::vector<json::array> entries;
@@ -41,12 +38,12 @@ std::vector<json::array> Entries(std::string_view text) {
 bool SameElements(const json::array& a, const json::array& b) {
   if (b.size() < a.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (ElementText(a[i]) != ElementText(b[i])) return false;
+    if (JsonValueText(a[i]) != JsonValueText(b[i])) return false;
   return true;
 }
 
 bool SameFirst(const json::array& a, const json::array& b) {
-  return !a.empty() && !b.empty() && ElementText(a[0]) == ElementText(b[0]);
+  return !a.empty() && !b.empty() && JsonValueText(a[0]) == JsonValueText(b[0]);
 }
 
 std::string ListText(const std::vector<json::array>& entries) {
@@ -124,8 +121,8 @@ std::string WorkplaceText(TAllData& registry, TDescribeContext& context, std::st
   const auto button = TranslatorField(registry, "btn_aou", "t"), button2 = TranslatorField(registry, "btn_aou", "t2");
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string first = entries[i].empty() ? std::string() : ElementText(entries[i][0]);
-    std::string amount = entries[i].size() >= 2 ? ElementText(entries[i][1]) : StripBrackets(std::string(part));
+    std::string first = entries[i].empty() ? std::string() : JsonValueText(entries[i][0]);
+    std::string amount = entries[i].size() >= 2 ? JsonValueText(entries[i][1]) : StripBrackets(std::string(part));
     const bool placeholder = amount.find("<#f") != std::string::npos;
     std::string name;
     if (!second || i == 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/json_list_texts.h"
+#include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_arrays.h"
 #include "records/change_descriptions.h"
@@ -47,10 +48,6 @@ std::string NewSide(const std::string& change) {
   return at == std::string::npos ? change : change.substr(at + kArrow.size());
 }
 
-std::string MemberText(const json::value& v) {
-  return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
-}
-
 std::string ViewColumnsText(TAllData& registry, const std::string& layout) {
   const std::string lang = registry.State().GetLanguage();
   const TColumnsInfo table = registry.LoadColumns("table", lang);
@@ -82,7 +79,7 @@ std::string ChangeLogText(TAllData& registry, LoadData logged, std::string_view 
   for (const auto& member : doc.as_object()) {
     const bool firstMember = std::exchange(first, false);
     std::string caption(member.key());
-    std::string change = MemberText(member.value());
+    std::string change = JsonValueText(member.value());
     while (change.compare(0, kArrow.size(), kArrow) == 0) change.erase(0, kArrow.size());
     const std::string field = caption;
     const TColumnInfo* col = FindColumn(cols, field);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/data_module.h"
+#include "foundation/text_conversion.h"
 #include "shell/program_version.h"
 #include "store/all_data.h"
 #include "ui/theme/color_utils.h"
@@ -22,8 +23,6 @@
 #include "ui/window_services.h"
 
 namespace {
-
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // The footer line the reports print.
 QString FooterText() { return QStringLiteral("Tolva ") + QString::fromStdString(ProgramFullVersion()); }
@@ -73,7 +72,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   bottom->setObjectName(QStringLiteral("PanelBottom"));
   auto* bottomLayout = new QHBoxLayout(bottom);
   bottomLayout->addStretch(1);
-  auto* close = new QPushButton(QStringLiteral("Zavrit"), bottom);
+  auto* close = new QPushButton(QStringLiteral("Zavřít"), bottom);
   close->setObjectName(QStringLiteral("btn_close"));
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   bottomLayout->addWidget(close);
@@ -87,15 +86,15 @@ QCommandLinkButton* TAboutBox::Item(const char* name) const {
 void TAboutBox::AfterConstruction() {
   const TAllData* tables = UiTables();
   const std::string about = TranslatedText(tables, "about");
-  setWindowTitle(about.empty() ? QStringLiteral("O programu") : Utf8(about));
+  setWindowTitle(about.empty() ? QStringLiteral("O programu") : UTF8ToStr(about));
   for (const char* name : {"abouth", "aboutv", "aboutw"}) {
     QCommandLinkButton* item = Item(name);
-    if (const std::string t = TranslatedText(tables, name); !t.empty()) item->setText(Utf8(t));
-    if (const std::string h = TranslatorFieldText(tables, name, "h"); !h.empty()) item->setDescription(Utf8(h));
+    if (const std::string t = TranslatedText(tables, name); !t.empty()) item->setText(UTF8ToStr(t));
+    if (const std::string h = TranslatorFieldText(tables, name, "h"); !h.empty()) item->setDescription(UTF8ToStr(h));
   }
   if (const std::string t = TranslatedText(tables, "btn_close"); !t.empty())
-    findChild<QPushButton*>(QStringLiteral("btn_close"))->setText(Utf8(t));
-  credits_->setHtml(Utf8(TranslatedText(tables, "aboutm")) + QStringLiteral("<br>") + FooterText().toHtmlEscaped());
+    findChild<QPushButton*>(QStringLiteral("btn_close"))->setText(UTF8ToStr(t));
+  credits_->setHtml(UTF8ToStr(TranslatedText(tables, "aboutm")) + QStringLiteral("<br>") + FooterText().toHtmlEscaped());
   ApplyColours();
 }
 

@@ -6,13 +6,13 @@
 #include <QStackedWidget>
 #include <memory>
 #include <QVBoxLayout>
-#include <boost/json.hpp>
 
 #include "core/data_module.h"
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "shell/metro_class.h"
 #include "shell/main_form.h"
+#include "records/recent_files.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -24,14 +24,10 @@
 #include "ui/small_helpers.h"
 #include "ui/window_services.h"
 
-namespace json = boost::json;
-namespace so = SelectOption;
 
 namespace {
 
 constexpr int kRecentPerCustomer = 6;
-
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 TAllData* Tables() { return DataModul() ? &DataModul()->Registry() : nullptr; }
 
@@ -72,7 +68,7 @@ QWidget* TFileClass::MakeTabPage(const TFileTab& tab) {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("FileTab_") + QString::number(tab.FileID));
   auto* layout = new QVBoxLayout(page);
-  auto* name = new QLabel(Utf8(tab.TableName), page);
+  auto* name = new QLabel(UTF8ToStr(tab.TableName), page);
   name->setObjectName(QStringLiteral("lbl_filename"));
   QFont font = name->font();
   font.setPointSize(font.pointSize() + 4);
@@ -96,12 +92,11 @@ bool TFileClass::OpenDataFile(std::int64_t fileId) {
     return true;
   }
   TAllData* tables = Tables();
-  TBasicData* files = tables ? tables->GetObject(ldFiles) : nullptr;
-  if (!files) return false;
+  if (!tables) return false;
+  const std::optional<TRegisterFileRow> file = RegisterFileById(*tables, fileId);
+  if (!file) return false;
   TFileTab tab;
   tab.FileID = fileId;
-  std::unique_ptr<TSQLTolvaTableDB> row = files->SelectByID({"filename", "name", "no"}, 0, fileId);
-  if (!row || row->RowCount() < 1) return false;
   const std::uint8_t result = WindowServices().OpenRegisterFile(fileId, tab.Slots);
   if (result != kFileOpened) {
     TTolvaLog::Write(TLogLevel::Warning, "FileClass.Open", "file " + std::to_string(fileId) + " not opened: " +
@@ -109,9 +104,9 @@ bool TFileClass::OpenDataFile(std::int64_t fileId) {
     return false;
   }
   tab.LD = tab.Slots.items;
-  tab.TableName = std::string(row->GetU(1, row->FieldIndex("name")));
-  tab.CompanyID = std::atoll(std::string(row->GetU(1, row->FieldIndex("no"))).c_str());
-  const QString caption = Utf8(row->GetU(1, row->FieldIndex("filename")));
+  tab.TableName = file->name;
+  tab.CompanyID = file->companyId;
+  const QString caption = UTF8ToStr(file->filename);
   tab.Grid = MakeTabPage(tab);
   if (auto* name = tab.Grid->findChild<QLabel*>(QStringLiteral("lbl_filename"))) name->setText(caption);
   host_->addWidget(tab.Grid);
@@ -165,18 +160,8 @@ void TFileClass::CloseFileOfTab(const TFileTab& tab) {
 void TFileClass::AddRecentFile(const TFileTab& tab) {
   // Recording a recent file never stops a close.
   try {
-    TAllData* tables = Tables();
-    TBasicData* local = tables ? tables->GetObject(ldLocalIni) : nullptr;
-    if (!local || tab.TableName.empty()) return;
-    const std::string customer = tables->State().CustomerCode;
-    std::unique_ptr<TSQLTolvaTableDB> rows =
-        local->Select({"n", "lic"}, {"recentfile", customer}, {"id"}, so::OrderBy, "id");
-    const int count = rows ? rows->RowCount() : 0;
-    const std::int64_t oldest = count > 0 ? rows->IDColumnHiddenValue(1) : 0;
-    const bool added = tables->StoreLocalValues(
-        "recentfile", {"lic", "fid", "lfile"},
-        {json::value(customer), json::value(std::to_string(tab.CompanyID)), json::value(tab.TableName)}, 2);
-    if (added && count >= kRecentPerCustomer && oldest > 0) local->DeleteRow(oldest);
+    if (TAllData* tables = Tables())
+      AddRecentFileRow(*tables, tables->State().CustomerCode, tab.CompanyID, tab.TableName, kRecentPerCustomer);
   } catch (const std::exception& e) {
     TTolvaLog::Write(TLogLevel::Warning, "FileClass.Recent", e.what());
   }
@@ -186,32 +171,22 @@ void TFileClass::FillRecentFiles() {
   TAllData* tables = Tables();
   int used = 0;
   if (tables && tables->State().User.Active) {
-    TBasicData* local = tables->GetObject(ldLocalIni);
-    TBasicData* files = tables->GetObject(ldFiles);
-    TBasicData* companies = tables->GetObject(ldCompany);
-    std::unique_ptr<TSQLTolvaTableDB> rows =
-        local ? local->Select({"n"}, {"recentfile"}, {"id", "lic", "fid", "lfile"}, so::OrderBy, "id DESC") : nullptr;
-    for (int r = 1; rows && r <= rows->RowCount() && used < recentTiles_.size(); ++r) {
-      const std::string lic(rows->GetU(r, rows->FieldIndex("lic")));
-      const std::int64_t company = std::atoll(std::string(rows->GetU(r, rows->FieldIndex("fid"))).c_str());
-      const std::string lfile(rows->GetU(r, rows->FieldIndex("lfile")));
-      if (lic != tables->State().CustomerCode || !UserHasCompany(tables->State().User, company)) continue;
-      std::unique_ptr<TSQLTolvaTableDB> file = files ? files->Select({"name"}, {lfile}, {"id", "filename"}, 0, {}) : nullptr;
-      if (!file || file->RowCount() < 1) {
+    for (const TRecentFileRow& recent : RecentFileRows(*tables)) {
+      if (used >= recentTiles_.size()) break;
+      if (recent.customer != tables->State().CustomerCode || !UserHasCompany(tables->State().User, recent.companyId))
+        continue;
+      const std::optional<TRegisterFileRow> file = RegisterFileByName(*tables, recent.tableName);
+      if (!file) {
         // The file is gone: its recent row goes too.
-        local->DeleteRow(rows->IDColumnHiddenValue(r));
+        DeleteRecentFileRow(*tables, recent.rowId);
         continue;
       }
       QString companyCaption;
-      if (companies) {
-        std::unique_ptr<TSQLTolvaTableDB> c = companies->SelectByID({"n", "p"}, 0, company);
-        if (c && c->RowCount() > 0)
-          companyCaption = FormatWithParens(Utf8(c->GetU(1, c->FieldIndex("n"))), Utf8(c->GetU(1, c->FieldIndex("p"))));
-      }
+      if (const std::optional<TCompanyName> company = CompanyNameOf(*tables, recent.companyId))
+        companyCaption = FormatWithParens(UTF8ToStr(company->name), UTF8ToStr(company->place));
       TMetroTile* tile = recentTiles_[used++];
-      AllControls().GetObject(tile)->ID = file->IDColumnHiddenValue(1);
-      tile->setCaption(RecentFileCaption(Utf8(file->GetU(1, file->FieldIndex("filename"))),
-                                         FitCompanyCaption(companyCaption, tile->width() - 60)));
+      AllControls().GetObject(tile)->ID = file->id;
+      tile->setCaption(RecentFileCaption(UTF8ToStr(file->filename), FitCompanyCaption(companyCaption, tile->width() - 60)));
       tile->show();
     }
   }

@@ -12,6 +12,7 @@
 
 #include "core/data_module.h"
 #include "foundation/field_validators.h"
+#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 TEditBtn* MakeEdit(QWidget* parent, const char* name, const char* label, int kind) {
   auto* edit = new TEditBtn(parent);
@@ -70,7 +70,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QWidget(parent) {
   }
   UiSettings().Modified = marked;
   const std::string mailPrompt = TranslatorFieldText(UiTables(), "edt_usermail", "t2");
-  if (!mailPrompt.empty()) mail_->setEmptyText(Utf8(mailPrompt));
+  if (!mailPrompt.empty()) mail_->setEmptyText(UTF8ToStr(mailPrompt));
   PasswordCheck(false);
 }
 
@@ -141,7 +141,7 @@ bool TLoginForm::QueryClose(TTolvaQueryDialog& dialog, int result) {
 
 bool TLoginForm::Execute() {
   const std::string instruction = TranslatedText(UiTables(), "popup_userlogin");
-  QString title = instruction.empty() ? QStringLiteral("Přihlásit uživatele") : Utf8(instruction);
+  QString title = instruction.empty() ? QStringLiteral("Přihlásit uživatele") : UTF8ToStr(instruction);
   title.remove(QStringLiteral("..."));
   const std::string verify = TranslatorFieldText(UiTables(), "edt_usermail", "h");
   TPanelDialogOptions options;

@@ -11,7 +11,9 @@
 #include "core/data_module.h"
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "records/row_fields.h"
 #include "shell/file_class.h"
 #include "shell/local_web_server.h"
 #include "shell/main_form.h"
@@ -43,7 +45,6 @@ constexpr const char* kTrayFallbacks[] = {"Zastavit webový server", "Otevřít"
                                           "Web Tolva běží na adrese", "Web Tolva"};
 constexpr const char* kNoWebServerHint = "Místní webový server není součástí tohoto sestavení.";
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // The number inside the "%" places of text, in order; the rest stays.
 QString FillPercent(QString text, const QStringList& inserts) {
@@ -174,7 +175,7 @@ void TMetroClass::BuildTrayMenu() {
   const ILocalWebServer* server = LocalWebServer();
   const QString address = server ? QString::fromStdString(server->BaseURL()) : QString();
   QStringList texts;
-  for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "m20", "t2"))) texts << Utf8(t);
+  for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "m20", "t2"))) texts << UTF8ToStr(t);
   for (int i = static_cast<int>(texts.size()); i < 5; ++i) texts << QString::fromUtf8(kTrayFallbacks[i]);
   trayMenu_->clear();
   trayMenu_->setTitle(QStringLiteral("Tolva"));
@@ -240,7 +241,7 @@ void TMetroClass::ApplyWebTile() {
   tile->setEnabled(present);
   if (present) return;
   const std::string hint = TranslatedText(UiTables(), "mtr_web_none");
-  tile->setToolTip(hint.empty() ? QString::fromUtf8(kNoWebServerHint) : Utf8(hint));
+  tile->setToolTip(hint.empty() ? QString::fromUtf8(kNoWebServerHint) : UTF8ToStr(hint));
 }
 
 void TMetroClass::RefreshRecentFiles() { files_->FillRecentFiles(); }
@@ -252,7 +253,7 @@ void TMetroClass::ShowVersionInfo(const QString& offeredVersion) {
   label->setVisible(differs);
   if (!differs) return;
   const QString text = QStringLiteral("<span style=\"color:%; font-size:9pt; font-family:'Segoe UI'\">") +
-                       Utf8(TranslatedText(UiTables(), "newversion")) + QStringLiteral("</span>");
+                       UTF8ToStr(TranslatedText(UiTables(), "newversion")) + QStringLiteral("</span>");
   label->setText(FillPercent(text, {label->palette().color(QPalette::WindowText).name().toUpper(),
                                     QStringLiteral("<b>") + offeredVersion.toHtmlEscaped() + QStringLiteral("</b>"),
                                     QStringLiteral("<A href=\"webdl\">"), QStringLiteral("</A><br>"),
@@ -265,15 +266,11 @@ void TMetroClass::ShowNews() {
   if (!viewer) return;
   std::vector<TNewsRow> rows;
   TDataModul* dm = DataModul();
-  if (TBasicData* news = dm ? dm->Registry().GetObject(ldNews) : nullptr) {
-    std::unique_ptr<TSQLTolvaTableDB> result =
-        news->Select({}, {}, {"h", "c", "lastmodifieddate"}, SelectOption::OrderBy, "lastmodifieddate DESC");
-    for (int r = 1; result && r <= std::min(result->RowCount(), kNewsRows); ++r)
-      rows.push_back({Utf8(result->GetU(r, 0)), Utf8(result->GetU(r, 1)),
-                      std::atoll(std::string(result->GetU(r, 2)).c_str())});
-  }
+  if (dm)
+    for (const TNewsItem& item : NewestNews(dm->Registry(), kNewsRows))
+      rows.push_back({UTF8ToStr(item.heading), UTF8ToStr(item.text), item.modified});
   const TTolvaColors& theme = CurrentTheme();
-  viewer->setHtml(NewsDocument(rows, dm ? Utf8(dm->State().GetLanguage()) : QStringLiteral("CZ"), StandardDPI(),
+  viewer->setHtml(NewsDocument(rows, dm ? UTF8ToStr(dm->State().GetLanguage()) : QStringLiteral("CZ"), StandardDPI(),
                                ColorToHtml(theme.FontHeader), ColorToHtml(theme.ButtonReport)));
 }
 

@@ -1,5 +1,6 @@
 // TAllData: the local settings rows of ldLocalIni.
 #include <boost/json.hpp>
+#include "foundation/json_writing.h"
 
 #include "foundation/text_editing.h"
 #include "store/all_data.h"
@@ -20,11 +21,7 @@ void MergeLocalDocument(TBasicData& table, const json::object& document) {
 }
 
 // A field as the comparison sees it: texts as they stand, anything else as JSON.
-std::string ValueText(const json::value& value) {
-  if (value.is_string()) return TrimUTF8(std::string(value.get_string()));
-  if (value.is_null()) return {};
-  return TrimUTF8(json::serialize(value));
-}
+std::string ValueText(const json::value& value) { return TrimUTF8(JsonValueText(value)); }
 
 }  // namespace
 

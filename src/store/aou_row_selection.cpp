@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
+#include "foundation/json_writing.h"
 #include "foundation/log.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
@@ -11,11 +12,6 @@ namespace json = boost::json;
 
 namespace {
 // A list member or first cell as text: "7" and 7 compare equal, nothing else is converted.
-std::string TextOf(const json::value& v) {
-  if (const auto* s = v.if_string()) return std::string(*s);
-  return json::serialize(v);
-}
-
 bool UsedAtAny(std::string_view aou, const std::vector<std::string>& wanted) {
   json::error_code ec;
   const json::value v = json::parse(aou, ec);
@@ -23,7 +19,7 @@ bool UsedAtAny(std::string_view aou, const std::vector<std::string>& wanted) {
   if (!rows) return false;
   return std::any_of(rows->begin(), rows->end(), [&](const json::value& row) {
     const json::array* r = row.if_array();
-    return r && !r->empty() && std::find(wanted.begin(), wanted.end(), TextOf(r->front())) != wanted.end();
+    return r && !r->empty() && std::find(wanted.begin(), wanted.end(), JsonValueText(r->front())) != wanted.end();
   });
 }
 }  // namespace
@@ -42,7 +38,7 @@ void SelectRowsByAou(TBasicData* table, const std::string& aouIds) {
     return;
   }
   std::vector<std::string> wanted;
-  for (const json::value& id : list.as_array()) wanted.push_back(TextOf(id));
+  for (const json::value& id : list.as_array()) wanted.push_back(JsonValueText(id));
   if (wanted.empty()) return;
   const auto rows = visual->Select({}, {}, {"aou"}, 0, std::string());
   std::vector<std::int64_t> hide;

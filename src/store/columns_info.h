@@ -8,6 +8,25 @@
 #include <string>
 #include <vector>
 
+// What a column holds and which control edits it: the type codes of the
+// column definitions ("c", "m", "l", ... in that order).
+enum class TColumnType : std::uint8_t {
+  None = 0,         // ""    not edited
+  Text = 1,         // "c"
+  MultiLang = 2,    // "m"   one value per language
+  Lookup = 3,       // "l"   identifiers picked from another table
+  Integer = 4,      // "ci"
+  Flag = 5,         // "cb"  a check box
+  Decimal = 6,      // "cf"
+  Range = 7,        // "cfe" a number or a range of numbers
+  Language = 8,     // "cm"  a language picked from the language table
+  Date = 9,         // "d"
+  ListText = 10,    // "jl"  a text picked from a translated list
+  ListIndex = 11,   // "jli" the index of an item of a translated list
+  Calculated = 12,  // "cal" computed, not edited
+  SignedRange = 13  // "cfen"
+};
+
 struct TColumnInfo {
   std::string FieldName;
   std::string Caption;
@@ -30,6 +49,9 @@ struct TColumnInfo {
 };
 
 using TColumnsInfo = std::vector<TColumnInfo>;
+
+inline TColumnType ColumnTypeOf(std::uint8_t typeCode) { return static_cast<TColumnType>(typeCode); }
+inline TColumnType ColumnTypeOf(const TColumnInfo& column) { return ColumnTypeOf(column.TypeCode); }
 
 // The text index field ("ic") when text is set, else the number index field
 // ("i"); empty for a table without definitions.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/files_folders.h"
+#include "foundation/json_writing.h"
 #include "foundation/log.h"
 #include "foundation/scramble_phrases.h"
 #include "foundation/text_editing.h"
@@ -87,9 +88,7 @@ const json::value* SettingsMember(const json::value& document, std::string_view 
 
 std::string SettingsText(const json::value& document, std::string_view name) {
   const json::value* v = SettingsMember(document, name);
-  if (v == nullptr || v->is_null()) return {};
-  if (v->is_string()) return std::string(v->get_string());
-  return json::serialize(*v);
+  return v ? JsonValueText(*v) : std::string();
 }
 
 bool SettingsBool(const json::value& document, std::string_view name) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "foundation/json_writing.h"
 #include "foundation/text_arrays.h"
 #include "foundation/dates_locale.h"
 #include "foundation/log.h"
@@ -63,9 +64,6 @@ json::value FilterValue(const std::string& text) {
   return json::value(text);
 }
 
-std::string ValueText(const json::value& v) {
-  return v.is_string() ? std::string(v.as_string()) : v.is_null() ? std::string() : json::serialize(v);
-}
 }  // namespace
 
 // ---- construction
@@ -332,11 +330,11 @@ void TJSONData::BuildUpdateBody(bool remove) {
     if (rec.Document.is_object()) {
       const auto& doc = rec.Document.as_object();
       if (!target.indexCharField.empty())
-        if (const json::value* v = doc.if_contains(target.indexCharField)) indexChar = ValueText(*v);
+        if (const json::value* v = doc.if_contains(target.indexCharField)) indexChar = JsonValueText(*v);
       if (!target.indexIntField.empty())
         if (const json::value* v = doc.if_contains(target.indexIntField)) {
           std::int64_t n = 0;
-          indexInt = TryTextToInt64(StripBrackets(TrimUTF8(ValueText(*v))), n) ? n : 0;
+          indexInt = TryTextToInt64(StripBrackets(TrimUTF8(JsonValueText(*v))), n) ? n : 0;
         }
     }
     rows.push_back(json::serialize(json::object{{"t", service},

@@ -7,6 +7,7 @@
 #include "foundation/dates_locale.h"
 #include "foundation/format_settings.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "store/all_data.h"
@@ -17,13 +18,10 @@
 namespace json = boost::json;
 
 namespace {
-std::string Text(const json::value& v) {
-  return v.is_string() ? std::string(v.as_string()) : v.is_null() ? std::string() : json::serialize(v);
-}
 double Number(const json::value& v) {
   double d = 0;
   if (v.is_number()) return v.to_number<double>();
-  return TryUTF8ToFloatAny(Text(v), d) ? d : 0;
+  return TryUTF8ToFloatAny(JsonValueText(v), d) ? d : 0;
 }
 QDate DataDate(std::string_view text) {
   const auto d = TextToDate(text, DataFormatSettings());
@@ -66,8 +64,8 @@ void ParseMSDSFiles(TAllData& registry, TMSDSFiles& list, std::string_view text,
     if (!row.is_array()) continue;
     const auto& r = row.as_array();
     TMSDSFileRecord f;
-    if (r.size() > 0) f.file = Text(r[0]);
-    if (r.size() > 1) f.datum_bl = DataDate(Text(r[1]));
+    if (r.size() > 0) f.file = JsonValueText(r[0]);
+    if (r.size() > 1) f.datum_bl = DataDate(JsonValueText(r[1]));
     if (r.size() > 2) f.filetyp = static_cast<std::int32_t>(Number(r[2]));
     if (r.size() > 3) f.revize = Number(r[3]);
     if (r.size() > 4) f.typmsds = static_cast<std::int32_t>(Number(r[4]));
@@ -131,7 +129,7 @@ QString MSDSFileValue(const TMSDSFiles& list, std::string_view value, int column
   if (ec || !v.is_array() || v.as_array().empty() || !v.as_array()[0].is_array()) return {};
   const auto& row = v.as_array()[0].as_array();
   if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return {};
-  const std::string cell = Text(row[static_cast<std::size_t>(column)]);
+  const std::string cell = JsonValueText(row[static_cast<std::size_t>(column)]);
   if (column == 1) return ReformatDate(cell, DataFormatSettings(), ProcessFormatSettings());
   return UTF8ToStr(cell);
 }

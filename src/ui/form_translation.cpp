@@ -1,38 +1,50 @@
 #include "ui/form_translation.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSlider>
 #include <QTabBar>
-#include <QToolButton>
 
 #include "foundation/json_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "ui/base_form.h"
-#include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
-#include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
-#include "ui/controls/list_combo.h"
+#include "ui/controls/labeled_field.h"
 #include "ui/controls/metro_tile.h"
 #include "ui/controls/office_controls.h"
 #include "ui/translation_rows.h"
 
 namespace {
 
-// Which of the three values a class takes.
-enum class TextTarget { Caption, Hint, EmptyText };
+// Which of a row's three values a control takes. A control without a caption
+// of its own takes "t" as its accessible name.
+struct TTargets {
+  bool caption = false, hint = false, emptyText = false;
+};
+
+// By base class, most specific first, so that subclasses are translated as their base.
+TTargets TargetsOf(const QObject* o) {
+  if (qobject_cast<const QAction*>(o)) return {true, true, false};
+  if (qobject_cast<const TLabeledField*>(o)) return {true, true, true};
+  if (qobject_cast<const TMetroTile*>(o) || qobject_cast<const TLabelPanel*>(o)) return {true, true, false};
+  if (qobject_cast<const QGroupBox*>(o) || qobject_cast<const QAbstractButton*>(o) || qobject_cast<const QLabel*>(o))
+    return {true, true, false};
+  if (qobject_cast<const QLineEdit*>(o)) return {false, true, true};
+  if (o->isWidgetType()) return {false, true, false};
+  return {};
+}
 
 void SetCaption(QObject* o, const QString& text) {
-  const QByteArray cls = o->metaObject()->className();
   if (auto* a = qobject_cast<QAction*>(o)) return a->setText(text);
   if (auto* f = qobject_cast<TLabeledField*>(o)) return f->SetLabelText(text);
-  if (cls == "TOfficeGroupBox") return static_cast<QGroupBox*>(o)->setTitle(QStringLiteral("  %1  ").arg(text));
-  if (auto* g = qobject_cast<QGroupBox*>(o)) return g->setTitle(text);
   if (auto* t = qobject_cast<TMetroTile*>(o)) return SetMetroTileCaption(t, text);
   if (auto* p = qobject_cast<TLabelPanel*>(o)) return p->setText(text);
+  if (auto* g = qobject_cast<TOfficeGroupBox*>(o)) return g->setTitle(QStringLiteral("  %1  ").arg(text));
+  if (auto* g = qobject_cast<QGroupBox*>(o)) return g->setTitle(text);
   if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->setText(text);
   if (auto* l = qobject_cast<QLabel*>(o)) return l->setText(text);
 }
@@ -46,27 +58,9 @@ void SetHint(QObject* o, const QString& hint) {
   if (auto* w = qobject_cast<QWidget*>(o)) w->setToolTip(hint);
 }
 
-// The class table: what "t", "h" and "e" set for each exact class.
-struct TClassEntry {
-  const char* className;
-  bool caption, hint, emptyText;
-};
-constexpr TClassEntry kClasses[] = {
-    {"QPushButton", true, true, false},     {"QLabel", true, true, false},
-    {"TTolvaGlowButton", true, true, false}, {"QFrame", true, true, false},
-    {"QGroupBox", true, true, false},       {"QToolButton", true, true, false},
-    {"QAction", true, true, false},         {"TEditBtn", true, true, true},
-    {"QSlider", false, true, false},        {"TListCombo", true, false, false},
-    {"TDateEdit", true, false, false},      {"TOfficeCheckBox", true, false, false},
-    {"TOfficeGroupBox", true, false, false}, {"TMetroTile", true, false, false},
-    {"TLabelPanel", true, false, false},    {"TSearchEdit", false, true, true},
-};
-
-const TClassEntry* EntryOf(const QObject* o) {
-  const char* name = o->metaObject()->className();
-  for (const auto& entry : kClasses)
-    if (qstrcmp(entry.className, name) == 0) return &entry;
-  return nullptr;
+void SetEmptyText(QObject* o, const QString& text) {
+  if (auto* edit = qobject_cast<TEditBtn*>(o)) return edit->setEmptyText(text);
+  if (auto* line = qobject_cast<QLineEdit*>(o)) return line->setPlaceholderText(text);
 }
 
 const TControlText* RowOf(const TControlTexts& texts, const QString& objectName) {
@@ -80,18 +74,15 @@ const TControlText* RowOf(const TControlTexts& texts, const QString& objectName)
 }
 
 void TranslateOne(QObject* o, const TControlTexts& texts) {
-  const TClassEntry* entry = EntryOf(o);
-  if (!entry) return;
+  const TTargets targets = TargetsOf(o);
   const TControlText* row = RowOf(texts, o->objectName());
   if (!row) return;
-  if (entry->caption && !row->t.empty()) SetCaption(o, UTF8ToStr(row->t));
-  if (entry->hint && !row->h.empty()) SetHint(o, UTF8ToStr(row->h));
-  if (entry->emptyText && !row->e.empty()) {
-    if (auto* edit = qobject_cast<TEditBtn*>(o))
-      edit->setEmptyText(UTF8ToStr(row->e));
-    else if (auto* line = qobject_cast<QLineEdit*>(o))
-      line->setPlaceholderText(UTF8ToStr(row->e));
+  if (!row->t.empty()) {
+    if (targets.caption) SetCaption(o, UTF8ToStr(row->t));
+    else if (auto* w = qobject_cast<QWidget*>(o)) w->setAccessibleName(UTF8ToStr(row->t));
   }
+  if (targets.hint && !row->h.empty()) SetHint(o, UTF8ToStr(row->h));
+  if (targets.emptyText && !row->e.empty()) SetEmptyText(o, UTF8ToStr(row->e));
 }
 
 // The help button caption and, on the main window, the close hint of its tab set.
@@ -105,12 +96,49 @@ void TranslateRibbonHints(TAdvToolBarFormPatched* form, const TControlTexts& tex
     if (auto* tabs = form->findChild<QTabBar*>(QStringLiteral("TabSet"))) tabs->setProperty("closeHint", items[2]);
 }
 
+// The labelled field a control is part of; null when none.
+TLabeledField* FieldOf(QWidget* control) {
+  for (QWidget* p = control->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (auto* field = qobject_cast<TLabeledField*>(p)) return field;
+  return nullptr;
+}
+
+bool HasWords(const QString& text) {
+  for (QChar c : text)
+    if (c.isLetterOrNumber()) return true;
+  return false;
+}
+
 }  // namespace
 
+void NameControlsForAccessibility(QWidget* form) {
+  if (!form) return;
+  for (auto* button : form->findChildren<QAbstractButton*>()) {
+    // A button showing only a picture or a sign reads as its hint.
+    if (!button->accessibleName().isEmpty() || HasWords(button->text())) continue;
+    if (!button->toolTip().isEmpty()) {
+      button->setAccessibleName(button->toolTip());
+    } else if (auto* field = FieldOf(button)) {
+      // The button of a labelled field acts on that field: it reads as the field.
+      button->setAccessibleName(field->LabelText().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    }
+  }
+  for (auto* tabs : form->findChildren<QTabBar*>())
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i).trimmed().isEmpty() && !tabs->tabToolTip(i).isEmpty())
+        tabs->setAccessibleTabName(i, tabs->tabToolTip(i));
+}
+
 bool TranslateForm(QWidget* form, TBasicData* translator, const QList<QObject*>& controls) {
-  if ((!form && controls.isEmpty()) || !translator) return false;
+  if ((!form && controls.isEmpty()) || !translator) {
+    NameControlsForAccessibility(form);
+    return false;
+  }
   const TControlTexts texts = ReadControlTexts(*translator);
-  if (texts.empty()) return false;
+  if (texts.empty()) {
+    NameControlsForAccessibility(form);
+    return false;
+  }
   if (!controls.isEmpty()) {
     for (QObject* o : controls)
       if (o) TranslateOne(o, texts);
@@ -119,5 +147,6 @@ bool TranslateForm(QWidget* form, TBasicData* translator, const QList<QObject*>&
   for (QObject* o : form->findChildren<QObject*>())
     if (o->isWidgetType() || qobject_cast<QAction*>(o)) TranslateOne(o, texts);
   if (auto* base = qobject_cast<TAdvToolBarFormPatched*>(form)) TranslateRibbonHints(base, texts);
+  NameControlsForAccessibility(form);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "foundation/sql_text.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "records/language_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -154,13 +155,9 @@ QAction* AddMenuItem(const QString& caption, const QString& picture, const TMenu
 
 std::vector<TLanguageRow> OfferedLanguages(const TAllData* tables, const std::string& flagField) {
   std::vector<TLanguageRow> languages;
-  TBasicData* lang = tables ? tables->GetObject(ldLang) : nullptr;
-  if (!lang || !IsSQLFieldName(flagField)) return languages;
-  const auto rows = lang->Select({}, {}, {"n", "t", flagField}, SelectOption::OrderBy, "order by id");
-  if (!rows) return languages;
-  for (int r = 1; r <= rows->RowCount(); ++r)
-    if (rows->GetU(r, 2) == "1" || rows->GetU(r, 2) == "\"1\"" || rows->GetU(r, 2) == "true")
-      languages.push_back({rows->IDColumnHiddenValue(r), rows->GetString(r, 0), rows->GetString(r, 1)});
+  if (!tables) return languages;
+  for (const TLanguageOffer& l : OfferedLanguageRows(*tables, flagField))
+    languages.push_back({l.id, UTF8ToStr(l.code), UTF8ToStr(l.name)});
   return languages;
 }
 

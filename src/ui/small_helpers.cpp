@@ -12,6 +12,7 @@
 
 #include "foundation/files_folders.h"
 #include "foundation/json_arrays.h"
+#include "records/row_fields.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -32,11 +33,10 @@ void Delay(int ms, bool whileMouseDown) {
 }
 
 std::optional<std::string> InfoLinkAddress(const TAllData* tables, const std::string& name) {
-  TBasicData* info = tables && !name.empty() ? tables->GetObject(ldInfo) : nullptr;
-  if (!info) return std::nullopt;
-  const auto rows = info->Select({"n"}, {name}, {"app"}, 0, {});
-  if (!rows || rows->RowCount() == 0) return std::nullopt;
-  const std::string address(rows->GetU(1, 0));
+  if (!tables) return std::nullopt;
+  const std::optional<std::string> stored = InfoRowField(*tables, "n", name, "app");
+  if (!stored) return std::nullopt;
+  const std::string& address = *stored;
   const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())

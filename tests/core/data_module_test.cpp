@@ -28,6 +28,7 @@
 #include "store/service_client.h"
 #include "store/result_table.h"
 #include "support/core_application.h"
+#include "support/closed_port.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +56,6 @@ class RecordingClient : public TDataModuleServiceClient {
 };
 
 // A closed loopback port: the data service is down.
-constexpr const char* kServiceDown = "http://127.0.0.1:9/";
 
 class DataModule : public testing::Test {
  protected:
@@ -163,7 +163,7 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
   EXPECT_EQ(DefaultTranslationSource(), nullptr);
 
   // Service down: still the snapshot, and "no connection".
-  WriteSettings(kServiceDown);
+  WriteSettings(testing_support::ClosedServiceUrl());
   {
     TDataModul dm(Options());
     EXPECT_TRUE(dm.DatabaseReady());
@@ -186,7 +186,7 @@ TEST_F(DataModule, DamagedSnapshotStartsFromFallBackOrInitialData) {
   WriteFile(SnapshotPath(), good.substr(0, good.size() / 2));
   WriteFile(SnapshotPath() + kSnapshotFallbackSuffix, good);
   fs::remove_all(data / "template");
-  WriteSettings(kServiceDown);
+  WriteSettings(testing_support::ClosedServiceUrl());
   {
     TDataModul dm(Options());
     EXPECT_TRUE(dm.DatabaseReady());

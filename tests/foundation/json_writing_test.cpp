@@ -38,3 +38,19 @@ TEST(JsonWriting, DocumentsKeepTheirShape) {
   EXPECT_EQ(SerializeJson(doc), R"({"b":[0.1,{"x":0.0025}],"a":"q\"","n":null,"i":-7})");
   EXPECT_EQ(SerializeJson(boost::json::array()), "[]");
 }
+
+TEST(JsonValueText, OneRuleForEveryKind) {
+  const struct {
+    const char* json;
+    const char* text;
+  } cases[] = {{R"("Líh")", "Líh"},  {R"("")", ""},       {"null", ""},          {"true", "1"},
+               {"false", "0"},       {"42", "42"},       {"-7", "-7"},          {"18446744073709551615", "18446744073709551615"},
+               {"0.1", "0.1"},       {"2.5e-12", "2.5e-12"}, {"[1,\"a\"]", "[1,\"a\"]"}, {R"({"k":1.5})", R"({"k":1.5})"}};
+  for (const auto& c : cases) EXPECT_EQ(JsonValueText(boost::json::parse(c.json)), c.text) << c.json;
+  const boost::json::value document = boost::json::parse(R"({"a":true,"b":null,"c":3})");
+  EXPECT_EQ(JsonMemberText(document, "a"), "1");
+  EXPECT_EQ(JsonMemberText(document, "b"), "");
+  EXPECT_EQ(JsonMemberText(document, "c"), "3");
+  EXPECT_EQ(JsonMemberText(document, "missing"), "");
+  EXPECT_EQ(JsonMemberText(boost::json::parse("[1]"), "a"), "");
+}

@@ -14,6 +14,7 @@
 #include "shell/login_form.h"
 #include "store/app_state.h"
 #include "store/file_data.h"
+#include "support/closed_port.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 #include "ui/controls/edit_btn.h"
@@ -25,7 +26,6 @@ namespace {
 using testing_support::ServiceProcess;
 using testing_support::TempDir;
 
-constexpr const char* kServiceDown = "http://127.0.0.1:9/";
 
 // A data module of the demo customer on the service at url.
 std::unique_ptr<TDataModul> DemoModule(const TempDir& data, const TempDir& settings, const std::string& url) {
@@ -89,7 +89,7 @@ TEST(LoginAgainstService, WrongThenRightPasswordThenServiceDown) {
   }
   service.reset();
   TempDir data2, settings2;
-  std::unique_ptr<TDataModul> dm = DemoModule(data2, settings2, kServiceDown);
+  std::unique_ptr<TDataModul> dm = DemoModule(data2, settings2, testing_support::ClosedServiceUrl());
   EXPECT_FALSE(dm->Connected());
   bool errorShown = false;
   WhenModalShows([&](QWidget* dialog) {

@@ -30,8 +30,7 @@ class TSampleWebServer : public ILocalWebServer {
 void Save(QWidget* widget, const std::string& name) {
   widget->repaint();
   QCoreApplication::processEvents();
-  const QString file = QString::fromStdString(ScreenshotFolder() + "/" + name + ".png");
-  EXPECT_TRUE(widget->grab().save(file)) << name;
+  ShootAndCheck(widget, QString::fromStdString(name + ".png"));
 }
 
 TEST(ShellScreenshots, SplashLoginAboutAndPagesInBothLanguages) {

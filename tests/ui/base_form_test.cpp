@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -99,7 +100,8 @@ TEST(BaseForm, LongHintsScrollShortOnesStay) {
   EXPECT_TRUE(form->statusBar->Panel(0)->text().isEmpty());  // every panel cleared
   EXPECT_GE(marquee->x(), 8);
   const int offset = marquee->Offset();
-  QTest::qWait(60);
+  QSignalSpy steps(marquee, &TStatusMarquee::stepped);
+  ASSERT_TRUE(steps.wait());
   form->ShowStatusMarquee(longText, 2);  // same text again: keeps scrolling, not restarted
   EXPECT_LT(marquee->Offset(), offset);
 

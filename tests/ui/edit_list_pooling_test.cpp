@@ -52,8 +52,7 @@ int LiveLists() {
 
 void SavePng(QWidget* w, const QString& name) {
   QApplication::processEvents();
-  EXPECT_TRUE(w->grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') + name +
-                             QStringLiteral(".png")));
+  ShootAndCheck(w, name + QStringLiteral(".png"));
 }
 
 // The producers of the seed (IDs 1 to 7) as a list table, and the lists made by the pool.
@@ -201,13 +200,10 @@ TEST_F(EditorLookup, ListOfTheTableAlreadyShowingIsLeftAloneAndASecondOneServesT
 
 TEST_F(EditorLookup, BeforeLookupThatRefusesOpensNoList) {
   Entry().OnBeforeLookup = [this](QObject*) { Entry().Accepted = 0; };
-  bool shown = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&shown] { shown = shown || QApplication::activeModalWidget(); });
-  watch.start(5);
+  // A list would open inside the click; whatever the click queued runs before the check.
   pick_->Button()->click();
-  QTest::qWait(30);
-  EXPECT_FALSE(shown);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(LiveLists(), 0);
   EXPECT_EQ(Entry().Value, "[2]");
 }

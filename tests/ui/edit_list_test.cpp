@@ -333,8 +333,7 @@ TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
     const auto save = [&suffix](QWidget* w, const char* name) {
       w->show();
       QApplication::processEvents();
-      EXPECT_TRUE(w->grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') +
-                                 QLatin1String(name) + suffix + QStringLiteral(".png")));
+      ShootAndCheck(w, QLatin1String(name) + suffix + QStringLiteral(".png"));
       w->hide();
     };
     auto rows = TSQLTolvaTableDB::CreateForRows({"kod", "nazev"}, {1, 2, 3},

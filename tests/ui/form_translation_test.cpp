@@ -76,7 +76,7 @@ TEST(FormTranslation, NotTranslatedOnRequestAndTheNextWindowIsAgain) {
 
 namespace {
 
-// A subclass the class table does not name.
+// A subclass no table names: translated as the button it is.
 class TMyButton : public QPushButton {
   Q_OBJECT
  public:
@@ -90,7 +90,7 @@ TEST(FormTranslation, KeysAndClassRules) {
     {"id":1,"data":{"n":"btn_full2","t":"Full name","typ":"2"}},
     {"id":2,"data":{"n":"7","t":"Seven","typ":2}},
     {"id":3,"data":{"n":"grp_box","t":"Word","typ":"2"}},
-    {"id":4,"data":{"n":"cmb_list","t":"List","h":"never shown","typ":"2"}},
+    {"id":4,"data":{"n":"cmb_list","t":"List","h":"Pick one","typ":"2"}},
     {"id":5,"data":{"n":"btn_hintonly","t":"","h":"Only a hint","typ":"2"}},
     {"id":6,"data":{"n":"btn_sub","t":"Subclass","typ":"2"}},
     {"id":7,"data":{"n":"btn_msg","t":"Not a control text","typ":"4"}},
@@ -124,16 +124,17 @@ TEST(FormTranslation, KeysAndClassRules) {
   EXPECT_EQ(seven->text(), "Seven");
   EXPECT_EQ(group->title(), "  Word  ");
   EXPECT_EQ(combo->LabelText(), "List");
-  EXPECT_TRUE(combo->toolTip().isEmpty());
+  EXPECT_EQ(combo->toolTip(), "Pick one");
   EXPECT_EQ(hintOnly->text(), "caption stays");
   EXPECT_EQ(hintOnly->toolTip(), "Only a hint");
-  EXPECT_EQ(sub->text(), "sub");
+  EXPECT_EQ(sub->text(), "Subclass");  // any subclass of a button is a button
   EXPECT_EQ(msg->text(), "msg");
   EXPECT_EQ(action->text(), "Open");
   EXPECT_EQ(action->toolTip(), "Opens a file");
   EXPECT_EQ(find->placeholderText(), "Search ...");
   EXPECT_EQ(find->toolTip(), "Type a name");
   EXPECT_TRUE(find->text().isEmpty());
+  EXPECT_EQ(find->accessibleName(), "no label");  // an edit has no caption: "t" names it
 
   // Only the given controls when a list is passed.
   full1->setText("again");

@@ -1,7 +1,7 @@
 // The list window around its grid, on the seven producers: the progress
 // panel fed by background messages, row updates handed to the main window,
 // hints cleared by the mouse, the popup's side caption, the filter strip's
-// "X", a waiting check cancelled by closing, first and later activations,
+// cross, a waiting check cancelled by closing, first and later activations,
 // the theme's kinds, and the fixed columns acting as the grid.
 #include <gtest/gtest.h>
 
@@ -234,7 +234,10 @@ TEST_F(ListWindowEventsTest, FilterStripCrossSwitchesTheFiltersOff) {
   TLabelPanel* strip = form->FilterPanel();
   auto* cross = strip->findChild<QToolButton*>(QStringLiteral("btn_filterclose"));
   ASSERT_NE(cross, nullptr);
-  EXPECT_EQ(cross->text(), QStringLiteral("X"));
+  // A sign, not a word: screen readers read its hint.
+  EXPECT_EQ(cross->text(), QStringLiteral("×"));
+  EXPECT_EQ(cross->accessibleName(), cross->toolTip());
+  EXPECT_FALSE(cross->toolTip().isEmpty());
   TFilterRecord rule;
   rule.FieldName = "vyrobce";
   rule.Text = "s.r.o.";
@@ -379,5 +382,23 @@ TEST_F(ListWindowEventsTest, Screenshot) {
   form->ReportProgressNotification(info);
   form->Binder()->SelectIndex(1);
   QApplication::processEvents();
-  EXPECT_TRUE(form->grab().save(QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/list_window_strips.png")));
+  ShootAndCheck(form.get(), QStringLiteral("list_window_strips.png"));
+}
+
+TEST_F(ListWindowEventsTest, TabFollowsReadingOrderFromTheSearchToCancel) {
+  for (bool strip : {false, true}) {
+    auto form = Open(strip);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* cancel = form->findChild<QWidget*>(QStringLiteral("btn_cancel"));
+    const auto chain = TabChain(form->SearchEdit(), 12);
+    const auto end = std::find(chain.begin(), chain.end(), cancel);
+    ASSERT_NE(end, chain.end()) << "strip " << strip;
+    EXPECT_NE(std::find(chain.begin(), end, form->Tree()), end) << "strip " << strip;
+    EXPECT_NE(std::find(chain.begin(), end, form->findChild<QWidget*>(QStringLiteral("btn_ok"))), end);
+    for (auto it = chain.begin() + 1; it <= end; ++it)
+      EXPECT_TRUE(ReadsAfter(*(it - 1), *it)) << "strip " << strip << ": " << (*(it - 1))->objectName().toStdString()
+                                              << " then " << (*it)->objectName().toStdString();
+  }
 }

@@ -715,7 +715,7 @@ TEST_F(ListWindowTest, Screenshot) {
     form.Tree()->horizontalScrollBar()->setValue(60);
     QApplication::processEvents();
     EXPECT_EQ(form.Tree()->horizontalScrollBar()->value(), form.Tree()->columnWidth(fcCode));
-    EXPECT_TRUE(form.grab().save(QString::fromStdString(ScreenshotFolder()) + QLatin1Char('/') + file));
+    ShootAndCheck(&form, file);
   };
   pose(Shared(), QStringLiteral("list_window.png"));
 

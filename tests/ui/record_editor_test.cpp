@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <boost/json.hpp>
 #include <fstream>
@@ -965,7 +966,6 @@ TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
       ASSERT_TRUE(form->Loaded());
       form->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-      QTest::qWait(30);
       // No field covers another, paired or not.
       const auto fields = form->MainBox()->findChildren<TLabeledField*>(Qt::FindDirectChildrenOnly);
       for (int a = 0; a < fields.size(); ++a)
@@ -974,13 +974,41 @@ TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
             EXPECT_FALSE(fields[a]->geometry().intersects(fields[b]->geometry()))
                 << table->TableName() << ": " << fields[a]->objectName().toStdString() << " / "
                 << fields[b]->objectName().toStdString();
-      const QString path = QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/record_editor_%1_%2.png")
-                                                                          .arg(QString::fromStdString(table->TableName()),
-                                                                               QString::fromStdString(language));
-      EXPECT_TRUE(form->grab().save(path));
+      ShootAndCheck(form.get(), QStringLiteral("record_editor_%1_%2.png")
+                                    .arg(QString::fromStdString(table->TableName()), QString::fromStdString(language)));
     }
     SetRecordSaverFactory({});
   }
   EXPECT_TRUE(errors.messages.empty());
   SetErrorPresenter(previous);
+}
+
+// --- keyboard order
+
+TEST_F(RecordEditor, TabFollowsReadingOrderThroughBothBoxes) {
+  Template("producer", json::object{{"a", ""}, {"b", ""}, {"c", ""}, {"d", 0}, {"note", ""}});
+  // a and b narrow (a pair with the flag), c wide, d a number, note in three languages.
+  Table(ldProducer)->SetColumnsInfo(
+      {Column("a", 1, 10), Column("b", 1, 10), Column("c", 1, 200), Column("note", 2, 100), Column("d", 4, 5)});
+  for (std::uint16_t flags : {std::uint16_t{0}, EditorFlag::efPlaceBeside}) {
+    auto form = Open(ldProducer, -1, flags);
+    ASSERT_TRUE(form->Loaded());
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    std::vector<std::string> order;
+    const auto chain = TabChain(form->ControlOf("a")->focusProxy(), 7);
+    for (QWidget* focused : chain) {
+      if (focused == static_cast<QWidget*>(form->OkButton())) {
+        order.push_back("ok");
+        continue;
+      }
+      for (QWidget* c : form->Controls())
+        if (c->isAncestorOf(focused)) order.push_back(TvtEditDetailForm::EntryOf(c)->FieldName + form->RecordLanguage(c));
+    }
+    const std::vector<std::string> expected = {"aCZ", "bCZ", "cCZ", "dCZ", "noteCZ", "noteSK", "noteEN", "ok"};
+    EXPECT_EQ(order, expected) << "flags " << flags;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+      EXPECT_TRUE(ReadsAfter(chain[i - 1], chain[i])) << "flags " << flags << " step " << i;
+  }
 }

@@ -147,7 +147,6 @@ TEST(WindowHelpers, StartTestRemembersTheObjectAndTime) {
   StartTest(&first, false);
   const TTestStart mark = LastTestStart();
   EXPECT_EQ(mark.object, &first);
-  QTest::qWait(5);
   StartTest(&second, true);
   EXPECT_EQ(LastTestStart().object, &second);
   EXPECT_GE(LastTestStart().tick, mark.tick);

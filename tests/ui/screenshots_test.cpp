@@ -31,8 +31,7 @@ QString ShotPath(const QString& name) {
 // Shows the dialog, saves its picture and closes it with its last button.
 void ShootNextDialog(const QString& name) {
   WhenModalShows([name](QWidget* dialog) {
-    QTest::qWait(20);
-    EXPECT_TRUE(dialog->grab().save(ShotPath(name)));
+    ShootAndCheck(dialog, name + QStringLiteral(".png"));
     auto* query = static_cast<TTolvaQueryDialog*>(dialog);
     if (!query->Buttons().isEmpty()) query->Buttons().last()->click();
     else query->reject();
@@ -58,9 +57,7 @@ TEST(Screenshots, SampleFormInBothThemes) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->MarkModified(form->searchEdit, true);
     form->findChild<QWidget*>("dt_revision")->setFocus();
-    QTest::qWait(20);
-    const QString name = QStringLiteral("sample_form_theme%1").arg(number);
-    EXPECT_TRUE(form->grab().save(ShotPath(name)));
+    ShootAndCheck(form.get(), QStringLiteral("sample_form_theme%1.png").arg(number));
 
     // The export button's menu with a keep-open item.
     auto* button = form->findChild<TTolvaGlowButton*>("btn_export");

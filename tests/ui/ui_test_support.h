@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/error_presenter.h"
 #include "store/all_data.h"
@@ -59,3 +60,27 @@ class TRecordingPresenter : public IErrorPresenter {
 
 // A visible column definition (width 150).
 TColumnInfo TestColumn(const char* field, const char* caption, std::uint8_t typeCode = 0, bool visible = true);
+
+// --- checks over a built window
+
+// Shown texts that do not fit: visible labels, buttons and check boxes of
+// window whose text is wider than their room by the font's metrics, and
+// visible inputs that overlap one another. One line per fault; none when
+// the window is sound. The window must be shown and laid out.
+std::vector<std::string> LayoutFaults(QWidget* window);
+
+// Named controls of window (and the named actions of its menus) whose
+// caption or accessible name is empty where a user reads one, or holds a
+// text of the other language: in "EN" a Czech text (one with Czech letters
+// or a Czech row's own text), in "CZ" an English row's own text. One line
+// per fault.
+std::vector<std::string> LanguageFaults(QWidget* window, const std::string& language);
+
+// The widgets that take the focus one after another when Tab is pressed
+// steps times, starting with the focus on start.
+std::vector<QWidget*> TabChain(QWidget* start, int steps);
+// Whether b comes after a when reading the window row by row, left to right.
+bool ReadsAfter(QWidget* a, QWidget* b);
+// Saves the picture of a shown window as fileName in the screenshot folder
+// and fails the test for each of the window's layout faults.
+void ShootAndCheck(QWidget* window, const QString& fileName);

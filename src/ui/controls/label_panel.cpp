@@ -7,6 +7,7 @@ TLabelPanel::TLabelPanel(QWidget* parent) : QFrame(parent) {}
 void TLabelPanel::setText(const QString& text) {
   if (caption_ == text) return;
   caption_ = text;
+  setAccessibleName(text);
   update();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/controls/metro_tile.h"
 
+#include <QTextDocumentFragment>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,7 +20,11 @@ TMetroTile::TMetroTile(QWidget* parent) : QFrame(parent) {
 }
 
 QString TMetroTile::caption() const { return text_->text(); }
-void TMetroTile::setCaption(const QString& html) { text_->setText(html); }
+void TMetroTile::setCaption(const QString& html) {
+  text_->setText(html);
+  // The tile is read out by its caption's words, not its markup.
+  setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
+}
 
 void TMetroTile::setPicture(const QPixmap& picture) {
   picture_->setPixmap(picture);

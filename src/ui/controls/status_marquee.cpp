@@ -29,6 +29,7 @@ void TStatusMarquee::Step() {
   const int textWidth = fontMetrics().horizontalAdvance(text_);
   if (--offset_ < -textWidth) offset_ = width();  // loop spacing of one pixel
   update();
+  emit stepped(offset_);
 }
 
 void TStatusMarquee::paintEvent(QPaintEvent*) {

@@ -18,6 +18,10 @@ class TStatusMarquee : public QWidget {
   bool IsRunning() const { return timer_.isActive(); }
   int Offset() const { return offset_; }
 
+ signals:
+  // One scroll step was taken; offset is the text's new left edge.
+  void stepped(int offset);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -15,6 +15,7 @@
 #include "platform/window_messages.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
+#include "records/view_queries.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/column_queries.h"
@@ -81,9 +82,8 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
       if (ViewID == -1) {
         ViewChanged = true;
       } else if (views) {
-        auto row = views->SelectByID({"cols"}, 0, ViewID);
-        if (row && row->HasData() && !row->IsNull(1, 0)) {
-          ViewColumns = ParseViewColumns(row->GetU(1, 0));
+        if (const auto columns = StoredViewColumns(*views, ViewID)) {
+          ViewColumns = ParseViewColumns(*columns);
           LoadViewRows();
         }
         ViewChanged = false;
@@ -328,15 +328,7 @@ bool TAdvFilterForm::CheckViewName() {
   }
   TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
   if (!views) return true;
-  // The name is bound to the query, never part of its text.
-  bool clash = false;
-  {
-    const auto lock = views->Store().Acquire();
-    SqliteStatement same = views->Store().Prepare("select ID from " + views->SqlName() + " where JsonGet(Data,'n')=?");
-    same.BindText(1, name);
-    while (!clash && same.Step()) clash = same.ColumnInt64(0) != ViewID;
-  }
-  if (clash) {
+  if (ViewNameTaken(*views, name, ViewID)) {
     ETolvaException(TError::Err_Unique_Value, {caption}).ShowError();
     panel_->NameEdit()->Edit()->setFocus();
     return false;

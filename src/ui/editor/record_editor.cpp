@@ -19,11 +19,13 @@
 #include <QVBoxLayout>
 #include <boost/json.hpp>
 
+#include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
 #include "foundation/typed_number.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/unique_id.h"
+#include "records/language_rows.h"
 #include "records/lookup_texts.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -55,18 +57,6 @@ constexpr int kMaxControlWidth = 200;
 constexpr int kMaxLabelWidth = 110;
 constexpr int kEditHeight = 22;
 
-std::string FieldText(const json::value& document, const std::string& name) {
-  const json::object* o = document.if_object();
-  const json::value* v = o ? o->if_contains(name) : nullptr;
-  if (!v || v->is_null()) return {};
-  if (v->is_string()) return std::string(v->as_string());
-  if (v->is_int64()) return std::to_string(v->as_int64());
-  if (v->is_uint64()) return std::to_string(v->as_uint64());
-  if (v->is_double()) return FloatToUTF8(v->as_double());
-  if (v->is_bool()) return v->as_bool() ? "1" : "0";
-  return json::serialize(*v);
-}
-
 // A field "has a value" unless it is missing, null, zero or empty text.
 bool FieldHasValue(const json::value& document, const std::string& name) {
   const json::object* o = document.if_object();
@@ -79,8 +69,6 @@ bool FieldHasValue(const json::value& document, const std::string& name) {
   if (v->is_bool()) return v->as_bool();
   return true;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -146,7 +134,7 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
   tabSet_->hide();
   gb_ = new TOfficeGroupBox(this);
   gb_->setObjectName(QStringLiteral("gb"));
-  gb2_ = new TOfficeGroupBox(QStringLiteral("Text"), this);
+  gb2_ = new TOfficeGroupBox(QStringLiteral("Texty"), this);
   gb2_->setObjectName(QStringLiteral("gb2"));
   gb2_->hide();
   auto* outer = new QWidget(this);
@@ -177,7 +165,10 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
   connect(btnOk_, &QPushButton::clicked, this, [this] { btn_okClick(); });
   connect(btnCancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
   FormLayout()->addWidget(bottom);
+  BuildStatusBar();
+}
 
+void TvtEditDetailForm::BuildStatusBar() {
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
   for (int width : {350, 150, 0}) status->AddPanel(width);
@@ -210,16 +201,27 @@ void TvtEditDetailForm::HidePanelProgress(int panel) {
 
 // --- building the controls
 
+// What a control builder reads: the column, the record's language and the stored value.
+struct TvtEditDetailForm::BuildInput {
+  const TColumnInfo& column;
+  TColumnType type;
+  QString caption;
+  QString languageCode;
+  std::string field;
+};
+
 void TvtEditDetailForm::MeasureLabelWidth(const std::vector<TColumnInfo>& columns) {
   const QFontMetrics metrics(font());
   int widest = 0;
   for (const TColumnInfo& c : columns) {
-    if (c.TypeCode == 0 || c.TypeCode == 12 || c.TypeCode == 5) continue;
-    const QString label = LabelMultiLang(Q(c.Caption), QStringLiteral("CZ"), c.TypeCode == 2, c.FieldName);
-    for (const QString& line : WrapTextToWidth(label, 55).split('\n'))
+    const TColumnType type = ColumnTypeOf(c);
+    if (type == TColumnType::None || type == TColumnType::Calculated || type == TColumnType::Flag) continue;
+    const QString label = LabelMultiLang(UTF8ToStr(c.Caption), QStringLiteral("CZ"), type == TColumnType::MultiLang, c.FieldName);
+    for (const QString& line : FitLabel(label).split('\n'))
       widest = std::max(widest, metrics.horizontalAdvance(line));
   }
-  labelWidth_ = std::min(widest + 13, kMaxLabelWidth);
+  // The label sits in labelWidth_ less the field's 8 px inset and 6 px gap.
+  labelWidth_ = std::min(widest + 14, kMaxLabelWidth);
 }
 
 bool TvtEditDetailForm::InitControls() {
@@ -240,8 +242,9 @@ bool TvtEditDetailForm::InitControls() {
   int index = 0;
   for (int language = 0; language < data_->RecordCount; ++language) {
     for (const TColumnInfo& column : columns) {
-      if (column.TypeCode == 0 || column.TypeCode == 12) continue;
-      if (language > 0 && column.TypeCode != 2) continue;
+      const TColumnType type = ColumnTypeOf(column);
+      if (type == TColumnType::None || type == TColumnType::Calculated) continue;
+      if (language > 0 && type != TColumnType::MultiLang) continue;
       if (QWidget* control = MakeControl(column, language, index)) {
         controls_.push_back(control);
         ++index;
@@ -254,141 +257,149 @@ bool TvtEditDetailForm::InitControls() {
 
 QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language, int index) {
   const json::value& document = data_->Records[static_cast<std::size_t>(language)].Document;
-  const std::string field = FieldText(document, column.FieldName);
-  const QString caption = Q(column.Caption);
-  const QString languageCode = Q(languages_[static_cast<std::size_t>(language)]);
-  const QString name = QStringLiteral("ctrl_%1%2%3").arg(Q(table_->TableName())).arg(language).arg(index);
+  const BuildInput in{column, ColumnTypeOf(column), UTF8ToStr(column.Caption),
+                      UTF8ToStr(languages_[static_cast<std::size_t>(language)]), JsonMemberText(document, column.FieldName)};
   QWidget* control = nullptr;
-  const std::uint8_t type = column.TypeCode;
-
-  auto editWithButton = [&](int kind) {
-    auto* edit = new TEditBtn(gb_);
-    edit->SetLabelPosition(TLabeledField::LabelPosition::Left);
-    const QString label = type == 2 ? LabelMultiLang(caption, languageCode, true, column.FieldName) : caption;
-    edit->SetLabelText(WrapTextToWidth(label, 55));
-    SetupEditBtn(edit, kind, column.MaxLength);
-    if (column.MaxLength > 0) edit->Edit()->setMaxLength(column.MaxLength);
-    connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] { OnChange(edit); });
-    return edit;
-  };
-
-  switch (type) {
-    case 1:
-    case 4:
-    case 7:
-    case 13: {
-      const int kind = type == 1 ? ekText : type == 4 ? ekInteger : type == 7 ? ekRange : ekSignedRange;
-      TEditBtn* edit = editWithButton(kind);
-      edit->setText(Q(field));
-      control = edit;
-      break;
-    }
-    case 6: {
-      TEditBtn* edit = editWithButton(ekDecimal);
-      const auto number = ReadTypedNumber(field);
-      edit->setText(field.empty() ? QString() : Q(FloatToUTF8(number.value_or(0))));
-      control = edit;
-      break;
-    }
-    case 2: {
-      TEditBtn* edit = editWithButton(ekTranslated);
-      edit->setText(Q(field));
-      connect(edit, &TEditBtn::ButtonClicked, this, [this, edit] { Translate(edit); });
-      multiLangEdits_.push_back(edit);
-      control = edit;
-      break;
-    }
-    case 3: {
-      TEditBtn* edit = editWithButton(ekPick);
-      TControlData* entry = AllControls().GetObject(edit);
-      entry->LookupTable = TableIdByName(table_->Registry(), column.FieldName);
-      entry->Value = field;
-      edit->setText(Q(ResolveIdListText(table_->Registry(), field, column.FieldName, entry->LookupTable,
-                                        table_->Registry().State().GetLanguage())));
-      entry->OnValueChanged = [this](QObject* sender) {
-        if (auto* w = qobject_cast<QWidget*>(sender)) OnJSONValueChange(w);
-      };
-      connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
-      control = edit;
-      break;
-    }
-    case 5: {
-      auto* box = new TOfficeCheckBox(caption, gb_);
-      const int width = box->fontMetrics().horizontalAdvance(caption) + 16;
-      box->setFixedWidth(width > 150 ? 200 : width + 20);
-      box->setChecked(FieldHasValue(document, column.FieldName));
-      box->setFocusPolicy(Qt::NoFocus);
-      connect(box, &QCheckBox::clicked, this, [this, box] { OnChange(box); });
-      control = box;
-      break;
-    }
-    case 8:
-    case 10:
-    case 11: {
-      auto* combo = new TListCombo(gb_);
-      combo->SetLabelPosition(TLabeledField::LabelPosition::Left);
-      combo->Combo()->setFixedHeight(kEditHeight);
-      TControlData* entry = AllControls().GetObject(combo);
-      QString label = caption;
-      std::string list;
-      if (type == 8) {
-        entry->LookupTable = TableIdByName(table_->Registry(), column.FieldName);
-        if (TBasicData* langs = table_->Registry().GetObject(ldLang)) {
-          auto rows = langs->Select({"tolva"}, {"1"}, {"n"}, SelectOption::OrderBy, "order by id");
-          if (rows && rows->HasData()) {
-            json::array names;
-            for (int r = 1; r <= rows->RowCount(); ++r) names.emplace_back(std::string(rows->GetU(r, 1)));
-            list = json::serialize(names);
-          }
-        }
-        entry->Value = FieldText(data_->Records[0].Document, column.FieldName);
-      } else {
-        const TAllData* tables = &table_->Registry();
-        const std::string key = "cmb_" + column.FieldName;
-        list = TranslatorFieldText(tables, key, "v");
-        const std::string title = TranslatedText(tables, key);
-        if (!title.empty()) label = Q(title);
-        entry->Value = field;
-      }
-      combo->SetLabelText(WrapTextToWidth(label, 55));
-      if (!list.empty()) {
-        QVariant selection;
-        if (type == 11) selection = static_cast<int>(std::strtol(field.c_str(), nullptr, 10));
-        else selection = Q(field);
-        FillComboFromJSON(combo->Combo(), list, selection);
-        combo->Combo()->setFixedWidth(MaxTextWidth(list, combo->font()) + 25);
-        FitComboDropDown(combo->Combo());
-      }
-      connect(combo->Combo(), &QComboBox::currentIndexChanged, this, [this, combo] { ComboClick(combo); });
-      control = combo;
-      break;
-    }
-    case 9: {
-      auto* date = new TDateEdit(gb_);
-      date->SetLabelPosition(TLabeledField::LabelPosition::Left);
-      date->SetLabelText(WrapTextToWidth(caption, 55));
-      SetupDateEdit(date);
-      const QDate value = QDate::fromString(Q(field), QStringLiteral("yyyy-MM-dd"));
-      date->setDate(value.isValid() ? value : QDate::currentDate());
-      connect(date->Edit(), &QLineEdit::textEdited, this, [this, date] { OnChange(date); });
-      control = date;
-      break;
-    }
-    default:
-      return nullptr;
+  switch (in.type) {
+    case TColumnType::Text:
+    case TColumnType::Integer:
+    case TColumnType::Range:
+    case TColumnType::SignedRange: control = MakeTextEdit(in); break;
+    case TColumnType::Decimal: control = MakeDecimalEdit(in); break;
+    case TColumnType::MultiLang: control = MakeMultiLangEdit(in); break;
+    case TColumnType::Lookup: control = MakeLookupEdit(in); break;
+    case TColumnType::Flag: control = MakeFlagBox(in, FieldHasValue(document, column.FieldName)); break;
+    case TColumnType::Language:
+    case TColumnType::ListText:
+    case TColumnType::ListIndex: control = MakeListCombo(in); break;
+    case TColumnType::Date: control = MakeDateEdit(in); break;
+    default: return nullptr;
   }
-  control->setObjectName(name);
+  control->setObjectName(QStringLiteral("ctrl_%1%2%3").arg(UTF8ToStr(table_->TableName())).arg(language).arg(index));
+  RegisterControl(control, in, language);
+  return control;
+}
+
+TEditBtn* TvtEditDetailForm::MakeEdit(const BuildInput& in, int kind) {
+  auto* edit = new TEditBtn(gb_);
+  edit->SetLabelPosition(TLabeledField::LabelPosition::Left);
+  const bool multiLang = in.type == TColumnType::MultiLang;
+  const QString label = multiLang ? LabelMultiLang(in.caption, in.languageCode, true, in.column.FieldName) : in.caption;
+  edit->SetLabelText(FitLabel(label));
+  SetupEditBtn(edit, kind, in.column.MaxLength);
+  if (in.column.MaxLength > 0) edit->Edit()->setMaxLength(in.column.MaxLength);
+  connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] { OnChange(edit); });
+  return edit;
+}
+
+QWidget* TvtEditDetailForm::MakeTextEdit(const BuildInput& in) {
+  const int kind = in.type == TColumnType::Text      ? ekText
+                   : in.type == TColumnType::Integer ? ekInteger
+                   : in.type == TColumnType::Range   ? ekRange
+                                                     : ekSignedRange;
+  TEditBtn* edit = MakeEdit(in, kind);
+  edit->setText(UTF8ToStr(in.field));
+  return edit;
+}
+
+QWidget* TvtEditDetailForm::MakeDecimalEdit(const BuildInput& in) {
+  TEditBtn* edit = MakeEdit(in, ekDecimal);
+  const auto number = ReadTypedNumber(in.field);
+  edit->setText(in.field.empty() ? QString() : UTF8ToStr(FloatToUTF8(number.value_or(0))));
+  return edit;
+}
+
+QWidget* TvtEditDetailForm::MakeMultiLangEdit(const BuildInput& in) {
+  TEditBtn* edit = MakeEdit(in, ekTranslated);
+  edit->setText(UTF8ToStr(in.field));
+  connect(edit, &TEditBtn::ButtonClicked, this, [this, edit] { Translate(edit); });
+  multiLangEdits_.push_back(edit);
+  return edit;
+}
+
+QWidget* TvtEditDetailForm::MakeLookupEdit(const BuildInput& in) {
+  TEditBtn* edit = MakeEdit(in, ekPick);
+  TControlData* entry = AllControls().GetObject(edit);
+  entry->LookupTable = TableIdByName(table_->Registry(), in.column.FieldName);
+  entry->Value = in.field;
+  edit->setText(UTF8ToStr(ResolveIdListText(table_->Registry(), in.field, in.column.FieldName, entry->LookupTable,
+                                    table_->Registry().State().GetLanguage())));
+  entry->OnValueChanged = [this](QObject* sender) {
+    if (auto* w = qobject_cast<QWidget*>(sender)) OnJSONValueChange(w);
+  };
+  connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
+  return edit;
+}
+
+QWidget* TvtEditDetailForm::MakeFlagBox(const BuildInput& in, bool checked) {
+  auto* box = new TOfficeCheckBox(in.caption, gb_);
+  const int width = box->fontMetrics().horizontalAdvance(in.caption) + 16;
+  box->setFixedWidth(width > 150 ? 200 : width + 20);
+  box->setChecked(checked);
+  box->setFocusPolicy(Qt::NoFocus);
+  connect(box, &QCheckBox::clicked, this, [this, box] { OnChange(box); });
+  return box;
+}
+
+// Language combos list the program's languages; the other two a translated list of their own.
+QWidget* TvtEditDetailForm::MakeListCombo(const BuildInput& in) {
+  auto* combo = new TListCombo(gb_);
+  combo->SetLabelPosition(TLabeledField::LabelPosition::Left);
+  combo->Combo()->setFixedHeight(kEditHeight);
+  TControlData* entry = AllControls().GetObject(combo);
+  QString label = in.caption;
+  std::string list;
+  const TAllData* tables = &table_->Registry();
+  if (in.type == TColumnType::Language) {
+    entry->LookupTable = TableIdByName(table_->Registry(), in.column.FieldName);
+    json::array names;
+    for (const std::string& code : ProgramLanguageCodes(*tables)) names.emplace_back(code);
+    if (!names.empty()) list = json::serialize(names);
+    entry->Value = JsonMemberText(data_->Records[0].Document, in.column.FieldName);
+  } else {
+    const std::string key = "cmb_" + in.column.FieldName;
+    list = TranslatorFieldText(tables, key, "v");
+    const std::string title = TranslatedText(tables, key);
+    if (!title.empty()) label = UTF8ToStr(title);
+    entry->Value = in.field;
+  }
+  combo->SetLabelText(FitLabel(label));
+  if (!list.empty()) {
+    QVariant selection = UTF8ToStr(in.field);
+    std::int64_t index = 0;
+    if (in.type == TColumnType::ListIndex) selection = TryTextToInt64(in.field, index) ? static_cast<int>(index) : 0;
+    FillComboFromJSON(combo->Combo(), list, selection);
+    combo->Combo()->setFixedWidth(MaxTextWidth(list, combo->font()) + 25);
+    FitComboDropDown(combo->Combo());
+  }
+  connect(combo->Combo(), &QComboBox::currentIndexChanged, this, [this, combo] { ComboClick(combo); });
+  return combo;
+}
+
+QWidget* TvtEditDetailForm::MakeDateEdit(const BuildInput& in) {
+  auto* date = new TDateEdit(gb_);
+  date->SetLabelPosition(TLabeledField::LabelPosition::Left);
+  date->SetLabelText(FitLabel(in.caption));
+  SetupDateEdit(date);
+  const QDate value = QDate::fromString(UTF8ToStr(in.field), QStringLiteral("yyyy-MM-dd"));
+  date->setDate(value.isValid() ? value : QDate::currentDate());
+  connect(date->Edit(), &QLineEdit::textEdited, this, [this, date] { OnChange(date); });
+  return date;
+}
+
+// The control's registry entry, its read-only or hidden display and its width.
+void TvtEditDetailForm::RegisterControl(QWidget* control, const BuildInput& in, int language) {
   TControlData* entry = AllControls().GetObject(control);
-  entry->FieldName = column.FieldName;
+  entry->FieldName = in.column.FieldName;
   entry->Index = language;
-  entry->TypeCode = type;
+  entry->TypeCode = in.column.TypeCode;
   entry->Form = this;
-  if (type != 2) {
-    if (column.Display == 1) {
+  if (in.type != TColumnType::MultiLang) {
+    if (in.column.Display == 1) {
       control->setEnabled(false);
       control->setProperty("editorReadOnly", true);
       if (auto* labeled = qobject_cast<TLabeledField*>(control)) labeled->Label()->setEnabled(true);
-    } else if (column.Display == 2) {
+    } else if (in.column.Display == 2) {
       control->hide();
       control->setProperty("editorHidden", true);
     }
@@ -396,64 +407,108 @@ QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language,
   // A combo's stored value follows its shown item from the start (changes are ignored while building).
   if (qobject_cast<TListCombo*>(control)) ComboClick(control);
   // Width from the maximum length; combos and check boxes keep theirs.
-  if (auto* edit = qobject_cast<TEditBtn*>(control); edit && column.MaxLength > 0) {
+  if (auto* edit = qobject_cast<TEditBtn*>(control); edit && in.column.MaxLength > 0) {
     const int unit = fontMetrics().horizontalAdvance(QStringLiteral("XX"));
     edit->Edit()->setMinimumWidth(0);
-    edit->setProperty("fieldWidth", EditWidthFor(column.MaxLength, unit, 560, labelWidth_, type == 2));
+    edit->setProperty("fieldWidth", EditWidthFor(in.column.MaxLength, unit, 560, labelWidth_,
+                                                 in.type == TColumnType::MultiLang));
   }
-  return control;
 }
 
-void TvtEditDetailForm::PlaceControls() {
-  const int indent = (flags_ & EditorFlag::efIndent) ? 20 : 0;
-  const int gap = TableKind() == ldAouI ? 6 : 4;
-  // Main box: absolute rows from the top.
-  int top = 16;
-  int visible = 0;
-  int widest = 0;
-  // A wrapped label makes its row taller.
-  auto rowHeight = [](QWidget* c) {
-    auto* labeled = qobject_cast<TLabeledField*>(c);
-    const int label = labeled && labeled->HasLabel() ? labeled->Label()->sizeHint().height() + 2 : 0;
-    return std::max(kEditHeight + 2, label);
-  };
-  auto fieldWidth = [](QWidget* c) {
-    const int w = c->property("fieldWidth").toInt();
-    return w > 0 ? w : kMaxControlWidth;
-  };
-  for (QWidget* c : controls_) {
-    if (EntryOf(c)->TypeCode == 2) continue;
-    widest = std::max(widest, fieldWidth(c));
+// A label wrapped at its words to the widest label room, so no line is cut off.
+QString TvtEditDetailForm::FitLabel(const QString& text) const {
+  const QFontMetrics metrics(font());
+  const int room = kMaxLabelWidth - 14;
+  QStringList lines;
+  for (const QString& line : WrapTextToWidth(text, 55).split('\n')) {
+    QString current;
+    for (const QString& word : line.split(' ', Qt::SkipEmptyParts)) {
+      const QString joined = current.isEmpty() ? word : current + ' ' + word;
+      if (!current.isEmpty() && metrics.horizontalAdvance(joined) > room) {
+        lines << current;
+        current = word;
+      } else {
+        current = joined;
+      }
+    }
+    lines << current;
   }
+  return lines.join('\n');
+}
+
+// --- placing the controls
+
+namespace {
+// A wrapped label makes its row taller.
+int RowHeight(QWidget* control) {
+  auto* labeled = qobject_cast<TLabeledField*>(control);
+  const int label = labeled && labeled->HasLabel() ? labeled->Label()->sizeHint().height() + 2 : 0;
+  return std::max(kEditHeight + 2, label);
+}
+int FieldWidth(QWidget* control) {
+  const int w = control->property("fieldWidth").toInt();
+  return w > 0 ? w : kMaxControlWidth;
+}
+bool InTextBox(QWidget* control) {
+  return ColumnTypeOf(TvtEditDetailForm::EntryOf(control)->TypeCode) == TColumnType::MultiLang;
+}
+// Where keyboard focus goes inside a control: its input, not the labelled wrapper.
+QWidget* FocusTarget(QWidget* control) { return control->focusProxy() ? control->focusProxy() : control; }
+}  // namespace
+
+int TvtEditDetailForm::Indent() const { return (flags_ & EditorFlag::efIndent) ? 20 : 0; }
+
+void TvtEditDetailForm::PlaceControls() {
+  int visible = 0;
+  int top = PlaceMainRows(visible);
+  PlaceFileControls(top, visible);
+  gb_->setFixedHeight(top + 6);
+  gb_->setVisible(visible > 0);
+  if (!multiLangEdits_.empty()) PlaceTextBox();
+  SetTabOrderByReading();
+}
+
+// Main box: rows from the top, one control each unless a narrow one goes beside the previous.
+int TvtEditDetailForm::PlaceMainRows(int& visible) {
+  const int indent = Indent();
+  const int gap = TableKind() == ldAouI ? 6 : 4;
+  int top = 16;
+  int widest = 0;
+  for (QWidget* c : controls_)
+    if (!InTextBox(c)) widest = std::max(widest, FieldWidth(c));
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     QWidget* c = controls_[i];
-    if (EntryOf(c)->TypeCode == 2) continue;
-    const bool hidden = c->property("editorHidden").toBool();
+    if (InTextBox(c)) continue;
     if (auto* labeled = qobject_cast<TLabeledField*>(c)) {
       labeled->Label()->setFixedWidth(labelWidth_ + indent - 8 - 6);
       labeled->SetLabelMargin(6);
     }
-    int width = (flags_ & EditorFlag::efEqualWidths) ? widest : fieldWidth(c);
+    int width = (flags_ & EditorFlag::efEqualWidths) ? widest : FieldWidth(c);
     if (indent && width > 400) width -= 20;
     const bool isBox = qobject_cast<QCheckBox*>(c) != nullptr;
     const int left = isBox ? labelWidth_ + indent : 8;
-    const int total = isBox ? c->width() : labelWidth_ + indent - 8 + width;
-    const int height = rowHeight(c);
+    const int height = RowHeight(c);
     if (auto* combo = qobject_cast<TListCombo*>(c))
       c->setGeometry(left, top, labelWidth_ + indent - 8 + combo->Combo()->width(), height);
     else
-      c->setGeometry(left, top, total, height);
-    if (hidden) continue;
+      c->setGeometry(left, top, isBox ? c->width() : labelWidth_ + indent - 8 + width, height);
+    if (c->property("editorHidden").toBool()) continue;
     ++visible;
     if ((flags_ & EditorFlag::efPlaceBeside) && !c->property("editorReadOnly").toBool())
       OnControlPlaced(static_cast<int>(i), top, gap);
     top += height + gap;
   }
+  return top;
+}
+
+// The upload button and the "current file" box below the rows (flags efUpload, efActFile).
+void TvtEditDetailForm::PlaceFileControls(int& top, int& visible) {
+  const int left = labelWidth_ + Indent();
   if (flags_ & EditorFlag::efUpload) {
     uploadButton_ = new QPushButton(gb_);
     uploadButton_->setObjectName(QStringLiteral("btn_uploadfile"));
     uploadButton_->setText(QStringLiteral("Nahrát soubor ..."));
-    uploadButton_->setGeometry(labelWidth_ + indent, top, 150, 25);
+    uploadButton_->setGeometry(left, top, std::max(150, uploadButton_->sizeHint().width()), 25);
     uploadButton_->setFocusPolicy(Qt::NoFocus);
     connect(uploadButton_, &QPushButton::clicked, this, [this] { ChooseUploadFile({}); });
     top += 25 + 6;
@@ -463,23 +518,24 @@ void TvtEditDetailForm::PlaceControls() {
     actFileBox_ = new TOfficeCheckBox(gb_);
     actFileBox_->setObjectName(QStringLiteral("act_file"));
     const std::string text = TranslatedText(&table_->Registry(), "act_file");
-    actFileBox_->setText(text.empty() ? QStringLiteral("act_file") : Q(text));
+    actFileBox_->setText(text.empty() ? QStringLiteral("Aktuální soubor") : UTF8ToStr(text));
     actFileBox_->setFocusPolicy(Qt::NoFocus);
     actFileBox_->setChecked(IsNew());
-    if (uploadButton_)
-      actFileBox_->setGeometry(uploadButton_->x() + 150 + 20, uploadButton_->y(), 200, 25);
-    else {
-      actFileBox_->setGeometry(labelWidth_ + indent, top, 200, 25);
+    const int width = std::max(200, actFileBox_->sizeHint().width());
+    if (uploadButton_) {
+      actFileBox_->setGeometry(uploadButton_->geometry().right() + 21, uploadButton_->y(), width, 25);
+    } else {
+      actFileBox_->setGeometry(left, top, width, 25);
       top += 25;
     }
     connect(actFileBox_, &QCheckBox::clicked, this, [this] { OnChange(actFileBox_); });
     ++visible;
   }
-  gb_->setFixedHeight(top + 6);
-  gb_->setVisible(visible > 0);
+}
 
-  // Text box: one scroll box, or one per field tab.
-  if (multiLangEdits_.empty()) return;
+// Text box: the multi-language edits field by field, each field's languages
+// together; in one scroll box, or one per field tab (flag efFieldTabs).
+void TvtEditDetailForm::PlaceTextBox() {
   gb2_->show();
   std::vector<std::string> fields;
   for (QWidget* e : multiLangEdits_) {
@@ -487,8 +543,36 @@ void TvtEditDetailForm::PlaceControls() {
     if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
   }
   const bool tabs = (flags_ & EditorFlag::efFieldTabs) != 0;
-  const int boxes = tabs ? static_cast<int>(fields.size()) : 1;
-  for (int i = 0; i < boxes; ++i) {
+  BuildTextScrollBoxes(tabs ? static_cast<int>(fields.size()) : 1);
+  if (tabs) BuildFieldTabs(fields);
+  std::vector<int> tops(scrollContents_.size(), 10);
+  const int width = std::max(400, 560 - 24);
+  for (QWidget* e : TextEditsInReadingOrder()) {
+    const std::string& f = EntryOf(e)->FieldName;
+    const std::size_t box =
+        tabs ? static_cast<std::size_t>(std::find(fields.begin(), fields.end(), f) - fields.begin()) : 0;
+    e->setParent(scrollContents_[box]);
+    auto* labeled = static_cast<TLabeledField*>(e);
+    labeled->Label()->setFixedWidth(labelWidth_ - 8 - 6);
+    labeled->SetLabelMargin(6);
+    const int height = RowHeight(e);
+    e->setGeometry(6, tops[box], width, height);
+    e->show();
+    tops[box] += height + 4;
+  }
+  int tallest = 0;
+  for (std::size_t i = 0; i < scrollContents_.size(); ++i) {
+    scrollContents_[i]->setMinimumSize(width + 16, tops[i] + 6);
+    tallest = std::max(tallest, tops[i] + 6);
+  }
+  // Taller than 400 the text box scrolls.
+  gb2_->setMinimumHeight(std::min(tallest + 40, 400));
+  layout()->activate();
+  resize(std::max(width, 600) + 40, sizeHint().height());
+}
+
+void TvtEditDetailForm::BuildTextScrollBoxes(int count) {
+  for (int i = 0; i < count; ++i) {
     auto* scroll = new QScrollArea(gb2_);
     scroll->setObjectName(i == 0 ? QStringLiteral("gb2scroll") : QStringLiteral("gb2scroll%1").arg(i));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -500,55 +584,72 @@ void TvtEditDetailForm::PlaceControls() {
     scrollBoxes_.push_back(scroll);
     scrollContents_.push_back(content);
   }
-  if (tabs) {
-    gb2_->setTitle({});
-    const TColumnsInfo columns = table_->ColumnsInfo();
-    for (const std::string& f : fields) {
-      QString caption = Q(f);
-      for (const TColumnInfo& c : columns)
-        if (c.FieldName == f) caption = Q(c.Caption) + ' ';
-      const int t = tabSet_->addTab(caption);
-      tabSet_->setTabData(t, Q(f));
-    }
-    tabSet_->show();
-    connect(tabSet_, &QTabBar::currentChanged, this, [this](int t) {
-      for (std::size_t i = 0; i < scrollBoxes_.size(); ++i) scrollBoxes_[i]->setVisible(static_cast<int>(i) == t);
-    });
+}
+
+void TvtEditDetailForm::BuildFieldTabs(const std::vector<std::string>& fields) {
+  gb2_->setTitle({});
+  const TColumnsInfo columns = table_->ColumnsInfo();
+  for (const std::string& f : fields) {
+    QString caption = UTF8ToStr(f);
+    for (const TColumnInfo& c : columns)
+      if (c.FieldName == f) caption = UTF8ToStr(c.Caption) + ' ';
+    const int t = tabSet_->addTab(caption);
+    tabSet_->setTabData(t, UTF8ToStr(f));
+    tabSet_->setTabToolTip(t, caption);
   }
-  // Without tabs the edits stack field by field, each field's languages together.
+  tabSet_->show();
+  connect(tabSet_, &QTabBar::currentChanged, this, [this](int t) {
+    for (std::size_t i = 0; i < scrollBoxes_.size(); ++i) scrollBoxes_[i]->setVisible(static_cast<int>(i) == t);
+  });
+}
+
+std::vector<QWidget*> TvtEditDetailForm::TextEditsInReadingOrder() const {
+  std::vector<std::string> fields;
+  for (QWidget* e : multiLangEdits_) {
+    const std::string& f = EntryOf(e)->FieldName;
+    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
+  }
   std::vector<QWidget*> ordered;
   for (const std::string& f : fields)
     for (QWidget* e : multiLangEdits_)
       if (EntryOf(e)->FieldName == f) ordered.push_back(e);
-  std::vector<int> tops(scrollContents_.size(), 10);
-  int order = 1;
-  const int width = scrollContents_.empty() ? 400 : std::max(400, 560 - 24);
-  for (QWidget* e : ordered) {
-    const std::string& f = EntryOf(e)->FieldName;
-    const std::size_t box =
-        tabs ? static_cast<std::size_t>(std::find(fields.begin(), fields.end(), f) - fields.begin()) : 0;
-    e->setParent(scrollContents_[box]);
-    auto* labeled = static_cast<TLabeledField*>(e);
-    labeled->Label()->setFixedWidth(labelWidth_ - 8 - 6);
-    labeled->SetLabelMargin(6);
-    const int height = rowHeight(e);
-    e->setGeometry(6, tops[box], width, height);
-    e->show();
-    tops[box] += height + 4;
-    if (!tabs) {
-      QWidget::setTabOrder(ordered.front(), e);
-      ++order;
+  return ordered;
+}
+
+// Tab goes row by row through the main box (left to right within a row),
+// then through the text box in its shown order, then to Ok and Cancel.
+void TvtEditDetailForm::SetTabOrderByReading() {
+  std::vector<QWidget*> main;
+  for (QWidget* c : controls_)
+    if (!InTextBox(c)) main.push_back(c);
+  std::stable_sort(main.begin(), main.end(), [](QWidget* a, QWidget* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  std::vector<QWidget*> chain;
+  for (QWidget* c : main) chain.push_back(FocusTarget(c));
+  for (QWidget* e : TextEditsInReadingOrder()) chain.push_back(FocusTarget(e));
+  chain.push_back(btnOk_);
+  chain.push_back(btnCancel_);
+  tabChain_.assign(chain.begin(), chain.end());
+}
+
+// Tab walks the reading order kept above; the text box's scroll areas would
+// otherwise send it back into the main box.
+bool TvtEditDetailForm::focusNextPrevChild(bool next) {
+  QWidget* now = QApplication::focusWidget();
+  const auto at = std::find_if(tabChain_.begin(), tabChain_.end(), [now](const QPointer<QWidget>& w) { return w == now; });
+  if (at == tabChain_.end()) return TAdvToolBarFormPatched::focusNextPrevChild(next);
+  const int count = static_cast<int>(tabChain_.size());
+  int index = static_cast<int>(at - tabChain_.begin());
+  for (int step = 0; step < count; ++step) {
+    index = (index + (next ? 1 : -1) + count) % count;
+    QWidget* w = tabChain_[static_cast<std::size_t>(index)];
+    if (w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
     }
   }
-  int tallest = 0;
-  for (std::size_t i = 0; i < scrollContents_.size(); ++i) {
-    scrollContents_[i]->setMinimumSize(width + 16, tops[i] + 6);
-    tallest = std::max(tallest, tops[i] + 6);
-  }
-  // Taller than 400 the text box scrolls.
-  gb2_->setMinimumHeight(std::min(tallest + 40, 400));
-  layout()->activate();
-  resize(std::max(width, 600) + 40, sizeHint().height());
+  return false;
 }
 
 // The input part of a control in the main box: a labelled field's label lies left of it.
@@ -674,7 +775,7 @@ QString TvtEditDetailForm::LabelOf(QWidget* control) {
 
 std::string TvtEditDetailForm::GetValue(const std::string& fieldName) const {
   if (!data_ || data_->Records.empty()) return {};
-  return FieldText(data_->Records[0].Document, fieldName);
+  return JsonMemberText(data_->Records[0].Document, fieldName);
 }
 
 std::string TvtEditDetailForm::RecordLanguage(QWidget* control) const {

@@ -28,6 +28,7 @@ class QScrollArea;
 class QTabBar;
 class TBasicData;
 class TControlData;
+class TEditBtn;
 class TJSONData;
 class TLabelPanel;
 class TMessageWindow;
@@ -161,13 +162,36 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void BuildForm(const QString& caption);
+  void BuildStatusBar();
   bool InitControls();
   void MeasureLabelWidth(const std::vector<TColumnInfo>& columns);
+  // One builder per column type; MakeControl picks it and registers the control.
+  struct BuildInput;
   QWidget* MakeControl(const TColumnInfo& column, int language, int index);
+  TEditBtn* MakeEdit(const BuildInput& in, int kind);
+  QWidget* MakeTextEdit(const BuildInput& in);
+  QWidget* MakeDecimalEdit(const BuildInput& in);
+  QWidget* MakeMultiLangEdit(const BuildInput& in);
+  QWidget* MakeLookupEdit(const BuildInput& in);
+  QWidget* MakeFlagBox(const BuildInput& in, bool checked);
+  QWidget* MakeListCombo(const BuildInput& in);
+  QWidget* MakeDateEdit(const BuildInput& in);
+  void RegisterControl(QWidget* control, const BuildInput& in, int language);
+  // Placement: the main box's rows, the file controls below them, the text box.
   void PlaceControls();
+  int PlaceMainRows(int& visible);
+  void PlaceFileControls(int& top, int& visible);
+  void PlaceTextBox();
+  void BuildTextScrollBoxes(int count);
+  void BuildFieldTabs(const std::vector<std::string>& fields);
+  std::vector<QWidget*> TextEditsInReadingOrder() const;
+  void SetTabOrderByReading();
+  QString FitLabel(const QString& text) const;
+  int Indent() const;
   // May move a narrow control beside the previous one (flag efPlaceBeside).
   void OnControlPlaced(int index, int& top, int gap);
   void HandOverGHSType(QWidget* combo);
@@ -192,6 +216,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   std::unique_ptr<TJSONData> data_;
   std::vector<QWidget*> controls_;
   std::vector<QWidget*> multiLangEdits_;
+  std::vector<QPointer<QWidget>> tabChain_;  // focus targets in reading order
   std::vector<std::string> languages_;  // language code of each record
   TUpdateRecordArray updateRecords_;
   TFileUpload uploads_;

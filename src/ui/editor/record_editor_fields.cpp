@@ -9,6 +9,7 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/text_conversion.h"
 #include "records/cmr_item.h"
+#include "records/editor_queries.h"
 #include "records/hghs_info.h"
 #include "records/lookup_texts.h"
 #include "store/all_data.h"
@@ -30,8 +31,6 @@ namespace json = boost::json;
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // "[12]" -> "12": the stored value of a one-row lookup without its brackets.
 std::string WithoutBrackets(std::string value) {
   value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == '[' || c == ']' || c == '"'; }),
@@ -52,11 +51,8 @@ std::vector<std::string> ClassHCodes(TAllData& registry, const std::string& clas
 
 // Whether the class takes an M factor: it is listed in "m" of the info row "eccsinfoclass".
 bool ClassTakesMFactor(TAllData& registry, const std::string& classCode) {
-  TBasicData* info = registry.GetObject(ldInfo);
-  if (!info || classCode.empty()) return false;
-  auto rows = info->Select({"n"}, {"eccsinfoclass"}, {"m"}, 0, "");
-  if (!rows || !rows->HasData()) return false;
-  const std::vector<std::string> classes = JSONArrayToTexts(rows->GetU(1, 0));
+  if (classCode.empty()) return false;
+  const std::vector<std::string> classes = MFactorClasses(registry);
   return std::find(classes.begin(), classes.end(), classCode) != classes.end();
 }
 
@@ -88,7 +84,7 @@ void TvtEditDetailForm::SetClassIControls(QWidget* control) {
   auto setFirstCode = [this, h](const std::vector<std::string>& codes) {
     TControlData* hEntry = EntryOf(h);
     hEntry->Value = json::serialize(json::array{json::string(codes.front())});
-    h->setText(Q(codes.front()));
+    h->setText(UTF8ToStr(codes.front()));
     if (!building_) MarkModified(h, true);
   };
   TAllData& registry = table_->Registry();
@@ -134,11 +130,9 @@ void TvtEditDetailForm::HClassIEvent() {
   TGridBinding* grid = statements ? statements->GetLastWrap() : nullptr;
   if (!grid) return;
   const std::vector<std::string>& allowed = classHCodes_;
-  auto rows = statements->Select({}, {}, {"veta"}, 0, "");
   std::vector<std::int64_t> hidden;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r)
-    if (std::find(allowed.begin(), allowed.end(), std::string(rows->GetU(r, 0))) == allowed.end())
-      hidden.push_back(rows->IDColumnHiddenValue(r));
+  for (const TStatementRow& row : StatementRows(*statements))
+    if (std::find(allowed.begin(), allowed.end(), row.code) == allowed.end()) hidden.push_back(row.id);
   if (!hidden.empty()) grid->HideIDs(hidden);
 }
 
@@ -169,29 +163,29 @@ void TvtEditDetailForm::OnCMRProdIdJSONChange(QWidget* control) {
   if (index < 0) return;
   const TCMRItem& item = items[static_cast<std::size_t>(index)];
   const TADRInfo& adr = item.ADR;
-  SetControlText(control, Q(item.ProductID));
+  SetControlText(control, UTF8ToStr(item.ProductID));
   auto set = [this](const char* field, const QString& text) {
     if (QWidget* c = ControlOf(field)) SetControlText(c, text);
   };
-  set("nazev_prod", Q(item.Name));
+  set("nazev_prod", UTF8ToStr(item.Name));
   if (QWidget* storage = ControlOf("zpusob_skladovani")) {
     EntryOf(storage)->Value = item.Packaging;
-    SetControlText(storage, Q(ResolveIdListText(registry, item.Packaging, "zpusob_skladovani", ldStorage,
+    SetControlText(storage, UTF8ToStr(ResolveIdListText(registry, item.Packaging, "zpusob_skladovani", ldStorage,
                                                 registry.State().GetLanguage())));
   }
-  set("baleni", Q(FloatToUTF8(item.Content)));
+  set("baleni", UTF8ToStr(FloatToUTF8(item.Content)));
   if (auto* unit = qobject_cast<TListCombo*>(ControlOf("jn"))) {
-    const int at = unit->Combo()->findText(Q(item.Unit));
+    const int at = unit->Combo()->findText(UTF8ToStr(item.Unit));
     if (at >= 0) unit->Combo()->setCurrentIndex(at);
   }
-  set("hustota", Q(FloatToUTF8(item.Density)));
+  set("hustota", UTF8ToStr(FloatToUTF8(item.Density)));
   set("un", adr.UN);
   set("cbz", adr.cbz);
   set("obsk", adr.ObSkupina);
   set("tunel", adr.Tunel);
   set("adrname", adr.ADRName);
   set("podlimit", adr.PLimitKat);
-  set("adrid", Q(adr.id));
+  set("adrid", UTF8ToStr(adr.id));
   set("lq1", adr.lq1);
   for (const char* field : {"un", "cbz", "obsk", "tunel", "adrname", "podlimit", "baleni", "zpusob_skladovani",
                             "nazev_prod", "hustota", "lq1"})
@@ -261,7 +255,7 @@ void TvtEditDetailForm::SetUpFollowingFields() {
         entry->ListOptionsAdd |= 0x0040;
         entry->ListOptionsRemove |= 0x0004;
         if (!controls_.empty() && controls_.front() != types) SetInputWidth(types, InputWidthOf(controls_.front()));
-        types->setText(Q(ResolveIdListText(registry, entry->Value, "mtyp", ldInfoMailTyp,
+        types->setText(UTF8ToStr(ResolveIdListText(registry, entry->Value, "mtyp", ldInfoMailTyp,
                                            registry.State().GetLanguage())));
       }
       break;

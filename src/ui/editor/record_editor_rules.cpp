@@ -17,6 +17,7 @@
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "records/dossier_document.h"
+#include "records/editor_queries.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -33,8 +34,6 @@
 namespace json = boost::json;
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Company register answer field -> editor field, for producers and for the other tables.
 struct TCompanyField {
@@ -113,7 +112,7 @@ void TvtEditDetailForm::Translate(QWidget* source) {
   for (QWidget* target : FindMultilangEditsByName(EntryOf(source)->FieldName, source)) {
     const std::optional<std::string> answer = services.Translate(text.toStdString(), from, RecordLanguage(target));
     if (!answer) continue;
-    const QString translated = Q(*answer).trimmed();
+    const QString translated = UTF8ToStr(*answer).trimmed();
     if (translated.isEmpty()) continue;
     SetControlText(target, translated);
     MarkModified(target, true);
@@ -153,7 +152,7 @@ bool TvtEditDetailForm::ApplyCompanyAnswer(const std::string& answer, LoadData a
     const std::string text = v->is_string() ? std::string(v->as_string()) : (v->is_null() ? std::string() : json::serialize(*v));
     if (text.empty()) continue;
     if (QWidget* c = ControlOf(target)) {
-      SetControlText(c, Q(text));
+      SetControlText(c, UTF8ToStr(text));
       MarkModified(c, true);
       modified_ = true;
     }
@@ -286,7 +285,7 @@ void TvtEditDetailForm::CalculateValue(QWidget* control) {
     return c ? ReadTypedNumber(ControlText(c).toStdString()).value_or(0) : 0.0;
   };
   auto set = [this](const std::string& f, double v) {
-    if (QWidget* c = ControlOf(f)) SetControlText(c, Q(FloatToUTF8(v)));
+    if (QWidget* c = ControlOf(f)) SetControlText(c, UTF8ToStr(FloatToUTF8(v)));
   };
   const double pieces = ReadTypedNumber(ControlText(control).toStdString()).value_or(0);
   set(field.substr(0, field.size() - 3), pieces * PackageSize);
@@ -322,24 +321,16 @@ void TvtEditDetailForm::CMRAmmountChange(QWidget* control) {
                                    number("mnozstvi"), number("ammount"));
   if (totalChanged) {
     if (number("baleni") == 0) SetControlText(packaging, QStringLiteral("1"));
-    if (QWidget* c = ControlOf("ammount")) SetControlText(c, Q(FloatToUTF8(a.pieces)));
+    if (QWidget* c = ControlOf("ammount")) SetControlText(c, UTF8ToStr(FloatToUTF8(a.pieces)));
   } else if (QWidget* c = ControlOf("mnozstvi")) {
-    SetControlText(c, Q(FloatToUTF8(a.total)));
+    SetControlText(c, UTF8ToStr(FloatToUTF8(a.total)));
   }
 }
 
 // --- derived fields
 
 std::string TvtEditDetailForm::NewSVHCMark(bool upper) const {
-  std::set<char> taken;
-  if (table_) {
-    auto rows = table_->Select({}, {}, {"mark"}, upper ? SelectOption::GlobalOnly : SelectOption::OwnOnly, {});
-    if (rows)
-      for (int r = 1; r <= rows->RowCount(); ++r) {
-        const std::string_view m = rows->GetU(r, 1);
-        if (m.size() == 1) taken.insert(m[0]);
-      }
-  }
+  const std::set<char> taken = table_ ? TakenMarks(*table_, upper) : std::set<char>{};
   static std::mt19937 rng{std::random_device{}()};
   const std::optional<char> mark = GenerateSVHCMark(upper, taken, rng);
   if (!mark) throw ETolvaException(TError::Err_invalid_value, {"mark", "every mark is taken"});
@@ -377,7 +368,7 @@ void TvtEditDetailForm::OnJSONDataSave(LoadData table, TJSONData& data) {
       const std::string note = GetValue("note");
       if (!note.empty()) {
         // The last character, not the last byte of a multi-byte one.
-        const QString text = Q(note);
+        const QString text = UTF8ToStr(note);
         all("mark", json::string(text.right(1).toStdString()));
       }
       break;

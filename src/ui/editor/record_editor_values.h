@@ -1,8 +1,8 @@
 // The record editor's rules that need no window: labels, edit widths,
 // reading typed numbers, the value each control writes into the record, the
-// uniqueness query, the mark of a substance of very high concern and the
-// calculated amounts of consignment notes and workplace rows. Main thread
-// (the uniqueness query reads the store).
+// mark of a substance of very high concern and the
+// calculated amounts of consignment notes and workplace rows (the queries
+// behind its checks are in records/editor_queries.h). Main thread.
 #pragma once
 
 #include <QDate>
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include <boost/json/value.hpp>
+
+#include "records/editor_queries.h"
 
 class TBasicData;
 
@@ -45,21 +47,6 @@ struct TControlState {
 // The value the control writes into the record. Numbers that do not read
 // raise Err_invalid_value (they are checked before, this is the last guard).
 boost::json::value ControlValue(const TControlState& state);
-
-// A "like" pattern that matches text literally inside other text (escape "\").
-std::string ContainsPattern(std::string_view text);
-
-// One identifying field of a uniqueness check.
-enum class TUniqueMatch { Exact, Numeric, Contains };
-struct TUniqueCondition {
-  std::string field;
-  std::string value;
-  TUniqueMatch match = TUniqueMatch::Exact;
-};
-// True when no row other than ownId (-1: a new record) holds the values;
-// all values are bound. keyField is "id" or "rowid".
-bool IsUniqueInTable(const TBasicData& table, const std::vector<TUniqueCondition>& conditions, std::int64_t ownId,
-                     const std::string& keyField);
 
 // A one-character mark not in taken: "A" to "Z" when upper, else "a" to "z"
 // or "0" to "9" with equal chance; nullopt when every mark is taken.

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "foundation/text_conversion.h"
+#include "records/row_fields.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "ui/grid/grid_binder.h"
@@ -32,9 +33,8 @@ void TActiveNode::Capture(const TVgWrap& wrap) {
   RowID = wrap.RowID(Node);
   if (wrap.Model()->HasCachedTexts(Node)) ShownText = wrap.GetCellText(Node, ColumnIndex);
   if (TableObject) {
-    auto row = TableObject->SelectByID({"prod_id", "nazev_prod"}, 0, RowID);
-    if (row && row->HasData()) {
-      Description = row->GetString(1, 0) + QStringLiteral(" - ") + row->GetString(1, 1);
+    if (const auto product = ItemProductOf(*TableObject, RowID)) {
+      Description = UTF8ToStr(product->id) + QStringLiteral(" - ") + UTF8ToStr(product->name);
       if (Description.size() > kDescriptionLength) Description = Description.left(kDescriptionLength) + QStringLiteral(" ...");
     }
   }

@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 
 #include "foundation/log.h"
+#include "records/view_queries.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -122,10 +123,7 @@ void TLastTableSetting::DeleteView(int viewId) {
 
 bool TLastTableSetting::CheckView(TAllData& tables, int viewId) {
   TBasicData* viewTable = tables.GetObject(ldView);
-  if (viewTable) {
-    auto row = viewTable->SelectByID({"id"}, 0, viewId);
-    if (row && row->HasData()) return true;
-  }
+  if (viewTable && ViewExists(*viewTable, viewId)) return true;
   DeleteView(viewId);
   if (!views.empty()) return CheckView(tables, views.front().ID);
   lvid = -1;

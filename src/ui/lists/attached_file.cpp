@@ -10,6 +10,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
+#include "records/row_fields.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -32,16 +33,10 @@ constexpr std::uint16_t kFileListOptions = eoShowFile | eoNoEditStrip | eoSingle
 
 // The text of one field of a row; empty when the row or field is missing.
 std::string RowField(TBasicData* table, std::int64_t id, const char* field) {
-  if (!table) return {};
-  auto row = table->Select({"id"}, {std::to_string(id)}, {field}, 0, "");
-  if (!row || !row->HasData() || row->IsNull(1, 0)) return {};
-  return std::string(row->GetU(1, 0));
+  return table ? RowTextField(*table, id, field).value_or(std::string()) : std::string();
 }
 
-bool RowExists(TBasicData* table, std::int64_t id) {
-  auto row = table ? table->SelectIDs({"id"}, {std::to_string(id)}, 0) : nullptr;
-  return row && row->HasData();
-}
+bool RowExists(TBasicData* table, std::int64_t id) { return table && ::RowExists(*table, id); }
 
 // What one call found: a local path to open, or a list to show.
 struct TFound {
@@ -73,9 +68,7 @@ class TFileOpener {
     }
     TBasicData* list = tables_.GetObject(ldMSDSI);
     if (list && RowExists(sheets, id)) {
-      std::vector<std::int64_t> ids;
-      if (auto rows = list->SelectIDs({}, {}, 0)) rows->GetIDs(ids);
-      ShowList(list, ids, -1, id, RowField(sheets, id, "nazev_prod"));
+      ShowList(list, AllRowIds(*list), -1, id, RowField(sheets, id, "nazev_prod"));
     }
     return {};
   }
@@ -112,8 +105,7 @@ class TFileOpener {
     std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(owner_, table, nullptr, 0, kFileListOptions));
     list->setWindowFlag(Qt::Window);
     list->SetOwnerID(static_cast<std::int32_t>(ownerId));
-    std::vector<std::int64_t> others;
-    if (auto all = table->SelectIDs({}, {}, 0)) all->GetIDs(others);
+    std::vector<std::int64_t> others = AllRowIds(*table);
     others.erase(std::remove_if(others.begin(), others.end(),
                                 [&ids](std::int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }),
                  others.end());

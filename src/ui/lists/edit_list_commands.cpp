@@ -6,6 +6,7 @@
 
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "records/row_fields.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -39,11 +40,9 @@ bool TvtEditForm::IsObsoleteRow(std::int64_t id) const {
   const bool codeList = kind == ldAdr || kind == ldClass || kind == ldGHSHP;
   if ((!codeList && kind != ldLegislativa) || id < 0) return false;
   // By the grid's ID (language tables number their rows apart from it).
-  auto row = data_->Select({"id"}, {std::to_string(id)}, {codeList ? "o" : "valid"}, 0, "");
-  if (!row || !row->HasData() || row->IsNull(1, 0)) return false;
-  std::int64_t value = 0;
-  if (!TryTextToInt64(TrimUTF8(row->GetU(1, 0)), value)) return false;
-  return codeList ? value == 1 : value == 0;
+  const std::optional<std::int64_t> value = RowIntegerField(*data_, id, codeList ? "o" : "valid");
+  if (!value) return false;
+  return codeList ? *value == 1 : *value == 0;
 }
 
 void TvtEditForm::PaintRowText(const QModelIndex& index, QFont& font, QColor& color) {

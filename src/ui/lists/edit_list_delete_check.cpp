@@ -12,6 +12,7 @@
 #include "foundation/text_editing.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "records/row_fields.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/json_data.h"
@@ -99,7 +100,7 @@ void TvtEditForm::CheckWorkplaceUse(LoadData kind, std::string& usage, std::int6
   for (int file = 83; file <= 132; ++file) {
     TBasicData* table = data_->Registry().GetObject(static_cast<LoadData>(file));
     if (!table || table->AouListLD() != kind) continue;
-    auto rows = table->Select({}, {}, {"aou", "prod_id", "nazev_prod"}, 0, "");
+    auto rows = ItemWorkplaceRows(*table);
     bool only = false;
     if (rows) usage = WorkplaceUse(*rows, id, only);
     if (only) SetWaitState(kWaitRefused);

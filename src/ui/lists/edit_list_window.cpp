@@ -1,5 +1,6 @@
 #include "ui/lists/edit_list_window.h"
 
+#include "foundation/json_writing.h"
 #include "store/visual_data.h"
 
 #include <QApplication>
@@ -55,12 +56,6 @@ TvtFormOptions ListOptions(std::uint16_t queryOptions, std::uint16_t options, co
   return o;
 }
 
-std::string CellText(const json::value& v) {
-  if (v.is_string()) return std::string(v.as_string());
-  if (v.is_null()) return {};
-  return json::serialize(v);
-}
-
 }  // namespace
 
 std::uint16_t EditorFlagsFor(LoadData kind, std::uint16_t queryOptions) {
@@ -99,7 +94,7 @@ std::optional<std::string> UsageOfFindAnswer(std::string_view answer) {
     std::string line;
     for (const char* f : {"n", "name", "prod_id"}) {
       const json::value* cell = r.if_contains(f);
-      const std::string t = cell ? CellText(*cell) : std::string();
+      const std::string t = cell ? JsonValueText(*cell) : std::string();
       if (t.empty()) continue;
       line += (line.empty() ? "" : ", ") + t;
     }

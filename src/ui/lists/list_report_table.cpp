@@ -11,6 +11,7 @@
 #include "records/cell_texts.h"
 #include "records/item_grid_texts.h"
 #include "records/item_info.h"
+#include "records/list_report_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -36,26 +37,12 @@ struct TShownColumn {
   int sumRow = -1;  // the view's column that sums it
 };
 
-std::string WithoutTrailingDigits(std::string name) {
-  while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.pop_back();
-  return name;
-}
-
 // Captions of the table's columns in another language: the type-1 translation
 // row of the table's name holds [[field, caption, ...], ...] in "cols".
 void TranslateCaptions(TAllData& registry, TBasicData* table, const std::string& language, bool dataFile,
                        std::vector<TShownColumn>& columns) {
-  TBasicData* translator = registry.GetObject(ldTranslator);
   std::vector<std::pair<std::string, std::string>> captions;
-  if (translator && table) {
-    auto row = translator->SelectLang({"typ", "n"}, {"1", WithoutTrailingDigits(table->TableName())}, {"cols"}, 0, "",
-                                      language);
-    if (row && row->HasData())
-      for (const auto& item : JSONArrayToTexts(row->GetU(1, 0))) {
-        const auto parts = JSONArrayToTexts(item);
-        if (parts.size() >= 2) captions.emplace_back(parts[0], parts[1]);
-      }
-  }
+  if (table) captions = ColumnCaptionsIn(registry, table->TableName(), language);
   TColumnsInfo aoui;
   if (dataFile) aoui = registry.LoadColumns("aoui", language);
   for (auto& c : columns) {
@@ -75,12 +62,12 @@ void TranslateCaptions(TAllData& registry, TBasicData* table, const std::string&
 void ReadRowsAgain(TAllData& registry, const TGridModel& model, TBasicData& table, const std::string& language,
                    const std::vector<TShownColumn>& columns, std::vector<std::int64_t>& ids,
                    std::vector<std::vector<std::optional<std::string>>>& rows) {
-  std::vector<std::string> global, own;
+  std::vector<std::int64_t> global, own;
   for (int r : model.VisibleRows()) {
     const std::int64_t id = model.RowID(r);
-    (IsOwnID(id) ? own : global).push_back(std::to_string(id));
+    (IsOwnID(id) ? own : global).push_back(id);
   }
-  std::vector<std::string> fields{"id"};
+  std::vector<std::string> fields;
   for (const auto& c : columns) fields.push_back(c.field);
   const bool customerOnly = table.HasFlag(cfCustomerOnly);
   if (customerOnly || !table.HasFlag(cfTwoSchemas)) {
@@ -88,10 +75,8 @@ void ReadRowsAgain(TAllData& registry, const TGridModel& model, TBasicData& tabl
     own.clear();
   }
   const LoadData kind = table.GetLoadData();
-  auto read = [&](const std::vector<std::string>& idTexts, const std::string& schema) {
-    if (idTexts.empty()) return;
-    auto again = table.SelectLang({"id"}, {"(" + JoinTexts(idTexts, ",") + ")"}, fields, SelectOption::In, "",
-                                  language, schema);
+  auto read = [&](const std::vector<std::int64_t>& wanted, const std::string& schema) {
+    auto again = RowsByIdsIn(table, wanted, fields, language, schema);
     for (int r = 1; again && r <= again->RowCount(); ++r) {
       ids.push_back(static_cast<std::int64_t>(rows.size()) + 1);
       std::vector<std::optional<std::string>> cells;
@@ -112,16 +97,16 @@ bool KeyValueRowsIn(TAllData& registry, const TTreeReportRequest& request, const
                     std::vector<std::string>& names, std::vector<std::int64_t>& ids,
                     std::vector<std::vector<std::optional<std::string>>>& rows) {
   request.prepareList(language);
+  const std::vector<TKeyValueRow> list = PreparedKeyValueRows(registry);
   TBasicData* prepared = registry.GetObject(ldTemp2);
-  auto list = prepared ? prepared->Select({}, {}, {"id", "value"}, SelectOption::OrderBy, "order by id") : nullptr;
-  if (!list || list->RowCount() < 1) return false;
+  if (list.empty() || !prepared) return false;
   std::string caption = "value";
   for (const auto& col : prepared->ColumnsInfo())
     if (col.FieldName == "value" && !col.Caption.empty()) caption = col.Caption;
   names = {caption};
-  for (int r = 1; r <= list->RowCount(); ++r) {
-    ids.push_back(static_cast<std::int64_t>(list->GetFloat(r, 0)));
-    rows.push_back({std::string(list->GetU(r, 1))});
+  for (const TKeyValueRow& row : list) {
+    ids.push_back(row.id);
+    rows.push_back({row.value});
   }
   return true;
 }
@@ -202,12 +187,9 @@ TTreeReportTables BuildTreeReportTable(const TVgWrap& wrap, TAllData& registry, 
       if (request.fillTexts) model->FillRowTexts(r);
       const std::int64_t id = model->RowID(r);
       ids.push_back(id);
-      std::string unit, density;
-      if (summing && table)
-        if (auto row = table->SelectByID({"jn", "hustota"}, 0, id); row && row->HasData()) {
-          unit = row->GetU(1, 0);
-          density = row->GetU(1, 1);
-        }
+      const TUnitDensity item = summing && table ? UnitAndDensity(*table, id) : TUnitDensity{};
+      const std::string& unit = item.unit;
+      const std::string& density = item.density;
       std::vector<std::optional<std::string>> cells;
       for (const auto& c : columns) {
         const std::string kept(model->CellText(r, c.logical));

@@ -24,6 +24,7 @@
 #include "foundation/text_search.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "records/list_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -50,7 +51,8 @@
 namespace {
 const std::vector<std::string> kTextKeys = {"items",  "searched", "columns", "all",      "vtempty",
                                             "btn_sort", "fhistory", "selected", "A",        "U",
-                                            "D",      "fill",     "btn_check", "templatemenu", "popup_words"};
+                                            "D",      "fill",     "btn_check", "templatemenu", "popup_words",
+                                            "export_unavailable"};
 constexpr int kAllColumnsTag = -1;
 constexpr int kWordsTag = -1000;
 // Above this many shown rows Home and End jump without the view measuring the rows between.
@@ -118,9 +120,40 @@ TvtForm::~TvtForm() {
 }
 
 void TvtForm::BuildControls() {
+  BuildTopPanel();
+  auto* group = new TOfficeGroupBox(this);
+  group->setObjectName(QStringLiteral("gb_vt"));
+  groupBox_ = group;
+  auto* groupLayout = new QVBoxLayout(group);
+  groupLayout->setContentsMargins(8, 8, 8, 8);
+  groupLayout->setSpacing(0);
+  groupLayout->addWidget(BuildEditPanel(group));
+  groupLayout->addWidget(BuildFilterPanel(group));
+  vt_ = new TGridView(group);
+  vt_->setObjectName(QStringLiteral("vt"));
+  vt_->SetDefaultHeight(23);
+  groupLayout->addWidget(vt_, 1);
+  FormLayout()->addWidget(group, 1);
+  BuildBottomPanel();
+  vt_->installEventFilter(this);
+  dblclicktimer_ = new QTimer(this);
+  dblclicktimer_->setObjectName(QStringLiteral("dblclicktimer"));
+  dblclicktimer_->setInterval(300);
+  dblclicktimer_->setSingleShot(true);
+  connect(dblclicktimer_, &QTimer::timeout, this, [this] {
+    activateWindow();
+    edt_search_->setFocus(Qt::MouseFocusReason);
+  });
+  BuildStatusBar();
+  messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
+  BuildPopups();
+}
+
+// The title panel with the search edit at its right.
+void TvtForm::BuildTopPanel() {
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
-  panelTop_->setText(QStringLiteral("Nazev"));
+  panelTop_->setText(QStringLiteral("Název"));
   panelTop_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   panelTop_->setIndent(16);
   panelTop_->setFixedHeight(40);
@@ -136,27 +169,30 @@ void TvtForm::BuildControls() {
   edt_search_->setClearButtonEnabled(true);
   edt_search_->installEventFilter(this);
   topLayout->addWidget(edt_search_);
-  auto* searchButton = edt_search_->addAction(QIcon(), QLineEdit::LeadingPosition);
-  searchButton->setObjectName(QStringLiteral("edt_search_button"));
+  searchButton_ = edt_search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  searchButton_->setObjectName(QStringLiteral("edt_search_button"));
+  searchButton_->setText(QStringLiteral("Možnosti hledání"));
   FormLayout()->addWidget(panelTop_);
+}
 
-  auto* group = new TOfficeGroupBox(this);
-  group->setObjectName(QStringLiteral("gb_vt"));
-  auto* groupLayout = new QVBoxLayout(group);
-  groupLayout->setContentsMargins(8, 8, 8, 8);
-  groupLayout->setSpacing(0);
+// Add, edit, delete and copy above the grid; shown by editable lists.
+QWidget* TvtForm::BuildEditPanel(QWidget* group) {
   panelEdit_ = new QWidget(group);
   panelEdit_->setObjectName(QStringLiteral("PanelEdit"));
   panelEdit_->setFixedHeight(41);
   auto* editLayout = new QHBoxLayout(panelEdit_);
   editLayout->setContentsMargins(0, 4, 0, 4);
-  TTolvaGlowButton* addButton = MakeButton(panelEdit_, "btn_add", QStringLiteral("add"), 90, editLayout);
-  MakeButton(panelEdit_, "btn_edt", QStringLiteral("edit"), 90, editLayout);
-  MakeButton(panelEdit_, "btn_del", QStringLiteral("del"), 90, editLayout);
-  MakeButton(panelEdit_, "btn_copy", QStringLiteral("Copy"), 90, editLayout);
+  addButton_ = MakeButton(panelEdit_, "btn_add", QStringLiteral("Přidat"), 90, editLayout);
+  MakeButton(panelEdit_, "btn_edt", QStringLiteral("Upravit"), 90, editLayout);
+  MakeButton(panelEdit_, "btn_del", QStringLiteral("Smazat"), 90, editLayout);
+  MakeButton(panelEdit_, "btn_copy", QStringLiteral("Kopírovat"), 90, editLayout);
   editLayout->addStretch(1);
   panelEdit_->hide();
-  groupLayout->addWidget(panelEdit_);
+  return panelEdit_;
+}
+
+// The line that names the active filter, with its close button.
+QWidget* TvtForm::BuildFilterPanel(QWidget* group) {
   panelFilter_ = new TLabelPanel(group);
   panelFilter_->setObjectName(QStringLiteral("PanelFilter"));
   panelFilter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -166,41 +202,39 @@ void TvtForm::BuildControls() {
   filterLayout->addStretch(1);
   auto* filterClose = new QToolButton(panelFilter_);
   filterClose->setObjectName(QStringLiteral("btn_filterclose"));
-  filterClose->setText(QStringLiteral("X"));
+  // Only a cross: the hint names it for screen readers.
+  filterClose->setText(QStringLiteral("×"));
+  filterClose->setToolTip(QStringLiteral("Zruší filtr"));
   filterClose->setAutoRaise(true);
   filterClose->setFixedSize(22, 22);
   filterLayout->addWidget(filterClose);
   btn_filterclose_ = filterClose;
   connect(filterClose, &QToolButton::clicked, this, &TvtForm::btn_filtercloseClick);
   panelFilter_->hide();
-  groupLayout->addWidget(panelFilter_);
-  vt_ = new TGridView(group);
-  vt_->setObjectName(QStringLiteral("vt"));
-  vt_->SetDefaultHeight(23);
-  groupLayout->addWidget(vt_, 1);
-  FormLayout()->addWidget(group, 1);
+  return panelFilter_;
+}
 
-  groupBox_ = group;
+void TvtForm::BuildBottomPanel() {
   auto* bottom = new QWidget(this);
   panelBottom_ = bottom;
   bottom->setObjectName(QStringLiteral("PanelBottom"));
   bottom->setFixedHeight(41);
   auto* bottomLayout = new QHBoxLayout(bottom);
   bottomLayout->setContentsMargins(8, 4, 8, 4);
-  btn_check_ = MakeButton(bottom, "btn_check", QStringLiteral("check"), 140, bottomLayout);
+  btn_check_ = MakeButton(bottom, "btn_check", QStringLiteral("Vybrat vše"), 140, bottomLayout);
   btn_check_->hide();
   btn_sortresult_ = MakeButton(bottom, "btn_sortresult", QStringLiteral("Pořadí vybraných hodnot"), 164, bottomLayout);
   btn_filter_ = MakeButton(bottom, "btn_filter", QStringLiteral("Filtrovat"), 0, bottomLayout);
   btn_filter_->hide();
-  btn_exportfast_ = MakeButton(bottom, "btn_exportfast", QStringLiteral("export"), 0, bottomLayout);
-  btn_export_ = MakeButton(bottom, "btn_export", QStringLiteral("export"), 0, bottomLayout);
+  btn_exportfast_ = MakeButton(bottom, "btn_exportfast", QStringLiteral("Rychlý export"), 0, bottomLayout);
+  btn_export_ = MakeButton(bottom, "btn_export", QStringLiteral("Export"), 0, bottomLayout);
   // The list export goes through the report exporter, which is not built yet.
   for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) {
     b->setEnabled(false);
     b->setToolTip(QStringLiteral("Export seznamu zatím není k dispozici"));
   }
   bottomLayout->addStretch(1);
-  btn_close_ = new QPushButton(QStringLiteral("Zavrit"), bottom);
+  btn_close_ = new QPushButton(QStringLiteral("Zavřít"), bottom);
   btn_close_->setObjectName(QStringLiteral("btn_close"));
   btn_close_->hide();
   btn_ok_ = new QPushButton(QStringLiteral("&Ok"), bottom);
@@ -213,59 +247,63 @@ void TvtForm::BuildControls() {
   connect(btn_ok_, &QPushButton::clicked, this, &QWidget::close);
   for (QPushButton* b : {btn_close_, btn_ok_, btn_cancel_}) b->installEventFilter(this);
   FormLayout()->addWidget(bottom);
-  vt_->installEventFilter(this);
-  dblclicktimer_ = new QTimer(this);
-  dblclicktimer_->setObjectName(QStringLiteral("dblclicktimer"));
-  dblclicktimer_->setInterval(300);
-  dblclicktimer_->setSingleShot(true);
-  connect(dblclicktimer_, &QTimer::timeout, this, [this] {
-    activateWindow();
-    edt_search_->setFocus(Qt::MouseFocusReason);
-  });
+}
 
+void TvtForm::BuildStatusBar() {
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
   for (int width : {150, 150, 150, 0}) status->AddPanel(width);
   FormLayout()->addWidget(status);
   // Moving over the window's own surfaces clears the hint of the control left.
   setMouseTracking(true);
-  QList<QWidget*> surfaces = {status, group, panelTop_, panelEdit_, panelFilter_, bottom};
+  QList<QWidget*> surfaces = {status, groupBox_, panelTop_, panelEdit_, panelFilter_, panelBottom_};
   for (int i = 0; i < status->PanelCount(); ++i) surfaces.append(status->Panel(i));
   for (QWidget* w : surfaces) {
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
-  messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
+}
 
+void TvtForm::BuildPopups() {
   edtAddPopup_ = new QMenu(this);
   edtAddPopup_->setObjectName(QStringLiteral("edtAddPopup"));
-  QAction* addBasic = edtAddPopup_->addAction(QStringLiteral("Pridat zakladni"));
+  QAction* addBasic = edtAddPopup_->addAction(QStringLiteral("Přidat základní"));
   addBasic->setObjectName(QStringLiteral("popup_add"));
   addBasic->setData(0);
-  QAction* addUser = edtAddPopup_->addAction(QStringLiteral("Pridat uzivatelske"));
+  QAction* addUser = edtAddPopup_->addAction(QStringLiteral("Přidat uživatelské"));
   addUser->setObjectName(QStringLiteral("popup_adduser"));
   addUser->setData(1);
-  addButton->setDropDownMenu(edtAddPopup_);
+  addButton_->setDropDownMenu(edtAddPopup_);
   connect(edtAddPopup_, &QMenu::aboutToShow, this, [] { SetPopupCaption({}, nullptr); });
+  BuildGridPopup();
+  searchPopup_ = new QMenu(this);
+  searchPopup_->setObjectName(QStringLiteral("SearchPopup"));
+  connect(searchPopup_, &QMenu::aboutToShow, this, [] { SetPopupCaption({}, nullptr); });
+  connect(searchButton_, &QAction::triggered, this, [this] {
+    searchPopup_->popup(edt_search_->mapToGlobal(QPoint(30, edt_search_->height())));
+  });
+}
 
+// The grid's context menu; its shortcuts work in the whole window, not only while it is open.
+void TvtForm::BuildGridPopup() {
   vtPopup_ = new QMenu(this);
   vtPopup_->setObjectName(QStringLiteral("vtPopup"));
   const struct {
     const char* name;
     const char* caption;
     QKeyCombination key;
-  } items[] = {{"popup_add2", "Add", Qt::CTRL | Qt::Key_N},
-               {"popup_adduser2", "Add User", Qt::CTRL | Qt::Key_U},
-               {"popup_edititem", "Edit", Qt::CTRL | Qt::Key_E},
-               {"Popup_copy", "Copy", Qt::CTRL | Qt::Key_C},
-               {"popup_delitem", "Del", Qt::CTRL | Qt::Key_Delete},
+  } items[] = {{"popup_add2", "Přidat", Qt::CTRL | Qt::Key_N},
+               {"popup_adduser2", "Přidat uživatelské", Qt::CTRL | Qt::Key_U},
+               {"popup_edititem", "Upravit", Qt::CTRL | Qt::Key_E},
+               {"Popup_copy", "Kopírovat", Qt::CTRL | Qt::Key_C},
+               {"popup_delitem", "Smazat", Qt::CTRL | Qt::Key_Delete},
                {nullptr, nullptr, {}},
-               {"popup_showfile", "Zobrazit", Qt::CTRL | Qt::Key_S},
-               {"popup_history", "History", Qt::CTRL | Qt::Key_H},
+               {"popup_showfile", "Zobrazit soubor", Qt::CTRL | Qt::Key_S},
+               {"popup_history", "Historie změn", Qt::CTRL | Qt::Key_H},
                {"popup_export", "Export", Qt::CTRL | Qt::Key_T},
-               {"popup_search", "Search", Qt::CTRL | Qt::Key_F},
+               {"popup_search", "Hledat", Qt::CTRL | Qt::Key_F},
                {nullptr, nullptr, {}},
-               {"popup_select", "Select", Qt::CTRL | Qt::Key_Space}};
+               {"popup_select", "Vybrat", Qt::CTRL | Qt::Key_Space}};
   for (const auto& item : items) {
     if (!item.name) {
       vtPopup_->addSeparator();
@@ -274,19 +312,12 @@ void TvtForm::BuildControls() {
     QAction* a = vtPopup_->addAction(QString::fromUtf8(item.caption));
     a->setObjectName(QLatin1String(item.name));
     a->setShortcut(QKeySequence(item.key));
-    // The shortcuts work in the whole window, not only while the menu is open.
     addAction(a);
     if (std::string_view(item.name) == "popup_select") popupSelect_ = a;
   }
   connect(vtPopup_, &QMenu::triggered, this, [this](QAction* item) {
     emit popupItemClicked(item);
     SetPopupCaption({}, nullptr);
-  });
-  searchPopup_ = new QMenu(this);
-  searchPopup_->setObjectName(QStringLiteral("SearchPopup"));
-  connect(searchPopup_, &QMenu::aboutToShow, this, [] { SetPopupCaption({}, nullptr); });
-  connect(searchButton, &QAction::triggered, this, [this] {
-    searchPopup_->popup(edt_search_->mapToGlobal(QPoint(30, edt_search_->height())));
   });
 }
 
@@ -298,143 +329,29 @@ std::string TvtForm::Text(std::string_view key, int column) const {
 int TvtForm::WindowMode() const { return isMaximized() ? 2 : 0; }
 
 std::unique_ptr<TSQLTolvaTableDB> TvtForm::LoadRows() {
-  const TColumnsInfo cols = data_->ColumnsInfo();
-  const std::vector<std::string> fields = cols.empty() ? std::vector<std::string>{} : cols.front().FilterFields;
-  const std::vector<std::string> values = cols.empty() ? std::vector<std::string>{} : cols.front().FilterValues;
-  auto rows = data_->Select(fields, values, visibleNames_, options_.queryOptions, "");
+  auto rows = ListRows(*data_, visibleNames_, options_.queryOptions);
   const bool restricted = (options_.queryOptions & 0x80) || (options_.queryOptions & 0x100);
-  if ((!rows || !rows->HasData()) && data_->Count() > 0 && !restricted) {
+  if (!rows->HasData() && data_->Count() > 0 && !restricted)
     ETolvaException(TError::Err_connection_server, {"TvtForm.CreateForm", "Read data vtInitData", data_->TableName()}).LogError();
-    return TSQLTolvaTableDB::CreateEmpty();
-  }
-  return rows ? std::move(rows) : TSQLTolvaTableDB::CreateEmpty();
+  return rows;
 }
 
 void TvtForm::FormCreate() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TColumnsInfo cols = data_->ColumnsInfo();
-  createOK_ = true;
-  if (cols.empty()) {
-    ETolvaException(TError::Err_table_headers, {"TvtForm.FormCreate", "Table: " + data_->TableName()}).ShowError();
-    createOK_ = false;
-  }
-  std::vector<QString> captions;
-  std::vector<std::uint8_t> sortTypes;
-  std::vector<int> widths;
-  std::vector<std::uint8_t> alignments;
-  for (const TColumnInfo& c : cols) {
-    if (!c.Visible) continue;
-    visibleNames_.push_back(c.FieldName);
-    captions.push_back(UTF8ToStr(c.Caption));
-    sortTypes.push_back(c.SortType);
-    widths.push_back(c.Width);
-    alignments.push_back(c.Alignment);
-  }
-  if (createOK_ && captions.empty()) {
-    ETolvaException(TError::Err_vt_no_headers, {data_->TableName()}).ShowError();
-    createOK_ = false;
-  }
+  TVisibleColumns shown;
+  createOK_ = ReadVisibleColumns(cols, shown);
   if (!createOK_) {
     QApplication::restoreOverrideCursor();
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
-  texts_ = allData_->SelectTranslation(kTextKeys, 0, "");
-  checkTexts_ = {UTF8ToStr(Text("btn_check", 1)), UTF8ToStr(Text("btn_check", 2)), UTF8ToStr(Text("btn_check", 3))};
-  vt_->SetEmptyText(UTF8ToStr(Text("vtempty")));
-
-  // The layout: the fixed filter's first value (or "list") names it.
-  std::string suffix;
-  if (!cols.front().FilterValues.empty()) {
-    suffix = cols.front().FilterValues.front();
-    if (!suffix.empty() && suffix.front() == '(') suffix = "list";
-  }
-  layoutName_ = data_->TableName();
-  const auto excluded = LayoutExceptions();
-  if (!options_.layoutSuffix.empty()) {
-    if (!layout_.Load(*allData_, data_->GetLoadData(), layoutName_, excluded, suffix + options_.layoutSuffix, WindowMode())) {
-      layout_.Load(*allData_, data_->GetLoadData(), layoutName_, excluded, suffix, WindowMode());
-      if (layout_.ld != ldNone) layout_.n = "view" + layoutName_ + suffix + options_.layoutSuffix;
-    }
-  } else {
-    layout_.Load(*allData_, data_->GetLoadData(), layoutName_, excluded, suffix, WindowMode());
-  }
-
+  ReadTexts();
+  LoadLayout(cols);
   rows_ = LoadRows();
-  auto wrap = std::make_unique<TVgWrap>(this, data_->GetLoadData(), rows_.get(), vt_);
-  wrap_ = wrap.get();
-  if (auto* visual = dynamic_cast<TVisualData*>(data_)) {
-    visual->AddWrap(std::move(wrap));
-  } else {
-    ownWrap_ = std::move(wrap);
-  }
-  TGridRowQuery query;
-  query.columns = visibleNames_;
-  wrap_->SetRowQuery(query);
-  if (!options_.provider) ownProvider_ = std::make_unique<TRegisterCellTexts>(*allData_, data_);
-  wrap_->SetProvider(options_.provider ? options_.provider : ownProvider_.get());
-  wrap_->MultiCheck = options_.multiCheck != 0 ? options_.multiCheck == 1 : cols.front().TableFlag;
-  wrap_->SetFieldNames(visibleNames_);
-  wrap_->SetCaptions(captions);
-  wrap_->SetSortTypes(sortTypes);
-  wrap_->SetWidths(widths);
-  wrap_->SetAlignments(alignments);
-  wrap_->SetCheckSupport(options_.checkMode == 1);
-  wrap_->OnCountChanged = [this](int shown, int visible, int checked, int) { OnSearchResult(shown, visible, -1, checked); };
-  wrap_->SetCheckQuery([this](bool& allowed, Qt::CheckState state) { OnCheck(allowed, state); });
-  connect(edt_search_, &QLineEdit::textChanged, this, [this] { edt_filterChange(); });
-  connect(vt_->GridHeader(), &TGridHeader::checkBoxClicked, this, &TvtForm::HeaderCheckClick);
-  wrap_->BuildHeader();
-  if (layout_.ApplyToTree(*vt_, visibleNames_, -2, -1)) {
-    if (vt_->header()->isSortIndicatorShown())
-      wrap_->SetSortColumn(vt_->header()->sortIndicatorSection(), vt_->header()->sortIndicatorOrder());
-    else wrap_->ClearSortColumn();
-  } else if (data_->GetLoadData() == ldMSDSI) {
-    wrap_->SetSortColumn(0, Qt::DescendingOrder);
-  }
-  if (data_->GetLoadData() == ldEccs) wrap_->ClearSortColumn();
-  wrap_->Refresh();
-  FillSearchPopup();
-  vt_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    vtPopupPopup(p);
-    vtPopup_->popup(vt_->viewport()->mapToGlobal(p));
-  });
-  if (IsCheckMode() && !wrap_->MultiCheck) {
-    checkState_ = 2;
-    btn_check_->show();
-  }
-  connect(btn_check_, &QAbstractButton::clicked, this, [this] {
-    if (!IsCheckMode()) return;
-    for (int r : wrap_->Model()->OrderedRows()) {
-      if (wrap_->Model()->CheckState(r) == Qt::Checked) {
-        wrap_->SelectNode(r);
-        break;
-      }
-    }
-  });
-  connect(vt_, &TGridView::rowDoubleClicked, this, [this](int row) { vtNodeDblClick(row); });
-  vt_->viewport()->installEventFilter(this);
-  vt_->DragPicture = [this] { return wrap_->BeginDrag(); };
-  if (options_.dragCopy) {
-    wrap_->SetEndDragHandler(true);
-    vt_->setDragDropMode(QAbstractItemView::DragDrop);
-    vt_->DropAllowed = [this](int target, bool copy) { return copy && target != wrap_->DragNode; };
-    vt_->Dropped = [this](int) {
-      activeNode_.Node = wrap_->DragNode;
-      activeNode_.Capture(*wrap_);
-      if (auto* copy = findChild<QAbstractButton*>(QStringLiteral("btn_copy"))) copy->click();
-    };
-  }
-  btn_sortresult_->setVisible(IsCheckMode() && wrap_->MultiCheck);
-  btn_sortresult_->setEnabled(static_cast<bool>(options_.orderChecked));
-  connect(btn_sortresult_, &QAbstractButton::clicked, this, [this] {
-    if (options_.orderChecked) options_.orderChecked(*this);
-  });
-  btn_filter_->setEnabled(static_cast<bool>(options_.filterDialog));
-  connect(btn_filter_, &QAbstractButton::clicked, this, [this] {
-    if (options_.filterDialog) options_.filterDialog(*this);
-  });
+  BindGrid(cols, shown);
+  ConnectGrid();
+  ConnectButtons();
   UpdateCheckState();
   std::string title = GetColumnsTitle(cols);
   if (title.size() > 300) title = StrToUTF8(UTF8ToStr(title).left(100)) + " ... ";
@@ -449,6 +366,143 @@ void TvtForm::FormCreate() {
   wrap_->ReportCounts();
   templates_ = PrepareTemplates(*allData_, data_->GetLoadData(), cols);
   QApplication::restoreOverrideCursor();
+}
+
+// The shown columns' names and grid settings; false, with the error shown, when there are none.
+bool TvtForm::ReadVisibleColumns(const TColumnsInfo& cols, TVisibleColumns& shown) {
+  if (cols.empty()) {
+    ETolvaException(TError::Err_table_headers, {"TvtForm.FormCreate", "Table: " + data_->TableName()}).ShowError();
+    return false;
+  }
+  for (const TColumnInfo& c : cols) {
+    if (!c.Visible) continue;
+    visibleNames_.push_back(c.FieldName);
+    shown.captions.push_back(UTF8ToStr(c.Caption));
+    shown.sortTypes.push_back(c.SortType);
+    shown.widths.push_back(c.Width);
+    shown.alignments.push_back(c.Alignment);
+  }
+  if (shown.captions.empty()) {
+    ETolvaException(TError::Err_vt_no_headers, {data_->TableName()}).ShowError();
+    return false;
+  }
+  return true;
+}
+
+void TvtForm::ReadTexts() {
+  texts_ = allData_->SelectTranslation(kTextKeys, 0, "");
+  checkTexts_ = {UTF8ToStr(Text("btn_check", 1)), UTF8ToStr(Text("btn_check", 2)), UTF8ToStr(Text("btn_check", 3))};
+  vt_->SetEmptyText(UTF8ToStr(Text("vtempty")));
+  const std::string unavailable = Text("export_unavailable");
+  if (!unavailable.empty())
+    for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) b->setToolTip(UTF8ToStr(unavailable));
+}
+
+// The stored layout: the fixed filter's first value (or "list") names it.
+void TvtForm::LoadLayout(const TColumnsInfo& cols) {
+  std::string suffix;
+  if (!cols.front().FilterValues.empty()) {
+    suffix = cols.front().FilterValues.front();
+    if (!suffix.empty() && suffix.front() == '(') suffix = "list";
+  }
+  layoutName_ = data_->TableName();
+  const auto excluded = LayoutExceptions();
+  const LoadData table = data_->GetLoadData();
+  if (options_.layoutSuffix.empty()) {
+    layout_.Load(*allData_, table, layoutName_, excluded, suffix, WindowMode());
+    return;
+  }
+  if (!layout_.Load(*allData_, table, layoutName_, excluded, suffix + options_.layoutSuffix, WindowMode())) {
+    layout_.Load(*allData_, table, layoutName_, excluded, suffix, WindowMode());
+    if (layout_.ld != ldNone) layout_.n = "view" + layoutName_ + suffix + options_.layoutSuffix;
+  }
+}
+
+// The binder over the rows: columns, texts, checks and the stored sort.
+void TvtForm::BindGrid(const TColumnsInfo& cols, const TVisibleColumns& shown) {
+  auto wrap = std::make_unique<TVgWrap>(this, data_->GetLoadData(), rows_.get(), vt_);
+  wrap_ = wrap.get();
+  if (auto* visual = dynamic_cast<TVisualData*>(data_)) {
+    visual->AddWrap(std::move(wrap));
+  } else {
+    ownWrap_ = std::move(wrap);
+  }
+  TGridRowQuery query;
+  query.columns = visibleNames_;
+  wrap_->SetRowQuery(query);
+  if (!options_.provider) ownProvider_ = std::make_unique<TRegisterCellTexts>(*allData_, data_);
+  wrap_->SetProvider(options_.provider ? options_.provider : ownProvider_.get());
+  wrap_->MultiCheck = options_.multiCheck != 0 ? options_.multiCheck == 1 : cols.front().TableFlag;
+  wrap_->SetFieldNames(visibleNames_);
+  wrap_->SetCaptions(shown.captions);
+  wrap_->SetSortTypes(shown.sortTypes);
+  wrap_->SetWidths(shown.widths);
+  wrap_->SetAlignments(shown.alignments);
+  wrap_->SetCheckSupport(options_.checkMode == 1);
+  wrap_->OnCountChanged = [this](int shownRows, int visible, int checked, int) {
+    OnSearchResult(shownRows, visible, -1, checked);
+  };
+  wrap_->SetCheckQuery([this](bool& allowed, Qt::CheckState state) { OnCheck(allowed, state); });
+  connect(edt_search_, &QLineEdit::textChanged, this, [this] { edt_filterChange(); });
+  connect(vt_->GridHeader(), &TGridHeader::checkBoxClicked, this, &TvtForm::HeaderCheckClick);
+  wrap_->BuildHeader();
+  if (layout_.ApplyToTree(*vt_, visibleNames_, -2, -1)) {
+    if (vt_->header()->isSortIndicatorShown())
+      wrap_->SetSortColumn(vt_->header()->sortIndicatorSection(), vt_->header()->sortIndicatorOrder());
+    else wrap_->ClearSortColumn();
+  } else if (data_->GetLoadData() == ldMSDSI) {
+    wrap_->SetSortColumn(0, Qt::DescendingOrder);
+  }
+  if (data_->GetLoadData() == ldEccs) wrap_->ClearSortColumn();
+  wrap_->Refresh();
+  FillSearchPopup();
+}
+
+// The grid's context menu, double clicks and dragging.
+void TvtForm::ConnectGrid() {
+  vt_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    vtPopupPopup(p);
+    vtPopup_->popup(vt_->viewport()->mapToGlobal(p));
+  });
+  connect(vt_, &TGridView::rowDoubleClicked, this, [this](int row) { vtNodeDblClick(row); });
+  vt_->viewport()->installEventFilter(this);
+  vt_->DragPicture = [this] { return wrap_->BeginDrag(); };
+  if (!options_.dragCopy) return;
+  wrap_->SetEndDragHandler(true);
+  vt_->setDragDropMode(QAbstractItemView::DragDrop);
+  vt_->DropAllowed = [this](int target, bool copy) { return copy && target != wrap_->DragNode; };
+  vt_->Dropped = [this](int) {
+    activeNode_.Node = wrap_->DragNode;
+    activeNode_.Capture(*wrap_);
+    if (auto* copy = findChild<QAbstractButton*>(QStringLiteral("btn_copy"))) copy->click();
+  };
+}
+
+// The bottom buttons that depend on the options: check, order of checked rows, filter.
+void TvtForm::ConnectButtons() {
+  if (IsCheckMode() && !wrap_->MultiCheck) {
+    checkState_ = 2;
+    btn_check_->show();
+  }
+  connect(btn_check_, &QAbstractButton::clicked, this, [this] {
+    if (!IsCheckMode()) return;
+    for (int r : wrap_->Model()->OrderedRows()) {
+      if (wrap_->Model()->CheckState(r) == Qt::Checked) {
+        wrap_->SelectNode(r);
+        break;
+      }
+    }
+  });
+  btn_sortresult_->setVisible(IsCheckMode() && wrap_->MultiCheck);
+  btn_sortresult_->setEnabled(static_cast<bool>(options_.orderChecked));
+  connect(btn_sortresult_, &QAbstractButton::clicked, this, [this] {
+    if (options_.orderChecked) options_.orderChecked(*this);
+  });
+  btn_filter_->setEnabled(static_cast<bool>(options_.filterDialog));
+  connect(btn_filter_, &QAbstractButton::clicked, this, [this] {
+    if (options_.filterDialog) options_.filterDialog(*this);
+  });
 }
 
 void TvtForm::StoreLayout() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/window_messages.h"
+#include "store/columns_info.h"
 #include "ui/grid/active_node.h"
 #include "ui/base_form.h"
 #include "ui/grid/list_layout.h"
@@ -217,8 +218,28 @@ class TvtForm : public TAdvToolBarFormPatched {
   std::uint8_t waitState_ = kWaitDone;
   bool busy_ = false;
   bool filterBusy_ = false;
+  // The shown columns' captions and grid settings, in column order.
+  struct TVisibleColumns {
+    std::vector<QString> captions;
+    std::vector<std::uint8_t> sortTypes;
+    std::vector<int> widths;
+    std::vector<std::uint8_t> alignments;
+  };
   void BuildControls();
+  void BuildTopPanel();
+  QWidget* BuildEditPanel(QWidget* group);
+  QWidget* BuildFilterPanel(QWidget* group);
+  void BuildBottomPanel();
+  void BuildStatusBar();
+  void BuildPopups();
+  void BuildGridPopup();
   void FormCreate();
+  bool ReadVisibleColumns(const TColumnsInfo& cols, TVisibleColumns& shown);
+  void ReadTexts();
+  void LoadLayout(const TColumnsInfo& cols);
+  void BindGrid(const TColumnsInfo& cols, const TVisibleColumns& shown);
+  void ConnectGrid();
+  void ConnectButtons();
   std::unique_ptr<TSQLTolvaTableDB> LoadRows();
   void FillSearchPopup();
   bool TreeKey(QKeyEvent* event);
@@ -261,6 +282,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   TTolvaGlowButton* btn_sortresult_ = nullptr;
   TTolvaGlowButton* btn_filter_ = nullptr;
   TTolvaGlowButton* btn_export_ = nullptr;
+  TTolvaGlowButton* addButton_ = nullptr;
+  QAction* searchButton_ = nullptr;
   TTolvaGlowButton* btn_exportfast_ = nullptr;
   QPushButton* btn_ok_ = nullptr;
   QPushButton* btn_cancel_ = nullptr;

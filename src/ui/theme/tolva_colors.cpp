@@ -4,6 +4,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
+#include "records/row_fields.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -102,12 +103,9 @@ void ReadThemeJSON(TTolvaColors& theme, std::string_view text) {
 
 void LoadColorTheme(TTolvaColors& theme, int number, const TAllData* tables) {
   theme = BuiltInColors();
-  TBasicData* info = tables ? tables->GetObject(ldInfo) : nullptr;
-  if (!info) return;
-  const std::string name = "Color" + std::to_string(number);
-  const auto rows = info->Select({"name"}, {name}, {"data"}, 0, {});
-  if (!rows || rows->RowCount() == 0) return;
-  ReadThemeJSON(theme, rows->GetU(1, 0));
+  if (!tables) return;
+  if (const auto data = InfoRowField(*tables, "name", "Color" + std::to_string(number), "data"))
+    ReadThemeJSON(theme, *data);
 }
 
 int ThemeNumberOfSetting(int number) { return number == 1 ? 1 : 0; }

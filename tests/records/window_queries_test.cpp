@@ -1,0 +1,121 @@
+// The questions windows ask of the store: offered languages, taken marks,
+// stored views and their names, recent register files, single row values and
+// the rows a list window shows.
+#include <gtest/gtest.h>
+
+#include "records/editor_queries.h"
+#include "records/language_rows.h"
+#include "records/list_rows.h"
+#include "records/recent_files.h"
+#include "records/row_fields.h"
+#include "records/view_queries.h"
+#include "seed_store.h"
+#include "store/result_table.h"
+
+namespace {
+
+class WindowQueries : public SeedStore {};
+
+TEST_F(WindowQueries, LanguagesByTheirFlagInTableOrder) {
+  Seed(ldLang, "languages");
+  EXPECT_EQ(ProgramLanguageCodes(reg), (std::vector<std::string>{"CZ", "SK", "EN"}));
+  Put(ldLang, R"([{"id":4,"data":{"n":"DE","t":"Deutsch","tolva":"0","pdf":true}},
+                  {"id":5,"data":{"n":"PL","t":"Polski","pdf":1}}])");
+  std::vector<std::string> pdf;
+  for (const TLanguageOffer& l : OfferedLanguageRows(reg, "pdf")) pdf.push_back(l.code + "/" + l.name);
+  EXPECT_EQ(pdf, (std::vector<std::string>{"DE/Deutsch", "PL/Polski"}));
+  EXPECT_EQ(ProgramLanguageCodes(reg).size(), 3u);
+  // A flag that is no field name asks nothing.
+  EXPECT_TRUE(OfferedLanguageRows(reg, "tolva) or (1=1").empty());
+}
+
+TEST_F(WindowQueries, TakenMarksOfSharedAndOwnRows) {
+  Put(ldSVHC, R"([{"id":1,"data":{"mark":"A"}},{"id":2,"data":{"mark":"B"}},{"id":3,"data":{"mark":"long"}},
+                  {"id":2000001,"data":{"mark":"a"}},{"id":2000002,"data":{"mark":"7"}}])");
+  EXPECT_EQ(TakenMarks(*reg.GetObject(ldSVHC), true), (std::set<char>{'A', 'B'}));
+  EXPECT_EQ(TakenMarks(*reg.GetObject(ldSVHC), false), (std::set<char>{'a', '7'}));
+}
+
+TEST_F(WindowQueries, ViewNamesAreBoundAndTheOwnViewIsNoClash) {
+  Put(ldView, R"([{"id":1,"data":{"n":"Mine","cols":"[[1,100]]"}},{"id":2,"data":{"n":"It's 'quoted'"}}])");
+  TBasicData& views = *reg.GetObject(ldView);
+  struct Case {
+    const char* name;
+    std::int64_t own;
+    bool taken;
+  } cases[] = {{"Mine", -1, true}, {"Mine", 1, false}, {"Mine", 2, true}, {"It's 'quoted'", -1, true},
+               {"x' or '1'='1", -1, false}, {"mine", -1, false}};
+  for (const Case& c : cases) EXPECT_EQ(ViewNameTaken(views, c.name, c.own), c.taken) << c.name << " " << c.own;
+  EXPECT_EQ(StoredViewColumns(views, 1), "[[1,100]]");
+  EXPECT_FALSE(StoredViewColumns(views, 2).has_value());
+  EXPECT_FALSE(StoredViewColumns(views, 9).has_value());
+  EXPECT_TRUE(ViewExists(views, 2));
+  EXPECT_FALSE(ViewExists(views, 9));
+}
+
+TEST_F(WindowQueries, RecentFilesKeepTheNewestPerCustomer) {
+  Put(ldLocalIni, "[]");
+  Put(ldFiles, R"([{"id":7,"data":{"filename":"Sklad Praha","name":"ldtable3","no":"12"}}])");
+  Put(ldCompany, R"([{"id":12,"data":{"n":"Acme","p":"Brno"}}])");
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(AddRecentFileRow(reg, "demo", 12, "ldtable" + std::to_string(i), 3));
+  EXPECT_TRUE(AddRecentFileRow(reg, "other", 5, "ldtable9", 3));
+  std::vector<std::string> names;
+  for (const TRecentFileRow& r : RecentFileRows(reg)) {
+    names.push_back(r.customer + ":" + r.tableName);
+    if (r.customer == "demo") {
+      EXPECT_EQ(r.companyId, 12);
+    }
+  }
+  // Newest first; the demo customer's oldest went when the fourth came.
+  EXPECT_EQ(names, (std::vector<std::string>{"other:ldtable9", "demo:ldtable3", "demo:ldtable2", "demo:ldtable1"}));
+  const auto file = RegisterFileByName(reg, "ldtable3");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->id, 7);
+  EXPECT_EQ(file->filename, "Sklad Praha");
+  EXPECT_EQ(file->companyId, 12);
+  EXPECT_EQ(RegisterFileById(reg, 7)->name, "ldtable3");
+  EXPECT_FALSE(RegisterFileByName(reg, "ldtable1").has_value());
+  EXPECT_FALSE(RegisterFileById(reg, 8).has_value());
+  EXPECT_EQ(CompanyNameOf(reg, 12)->place, "Brno");
+  EXPECT_FALSE(CompanyNameOf(reg, 13).has_value());
+  DeleteRecentFileRow(reg, RecentFileRows(reg).front().rowId);
+  EXPECT_EQ(RecentFileRows(reg).size(), 3u);
+}
+
+TEST_F(WindowQueries, SingleValuesOfRows) {
+  Put(ldInfo, R"([{"id":1,"data":{"n":"web","app":"https://example.org/"}},{"id":2,"data":{"n":"none","app":null}},
+                  {"id":3,"data":{"name":"Color1","v":"{}"}}])");
+  EXPECT_EQ(InfoRowField(reg, "n", "web", "app"), "https://example.org/");
+  EXPECT_FALSE(InfoRowField(reg, "n", "none", "app").has_value());
+  EXPECT_FALSE(InfoRowField(reg, "n", "web' or 'a'='a", "app").has_value());
+  EXPECT_EQ(InfoRowField(reg, "name", "Color1", "v"), "{}");
+  Put(ldClass, R"([{"id":1,"data":{"o":1}},{"id":2,"data":{"o":" 0 "}},{"id":3,"data":{"o":"x"}},{"id":4,"data":{}}])");
+  TBasicData& classes = *reg.GetObject(ldClass);
+  EXPECT_EQ(RowIntegerField(classes, 1, "o"), 1);
+  EXPECT_EQ(RowIntegerField(classes, 2, "o"), 0);
+  EXPECT_FALSE(RowIntegerField(classes, 3, "o").has_value());
+  EXPECT_FALSE(RowIntegerField(classes, 4, "o").has_value());
+  EXPECT_FALSE(RowIntegerField(classes, 5, "o").has_value());
+  EXPECT_TRUE(RowExists(classes, 4));
+  EXPECT_FALSE(RowExists(classes, 5));
+  EXPECT_EQ(AllRowIds(classes), (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(WindowQueries, ListRowsKeepTheFixedFilter) {
+  Put(ldProducer, R"([{"id":1,"data":{"vyrobce":"A","stat":"CZ"}},{"id":2,"data":{"vyrobce":"B","stat":"SK"}}])");
+  TBasicData& producers = *reg.GetObject(ldProducer);
+  TColumnInfo first;
+  first.FieldName = "vyrobce";
+  first.FilterFields = {"stat"};
+  first.FilterValues = {"SK"};
+  producers.SetColumnsInfo({first});
+  auto rows = ListRows(producers, {"vyrobce"}, 0);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->RowCount(), 1);
+  EXPECT_EQ(rows->GetU(1, 0), "B");
+  producers.SetColumnsInfo({});
+  EXPECT_EQ(ListRows(producers, {"vyrobce"}, 0)->RowCount(), 2);
+}
+
+}  // namespace
