@@ -271,6 +271,11 @@ json::object TServiceDatabase::RowJson(const TServiceRow& row, bool deleted) {
   return o;
 }
 
+namespace {
+// The language a request names; "ALL" asks for the rows of every language.
+std::string_view LanguageFilter(std::string_view lang) { return lang == "ALL" ? std::string_view("") : lang; }
+}  // namespace
+
 json::array TServiceDatabase::RowsSince(std::string_view schema, std::string_view table,
                                         std::int64_t stamp, std::string_view lang) const {
   json::array rows;
@@ -292,12 +297,12 @@ json::array TServiceDatabase::RowsSince(std::string_view schema, std::string_vie
                           QualifiedTable(schema, table) +
                           " WHERE LastModifiedDate > ?1 AND (?2 = '' OR Lang = ?2 OR Lang = 'A')"
                           " ORDER BY LastModifiedDate");
-  s.BindInt64(1, stamp).BindText(2, lang);
+  s.BindInt64(1, stamp).BindText(2, LanguageFilter(lang));
   while (s.Step()) rows.push_back(RowJson(ReadRow(s)));
   auto d = reader.Prepare(
       "SELECT id, lang, lastmodifieddate FROM _deleted WHERE schema = ?1 AND tbl = ?2 AND"
       " lastmodifieddate > ?3 AND (?4 = '' OR lang = ?4 OR lang = 'A') ORDER BY lastmodifieddate");
-  d.BindText(1, schema).BindText(2, table).BindInt64(3, stamp).BindText(4, lang);
+  d.BindText(1, schema).BindText(2, table).BindInt64(3, stamp).BindText(4, LanguageFilter(lang));
   while (d.Step()) {
     TServiceRow gone;
     gone.id = d.ColumnInt64(0);
@@ -401,7 +406,8 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
   if (!stmt || (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) ||
       !sqlite3_stmt_readonly(stmt.get()))
     throw ETolvaException(TError::Err_invalid_value, {"condition refused: one read-only condition only"});
-  sqlite3_bind_text(stmt.get(), 1, lang.data(), static_cast<int>(lang.size()), SQLITE_TRANSIENT);
+  const std::string_view filter = LanguageFilter(lang);
+  sqlite3_bind_text(stmt.get(), 1, filter.data(), static_cast<int>(filter.size()), SQLITE_TRANSIENT);
 
   reader->deadline.at = std::chrono::steady_clock::now() + limits_.timeLimit;
   struct EndDeadline {

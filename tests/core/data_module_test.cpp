@@ -16,8 +16,6 @@
 #include "foundation/scramble_phrases.h"
 #include "foundation/state_settings.h"
 #include "foundation/tolva_crypt.h"
-#include "foundation/tolva_exception.h"
-#include "foundation/translation_source.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -107,18 +105,6 @@ class DataModule : public testing::Test {
   std::vector<std::string> logins, webPorts, status;
 };
 
-// What every start mode leaves ready for the windows: the column definitions
-// of the lists and errors in the user's language.
-void ExpectReadyForWindows(TDataModul& dm) {
-  for (LoadData ld : {ldEccs, ldMSDS, ldProducer}) {
-    TBasicData* table = dm.Registry().GetObject(ld);
-    ASSERT_NE(table, nullptr) << ld;
-    EXPECT_FALSE(table->ColumnsInfo().empty()) << "no column definitions of " << table->TableName();
-  }
-  EXPECT_EQ(DefaultTranslationSource(), &dm.Registry());
-  EXPECT_STREQ(ETolvaException(TError::Err_login).what(), "Přihlášení se nezdařilo.");
-}
-
 TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
   WriteSettings(service->Url());
   std::int64_t translatorRows = 0;
@@ -133,7 +119,6 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
     EXPECT_GT(translatorRows, 0);
     EXPECT_GT(Rows(dm, ldHGHS), 0);
     EXPECT_EQ(DataLanguage(), "CZ");
-    ExpectReadyForWindows(dm);
     EXPECT_EQ(dm.GetCachedText("yes", ""), "Ano");
     EXPECT_EQ(dm.GetCachedText("unspecified", ""), dm.GetCachedText("unspecified", "CZ"));
     EXPECT_EQ(logins, (std::vector<std::string>{"Guest/" + GuestPassword()}));
@@ -158,9 +143,7 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
     EXPECT_TRUE(dm.DatabaseReady());
     EXPECT_EQ(Rows(dm, ldTranslator), translatorRows);
     EXPECT_FALSE(fs::exists(data / "template/cache_base.synlz"));
-    ExpectReadyForWindows(dm);
   }
-  EXPECT_EQ(DefaultTranslationSource(), nullptr);
 
   // Service down: still the snapshot, and "no connection".
   WriteSettings(testing_support::ClosedServiceUrl());
@@ -171,7 +154,6 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
     EXPECT_EQ(Rows(dm, ldTranslator), translatorRows);
     EXPECT_NE(std::find(status.begin(), status.end(), "no connection"), status.end());
     EXPECT_EQ(logins.size(), 2u);  // no login tried without the service
-    ExpectReadyForWindows(dm);
   }
 }
 

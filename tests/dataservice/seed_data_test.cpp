@@ -236,7 +236,7 @@ TEST_F(SeedData, ReferencesResolve) {
   const auto workplaces = Ids(Rows("demo", "t2000001_aoulist"));
   for (const char* file : {"t2000001", "t2000002"}) {
     const auto items = Rows("demo", file);
-    EXPECT_EQ(items.size(), 10u);
+    EXPECT_EQ(items.size(), 20u);
     for (const auto& row : items) {
       const auto& d = row.as_object().at("data").as_object();
       EXPECT_FALSE(d.at("nazev_prod").as_string().empty());

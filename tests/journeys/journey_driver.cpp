@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "journey_screens.h"
 #include "shell/main_form.h"
 #include "ui/dialogs/query_dialog.h"
 
@@ -69,7 +70,12 @@ void TJourney::Poll() {
 }
 
 void TJourney::Abort(const std::string& why) {
-  ADD_FAILURE() << "journey stopped: " << why;
+  // What the user would see instead: the topmost window and its message, if any.
+  QWidget* top = ModalWindow();
+  const std::string seen =
+      top ? (top->objectName() + QStringLiteral(": ") + DialogText(top)).toStdString() : std::string("no modal window");
+  ADD_FAILURE() << "journey stopped: " << why << " (showing " << seen << ")";
+  if (QWidget* shown = top ? top : QApplication::activeWindow()) SaveJourneyScreen(*shown, "stopped");
   aborted_ = true;
   steps_.clear();
   CloseEverything();

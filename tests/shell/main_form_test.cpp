@@ -73,7 +73,7 @@ void PressButton(QWidget* dialog, int position) {
 TEST_F(MainWindow, StartsOnTheHomePageWithTheVersionCaption) {
   EXPECT_EQ(form->Metro()->PageIndex(), kPageHome);
   EXPECT_EQ(form->Pages()->ActivePageIndex(), kPageHome);
-  EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral(" Tolva v ")));
+  EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Tolva v ")));
   // Nobody is logged in: the button shows the first word of the login item.
   EXPECT_EQ(form->LoginButton()->text(), QStringLiteral("Přihlásit"));
   EXPECT_EQ(form->HintPanelIndex(), 7);

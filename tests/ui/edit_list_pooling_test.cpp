@@ -113,7 +113,7 @@ class EditorLookup : public PooledEditList {
     distributors_ = tables.GetObject(ldDistributor);
     TColumnInfo name = TestColumn("n", "Název", 1), producer = TestColumn("producer_id", "Výrobce", 3);
     name.MaxLength = producer.MaxLength = 100;
-    distributors_->SetColumnsInfo({name, producer});
+    const TColumnsInfo producerColumns = producers_->ColumnsInfo();
     const boost::json::object templ{{"n", "Lak a barva"}, {"producer_id", boost::json::array{2}}};
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
@@ -121,6 +121,9 @@ class EditorLookup : public PooledEditList {
         boost::json::serialize(boost::json::array{boost::json::object{
             {"id", 990}, {"data", boost::json::object{{"n", distributors_->TableName()}, {"template", templ}}}}}),
         stamp, actions, false);
+    // After the merge: a merged definition reloads every table's columns.
+    distributors_->SetColumnsInfo({name, producer});
+    producers_->SetColumnsInfo(producerColumns);
     editor_ = std::make_unique<TvtEditDetailForm>(nullptr, 0, distributors_, QStringLiteral("Distributor"), "demo", -1);
     ASSERT_TRUE(editor_->Loaded());
     editor_->show();
