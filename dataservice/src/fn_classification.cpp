@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "foundation/text_conversion.h"
 #include "operation_data.h"
 #include "service_call.h"
 
@@ -15,13 +16,11 @@ namespace {
 double NumberOf(const json::value& v) {
   if (v.is_number()) return v.to_number<double>();
   if (v.is_string()) {
-    try {
-      std::string s(v.as_string());
-      for (char& c : s)
-        if (c == ',') c = '.';
-      return std::stod(s);
-    } catch (const std::exception&) {
-    }
+    std::string s(v.as_string());
+    for (char& c : s)
+      if (c == ',') c = '.';
+    double number = 0;
+    if (ReadLeadingFloat(s, number)) return number;
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 
 namespace workbook {
@@ -157,15 +158,14 @@ class Tokenizer {
 
   void readNumber(size_t begin) {
     std::string buf(s_.substr(pos_, std::min<size_t>(s_.size() - pos_, 64)));
-    char* end = nullptr;
-    std::strtod(buf.c_str(), &end);
-    size_t len = static_cast<size_t>(end - buf.c_str());
-    // strtod would take hex and inf; formulas only have decimal numbers.
+    double d = 0;
+    size_t len = ReadLeadingFloat(buf, d);
+    // The reader would take inf and nan; formulas only have decimal numbers.
     for (size_t i = 0; i < len; ++i)
       if (!IsDigit(buf[i]) && buf[i] != '.' && buf[i] != 'e' && buf[i] != 'E' && buf[i] != '+' && buf[i] != '-')
         len = i;
     if (len == 0) return fail(begin, pos_ + 1, "bad number");
-    const double d = std::strtod(std::string(buf.substr(0, len)).c_str(), nullptr);
+    if (ReadLeadingFloat(std::string_view(buf).substr(0, len), d) != len) return fail(begin, pos_ + len, "bad number");
     pos_ += len;
     FormulaToken t;
     t.kind = FormulaTokenKind::Number;

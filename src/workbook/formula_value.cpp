@@ -2,11 +2,14 @@
 #include "workbook/formula_value.h"
 
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 
@@ -89,8 +92,9 @@ bool FormulaValue::operator==(const FormulaValue& other) const {
 std::string formatGeneralNumber(double value, char decimalSeparator) {
   if (value == 0) return "0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  std::string s(buf);
+  const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  std::string s(buf, written.ptr);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // Keep the exponent form as the spreadsheet writes it ("1E+21").
   auto e = s.find('E');
   std::string mantissa = s.substr(0, e);
@@ -127,11 +131,10 @@ FormulaValue formulaValueToNumber(const FormulaValue& value) {
   }
   std::string t(TrimWhiteSpace(value.textValue()));
   if (t.empty()) return FormulaValue::error(FormulaError::Value);
-  char* end = nullptr;
-  double d = std::strtod(t.c_str(), &end);
-  // strtod also takes "inf", "nan" and hex forms, which no spreadsheet reads as numbers.
+  double d = 0;
+  // The reader also takes "inf" and "nan", which no spreadsheet reads as numbers.
   bool plain = t.find_first_not_of("0123456789.+-eE") == std::string::npos;
-  if (!plain || end != t.c_str() + t.size()) return FormulaValue::error(FormulaError::Value);
+  if (!plain || ReadLeadingFloat(t, d) != t.size()) return FormulaValue::error(FormulaError::Value);
   return FormulaValue::number(d);
 }
 

@@ -38,9 +38,7 @@ std::string escaped(std::string_view text) {
 }
 
 std::string points(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.2fpt", v);
-  return b;
+  return FixedToUTF8(v, 2) + "pt";
 }
 
 std::string hex(const Color& c) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "workbook/number_format.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 namespace {
@@ -145,7 +148,8 @@ Section parseSection(std::string_view s) {
         Condition cond;
         std::size_t k = 0;
         while (k < inner.size() && (inner[k] == '<' || inner[k] == '>' || inner[k] == '=')) cond.op += inner[k++];
-        cond.value = std::atof(std::string(inner.substr(k)).c_str());
+        cond.value = 0;
+        ReadLeadingFloat(inner.substr(k), cond.value);
         sec.condition = cond;
       } else if (lower(inner[0]) == 'h' || lower(inner[0]) == 'm' || lower(inner[0]) == 's') {
         sec.tokens.push_back({Token::DatePart, "[" + std::string(1, lower(inner[0])) + "]"});
@@ -207,8 +211,9 @@ std::string generalNumber(double v, const LocaleText& lt) {
   const double a = std::fabs(v);
   std::string s;
   if (a >= 1e11 || a < 1e-9) {
-    std::snprintf(buf, sizeof buf, "%.5E", v);
-    s = buf;  // 1.23457E+11: trim zeros of the mantissa, keep two exponent digits
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 5);
+    s.assign(buf, written.ptr);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));  // 1.23457E+11: trim zeros of the mantissa, keep two exponent digits
     std::size_t e = s.find('E');
     std::string mant = s.substr(0, e), exp = s.substr(e);
     while (mant.back() == '0') mant.pop_back();
@@ -218,8 +223,7 @@ std::string generalNumber(double v, const LocaleText& lt) {
   } else {
     const int intDigits = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
     const int decimals = std::clamp(10 - intDigits, 0, 9);
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    s = buf;
+    s = FixedToUTF8(v, decimals);
     if (s.find('.') != std::string::npos) {
       while (s.back() == '0') s.pop_back();
       if (s.back() == '.') s.pop_back();
@@ -288,14 +292,11 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
       exp10 = static_cast<int>(std::floor(std::log10(a)));
       a /= std::pow(10.0, exp10);
     }
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decAll, a);
-    std::string s = buf;
+    std::string s = FixedToUTF8(a, decAll);
     if (exponent && s.rfind("10", 0) == 0) {  // rounding carried into a new digit
       a /= 10;
       ++exp10;
-      std::snprintf(buf, sizeof buf, "%.*f", decAll, a);
-      s = buf;
+      s = FixedToUTF8(a, decAll);
     }
     std::size_t point = s.find('.');
     std::string intPart = s.substr(0, point);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "foundation/tolva_exception.h"
+#include "foundation/text_conversion.h"
 #include "workbook/cell_ref.h"
 #include "workbook/formula_reference.h"
 #include "workbook/image_size.h"
@@ -74,9 +75,8 @@ std::vector<Token> SplitLine(std::string_view line) {
 }
 
 double Number(const Token& t) {
-  char* end = nullptr;
-  double d = std::strtod(t.text.c_str(), &end);
-  if (t.quoted || t.text.empty() || *end != '\0') Fail("a number was expected, not \"" + t.text + "\"");
+  double d = 0;
+  if (t.quoted || t.text.empty() || ReadLeadingFloat(t.text, d) != t.text.size()) Fail("a number was expected, not \"" + t.text + "\"");
   return d;
 }
 

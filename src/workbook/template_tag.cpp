@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/tolva_exception.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 
@@ -73,9 +74,9 @@ std::optional<TemplateTag> Directive(std::string_view body) {
   const std::string widthPrefix = "columnwidth(";
   if (n.rfind(widthPrefix, 0) == 0 && n.back() == ')') {
     std::string number = n.substr(widthPrefix.size(), n.size() - widthPrefix.size() - 1);
-    char* end = nullptr;
-    double w = std::strtod(number.c_str(), &end);
-    if (number.empty() || *end != '\0' || w < 0 || w > 255) Fail(body, "bad column width");
+    double w = 0;
+    if (number.empty() || ReadLeadingFloat(number, w) != number.size() || w < 0 || w > 255)
+      Fail(body, "bad column width");
     tag.kind = TemplateTag::Kind::ColumnWidth;
     tag.width = w;
     return tag;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 
@@ -57,7 +58,8 @@ std::optional<TextAsValue> AsNumber(std::string_view s) {
     pos += 1 + decimals;
   }
   if (pos != s.size()) return std::nullopt;
-  double v = std::stod(text);
+  double v = 0;
+  if (ReadLeadingFloat(text, v) != text.size()) return std::nullopt;
   return TextAsValue{negative ? -v : v, false};
 }
 

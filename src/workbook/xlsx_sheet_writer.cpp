@@ -8,6 +8,7 @@
 #include "workbook/units.h"
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_parts.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook::detail {
 
@@ -231,10 +232,8 @@ std::string vmlXml(const HeaderFooter& h, std::vector<std::string>& imageNames, 
     const HeaderImage& img = h.images[i];
     if (img.empty()) continue;
     imageNames.push_back(media.add(img.bytes, img.kind));
-    char style[160];
-    std::snprintf(style, sizeof style,
-                  "position:absolute;margin-left:0;margin-top:0;width:%.2fpt;height:%.2fpt;z-index:%d",
-                  img.width * 0.75, img.height * 0.75, i + 1);
+    const std::string style = "position:absolute;margin-left:0;margin-top:0;width:" + FixedToUTF8(img.width * 0.75, 2) +
+                              "pt;height:" + FixedToUTF8(img.height * 0.75, 2) + "pt;z-index:" + std::to_string(i + 1);
     x.raw("<v:shape").attr("id", kSectionIds[i]).attr("o:spid", "_x0000_s" + std::to_string(++shape));
     x.raw(" type=\"#_x0000_t75\"").attr("style", style).raw('>');
     x.raw("<v:imagedata").attr("o:relid", "rId" + std::to_string(imageNames.size()));
