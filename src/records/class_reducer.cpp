@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <charconv>
 #include <map>
 #include <optional>
 
@@ -16,35 +17,42 @@ using TRuleTable = std::map<std::int32_t, std::vector<std::int32_t>>;
 
 constexpr std::size_t kMaxRules = 100;
 
+// A class identifier written in decimal and nothing else.
+std::optional<std::int32_t> ClassNumber(std::string_view text) {
+  std::int32_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
 // A rule row is read fresh on every call: rule rows are few and small, and a
 // cache would outlive a pull that changes them. Nothing when the row or its
-// value is missing (an object without members is a table without rules).
+// "data" is missing (an object without members is a table without rules);
+// then the info table is pulled anew with the next update, which brings the
+// rows if the service has them.
 std::optional<TRuleTable> ReadRules(const TAllData& registry, const char* name) {
   TBasicData* info = registry.GetObject(ldInfo);
   if (!info) return std::nullopt;
-  auto rows = info->Select({"n"}, {name}, {"v"}, 0, "");
-  if (!rows || !rows->HasData() || rows->IsNull(1, 0)) return std::nullopt;
+  // The whole record: its member "data" holds the rules.
+  auto rows = info->Select({"n"}, {name}, {"data"}, 0, "");
   json::error_code ec;
-  json::value v = json::parse(rows->GetU(1, 0), ec);
-  if (ec || !v.is_object()) return std::nullopt;
+  json::value record;
+  if (rows && rows->HasData() && !rows->IsNull(1, 0)) record = json::parse(rows->GetU(1, 0), ec);
+  const json::value* data = !ec && record.is_object() ? record.as_object().if_contains("data") : nullptr;
+  if (!data || !data->is_object()) {
+    info->SetLastModifiedDate(0, "0");
+    return std::nullopt;
+  }
   TRuleTable rules;
-  for (const auto& [key, list] : v.as_object()) {
+  for (const auto& [key, list] : data->as_object()) {
     if (rules.size() >= kMaxRules) break;
-    std::int32_t from = 0;
-    try {
-      from = std::stoi(std::string(key));
-    } catch (...) {
-      continue;
-    }
-    if (!list.is_array()) continue;
+    const std::optional<std::int32_t> from = ClassNumber(key);
+    if (!from || !list.is_array()) continue;
+    std::vector<std::int32_t>& listed = rules[*from];
     for (const auto& item : list.as_array()) {
-      if (item.is_int64()) rules[from].push_back(static_cast<std::int32_t>(item.as_int64()));
-      else if (item.is_string()) {
-        try {
-          rules[from].push_back(std::stoi(std::string(item.as_string())));
-        } catch (...) {
-        }
-      }
+      if (item.is_int64()) listed.push_back(static_cast<std::int32_t>(item.as_int64()));
+      else if (item.is_string())
+        if (const auto number = ClassNumber(item.as_string())) listed.push_back(*number);
     }
   }
   return rules;
