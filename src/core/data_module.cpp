@@ -18,6 +18,7 @@
 #include "store/file_data.h"
 #include "store/record_saver_exchange.h"
 #include "store/service_client.h"
+#include "store/translator_lookup.h"
 
 #ifndef TOLVA_GUEST_PASSWORD
 #define TOLVA_GUEST_PASSWORD "guest"
@@ -120,6 +121,9 @@ TDataModul::TDataModul(TDataModuleOptions options) : options_(std::move(options)
   }
   // 13. Texts.
   if (databaseReady_) CacheTexts();
+  // 15. The splash says the data is being loaded, in the user's language.
+  if (const std::optional<std::string> loading = TranslatorField(*registry_, "m10", "t"); loading && !loading->empty())
+    SetStatusText(*loading);
   // 16. Re-key to the account with a full pull, then pull periodically.
   client_->SwitchAccount();
   client_->SetUpdateActive(true);

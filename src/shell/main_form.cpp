@@ -36,6 +36,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "ui/control_registry.h"
+#include "ui/edit_form_pool.h"
 #include "ui/glow_button.h"
 #include "ui/label_panel.h"
 #include "ui/menu_builders.h"
@@ -537,6 +538,18 @@ void TMainForm::SessionEnding() {
 }
 
 // ---- closing
+
+void TMainForm::RefreshAll() {
+  TDataModul* dm = Module();
+  if (!dm) return;
+  TRefreshWindows windows;
+  windows.clearFormPool = [] { FormPool().Clear(); };
+  if (metro_) {
+    windows.closeFiles = [this] { metro_->Files().CloseAllFiles(); };
+    windows.refreshRecentFiles = [this] { metro_->RefreshRecentFiles(); };
+  }
+  dm->RefreshAll(windows);
+}
 
 bool TMainForm::QueryClose() {
   if (forcedClose_ || !metro_ || metro_->PageIndex() == kPageServer) return true;
