@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 #include "foundation/utf8_sequences.h"
 #include "workbook/formula_rewrite.h"
 #include "workbook/number_format.h"
@@ -519,8 +520,9 @@ int clampInt(pugi::xml_attribute a, int fallback, int low, int high) {
 
 double clampDouble(pugi::xml_attribute a, double fallback, double low, double high) {
   if (!a) return fallback;
-  double v = a.as_double(fallback);
-  if (!std::isfinite(v)) return fallback;
+  // pugixml reads through strtod, which follows the process locale.
+  double v = fallback;
+  if (!ReadLeadingFloat(a.value(), v) || !std::isfinite(v)) return fallback;
   return std::clamp(v, low, high);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "foundation/text_conversion.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_names.h"
@@ -12,6 +13,13 @@
 namespace workbook::detail {
 
 namespace {
+// An attribute's number read without the process locale (pugixml's as_double
+// goes through strtod); the fallback when it holds none.
+double attributeNumber(pugi::xml_attribute a, double fallback) {
+  double v = fallback;
+  return ReadLeadingFloat(a.value(), v) ? v : fallback;
+}
+
 
 // The default palette of indexed colours 0-63.
 constexpr std::uint32_t kPalette[64] = {
@@ -52,7 +60,7 @@ Font readFont(pugi::xml_node f, const std::vector<std::uint32_t>& theme) {
                     : std::string_view(val.value()) == "subscript" ? Script::Subscript
                                                                    : Script::Normal;
     else if (n == "sz") {
-      double size = val.as_double(11);
+      double size = attributeNumber(val, 11);
       font.size = std::isfinite(size) && size >= 1 && size <= 409 ? size : 11;
     } else if (n == "color") font.color = readColor(c, theme);
     else if (n == "name" || n == "rFont") font.name = val.value();
@@ -72,7 +80,7 @@ BorderLine readLine(pugi::xml_node n, const std::vector<std::uint32_t>& theme) {
 
 Color readColor(pugi::xml_node node, const std::vector<std::uint32_t>& theme) {
   if (!node || node.attribute("auto").as_bool()) return {};
-  const double tint = node.attribute("tint").as_double(0);
+  const double tint = attributeNumber(node.attribute("tint"), 0);
   if (pugi::xml_attribute rgb = node.attribute("rgb")) {
     std::string_view v = rgb.value();
     std::uint32_t value = 0;
