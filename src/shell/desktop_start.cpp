@@ -31,6 +31,7 @@
 #include "store/service_client.h"
 #include "store/service_files.h"
 #include "ui/list_templates.h"
+#include "ui/message_dialogs.h"
 #include "ui/screen_picture.h"
 #include "ui/ui_context.h"
 
@@ -69,10 +70,12 @@ void WatchTerminate(QObject* parent) {
 // The error box's report, the login dialog's lost-password request and the
 // register-file tabs all go through the data module's service client, which
 // outlives the main window.
-void InstallServiceCalls(TServiceClient& client, bool extendedError) {
+void InstallServiceCalls(TServiceClient& client) {
+  // The report reads the user, the rights and the extended-error setting
+  // when it is made, not now: nobody is logged in yet.
   TErrorReportSettings settings;
-  settings.extendedError = extendedError;
   settings.screenshot = GrabScreenPng;
+  settings.sent = [] { ShowInfoMessage(1, nullptr); };
   SetErrorReportHandler(MakeErrorReportSender(client, std::move(settings)));
   SetLostPasswordRequest([&client](const std::string& user, const std::string& mail) {
     return RequestLostPassword(client, nullptr, user, mail);
@@ -157,7 +160,7 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
     TStoredPlacement placement(dm.Registry());
     SetWindowPlacementStore(&placement);
     TServiceClient* client = dm.Client().ServiceClient();
-    if (client) InstallServiceCalls(*client, dm.State().AppSetting.ExtendedError);
+    if (client) InstallServiceCalls(*client);
     // 8.-10. The main window; the splash goes.
     TMainForm* form = TMainForm::Create();
     // The status bar follows the update pull (the splash did until now).
