@@ -43,6 +43,9 @@ endfunction()
 # sanitizer report inside them still points at the line.
 set(TOLVA_TEST_DEBUG_INFO $<$<CONFIG:Debug>:-g0>)
 
+# Our users run Czech sessions: every test program runs under their locale.
+set(TOLVA_TEST_LOCALE "LANG=cs_CZ.UTF-8;LC_ALL=cs_CZ.UTF-8")
+
 # tolva_test_pch(): the one precompiled header of every test program, built
 # once with the flags the test programs share (call before tolva_test_dir).
 function(tolva_test_pch)
@@ -70,7 +73,7 @@ function(tolva_test_dir name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 1200)
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/process_locale.cpp)
   # Boost.JSON too: its usage flags are part of the shared precompiled header.
   target_link_libraries(${name} PRIVATE ${T_LIBS} Boost::json GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
@@ -90,7 +93,7 @@ function(tolva_test_dir name)
   # costs more than most of the cases themselves.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TOLVA_TEST_LOCALE}")
 endfunction()
 
 # tolva_bench(<name> SOURCES files... LIBS targets...)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "foundation/text_conversion.h"
 #include "operation_data.h"
 #include "service_call.h"
 

@@ -81,12 +81,15 @@ TServiceResult THTTPPendingThread::Run(const std::string& function, const std::s
     std::lock_guard lock(pendingLock_);
     oid_.clear();
     partialResults_.clear();
+    startState_.reset();
   }
-  const TServiceResult started = Request(function, payload, false, upload, language);
+  // Signalled at once rather than waited on: the poll interval would delay the start.
+  Request(function, payload, false, upload, language);
   Signal();
   if (!resultWindow_.IsNull()) return TServiceResult::Ok;
-  WaitWhile({TServiceResult::Request, TServiceResult::Pending, TServiceResult::Partial});
-  return started;
+  const TServiceResult final = WaitWhile({TServiceResult::Request, TServiceResult::Pending, TServiceResult::Partial});
+  std::lock_guard lock(pendingLock_);
+  return startState_.value_or(final);
 }
 
 void THTTPPendingThread::SetResultCaption(const std::string& caption) {
@@ -153,6 +156,12 @@ void THTTPPendingThread::AfterStore() {
 }
 
 void THTTPPendingThread::AfterProcess(std::string& result, TServiceResult& state) {
+  EvaluatePoll(result, state);
+  std::lock_guard lock(pendingLock_);
+  if (!startState_) startState_ = state;
+}
+
+void THTTPPendingThread::EvaluatePoll(std::string& result, TServiceResult& state) {
   ModifyProgress([&](TThreadProgressInfo& p) { p.State = static_cast<std::uint8_t>(state); });
   switch (state) {
     case TServiceResult::Ok:

@@ -6,6 +6,7 @@
 // Threads: callers on any thread; the poll hooks run on the service thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "client/database_thread.h"
@@ -38,7 +39,9 @@ class THTTPPendingThread : public THTTPStaticThread {
   const char* ClassName() const override { return "THTTPPendingThread"; }
 
   // Starts the operation. With a result window: Ok at once. Without one: waits
-  // while the state is Request or Pending and gives the final state.
+  // while the state is Request or Pending and gives the state the starting
+  // exchange ended with ("Pending" for an operation that was polled); the
+  // outcome is State() and GetResult().
   TServiceResult Run(const std::string& function, const std::string& payload,
                      const std::string& upload = {}, const std::string& language = {});
 
@@ -60,6 +63,8 @@ class THTTPPendingThread : public THTTPStaticThread {
  private:
   void PostResult();
   void EndOperation();
+  // The poll evaluator: ends the operation or sets up the next poll.
+  void EvaluatePoll(std::string& result, TServiceResult& state);
 
   TWindowHandle resultWindow_;
   mutable std::mutex pendingLock_;
@@ -70,4 +75,5 @@ class THTTPPendingThread : public THTTPStaticThread {
   const void* resultTarget_ = nullptr;
   std::string partialResults_;
   bool postAfterStore_ = false;
+  std::optional<TServiceResult> startState_;  // of the first exchange after Run
 };

@@ -63,6 +63,11 @@ void THTTPUpdateThread::AfterProcess(std::string& result, TServiceResult& state)
 }
 
 TServiceResult THTTPUpdateThread::ForceUpdate(bool wait, int timeoutMs) {
+  // A caller that waits needs the rows now (a data file being opened) even
+  // while an editor has paused the pull: this one run goes out all the same,
+  // and the pause holds again after it.
+  const bool paused = wait && !Active();
+  if (paused) SetActive(true);
   SetLogFlag(2);
   SetCancelled(false);
   while (Busy() && !RequestText().empty()) Wait(50);
@@ -82,5 +87,9 @@ TServiceResult THTTPUpdateThread::ForceUpdate(bool wait, int timeoutMs) {
   if (Cancelled()) result = Cancel();
   else result = wait ? State() : TServiceResult::Ok;
   SetLogFlag(0);
+  if (paused) {
+    while (Busy()) Wait(50);
+    SetActive(false);
+  }
   return result;
 }

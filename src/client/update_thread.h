@@ -30,6 +30,7 @@ class THTTPUpdateThread : public TDatabaseHTTPThread {
   void Pause();
   // Asks for a pull at once; with wait, waits up to timeoutMs for it: its
   // state, or Cancel after the time-out (the running exchange is broken off).
+  // A waited pull is sent even while the pull is paused, which it stays.
   TServiceResult ForceUpdate(bool wait, int timeoutMs);
 
  protected:

@@ -19,6 +19,7 @@
 #include "store/file_data.h"
 #include "store/record_saver_exchange.h"
 #include "store/service_client.h"
+#include "store/translator_lookup.h"
 
 #ifndef TOLVA_GUEST_PASSWORD
 #define TOLVA_GUEST_PASSWORD "guest"
@@ -155,6 +156,9 @@ void TDataModul::OpenStore() {
     CacheTexts();
     registry_->RefreshColumnsInfo();
   }
+  // The splash says the data is being loaded, in the user's language.
+  if (const std::optional<std::string> loading = TranslatorField(*registry_, "m10", "t"); loading && !loading->empty())
+    SetStatusText(*loading);
 }
 
 void TDataModul::ConnectToService() {

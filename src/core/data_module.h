@@ -11,7 +11,7 @@
 //   folders ............... InitPaths
 //   log, status, texts .... LogEvent, SetStatusText, CacheTexts, GetCachedText
 //   store ................. OpenDBConnection, ImportSnapshot, LoadBaseData,
-//                           LoadLanguageData, SaveSnapshot, ReloadTable
+//                           LoadLanguageData, SaveSnapshot, ReloadTable, RefreshAll
 //   settings .............. LoadLocalSettings, GetProxyInfo, settings file (Settings())
 //   parts ................. State(), Registry(), Client(), CmdLine(), OS()
 //
@@ -54,6 +54,14 @@ struct TDataModuleOptions {
   TSnapshotFault snapshotFault;
   // The log: started by the data module unless the caller runs its own.
   bool startLog = true;
+};
+
+// What the windows do when the data module refreshes everything: the main
+// window fills these in; an empty member is skipped (no home screen, no pool).
+struct TRefreshWindows {
+  std::function<void()> closeFiles;          // closes every open data file, noting it as recent
+  std::function<void()> clearFormPool;       // frees the pooled list windows
+  std::function<void()> refreshRecentFiles;  // the home screen's recent-file tiles
 };
 
 // The password of the guest account, a setting of the build.
@@ -99,6 +107,10 @@ class TDataModul {
   bool SaveSnapshot();
   // Forgets stamp 0 of a table and pulls it again.
   void ReloadTable(LoadData value);
+  // After the definitions changed: the open files close, the tables are
+  // re-keyed to the account with a full pull, the pooled windows go, the
+  // column definitions are read again and the default company is chosen.
+  void RefreshAll(const TRefreshWindows& windows);
 
   // The user's settings record from the local row "ls" (defaults stored on first start).
   void LoadLocalSettings();

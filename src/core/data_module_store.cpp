@@ -7,6 +7,7 @@
 #include "foundation/scramble_phrases.h"
 #include "foundation/state_settings.h"
 #include "foundation/tolva_exception.h"
+#include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -138,6 +139,15 @@ void TDataModul::ReloadTable(LoadData value) {
   if (TBasicData* t = registry_->GetObject(value)) t->SetLastModifiedDate(0, "0");
   client_->ForceUpdate(kReloadWaitMs);
   registry_->RefreshColumnsInfo();
+}
+
+void TDataModul::RefreshAll(const TRefreshWindows& windows) {
+  if (windows.closeFiles) windows.closeFiles();
+  client_->SwitchAccount();
+  if (windows.clearFormPool) windows.clearFormPool();
+  registry_->RefreshColumnsInfo();
+  SelectDefaultCompany(*registry_);
+  if (windows.refreshRecentFiles) windows.refreshRecentFiles();
 }
 
 void TDataModul::CacheTexts() {

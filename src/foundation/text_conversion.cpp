@@ -340,3 +340,37 @@ std::string FloatToUTF8(double value) {
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
   return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
+
+std::string FixedToUTF8(double value, int decimals) {
+  char buf[400];
+  const auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::clamp(decimals, 0, 30));
+  return ec == std::errc() ? std::string(buf, end) : FloatToUTF8(value);
+}
+
+std::size_t ReadLeadingFloat(std::string_view text, double& value) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlankChar(text[i])) ++i;
+  std::size_t start = i;
+  if (start < text.size() && text[start] == '+') {
+    ++start;
+    if (start < text.size() && text[start] == '-') return 0;  // "+-1" is no number
+  }
+  double v = 0;
+  const char* first = text.data() + start;
+  const auto [end, ec] = std::from_chars(first, text.data() + text.size(), v);
+  if (end == first) return 0;
+  // Out of range: from_chars leaves the value alone; strtod gives +-HUGE_VAL or 0.
+  if (ec == std::errc::result_out_of_range) {
+    const bool negative = *first == '-';
+    const std::string_view digits(first, static_cast<std::size_t>(end - first));
+    const auto e = digits.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && digits.find('-', e) != std::string_view::npos;
+    v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    if (negative) v = -v;
+  } else if (ec != std::errc()) {
+    return 0;
+  }
+  value = v;
+  return static_cast<std::size_t>(end - text.data());
+}

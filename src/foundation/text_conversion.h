@@ -73,3 +73,10 @@ QString FormatDecimals(int decimals, double value);
 
 // Up to 15 significant digits with "." (the form of numbers inside data).
 std::string FloatToUTF8(double value);
+// Exactly `decimals` decimals (0 to 30) with ".", whatever the process locale
+// ("%.*f" of the C library follows it once Qt has started).
+std::string FixedToUTF8(double value, int decimals);
+// Reads a number with "." at the start of the text ("12.5abc" reads 12.5), as
+// strtod would in the C locale, leading blanks and "+" allowed; the count of
+// characters read, 0 when no number starts there.
+std::size_t ReadLeadingFloat(std::string_view text, double& value);

@@ -428,7 +428,8 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
       break;
     case ldChangeLog:
       if (typeCode == 0) {
-        const std::int64_t ms = VarToInt64Safe(value);
+        // Stamps are UTC; the log shows them in the program's time zone.
+        const std::int64_t ms = VarToInt64Safe(value) + registry.State().TimeZoneBias;
         const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
         const TFormatSettings& display = registry.State().DisplayFormat;
         return DateToText(stamp.date(), display) + stamp.toString(QStringLiteral(" HH:mm:ss")).toStdString();

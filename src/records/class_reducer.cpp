@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <boost/json.hpp>
+#include <charconv>
 #include <map>
 #include <optional>
 
@@ -29,17 +30,24 @@ bool TextToInt32(std::string_view text, std::int32_t& value) {
 
 // A rule row is read fresh on every call: rule rows are few and small, and a
 // cache would outlive a pull that changes them. Nothing when the row or its
-// value is missing (an object without members is a table without rules).
+// "data" is missing (an object without members is a table without rules);
+// then the info table is pulled anew with the next update, which brings the
+// rows if the service has them.
 std::optional<TRuleTable> ReadRules(const TAllData& registry, const char* name) {
   TBasicData* info = registry.GetObject(ldInfo);
   if (!info) return std::nullopt;
-  auto rows = info->Select({"n"}, {name}, {"v"}, 0, "");
-  if (!rows || !rows->HasData() || rows->IsNull(1, 0)) return std::nullopt;
+  // The whole record: its member "data" holds the rules.
+  auto rows = info->Select({"n"}, {name}, {"data"}, 0, "");
   json::error_code ec;
-  json::value v = json::parse(rows->GetU(1, 0), ec);
-  if (ec || !v.is_object()) return std::nullopt;
+  json::value record;
+  if (rows && rows->HasData() && !rows->IsNull(1, 0)) record = json::parse(rows->GetU(1, 0), ec);
+  const json::value* data = !ec && record.is_object() ? record.as_object().if_contains("data") : nullptr;
+  if (!data || !data->is_object()) {
+    info->SetLastModifiedDate(0, "0");
+    return std::nullopt;
+  }
   TRuleTable rules;
-  for (const auto& [key, list] : v.as_object()) {
+  for (const auto& [key, list] : data->as_object()) {
     if (rules.size() >= kMaxRules) break;
     std::int32_t from = 0;
     if (!TextToInt32(key, from)) {

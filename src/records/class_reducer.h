@@ -1,9 +1,10 @@
 // The class reducer: which hazard classes of a list make others redundant (a
 // more severe category implies a milder one) and which pairs are shown as one.
 // The rules come from the info table rows "classshort" and "classshortremove"
-// (field "v": an object whose member names are class identifiers and whose
+// (field "data": an object whose member names are class identifiers and whose
 // values are arrays of identifiers), plus one fixed rule: classes 9 to 12
-// each imply class 8. Any thread; reads the store only.
+// each imply class 8. Any thread; reads the store, and when a rule row is
+// missing asks the next update pull to bring the whole info table again.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "foundation/log.h"
 #include "foundation/sql_lists.h"
@@ -39,9 +38,7 @@ bool Contains(const std::vector<std::string>& list, std::string_view value) {
 // The two digits that decide whether a limit is inclusive: the first non-zero
 // digit after the decimal separator and the one after it (4 then 9 reads as 5).
 int DecidingDigit(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.10f", std::fabs(value));
-  const std::string text = buffer;
+  const std::string text = FixedToUTF8(std::fabs(value), 10);
   const auto point = text.find('.');
   std::size_t i = point + 1;
   while (i < text.size() && text[i] == '0') ++i;

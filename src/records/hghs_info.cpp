@@ -133,7 +133,8 @@ double CodeNumber(std::string_view code) {
   std::string digits;
   for (char c : code)
     if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-  return digits.empty() ? 0 : std::stod(digits);
+  double number = 0;
+  return ReadLeadingFloat(digits, number) ? number : 0;
 }
 
 std::string StringsJSON(const std::vector<std::string>& values) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
-#include <cstdio>
 
 #include "foundation/text_arrays.h"
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/format_settings.h"
 #include "foundation/sql_lists.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
@@ -116,14 +116,23 @@ QString LocalNumber(const TAllData& registry, std::string text) {
 
 // "0.####"-style: at most `decimals` decimals, trailing zeros dropped.
 std::string Pattern(double x, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x);
-  std::string s = buffer;
+  std::string s = FixedToUTF8(x, decimals);
   if (s.find('.') != std::string::npos) {
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
   }
   return s == "-0" ? "0" : s;
+}
+
+// A range "0.####" - "0.####" (blanks dropped beyond 15 characters) or one
+// value "0.######", with the display separator; empty for no concentration.
+QString RangeConcentrationText(const TItemInfoRecord& item, char separator) {
+  if (item.Upper == 0) return {};
+  std::string text = item.Lower != item.Upper ? Pattern(item.Lower, 4) + " - " + Pattern(item.Upper, 4)
+                                              : Pattern(item.Upper, 6);
+  if (text.size() > 15) std::erase(text, ' ');
+  std::replace(text.begin(), text.end(), '.', separator);
+  return UTF8ToStr(text);
 }
 }  // namespace
 
@@ -260,11 +269,8 @@ QString ItemCaption(const TItemInfoRecords& list, int index, bool withConcentrat
   }
   QString caption = UTF8ToStr(text);
   if (withConcentration) {
-    std::string c = Pattern(item.Lower, 4);
-    if (item.Upper != 0) {
-      c = item.Lower != item.Upper ? Pattern(item.Lower, 4) + " - " + Pattern(item.Upper, 4) : Pattern(item.Upper, 6);
-      caption += " " + UTF8ToStr(c) + "%";
-    }
+    const QString c = RangeConcentrationText(item, ProcessFormatSettings().decimalSeparator);
+    if (!c.isEmpty()) caption += " " + c + "%";
   }
   return caption;
 }
@@ -353,9 +359,9 @@ QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration) {
   QString text;
   for (const auto& item : list) {
     if (withConcentration) {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%.2f", item.Upper);
-      text += ItemName(item) + " (" + QString::fromUtf8(buffer) + " %), ";
+      std::string number = FixedToUTF8(item.Upper, 2);
+      std::replace(number.begin(), number.end(), '.', ProcessFormatSettings().decimalSeparator);
+      text += ItemName(item) + " (" + UTF8ToStr(number) + " %), ";
     } else {
       text += ItemName(item) + ", ";
     }
@@ -392,20 +398,15 @@ void SortItemInfos(TItemInfoRecords& list) {
 QString FloatText(const TAllData& registry, int decimals, double x) {
   if (!std::isfinite(x)) return {};
   if (decimals < 0) return LocalNumber(registry, FloatToUTF8(x));
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 15), x);
-  return LocalNumber(registry, buffer);
+  return LocalNumber(registry, FixedToUTF8(x, std::clamp(decimals, 0, 15)));
 }
 
 QString ItemConcentrationText(const TAllData& registry, const TItemInfoRecord& item, bool asRange, int decimals) {
   if (item.Upper == 0) return {};
-  if (item.Lower != item.Upper) {
-    if (!asRange) return FloatText(registry, decimals, item.Lower) + "-" + FloatText(registry, decimals, item.Upper);
-    QString text = LocalNumber(registry, Pattern(item.Lower, 4)) + " - " + LocalNumber(registry, Pattern(item.Upper, 4));
-    if (text.size() > 15) text.remove(' ');
-    return text;
-  }
-  return asRange ? LocalNumber(registry, Pattern(item.Upper, 6)) : LocalNumber(registry, FloatToUTF8(item.Upper));
+  if (asRange) return RangeConcentrationText(item, registry.State().DisplayFormat.decimalSeparator);
+  if (item.Lower != item.Upper)
+    return FloatText(registry, decimals, item.Lower) + "-" + FloatText(registry, decimals, item.Upper);
+  return LocalNumber(registry, FloatToUTF8(item.Upper));
 }
 
 std::string ItemIdentifierText(const TItemInfoRecord& item) { return SubstanceIdText(item.CAS, item.EC, item.IndexNo); }

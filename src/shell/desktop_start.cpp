@@ -151,7 +151,7 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
   int exitCode = 0;
   {
     TServiceClient* client = dm.Client().ServiceClient();
-    TShellWindowServices services(client, dm.State().AppSetting.ExtendedError);
+    TShellWindowServices services(client);
     TWindowServicesScope servicesScope(services);
     std::unique_ptr<TMainForm> form = ShowMainWindow(app, client, instance, std::move(splash));
     if (options.onShown) {

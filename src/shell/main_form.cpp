@@ -589,6 +589,18 @@ void TMainForm::SessionEnding() {
 
 // ---- closing
 
+void TMainForm::RefreshAll() {
+  TDataModul* dm = Module();
+  if (!dm) return;
+  TRefreshWindows windows;
+  windows.clearFormPool = [] { FormPool().Clear(); };
+  if (metro_) {
+    windows.closeFiles = [this] { metro_->Files().CloseAllFiles(); };
+    windows.refreshRecentFiles = [this] { metro_->RefreshRecentFiles(); };
+  }
+  dm->RefreshAll(windows);
+}
+
 bool TMainForm::QueryClose() {
   if (forcedClose_ || !metro_ || metro_->PageIndex() == kPageServer) return true;
   return ShowNumberedMessage(11, {}, {mrYes, mrNo}, this, "Opravdu chcete ukončit program ?", mrNo) == mrYes;

@@ -56,6 +56,9 @@ class TMainForm : public TAdvToolBarFormPatched {
   void LogoutClick(bool fromUser);
   // Switches the data and interface language; the current one does nothing.
   void SwitchLanguage(const QString& code);
+  // After a change of definitions (the settings page): the data module
+  // refreshes everything, with this window's files, pool and tiles.
+  void RefreshAll();
   // The caption help button: the about box on the home page, else the help.
   void MainFormHelpClick(bool fromTile);
   void SettingsClick();

@@ -16,6 +16,7 @@
 #include "store/service_files.h"
 #include "store/service_operations.h"
 #include "store/visual_data.h"
+#include "ui/dialogs/message_dialogs.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/lists/edit_list_pooling.h"
 #include "ui/screen_picture.h"
@@ -26,11 +27,11 @@ constexpr int kLegislationPolls = 200;
 constexpr int kLegislationPollMs = 300;
 }  // namespace
 
-TShellWindowServices::TShellWindowServices(TServiceClient* client, bool extendedError) : client_(client) {
+TShellWindowServices::TShellWindowServices(TServiceClient* client) : client_(client) {
   if (!client_) return;
   TErrorReportSettings settings;
-  settings.extendedError = extendedError;
   settings.screenshot = GrabScreenPng;
+  settings.sent = [] { ShowInfoMessage(1, nullptr); };
   reportSender_ = MakeErrorReportSender(*client_, std::move(settings));
 }
 

@@ -15,8 +15,8 @@ class TServiceClient;
 
 class TShellWindowServices : public IWindowServices {
  public:
-  // client may be null; extendedError: the error report may carry a picture of the screen.
-  TShellWindowServices(TServiceClient* client, bool extendedError);
+  // client may be null. The error report reads the user, rights and settings when it is made.
+  explicit TShellWindowServices(TServiceClient* client);
   // Frees the list windows the program's pool still keeps.
   ~TShellWindowServices() override;
   TShellWindowServices(const TShellWindowServices&) = delete;

@@ -16,6 +16,7 @@
 #include "store/account_routines.h"
 #include "store/app_state.h"
 #include "store/service_client.h"
+#include "store/translator_lookup.h"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -45,6 +46,11 @@ struct TReportFiles {
     for (const auto& p : paths) fs::remove(p, ec);
   }
 };
+
+// The captions of the logged-in user's rights.
+std::string RightsText(TServiceClient& client) {
+  return UserRightsText(client.Registry(), client.AppState().User.UserRights);
+}
 
 std::string CoveringText(const tState& state, const std::string& rights) {
   const std::string crlf = "\r\n";
@@ -76,10 +82,10 @@ bool SendMailViaService(TServiceClient& client, const std::string& sender, const
   return false;
 }
 
-std::string ErrorReportContent(TServiceClient& client, const TErrorReportSettings& settings,
-                               const std::string& logArchiveBase64, const std::string& screenBase64) {
+std::string ErrorReportContent(TServiceClient& client, const std::string& logArchiveBase64,
+                               const std::string& screenBase64) {
   const tState& state = client.AppState();
-  const json::object report{{"u", state.User.UserName}, {"m", state.User.Mail}, {"ur", settings.rightsText},
+  const json::object report{{"u", state.User.UserName}, {"m", state.User.Mail}, {"ur", RightsText(client)},
                             {"v", state.Version},       {"os", state.OSText}, {"log", logArchiveBase64},
                             {"screen", screenBase64}};
   return json::serialize(report);
@@ -96,12 +102,12 @@ TErrorReportResult SendErrorReport(TServiceClient& client, const TErrorReportSet
     archiveBase64 = Base64Encode(ReadAll(archive));
   }
   std::string screen;
-  if (settings.extendedError && settings.screenshot) screen = settings.screenshot();
+  if (client.AppState().AppSetting.ExtendedError && settings.screenshot) screen = settings.screenshot();
 
   bool sent = false;
   if (CheckConnection(client, true)) {
-    const std::string content = ErrorReportContent(
-        client, settings, archiveBase64, screen.empty() ? std::string(kPlaceholderPng) : Base64Encode(screen));
+    const std::string content =
+        ErrorReportContent(client, archiveBase64, screen.empty() ? std::string(kPlaceholderPng) : Base64Encode(screen));
     sent = SendMailViaService(client, settings.sender, settings.supportMailbox, kErrorReportSubject,
                               kErrorReportType, nullptr, false, content);
   }
@@ -115,7 +121,7 @@ TErrorReportResult SendErrorReport(TServiceClient& client, const TErrorReportSet
     files.paths.push_back(picture);
     attachments.push_back(picture.string());
   }
-  const bool handed = SendMailClient(kErrorReportSubject, CoveringText(client.AppState(), settings.rightsText),
+  const bool handed = SendMailClient(kErrorReportSubject, CoveringText(client.AppState(), RightsText(client)),
                                      settings.supportMailbox, attachments);
   return handed ? TErrorReportResult::HandedToMailProgram : TErrorReportResult::Failed;
 }
@@ -123,7 +129,9 @@ TErrorReportResult SendErrorReport(TServiceClient& client, const TErrorReportSet
 std::function<void(const ETolvaException& error)> MakeErrorReportSender(TServiceClient& client,
                                                                        TErrorReportSettings settings) {
   return [&client, settings = std::move(settings)](const ETolvaException&) {
-    if (SendErrorReport(client, settings) == TErrorReportResult::Failed)
+    const TErrorReportResult result = SendErrorReport(client, settings);
+    if (result == TErrorReportResult::SentByService && settings.sent) settings.sent();
+    if (result == TErrorReportResult::Failed)
       TTolvaLog::Write(TLogLevel::Error, "SendErrorReport", "the report could be neither sent nor handed over");
   };
 }

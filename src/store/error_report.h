@@ -15,14 +15,16 @@ class ETolvaException;
 class QObject;
 class TServiceClient;
 
-// The addresses are settings of the build; these are their defaults.
+// The addresses are settings of the build; these are their defaults. The
+// user, the rights and the extended-error setting are read when a report is
+// made, so a report carries who is logged in then.
 struct TErrorReportSettings {
   std::string sender = "errors@tolva.example";
   std::string supportMailbox = "support@tolva.example";
-  bool extendedError = false;  // the user allows a picture of the screen
-  std::string rightsText;      // captions of the user's rights
   // The screen as PNG bytes; empty without a screen (the window layers set it).
   std::function<std::string()> screenshot;
+  // Told when the service took a report (the windows show message 1).
+  std::function<void()> sent;
 };
 
 // How a report went.
@@ -36,8 +38,8 @@ bool SendMailViaService(TServiceClient& client, const std::string& sender, const
                         const std::string& subject, int type, const QObject* owner, bool confirmation,
                         const std::string& content);
 // The report as a JSON object text (members "u", "m", "ur", "v", "os", "log", "screen").
-std::string ErrorReportContent(TServiceClient& client, const TErrorReportSettings& settings,
-                               const std::string& logArchiveBase64, const std::string& screenBase64);
+std::string ErrorReportContent(TServiceClient& client, const std::string& logArchiveBase64,
+                               const std::string& screenBase64);
 // Sends the report as described above.
 TErrorReportResult SendErrorReport(TServiceClient& client, const TErrorReportSettings& settings);
 // What the error box calls when the user asks for a report (the error itself

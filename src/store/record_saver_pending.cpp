@@ -20,8 +20,9 @@ bool TPendingRecordSaver::Send(const std::string& function, const std::string& b
   Stop();
   thread_ = client_.NewPendingThread(pollCount_, pollMs_, window_, TServiceEndpoint::Script);
   thread_->SetResultCaption(tableName_);
-  const TServiceResult result = thread_->Run(function, body, uploads);
-  return result == TServiceResult::Ok && (!window_.IsNull() || thread_->State() == TServiceResult::Ok);
+  const TServiceResult started = thread_->Run(function, body, uploads);
+  // With a window the end arrives there; without one Run waited for it.
+  return window_.IsNull() ? thread_->State() == TServiceResult::Ok : started == TServiceResult::Ok;
 }
 
 void TPendingRecordSaver::SetTableName(const std::string& name) { tableName_ = name; }

@@ -9,6 +9,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/column_queries.h"
 #include "store/table_catalogue.h"
 #include "store/visual_data.h"
 
@@ -172,7 +173,10 @@ TAppliedTable TServiceClient::ApplyTable(std::string_view rows, const std::strin
   applied.found = true;
   applied.loadData = table->GetLoadData();
   applied.name = table->TableName();
-  applied.title = table->ServiceName();
+  // The status bar names the table as the user knows it; a table without
+  // column definitions yet keeps its service name.
+  applied.title = GetColumnsTitle(table->ColumnsInfo());
+  if (applied.title.empty()) applied.title = table->ServiceName();
   applied.announceRows = table->HasFlag(cfRowMessages);
   if (table->HasFlag(cfSnapshot)) tables_.Modified = true;
   // An empty table gets the plain first load.

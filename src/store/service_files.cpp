@@ -220,10 +220,27 @@ std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFi
   if (available && !*available) return {};
   const std::string file = std::to_string(companyId) + suffix;
   std::string path = KindFolder(state, kind) + file;
-  if (!fs::exists(path))
-    path = DownloadServiceFile(client, kind, {file, state.CustomerCode, std::nullopt}, wait, {}, owner, path);
-  if (available) *available = !path.empty();
+  if (fs::exists(path)) return path;
+  path = DownloadServiceFile(client, kind, {file, state.CustomerCode, std::nullopt}, wait, {}, owner, path);
+  // A download that is not waited for says nothing yet about the company's
+  // picture: only a waited failure stops asking for the rest of the run.
+  if (available && wait) *available = !path.empty();
   return path;
+}
+
+std::string GetRowFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, bool wait,
+                       std::int64_t recordId) {
+  if (kind != TServiceFileKind::DocTemplate) return {};
+  TBasicData* table = client.Registry().GetObject(ldDocTemplate);
+  if (!table) return {};
+  auto rows = table->SelectByID({"file"}, 0, recordId);
+  const std::string file = rows && rows->HasData() ? std::string(rows->GetU(1, 0)) : std::string();
+  if (file.empty()) return {};
+  // A name from the service never leaves its folder.
+  const std::string path = KindFolder(client.AppState(), kind) + SafePathComponent(file);
+  if (fs::exists(path)) return path;
+  return DownloadServiceFile(client, kind, {file, table->GetSchemaOfID(recordId), std::nullopt}, wait, {}, owner,
+                             path);
 }
 
 std::string FetchSetupVersion(TServiceClient& client, const TWindowHandle& progressWindow) {

@@ -75,5 +75,10 @@ std::string GetTemplateFile(TServiceClient& client, const QObject* owner, const 
 // company 0 or below and other kinds (no request).
 std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, bool wait,
                         std::int64_t companyId);
+// The file of a document template record (kind 11 only, else empty): the
+// local copy in the "doctemplate" folder, fetched from the record's account
+// when missing; empty when the record has no file or, waiting, the download failed.
+std::string GetRowFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, bool wait,
+                       std::int64_t recordId);
 // The content of the service's version file.
 std::string FetchSetupVersion(TServiceClient& client, const TWindowHandle& progressWindow);

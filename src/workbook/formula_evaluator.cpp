@@ -1,6 +1,7 @@
 // The formula evaluator and its built-in functions.
 #include "workbook/formula_evaluator.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,8 +63,9 @@ double RoundDigits(double value, int digits) {
   double scale = std::pow(10.0, std::abs(digits));
   double scaled = digits >= 0 ? value * scale : value / scale;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", scaled);
-  scaled = std::round(std::strtod(buf, nullptr));
+  const auto cut = std::to_chars(buf, buf + sizeof buf, scaled, std::chars_format::general, 15);
+  if (cut.ec == std::errc()) std::from_chars(buf, cut.ptr, scaled);
+  scaled = std::round(scaled);
   return digits >= 0 ? scaled / scale : scaled * scale;
 }
 

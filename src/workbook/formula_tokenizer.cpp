@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 
 namespace workbook {

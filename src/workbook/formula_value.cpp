@@ -3,11 +3,14 @@
 
 #include <charconv>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 
@@ -90,8 +93,9 @@ bool FormulaValue::operator==(const FormulaValue& other) const {
 std::string formatGeneralNumber(double value, char decimalSeparator) {
   if (value == 0) return "0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  std::string s(buf);
+  const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  std::string s(buf, written.ptr);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // Keep the exponent form as the spreadsheet writes it ("1E+21").
   auto e = s.find('E');
   std::string mantissa = s.substr(0, e);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <charconv>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "workbook/number_format.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 namespace {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "foundation/tolva_exception.h"
+#include "foundation/text_conversion.h"
 #include "workbook/cell_ref.h"
 #include "workbook/formula_reference.h"
 #include "workbook/image_size.h"

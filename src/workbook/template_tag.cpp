@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/tolva_exception.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 

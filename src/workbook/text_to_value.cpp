@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook {
 

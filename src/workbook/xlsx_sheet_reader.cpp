@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "foundation/char_classes.h"
+#include "foundation/text_conversion.h"
 #include "foundation/utf8_sequences.h"
 #include "workbook/formula_rewrite.h"
 #include "workbook/number_format.h"

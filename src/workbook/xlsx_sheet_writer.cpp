@@ -9,6 +9,7 @@
 #include "workbook/units.h"
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_parts.h"
+#include "foundation/text_conversion.h"
 
 namespace workbook::detail {
 

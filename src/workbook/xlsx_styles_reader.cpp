@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "foundation/text_conversion.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_names.h"
@@ -12,6 +13,13 @@
 namespace workbook::detail {
 
 namespace {
+// An attribute's number read without the process locale (pugixml's as_double
+// goes through strtod); the fallback when it holds none.
+double attributeNumber(pugi::xml_attribute a, double fallback) {
+  double v = fallback;
+  return ReadLeadingFloat(a.value(), v) ? v : fallback;
+}
+
 
 // The default palette of indexed colours 0-63.
 constexpr std::uint32_t kPalette[64] = {

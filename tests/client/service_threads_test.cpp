@@ -158,17 +158,22 @@ TEST_F(ServiceThreads, PendingEndRecordArrivesAfterTheOutcomeIsStored) {
 
 TEST_F(ServiceThreads, PendingOperationEndsAsErrorWhenPollsRunOutOrNoOid) {
   service.SetHandler([](const THttpRequest&) { return Answer(TServiceResult::Pending, json::object{{"oid", "o"}}); });
+  // Without a result window Run gives the state the starting exchange ended with.
   THTTPPendingThread polled(tables, 20, 1, 4);
-  EXPECT_EQ(polled.Run("ares", "{}"), TServiceResult::Ok);
+  EXPECT_EQ(polled.Run("ares", "{}"), TServiceResult::Pending);
   EXPECT_EQ(polled.State(), TServiceResult::Error);
   EXPECT_EQ(service.SentCount(), 20u);
   EXPECT_EQ(polled.PollsLeft(), 0);
 
   service.SetHandler([](const THttpRequest&) { return Answer(TServiceResult::Pending, json::object{}); });
   THTTPPendingThread orphan(tables, 20, 1, 4);
-  orphan.Run("ares", "{}");
+  EXPECT_EQ(orphan.Run("ares", "{}"), TServiceResult::Error) << "a Pending answer without oid ends at once";
   EXPECT_EQ(orphan.State(), TServiceResult::Error);
   EXPECT_EQ(service.SentCount(), 21u);  // nothing to poll: no further request
+
+  service.SetHandler([](const THttpRequest&) { return Answer(TServiceResult::NA, json::object{}); });
+  THTTPPendingThread refused(tables, 20, 1, 4);
+  EXPECT_EQ(refused.Run("ares", "{}"), TServiceResult::NA);
 }
 
 TEST_F(ServiceThreads, UpdatePullLogsTheFirstAndEveryTwentiethPull) {

@@ -120,6 +120,14 @@ TEST_F(DataModule, FirstRunFromInitialDataThenFromSnapshotThenServiceDown) {
     EXPECT_GT(Rows(dm, ldHGHS), 0);
     EXPECT_EQ(DataLanguage(), "CZ");
     EXPECT_EQ(dm.GetCachedText("yes", ""), "Ano");
+    EXPECT_NE(std::find(status.begin(), status.end(), "Načítání dat…"), status.end()) << "message 10 at start";
+    // After a change of definitions: files close before the full pull, the
+    // tiles are refreshed last, and the store keeps its rows.
+    std::vector<std::string> steps;
+    dm.RefreshAll({[&] { steps.push_back("files"); }, [&] { steps.push_back("pool"); },
+                   [&] { steps.push_back("tiles"); }});
+    EXPECT_EQ(steps, (std::vector<std::string>{"files", "pool", "tiles"}));
+    EXPECT_EQ(Rows(dm, ldTranslator), translatorRows);
     EXPECT_EQ(dm.GetCachedText("unspecified", ""), dm.GetCachedText("unspecified", "CZ"));
     EXPECT_EQ(logins, (std::vector<std::string>{"Guest/" + GuestPassword()}));
     EXPECT_TRUE(webPorts.empty());

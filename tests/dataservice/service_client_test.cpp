@@ -5,6 +5,7 @@
 
 #include "service_client_fixture.h"
 #include "store/account_routines.h"
+#include "store/column_queries.h"
 #include "store/result_table.h"
 
 namespace json = boost::json;
@@ -45,6 +46,26 @@ TEST_F(ServiceClientEndToEnd, PullBeforeAndAfterLoginAndLogout) {
   EXPECT_FALSE(state_.User.Active);
   EXPECT_EQ(state_.User.UserName, "");
   ASSERT_EQ(pull.ForceUpdate(true, 20000), TServiceResult::Ok) << pull.LastError();
+}
+
+// The status bar follows the pull table by table, by the titles users know.
+TEST_F(ServiceClientEndToEnd, PullProgressNamesEachTableByItsTitle) {
+  TColumnsInfo columns(1);
+  columns[0].FieldName = "t";
+  SetColumnsTitle(columns, "Jazyky dat");
+  tables_->GetObject(ldLang)->SetColumnsInfo(columns);
+  ASSERT_EQ(client_->UpdateThread()->ForceUpdate(true, 20000), TServiceResult::Ok);
+  testing_support::PumpEventsUntil([&] { return false; }, 100);
+  std::map<std::string, std::string> details;
+  for (auto& m : inbox_.messages) {
+    if (m.message != WM_USER) continue;
+    TThreadProgressInfo info;
+    ReadProgressMessage(m, info);
+    if (info.Kind == 1) details[info.Caption] = info.Detail;
+  }
+  EXPECT_EQ(details[tables_->GetObject(ldLang)->TableName()], "Jazyky dat");
+  EXPECT_EQ(details[tables_->GetObject(ldProducer)->TableName()], tables_->GetObject(ldProducer)->ServiceName())
+      << "without column definitions the service name stands in";
 }
 
 TEST_F(ServiceClientEndToEnd, ForcedPullBringsAnotherClientsChangesRowByRow) {

@@ -9,6 +9,7 @@
 #include "foundation/tolva_exception.h"
 #include "service_client_fixture.h"
 #include "store/error_report.h"
+#include "store/translator_lookup.h"
 #include "store/register_files.h"
 #include "store/account_routines.h"
 #include "store/result_table.h"
@@ -109,6 +110,24 @@ TEST_F(ServiceOperations, RegisterFilesOpenUpToFifty) {
   EXPECT_EQ(OpenRegisterFileCount(*tables_), 49);
   CloseRegisterFiles(*tables_);
   EXPECT_EQ(OpenRegisterFileCount(*tables_), 0);
+}
+
+// An editor pauses the pull while a record is open; a data file opened then
+// still gets its rows, and the pause holds afterwards.
+TEST_F(ServiceOperations, RegisterFileOpensWhileAnEditorPausedThePull) {
+  SignIn("admin", "admin123");
+  tables_->SetColumnsLoader([](TAllData&, const std::string&, const std::string&) {
+    TColumnInfo name;
+    name.FieldName = "nazev_prod";
+    return TColumnsInfo{name};
+  });
+  THTTPUpdateThread& pull = *client_->UpdateThread();
+  pull.Pause();
+  TFileSlots fileSlots;
+  ASSERT_EQ(OpenRegisterFileByName(*client_, "t2000001", fileSlots), kFileOpened);
+  EXPECT_GT(tables_->GetObject(fileSlots.items)->Count(), 0);
+  EXPECT_FALSE(pull.Active());
+  pull.SetActive(true);
 }
 
 TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
@@ -249,14 +268,58 @@ TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
 
 namespace {
 
-TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
+TEST_F(ServiceOperations, DocumentTemplateFilesAndLogos) {
   SignIn("jana", "jana123");
+  state_.DataPath = (dir_ / "data").string();
+  if (!tables_->GetObject(ldDocTemplate)) {
+    ASSERT_EQ(tables_->AddTable(ldDocTemplate), ldDocTemplate);
+  }
+  json::array rows{json::object{{"id", 1}, {"data", json::object{{"n", "letter"}, {"file", "pruvodni_dopis.txt"}}}},
+                   json::object{{"id", 2}, {"data", json::object{{"n", "no file"}}}}};
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  tables_->GetObject(ldDocTemplate)->MergeRows(json::serialize(rows), stamp, actions, false);
+
+  const std::string path = (dir_ / "data" / "doctemplate" / "pruvodni_dopis.txt").string();
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 1), path);
+  EXPECT_EQ(Read(path), Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "doctemplate" / "pruvodni_dopis.txt"));
+  std::ofstream(path) << "kept";
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 1), path) << "a local copy is used";
+  EXPECT_EQ(Read(path), "kept");
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 2), "");
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 99), "");
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::Template, true, 1), "");
+
+  // A logo asked for without waiting leaves logos on for the run; a waited
+  // failure switches them off.
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, false, 2000001), "");
+  EXPECT_TRUE(state_.LogoAvailable);
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Watermark, false, 2000001), "");
+  EXPECT_TRUE(state_.WatermarkAvailable);
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 2000001), "");
+  EXPECT_FALSE(state_.LogoAvailable);
+  state_.LogoAvailable = true;
+}
+
+TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
+  // The sender is made as the desktop start makes it: before anyone logs in.
+  int sentMessages = 0;
+  std::string screenshotBytes = "not allowed";
+  TErrorReportSettings settings;
+  settings.screenshot = [&] { return screenshotBytes; };
+  settings.sent = [&] { ++sentMessages; };
+  const auto sendFromErrorBox = MakeErrorReportSender(*client_, settings);
+  // The rights' captions come with the translations.
+  ASSERT_EQ(tables_->AddTable(ldTranslator), ldTranslator);
+  tables_->MarkPulledTables();
+  SignIn("jana", "jana123");
+  const std::string rights = UserRightsText(*tables_, state_.User.UserRights);
+  ASSERT_FALSE(rights.empty());
   TLogOptions log;
   log.folder = dir_ / "log";
   ASSERT_TRUE(TTolvaLog::Start(log));
   TTolvaLog::Write(TLogLevel::Error, "test", "something failed");
-  TErrorReportSettings settings;
-  settings.rightsText = "Přihlášení";
+  state_.AppSetting.ExtendedError = false;
 
   EXPECT_EQ(SendErrorReport(*client_, settings), TErrorReportResult::SentByService);
   ASSERT_TRUE(fs::exists(service_->OutboxDir()));
@@ -267,10 +330,23 @@ TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
   EXPECT_EQ(sent.at("typ"), 3);
   const json::value content = json::parse(sent.at("content").as_string());
   EXPECT_EQ(content.as_object().at("u"), "jana");
+  EXPECT_EQ(content.as_object().at("ur").as_string(), rights);
   EXPECT_FALSE(content.as_object().at("log").as_string().empty());
-  // The error box's sender sends the same report.
-  MakeErrorReportSender(*client_, settings)(ETolvaException(TError::Err_data_parse));
+  EXPECT_NE(content.as_object().at("screen"), "bm90IGFsbG93ZWQ=") << "no picture without extended information";
+  // The error box's sender sends the same report, with the setting as it is now.
+  state_.AppSetting.ExtendedError = true;
+  screenshotBytes = "PNG";
+  sendFromErrorBox(ETolvaException(TError::Err_data_parse));
+  EXPECT_EQ(sentMessages, 1) << "the user is told that the report went";
   EXPECT_EQ(std::distance(fs::directory_iterator(service_->OutboxDir()), fs::directory_iterator()), 2);
+  bool withPicture = false;
+  for (const auto& f : fs::directory_iterator(service_->OutboxDir())) {
+    const json::value c =
+        json::parse(json::parse(Read(f.path())).as_object().at("mail").as_object().at("content").as_string());
+    withPicture = withPicture || c.as_object().at("screen") == "UE5H";
+  }
+  EXPECT_TRUE(withPicture);
+  state_.AppSetting.ExtendedError = false;
 
   // The service is down: the report goes to the mail program (a stand-in that records its call).
   const fs::path bin = dir_ / "bin";
@@ -290,6 +366,7 @@ TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
   const std::string args = Read(calls);
   EXPECT_NE(args.find(std::string("--subject\n") + kErrorReportSubject + "\n"), std::string::npos) << args;
   EXPECT_NE(args.find("Uživatel: jana"), std::string::npos);
+  EXPECT_NE(args.find("Uživ. práva: " + rights), std::string::npos);
   EXPECT_NE(args.find("--attach\n"), std::string::npos);
   EXPECT_NE(args.find("\nsupport@tolva.example\n"), std::string::npos);
   // The archive it attached is gone again.

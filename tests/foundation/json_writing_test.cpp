@@ -28,7 +28,8 @@ TEST(JsonWriting, NumbersInPlainDecimals) {
   for (const auto& c : cases) {
     EXPECT_EQ(JsonNumberText(c.value), c.text) << c.text;
     if (std::isfinite(c.value)) {
-      EXPECT_EQ(std::stod(JsonNumberText(c.value)), c.value) << c.text;
+      // Read back as JSON is read: without the locale.
+      EXPECT_EQ(boost::json::parse(JsonNumberText(c.value)).to_number<double>(), c.value) << c.text;
     }
   }
 }

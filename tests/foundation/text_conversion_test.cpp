@@ -185,4 +185,31 @@ TEST(TextConversion, FloatToUTF8IgnoresTheLocale) {
   EXPECT_EQ(FloatToUTF8(1000000), "1000000");
 }
 
+// The suite runs under the Czech locale, where the C library writes and reads
+// a decimal comma; these two never do.
+TEST(TextConversion, FixedToUTF8KeepsThePoint) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {{12.5, 4, "12.5000"}, {0.25, 10, "0.2500000000"}, {-1.005, 0, "-1"},
+               {2.5, 0, "2"},        {1e20, 2, "100000000000000000000.00"}, {7, -3, "7"}};
+  for (const auto& c : cases) EXPECT_EQ(FixedToUTF8(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(TextConversion, ReadLeadingFloat) {
+  struct Case {
+    std::string_view text;
+    std::size_t used;
+    double value;
+  } cases[] = {{"12.5", 4, 12.5},   {"12.5abc", 4, 12.5}, {"  -0.25", 7, -0.25}, {"+3", 2, 3},
+               {"1e3x", 3, 1000},   {"12,5", 2, 12},      {"abc", 0, -1},        {"", 0, -1},
+               {"+-1", 0, -1},      {".5", 2, 0.5},       {"1e999", 5, HUGE_VAL}};
+  for (const auto& c : cases) {
+    double value = -1;
+    EXPECT_EQ(ReadLeadingFloat(c.text, value), c.used) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
 }  // namespace

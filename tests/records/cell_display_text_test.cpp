@@ -2,6 +2,7 @@
 // yes/no, pick-list entries and lookup columns; values written as JSON.
 #include <gtest/gtest.h>
 
+#include "foundation/format_settings.h"
 #include "records/cell_display_text.h"
 #include "seed_store.h"
 #include "store/columns_info.h"
@@ -10,13 +11,21 @@ namespace {
 
 class CellTexts : public SeedStore {
  protected:
-  CellTexts() { SeedCellTextTables(); }
+  // The program's separator as a Czech session sets it, whatever the test runs under.
+  CellTexts() : savedFormat_(ProcessFormatSettings()) {
+    SeedCellTextTables();
+    ProcessFormatSettings().decimalSeparator = ',';
+  }
+  ~CellTexts() override { ProcessFormatSettings() = savedFormat_; }
   static TColumnInfo Column(const char* field, std::uint8_t typeCode = 0) {
     TColumnInfo c;
     c.FieldName = field;
     c.TypeCode = typeCode;
     return c;
   }
+
+ private:
+  TFormatSettings savedFormat_;
 };
 
 TEST_F(CellTexts, ByFieldAndTypeCode) {
@@ -37,7 +46,7 @@ TEST_F(CellTexts, ByFieldAndTypeCode) {
       {"producer_id", 3, "[3,1]", "Labora Brno s.r.o., Chemika Praha a.s."},
       {"producer_id", 0, "[3,1]", "[3,1]"},
       {"nazev_prod", 0, "Ředidlo C 6000", "Ředidlo C 6000"},
-      {"bod_vzplanuti", 0, TVariant(12.5), "12.5"},
+      {"bod_vzplanuti", 0, TVariant(12.5), "12,5"},  // the program's separator
       {"nazev_prod", 0, TVariant(), ""},
       {"nazev_prod", 0, TVariant::Null(), ""},
   };

@@ -79,7 +79,6 @@ TEST_F(ResolvedTexts, ByTableAndField) {
       {ldAccident, "acctyp", -1, TVariant(2), "c"},
       {ldAccident, "acctyp", -1, TVariant(7), ""},
       {ldUser, "firmy", -1, "[]", "All"},  // the seed's "all" text
-      {ldChangeLog, "d", 0, TVariant(0), "1970-01-01 00:00:00"},
       {ldtable0, "adr", -1, "5", "UN 1294, 3,LQ1 1 L, LQ2 "},
       {ldtable0, "skupenstvi", -1, "[2]", "liquid"},
       {ldProducer, "vyrobce", -1, "Chemika", "Chemika"},
@@ -87,6 +86,24 @@ TEST_F(ResolvedTexts, ByTableAndField) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ResolveItemText(reg, c.value, c.ld, c.field, c.type, -1), c.text) << c.field;
+}
+
+// Change-log stamps are UTC milliseconds, shown in the program's time zone.
+TEST_F(ResolvedTexts, ChangeLogStampsInLocalTime) {
+  struct Case {
+    int bias;
+    std::int64_t stamp;
+    const char* text;
+  } cases[] = {
+      {0, 0, "1970-01-01 00:00:00"},
+      {7200000, 0, "1970-01-01 02:00:00"},
+      {3600000, 1734220800000, "2024-12-15 01:00:00"},  // 2024-12-15 00:00 UTC
+      {3600000, 1734303600000, "2024-12-16 00:00:00"},  // the local day has turned
+  };
+  for (const auto& c : cases) {
+    state.TimeZoneBias = c.bias;
+    EXPECT_EQ(ResolveItemText(reg, TVariant(c.stamp), ldChangeLog, "d", 0, -1), c.text) << c.bias << " " << c.stamp;
+  }
 }
 
 // The seed's sheets, the demo data file with its workplaces and the helper

@@ -11,10 +11,10 @@ class ClassReducer : public SeedStore {
  protected:
   void Rules(const char* implies, const char* removes) {
     std::string rows = "[";
-    if (implies) rows += std::string(R"({"id": 20, "lang": "A", "data": {"n": "classshort", "v": )") + implies + "}}";
+    if (implies) rows += std::string(R"({"id": 20, "lang": "A", "data": {"n": "classshort", "data": )") + implies + "}}";
     if (removes) {
       if (implies) rows += ",";
-      rows += std::string(R"({"id": 21, "lang": "A", "data": {"n": "classshortremove", "v": )") + removes + "}}";
+      rows += std::string(R"({"id": 21, "lang": "A", "data": {"n": "classshortremove", "data": )") + removes + "}}";
     }
     Put(ldInfo, rows + "]");
   }
@@ -45,9 +45,23 @@ TEST_F(ClassReducer, ImpliesRemovesAndMerges) {
 
 TEST_F(ClassReducer, WithoutTheFirstRowNothingIsShortened) {
   Rules(nullptr, R"({"5": [6]})");
+  reg.GetObject(ldInfo)->SetLastModifiedDate(0, "1700000000000");
   const TClassShorterResult r = ReduceClasses(reg, {8, 10, 5, 6});
   EXPECT_EQ(r.kept, (Ids{8, 10, 5, 6}));
   EXPECT_TRUE(r.removed.empty());
+  EXPECT_EQ(reg.GetObject(ldInfo)->GetLastModifieddate(0), "0") << "the next pull brings the info table anew";
+}
+
+// The rules are the record's "data"; a row that carries them elsewhere, or a
+// "data" that is no object, counts as missing.
+TEST_F(ClassReducer, RulesAreTheRecordsDataMember) {
+  Put(ldInfo, R"([{"id": 20, "lang": "A", "data": {"n": "classshort", "v": {"3": [4]}}},
+                  {"id": 21, "lang": "A", "data": {"n": "classshortremove", "data": {}}}])");
+  EXPECT_EQ(ReduceClasses(reg, {3, 4}).kept, (Ids{3, 4}));
+  Put(ldInfo, R"([{"id": 20, "lang": "A", "data": {"n": "classshort", "data": "[]"}}])");
+  EXPECT_EQ(ReduceClasses(reg, {3, 4}).kept, (Ids{3, 4}));
+  Put(ldInfo, R"([{"id": 20, "lang": "A", "data": {"n": "classshort", "data": {"3": [4], "3x": [4]}}}])");
+  EXPECT_EQ(ReduceClasses(reg, {3, 4}).kept, (Ids{3}));
 }
 
 TEST_F(ClassReducer, WithoutTheSecondRowOnlyTheFirstApplies) {

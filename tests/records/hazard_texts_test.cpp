@@ -27,6 +27,8 @@ TEST_F(HazardTexts, ConcentrationRanges) {
       {20, 5, "5% < C < 20%"},
       {9.999, 5, "5% < C ≤ 10%"},
       {100, 0, "C > 0%"},
+      {10, 0.25, "0,25% ≤ C < 10%"},  // the deciding digits read locale-free
+      {100, 0.5, "C ≥ 0,5%"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConcentrationText(reg, c.upper, c.lower), c.text) << c.upper << " " << c.lower;
 }

@@ -2,6 +2,7 @@
 // list arithmetic and the JSON form.
 #include <gtest/gtest.h>
 
+#include "foundation/format_settings.h"
 #include "records/item_info.h"
 #include "seed_store.h"
 
@@ -9,10 +10,21 @@ namespace {
 
 class Components : public SeedStore {
  protected:
-  Components() {
+  Components() : savedFormat_(ProcessFormatSettings()) {
     SeedHazardTables();
     Put(ldECCSInfo, R"x([{"id":2000001,"data":{"eccsid":5,"t4":"toluene (own name)","du":["D1"],"cltyp":0}}])x");
+    UseSeparator('.');
   }
+  ~Components() override { ProcessFormatSettings() = savedFormat_; }
+
+  // The program's own separator, which display texts follow.
+  void UseSeparator(char separator) {
+    ProcessFormatSettings().decimalSeparator = separator;
+    state.DisplayFormat.decimalSeparator = separator;
+  }
+
+ private:
+  TFormatSettings savedFormat_;
 };
 
 TEST_F(Components, CompositionForms) {
@@ -75,6 +87,22 @@ TEST_F(Components, CaptionsAndTexts) {
   list[1].ID = 0;
   EXPECT_EQ(ItemInfosToJSON(list), R"([[1,"5-10",2],[3,""]])");
   EXPECT_EQ(ItemInfosToJSON({}), "[]");
+}
+
+// A Czech session: the C library's locale writes a decimal comma, the texts
+// follow the program's separator setting and the data keeps its point.
+TEST_F(Components, TextsWithTheDecimalComma) {
+  UseSeparator(',');
+  TItemInfoRecords list(2);
+  list[0] = {.ID = 1, .CAS = "64-17-5", .Lower = 12.5, .Upper = 12.5, .Names = {"ethanol"}};
+  list[1] = {.ID = 2, .CAS = "67-64-1", .Lower = 12.5, .Upper = 20, .Names = {"acetone"}};
+  EXPECT_EQ(ItemCaption(list, 0, true, false).toStdString(), "CAS: 64-17-5 12,5%");
+  EXPECT_EQ(ItemCaption(list, 1, true, true).toStdString(), " 12,5 - 20%");
+  EXPECT_EQ(ItemConcentrationText(reg, list[0], true, -1).toStdString(), "12,5");
+  EXPECT_EQ(ItemConcentrationText(reg, list[1], true, -1).toStdString(), "12,5 - 20");
+  EXPECT_EQ(ItemConcentrationText(reg, list[1], false, 2).toStdString(), "12,50-20,00");
+  EXPECT_EQ(ItemInfosToText(list, true).toStdString(), "ethanol (12,50 %), acetone (20,00 %)");
+  EXPECT_EQ(ItemInfosToJSON(list), R"([[1,"12.5"],[2,"12.5-20"]])");
 }
 
 TEST_F(Components, SortAddSubtractDelete) {

@@ -44,7 +44,7 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
   ASSERT_TRUE(dm.Client().LoginUser("admin", "admin123"));
   TServiceClient* client = dm.Client().ServiceClient();
   ASSERT_NE(client, nullptr);
-  TShellWindowServices services(client, false);
+  TShellWindowServices services(client);
   TWindowServicesScope servicesScope(services);
 
   TAllData& tables = seed.Tables();

@@ -9,7 +9,7 @@
 #include "store/service_files.h"
 
 TEST(ShellWindowServices, WithoutAClientNothingIsAvailable) {
-  TShellWindowServices services(nullptr, false);
+  TShellWindowServices services(nullptr);
   EXPECT_EQ(services.Translate("voda", "CZ", "EN"), std::nullopt);
   EXPECT_EQ(services.LookupCompany("12345678"), std::nullopt);
   EXPECT_FALSE(services.CheckConnection());

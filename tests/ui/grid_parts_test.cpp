@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCollator>
+#include <QDate>
 #include <QLocale>
 #include <random>
 
 #include "foundation/search_folding.h"
 #include "store/column_queries.h"
 #include "store/filter_rules.h"
+#include "store/result_table.h"
+#include "support/core_application.h"
 #include "ui/grid/grid_compare.h"
+#include "ui/grid/grid_model.h"
 #include "ui/grid/grid_row_heights.h"
 #include "ui/grid/grid_search.h"
 #include "ui/grid/list_layout.h"
@@ -142,6 +146,25 @@ TEST(GridCompare, CollationKeysOrderAsTheCollator) {
       EXPECT_EQ(sign(ka.compare(keys.Key(qb))), sign(collator.compare(qa, qb))) << a << " / " << b;
     }
   }
+}
+
+// A sheet row holds its list of sheet files; its date is that of the sheet
+// that comes first, and a row without sheets sorts as no date.
+TEST(GridCompare, SheetRowsSortByTheDateOfTheirCurrentSheet) {
+  testing_support::CoreApplication();
+  auto rows = TSQLTolvaTableDB::CreateForRows(
+      {"files"}, {1, 2, 3},
+      {{R"([["b.pdf","2023-05-01",0,1,0],["old.pdf","2019-02-03",0,1,0]])"}, {R"([["a.pdf","2021-01-15",0,2,0]])"},
+       {"[]"}});
+  TGridModel model;
+  model.SetTable(rows.get(), ldMSDS, {"files"}, {QStringLiteral("Sheet")});
+  EXPECT_EQ(model.SortKey(1, 0, soDate).number, static_cast<double>(QDate(2023, 5, 1).toJulianDay()));
+  EXPECT_EQ(model.SortKey(2, 0, soDate).number, static_cast<double>(QDate(2021, 1, 15).toJulianDay()));
+  EXPECT_EQ(model.SortKey(3, 0, soDate).number, 0);
+  model.SortRows({{0, 0, soDate}});
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_EQ((std::vector<int>{model.TableRowOf(0), model.TableRowOf(1), model.TableRowOf(2)}),
+            (std::vector<int>{3, 2, 1}));
 }
 
 TEST(GridHeights, RowHeightForFlags) {

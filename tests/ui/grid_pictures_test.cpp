@@ -23,6 +23,18 @@ TEST(PresizedImageList, MakesEachPictureOnceAtItsSize) {
   EXPECT_EQ(TPresizedImageList(0).Size(), 1);
 }
 
+// A grid keeps the pictures it was handed while later rows add more.
+TEST(PresizedImageList, PicturesStayValidWhileTheListGrows) {
+  TPresizedImageList list(16);
+  const QImage* first = list.GetObjectPNG("GHS02");
+  ASSERT_NE(first, nullptr);
+  const QImage copy = *first;
+  for (const char* name : {"GHS01", "GHS03", "GHS04", "GHS05", "GHS06", "GHS07", "GHS08", "GHS09"})
+    ASSERT_NE(list.GetObjectPNG(name), nullptr) << name;
+  EXPECT_EQ(list.GetObjectPNG("GHS02"), first);
+  EXPECT_EQ(*first, copy);
+}
+
 TEST(DragImages, TextSizeAndVersions) {
   EXPECT_EQ(TVTDragObject::TextPointSize(QString(18, QLatin1Char('x'))), 8);
   EXPECT_EQ(TVTDragObject::TextPointSize(QString(19, QLatin1Char('x'))), 7);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <algorithm>
 
+#include "foundation/format_settings.h"
 #include "register_list_fixture.h"
 #include "store/app_state.h"
 #include "store/columns_info.h"
@@ -16,7 +17,18 @@
 
 namespace {
 
+// Sums are display texts in the program's separator; these tests pin it to ".".
+class PointSeparator {
+ public:
+  PointSeparator() : saved_(ProcessFormatSettings()) { ProcessFormatSettings().decimalSeparator = '.'; }
+  ~PointSeparator() { ProcessFormatSettings() = saved_; }
+
+ private:
+  TFormatSettings saved_;
+};
+
 TEST(ListSums, UnitsModesAndFooter) {
+  PointSeparator point;
   TSeedTables seed("EN", R"([{"id": 90001, "lang": "EN", "data": {"n": "cmb_total", "t": "", "t2": "Total"}}])");
   TAllData& tables = seed.Tables();
   TSumarizationRecord sums;
@@ -56,6 +68,7 @@ TEST(ListSums, UnitsModesAndFooter) {
 }
 
 TEST(ListReportTable, ShownRowsColumnsAndSums) {
+  PointSeparator point;
   TSeedTables seed("EN", R"([{"id": 90001, "lang": "EN", "data": {"n": "cmb_total", "t": "", "t2": "Total"}}])");
   TAllData& tables = seed.Tables();
   PutSeed(tables, ldState, "state", "EN");

@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/search_folding.h"
 #include "foundation/text_conversion.h"
+#include "store/msds_files.h"
 #include "store/result_table.h"
 #include "ui/grid/grid_search.h"
 
@@ -429,7 +430,10 @@ TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) c
       break;
     }
     case soDate:
-      if (IsDataFileTable(kind_)) {
+      if (kind_ == ldMSDS) {
+        // A sheet row holds its file list: the date of its current sheet counts.
+        key.number = ScreenDateReading(StrToUTF8(MSDSFileValue({}, raw, 1)));
+      } else if (IsDataFileTable(kind_)) {
         const std::string_view shown = CellText(tableRow, column);
         key.number = ScreenDateReading(shown.substr(0, shown.find('\n')));
       } else {

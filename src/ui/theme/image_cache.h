@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class TPresizedImageList {
   // ETolvaException and is not recorded.
   void AddImages(const std::vector<std::string>& names, int size = 0);
   // The picture of that name, made on first use; nullptr when there is none.
-  // The list keeps it.
+  // The list keeps it, at the same address for the list's life.
   const QImage* GetObjectPNG(const std::string& name);
   // One shared picture holding a copy of the latest name asked for; the same
   // object every time, so draw it before asking for the next.
@@ -30,7 +31,7 @@ class TPresizedImageList {
 
  private:
   int size_;
-  std::vector<QImage> images_;
+  std::deque<QImage> images_;  // grows at the end without moving what it holds
   std::map<std::string, std::size_t> names_;
   QImage shared_;
 };
