@@ -13,13 +13,6 @@
 namespace workbook::detail {
 
 namespace {
-// An attribute's number read without the process locale (pugixml's as_double
-// goes through strtod); the fallback when it holds none.
-double attributeNumber(pugi::xml_attribute a, double fallback) {
-  double v = fallback;
-  return ReadLeadingFloat(a.value(), v) ? v : fallback;
-}
-
 
 // The default palette of indexed colours 0-63.
 constexpr std::uint32_t kPalette[64] = {

@@ -105,7 +105,7 @@ TEST_P(WindowLanguage, ListWindowWithItsStrips) {
   PutSeed(seeds_->Tables(), ldProducer, "producer", Language());
   TBasicData* producers = Table(ldProducer);
   struct TStripForm : TvtForm {
-    explicit TStripForm(TBasicData* data) : TvtForm(nullptr, data) { EditPanelWanted = true; }
+    explicit TStripForm(TBasicData* data) : TvtForm(nullptr, data) { SetEditPanelWanted(true); }
   };
   std::unique_ptr<TvtForm> form(MakeForm<TStripForm>(producers));
   form->resize(900, 500);
