@@ -92,7 +92,7 @@ TDataModul::~TDataModul() {
   Guarded("snapshot", [&] { SaveSnapshot(); });
   Guarded("client", [&] { client_.reset(); });
   Guarded("registry", [&] {
-    if (DefaultTranslationSource() == registry_.get()) SetDefaultTranslationSource(nullptr);
+    translationSource_.Withdraw();
     registry_.reset();
   });
   Guarded("state", [&] { state_.reset(); });
@@ -119,7 +119,7 @@ void TDataModul::CreateRegistryAndClient() {
   registry_ = std::make_unique<TAllData>(*state_);
   registry_->SetColumnsLoader(LoadColumnsInfo);
   // Errors raised from here on show their texts in the user's language.
-  SetDefaultTranslationSource(registry_.get());
+  translationSource_.Install(registry_.get());
   client_ = options_.makeClient
                 ? options_.makeClient(*registry_)
                 : std::make_unique<TDataModuleServiceClient>(*registry_, TTransportFactory{}, !cmdLine_.ServiceMode);

@@ -21,6 +21,8 @@
 #include <boost/json/fwd.hpp>
 #include <functional>
 #include <memory>
+
+#include "foundation/translation_source.h"
 #include <string>
 #include <vector>
 
@@ -164,6 +166,8 @@ class TDataModul {
   std::string webPort_;
   std::unique_ptr<tState> state_;
   std::unique_ptr<TAllData> registry_;
+  // After the registry: it goes first, so no exception translates through a freed registry.
+  TTranslationSourceScope translationSource_;
   std::unique_ptr<IDataModuleClient> client_;
 };
 

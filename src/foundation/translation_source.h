@@ -23,3 +23,24 @@ class ITranslationSource {
 // the data module on the main thread once the registry exists, null after it is freed.
 void SetDefaultTranslationSource(ITranslationSource* source);
 ITranslationSource* DefaultTranslationSource();
+
+// Installs a default source for its own lifetime: the source is withdrawn again
+// when the scope ends, also when its owner's constructor fails half-way.
+class TTranslationSourceScope {
+ public:
+  TTranslationSourceScope() = default;
+  TTranslationSourceScope(const TTranslationSourceScope&) = delete;
+  TTranslationSourceScope& operator=(const TTranslationSourceScope&) = delete;
+  ~TTranslationSourceScope() { Withdraw(); }
+  void Install(ITranslationSource* source) {
+    source_ = source;
+    SetDefaultTranslationSource(source);
+  }
+  void Withdraw() {
+    if (source_ && DefaultTranslationSource() == source_) SetDefaultTranslationSource(nullptr);
+    source_ = nullptr;
+  }
+
+ private:
+  ITranslationSource* source_ = nullptr;
+};

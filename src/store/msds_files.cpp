@@ -134,6 +134,14 @@ QString MSDSFileValue(const TMSDSFiles& list, std::string_view value, int column
   return UTF8ToStr(cell);
 }
 
+std::string MSDSCurrentSheetStoredDate(std::string_view value) {
+  json::error_code ec;
+  json::value v = json::parse(value, ec);
+  if (ec || !v.is_array() || v.as_array().empty() || !v.as_array()[0].is_array()) return {};
+  const auto& row = v.as_array()[0].as_array();
+  return row.size() > 1 ? JsonValueText(row[1]) : std::string();
+}
+
 QString MSDSFileDateText(const TMSDSFiles& list, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return {};
   const QDate d = list[static_cast<std::size_t>(index)].datum_bl;

@@ -34,6 +34,9 @@ void LoadMSDSFilesFromTable(TAllData& registry, TMSDSFiles& list);
 std::string MSDSFilesToJSON(const TMSDSFiles& list);
 // Element column (0 file, 1 date in display form, 2 type, 3 revision, 4 kind) of the first row.
 QString MSDSFileValue(const TMSDSFiles& list, std::string_view value, int column);
+// The stored date text ("yyyy-MM-dd") of the current (first) sheet of a stored
+// list; empty when the list holds none.
+std::string MSDSCurrentSheetStoredDate(std::string_view value);
 QString MSDSFileDateText(const TMSDSFiles& list, int index);
 QString MSDSFileRevisionText(const TMSDSFiles& list, int index);
 // 0 empty; the first sheet's kind when 1 or 3; else 2 when any sheet has kind 2; else 0.

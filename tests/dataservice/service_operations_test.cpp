@@ -296,7 +296,8 @@ TEST_F(ServiceOperations, DocumentTemplateFilesAndLogos) {
   EXPECT_TRUE(state_.LogoAvailable);
   EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Watermark, false, 2000001), "");
   EXPECT_TRUE(state_.WatermarkAvailable);
-  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 2000001), "");
+  // (the demo company has a logo; this one has none)
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 2009999), "");
   EXPECT_FALSE(state_.LogoAvailable);
   state_.LogoAvailable = true;
 }

@@ -30,7 +30,8 @@ class FilterRules : public SeedStore {
     rows = reg.GetObject(ldtable0)->Select({}, {}, {"nazev_prod", "h", "aou", "bl", "bkneed"}, 0, "");
   }
 
-  // The rows for which the rule holds; the shown "h" is its codes joined by ", ".
+  // The rows for which the rule holds, among the file's first ten products (the
+  // cases below are written over those); the shown "h" is its codes joined by ", ".
   std::set<std::int64_t> Matching(const TFilterRecord& rule) {
     TPreparedFilterRule prepared = PrepareFilterRule(reg, *reg.GetObject(ldtable0), rule);
     std::set<std::int64_t> ids;
@@ -42,6 +43,7 @@ class FilterRules : public SeedStore {
         const std::string raw(rows->GetU(r, rows->FieldIndex(kFields[column])));
         return column == cHCodes ? JoinTexts(JSONArrayToTexts(raw), ", ") : raw;
       };
+      if (row.ID > kLastCaseProduct) continue;
       if (EvaluateFilterRule(reg, ldtable0, prepared, row)) ids.insert(row.ID);
     }
     return ids;
@@ -57,6 +59,7 @@ class FilterRules : public SeedStore {
     return r;
   }
 
+  static constexpr std::int64_t kLastCaseProduct = 2000010;
   std::unique_ptr<TSQLTolvaTableDB> rows;
   const std::set<std::int64_t> all{2000001, 2000002, 2000003, 2000004, 2000005,
                                    2000006, 2000007, 2000008, 2000009, 2000010};

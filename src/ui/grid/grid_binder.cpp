@@ -55,6 +55,9 @@ TVgWrap::TVgWrap(QWidget* ownerForm, LoadData kind, TSQLTolvaTableDB* table, TGr
 
 TVgWrap::~TVgWrap() {
   searchTimer_.stop();
+  // The view asks for row heights while it lets go of the model: nothing to measure any more.
+  measuring_ = false;
+  if (model_) model_->SetMeasure({});
   if (tree_) {
     SetEndDragHandler(false);
     tree_->SetGridModel(nullptr);
@@ -534,6 +537,7 @@ int TVgWrap::MeasureRow(int tableRow) const {
   const int rows = RowCount();
   int height = start;
   auto estimate = [&](int c) {
+    if (c < 0) return h;
     const QString text = model_->CellString(tableRow, c);
     if (charsPerLine_.size() != captions_.size()) const_cast<TVgWrap*>(this)->UpdateCharsPerLine(0);
     const int chars = c < static_cast<int>(charsPerLine_.size()) ? charsPerLine_[static_cast<std::size_t>(c)] : 1;

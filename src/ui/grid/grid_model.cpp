@@ -431,8 +431,8 @@ TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) c
     }
     case soDate:
       if (kind_ == ldMSDS) {
-        // A sheet row holds its file list: the date of its current sheet counts.
-        key.number = ScreenDateReading(StrToUTF8(MSDSFileValue({}, raw, 1)));
+        // A sheet row holds its file list: the stored date of its current sheet counts.
+        key.number = DataDateReading(MSDSCurrentSheetStoredDate(raw));
       } else if (IsDataFileTable(kind_)) {
         const std::string_view shown = CellText(tableRow, column);
         key.number = ScreenDateReading(shown.substr(0, shown.find('\n')));

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <charconv>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
@@ -45,6 +47,11 @@ class LibreOffice : public ::testing::Test {
     QProcess p;
     QStringList args = {"-env:UserInstallation=file://" + profile_->path(), "--headless", "--norestore"};
     args << extra << "--convert-to" << filter << "--outdir" << outDir << file;
+    // Its text exports follow its locale; the values are compared in the plain form.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "C.UTF-8");
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
     p.start(soffice_, args);
     if (!p.waitForFinished(300000)) {
       p.kill();
@@ -133,7 +140,8 @@ CellValue gridValue(int row, int column) {
 void expectSameValue(const std::string& csv, const CellValue& expected, const std::string& where) {
   switch (expected.kind()) {
     case CellKind::Number: {
-      double got = std::strtod(csv.c_str(), nullptr);
+      double got = 0;
+      std::from_chars(csv.data(), csv.data() + csv.size(), got);
       EXPECT_NEAR(got, expected.number(), std::abs(expected.number()) * 1e-12) << where << " '" << csv << "'";
       break;
     }

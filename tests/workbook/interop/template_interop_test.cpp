@@ -44,7 +44,7 @@ TEST(TemplateInterop, LibreOfficeShowsTheFilledExample) {
   std::filesystem::create_directories(dir);
   writeXlsxFile(book, (dir / "filled.xlsx").string());
   // A profile of its own, so that a running LibreOffice does not take the job.
-  std::string command = "cd '" + dir.string() + "' && soffice -env:UserInstallation=file://" + dir.string() +
+  std::string command = "cd '" + dir.string() + "' && LANG=C.UTF-8 LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://" + dir.string() +
                         "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
                         "filled.xlsx >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
