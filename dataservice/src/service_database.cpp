@@ -12,6 +12,7 @@
 #include "answer_text.h"
 #include "condition_like.h"
 #include "foundation/tolva_exception.h"
+#include "service_log.h"
 #include "store/table_catalogue.h"
 
 namespace json = boost::json;
@@ -276,23 +277,34 @@ namespace {
 std::string_view LanguageFilter(std::string_view lang) { return lang == "ALL" ? std::string_view("") : lang; }
 }  // namespace
 
+namespace {
+// One snapshot for the statements of a read; ending it loses nothing, so a
+// failed COMMIT is only logged.
+class TReadTransaction {
+ public:
+  explicit TReadTransaction(const SqliteStore& reader) : reader_(reader) { reader_.ExecuteBatch("BEGIN;"); }
+  TReadTransaction(const TReadTransaction&) = delete;
+  TReadTransaction& operator=(const TReadTransaction&) = delete;
+  ~TReadTransaction() {
+    try {
+      reader_.ExecuteBatch("COMMIT;");
+    } catch (const std::exception& e) {
+      LogService("database", std::string("ending a read failed: ") + e.what());
+    }
+  }
+
+ private:
+  const SqliteStore& reader_;
+};
+}  // namespace
+
 json::array TServiceDatabase::RowsSince(std::string_view schema, std::string_view table,
                                         std::int64_t stamp, std::string_view lang) const {
   json::array rows;
   if (!TableExists(schema, table)) return rows;
   const SqliteStore& reader = Reader();
   auto lock = reader.Acquire();  // both statements read one snapshot
-  reader.ExecuteBatch("BEGIN;");
-  struct EndRead {
-    const SqliteStore& reader;
-    ~EndRead() {
-      try {
-        reader.ExecuteBatch("COMMIT;");
-      } catch (...) {
-        // Ending a read transaction loses nothing.
-      }
-    }
-  } endRead{reader};
+  const TReadTransaction read(reader);
   auto s = reader.Prepare(std::string("SELECT ") + kColumns + " FROM " +
                           QualifiedTable(schema, table) +
                           " WHERE LastModifiedDate > ?1 AND (?2 = '' OR Lang = ?2 OR Lang = 'A')"
@@ -319,17 +331,7 @@ std::size_t TServiceDatabase::AppendRowsSince(std::string& out, std::string_view
   if (!TableExists(schema, table)) return 0;
   const SqliteStore& reader = Reader();
   auto lock = reader.Acquire();  // both statements read one snapshot
-  reader.ExecuteBatch("BEGIN;");
-  struct EndRead {
-    const SqliteStore& reader;
-    ~EndRead() {
-      try {
-        reader.ExecuteBatch("COMMIT;");
-      } catch (...) {
-        // Ending a read transaction loses nothing.
-      }
-    }
-  } endRead{reader};
+  const TReadTransaction read(reader);
   std::size_t count = 0;
   auto next = [&] {
     if (count++ > 0) out += ',';
