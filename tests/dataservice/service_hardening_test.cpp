@@ -173,8 +173,15 @@ TEST(OperationRegistryLimits, OwnersTotalsAndAnswerSize) {
   std::vector<std::string> large;
   for (int i = 0; i < 4; ++i) large.push_back(start("large", 10u << 20));
   registry.WaitIdle();
-  EXPECT_EQ(registry.Poll(large.front(), "large").state, TServiceResult::Error);
-  EXPECT_EQ(registry.Poll(large.back(), "large").state, TServiceResult::Ok);
+  // The workers finish in any order: the first to finish is the one dropped.
+  int dropped = 0, kept = 0;
+  for (const std::string& oid : large) {
+    const auto state = registry.Poll(oid, "large").state;
+    dropped += state == TServiceResult::Error;
+    kept += state == TServiceResult::Ok;
+  }
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(kept, 3);
 }
 
 TEST_F(ServiceHardening, ImportedDataTextIsParsedWithinTheLimits) {
