@@ -970,10 +970,11 @@ TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
       const auto fields = form->MainBox()->findChildren<TLabeledField*>(Qt::FindDirectChildrenOnly);
       for (int a = 0; a < fields.size(); ++a)
         for (int b = a + 1; b < fields.size(); ++b)
-          if (fields[a]->isVisible() && fields[b]->isVisible())
+          if (fields[a]->isVisible() && fields[b]->isVisible()) {
             EXPECT_FALSE(fields[a]->geometry().intersects(fields[b]->geometry()))
                 << table->TableName() << ": " << fields[a]->objectName().toStdString() << " / "
                 << fields[b]->objectName().toStdString();
+          }
       ShootAndCheck(form.get(), QStringLiteral("record_editor_%1_%2.png")
                                     .arg(QString::fromStdString(table->TableName()), QString::fromStdString(language)));
     }
