@@ -4,6 +4,7 @@
 // what is stored, guessed logins, the top of a customer's ID range and
 // numbers that are no numbers.
 #include "service_fixture.h"
+#include "upload_part.h"
 
 #include <fstream>
 
@@ -21,20 +22,6 @@ constexpr TServiceEndpoint kScript = TServiceEndpoint::Script;
 
 std::string Token(const TTokenPairs& claims, const std::string& subject) {
   return ComputeToken(TestSigner(), claims, kTokenIssuer, subject, kTokenAudience, kTokenMinutes);
-}
-
-TServiceResponse Part(TDataService& service, const std::string& remote, std::uint64_t index,
-                      const std::string& bytes, const std::string& token) {
-  const auto body = EncodeMultipart({{"file", remote, "application/pdf", "application/octet-string", bytes},
-                                     TextField("part", std::to_string(index)),
-                                     TextField("size", std::to_string(bytes.size())),
-                                     TextField("crc", Crc32cText(Crc32c(bytes)))});
-  TServiceRequest request;
-  request.endpoint = static_cast<int>(TServiceEndpoint::Upload);
-  request.body = body.body;
-  request.contentType = body.contentType;
-  request.bearer = token;
-  return service.Handle(request);
 }
 
 std::string Where(const std::string& condition, const std::string& table = "t2000001") {

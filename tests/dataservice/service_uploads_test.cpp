@@ -1,6 +1,7 @@
 // Uploads and mail per customer: whose upload a part lands in, part numbers
 // that would wrap the offset, appending without reading back, and quotas.
 #include "service_fixture.h"
+#include "upload_part.h"
 
 #include <fstream>
 
@@ -11,20 +12,6 @@ namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-TServiceResponse Part(TDataService& service, const std::string& remote, std::uint64_t index,
-                      const std::string& bytes, const std::string& token) {
-  const auto body = EncodeMultipart({{"file", remote, "application/pdf", "application/octet-string", bytes},
-                                     TextField("part", std::to_string(index)),
-                                     TextField("size", std::to_string(bytes.size())),
-                                     TextField("crc", Crc32cText(Crc32c(bytes)))});
-  TServiceRequest request;
-  request.endpoint = static_cast<int>(TServiceEndpoint::Upload);
-  request.body = body.body;
-  request.contentType = body.contentType;
-  request.bearer = token;
-  return service.Handle(request);
-}
-
 std::string TokenFor(const std::string& lic) {
   return ComputeToken(TestSigner(), {{"lic", lic}}, kTokenIssuer, "upload", kTokenAudience, kTokenMinutes);
 }

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "seed_file.h"
 #include "foundation/error_presenter.h"
 #include "foundation/typed_number.h"
 #include "foundation/thread_progress.h"
@@ -47,22 +48,6 @@ void PutRows(TBasicData* table, const json::array& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
   table->MergeRows(json::serialize(rows), stamp, actions, false);
-}
-
-// The rows of a seed file; with a language only those of it (and of every language).
-json::array SeedFile(const std::string& file, const std::string& language = {}) {
-  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/dataservice/seed/tolva/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  json::array rows;
-  const json::value parsed = json::parse(text.str());
-  for (const auto& row : parsed.as_array()) {
-    const json::object& o = row.as_object();
-    const auto* lang = o.if_contains("lang");
-    if (!language.empty() && lang && lang->as_string() != language && lang->as_string() != "A") continue;
-    rows.push_back(json::object{{"id", o.at("id")}, {"data", o.at("data")}});
-  }
-  return rows;
 }
 
 TColumnInfo Column(const std::string& field, std::uint8_t type, int maxLength = 20, std::uint8_t display = 0) {

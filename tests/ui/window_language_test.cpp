@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "seed_file.h"
 #include "foundation/error_presenter.h"
 #include "register_list_fixture.h"
 #include "store/basic_data.h"
@@ -24,21 +25,6 @@ namespace json = boost::json;
 
 namespace {
 
-json::array EditorSeed(const std::string& file, const std::string& language) {
-  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/dataservice/seed/tolva/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  json::array rows;
-  const json::value parsed = json::parse(text.str());
-  for (const auto& row : parsed.as_array()) {
-    const json::object& o = row.as_object();
-    const auto* lang = o.if_contains("lang");
-    if (lang && lang->as_string() != language && lang->as_string() != "A") continue;
-    rows.push_back(json::object{{"id", o.at("id")}, {"data", o.at("data")}});
-  }
-  return rows;
-}
-
 void Put(TBasicData* table, const json::array& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
@@ -51,13 +37,13 @@ class WindowLanguage : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     SetErrorPresenter(&presenter_);
-    seeds_ = std::make_unique<TSeedTables>(Language(), json::serialize(EditorSeed("translator.editor.json", Language())));
+    seeds_ = std::make_unique<TSeedTables>(Language(), json::serialize(SeedFile("translator.editor.json", Language())));
     TAllData& t = seeds_->Tables();
     t.AddTable(ldTableInfo);
     t.AddTable(ldLang);
-    Put(t.GetObject(ldLang), EditorSeed("languages.json", Language()));
+    Put(t.GetObject(ldLang), SeedFile("languages.json", Language()));
     for (const char* file : {"tableinfo.json", "tableinfo.editor.json", "tableinfo.lists.json"})
-      Put(t.GetObject(ldTableInfo), EditorSeed(file, Language()));
+      Put(t.GetObject(ldTableInfo), SeedFile(file, Language()));
   }
   void TearDown() override {
     seeds_.reset();
