@@ -9,6 +9,7 @@
 //   grid_search_time_ratio  one keystroke narrowing all rows / a plain
 //                           substring scan of the same folded texts
 //   grid_100k_rss_mb        resident memory with the window open and filled
+#include <memory>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   TvtFormOptions options;
   options.provider = &fixture.Provider();
   // Open to first paint.
-  const auto open = [&](TvtForm*& form) {
+  const auto open = [&](std::unique_ptr<TvtForm>& form) {
     return MillisOf([&] {
       form = MakeForm<TvtForm>(nullptr, fixture.Products(), options);
       form->resize(980, 600);
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   };
 
   // The window the user looks at: filled, sorted, searched, and its memory.
-  TvtForm* form = nullptr;
+  std::unique_ptr<TvtForm> form;
   std::fprintf(stderr, "first open: %.1f ms\n", open(form));
   TVgWrap* wrap = form->Binder();
   TGridModel* model = wrap->Model();
@@ -187,15 +188,15 @@ int main(int argc, char** argv) {
   TFigureRuns rss;
   rss.values.push_back(RssMb());
   PrintFigure("grid_100k_rss_mb", rss, 1);
-  delete form;
+  form.reset();
 
   // Open to first paint, against the plain model and view.
   TFigureRuns openMs;
   const TFigureRuns openRatio = AlternateRatios(
       [&] {
-        TvtForm* opened = nullptr;
+        std::unique_ptr<TvtForm> opened;
         const double ms = open(opened);
-        delete opened;
+        opened.reset();
         openMs.values.push_back(ms);
         return ms;
       },
