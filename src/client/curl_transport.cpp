@@ -3,23 +3,15 @@
 // host means unreachable, everything else is a plain failure.
 #include "client/curl_transport.h"
 
-#include <curl/curl.h>
+#include "client/curl_library.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
 namespace {
-struct CurlInit {
-  CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-void EnsureGlobalInit() {
-  static CurlInit init;
-}
-
 struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { CurlApi()->slist_free_all(l); }
 };
 
 TTransportFailure Classify(CURLcode code) {
@@ -41,8 +33,8 @@ TTransportFailure Classify(CURLcode code) {
 
 class CurlTransport final : public IHttpTransport {
  public:
-  explicit CurlTransport(CURL* handle) : curl_(handle) {}
-  ~CurlTransport() override { curl_easy_cleanup(curl_); }
+  CurlTransport(const TCurlApi& api, CURL* handle) : api_(api), curl_(handle) {}
+  ~CurlTransport() override { api_.easy_cleanup(curl_); }
 
   TTransportResult Send(const THttpRequest& request, const TReceiveProgress& progress) override {
     cancelled_ = false;
@@ -51,44 +43,44 @@ class CurlTransport final : public IHttpTransport {
     char error[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, SlistFree> headers;
     for (const auto& h : request.headers) {
-      curl_slist* next = curl_slist_append(headers.get(), h.c_str());
+      curl_slist* next = api_.slist_append(headers.get(), h.c_str());
       if (!next) return Fail(result, TTransportFailure::Other, "curl: out of memory");
       headers.release();
       headers.reset(next);
     }
     // curl adds "Expect: 100-continue" to large bodies; the service answers at once instead.
-    headers.reset(curl_slist_append(headers.release(), "Expect:"));
-    curl_easy_reset(curl_);
-    curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    headers.reset(api_.slist_append(headers.release(), "Expect:"));
+    api_.easy_reset(curl_);
+    api_.easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
+    api_.easy_setopt(curl_, CURLOPT_POST, 1L);
+    api_.easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data());
+    api_.easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    api_.easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());
+    api_.easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
+    api_.easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    api_.easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
     // Send and receive time-outs: a transfer that stalls that long is given up.
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME,
+    api_.easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api_.easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(std::max(1, (request.transferTimeoutMs + 999) / 1000)));
-    curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, request.keepAlive ? 0L : 1L);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (!request.proxy.empty()) curl_easy_setopt(curl_, CURLOPT_PROXY, request.proxy.c_str());
-    else curl_easy_setopt(curl_, CURLOPT_PROXY, "");
-    if (!request.caFile.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, request.caFile.c_str());
+    api_.easy_setopt(curl_, CURLOPT_FORBID_REUSE, request.keepAlive ? 0L : 1L);
+    api_.easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!request.proxy.empty()) api_.easy_setopt(curl_, CURLOPT_PROXY, request.proxy.c_str());
+    else api_.easy_setopt(curl_, CURLOPT_PROXY, "");
+    if (!request.caFile.empty()) api_.easy_setopt(curl_, CURLOPT_CAINFO, request.caFile.c_str());
     body_ = {&result.reply.body, request.maxAnswerBytes, false};
-    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxAnswerBytes));
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTransport::OnBody);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
-    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransport::OnHeader);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &result.reply.headers);
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransport::OnProgress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    api_.easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxAnswerBytes));
+    api_.easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTransport::OnBody);
+    api_.easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+    api_.easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransport::OnHeader);
+    api_.easy_setopt(curl_, CURLOPT_HEADERDATA, &result.reply.headers);
+    api_.easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    api_.easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransport::OnProgress);
+    api_.easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
 
-    const CURLcode code = curl_easy_perform(curl_);
+    const CURLcode code = api_.easy_perform(curl_);
     long status = 0;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    api_.easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
     result.reply.status = static_cast<int>(status);
     progress_ = nullptr;
     if (code == CURLE_OK) return result;
@@ -96,7 +88,7 @@ class CurlTransport final : public IHttpTransport {
       return Fail(result, TTransportFailure::TooLarge,
                   "the answer is larger than " + std::to_string(request.maxAnswerBytes) + " bytes");
     std::string text = "curl " + std::to_string(static_cast<int>(code)) + ": " +
-                       (error[0] ? error : curl_easy_strerror(code));
+                       (error[0] ? error : api_.easy_strerror(code));
     return Fail(result, cancelled_ ? TTransportFailure::Other : Classify(code), text);
   }
 
@@ -143,6 +135,7 @@ class CurlTransport final : public IHttpTransport {
     return 0;
   }
 
+  const TCurlApi& api_;
   CURL* curl_;
   BoundedBody body_;
   std::atomic<bool> cancelled_{false};
@@ -151,10 +144,11 @@ class CurlTransport final : public IHttpTransport {
 }  // namespace
 
 std::unique_ptr<IHttpTransport> MakeCurlTransport() {
-  EnsureGlobalInit();
-  CURL* handle = curl_easy_init();
+  const TCurlApi* api = CurlApi();
+  if (!api) return nullptr;
+  CURL* handle = api->easy_init();
   if (!handle) return nullptr;
-  return std::make_unique<CurlTransport>(handle);
+  return std::make_unique<CurlTransport>(*api, handle);
 }
 
 TTransportFactory CurlTransportFactory() { return [] { return MakeCurlTransport(); }; }

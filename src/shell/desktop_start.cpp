@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "client/curl_library.h"
 #include "core/data_module.h"
 #include "foundation/log.h"
 #include "platform/window_messages.h"
@@ -170,6 +171,8 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
+  // The network library loads while Qt, the fonts and the snapshot do.
+  TCurlPreload network;
   PrepareUiApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tolva"));
