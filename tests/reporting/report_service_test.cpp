@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <regex>
 
 #include "foundation/files_folders.h"
@@ -214,6 +215,14 @@ TEST_F(ReportService, ProductCardInEachLanguage) {
     EXPECT_NE(text.find(c.caption), std::string::npos) << text;
     EXPECT_NE(text.find(c.precaution), std::string::npos) << text;
     EXPECT_NE(Pdfinfo(pdf, "pdfinfo").find("Pages:           1"), std::string::npos) << Pdfinfo(pdf, "pdfinfo");
+    EXPECT_NE(Pdfinfo(pdf, "pdffonts").find("Carlito"), std::string::npos) << Pdfinfo(pdf, "pdffonts");
+    // The first bookmark, then the sheet's, both on page 1.
+    QProcess outline;
+    outline.start("pdftohtml", {"-xml", "-i", "-stdout", "-q", QString::fromStdString(pdf)});
+    outline.waitForFinished(60000);
+    const std::string xml = outline.readAllStandardOutput().toStdString();
+    EXPECT_NE(xml.find("<item page=\"1\">BookMark</item>"), std::string::npos) << xml.substr(0, 400);
+    EXPECT_NE(xml.find("<item page=\"1\">Aceton technický</item>"), std::string::npos) << xml.substr(0, 400);
     if (const char* keep = std::getenv("TOLVA_REPORT_PDF_DIR")) fs::copy_file(pdf, fs::path(keep) / fs::path(pdf).filename(), fs::copy_options::overwrite_existing);
   }
 }
