@@ -178,8 +178,11 @@ void SetSheetHeader(workbook::Workbook& book, const std::string& title, const st
   hf.evenHeader.clear();
   hf.firstHeader.clear();
   if (keepTemplateHeader) {
-    if (hf.oddHeader.rfind("&L&G", 0) != 0)
-      hf.oddHeader = (!hf.oddHeader.empty() && hf.oddHeader[0] == '&' ? "&L&G" : "&L&G&") + hf.oddHeader;
+    // An empty header gets the logo alone: a lone "&" would be printed as text.
+    if (hf.oddHeader.empty())
+      hf.oddHeader = "&L&G";
+    else if (hf.oddHeader.rfind("&L&G", 0) != 0)
+      hf.oddHeader = (hf.oddHeader[0] == '&' ? "&L&G" : "&L&G&") + hf.oddHeader;
   } else {
     hf.oddHeader = SheetHeaderText(title, subtitle);
   }

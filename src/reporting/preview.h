@@ -21,11 +21,14 @@
 #include <boost/json/fwd.hpp>
 
 #include "records/report_output.h"
+#include "store/load_data.h"
 #include "reporting/layout_helpers.h"
 #include "reporting/template_functions.h"
 #include "workbook/workbook.h"
 
 class ETolvaException;
+class TAllData;
+class TJSONData;
 class TSQLTolvaTableDB;
 
 namespace workbook {
@@ -78,6 +81,8 @@ struct TReportServices {
   std::function<void(const std::string& caption, int state, int percent)> progress;
   // Shows a report error to the user; the error is logged before.
   std::function<void(ETolvaException& error)> showError;
+  // The register the product documents read (hazards, components, sheets, workplaces).
+  TAllData* registry = nullptr;
 };
 
 // One column of a list grid as the user sees it.
@@ -210,6 +215,11 @@ class TPreview {
   void AppendPreview(TPreview* other, const std::string& sheetName);
 
   // --- Product and substance documents.
+  // The product card of one product of the data-file table kind (data.ID its
+  // row); sdsRecord: a safety data sheet of the register instead.
+  void CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsRecord, const std::string& templateName);
+  // One sheet per product row of table (its ID column), then the template's further sheets.
+  void CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, const std::string& templateName);
   // page: the active page of the substance editor.
   void CreateEccsPreview(const boost::json::object& record, int page, const std::string& templateName);
   // kind "H", "P"; anything else the pictogram list "GHS".

@@ -27,6 +27,7 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
   s.currentLanguage = state.GetLanguage();
   s.companyId = state.CurrentCompany;
   s.customerCode = state.CustomerCode;
+  s.registry = &registry;
   s.reportFolder = state.GetReportPath();
   if (!s.reportFolder.empty() && s.reportFolder.back() != '/') s.reportFolder += '/';
   if (!progressWindow.IsNull())

@@ -44,6 +44,9 @@ class TShellWindowServices : public IWindowServices {
   void FetchTemplate(const std::string& name, const std::string& language, const std::string& account) override;
   std::uint8_t OpenRegisterFile(std::int64_t fileId, TFileSlots& fileSlots) override;
 
+  bool ListReportsAvailable() const override;
+  std::string ExportListReport(const TListReportCall& call) override;
+
   bool RequestLostPassword(const std::string& user, const std::string& mail) override;
   bool SendErrorReport(const ETolvaException& error) override;
 

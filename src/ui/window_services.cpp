@@ -41,6 +41,8 @@ std::string IWindowServices::CachedFile(TServiceFileKind, const TServiceFileRef&
 void IWindowServices::OpenFile(const std::string& path) { RunExternal(path, {}); }
 void IWindowServices::FetchTemplate(const std::string&, const std::string&, const std::string&) {}
 std::uint8_t IWindowServices::OpenRegisterFile(std::int64_t, TFileSlots&) { return kFileUnknown; }
+bool IWindowServices::ListReportsAvailable() const { return false; }
+std::string IWindowServices::ExportListReport(const TListReportCall&) { return {}; }
 bool IWindowServices::RequestLostPassword(const std::string&, const std::string&) { return false; }
 bool IWindowServices::SendErrorReport(const ETolvaException& error) {
   TTolvaLog::Write(TLogLevel::Warning, "SendErrorReport", std::string("not sent, no report channel: ") + error.what());

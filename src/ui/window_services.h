@@ -13,7 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "records/report_output.h"
 
 class ETolvaException;
 class IRecordSaver;
@@ -37,6 +40,17 @@ struct TRecordEditorCall {
   std::string schema;
   std::int64_t id = -1;   // -1: a new record
   std::string command;    // the control that asked ("btn_add", "btn_edt", "btn_function", "btn_merge")
+};
+
+// A list as its window shows it, for the list report.
+struct TListReportCall {
+  const TSQLTolvaTableDB* rows = nullptr;  // shown rows and columns, captions in row 0
+  const TSQLTolvaTableDB* sums = nullptr;  // may be null
+  std::vector<std::pair<int, int>> columns;  // per shown column: width in pixels, alignment (0 left, 1 centre, 2 right)
+  std::string title, searchText, language;
+  bool pictograms = false;
+  TPreviewOutput output = TPreviewOutput::pfPdf;
+  QObject* owner = nullptr;
 };
 
 class IWindowServices {
@@ -94,6 +108,13 @@ class IWindowServices {
   virtual void FetchTemplate(const std::string& name, const std::string& language, const std::string& account);
   // Opens a register file into table slots; its result code (register_files.h), kFileUnknown when unavailable.
   virtual std::uint8_t OpenRegisterFile(std::int64_t fileId, TFileSlots& fileSlots);
+
+  // --- documents
+  // True when list reports can be built and exported.
+  virtual bool ListReportsAvailable() const;
+  // Builds the list report and exports it without a preview: the written file
+  // ("PRINT" after printing); empty when nothing was written (the error is shown).
+  virtual std::string ExportListReport(const TListReportCall& call);
 
   // --- the login and the error box
   // Asks the service to mail a new password; false when it was not sent.

@@ -2,6 +2,9 @@
 // the section's picture, left, centred or right between the page margins.
 #include "workbook/header_footer_painter.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -107,6 +110,12 @@ double blockHeight(const std::vector<Line>& lines) {
   return h;
 }
 
+double blockWidth(const std::vector<Line>& lines) {
+  double w = 0;
+  for (const auto& l : lines) w = std::max(w, l.width);
+  return w;
+}
+
 enum class Side { Left, Center, Right };
 
 void drawLines(QPainter& p, const std::vector<Line>& lines, Side side, double left, double right, double top) {
@@ -158,12 +167,43 @@ void drawHeaderFooter(QPainter& painter, const Sheet& sheet, const SheetPages& p
     const HeaderSections sections = parseHeaderFooter(text);
     const std::array<std::pair<const std::vector<HeaderRun>*, Side>, 3> parts{
         {{&sections.left, Side::Left}, {&sections.center, Side::Center}, {&sections.right, Side::Right}}};
+    std::array<std::vector<Line>, 3> laidOut;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const auto section = static_cast<HeaderSection>((isHeader ? 0 : 3) + static_cast<int>(i));
-      const auto lines = layOutSection(*parts[i].first, hf.image(section), sheet, fields, locale, scale);
+      laidOut[i] = layOutSection(*parts[i].first, hf.image(section), sheet, fields, locale, scale);
+    }
+    // The centre keeps clear of the side blocks (such as a logo on the left):
+    // centred between them when it fits at half its size or more, else in the
+    // room right of the left block; smaller where it would not fit.
+    double centreLeft = left, centreRight = right;
+    if (!laidOut[1].empty()) {
+      const double gap = 6 * scale;
+      const double leftBlock = blockWidth(laidOut[0]), rightBlock = blockWidth(laidOut[2]);
+      const double side = std::max(leftBlock, rightBlock);
+      const double widest = blockWidth(laidOut[1]);
+      const double centred = right - left - 2 * (side > 0 ? side + gap : 0);
+      double factor = widest > 0 ? centred / widest : 1;
+      if (factor < 1 && factor >= 0.5) {
+        centreLeft = left + side + gap;
+        centreRight = right - side - gap;
+      } else if (factor < 0.5) {
+        centreLeft = left + (leftBlock > 0 ? leftBlock + gap : 0);
+        centreRight = right - (rightBlock > 0 ? rightBlock + gap : 0);
+        factor = widest > 0 ? (centreRight - centreLeft) / widest : 1;
+      }
+      if (factor < 1 && factor > 0) {
+        const auto section = static_cast<HeaderSection>(isHeader ? 1 : 4);
+        laidOut[1] = layOutSection(*parts[1].first, hf.image(section), sheet, fields, locale, scale * factor);
+      }
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const auto& lines = laidOut[i];
       if (lines.empty()) continue;
       const double top = isHeader ? m.header * 72 : pages.paper.height - m.footer * 72 - blockHeight(lines);
-      drawLines(painter, lines, parts[i].second, left, right, top);
+      if (i == 1)
+        drawLines(painter, lines, parts[i].second, centreLeft, centreRight, top);
+      else
+        drawLines(painter, lines, parts[i].second, left, right, top);
     }
   };
   draw(*header, true);

@@ -43,6 +43,9 @@ int TJourneyProgram::Run(const std::function<void(TJourney&, TMainForm&)>& scrip
   const ScopedEnv config("XDG_CONFIG_HOME", home_ / "config");
   const ScopedEnv cache("XDG_CACHE_HOME", home_ / "cache");
   const ScopedEnv runtime("XDG_RUNTIME_DIR", home_ / "run");
+  // Documents land in the report folder on the desktop: the journey's own.
+  const ScopedEnv desktop("XDG_DESKTOP_DIR", home_ / "desktop");
+  const ScopedEnv documents("XDG_DOCUMENTS_DIR", home_ / "documents");
   const ScopedEnv userName("TOLVA_USER", user.empty() ? std::nullopt : std::optional<std::string>(user));
   const ScopedEnv userPass("TOLVA_PASS", password.empty() ? std::nullopt : std::optional<std::string>(password));
   std::filesystem::create_directories(home_ / "run");

@@ -9,7 +9,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -374,6 +377,76 @@ TEST(Journeys, StartOffline) {
         });
         j.WaitUntil("the main window is usable", [&form] { return !ModalWindow() && form.isVisible(); });
         j.Do("nobody is logged in", [&form] { EXPECT_NE(Text(form.LoginButton()), QLatin1String(kAdminUser)); });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+// A tool's standard output for a file.
+QString ToolOutput(const char* tool, const QStringList& arguments) {
+  QProcess run;
+  run.start(QLatin1String(tool), arguments);
+  run.waitForFinished(60000);
+  return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// Chooses a kind in the list's fast export menu; the message names the saved
+// file, whose path goes to file; Return leaves the folder closed.
+void ExportListAs(TJourney& j, const QString& kind, std::shared_ptr<QString> file) {
+  j.Step("the fast export is offered", [] {
+    auto* button = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"));
+    return button && button->isEnabled();
+  }, [] { Click(ListWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+  j.Step("its menu offers " + kind.toStdString(), [kind] {
+    QMenu* menu = OpenMenu();
+    if (!menu) return false;
+    for (QAction* item : menu->actions())
+      if (item->text() == kind) return true;
+    return false;
+  }, [kind] { ClickMenuItem(OpenMenu(), kind); });
+  j.Step("a message names the saved file", [] { return ModalWindow() && !ListGrid(); }, [file] {
+    const QString text = DialogText(ModalWindow());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.(xlsx|pdf))")).match(text);
+    EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+    *file = match.captured(1);
+    Press(Qt::Key_Return);
+  });
+  j.WaitUntil("back in the list", [] { return ListGrid() != nullptr; });
+}
+
+}  // namespace
+
+// The substance list exported by its own fast export to a workbook and a PDF:
+// both files are there and hold the list's rows; the PDF reads back.
+TEST(Journeys, ExportAListToWorkbookAndPdf) {
+  TJourneyProgram program;
+  auto xlsx = std::make_shared<QString>();
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [xlsx, pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        OpenList(j, form, "mtr_eccs");
+        j.Do("screenshot", [] { SaveJourneyScreen(*ListWindow(), "list_export"); });
+        ExportListAs(j, QStringLiteral("Excel"), xlsx);
+        ExportListAs(j, QStringLiteral("Pdf"), pdf);
+        j.Do("both files are there", [xlsx, pdf] {
+          EXPECT_TRUE(QFile::exists(*xlsx)) << xlsx->toStdString();
+          EXPECT_TRUE(QFile::exists(*pdf)) << pdf->toStdString();
+          // The workbook is a zip whose first bytes say so.
+          QFile book(*xlsx);
+          ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+          EXPECT_EQ(book.read(2), QByteArray("PK"));
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("64-17-5"))) << text.toStdString();
+          EXPECT_TRUE(ToolOutput("pdfinfo", {*pdf}).contains(QStringLiteral("Pages:"))) << pdf->toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            for (const QString* file : {xlsx.get(), pdf.get()})
+              QFile::copy(*file, shots + QLatin1Char('/') + QStringLiteral("list_export_") + JourneyLanguage() +
+                                     file->mid(file->lastIndexOf(QLatin1Char('.'))));
+        });
+        CloseList(j);
       },
       kAdminUser, kAdminPassword);
 }

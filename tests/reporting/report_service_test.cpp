@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
+#include <regex>
 
 #include "foundation/files_folders.h"
 #include "foundation/tolva_exception.h"
@@ -17,6 +19,7 @@
 #include "service_client_fixture.h"
 #include "foundation/thread_progress.h"
 #include "store/result_table.h"
+#include "store/json_data.h"
 #include "store/service_files.h"
 #include "support/gui_application.h"
 
@@ -164,6 +167,63 @@ TEST_F(ReportService, StatementListInEachLanguage) {
     ASSERT_TRUE(p.ExportToFile(pdf, TPreviewOutput::pfPdf));
     EXPECT_NE(Pdftotext(pdf).find(c.statement), std::string::npos);
     EXPECT_NE(Pdfinfo(pdf, "pdffonts").find("Carlito"), std::string::npos) << Pdfinfo(pdf, "pdffonts");
+  }
+}
+
+// The product card in the current language and in another one, whose hazard
+// and statement texts the service sends: the language's template fetched and
+// checked, the texts of that language, the PDF read back.
+TEST_F(ReportService, ProductCardInEachLanguage) {
+  SignIn("admin", "admin123");
+  for (auto [ld, file, language] : std::vector<std::tuple<LoadData, const char*, const char*>>{
+           {ldHGHS, "hghs.json", "A"}, {ldClass, "class.json", "CZ"}, {ldGHSHP, "ghshp.json", "CZ"},
+           {ldInfo, "info.json", "A"}}) {
+    ASSERT_EQ(tables_->AddTable(ld), ld);
+    MergeSeed(ld, file, language);
+  }
+  for (LoadData ld : {ldTranslator, ldLngTemp}) ASSERT_EQ(tables_->AddTable(ld), ld);
+  auto product = TJSONData::CreateFromJSON(
+      nullptr, R"({"nazev_prod":"Aceton technický","class":[21,67,83],"h":["H225","H319","H336","EUH066"],)"
+               R"("p":["P210","P233"],"baleni":10,"jn":"l"})");
+  struct Case {
+    const char* language;
+    const char* caption;
+    const char* hazard;
+    const char* precaution;
+  } cases[] = {
+      {"CZ", "Karta výrobku", "Vysoce hořlavá kapalina a páry.", "Chraňte před teplem"},
+      {"EN", "Product card", "Highly flammable liquid and vapour.", "Keep away from heat"},
+  };
+  for (const Case& c : cases) {
+    TPreview p(MakeReportServices(*client_, nullptr), c.language, "", nullptr, "");
+    p.CreateItemPreview(*product, ldtable0, false, "itemform.xlsx");
+    ASSERT_FALSE(p.RunFailed) << c.language;
+    const std::string cached = std::string("itemform_") + c.language + ".xlsx";
+    ASSERT_EQ(p.TemplateFile(), CachePath(cached));
+    EXPECT_EQ(FileOrTextMD5(p.TemplateFile()), TemplateHash(*tables_, cached, cached, "tolva"));
+    const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+    EXPECT_EQ(sheet.name(), "Aceton technický");
+    EXPECT_EQ(sheet.text(2, 1), c.caption);
+    EXPECT_NE(sheet.text(7, 2).find(std::string("H225 ") + c.hazard), std::string::npos) << sheet.text(7, 2);
+    EXPECT_EQ(sheet.text(8, 2).rfind(std::string("P210 ") + c.precaution, 0), 0u) << sheet.text(8, 2);
+    EXPECT_EQ(sheet.pictures().size(), 2u) << "flame and exclamation mark";
+    const std::string pdf = (dir_ / (std::string("card_") + c.language + ".pdf")).string();
+    ASSERT_TRUE(p.ExportToFile(pdf, TPreviewOutput::pfPdf));
+    // Words of long lines may be broken over lines of the PDF: compare without spacing.
+    const std::string text = std::regex_replace(Pdftotext(pdf), std::regex("\\s+"), " ");
+    EXPECT_NE(text.find("Aceton technický"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.caption), std::string::npos) << text;
+    EXPECT_NE(text.find(c.precaution), std::string::npos) << text;
+    EXPECT_NE(Pdfinfo(pdf, "pdfinfo").find("Pages:           1"), std::string::npos) << Pdfinfo(pdf, "pdfinfo");
+    EXPECT_NE(Pdfinfo(pdf, "pdffonts").find("Carlito"), std::string::npos) << Pdfinfo(pdf, "pdffonts");
+    // The first bookmark, then the sheet's, both on page 1.
+    QProcess outline;
+    outline.start("pdftohtml", {"-xml", "-i", "-stdout", "-q", QString::fromStdString(pdf)});
+    outline.waitForFinished(60000);
+    const std::string xml = outline.readAllStandardOutput().toStdString();
+    EXPECT_NE(xml.find("<item page=\"1\">BookMark</item>"), std::string::npos) << xml.substr(0, 400);
+    EXPECT_NE(xml.find("<item page=\"1\">Aceton technický</item>"), std::string::npos) << xml.substr(0, 400);
+    if (const char* keep = std::getenv("TOLVA_REPORT_PDF_DIR")) fs::copy_file(pdf, fs::path(keep) / fs::path(pdf).filename(), fs::copy_options::overwrite_existing);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
@@ -25,13 +26,18 @@
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "records/list_rows.h"
+#include "records/report_output.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/column_queries.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
+#include "ui/control_registry.h"
 #include "ui/dialogs/adv_filter_form.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/lists/list_report_table.h"
+#include "ui/menu_builders.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_text_filler.h"
@@ -228,10 +234,17 @@ void TvtForm::BuildBottomPanel() {
   btn_filter_->hide();
   btn_exportfast_ = MakeButton(bottom, "btn_exportfast", QStringLiteral("Rychlý export"), 0, bottomLayout);
   btn_export_ = MakeButton(bottom, "btn_export", QStringLiteral("Export"), 0, bottomLayout);
-  // The list export goes through the report exporter, which is not built yet.
+  // The export with a preview waits for the preview window; the fast export
+  // writes the list report straight to a file.
   for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) {
     b->setEnabled(false);
     b->setToolTip(QStringLiteral("Export seznamu zatím není k dispozici"));
+  }
+  if (WindowServices().ListReportsAvailable()) {
+    btn_exportfast_->setEnabled(true);
+    btn_exportfast_->setToolTip({});
+    BuildExportMenu(btn_exportfast_, true, "tolva", {pfExcel, pfPdf, pfHTML, pfTxt, pfPrinter}, false,
+                    [this](QAction* item) { ExportList(item); });
   }
   bottomLayout->addStretch(1);
   btn_close_ = new QPushButton(QStringLiteral("Zavřít"), bottom);
@@ -314,6 +327,14 @@ void TvtForm::BuildGridPopup() {
     a->setShortcut(QKeySequence(item.key));
     addAction(a);
     if (std::string_view(item.name) == "popup_select") popupSelect_ = a;
+    // The default export: the fast export's first kind.
+    if (std::string_view(item.name) == "popup_export") {
+      a->setEnabled(WindowServices().ListReportsAvailable());
+      connect(a, &QAction::triggered, this, [this] {
+        QMenu* kinds = btn_exportfast_ ? btn_exportfast_->dropDownMenu() : nullptr;
+        if (kinds && !kinds->actions().isEmpty()) ExportList(kinds->actions().front());
+      });
+    }
   }
   connect(vtPopup_, &QMenu::triggered, this, [this](QAction* item) {
     emit popupItemClicked(item);
@@ -381,6 +402,7 @@ bool TvtForm::ReadVisibleColumns(const TColumnsInfo& cols, TVisibleColumns& show
     shown.sortTypes.push_back(c.SortType);
     shown.widths.push_back(c.Width);
     shown.alignments.push_back(c.Alignment);
+    alignmentOf_[c.FieldName] = c.Alignment;
   }
   if (shown.captions.empty()) {
     ETolvaException(TError::Err_vt_no_headers, {data_->TableName()}).ShowError();
@@ -395,7 +417,47 @@ void TvtForm::ReadTexts() {
   vt_->SetEmptyText(UTF8ToStr(Text("vtempty")));
   const std::string unavailable = Text("export_unavailable");
   if (!unavailable.empty())
-    for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) b->setToolTip(UTF8ToStr(unavailable));
+    for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_})
+      if (!b->isEnabled()) b->setToolTip(UTF8ToStr(unavailable));
+}
+
+void TvtForm::ExportList(QAction* item) {
+  if (!wrap_ || !allData_) return;
+  const TReportOutPut output =
+      ParseReportOutput(*allData_, item ? AllControls().GetObject(item)->Value : std::string());
+  TTreeReportRequest request;
+  request.language = output.Lang;
+  request.fillTexts = true;
+  const TTreeReportTables tables = BuildTreeReportTable(*wrap_, *allData_, request);
+  if (!tables.rows) return;
+  TListReportCall call;
+  call.rows = tables.rows.get();
+  call.sums = tables.sums.get();
+  // The shown columns in the order and widths the user sees them.
+  const QHeaderView* header = vt_->header();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    if (header->isSectionHidden(logical) || logical >= wrap_->ColumnCount()) continue;
+    const auto found = alignmentOf_.find(wrap_->FieldNames()[static_cast<std::size_t>(logical)]);
+    const int alignment = found == alignmentOf_.end() ? 0 : found->second;
+    // The report counts 0 left, 1 centred, 2 right.
+    call.columns.emplace_back(header->sectionSize(logical), alignment == 1 ? 2 : alignment == 2 ? 1 : 0);
+  }
+  for (int r = 1; r <= tables.rows->RowCount() && !call.pictograms; ++r)
+    for (int c = 0; c < tables.rows->FieldCount() && !call.pictograms; ++c)
+      call.pictograms = tables.rows->GetU(r, c).substr(0, 6) == "#image";
+  call.title = StrToUTF8(windowTitle());
+  call.searchText = StrToUTF8(edt_search_->text());
+  call.language = output.Lang;
+  call.output = output.Output;
+  call.owner = this;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string file = WindowServices().ExportListReport(call);
+  QApplication::restoreOverrideCursor();
+  if (file.empty() || file == "PRINT") return;
+  // The file is there: offer to open its folder.
+  if (ShowNumberedMessage(15, {TVariant(file)}, {mrOk}, this, "Soubor " + file + " byl uložen.") == mrVerified)
+    WindowServices().OpenFile(std::filesystem::path(file).parent_path().string());
 }
 
 // The stored layout: the fixed filter's first value (or "list") names it.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +237,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   void FormCreate();
   bool ReadVisibleColumns(const TColumnsInfo& cols, TVisibleColumns& shown);
   void ReadTexts();
+  // The list as the report builder's document, exported as the menu item chose.
+  void ExportList(QAction* item);
   void LoadLayout(const TColumnsInfo& cols);
   void BindGrid(const TColumnsInfo& cols, const TVisibleColumns& shown);
   void ConnectGrid();
@@ -275,6 +278,7 @@ class TvtForm : public TAdvToolBarFormPatched {
 
   TLabelPanel* panelTop_ = nullptr;
   QLineEdit* edt_search_ = nullptr;
+  std::map<std::string, std::uint8_t> alignmentOf_;  // shown fields' alignment (0 left, 1 right, 2 centre)
   TGridView* vt_ = nullptr;
   TLabelPanel* panelFilter_ = nullptr;
   QWidget* panelEdit_ = nullptr;

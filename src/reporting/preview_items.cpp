@@ -1,0 +1,264 @@
+// Product documents: the product card and the exposure scenario report.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <set>
+
+#include <boost/json.hpp>
+
+#include "foundation/files_folders.h"
+#include "foundation/json_list_texts.h"
+#include "foundation/log.h"
+#include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
+#include "platform/window_messages.h"
+#include "records/aou_list.h"
+#include "records/hghs_info.h"
+#include "records/item_info.h"
+#include "records/pel_npk.h"
+#include "reporting/preview.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/json_data.h"
+#include "store/msds_files.h"
+#include "store/result_table.h"
+#include "workbook/template_data.h"
+
+namespace reporting {
+namespace json = boost::json;
+
+namespace {
+
+std::string FieldText(const json::object& o, std::string_view name) {
+  const json::value* v = o.if_contains(name);
+  if (!v || v->is_null()) return {};
+  if (v->is_string()) return std::string(v->as_string());
+  return json::serialize(*v);
+}
+
+// A list field as texts; a single value without brackets counts as a list of one.
+std::vector<std::string> FieldTexts(const json::object& o, std::string_view name) {
+  const json::value* v = o.if_contains(name);
+  if (!v || v->is_null()) return {};
+  if (v->is_array()) {
+    std::vector<std::string> texts;
+    for (const json::value& item : v->as_array())
+      texts.push_back(item.is_string() ? std::string(item.as_string()) : json::serialize(item));
+    return texts;
+  }
+  const std::string text = v->is_string() ? std::string(v->as_string()) : json::serialize(*v);
+  if (text.empty()) return {};
+  return JSONArrayToTexts(text);
+}
+
+std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+// The sheet identifier of "[123]" or "123"; 0 when none.
+std::int64_t SheetID(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; }),
+             text.end());
+  std::int64_t id = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), id);
+  return err == std::errc() && end == text.data() + text.size() ? id : 0;
+}
+
+// Runs at the end of a builder, also when it leaves by an exception.
+template <class F>
+struct TAtEnd {
+  F f;
+  ~TAtEnd() { f(); }
+};
+template <class F>
+TAtEnd(F) -> TAtEnd<F>;
+
+}  // namespace
+
+void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsRecord,
+                                 const std::string& templateName) {
+  const json::value document = data.RecordCount > 0 ? data.GetObjectL(language_).Document : json::value();
+  const json::object record = document.is_object() ? document.as_object() : json::object();
+  const std::string sheetName = MakeSheetName(FieldText(record, "nazev_prod"), &output_);
+  SheetNames = {sheetName};
+  OutputFileName = ReplaceInvalidFileChars(sheetName, '_');
+  SetLogoOffsetX(0);
+  SetLogoScale(0.9);
+  LoadTemplate(templateName);
+  RegisterFunctions({"OfLDList", "OfList"});
+
+  const std::vector<std::string> hCodes = FieldTexts(record, "h");
+  THGHSInfo hazards;
+  TItemInfoRecords components;
+  TMSDSFiles sheets;
+  TAouList workplaces;
+  if (TAllData* registry = services_.registry) {
+    LoadHGHSInfo(*registry, hazards, FieldText(record, "h"), language_, true);
+    LoadItemInfoRecords(*registry, components, FieldText(record, "items"), 1, false, language_);
+    if (const std::int64_t sheetId = SheetID(FieldText(record, "bl")); sheetId > 0)
+      LoadMSDSFilesOfRow(*registry, sheets, false, sheetId);
+    if (!sdsRecord) workplaces = LoadAouOfRow(*registry, kind, language_, data.ID);
+  }
+
+  engine_->setText("msds", sdsRecord ? "1" : "0");
+  if (sdsRecord) {
+    for (const char* name : {"typ_obalu", "baleni", "jn"}) engine_->setText(name, {});
+    const bool needed = services_.registry && NeedsSafetyCard(*services_.registry, hazards);
+    engine_->setText("bkneed", needed ? "1" : "0");
+  }
+  if (services_.registry) SetImageList("imgghs", HGHSPictograms(*services_.registry, hazards));
+  engine_->setText("signalword", HGHSSignalWord(hazards));
+  engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, false)));
+  engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
+
+  std::vector<std::string> classLines;
+  for (const std::string& code : FieldTexts(record, "class")) {
+    std::int32_t classId = 0;
+    const auto [end, err] = std::from_chars(code.data(), code.data() + code.size(), classId);
+    if (err != std::errc() || end != code.data() + code.size()) continue;
+    const int at = IndexOfClassID(hazards, classId);
+    if (at < 0) continue;
+    std::vector<std::string> codes;
+    for (const THGHSInfoRecord& hazard : hazards)
+      if (hazard.ClassID == classId && std::find(hCodes.begin(), hCodes.end(), hazard.h) != hCodes.end() &&
+          std::find(codes.begin(), codes.end(), hazard.h) == codes.end())
+        codes.push_back(hazard.h);
+    std::string line = HGHSClassText(*services_.registry, hazards, classId, false);
+    if (!codes.empty()) line += ", " + Join(codes, ", ");
+    classLines.push_back(std::move(line));
+  }
+  engine_->setText("classvalue", Join(classLines, "<br>"));
+
+  std::vector<std::string> hLines;
+  for (const std::string& code : hCodes) {
+    const int at = IndexOfHCode(hazards, code);
+    // A code the hazard table does not know is listed as it stands.
+    if (at < 0) {
+      hLines.push_back(code);
+      continue;
+    }
+    const THGHSInfoRecord& hazard = hazards[static_cast<std::size_t>(at)];
+    std::string line = code + " " + HGHSText(hazard);
+    const std::string className = HGHSClassText(*services_.registry, hazards, hazard.ClassID, true);
+    if (!className.empty()) line += " (" + className + ")";
+    hLines.push_back(std::move(line));
+  }
+  engine_->setText("hvalue", Join(hLines, "<br>"));
+
+  // The register keeps the precautionary codes under "p"; "P" is read first.
+  std::vector<std::string> pCodes = FieldTexts(record, "P");
+  if (!record.contains("P")) pCodes = FieldTexts(record, "p");
+  std::vector<std::string> pLines;
+  if (!pCodes.empty() && services_.statements) {
+    const std::set<std::string> wanted(pCodes.begin(), pCodes.end());
+    for (const TStatementRow& row : services_.statements(language_))
+      if (wanted.count(row.veta)) pLines.push_back(row.veta + " " + row.t);
+  }
+  engine_->setText("pvalue", Join(pLines, "<br>"));
+
+  if (sheets.empty()) {
+    engine_->setText("msdsdate", {});
+    engine_->setText("msdsver", {});
+    engine_->setNumber("msdstyp", 3);
+  } else {
+    engine_->setText("msdsdate", StrToUTF8(MSDSFileDateText(sheets, 0)));
+    engine_->setText("msdsver", StrToUTF8(MSDSFileRevisionText(sheets, 0)));
+    engine_->setNumber("msdstyp", sheets.front().typmsds);
+  }
+
+  if (TemplateFile().empty()) return;
+  TAtEnd end{[this] {
+    RemovePlaceholderSheet();
+    Progress({}, 2, 100, 100);
+  }};
+  Progress({}, 0, 100, 1);
+  OpenTemplateWorkbook();
+  SetSheetHeader(template_, {}, {}, true, LogoFile, logoLayout_);
+  SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false, 0, true, true);
+  // Fields of the record win over the values above of the same name.
+  for (const auto& member : record) engine_->setVariable(member.key(), workbook::TemplateValue::fromJson(member.value()));
+  const int sheet = RunReport("CreateItemPreview", &document, 0, false);
+  if (RunFailed) return;
+  output_.setActiveSheet(std::min(sheet, output_.sheetCount()));
+  SetSheetNameSafe(MakeSheetName(sheetName, &output_), output_);
+}
+
+void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, const std::string& templateName) {
+  if (services_.translate) OutputFileName = ReplaceInvalidFileChars(services_.translate("btn_expscenar", language_), '_');
+  SheetNames.assign(static_cast<std::size_t>(std::max(0, table.RowCount())), std::string());
+  LoadTemplate(templateName);
+  if (TemplateFile().empty()) return;
+  TAtEnd end{[this] {
+    try {
+      for (int s = 1; s <= output_.sheetCount(); ++s) {
+        output_.setActiveSheet(s);
+        SetSheetHeader(output_, {}, {}, true, LogoFile, logoLayout_);
+      }
+      if (!RunFailed) CopyTemplateSheets(2, template_.sheetCount());
+    } catch (const std::exception& e) {
+      TTolvaLog::Write(TLogLevel::Error, "TPreview", std::string("CreateExpScenario: ") + e.what());
+    }
+    RemovePlaceholderSheet();
+    for (int s = 1; s <= output_.sheetCount(); ++s) output_.setActiveSheet(s);
+    if (output_.sheetCount() > 0) output_.setActiveSheet(1);
+    Progress({}, 2, 100, 100);
+  }};
+  Progress({}, 0, 100, 1);
+  TBasicData* products = services_.registry ? services_.registry->GetObject(kind) : nullptr;
+  for (int r = 1; r <= table.RowCount() && !RunFailed; ++r) {
+    std::unique_ptr<TJSONData> product =
+        TJSONData::CreateFromTemplate(nullptr, "tolva", products, table.IDColumnHiddenValue(r), false, {},
+                                      services_.customerCode.empty() ? std::string("tolva") : services_.customerCode);
+    const json::value document = product->RecordCount > 0 ? product->GetObject(0).Document : json::value();
+    const json::object record = document.is_object() ? document.as_object() : json::object();
+    const std::string name = FieldText(record, "nazev_prod");
+    SheetNames[static_cast<std::size_t>(r - 1)] = name;
+    OpenTemplateWorkbook();
+    RegisterFunctions({"OfLDList", "OfList"});
+
+    TAouList workplaces;
+    TItemInfoRecords components;
+    TPelNPKInfo limits;
+    THGHSInfo hazards;
+    std::string classes;
+    if (TAllData* registry = services_.registry) {
+      workplaces = LoadAouOfRow(*registry, kind, language_, product->ID);
+      LoadItemInfoRecords(*registry, components, FieldText(record, "items"), 1, false, language_);
+      LoadPelNPKInfo(*registry, limits, json::serialize(document), language_);
+      ClearHGHSInfo(hazards);
+      LoadHGHSInfo(*registry, hazards, FieldText(record, "class"), language_, true);
+      std::vector<std::string> names;
+      for (std::int32_t id : HGHSClassIDs(*registry, hazards, 0)) names.push_back(HGHSClassText(*registry, hazards, id, false));
+      classes = Join(names, ",");
+    }
+    const std::array<std::string, 4> limitTexts = PelNPKToText(limits, ", ");
+    engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, true)));
+    engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
+    engine_->setText("classvalue", classes);
+    engine_->setText("pel", limitTexts[0]);
+    engine_->setText("npk", limitTexts[1]);
+    engine_->setText("oel", limitTexts[2]);
+    engine_->setText("stel", limitTexts[3]);
+    for (const auto& member : record)
+      engine_->setVariable(member.key(), workbook::TemplateValue::fromJson(member.value()));
+
+    for (int s = 1; s <= template_.sheetCount(); ++s) {
+      template_.setActiveSheet(s);
+      SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 10, false, 0, true, false);
+    }
+    template_.setActiveSheet(1);
+    const int sheet = RunReport("CreateExpScenario", &document, 0, false);
+    if (RunFailed) break;
+    output_.setActiveSheet(std::min(sheet, output_.sheetCount()));
+    SetSheetNameSafe(MakeSheetName(name, &output_), output_);
+    Progress({}, 1, 100, std::min(5 * r, 100));  // past 20 products it stays at 100 %
+  }
+}
+
+}  // namespace reporting
