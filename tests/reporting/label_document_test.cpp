@@ -49,6 +49,7 @@ class LabelDocument : public LabelStore {
   void SetUp() override {
     testing_support::GuiApplication();
     LabelStore::SetUp();
+    state.DisplayFormat.decimalSeparator = state.GetLanguage() == "EN" ? '.' : ',';
   }
 
   TReportServices Services() {
@@ -126,6 +127,19 @@ TEST_F(LabelDocument, EachFixtureProductOnItsLabel) {
   }
   EXPECT_EQ(states_.front(), 0);
   EXPECT_EQ(states_.back(), 2);
+}
+
+TEST_F(LabelDocument, TheTransportLabelCarriesTheUnNumberAndItsMark) {
+  TPreview p(Services(), "CZ", "");
+  const json::object r = Record(kAcetone, 6, false);
+  EXPECT_EQ(r.at("adrun").as_string(), "1090");
+  p.CreateLabelPreview({r}, 6, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+  EXPECT_EQ(sheet.name(), "ETK6_GHS3_P2");
+  EXPECT_NE(SheetText(sheet).find("UN 1090"), std::string::npos) << SheetText(sheet);
+  EXPECT_EQ(sheet.pictures().size(), 3u);  // two pictograms and the class 3 label
+  PdfText(p, "label_adr");
 }
 
 TEST_F(LabelDocument, ThreeLanguagesSideBySideOnOneSheet) {

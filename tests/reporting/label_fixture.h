@@ -26,10 +26,10 @@ inline constexpr std::int64_t kPropane = 2000105;
 inline const char* kProducts = R"([
  {"id": 2000101, "lang": "A", "data": {"prod_id": "E1", "nazev_prod": "Ethanol 99%", "substance": 1, "urceni": 1,
   "class": [21, 67], "h": ["H225", "H319"], "p": ["P210", "P233", "P240", "P241", "P305+P351+P338", "P403+P235"],
-  "items": [[1, "99-100"]], "jn": "l", "baleni": 1, "skupenstvi": 2, "adr": 0, "sarze": "E-2024-007", "reg_no": "01-2119457610-43"}},
+  "items": [[1, "99-100"]], "jn": "l", "baleni": 1, "skupenstvi": 2, "adr": 1, "sarze": "E-2024-007", "reg_no": "01-2119457610-43"}},
  {"id": 2000102, "lang": "A", "data": {"prod_id": "A1", "nazev_prod": "Aceton", "substance": 1, "urceni": 1,
   "class": [21, 67, 83], "h": ["H225", "EUH066", "H319", "H336"], "p": ["P210", "P240", "P305+P351+P338", "P403+P233"],
-  "items": [[2, "100"]], "jn": "l", "baleni": 25, "skupenstvi": 2, "adr": 0, "sarze": "A-999"}},
+  "items": [[2, "100"]], "jn": "l", "baleni": 25, "skupenstvi": 2, "adr": 2, "sarze": "A-999"}},
  {"id": 2000103, "lang": "A", "data": {"prod_id": "N1", "nazev_prod": "Hydroxid sodný", "substance": 1, "urceni": 1,
   "class": [46, 62], "h": ["H290", "H314"], "p": ["P280", "P301+P330+P331", "P305+P351+P338", "P308+P310"],
   "items": [[15, "99-100"]], "jn": "kg", "baleni": 1, "skupenstvi": 0, "adr": 0, "sarze": "24"}},
@@ -49,6 +49,7 @@ class LabelStore : public SeedStore {
   void SetUp() override {
     SeedHazardTables();
     Seed(ldLabel, "label");
+    Seed(ldAdr, "adr");
     Seed(ldDistributor, "distributor", "demo");
     // The products live in an open data file, as the composer finds them.
     Put(ldFiles, R"([{"id": 1, "data": {"filename": "Sklad Praha", "name": "t2000001", "no": "1"}}])");
