@@ -17,7 +17,9 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/json_data.h"
 #include "store/result_table.h"
+#include "store/user_rights.h"
 
 namespace reporting {
 namespace json = boost::json;
@@ -198,6 +200,21 @@ std::string ProposeNextBatchNumber(const std::string& current, std::int64_t prod
   if (!answer.accept) return current;
   if (answer.saveToProduct && store) store(productId, proposed);
   return proposed;
+}
+
+void SaveProductBatch(TAllData& registry, TBasicData* table, std::int64_t productId, const std::string& batch,
+                      const TWindowHandle& progressWindow) {
+  if (!table) return;
+  const tState& state = registry.State();
+  // Checked here too, so that a reader gets the plain rights message and sends nothing.
+  if (!state.HasRight(TUserRights{TUserRight::uRedit}, true)) throw ETolvaException(TError::Err_user_rights, {});
+  auto record = TJSONData::CreateFromTemplate(nullptr, state.CustomerCode, table, productId, false,
+                                              progressWindow);
+  if (!record || !record->Valid || record->RecordCount == 0) return;
+  record->Silent = true;
+  record->SetValue(0, "sarze", json::value(batch));
+  // A waited save applies the answer itself; a failure is reported (logged) by the record.
+  if (!record->Update(true)) record->RaiseUpdateError();
 }
 
 // ---------------------------------------------------------------- the variant

@@ -16,6 +16,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "platform/window_messages.h"
 #include "records/adr_info.h"
 #include "records/hghs_info.h"
 #include "records/hp_sentence.h"
@@ -109,6 +110,14 @@ using TBatchStore = std::function<void(std::int64_t productId, const std::string
 // user declines; the proposed number when accepted (and then stored when asked).
 std::string ProposeNextBatchNumber(const std::string& current, std::int64_t productId, const TBatchQuestion& ask,
                                    const TBatchStore& store);
+
+// Stores a batch number in the product's record through the record saver (the
+// data service): needs the edit right of the logged-in user, else throws
+// Err_user_rights before anything is sent; a refused or failed save throws the
+// saver's error. A product that is not found changes nothing. Main thread or
+// a thread that may wait for a save.
+void SaveProductBatch(TAllData& registry, TBasicData* table, std::int64_t productId, const std::string& batch,
+                      const TWindowHandle& progressWindow);
 
 // ---- the variant
 class TLabelData {
