@@ -65,7 +65,7 @@ class LabelService : public service_client_test::ServiceClientEndToEnd {
   TBasicData* OpenRegister() {
     for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
              {ldHGHS, "hghs"}, {ldClass, "class"}, {ldGHSHP, "ghshp"}, {ldEccs, "eccs"}, {ldAnnex, "annexvi"},
-             {ldInfo, "info"}, {ldLabel, "label"}, {ldAdr, "adr"}})
+             {ldInfo, "info"}, {ldLabel, "label"}, {ldAdr, "adr"}, {ldTemplate, "template"}})
       MergeSeed(ld, "tolva", name);
     MergeSeed(ldLang, "tolva", "languages");
     MergeSeed(ldTableInfo, "tolva", "tableinfo");
@@ -124,6 +124,8 @@ TEST_F(LabelService, ALabelInASecondLanguageWithTheDocumentLogo) {
   TPreview p(MakeReportServices(*client_, nullptr), "EN", "");
   p.CreateLabelPreview({*record}, 1, 1, "Label", "label.xlsx");
   ASSERT_FALSE(p.RunFailed);
+  // The service's copy, fetched into the template cache.
+  EXPECT_EQ(p.TemplateFile(), (dir_ / "data" / "template" / "label.xlsx").string());
   const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
   EXPECT_EQ(sheet.pictures().size(), 3u);  // two pictograms and the logo
   const std::string pdf = (dir_ / "label_en.pdf").string();
