@@ -457,3 +457,156 @@ bool TLabelData::ComponentOnLabel(const TItemInfoRecord& item) const {
 }
 
 }  // namespace reporting
+
+// ---------------------------------------------------------------- saved templates
+
+namespace reporting {
+
+namespace {
+
+json::object FontJson(const TLabelFont& font) { return {{"name", font.name}, {"Size", font.Size}}; }
+
+TLabelFont FontFrom(const json::value& v, TLabelFont font) {
+  if (!v.is_object()) return font;
+  const json::object& o = v.as_object();
+  if (const json::value* n = o.if_contains("name"); n && n->is_string()) font.name = std::string(n->as_string());
+  if (const json::value* z = o.if_contains("Size"); z && z->is_number()) font.Size = z->to_number<int>();
+  return font;
+}
+
+json::array SentencesJson(const THPSentences& list) {
+  json::array a;
+  for (const THPSentence& s : list) a.push_back(json::object{{"id", s.id}, {"n", s.n}, {"t", s.t}, {"v", s.v}, {"e", s.e}});
+  return a;
+}
+
+THPSentences SentencesFrom(const json::array& a) {
+  THPSentences list;
+  for (const json::value& item : a) {
+    if (!item.is_object()) continue;
+    const json::object& o = item.as_object();
+    THPSentence s;
+    if (const json::value* v = o.if_contains("id"); v && v->is_number()) s.id = v->to_number<std::int64_t>();
+    if (const json::value* v = o.if_contains("n"); v && v->is_string()) s.n = std::string(v->as_string());
+    if (const json::value* v = o.if_contains("t"); v && v->is_string()) s.t = std::string(v->as_string());
+    if (const json::value* v = o.if_contains("v"); v && v->is_bool()) s.v = v->as_bool();
+    if (const json::value* v = o.if_contains("e"); v && v->is_bool()) s.e = v->as_bool();
+    list.push_back(std::move(s));
+  }
+  return list;
+}
+
+std::int64_t IntegerMember(const json::object& o, std::string_view name, std::int64_t fallback) {
+  const json::value* v = o.if_contains(name);
+  if (!v) return fallback;
+  if (v->is_number()) return v->to_number<std::int64_t>();
+  return fallback;
+}
+
+json::object VariantObject(const TLabelData& v) {
+  const TLabelSize& z = v.LabelSize;
+  json::object size{{"Headerfont", FontJson(z.Headerfont)}, {"TextFont", FontJson(z.TextFont)}, {"Typ", z.Typ},
+                    {"etkSize", static_cast<int>(z.etkSize)}, {"width", z.width}, {"height", z.height},
+                    {"imgsize", z.imgsize}, {"isdiagonal", z.isdiagonal}};
+  json::array ghs;
+  for (const std::string& code : v.GHS) ghs.emplace_back(code);
+  return {{"LabelSize", std::move(size)}, {"ID", v.ID},           {"DistributorID", v.Distributor.ID},
+          {"ProducerID", v.Producer.ID},  {"Name", v.Name},       {"Language", v.Language},
+          {"GHS", std::move(ghs)},        {"P", SentencesJson(v.P)}, {"D", SentencesJson(v.D)},
+          {"Volume", v.Volume},           {"Slozeni", v.Slozeni}, {"Note", v.Note},
+          {"Sarze", v.Sarze},             {"UFI", v.UFI},         {"VolumeLabel", v.VolumeLabel}};
+}
+
+}  // namespace
+
+std::string LabelVariantToJson(const TLabelData& variant) { return json::serialize(VariantObject(variant)); }
+
+bool LabelVariantFromJson(TLabelData& v, std::string_view text) {
+  boost::system::error_code ec;
+  const json::value doc = json::parse(text, ec);
+  v.Active = !ec && doc.is_object();
+  if (!v.Active) return false;
+  const json::object& o = doc.as_object();
+  if (const json::value* z = o.if_contains("LabelSize"); z && z->is_object()) {
+    const json::object& size = z->as_object();
+    TLabelSize& s = v.LabelSize;
+    if (const json::value* f = size.if_contains("Headerfont")) s.Headerfont = FontFrom(*f, s.Headerfont);
+    if (const json::value* f = size.if_contains("TextFont")) s.TextFont = FontFrom(*f, s.TextFont);
+    if (const json::value* t = size.if_contains("Typ"); t && t->is_string()) s.Typ = std::string(t->as_string());
+    s.etkSize = static_cast<TEtkSize>(IntegerMember(size, "etkSize", s.etkSize));
+    s.width = static_cast<int>(IntegerMember(size, "width", s.width));
+    s.height = static_cast<int>(IntegerMember(size, "height", s.height));
+    s.imgsize = static_cast<int>(IntegerMember(size, "imgsize", s.imgsize));
+    s.isdiagonal = static_cast<int>(IntegerMember(size, "isdiagonal", s.isdiagonal));
+  }
+  v.ID = IntegerMember(o, "ID", v.ID);
+  if (o.contains("DistributorID")) v.SetDistributorID(IntegerMember(o, "DistributorID", 0));
+  if (o.contains("ProducerID")) v.SetProducerID(IntegerMember(o, "ProducerID", 0));
+  auto textOf = [&](const char* name, std::string& field) {
+    if (const json::value* t = o.if_contains(name); t && t->is_string()) field = std::string(t->as_string());
+  };
+  textOf("Name", v.Name);
+  textOf("Language", v.Language);
+  if (const json::value* g = o.if_contains("GHS"); g && g->is_array()) {
+    v.GHS.clear();
+    for (const json::value& code : g->as_array())
+      if (code.is_string()) v.GHS.emplace_back(code.as_string());
+  }
+  if (const json::value* p = o.if_contains("P"); p && p->is_array()) v.P = SentencesFrom(p->as_array());
+  if (const json::value* d = o.if_contains("D"); d && d->is_array()) v.D = SentencesFrom(d->as_array());
+  textOf("Volume", v.Volume);
+  textOf("Slozeni", v.Slozeni);
+  textOf("Note", v.Note);
+  textOf("Sarze", v.Sarze);
+  textOf("UFI", v.UFI);
+  textOf("VolumeLabel", v.VolumeLabel);
+  return true;
+}
+
+std::string BuildLabelTemplateJson(const std::vector<TLabelData*>& variants) {
+  json::array d;
+  std::string table, prodId;
+  for (const TLabelData* v : variants) {
+    if (!v || !v->Active) continue;
+    d.push_back(VariantObject(*v));
+    table = v->Table ? v->Table->ServiceName() : std::string();
+    prodId = v->ProdId;
+  }
+  return json::serialize(json::object{{"n", ""}, {"t", table}, {"prod_id", prodId}, {"d", std::move(d)}});
+}
+
+void ApplyLabelTemplate(const std::vector<TLabelData*>& variants, std::string_view text) {
+  boost::system::error_code ec;
+  const json::value doc = json::parse(text, ec);
+  const json::array* elements = nullptr;
+  if (!ec && doc.is_object())
+    if (const json::value* d = doc.as_object().if_contains("d"); d && d->is_array()) elements = &d->as_array();
+  for (std::size_t i = 0; i < variants.size() && i < 3; ++i) {
+    TLabelData* v = variants[i];
+    if (!v) continue;
+    if (!elements || i >= elements->size() || !(*elements)[i].is_object()) {
+      v->Active = false;
+      continue;
+    }
+    const json::object& element = (*elements)[i].as_object();
+    const json::value* language = element.if_contains("Language");
+    if (language && language->is_string() && language->as_string() != v->DataLanguage()) {
+      v->Active = true;
+      v->LoadLanguageTexts(std::string(language->as_string()));
+    }
+    LabelVariantFromJson(*v, json::serialize(element));
+  }
+}
+
+std::string LoadLabelTemplate(const std::vector<TLabelData*>& variants, std::int64_t id) {
+  if (variants.empty() || !variants.front()) return {};
+  TBasicData* table = variants.front()->Registry().GetObject(ldLabelSave);
+  if (!table) return {};
+  auto row = table->SelectByID({"data"}, 0, id);
+  if (!row || row->RowCount() == 0) return {};
+  std::string text(row->GetU(1, 0));
+  ApplyLabelTemplate(variants, text);
+  return text;
+}
+
+}  // namespace reporting

@@ -171,4 +171,17 @@ class TLabelData {
   TAllData* registry_;
 };
 
+// ---- saved label templates (rows of ldLabelSave: "n", "t", "prod_id", "d", "output")
+// The published properties of a variant as one JSON object text.
+std::string LabelVariantToJson(const TLabelData& variant);
+// Sets the properties present in the text; Active tells whether it read.
+bool LabelVariantFromJson(TLabelData& variant, std::string_view text);
+// {"n": "", "t": table, "prod_id", "d": [the active variants]}.
+std::string BuildLabelTemplateJson(const std::vector<TLabelData*>& variants);
+// Restores up to three variants: without an element a variant becomes
+// inactive; an element of another language loads that language's texts first.
+void ApplyLabelTemplate(const std::vector<TLabelData*>& variants, std::string_view text);
+// The saved template of that ID applied; its text (empty when none).
+std::string LoadLabelTemplate(const std::vector<TLabelData*>& variants, std::int64_t id);
+
 }  // namespace reporting

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/password_hash.h"
 #include "foundation/tolva_exception.h"
 #include "reporting/label_data.h"
 #include "reporting/label_template_data.h"
@@ -152,6 +153,13 @@ TEST_F(LabelService, TheBatchNumberIsSavedByAnEditor) {
 }
 
 TEST_F(LabelService, TheBatchNumberIsRefusedToAReader) {
+  // A user of the customer who may log in and print, but not edit.
+  TServiceRow reader;
+  reader.id = 2000003;
+  reader.data = R"({"username": "petr", "mail": "petr@demo.example", "userlevel": 5, "firmy": [2000001]})";
+  reader.indexChar = "petr";
+  service_->Database().ImportRows("demo", "users", {reader});
+  service_->Database().SetPasswordHash("demo", "petr", PasswordPBKDF2("petr123"));
   SignIn("petr", "petr123");
   TBasicData* products = OpenRegister();
   const std::string before = ServiceBatch(kAcetone);
