@@ -231,6 +231,49 @@ TEST_F(LabelData, SheetNameByLayout) {
     EXPECT_EQ(LabelSheetName(*c.v, c.size, c.pictograms, c.preview), c.sheet) << c.size << "/" << c.pictograms;
 }
 
+TEST_F(LabelData, ASavedTemplateRestoresTheActiveVariantsOnly) {
+  TLabelData first = Variant(kMixture);
+  ApplyLabelSize(reg, first.LabelSize, 2);
+  first.Note = "Skladujte v chladu.";
+  first.SetVolume("2,5 l");
+  first.P[0].v = false;
+  first.D[2].v = true;
+  first.D[2].e = true;
+  TLabelData second(first, false);
+  second.Active = true;
+  second.Name = "Druhý název";
+  TLabelData third(first, false);
+  const std::string saved = BuildLabelTemplateJson({&first, &second, &third});
+  const json::value doc = json::parse(saved);
+  EXPECT_EQ(doc.at("prod_id").as_string(), "M1");
+  EXPECT_EQ(doc.at("t").as_string(), Products()->ServiceName());
+  ASSERT_EQ(doc.at("d").as_array().size(), 2u);
+  EXPECT_EQ(doc.at("d").at(0).at("LabelSize").at("etkSize").as_int64(), 2);
+
+  Put(ldLabelSave, R"([{"id": 7, "lang": "A", "data": )" + saved + "}]");
+  TLabelData a = Variant(kAcetone), b = Variant(kAcetone), c = Variant(kAcetone);
+  c.Active = true;
+  EXPECT_EQ(LoadLabelTemplate({&a, &b, &c}, 7), saved);
+  EXPECT_TRUE(a.Active && b.Active);
+  EXPECT_FALSE(c.Active);
+  EXPECT_EQ(a.Name, "Čisticí směs L-50");
+  EXPECT_EQ(b.Name, "Druhý název");
+  EXPECT_EQ(a.Note, "Skladujte v chladu.");
+  EXPECT_EQ(a.Volume, "2,5 l");
+  EXPECT_EQ(a.LabelSize.imgsize, 32);
+  EXPECT_EQ(a.LabelSize.etkSize, etk500);
+  EXPECT_EQ(a.GHS, first.GHS);
+  ASSERT_EQ(a.P.size(), first.P.size());
+  EXPECT_FALSE(a.P[0].v);
+  EXPECT_TRUE(a.D[2].v && a.D[2].e);
+  EXPECT_EQ(a.Producer.Name, "Chemie Distribuce s.r.o.");
+  // A broken element leaves the variant inactive; a missing template changes nothing.
+  ApplyLabelTemplate({&a}, R"({"d": ["not an object"]})");
+  EXPECT_FALSE(a.Active);
+  EXPECT_EQ(LoadLabelTemplate({&a, &b, &c}, 99), "");
+  EXPECT_TRUE(b.Active);
+}
+
 class LabelRecord : public LabelStore {
  protected:
   json::object Build(const TLabelData& v, int size, bool preview, int sarze = 1) {

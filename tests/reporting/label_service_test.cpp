@@ -137,6 +137,17 @@ TEST_F(LabelService, ALabelInASecondLanguageWithTheDocumentLogo) {
                                "Nominal quantity: 10 l", "Supplier: Chemie Distribuce s.r.o."})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   EXPECT_EQ(text.find("Vysoce hořlavá"), std::string::npos) << text;
+
+  // A saved template with the English variant second: restoring it loads the English texts first.
+  const std::string saved = BuildLabelTemplateJson({&cz, &en});
+  TLabelData a(*tables_, setup, "", kAcetone, products), b(a, false), c(a, false);
+  ApplyLabelTemplate({&a, &b, &c}, saved);
+  EXPECT_TRUE(b.Active);
+  EXPECT_FALSE(c.Active);
+  EXPECT_EQ(b.Language, "EN");
+  ASSERT_NE(b.Texts(), nullptr);
+  EXPECT_EQ(LabelText(*b.Texts(), "OTYP"), "Nominal quantity:");
+  EXPECT_EQ(b.VolumeLabel, "Nominal quantity:");
 }
 
 TEST_F(LabelService, TheBatchNumberIsSavedByAnEditor) {
