@@ -98,4 +98,17 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
   return s;
 }
 
+TLabelBuildContext MakeLabelBuildContext(TServiceClient& client, const QObject* owner) {
+  TLabelBuildContext context;
+  context.programSarze = client.AppState().AppSetting.LabelSetting.Sarze;
+  context.documentLogo = [&client, owner](std::int64_t companyId) {
+    return GetLogoFile(client, owner, TServiceFileKind::DLogo, true, companyId);
+  };
+  context.showError = [](ETolvaException& error) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) error.ShowError();
+  };
+  return context;
+}
+
 }  // namespace reporting

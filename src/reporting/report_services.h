@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/window_messages.h"
+#include "reporting/label_template_data.h"
 #include "reporting/preview.h"
 
 class QObject;
@@ -16,5 +17,10 @@ namespace reporting {
 // (may be none) receives the building progress as WM_TASK_PROGRESS, sent.
 TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
                                    const TWindowHandle& progressWindow = {});
+
+// What label records need of the program: its batch-number setting, the
+// companies' document logos ("<id>_dlogo.png", fetched and waited for) and
+// the error display of the calling thread.
+TLabelBuildContext MakeLabelBuildContext(TServiceClient& client, const QObject* owner);
 
 }  // namespace reporting

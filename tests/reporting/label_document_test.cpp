@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "foundation/tolva_exception.h"
 #include "label_fixture.h"
@@ -195,6 +196,24 @@ TEST_F(LabelDocument, AMissingTemplateLeavesOnlyThePlaceholder) {
   p.CreateLabelPreview({Record(kAcetone, 1, false)}, 1, 1, "Štítek", "/no/such/label.xlsx");
   EXPECT_EQ(p.OutputWorkbook().sheetCount(), 1);
   EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), kPlaceholderSheet);
+}
+
+TEST_F(LabelDocument, LabelsBuiltOnTwoThreadsAtOnceMatchOneBuiltAlone) {
+  auto build = [this](std::int64_t product, std::string& cells) {
+    TPreview p(TReportServices{}, "CZ", "");
+    p.CreateLabelPreview({Record(product, 1, false)}, 1, 1, "Štítek", "label.xlsx");
+    cells = p.RunFailed ? std::string("failed") : SheetText(p.OutputWorkbook().sheet(1));
+  };
+  std::string aloneA, aloneB;
+  build(kAcetone, aloneA);
+  build(kSodiumHydroxide, aloneB);
+  std::string a, b;
+  std::thread first([&] { build(kAcetone, a); });
+  std::thread second([&] { build(kSodiumHydroxide, b); });
+  first.join();
+  second.join();
+  EXPECT_EQ(a, aloneA);
+  EXPECT_EQ(b, aloneB);
 }
 
 class LabelDocumentEN : public LabelDocument {

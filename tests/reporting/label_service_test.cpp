@@ -111,16 +111,15 @@ TEST_F(LabelService, ALabelInASecondLanguageWithTheDocumentLogo) {
   EXPECT_EQ(en.VolumeLabel, "Nominal quantity:");
   ApplyLabelSize(*tables_, en.LabelSize, 1);
 
-  TLabelBuildContext context;
-  context.documentLogo = [this](std::int64_t id) {
-    return GetLogoFile(*client_, nullptr, TServiceFileKind::DLogo, true, id);
-  };
+  state_.AppSetting.LabelSetting.Sarze = 1;
+  const TLabelBuildContext context = MakeLabelBuildContext(*client_, nullptr);
   auto record = BuildLabelData(en, 1, false, context);
   ASSERT_TRUE(record);
   const std::string logo(record->at("producer_logo").as_string());
   EXPECT_EQ(fs::path(logo).filename(), "2000001_dlogo.png");
   EXPECT_TRUE(fs::exists(logo));
   EXPECT_EQ(record->at("signalword").as_string(), "DANGER");
+  EXPECT_EQ(record->at("volume").as_string(), "10 l");
 
   TPreview p(MakeReportServices(*client_, nullptr), "EN", "");
   p.CreateLabelPreview({*record}, 1, 1, "Label", "label.xlsx");
