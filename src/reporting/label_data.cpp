@@ -2,6 +2,7 @@
 #include "reporting/label_data.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -458,9 +459,9 @@ bool TLabelData::ComponentOnLabel(const TItemInfoRecord& item) const {
 
 }  // namespace reporting
 
-// ---------------------------------------------------------------- saved templates
-
 namespace reporting {
+
+// ---------------------------------------------------------------- saved templates
 
 namespace {
 

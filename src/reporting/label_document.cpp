@@ -1,6 +1,8 @@
 // The hazard-label document.
 #include "reporting/label_document.h"
 
+#include <algorithm>
+
 #include <boost/json.hpp>
 
 #include "foundation/files_folders.h"
