@@ -130,6 +130,25 @@ TEST_F(LabelDocument, EachFixtureProductOnItsLabel) {
   EXPECT_EQ(states_.back(), 2);
 }
 
+TEST_F(LabelDocument, EveryLayoutOfTheTemplateFills) {
+  json::object r = Record(kMixture, 1, false);
+  r["ghsimage"] = json::array{"GHS02", "GHS05", "GHS06", "GHS07", "GHS09"};
+  const char* sheets[] = {"ETK0_GHS3_P1", "ETK0_GHS5_P1", "ETK1_GHS3_P1", "ETK1_GHS3_P2", "ETK1_GHS5_P1",
+                          "ETK1_GHS5_P2", "ETK2_GHS3_P1", "ETK2_GHS3_P2", "ETK2_GHS5_P1", "ETK2_GHS5_P2",
+                          "ETK3_GHS3_P1", "ETK3_GHS3_P2", "ETK3_GHS5_P1", "ETK3_GHS5_P2", "ETK4_GHS3_P2",
+                          "ETK4_GHS5_P2", "ETK5_GHS5_P2", "ETK6_GHS3_P2", "ETK6_GHS5_P2", "ETK7_GHS5_P2"};
+  for (const char* sheet : sheets) {
+    r["pagename"] = sheet;
+    const bool five = std::string(sheet).find("GHS5") != std::string::npos;
+    TPreview p(Services(), "CZ", "");
+    p.CreateLabelPreview({r}, sheet[3] - '0', 1, "Štítek", "label.xlsx");
+    ASSERT_FALSE(p.RunFailed) << sheet << ": " << (shown_.empty() ? "" : shown_.back());
+    EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), sheet);
+    EXPECT_EQ(p.OutputWorkbook().sheet(1).pictures().size(), five ? 5u : 3u) << sheet;
+    EXPECT_NE(SheetText(p.OutputWorkbook().sheet(1)).find("H225"), std::string::npos) << sheet;
+  }
+}
+
 TEST_F(LabelDocument, TheTransportLabelCarriesTheUnNumberAndItsMark) {
   TPreview p(Services(), "CZ", "");
   const json::object r = Record(kAcetone, 6, false);
