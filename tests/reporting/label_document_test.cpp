@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "foundation/tolva_exception.h"
@@ -128,6 +129,23 @@ TEST_F(LabelDocument, EachFixtureProductOnItsLabel) {
   }
   EXPECT_EQ(states_.front(), 0);
   EXPECT_EQ(states_.back(), 2);
+}
+
+TEST_F(LabelDocument, TheRecordTableCarriesEachListUnderItsFilter) {
+  json::object r = Record(kAcetone, 1, false);
+  r["h_list"] = json::array{"<b>H225</b> Vysoce hořlavá <kapalina>", "H319 x"};
+  TPreview p(Services(), "CZ", "");
+  p.CreateLabelPreview({r}, 1, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed);
+  std::map<int, std::vector<std::string>> byFilter;
+  for (const TColumnRecord& row : p.Rows) byFilter[row.Filter].push_back(row.c[0]);
+  ASSERT_EQ(byFilter[0].size(), 2u);
+  EXPECT_EQ(byFilter[0][0], "<b>H225</b> Vysoce hořlavá &lt;kapalina&gt;");
+  EXPECT_EQ(byFilter[1].size(), 1u);  // EUH066
+  EXPECT_EQ(byFilter[2].size(), r.at("p_list").as_array().size());
+  EXPECT_EQ(byFilter[3], (std::vector<std::string>{"ghs02.png", "ghs07.png"}));
+  // On the sheet the bold tag became formatting, the escaped brackets characters.
+  EXPECT_NE(SheetText(p.OutputWorkbook().sheet(1)).find("H225 Vysoce hořlavá <kapalina>"), std::string::npos);
 }
 
 TEST_F(LabelDocument, EveryLayoutOfTheTemplateFills) {
