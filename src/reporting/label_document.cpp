@@ -142,7 +142,8 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
       output_.setActiveSheet(std::min(sheet, output_.sheetCount()));
       // A failed run leaves the error workbook; that sheet keeps its own name.
       if (!RunFailed) SetSheetNameSafe(MakeSheetName(SheetNames[i], &output_), output_);
-      Progress({}, 1, 100, static_cast<int>(100 * (i + 1) / data.size()));
+      // A step that the receiver adds to what it has.
+      Progress({}, 1, 100, static_cast<int>(100 / data.size()));
     }
   }
   OutputFileName = ReplaceInvalidFileChars(

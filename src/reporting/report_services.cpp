@@ -7,6 +7,7 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "reporting/label_template_data.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "platform/window_messages.h"
-#include "reporting/label_template_data.h"
 #include "reporting/preview.h"
 
 class QObject;
@@ -18,6 +17,7 @@ namespace reporting {
 TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
                                    const TWindowHandle& progressWindow = {});
 
+struct TLabelBuildContext;  // label_template_data.h
 // What label records need of the program: its batch-number setting, the
 // companies' document logos ("<id>_dlogo.png", fetched and waited for) and
 // the error display of the calling thread.
