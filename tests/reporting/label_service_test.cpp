@@ -46,7 +46,9 @@ class LabelService : public service_client_test::ServiceClientEndToEnd {
 
   // Seed rows of a table as the snapshot of the data language holds them.
   void MergeSeed(LoadData ld, const std::string& schema, const std::string& name) {
-    if (!tables_->GetObject(ld)) ASSERT_EQ(tables_->AddTable(ld), ld);
+    if (!tables_->GetObject(ld)) {
+      ASSERT_EQ(tables_->AddTable(ld), ld);
+    }
     json::array rows;
     for (const auto& entry : fs::directory_iterator(fs::path(TOLVA_SEED_DIR) / schema)) {
       const std::string stem = entry.path().stem().string();
