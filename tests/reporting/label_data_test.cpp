@@ -317,6 +317,18 @@ TEST_F(LabelRecord, StatementsPictogramsAndSignalWordOfALabel) {
   EXPECT_EQ((r.end() - 1)->key(), "tis");
 }
 
+TEST_F(LabelRecord, SignalWordIsTheStrongestOfTheClasses) {
+  Put(products_, R"([
+    {"id": 2000201, "lang": "A", "data": {"nazev_prod": "Oční kapky", "class": [67], "h": ["H319"], "p": []}},
+    {"id": 2000202, "lang": "A", "data": {"nazev_prod": "Směs", "class": [67, 62], "h": ["H319", "H314"], "p": []}},
+    {"id": 2000203, "lang": "A", "data": {"nazev_prod": "Voda", "class": [], "h": [], "p": []}}])");
+  struct Case {
+    std::int64_t product;
+    const char* word;
+  } cases[] = {{2000201, "VAROVÁNÍ"}, {2000202, "NEBEZPEČÍ"}, {2000203, ""}};
+  for (const Case& c : cases) EXPECT_EQ(Build(Variant(c.product), 1, false).at("signalword").as_string(), c.word);
+}
+
 TEST_F(LabelRecord, SizeAndOutputChangeWhatIsPrinted) {
   TLabelData v = Variant(kAcetone);
   // The smallest size takes the small-label pictograms; the print preparation the plain ones.
