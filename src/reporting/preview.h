@@ -225,6 +225,15 @@ class TPreview {
   // kind "H", "P"; anything else the pictogram list "GHS".
   void CreateGHSHPPreview(const std::string& kind, const std::string& templateSet);
 
+  // --- Hazard labels (label_document.cpp). data: the label records of the
+  // active variants in order; sizeIndex 4 puts them side by side on one
+  // sheet; outputIndex 1 the label, 0 the print preparation (a sheet per variant).
+  void CreateLabelPreview(const std::vector<boost::json::object>& data, int sizeIndex, int outputIndex,
+                          const std::string& caption, const std::string& templateFile);
+  void PrepareLabelReport(const boost::json::object& data, const std::string& sheetName);
+  // Deletes every template sheet but that one and "<#Config>".
+  void KeepLabelSheet(const std::string& sheetName);
+
   // --- Export on the calling thread. Kinds above pfPrinter do nothing.
   // Failures of the spreadsheet, PDF, HTML and printer exports throw; a failed
   // text export leaves no file and gives false.

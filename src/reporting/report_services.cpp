@@ -7,6 +7,7 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "reporting/label_template_data.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -97,6 +98,19 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     return result;
   };
   return s;
+}
+
+TLabelBuildContext MakeLabelBuildContext(TServiceClient& client, const QObject* owner) {
+  TLabelBuildContext context;
+  context.programSarze = client.AppState().AppSetting.LabelSetting.Sarze;
+  context.documentLogo = [&client, owner](std::int64_t companyId) {
+    return GetLogoFile(client, owner, TServiceFileKind::DLogo, true, companyId);
+  };
+  context.showError = [](ETolvaException& error) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) error.ShowError();
+  };
+  return context;
 }
 
 }  // namespace reporting

@@ -17,4 +17,10 @@ namespace reporting {
 TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
                                    const TWindowHandle& progressWindow = {});
 
+struct TLabelBuildContext;  // label_template_data.h
+// What label records need of the program: its batch-number setting, the
+// companies' document logos ("<id>_dlogo.png", fetched and waited for) and
+// the error display of the calling thread.
+TLabelBuildContext MakeLabelBuildContext(TServiceClient& client, const QObject* owner);
+
 }  // namespace reporting

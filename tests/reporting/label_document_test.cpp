@@ -1,0 +1,272 @@
+// The label document over our label template: the sheet of the layout, the
+// statements, pictograms and company, several languages side by side, the
+// print preparation per language, and the PDF read back. Set
+// TOLVA_LABEL_SHOTS to a folder to keep the PDFs for a look.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "foundation/tolva_exception.h"
+#include "label_fixture.h"
+#include "reporting/label_document.h"
+#include "reporting/label_template_data.h"
+#include "reporting/preview.h"
+#include "store/app_state.h"
+#include "support/gui_application.h"
+#include "support/temp_dir.h"
+#include "workbook/workbook.h"
+
+using namespace reporting;
+using namespace label_test;
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pdftotext(const std::string& pdf) {
+  QProcess run;
+  run.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+  run.waitForFinished(60000);
+  return run.readAllStandardOutput().toStdString();
+}
+
+// Every cell text of a sheet, one line each.
+std::string SheetText(const workbook::Sheet& sheet) {
+  std::string text;
+  for (int r = 1; r <= sheet.lastRow(); ++r)
+    for (int c = 1; c <= 8; ++c)
+      if (std::string t = sheet.text(r, c); !t.empty()) text += t + "\n";
+  return text;
+}
+
+class LabelDocument : public LabelStore {
+ protected:
+  explicit LabelDocument(std::string language = "CZ") : LabelStore(std::move(language)) {}
+  void SetUp() override {
+    testing_support::GuiApplication();
+    LabelStore::SetUp();
+    state.DisplayFormat.decimalSeparator = state.GetLanguage() == "EN" ? '.' : ',';
+  }
+
+  TReportServices Services() {
+    TReportServices s;
+    s.currentLanguage = state.GetLanguage();
+    s.showError = [this](ETolvaException& e) { shown_.push_back(e.what()); };
+    s.progress = [this](const std::string&, int st, int) { states_.push_back(st); };
+    return s;
+  }
+
+  json::object Record(std::int64_t product, int size, bool preview, const TLabelSetup& setup = {}) {
+    TLabelData v = Variant(product, {}, setup);
+    ApplyLabelSize(reg, v.LabelSize, size);
+    auto r = BuildLabelData(v, size, preview, TLabelBuildContext{1, {}, {}});
+    EXPECT_TRUE(r);
+    return r ? *r : json::object{};
+  }
+
+  // Exports to PDF (kept when asked) and gives its text.
+  std::string PdfText(TPreview& p, const std::string& name) {
+    const char* keep = std::getenv("TOLVA_LABEL_SHOTS");
+    const fs::path folder = keep && *keep ? fs::path(keep) : fs::path(dir_.path());
+    fs::create_directories(folder);
+    const std::string pdf = (folder / (name + ".pdf")).string();
+    EXPECT_TRUE(p.ExportToFile(pdf, TPreviewOutput::pfPdf));
+    return Pdftotext(pdf);
+  }
+
+  testing_support::TempDir dir_;
+  std::vector<std::string> shown_;
+  std::vector<int> states_;
+};
+
+TEST_F(LabelDocument, JoinReportListEscapesAllButTheTextTags) {
+  EXPECT_EQ(JoinReportList(json::parse(R"(["<b>H225</b> a", "x < y & z", " "])")),
+            "<b>H225</b> a x &lt; y &amp; z");
+  EXPECT_EQ(JoinReportList(json::value("text")), "");
+}
+
+TEST_F(LabelDocument, EachFixtureProductOnItsLabel) {
+  struct Case {
+    std::int64_t product;
+    int size;
+    const char* name;
+    int pictograms;
+    std::vector<std::string> printed;  // on the sheet, in the PDF
+  } cases[] = {
+      {kEthanol, 0, "Ethanol 99%", 2,
+       {"NEBEZPEČÍ", "H225 Vysoce hořlavá kapalina a páry.", "H319 Způsobuje vážné podráždění očí.", "P210",
+        "Nominální množství: 1 l", "E-2024-007", "Chemie Distribuce s.r.o."}},
+      {kAcetone, 1, "Aceton", 2,
+       {"NEBEZPEČÍ", "H336", "EUH066", "Nominální množství: 25 l", "Dodavatel: Chemie Distribuce s.r.o."}},
+      {kSodiumHydroxide, 0, "Hydroxid sodný", 1,
+       {"NEBEZPEČÍ", "H290 Může být korozivní pro kovy.", "H314", "P280", "Nominální množství: 1 kg"}},
+      {kMixture, 0, "Čisticí směs L-50", 2,
+       {"NEBEZPEČÍ", "H315", "H336", "Nominální množství: 500 ml", "UFI: N1U0-Q0RT-W00F-5XJH", "Obsahuje:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPreview p(Services(), "CZ", "");
+    const json::object r = Record(c.product, c.size, false);
+    p.CreateLabelPreview({r}, c.size, 1, "Štítek", "label.xlsx");
+    ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+    const workbook::Workbook& out = p.OutputWorkbook();
+    ASSERT_EQ(out.sheetCount(), 1);
+    EXPECT_EQ(out.sheet(1).name(), std::string(r.at("pagename").as_string()));
+    EXPECT_EQ(static_cast<int>(out.sheet(1).pictures().size()), c.pictograms);
+    const std::string cells = SheetText(out.sheet(1));
+    EXPECT_NE(cells.find(c.name), std::string::npos) << cells;
+    for (const std::string& text : c.printed) EXPECT_NE(cells.find(text), std::string::npos) << text << "\n" << cells;
+    const std::string pdf = PdfText(p, "label_cz_" + std::to_string(c.product));
+    for (const std::string& text : {std::string("NEBEZPEČÍ"), std::string("Chemie Distribuce")})
+      EXPECT_NE(pdf.find(text), std::string::npos) << text << "\n" << pdf;
+    EXPECT_EQ(p.OutputFileName, "Štítek " + std::string(c.name) + " CZ");
+  }
+  EXPECT_EQ(states_.front(), 0);
+  EXPECT_EQ(states_.back(), 2);
+}
+
+TEST_F(LabelDocument, TheRecordTableCarriesEachListUnderItsFilter) {
+  json::object r = Record(kAcetone, 1, false);
+  r["h_list"] = json::array{"<b>H225</b> Vysoce hořlavá <kapalina>", "H319 x"};
+  TPreview p(Services(), "CZ", "");
+  p.CreateLabelPreview({r}, 1, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed);
+  std::map<int, std::vector<std::string>> byFilter;
+  for (const TColumnRecord& row : p.Rows) byFilter[row.Filter].push_back(row.c[0]);
+  ASSERT_EQ(byFilter[0].size(), 2u);
+  EXPECT_EQ(byFilter[0][0], "<b>H225</b> Vysoce hořlavá &lt;kapalina&gt;");
+  EXPECT_EQ(byFilter[1].size(), 1u);  // EUH066
+  EXPECT_EQ(byFilter[2].size(), r.at("p_list").as_array().size());
+  EXPECT_EQ(byFilter[3], (std::vector<std::string>{"ghs02.png", "ghs07.png"}));
+  // On the sheet the bold tag became formatting, the escaped brackets characters.
+  EXPECT_NE(SheetText(p.OutputWorkbook().sheet(1)).find("H225 Vysoce hořlavá <kapalina>"), std::string::npos);
+}
+
+TEST_F(LabelDocument, EveryLayoutOfTheTemplateFills) {
+  json::object r = Record(kMixture, 1, false);
+  r["ghsimage"] = json::array{"GHS02", "GHS05", "GHS06", "GHS07", "GHS09"};
+  const char* sheets[] = {"ETK0_GHS3_P1", "ETK0_GHS5_P1", "ETK1_GHS3_P1", "ETK1_GHS3_P2", "ETK1_GHS5_P1",
+                          "ETK1_GHS5_P2", "ETK2_GHS3_P1", "ETK2_GHS3_P2", "ETK2_GHS5_P1", "ETK2_GHS5_P2",
+                          "ETK3_GHS3_P1", "ETK3_GHS3_P2", "ETK3_GHS5_P1", "ETK3_GHS5_P2", "ETK4_GHS3_P2",
+                          "ETK4_GHS5_P2", "ETK5_GHS5_P2", "ETK6_GHS3_P2", "ETK6_GHS5_P2", "ETK7_GHS5_P2"};
+  for (const char* sheet : sheets) {
+    r["pagename"] = sheet;
+    const bool five = std::string(sheet).find("GHS5") != std::string::npos;
+    TPreview p(Services(), "CZ", "");
+    p.CreateLabelPreview({r}, sheet[3] - '0', 1, "Štítek", "label.xlsx");
+    ASSERT_FALSE(p.RunFailed) << sheet << ": " << (shown_.empty() ? "" : shown_.back());
+    EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), sheet);
+    EXPECT_EQ(p.OutputWorkbook().sheet(1).pictures().size(), five ? 5u : 3u) << sheet;
+    EXPECT_NE(SheetText(p.OutputWorkbook().sheet(1)).find("H225"), std::string::npos) << sheet;
+  }
+}
+
+TEST_F(LabelDocument, TheTransportLabelCarriesTheUnNumberAndItsMark) {
+  TPreview p(Services(), "CZ", "");
+  const json::object r = Record(kAcetone, 6, false);
+  EXPECT_EQ(r.at("adrun").as_string(), "1090");
+  p.CreateLabelPreview({r}, 6, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+  EXPECT_EQ(sheet.name(), "ETK6_GHS3_P2");
+  EXPECT_NE(SheetText(sheet).find("UN 1090"), std::string::npos) << SheetText(sheet);
+  EXPECT_EQ(sheet.pictures().size(), 3u);  // two pictograms and the class 3 label
+  PdfText(p, "label_adr");
+}
+
+TEST_F(LabelDocument, ThreeLanguagesSideBySideOnOneSheet) {
+  json::object cz = Record(kAcetone, 4, false);
+  json::object en = cz, sk = cz;
+  en["lang"] = "EN";
+  en["name"] = "Acetone";
+  en["h_list"] = json::array{"H225 Highly flammable liquid and vapour."};
+  en["ldata"] = json::object{{"ETK_OBS", "Contains:"}};
+  sk["lang"] = "SK";
+  sk["name"] = "Acetón";
+  TPreview p(Services(), "CZ", "");
+  p.CreateLabelPreview({cz, en, sk}, 4, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  ASSERT_EQ(p.OutputWorkbook().sheetCount(), 1);
+  EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), "ETK4_GHS3_P2");
+  const std::string cells = SheetText(p.OutputWorkbook().sheet(1));
+  for (const char* text : {"Aceton", "Acetone", "Acetón", "H225 Highly flammable liquid and vapour.", "EUH066"})
+    EXPECT_NE(cells.find(text), std::string::npos) << text << "\n" << cells;
+  PdfText(p, "label_multi");
+
+  // One variant on the same size: the other columns stay empty, the run does not fail.
+  TPreview single(Services(), "CZ", "");
+  single.CreateLabelPreview({cz}, 4, 1, "Štítek", "label.xlsx");
+  EXPECT_FALSE(single.RunFailed);
+  EXPECT_EQ(SheetText(single.OutputWorkbook().sheet(1)).find("Acetone"), std::string::npos);
+}
+
+TEST_F(LabelDocument, PrintPreparationHasASheetPerLanguage) {
+  json::object cz = Record(kMixture, 1, true);
+  json::object sk = cz;
+  sk["lang"] = "SK";
+  TPreview p(Services(), "CZ", "");
+  p.CreateLabelPreview({cz, sk}, 1, 0, "Příprava tisku 3 až 50 l", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  const workbook::Workbook& out = p.OutputWorkbook();
+  ASSERT_EQ(out.sheetCount(), 2);
+  EXPECT_EQ(out.sheet(1).name(), "CZ");
+  EXPECT_EQ(out.sheet(2).name(), "SK");
+  for (int s = 1; s <= 2; ++s) {
+    EXPECT_DOUBLE_EQ(out.sheet(s).pageSetup().margins.top, 0.27);
+    EXPECT_DOUBLE_EQ(out.sheet(s).pageSetup().margins.bottom, 0.27);
+    const std::string cells = SheetText(out.sheet(s));
+    EXPECT_NE(cells.find("3 až 50 l 74x105 mm."), std::string::npos) << cells;
+    EXPECT_NE(cells.find("500 ml"), std::string::npos) << cells;
+  }
+  EXPECT_EQ(p.OutputFileName, "Příprava tisku 3 až 50 l Čisticí směs L-50 CZ");
+  PdfText(p, "label_preview");
+}
+
+TEST_F(LabelDocument, AMissingTemplateLeavesOnlyThePlaceholder) {
+  TPreview p(Services(), "CZ", "");
+  p.CreateLabelPreview({Record(kAcetone, 1, false)}, 1, 1, "Štítek", "/no/such/label.xlsx");
+  EXPECT_EQ(p.OutputWorkbook().sheetCount(), 1);
+  EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), kPlaceholderSheet);
+}
+
+TEST_F(LabelDocument, LabelsBuiltOnTwoThreadsAtOnceMatchOneBuiltAlone) {
+  auto build = [this](std::int64_t product, std::string& cells) {
+    TPreview p(TReportServices{}, "CZ", "");
+    p.CreateLabelPreview({Record(product, 1, false)}, 1, 1, "Štítek", "label.xlsx");
+    cells = p.RunFailed ? std::string("failed") : SheetText(p.OutputWorkbook().sheet(1));
+  };
+  std::string aloneA, aloneB;
+  build(kAcetone, aloneA);
+  build(kSodiumHydroxide, aloneB);
+  std::string a, b;
+  std::thread first([&] { build(kAcetone, a); });
+  std::thread second([&] { build(kSodiumHydroxide, b); });
+  first.join();
+  second.join();
+  EXPECT_EQ(a, aloneA);
+  EXPECT_EQ(b, aloneB);
+}
+
+class LabelDocumentEN : public LabelDocument {
+ protected:
+  LabelDocumentEN() : LabelDocument("EN") {}
+};
+
+TEST_F(LabelDocumentEN, TheMixtureInEnglish) {
+  TPreview p(Services(), "EN", "");
+  const json::object r = Record(kMixture, 1, false);
+  p.CreateLabelPreview({r}, 1, 1, "Label", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  const std::string pdf = PdfText(p, "label_en_mixture");
+  for (const char* text : {"DANGER", "H225 Highly flammable liquid and vapour.", "Nominal quantity: 500 ml",
+                           "Supplier: Chemie Distribuce s.r.o.", "UFI: N1U0-Q0RT-W00F-5XJH"})
+    EXPECT_NE(pdf.find(text), std::string::npos) << text << "\n" << pdf;
+}
+
+}  // namespace
