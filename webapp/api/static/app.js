@@ -85,8 +85,10 @@
   // Without the "adr" column the row does not say; the form is offered and the server decides.
   const hasADR = (row) => row.adr === true || !('adr' in row);
 
+  // In the grid the column says which document it is; the link itself stays short.
   function docLink(url, key, cls) {
-    return el('a', {href: url, target: '_blank', rel: 'noopener', class: 'doc-link ' + cls, text: tr(key)});
+    return el('a', {href: url, target: '_blank', rel: 'noopener', class: 'doc-link ' + cls, text: 'PDF',
+                    title: tr(key), 'aria-label': tr(key)});
   }
 
   function pictograms(codes) {
@@ -178,7 +180,8 @@
     const grid = $('grid');
     const chosen = state.fileId > 0;
     $('choose').hidden = chosen;
-    $('filter').disabled = !chosen;
+    $('bar').hidden = !chosen;
+    $('grid-wrap').hidden = !chosen;
     if (!chosen) { grid.hidden = true; return; }
     renderHead();
     const rows = visibleRows();
