@@ -80,8 +80,9 @@
   const isID = (v) => (typeof v === 'number' && Number.isInteger(v) && v > 0) ||
                       (typeof v === 'string' && /^[1-9][0-9]*$/.test(v));
   const msdsURL = (row) => isID(row.msds) ? API + 'msds/' + String(row.msds) : '';
-  const scardURL = (row) => API + 'scard/' + state.fileId + '/' + row.id;
-  const adrURL = (row) => API + 'adr/' + state.fileId + '/' + row.id;
+  const docPath = (row) => encodeURIComponent(String(state.fileId)) + '/' + encodeURIComponent(String(row.id));
+  const scardURL = (row) => API + 'scard/' + docPath(row);
+  const adrURL = (row) => API + 'adr/' + docPath(row);
   // Without the "adr" column the row does not say; the form is offered and the server decides.
   const hasADR = (row) => row.adr === true || !('adr' in row);
 
