@@ -241,6 +241,19 @@ def click_through(browser, base, label, shots, work, fixture):
         check(any(p.rstrip("/").split("/")[-1].isdigit() and abs(int(p.rstrip("/").split("/")[-1]) - now) < 3600
                   for p in refreshes), f"a refresh with the time of the user's action: {refreshes}")
 
+    if fixture:
+        # Markup in the register's texts shows as text and runs nothing.
+        browser.click(browser.find("#file-list button")[1])
+        browser.wait("const tr = document.querySelector('#grid tbody tr');"
+                     "return tr && tr.dataset.id === '2000101';", "the products of the second file")
+        browser.click(browser.find("#grid tbody tr td")[0])
+        browser.wait("return !document.getElementById('detail').hidden;", "the detail of the second file's product")
+        check(browser.run("return document.getElementById('detail-name').textContent;").startswith("<img"),
+              "the product name shows as it stands")
+        check(browser.run("return window.injected === undefined && "
+                          "document.querySelectorAll('#grid img, #detail img, #detail-addons a').length === 0;"),
+              "no markup from the data was run or inserted")
+
     # Any other path gives the application, which still finds its API.
     browser.go(base + "some/deeper/path")
     browser.wait("return document.querySelectorAll('#file-list button').length > 0", "the application on a deep path")

@@ -92,6 +92,12 @@ class Fixture:
                 for (k, w, s, m), title in zip(keys, t)]
 
     def rows(self, file_id):
+        if file_id == 2000002:
+            # Texts from the register are data, never markup.
+            return [{"id": 2000101, "nazev_prod": '<img src="x" onerror="window.injected=1">', "msds": "",
+                     "addon": [{"id": 'x" onclick="window.injected=1', "name": "<b>a</b>", "atyp": ""}],
+                     "aou": ["<script>window.injected=1</script>"], "ghs": ["GHS02\"><img src=x onerror=window.injected=1>"],
+                     "h": [], "package": "", "adr": False, "scard": True}]
         if file_id != 2000001:
             return []
         name, atyp = self.texts["addon"]
