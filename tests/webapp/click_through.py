@@ -25,6 +25,7 @@ import sys
 import tempfile
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -144,14 +145,20 @@ return images.length > 0 && images.every((i) => i.complete && i.naturalWidth > 0
 """
 
 
-def click_through(browser, base, label, shots, work, fixture):
+def click_through(browser, base, label, shots, work, fixture, key=""):
     texts = {}
+    query = "?key=" + urllib.parse.quote(key, safe="") if key else ""
+    if key:
+        # Without the key the page says what is missing instead of showing nothing.
+        browser.go(base)
+        browser.wait("return document.getElementById('state').textContent.includes('?key=');", "the missing key")
+        check(not browser.find("#file-list button"), "no data without the key")
     if fixture:
         rows = json.loads(SEED_TEXTS.read_text(encoding="utf-8"))
         texts = {r["data"]["n"]: r["data"]["t"] for r in rows if r["lang"] == label}
 
     # The data files.
-    browser.go(base)
+    browser.go(base + query)
     browser.wait("return document.querySelectorAll('#file-list button').length > 0", "the data files")
     if fixture:
         check(browser.run("return document.title;") == texts["web_title"], "the page title is the translated one")
@@ -255,7 +262,7 @@ def click_through(browser, base, label, shots, work, fixture):
               "no markup from the data was run or inserted")
 
     # Any other path gives the application, which still finds its API.
-    browser.go(base + "some/deeper/path")
+    browser.go(base + "some/deeper/path" + query)
     browser.wait("return document.querySelectorAll('#file-list button').length > 0", "the application on a deep path")
 
 
@@ -272,6 +279,7 @@ def main():
     parser.add_argument("--lang", action="append", help="fixture languages (CZ, EN)")
     parser.add_argument("--base-url", help="a running web server of the program")
     parser.add_argument("--label", default="server")
+    parser.add_argument("--key", default="", help="the server's access key, when it has one")
     parser.add_argument("--shots", required=True)
     options = parser.parse_args()
     check(bool(options.fixture) != bool(options.base_url), "either --fixture or --base-url")
@@ -299,13 +307,15 @@ def main():
             browser = None
             with tempfile.TemporaryDirectory() as work:
                 try:
+                    # The English run's server asks for an access key.
+                    key = "k3y&x" if options.fixture and label == "EN" else options.key
                     if options.fixture:
                         server, base = start([sys.executable, str(HERE / "fixture_server.py"), options.fixture,
-                                              "--lang", label], "the fixture server")
+                                              "--lang", label, "--key", key], "the fixture server")
                     if not base.endswith("/"):
                         base += "/"
                     browser = Browser(driver_url, "cs" if label == "CZ" else "en")
-                    click_through(browser, base, label, shots, pathlib.Path(work), bool(options.fixture))
+                    click_through(browser, base, label, shots, pathlib.Path(work), bool(options.fixture), key)
                     print(f"{label}: passed")
                 except Failure as e:
                     failures += 1

@@ -3,7 +3,10 @@
 browser application from the built archive with the listener's routing rules
 and answers the web API with canned data of two data files.
 
-  fixture_server.py ARCHIVE --lang CZ|EN [--port N]
+  fixture_server.py ARCHIVE --lang CZ|EN [--port N] [--key KEY]
+
+With --key the API methods (not the application's files) answer 401 unless
+the request carries the key (header X-Access-Key or the query item key=).
 
 Prints "listening on http://127.0.0.1:PORT/" first. Besides the API it
 answers POST /fixture/bump/<file id> (the file's rows change and its stamp
@@ -15,6 +18,7 @@ import json
 import pathlib
 import threading
 import time
+import urllib.parse
 import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -70,7 +74,8 @@ def pdf(text):
 
 
 class Fixture:
-    def __init__(self, archive, lang):
+    def __init__(self, archive, lang, key=""):
+        self.key = key
         self.lang = lang
         self.texts = TEXTS[lang]
         with zipfile.ZipFile(archive) as z:
@@ -118,7 +123,7 @@ class Fixture:
                          "ghs": ["GHS02"], "h": ["H225"], "package": "1 l", "adr": True, "scard": True})
         return rows
 
-    def answer(self, path):
+    def answer(self, path, key_header=""):
         """(status, content type, body) of a GET."""
         parts = [p for p in path.split("?")[0].split("/") if p]
         if not parts or parts[0] != "api":
@@ -136,6 +141,10 @@ class Fixture:
             kind = {"svg": "image/svg+xml", "css": "text/css", "js": "text/javascript"}.get(args[-1].rsplit(".", 1)[-1],
                                                                                           "application/octet-stream")
             return 200, kind, body
+        if self.key and method not in ("images", "fonts", "css", "static"):
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query)
+            if key_header != self.key and query.get("key", [""])[0] != self.key:
+                return 401, "text/html; charset=UTF-8", b""
         number = lambda i: int(args[i]) if len(args) > i and args[i].isdigit() else -1
         if method == "init":
             return self.json({"status": 200, "translate": self.translate or [], "columns": self.columns(),
@@ -177,8 +186,9 @@ def main():
     parser.add_argument("archive")
     parser.add_argument("--lang", default="CZ", choices=sorted(TEXTS))
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--key", default="")
     options = parser.parse_args()
-    fixture = Fixture(options.archive, options.lang)
+    fixture = Fixture(options.archive, options.lang, options.key)
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -200,7 +210,7 @@ def main():
             if self.path == "/fixture/requests":
                 with fixture.lock:
                     return self.send(200, "application/json", json.dumps(fixture.requests).encode())
-            status, kind, body = fixture.answer(self.path)
+            status, kind, body = fixture.answer(self.path, self.headers.get("X-Access-Key", ""))
             self.send(status, kind, body, [("Location", "/index.html")] if status == 301 else ())
 
         def do_POST(self):

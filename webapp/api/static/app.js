@@ -5,6 +5,10 @@
 (function () {
   const API = '/api/';
   const POLL_MS = 30000;
+  // A server that asks for an access key gets it from the page's address
+  // (?key=...): as a header on the API calls, in the query of document links.
+  const KEY = new URLSearchParams(location.search).get('key') || '';
+  const withKey = (url) => KEY ? url + (url.includes('?') ? '&' : '?') + 'key=' + encodeURIComponent(KEY) : url;
 
   const state = {
     t: {},            // translations by key
@@ -54,8 +58,10 @@
   }
 
   async function getJSON(path) {
-    const answer = await fetch(API + path, {cache: 'no-store', headers: {Accept: 'application/json'}});
-    if (!answer.ok) throw new Error('HTTP ' + answer.status);
+    const headers = {Accept: 'application/json'};
+    if (KEY) headers['X-Access-Key'] = KEY;
+    const answer = await fetch(API + path, {cache: 'no-store', headers});
+    if (!answer.ok) throw Object.assign(new Error('HTTP ' + answer.status), {status: answer.status});
     return answer.json();
   }
 
@@ -79,10 +85,10 @@
   // ---- documents of a product ----
   const isID = (v) => (typeof v === 'number' && Number.isInteger(v) && v > 0) ||
                       (typeof v === 'string' && /^[1-9][0-9]*$/.test(v));
-  const msdsURL = (row) => isID(row.msds) ? API + 'msds/' + String(row.msds) : '';
+  const msdsURL = (row) => isID(row.msds) ? withKey(API + 'msds/' + String(row.msds)) : '';
   const docPath = (row) => encodeURIComponent(String(state.fileId)) + '/' + encodeURIComponent(String(row.id));
-  const scardURL = (row) => API + 'scard/' + docPath(row);
-  const adrURL = (row) => API + 'adr/' + docPath(row);
+  const scardURL = (row) => withKey(API + 'scard/' + docPath(row));
+  const adrURL = (row) => withKey(API + 'adr/' + docPath(row));
   // Without the "adr" column the row does not say; the form is offered and the server decides.
   const hasADR = (row) => row.adr === true || !('adr' in row);
 
@@ -225,7 +231,7 @@
     for (const addon of Array.isArray(row.addon) ? row.addon : []) {
       if (!isID(addon.id)) continue;
       const item = el('li');
-      item.append(el('a', {href: API + 'addon/' + addon.id, target: '_blank', rel: 'noopener', text: asText(addon.name) || String(addon.id)}));
+      item.append(el('a', {href: withKey(API + 'addon/' + addon.id), target: '_blank', rel: 'noopener', text: asText(addon.name) || String(addon.id)}));
       if (addon.atyp) item.append(el('span', {class: 'atyp', text: ' (' + asText(addon.atyp) + ')'}));
       addons.append(item);
     }
@@ -323,6 +329,13 @@
     try {
       init = await getJSON('init');
     } catch (e) {
+      if (e.status === 401) {
+        // Without the key there are no translated texts either.
+        $('state').textContent = KEY ? 'Neplatný přístupový klíč / Wrong access key'
+                                     : 'Chybí přístupový klíč (?key=…) / Access key missing (?key=…)';
+        $('state').classList.add('offline');
+        return;
+      }
       setState('web_offline');
       setTimeout(start, POLL_MS);
       return;
