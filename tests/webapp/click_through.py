@@ -242,6 +242,10 @@ def click_through(browser, base, label, shots, work, fixture, key=""):
         browser.run("const f = document.getElementById('filter'); f.value = '';"
                     "f.dispatchEvent(new Event('input'));")
         browser.wait("return document.querySelectorAll('#grid tbody tr').length === 4;", "the reloaded rows")
+        # "forcerefresh" reloads it too, with the stamp unchanged.
+        http("POST", base + "fixture/force/2000001", {})
+        browser.run_async("window.TolvaWeb.poll().then(arguments[arguments.length - 1]);")
+        browser.wait("return document.querySelectorAll('#grid tbody tr').length === 5;", "the rows after forcerefresh")
         asked = http("GET", base + "fixture/requests")
         refreshes = [p for p in asked if p.startswith("/api/refresh/")]
         now = int(time.time())

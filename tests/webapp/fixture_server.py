@@ -9,8 +9,10 @@ With --key the API methods (not the application's files) answer 401 unless
 the request carries the key (header X-Access-Key or the query item key=).
 
 Prints "listening on http://127.0.0.1:PORT/" first. Besides the API it
-answers POST /fixture/bump/<file id> (the file's rows change and its stamp
-moves on) and GET /fixture/requests (the API paths asked so far, as JSON).
+answers POST /fixture/bump/<file id> (the file gets one more product and its
+stamp moves on), POST /fixture/force/<file id> (one more product, the same
+stamp, and the next refresh says "forcerefresh") and GET /fixture/requests
+(the API paths asked so far, as JSON).
 """
 import argparse
 import http.server
@@ -84,7 +86,8 @@ class Fixture:
         rows = json.loads((SEED / "translator.web.json").read_text(encoding="utf-8"))
         self.translate = {r["data"]["n"]: r["data"]["t"] for r in rows if r["lang"] == lang and r["data"]["n"] in keys}
         self.stamps = {2000001: 1765700000001, 2000002: -1}
-        self.bumped = set()
+        self.added = {}  # file ID -> products added since the start
+        self.force = False
         self.requests = []
         self.lock = threading.Lock()
 
@@ -118,9 +121,9 @@ class Fixture:
             {"id": 2000004, "nazev_prod": water, "msds": "", "addon": [], "aou": [], "ghs": [], "h": [],
              "package": "5 l", "adr": False, "scard": True},
         ]
-        if file_id in self.bumped:
-            rows.append({"id": 2000005, "nazev_prod": "Ethanol 96 %", "msds": "", "addon": [], "aou": [],
-                         "ghs": ["GHS02"], "h": ["H225"], "package": "1 l", "adr": True, "scard": True})
+        for n in range(self.added.get(file_id, 0)):
+            rows.append({"id": 2000005 + n, "nazev_prod": f"Ethanol 96 % ({n + 1})", "msds": "", "addon": [],
+                         "aou": [], "ghs": ["GHS02"], "h": ["H225"], "package": "1 l", "adr": True, "scard": True})
         return rows
 
     def answer(self, path, key_header=""):
@@ -152,7 +155,9 @@ class Fixture:
                               "p": self.texts["p"], "h": self.texts["h"], "copyright": self.texts["copyright"],
                               "timestamp": int(time.time()), "support": {"email": "podpora@tolva.example", "tel": "+420 555 123 456"}})
         if method == "refresh":
-            return self.json({"status": 200, "forcerefresh": False,
+            with self.lock:
+                force, self.force = self.force, False
+            return self.json({"status": 200, "forcerefresh": force,
                               "refresh": {str(k): v for k, v in self.stamps.items()},
                               "timestamp": int(time.time()), "columns": self.columns()})
         if method == "files":
@@ -215,11 +220,14 @@ def main():
 
         def do_POST(self):
             parts = self.path.strip("/").split("/")
-            if len(parts) == 3 and parts[:2] == ["fixture", "bump"] and parts[2].isdigit():
+            if len(parts) == 3 and parts[:2] in (["fixture", "bump"], ["fixture", "force"]) and parts[2].isdigit():
                 with fixture.lock:
                     file_id = int(parts[2])
-                    fixture.bumped.add(file_id)
-                    fixture.stamps[file_id] = fixture.stamps.get(file_id, 0) + 1000
+                    fixture.added[file_id] = fixture.added.get(file_id, 0) + 1
+                    if parts[1] == "bump":
+                        fixture.stamps[file_id] = fixture.stamps.get(file_id, 0) + 1000
+                    else:
+                        fixture.force = True
                 return self.send(200, "application/json", b"{}")
             self.send(404, "text/plain", b"")
 
