@@ -1,7 +1,9 @@
 // tolva-dataservice: the stand-in for the maker's data service.
 //   tolva-dataservice [--port N] [--data DIR] [--https] [--reset] [--seed DIR]
 //                     [--secrets FILE] [--max-body BYTES] [--max-connections N]
-//                     [--upload-quota BYTES] [--mail-quota BYTES]
+//                     [--upload-quota BYTES] [--mail-quota BYTES] [--webapp FILE]
+// --webapp names the browser application archive shipped as "webapi.zip"
+// (default: the one this build packed).
 // The first line of stdout is the address it listens on.
 #include <boost/json.hpp>
 #include <csignal>
@@ -17,6 +19,7 @@
 #include "http_server.h"
 #include "initial_data_files.h"
 #include "seed_loader.h"
+#include "web_app_archive.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +31,7 @@ int Usage(const std::string& error) {
   std::cerr << "tolva-dataservice: " << error << "\n"
             << "usage: tolva-dataservice [--port N] [--data DIR] [--https] [--reset] [--seed DIR]"
                " [--secrets FILE] [--max-body BYTES] [--max-connections N]"
-               " [--upload-quota BYTES] [--mail-quota BYTES]\n";
+               " [--upload-quota BYTES] [--mail-quota BYTES] [--webapp FILE]\n";
   return 2;
 }
 }  // namespace
@@ -37,6 +40,12 @@ int main(int argc, char** argv) {
   fs::path data = "dataservice-data";
   fs::path seed = TOLVA_SEED_DIR;
   fs::path secrets;
+#ifdef TOLVA_WEBAPP_ZIP
+  fs::path webapp = TOLVA_WEBAPP_ZIP;
+#else
+  fs::path webapp;
+#endif
+  bool webappGiven = false;
   bool reset = false;
   THttpServerOptions http;
   TServiceConfig config;
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
       else if (arg == "--max-connections") http.maxConnections = std::stoi(value());
       else if (arg == "--upload-quota") config.uploadQuota = std::stoull(value());
       else if (arg == "--mail-quota") config.mailQuota = std::stoull(value());
+      else if (arg == "--webapp") webapp = value(), webappGiven = true;
       else if (arg == "--https") http.https = true;
       else if (arg == "--reset") reset = true;
       else return Usage("unknown option " + arg);
@@ -89,6 +99,10 @@ int main(int argc, char** argv) {
       }
     }
     BuildInitialDataFiles(service->Database(), InitialDataFolder(service->FilesRoot()));
+    if (webappGiven || (!webapp.empty() && fs::exists(webapp)))
+      InstallWebAppArchive(service->Database(), webapp, InitialDataFolder(service->FilesRoot()));
+    else
+      std::cerr << "tolva-dataservice: no browser application archive; \"webapi.zip\" is not offered\n";
     http.threads = 4;
     THttpServer server(*service, http);
     server.Start();
