@@ -73,12 +73,15 @@ bool AcceptsDeflate(const std::string& acceptEncoding) {
 // Unpacks every entry of the archive below root; throws on an entry that
 // would land outside it or when the archive is too large.
 void UnpackArchive(zip_t* archive, const fs::path& root) {
+  MakePrivateFolder(root);
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   zip_uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* rawName = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
     const std::string name = rawName ? rawName : "";
-    const auto target = ConfinedPath(root, name);
+    // Entry names are relative; the confinement also catches ".." and links.
+    const bool absolute = name.empty() || name.front() == '/' || name.front() == '\\';
+    const auto target = absolute ? std::nullopt : ConfinedPath(root, name);
     if (!target) throw ETolvaException(TError::Err_Unable_Read_File, {std::string(kWebAppName) + ": " + name});
     if (name.back() == '/' || name.back() == '\\') {
       MakePrivateFolder(*target);
@@ -390,6 +393,7 @@ void TTolvaHttpServer::UpdateWebApp() {
     const char* first = zip_get_name(archive.get(), 0, 0);
     const bool carriesFolder = first && std::string(first).find("webapi") != std::string::npos;
     UnpackArchive(archive.get(), carriesFolder ? staging : staging / "webapi");
+    if (!fs::is_directory(staging / "webapi")) throw ETolvaException(TError::Err_Unable_Read_File, {kWebAppName});
     fs::remove_all(webFolder, ec);
     fs::rename(staging / "webapi", webFolder);
     fs::permissions(webFolder, fs::perms::owner_all, fs::perm_options::replace);

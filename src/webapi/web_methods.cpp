@@ -115,7 +115,8 @@ std::string TTolvaRestServer::GetPhrasesJSON(const std::string& kind) const {
   json::object phrases;
   TBasicData* t = host_.registry ? host_.registry->GetObject(ldGHSHP) : nullptr;
   if (!t) return json::serialize(phrases);
-  const auto rows = t->Select({"typ"}, {kind}, {"veta", "t"}, 0, {});
+  // The kinds are stored in either case.
+  const auto rows = t->Select({"typ"}, {kind}, {"veta", "t"}, SelectOption::NoCase, {});
   for (int r = 1; rows && r <= rows->RowCount(); ++r) phrases[rows->GetU(r, 0)] = rows->GetU(r, 1);
   return json::serialize(phrases);
 }
