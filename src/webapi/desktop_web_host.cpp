@@ -78,7 +78,7 @@ TWebServerOptions DataModuleWebOptions(TDataModul& dm, const std::string& port) 
   options.port = port.empty() ? state.AppSetting.HTTPPort : port;
   options.tempFolder = state.DataPath;
   options.cacheFolder = state.CachePath;
-  options.version = state.Version;
+  options.version = state.VersionShort;
   options.language = state.GetLanguage();
   options.customerCode = state.CustomerCode;
   return options;

@@ -21,6 +21,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/column_queries.h"
+#include "store/columns_loader.h"
 #include "store/msds_files.h"
 #include "store/result_table.h"
 #include "webapi/rest_server.h"
@@ -80,16 +81,8 @@ std::string Language(TAllData* registry, const TWebServerOptions& options) {
 std::string TTolvaRestServer::GetWebColumnsJSON() const {
   json::array columns;
   TAllData* reg = host_.registry;
-  TColumnsInfo itemColumns;
-  if (reg) {
-    // The captions of the register-file item table: any open one has them.
-    for (int i = 0; i < kDataFileSlots; ++i) {
-      if (TBasicData* t = reg->GetObject(LdTable(i))) {
-        itemColumns = t->ColumnsInfo();
-        break;
-      }
-    }
-  }
+  // Captions of the register-file item table, as its list windows show them.
+  const TColumnsInfo itemColumns = reg ? LoadColumnsInfo(*reg, "table", Language(reg, options_)) : TColumnsInfo{};
   columns.push_back(json::object{{"key", "nazev_prod"}, {"title", GetColumnCaption(itemColumns, "nazev_prod")},
                                  {"width", 220}, {"sort", true}, {"multirow", false}, {"typ", "c"}});
   columns.push_back(json::object{{"key", "msds"}, {"title", GetColumnCaption(itemColumns, "bl")},
