@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -114,8 +115,10 @@ class TTolvaRestServer {
   std::string GetWebColumnsJSON() const;
   std::string GetPhrasesJSON(const std::string& kind) const;
   std::vector<std::string> WebColumnKeys() const;
-  std::string BuildProductJSON(TBasicData& table, std::int64_t rowId, std::string_view record,
-                               const std::vector<std::string>& keys, bool englishClasses) const;
+  // One product row; places: the file's workplace names by ID, read once per request.
+  boost::json::object BuildProductJSON(TBasicData& table, std::int64_t rowId, std::string_view record,
+                                       const std::vector<std::string>& keys, bool englishClasses,
+                                       const std::map<std::int64_t, std::string>& places) const;
   // Whether an ID is named by a product of a published file ("bl" or "addonpublic").
   bool ProductsReference(const char* field, std::int64_t id);
 

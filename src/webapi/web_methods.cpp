@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -127,8 +128,9 @@ std::vector<std::string> TTolvaRestServer::WebColumnKeys() const {
   return keys;
 }
 
-std::string TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t rowId, std::string_view recordText,
-                                               const std::vector<std::string>& keys, bool englishClasses) const {
+json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t rowId, std::string_view recordText,
+                                                const std::vector<std::string>& keys, bool englishClasses,
+                                                const std::map<std::int64_t, std::string>& places) const {
   TAllData& reg = *host_.registry;
   const std::string lang = Language(host_.registry, options_);
   json::value parsed = ParseOr(recordText, json::object());
@@ -141,12 +143,10 @@ std::string TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t r
   const std::string aouText = MemberText(record, "aou");
   TTextArray aouIds;
   ParseListColumn(aouText, 0, aouIds);
-  if (TBasicData* places = reg.GetObject(table.AouListLD()); places && !aouIds.empty()) {
+  if (!aouIds.empty()) {
     json::array names;
-    for (const std::string& id : aouIds) {
-      const auto place = places->SelectByID({"aou"}, 0, UTF8ToIDDef(id));
-      if (place && place->RowCount() >= 1) names.emplace_back(place->GetU(1, 0));
-    }
+    for (const std::string& id : aouIds)
+      if (const auto place = places.find(UTF8ToIDDef(id)); place != places.end()) names.emplace_back(place->second);
     row["aou"] = std::move(names);
   }
 
@@ -217,7 +217,7 @@ std::string TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t r
                                  rowId);
     }
   }
-  return json::serialize(row);
+  return row;
 }
 
 bool TTolvaRestServer::ProductsReference(const char* field, std::int64_t id) {
@@ -356,10 +356,15 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   if (count == 0) return SendJSON(d, response);
   const std::vector<std::string> keys = WebColumnKeys();
   const bool english = GetServerSetting(ldClass) == "1";
+  std::map<std::int64_t, std::string> places;
+  if (TBasicData* list = host_.registry->GetObject(t->AouListLD())) {
+    const auto names = list->Select({}, {}, {"aou"}, 0, {});
+    for (int r = 1; names && r <= names->RowCount(); ++r) places[names->IDColumnHiddenValue(r)] = names->GetU(r, 0);
+  }
   json::array list;
   list.reserve(static_cast<std::size_t>(count));
   for (int r = 1; r <= count; ++r)
-    list.push_back(json::parse(BuildProductJSON(*t, rows->IDColumnHiddenValue(r), rows->GetU(r, 0), keys, english)));
+    list.push_back(BuildProductJSON(*t, rows->IDColumnHiddenValue(r), rows->GetU(r, 0), keys, english, places));
   d["rows"] = std::move(list);
   SendJSON(d, response);
 }
