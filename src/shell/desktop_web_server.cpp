@@ -3,6 +3,7 @@
 
 #include "core/data_module.h"
 #include "foundation/log.h"
+#include "reporting/report_services.h"
 #include "store/service_client.h"
 #include "webapi/desktop_web_host.h"
 #include "webapi/http_server.h"
@@ -21,7 +22,7 @@ bool TDesktopWebServer::Start() {
   server_.reset();
   TWebHost host = MakeDataModuleWebHost(dm_);
   if (TServiceClient* client = dm_.Client().ServiceClient())
-    host.makeDocument = MakeReportDocumentMaker(*client, {});
+    host.makeDocument = MakeReportDocumentMaker([client] { return reporting::MakeReportServices(*client, nullptr); }, {});
   server_ = std::make_unique<TTolvaHttpServer>(std::move(host), DataModuleWebOptions(dm_, port_));
   const bool started = server_->Start();
   TTolvaLog::Write(started ? TLogLevel::Info : TLogLevel::Error, "WebServer",

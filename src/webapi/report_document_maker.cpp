@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "reporting/preview.h"
-#include "reporting/report_services.h"
 
-TWebDocumentMaker MakeReportDocumentMaker(TServiceClient& client, TWebDocumentBuilders builders) {
-  return [&client, builders = std::move(builders)](const TWebDocumentRequest& request) {
+TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServices()> services,
+                                          TWebDocumentBuilders builders) {
+  return [services = std::move(services), builders = std::move(builders)](const TWebDocumentRequest& request) {
     const TWebDocumentFill& fill =
         request.kind == TWebDocumentKind::SafetyCard ? builders.safetyCard : builders.adrForm;
     if (!fill) return TWebDocumentResult::Unavailable;
-    reporting::TPreview preview(reporting::MakeReportServices(client, nullptr), request.language, "adr", nullptr, request.title);
+    reporting::TPreview preview(services(), request.language, "adr", nullptr, request.title);
     if (!fill(preview, request)) return TWebDocumentResult::NoData;
     if (!preview.ExportToFile(request.pdfPath, TPreviewOutput::pfPdf) || !std::filesystem::exists(request.pdfPath))
       return TWebDocumentResult::NoData;

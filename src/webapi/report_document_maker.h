@@ -6,12 +6,8 @@
 
 #include <functional>
 
+#include "reporting/preview.h"
 #include "webapi/web_types.h"
-
-namespace reporting {
-class TPreview;
-}
-class TServiceClient;
 
 // Fills the preview with one product's document; false when there is
 // nothing to build from (no data object, no template).
@@ -22,5 +18,7 @@ struct TWebDocumentBuilders {
   TWebDocumentFill adrForm;
 };
 
-// The maker over the report builder with the program's service client.
-TWebDocumentMaker MakeReportDocumentMaker(TServiceClient& client, TWebDocumentBuilders builders);
+// The maker over the report builder; services gives each document its own
+// report services (templates, translations, logos).
+TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServices()> services,
+                                          TWebDocumentBuilders builders);

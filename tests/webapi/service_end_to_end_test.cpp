@@ -11,7 +11,7 @@
 #include "foundation/tolva_crypt.h"
 #include "store/app_state.h"
 #include "store/file_data.h"
-#include "support/core_application.h"
+#include "support/gui_application.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 #include "webapi/desktop_web_host.h"
@@ -23,7 +23,7 @@ namespace json = boost::json;
 namespace {
 
 TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
-  testing_support::CoreApplication();
+  testing_support::GuiApplication();  // the PDF tests of this program need the GUI kind
   testing_support::TempDir serviceData, data, settings;
   testing_support::ServiceProcess service(serviceData.path());
   json::object doc = DefaultSettingsDocument();
