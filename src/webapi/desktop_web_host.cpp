@@ -81,5 +81,16 @@ TWebServerOptions DataModuleWebOptions(TDataModul& dm, const std::string& port) 
   options.version = state.VersionShort;
   options.language = state.GetLanguage();
   options.customerCode = state.CustomerCode;
+  // Read once per start: request threads never read the settings the settings page edits.
+  const TAppSetting s = state.AppSetting;
+  options.settings = [s](int code) -> std::string {
+    switch (code) {
+      case ldClass: return s.EnClass ? "1" : "0";
+      case ldWebColumns: return s.WebColumns;
+      case ldCompany: return s.WebCompany;
+      case ldFiles: return s.WebFile;
+      default: return {};
+    }
+  };
   return options;
 }

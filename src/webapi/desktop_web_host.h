@@ -12,6 +12,7 @@ class TDataModul;
 
 // The host over the data module; makeDocument is left to the caller.
 TWebHost MakeDataModuleWebHost(TDataModul& dm);
-// Options from the state: folders, version, language, customer; the port
-// given; the bind address from TOLVA_WEB_BIND (default every interface).
+// Options from the state: folders, version, language, customer and the web
+// settings as they are now (a restart takes changes); the port given; the
+// bind address from TOLVA_WEB_BIND (default every interface).
 TWebServerOptions DataModuleWebOptions(TDataModul& dm, const std::string& port);

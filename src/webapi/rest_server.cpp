@@ -394,14 +394,6 @@ bool TTolvaRestServer::IsPublished(const TPublished& filter, std::int64_t compan
   return true;
 }
 
-bool TTolvaRestServer::FileIsPublished(std::int64_t fileId) const {
-  TBasicData* files = host_.registry ? host_.registry->GetObject(ldFiles) : nullptr;
-  if (!files || fileId <= 0) return false;
-  const auto row = files->SelectByID({"filename", "no"}, 0, fileId);
-  if (!row || row->RowCount() < 1) return false;
-  return IsPublished(PublishedFilter(), UTF8ToIDDef(row->GetU(1, 1)), std::string(row->GetU(1, 0)));
-}
-
 LoadData TTolvaRestServer::GetFileData(std::int64_t fileId) {
   TBasicData* files = host_.registry ? host_.registry->GetObject(ldFiles) : nullptr;
   if (!files || fileId <= 0) return ldNone;

@@ -92,7 +92,6 @@ class TTolvaRestServer {
   };
   TPublished PublishedFilter() const;
   bool IsPublished(const TPublished& filter, std::int64_t company, const std::string& fileName) const;
-  bool FileIsPublished(std::int64_t fileId) const;
   // Tables of every published file that can be had.
   std::vector<std::pair<std::int64_t, LoadData>> PublishedTables();
 

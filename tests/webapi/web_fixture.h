@@ -30,7 +30,9 @@ class WebFixture : public SeedStore {
                      {"id":2,"data":{"veta":"P210","t":"Chraňte před teplem.","typ":"P"}}])");
     file1 = reg.AddTable(ldtable0, 2000001);
     Put(file1, R"([{"id":2000001,"data":{"prod_id":"1","nazev_prod":"Aceton","bl":"2000005","baleni":10,"jn":"l",
-                    "adr":"3","aou":[["2000001","20","40","7"]]}}])");
+                    "adr":"3","aou":[["2000001","20","40","7"]],"addonpublic":"12"}}])");
+    Put(ldAddon, R"([{"id":12,"data":{"description":"Návod","atyp":"[5]","fname":"navod.pdf","filetyp":0}}])");
+    Put(ldAddonCategory, R"([{"id":5,"data":{"atyp":"Návody"}}])");
     places1 = reg.AddTable(AouListOf(file1), 2000001);
     Put(places1, R"([{"id":2000001,"data":{"aou":"Sklad A","fa":""}}])");
     file2 = reg.AddTable(LdTable(1), 2000002);

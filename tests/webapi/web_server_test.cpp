@@ -190,7 +190,8 @@ TEST_F(WebServer, RefreshAndFilesAnswers) {
                 json::serialize(JSON("/api/init").at("columns")) + "}");
   EXPECT_EQ(Get(*server, "/api/files/2000001").body,
             R"({"status":200,"rowcount":1,"id":2000001,"lmd":")" + reg.GetObject(file1)->GetLastModifieddate(1) +
-                R"(","name":"Sklad","rows":[{"id":2000001,"nazev_prod":"Aceton","msds":"2000005","addon":[],)"
+                R"(","name":"Sklad","rows":[{"id":2000001,"nazev_prod":"Aceton","msds":"2000005",)"
+                R"("addon":[{"id":12,"name":"Návod","atyp":"Návody"}],)"
                 R"("aou":["Sklad A"],"package":"10 l","adr":true}]})");
   EXPECT_EQ(Get(*server, "/api/files").body,
             R"({"status":204,"rowcount":0,"id":0,"lmd":"","name":"","rows":[]})");
@@ -281,6 +282,27 @@ TEST_F(WebServer, DocumentsNeedAMakerAndAProduct) {
                {"/api/msds/abc", 404},              {"/api/msds/2000005", 404},
                {"/api/addon/12", 404}};
   for (const auto& c : cases) EXPECT_EQ(Get(*server, c.url).status, c.status) << c.url;
+}
+
+TEST_F(WebServer, AddOnsOnlyWithTheRight) {
+  bool allowed = true;
+  TWebHost host = Host();
+  host.addonsAllowed = [&allowed] { return allowed; };
+  host.cachedFile = [this](TServiceFileKind kind, const TServiceFileRef& ref, const std::string& folder) {
+    EXPECT_EQ(kind, TServiceFileKind::Addon);
+    EXPECT_EQ(ref.id, 12);
+    fs::create_directories(folder);
+    Write(fs::path(folder) / ref.file, "manual");
+    return folder + ref.file;
+  };
+  server.reset();
+  server = std::make_unique<TTolvaHttpServer>(host, Options());
+  ASSERT_TRUE(server->Start());
+  EXPECT_EQ(Get(*server, "/api/addon/12").body, "manual");
+  EXPECT_EQ(Get(*server, "/api/addon/13").status, 404) << "no product names it";
+  allowed = false;
+  EXPECT_EQ(Get(*server, "/api/addon/12").status, 404);
+  EXPECT_EQ(JSON("/api/files/2000001").at("rows").at(0).at("addon"), json::array());
 }
 
 class WebServerWithMaker : public WebFixture {};
