@@ -328,7 +328,8 @@ bool TTolvaRestServer::ReturnFile(const TWebRequest& request, const std::string&
 
 void TTolvaRestServer::ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
                                         TWebResponse& response) const {
-  if (!ReturnFile(request, webFolder_ + kind + "/", rest, response, true)) NotFound(response);
+  // Decoded first, so an encoded ".." meets the confinement like a plain one.
+  if (!ReturnFile(request, webFolder_ + kind + "/", UrlDecode(rest, false), response, true)) NotFound(response);
 }
 
 void TTolvaRestServer::Images(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
@@ -344,7 +345,7 @@ void TTolvaRestServer::Static(const TWebRequest& r, const TWebParams&, std::stri
   ReturnFolderFile("api/static", r, rest, a);
 }
 void TTolvaRestServer::Html(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
-  ReturnFile(r, webFolder_, rest, a, false);
+  ReturnFile(r, webFolder_, UrlDecode(rest, false), a, false);
 }
 
 // ---------------------------------------------------------------- settings and files

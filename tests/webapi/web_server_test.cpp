@@ -96,7 +96,9 @@ TEST_F(WebServer, PagesRoutesAndHeaders) {
       {"/list.html?lang=EN", 200, "<html>list</html>"}, {"/api/images/a.png", 200, "PNG"},
       {"/api/images/b.png", 404, ""},             {"/missing.html", 404, ""},
       {"/api/unknown", 301, ""},                  {"/api/", 301, ""},
+      {"/api/images/my%20pic.png", 200, "space"},
   };
+  Write(web / "api" / "images" / "my pic.png", "space");
   for (const auto& c : cases) {
     const TWebResponse r = Get(*server, c.url);
     EXPECT_EQ(r.status, c.status) << c.url;
