@@ -135,7 +135,7 @@ class TTolvaRestServer {
 };
 
 // Pause before a failed register-file opening is tried again.
-inline constexpr std::uint32_t kFileRetryPauseMs = 60000;
+inline constexpr std::uint32_t kFileRetryPauseMs = 15000;
 // The force-refresh period after the first refresh answer.
 inline constexpr std::uint32_t kForceRefreshMs = 120000;
 // Idle time after which the update pull pauses.
