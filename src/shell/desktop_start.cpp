@@ -11,12 +11,15 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "client/curl_library.h"
 #include "core/data_module.h"
 #include "foundation/log.h"
+#include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
 #include "shell/file_class.h"
+#include "shell/desktop_web_server.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
@@ -145,8 +148,18 @@ std::unique_ptr<TMainForm> ShowMainWindow(QApplication& app, TServiceClient* cli
 // The data module, the windows' services and the main window for the run of the message loop.
 int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_ptr<TSplashForm> splash,
                       const TDesktopStartOptions& options) {
-  TDataModul dm(SplashReportingOptions());
+  // The data module asks for the web server during its start; it starts
+  // once the module is complete.
+  std::optional<std::string> webPort;
+  TDataModuleOptions dmOptions = SplashReportingOptions();
+  dmOptions.startWebServer = [&webPort](const std::string& port) { webPort = port; };
+  TDataModul dm(std::move(dmOptions));
   SetUiTables(&dm.Registry());
+  TDesktopWebServer webServer(dm);
+  if (webPort) {
+    webServer.SetPort(*webPort);
+    if (!webServer.Start()) ETolvaException(TError::Err_admin_http).ShowError();
+  }
   TStoredPlacement placement(dm.Registry());
   SetWindowPlacementStore(&placement);
   int exitCode = 0;

@@ -1,0 +1,24 @@
+// The web API's safety cards and ADR forms through the report builder: one
+// TPreview per document, filled by the document's builder and exported to
+// PDF on the request thread. A kind without a builder answers Unavailable.
+// Request threads.
+#pragma once
+
+#include <functional>
+
+#include "reporting/preview.h"
+#include "webapi/web_types.h"
+
+// Fills the preview with one product's document; false when there is
+// nothing to build from (no data object, no template).
+using TWebDocumentFill = std::function<bool(reporting::TPreview& preview, const TWebDocumentRequest& request)>;
+
+struct TWebDocumentBuilders {
+  TWebDocumentFill safetyCard;
+  TWebDocumentFill adrForm;
+};
+
+// The maker over the report builder; services gives each document its own
+// report services (templates, translations, logos).
+TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServices()> services,
+                                          TWebDocumentBuilders builders);

@@ -1,0 +1,457 @@
+// The web API server: routing, parameters, activity, housekeeping, the web
+// cache, file answers and the lookup of register files. The data methods
+// are in web_methods.cpp.
+#include "webapi/rest_server.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "foundation/log.h"
+#include "foundation/service_file_helpers.h"
+#include "foundation/text_conversion.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "webapi/http_server.h"
+#include "webapi/web_paths.h"
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+namespace {
+
+// Every running server, for the question whether all of them are idle.
+std::mutex g_serversLock;
+std::set<const TTolvaRestServer*> g_servers;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Compares without telling how much matched.
+bool SameSecret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || b.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// The URI without its leading "/" and "api/".
+std::string_view AfterRoot(std::string_view uri) {
+  if (!uri.empty() && uri.front() == '/') uri.remove_prefix(1);
+  if (uri.substr(0, 4) == "api/") uri.remove_prefix(4);
+  return uri;
+}
+
+// The query without the item named "key".
+std::string WithoutKeyItem(std::string_view query) {
+  std::string out;
+  std::size_t from = 0;
+  while (from <= query.size()) {
+    const std::size_t amp = std::min(query.find('&', from), query.size());
+    const std::string_view item = query.substr(from, amp - from);
+    if (item != "key" && item.substr(0, 4) != "key=") {
+      if (!out.empty()) out += '&';
+      out += item;
+    }
+    from = amp + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life
+
+TTolvaRestServer::TTolvaRestServer(TWebHost host, TWebServerOptions options)
+    : host_(std::move(host)), options_(std::move(options)), webFolder_(options_.tempFolder + "webapi/") {
+  std::lock_guard guard(g_serversLock);
+  g_servers.insert(this);
+}
+
+TTolvaRestServer::~TTolvaRestServer() {
+  std::lock_guard guard(g_serversLock);
+  g_servers.erase(this);
+}
+
+std::int64_t TTolvaRestServer::Now() const {
+  if (host_.unixNow) return host_.unixNow();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::uint32_t TTolvaRestServer::Tick() const {
+  if (host_.tickMs) return host_.tickMs();
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+std::string TTolvaRestServer::WebCacheFolder() const { return options_.cacheFolder + "webcache/"; }
+
+// ---------------------------------------------------------------- routing
+
+const TTolvaRestServer::TRoute* TTolvaRestServer::FindRoute(std::string_view name) {
+  static const TRoute kRoutes[] = {
+      {"refresh", &TTolvaRestServer::Refresh}, {"init", &TTolvaRestServer::Init},
+      {"files", &TTolvaRestServer::Files},     {"msds", &TTolvaRestServer::Msds},
+      {"addon", &TTolvaRestServer::Addon},     {"scard", &TTolvaRestServer::SCard},
+      {"adr", &TTolvaRestServer::ADR},         {"images", &TTolvaRestServer::Images},
+      {"fonts", &TTolvaRestServer::Fonts},     {"css", &TTolvaRestServer::Css},
+      {"static", &TTolvaRestServer::Static},   {"html", &TTolvaRestServer::Html},
+  };
+  for (const TRoute& r : kRoutes)
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+TWebParams TTolvaRestServer::ParseParams(std::string_view uri, std::string_view methodName) {
+  TWebParams params;
+  std::string_view rest = AfterRoot(uri);
+  if (rest.substr(0, methodName.size()) == methodName) rest.remove_prefix(methodName.size());
+  const std::size_t q = rest.find('?');
+  if (q == std::string_view::npos) {
+    int counter = 0;
+    std::size_t from = 0;
+    while (from <= rest.size()) {
+      const std::size_t slash = std::min(rest.find('/', from), rest.size());
+      if (slash > from) params["ID" + std::to_string(counter++)] = std::string(rest.substr(from, slash - from));
+      from = slash + 1;
+    }
+    return params;
+  }
+  const std::string_view query = rest.substr(q + 1);
+  std::size_t from = 0;
+  while (from <= query.size()) {
+    const std::size_t amp = std::min(query.find('&', from), query.size());
+    const std::string item = UrlDecode(query.substr(from, amp - from), true);
+    if (!item.empty()) {
+      const std::size_t eq = item.find('=');
+      if (eq == std::string::npos) {
+        params[item] = std::string();
+      } else {
+        params[item.substr(0, eq)] = item.substr(eq + 1);
+      }
+    }
+    from = amp + 1;
+  }
+  return params;
+}
+
+std::int64_t TTolvaRestServer::ParamID(const TWebParams& params, int index) {
+  const auto it = params.find("ID" + std::to_string(index));
+  if (it == params.end()) return -1;
+  return UTF8ToIDDef(it->second);
+}
+
+bool TTolvaRestServer::KeyAccepted(const TWebRequest& request) const {
+  if (options_.accessKey.empty()) return true;
+  std::string given = request.Header("x-access-key");
+  if (given.empty()) {
+    const std::size_t q = request.url.find('?');
+    if (q != std::string::npos) {
+      const std::string_view query = std::string_view(request.url).substr(q + 1);
+      std::size_t from = 0;
+      while (from <= query.size()) {
+        const std::size_t amp = std::min(query.find('&', from), query.size());
+        const std::string_view item = query.substr(from, amp - from);
+        if (item.substr(0, 4) == "key=") given = UrlDecode(item.substr(4), true);
+        from = amp + 1;
+      }
+    }
+  }
+  return SameSecret(given, options_.accessKey);
+}
+
+void TTolvaRestServer::Handle(const TWebRequest& request, TWebResponse& response) {
+  std::string_view path = AfterRoot(request.url);
+  path = path.substr(0, path.find('?'));
+  const std::string_view name = path.substr(0, path.find('/'));
+  const std::string_view rest = path.substr(name.size());
+  const TRoute* route = FindRoute(name);
+  if (!route) {
+    // BeforeURI: unknown methods send the browser to the start page; no activity.
+    response.status = 301;
+    response.SetHeader("Location", "/index.html");
+    AfterURI(request, {}, response);
+    return;
+  }
+  const bool isFile = route->method == &TTolvaRestServer::Images || route->method == &TTolvaRestServer::Fonts ||
+                      route->method == &TTolvaRestServer::Css || route->method == &TTolvaRestServer::Static ||
+                      route->method == &TTolvaRestServer::Html;
+  // The application's own files stay open: pictures and pages cannot send a key.
+  if (!isFile && !KeyAccepted(request)) {
+    response.status = 401;
+    response.SetHeader("Content-Type", "text/html; charset=UTF-8");
+    AfterURI(request, {}, response);
+    return;
+  }
+  if (name != "refresh" && name != "files") MarkActivity(0);
+  std::string uri = request.url;
+  if (!options_.accessKey.empty()) {
+    const std::size_t q = uri.find('?');
+    if (q != std::string::npos) {
+      const std::string query = WithoutKeyItem(std::string_view(uri).substr(q + 1));
+      uri = uri.substr(0, q) + (query.empty() ? std::string() : "?" + query);
+    }
+  }
+  const TWebParams params = ParseParams(uri, name);
+  try {
+    (this->*route->method)(request, params, rest, response);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Error, "WebAPI", std::string(name) + ": " + e.what());
+    response = TWebResponse{};
+    response.status = 500;
+    response.SetHeader("Content-Type", "text/html; charset=UTF-8");
+  }
+  if (response.status == 0) NotFound(response);
+  AfterURI(request, name, response);
+}
+
+void TTolvaRestServer::AfterURI(const TWebRequest& request, std::string_view methodName,
+                                TWebResponse& response) const {
+  if (methodName == "init" || methodName == "refresh" || methodName == "files") {
+    const std::string origin = request.Header("origin");
+    const bool listed = !origin.empty() && std::find(options_.corsOrigins.begin(), options_.corsOrigins.end(),
+                                                     origin) != options_.corsOrigins.end();
+    if (listed) {
+      response.headers.emplace_back("Access-Control-Allow-Origin", origin);
+      response.headers.emplace_back("Access-Control-Allow-Methods", "\"GET, PUT, POST, DELETE, HEAD, OPTIONS\"");
+      response.headers.emplace_back("Vary", "Origin");
+    }
+  }
+  response.headers.emplace_back("X-UA-Compatible", "IE=edge");
+}
+
+// ---------------------------------------------------------------- activity
+
+std::int64_t TTolvaRestServer::LastActivity() const {
+  std::lock_guard guard(lock_);
+  return lastActivity_;
+}
+
+void TTolvaRestServer::RaiseForceRefresh() {
+  forceRefresh_ = true;
+  forceRefreshTick_ = 0;
+}
+
+void TTolvaRestServer::MarkActivity(std::int64_t timestamp) {
+  {
+    std::lock_guard guard(lock_);
+    lastActivity_ = timestamp != 0 ? timestamp : Now();
+  }
+  if (!host_.pullActive || !host_.setPullActive || host_.pullActive()) return;
+  host_.setPullActive(true);
+  if (host_.forcePull) host_.forcePull();
+  RaiseForceRefresh();
+}
+
+void TTolvaRestServer::HousekeepingTimer() {
+  std::int64_t latest = 0;
+  {
+    std::lock_guard guard(g_serversLock);
+    for (const TTolvaRestServer* s : g_servers) latest = std::max(latest, s->LastActivity());
+  }
+  if (Now() - latest > kIdlePauseSeconds && host_.pullActive && host_.setPullActive && host_.pullActive())
+    host_.setPullActive(false);
+  if (!listener_) return;
+  try {
+    listener_->UpdateWebApp();
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Warning, "WebAPI", std::string("web application update: ") + e.what());
+  }
+}
+
+void TTolvaRestServer::ClearWebCache() {
+  std::lock_guard guard(lock_);
+  std::error_code ec;
+  const auto limit = fs::file_time_type::clock::now() - std::chrono::seconds(kWebCacheMaxAgeSeconds);
+  for (fs::directory_iterator it(WebCacheFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fe;
+    if (it->is_directory(fe)) continue;
+    const auto time = it->last_write_time(fe);
+    if (!fe && time < limit) fs::remove(it->path(), fe);
+  }
+}
+
+// ---------------------------------------------------------------- files
+
+void TTolvaRestServer::NotFound(TWebResponse& response) {
+  response.status = 404;
+  response.body.clear();
+  response.SetHeader("Content-Type", "text/html; charset=UTF-8");
+}
+
+bool TTolvaRestServer::ReturnFile(const TWebRequest& request, const std::string& folder,
+                                  std::string_view relative, TWebResponse& response, bool attachmentTypes) const {
+  const auto path = ConfinedPath(folder, relative);
+  std::error_code ec;
+  if (!path || !fs::is_regular_file(*path, ec)) return false;
+  struct stat st {};
+  if (::stat(path->c_str(), &st) != 0) return false;
+  const std::string modified = HttpDate(st.st_mtime);
+  response.SetHeader("Last-Modified", modified);
+  if (request.Header("if-modified-since") == modified) {
+    response.status = 304;
+    response.body.clear();
+    return true;
+  }
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream data;
+  data << in.rdbuf();
+  response.body = std::move(data).str();
+  std::string type;
+  if (attachmentTypes) {
+    std::string fileName;
+    MimeTypeOfFile(path->string(), fileName, type);
+    if (!type.empty()) {
+      std::replace(fileName.begin(), fileName.end(), '"', '_');
+      response.SetHeader("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
+    }
+  }
+  response.SetHeader("Content-Type", type.empty() ? ContentTypeOf(path->filename().string()) : type);
+  response.status = 200;
+  return true;
+}
+
+void TTolvaRestServer::ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
+                                        TWebResponse& response) const {
+  // Decoded first, so an encoded ".." meets the confinement like a plain one.
+  if (!ReturnFile(request, webFolder_ + kind + "/", UrlDecode(rest, false), response, true)) NotFound(response);
+}
+
+void TTolvaRestServer::Images(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
+  ReturnFolderFile("api/images", r, rest, a);
+}
+void TTolvaRestServer::Fonts(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
+  ReturnFolderFile("api/fonts", r, rest, a);
+}
+void TTolvaRestServer::Css(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
+  ReturnFolderFile("api/css", r, rest, a);
+}
+void TTolvaRestServer::Static(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
+  ReturnFolderFile("api/static", r, rest, a);
+}
+void TTolvaRestServer::Html(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
+  ReturnFile(r, webFolder_, UrlDecode(rest, false), a, false);
+}
+
+// ---------------------------------------------------------------- settings and files
+
+std::string TTolvaRestServer::GetServerSetting(int code) const {
+  if (options_.settings) return options_.settings(code);
+  if (!host_.registry) return {};
+  const TAppSetting& s = host_.registry->State().AppSetting;
+  switch (code) {
+    case ldClass: return s.EnClass ? "1" : "0";
+    case ldWebColumns: return s.WebColumns;
+    case ldCompany: return s.WebCompany;
+    case ldFiles: return s.WebFile;
+    default: return {};
+  }
+}
+
+TTolvaRestServer::TPublished TTolvaRestServer::PublishedFilter() const {
+  TPublished filter;
+  const std::string files = GetServerSetting(ldFiles);
+  boost::system::error_code ec;
+  const json::value fv = json::parse(files, ec);
+  if (!ec && fv.is_array()) {
+    for (const json::value& v : fv.as_array())
+      filter.files.push_back(v.is_string() ? std::string(v.as_string()) : json::serialize(v));
+  } else if (!files.empty()) {
+    filter.files.push_back(files);
+  }
+  const std::string companies = GetServerSetting(ldCompany);
+  const json::value cv = json::parse(companies, ec);
+  if (!ec && cv.is_array()) {
+    for (const json::value& v : cv.as_array()) {
+      const std::int64_t id = v.is_int64() ? v.as_int64() : v.is_string() ? UTF8ToIDDef(v.as_string()) : -1;
+      if (id > 0) filter.companies.push_back(id);
+    }
+  } else if (const std::int64_t id = UTF8ToIDDef(companies); id > 0) {
+    filter.companies.push_back(id);
+  }
+  return filter;
+}
+
+bool TTolvaRestServer::IsPublished(const TPublished& filter, std::int64_t company,
+                                   const std::string& fileName) const {
+  if (!filter.files.empty()) return std::find(filter.files.begin(), filter.files.end(), fileName) != filter.files.end();
+  if (!filter.companies.empty())
+    return std::find(filter.companies.begin(), filter.companies.end(), company) != filter.companies.end();
+  return true;
+}
+
+LoadData TTolvaRestServer::GetFileData(std::int64_t fileId) {
+  TBasicData* files = host_.registry ? host_.registry->GetObject(ldFiles) : nullptr;
+  if (!files || fileId <= 0) return ldNone;
+  const auto row = files->SelectByID({"filename", "no"}, 0, fileId);
+  if (!row || row->RowCount() < 1) return ldNone;
+  const std::string fileName(row->GetU(1, 0));
+  if (!IsPublished(PublishedFilter(), UTF8ToIDDef(row->GetU(1, 1)), fileName)) return ldNone;
+  std::lock_guard guard(openLock_);
+  if (TBasicData* table = host_.registry->FindObject(fileName)) return table->GetLoadData();
+  if (const auto failed = failedOpenings_.find(fileId);
+      failed != failedOpenings_.end() && Tick() - failed->second < kFileRetryPauseMs)
+    return ldNone;
+  if (!host_.openFile) return ldNone;
+  if (host_.pullActive && host_.setPullActive && !host_.pullActive()) host_.setPullActive(true);
+  const LoadData opened = host_.openFile(fileId);
+  if (opened == ldNone) {
+    failedOpenings_[fileId] = Tick();
+  } else {
+    failedOpenings_.erase(fileId);
+  }
+  return opened;
+}
+
+std::vector<std::pair<std::int64_t, LoadData>> TTolvaRestServer::PublishedTables() {
+  std::vector<std::pair<std::int64_t, LoadData>> out;
+  TBasicData* files = host_.registry ? host_.registry->GetObject(ldFiles) : nullptr;
+  if (!files) return out;
+  const auto rows = files->Select({}, {}, {"filename"}, 0, {});
+  if (!rows) return out;
+  for (int r = 1; r <= rows->RowCount(); ++r) {
+    const std::int64_t id = rows->IDColumnHiddenValue(r);
+    const LoadData ld = GetFileData(id);
+    if (ld != ldNone) out.emplace_back(id, ld);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- request and answer
+
+std::string TWebRequest::Header(std::string_view lowerName) const {
+  for (const auto& [name, value] : headers)
+    if (name == lowerName) return value;
+  return {};
+}
+
+void TWebResponse::SetHeader(const std::string& name, const std::string& value) {
+  for (auto& [n, v] : headers) {
+    if (EqualsNoCase(n, name)) {
+      v = value;
+      return;
+    }
+  }
+  headers.emplace_back(name, value);
+}
+
+std::string TWebResponse::Header(std::string_view name) const {
+  for (const auto& [n, v] : headers)
+    if (EqualsNoCase(n, name)) return v;
+  return {};
+}

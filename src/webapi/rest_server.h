@@ -1,0 +1,144 @@
+// TTolvaRestServer: the web API under the root "api". It publishes the
+// register read-only: init, refresh, files, msds, addon, scard and adr carry
+// data, images, fonts, css, static and html send files of the browser
+// application. It counts activity so that the update pull pauses after an
+// idle hour, sweeps the generated documents and opens register files one at
+// a time. One per running listener.
+//
+// Threads: Handle runs on any number of request threads at once;
+// HousekeepingTimer on the listener's housekeeping thread; the rest on any.
+#pragma once
+
+#include <atomic>
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "webapi/web_types.h"
+
+class TTolvaHttpServer;
+class TBasicData;
+
+// Request parameters by name (ID0, ID1, ... or the query's names).
+using TWebParams = std::map<std::string, std::string>;
+
+class TTolvaRestServer {
+ public:
+  TTolvaRestServer(TWebHost host, TWebServerOptions options);
+  ~TTolvaRestServer();
+  TTolvaRestServer(const TTolvaRestServer&) = delete;
+  TTolvaRestServer& operator=(const TTolvaRestServer&) = delete;
+
+  // Routes a request whose URL starts with "/api/" or "api/" and fills the answer.
+  void Handle(const TWebRequest& request, TWebResponse& response);
+
+  // The parameters of a URI after the method: the query's pairs when there is
+  // a query, else the non-empty path segments as ID0, ID1, ...
+  static TWebParams ParseParams(std::string_view uri, std::string_view methodName);
+  // A parameter as an identifier: -1 when missing, empty or not a number.
+  static std::int64_t ParamID(const TWebParams& params, int index);
+
+  // Notes activity at the timestamp (0: now); a paused update pull resumes.
+  void MarkActivity(std::int64_t timestamp);
+  // Pauses the pull after an idle hour (of every running server) and checks
+  // for a new browser application.
+  void HousekeepingTimer();
+  // Deletes documents older than 60 seconds from the web cache.
+  void ClearWebCache();
+  // A per-server setting; empty for unknown codes.
+  std::string GetServerSetting(int code) const;
+  // The item table of a register file the server publishes, opened when
+  // needed (one opening at a time); ldNone when it cannot be had.
+  LoadData GetFileData(std::int64_t fileId);
+
+  void SetListener(TTolvaHttpServer* listener) { listener_ = listener; }
+  std::int64_t LastActivity() const;
+  bool ForceRefresh() const { return forceRefresh_.load(); }
+  void RaiseForceRefresh();
+  void ClearForceRefresh() { forceRefresh_ = false; }
+  const std::string& WebFolder() const { return webFolder_; }
+  std::string WebCacheFolder() const;
+  const TWebServerOptions& Options() const { return options_; }
+
+ private:
+  using TMethod = void (TTolvaRestServer::*)(const TWebRequest&, const TWebParams&, std::string_view rest,
+                                            TWebResponse&);
+  struct TRoute {
+    const char* name;
+    TMethod method;
+  };
+  static const TRoute* FindRoute(std::string_view name);
+  bool KeyAccepted(const TWebRequest& request) const;
+  void AfterURI(const TWebRequest& request, std::string_view methodName, TWebResponse& response) const;
+  std::int64_t Now() const;
+  std::uint32_t Tick() const;
+
+  // File answers: false when the file is missing or outside its folder.
+  bool ReturnFile(const TWebRequest& request, const std::string& folder, std::string_view relative,
+                  TWebResponse& response, bool attachmentTypes) const;
+  static void NotFound(TWebResponse& response);
+  void ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
+                        TWebResponse& response) const;
+
+  // Publishing: the files the server offers.
+  struct TPublished {
+    std::vector<std::string> files;          // "filename" values; empty: any
+    std::vector<std::int64_t> companies;     // "no" values; empty: any
+  };
+  TPublished PublishedFilter() const;
+  bool IsPublished(const TPublished& filter, std::int64_t company, const std::string& fileName) const;
+  // Tables of every published file that can be had.
+  std::vector<std::pair<std::int64_t, LoadData>> PublishedTables();
+
+  // Methods.
+  void Init(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Refresh(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Files(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Msds(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Addon(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void SCard(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void ADR(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Images(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Fonts(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Css(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Static(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Html(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
+  void Document(TWebDocumentKind kind, const TWebRequest&, const TWebParams&, TWebResponse&);
+
+  // Helpers of the data methods.
+  std::string GetWebColumnsJSON() const;
+  std::string GetPhrasesJSON(const std::string& kind) const;
+  std::vector<std::string> WebColumnKeys() const;
+  // One product row; places: the file's workplace names by ID, read once per request.
+  boost::json::object BuildProductJSON(TBasicData& table, std::int64_t rowId, std::string_view record,
+                                       const std::vector<std::string>& keys, bool englishClasses,
+                                       const std::map<std::int64_t, std::string>& places) const;
+  // Whether an ID is named by a product of a published file ("bl" or "addonpublic").
+  bool ProductsReference(const char* field, std::int64_t id);
+
+  TWebHost host_;
+  TWebServerOptions options_;
+  std::string webFolder_;
+  TTolvaHttpServer* listener_ = nullptr;
+  mutable std::mutex lock_;  // lastActivity_ and the web-cache sweep
+  std::int64_t lastActivity_ = 0;
+  std::atomic<bool> forceRefresh_{false};
+  std::atomic<std::uint32_t> forceRefreshTick_{0};
+  std::mutex openLock_;  // one register-file opening at a time
+  // Failed openings by file ID with their tick: retried only after a pause.
+  std::map<std::int64_t, std::uint32_t> failedOpenings_;
+};
+
+// Pause before a failed register-file opening is tried again.
+inline constexpr std::uint32_t kFileRetryPauseMs = 15000;
+// The force-refresh period after the first refresh answer.
+inline constexpr std::uint32_t kForceRefreshMs = 120000;
+// Idle time after which the update pull pauses.
+inline constexpr std::int64_t kIdlePauseSeconds = 3600;
+// Age after which generated documents go.
+inline constexpr int kWebCacheMaxAgeSeconds = 60;

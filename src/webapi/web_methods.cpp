@@ -1,0 +1,453 @@
+// The data methods of the web API: init, refresh, files, msds, addon, scard
+// and adr. JSON answers keep the members of their fixed template in order.
+#include <sys/stat.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "foundation/json_list_texts.h"
+#include "foundation/list_column_texts.h"
+#include "foundation/log.h"
+#include "foundation/text_conversion.h"
+#include "foundation/unique_id.h"
+#include "foundation/variant.h"
+#include "records/cell_texts.h"
+#include "records/hghs_info.h"
+#include "records/lookup_texts.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/column_queries.h"
+#include "store/columns_loader.h"
+#include "store/msds_files.h"
+#include "store/result_table.h"
+#include "webapi/rest_server.h"
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+namespace {
+
+// IDs below this are the data service's shared rows.
+constexpr std::int64_t kOwnIdStart = 2000000;
+constexpr const char* kSharedAccount = "tolva";
+
+void SendJSON(const json::object& document, TWebResponse& response) {
+  response.status = 200;
+  response.body = json::serialize(document);
+  response.SetHeader("Content-Type", "application/json; charset=UTF-8");
+}
+
+// A record member as text: strings as they are, other values as JSON, none empty.
+std::string MemberText(const json::object& record, std::string_view name) {
+  const json::value* v = record.if_contains(name);
+  if (!v || v->is_null()) return {};
+  if (v->is_string()) return std::string(v->as_string());
+  return json::serialize(*v);
+}
+
+json::value ParseOr(std::string_view text, json::value fallback) {
+  boost::system::error_code ec;
+  json::value v = json::parse(text, ec);
+  return ec ? fallback : v;
+}
+
+// A JSON array of texts or numbers, or one value; the items as texts.
+std::vector<std::string> ListItems(std::string_view text) {
+  const json::value v = ParseOr(text, nullptr);
+  std::vector<std::string> out;
+  if (v.is_array()) {
+    for (const json::value& item : v.as_array())
+      out.push_back(item.is_string() ? std::string(item.as_string()) : json::serialize(item));
+  } else if (!v.is_null()) {
+    out.push_back(v.is_string() ? std::string(v.as_string()) : json::serialize(v));
+  } else if (!text.empty()) {
+    out.emplace_back(text);
+  }
+  return out;
+}
+
+std::string Language(TAllData* registry, const TWebServerOptions& options) {
+  return registry ? registry->State().GetLanguage() : options.language;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+std::string TTolvaRestServer::GetWebColumnsJSON() const {
+  json::array columns;
+  TAllData* reg = host_.registry;
+  // Captions of the register-file item table, as its list windows show them.
+  const TColumnsInfo itemColumns = reg ? LoadColumnsInfo(*reg, "table", Language(reg, options_)) : TColumnsInfo{};
+  columns.push_back(json::object{{"key", "nazev_prod"}, {"title", GetColumnCaption(itemColumns, "nazev_prod")},
+                                 {"width", 220}, {"sort", true}, {"multirow", false}, {"typ", "c"}});
+  columns.push_back(json::object{{"key", "msds"}, {"title", GetColumnCaption(itemColumns, "bl")},
+                                 {"width", 110}, {"sort", false}, {"multirow", false}, {"typ", "c"}});
+  TBasicData* web = reg ? reg->GetObject(ldWebColumns) : nullptr;
+  if (!web) return json::serialize(columns);
+  for (const std::string& item : ListItems(GetServerSetting(ldWebColumns))) {
+    const std::int64_t id = UTF8ToIDDef(item);
+    if (id <= 0) continue;
+    const auto row = web->SelectByID({"n", "t", "w", "s", "m", "typ"}, 0, id);
+    if (!row || row->RowCount() < 1) continue;
+    columns.push_back(json::object{{"key", row->GetU(1, 0)},
+                                   {"title", row->GetU(1, 1)},
+                                   {"width", UTF8ToInt64Def(row->GetU(1, 2), 0)},
+                                   {"sort", row->GetU(1, 3) == "1"},
+                                   {"multirow", row->GetU(1, 4) == "1"},
+                                   {"typ", row->GetU(1, 5)}});
+  }
+  return json::serialize(columns);
+}
+
+std::string TTolvaRestServer::GetPhrasesJSON(const std::string& kind) const {
+  json::object phrases;
+  TBasicData* t = host_.registry ? host_.registry->GetObject(ldGHSHP) : nullptr;
+  if (!t) return json::serialize(phrases);
+  // The kinds are stored in either case.
+  const auto rows = t->Select({"typ"}, {kind}, {"veta", "t"}, SelectOption::NoCase, {});
+  for (int r = 1; rows && r <= rows->RowCount(); ++r) phrases[rows->GetU(r, 0)] = rows->GetU(r, 1);
+  return json::serialize(phrases);
+}
+
+std::vector<std::string> TTolvaRestServer::WebColumnKeys() const {
+  std::vector<std::string> keys;
+  TBasicData* web = host_.registry ? host_.registry->GetObject(ldWebColumns) : nullptr;
+  if (!web) return keys;
+  for (const std::string& item : ListItems(GetServerSetting(ldWebColumns))) {
+    const std::int64_t id = UTF8ToIDDef(item);
+    if (id <= 0) continue;
+    const auto row = web->SelectByID({"n"}, 0, id);
+    if (row && row->RowCount() >= 1) keys.emplace_back(row->GetU(1, 0));
+  }
+  return keys;
+}
+
+json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t rowId, std::string_view recordText,
+                                                const std::vector<std::string>& keys, bool englishClasses,
+                                                const std::map<std::int64_t, std::string>& places) const {
+  TAllData& reg = *host_.registry;
+  const std::string lang = Language(host_.registry, options_);
+  json::value parsed = ParseOr(recordText, json::object());
+  json::object record = parsed.is_object() ? std::move(parsed.as_object()) : json::object();
+  json::object row{{"id", 0}, {"nazev_prod", 0}, {"msds", 0}, {"addon", json::array()}, {"aou", json::array()}};
+  row["nazev_prod"] = record.contains("nazev_prod") ? record["nazev_prod"] : json::value(nullptr);
+  row["msds"] = record.contains("bl") ? record["bl"] : json::value(nullptr);
+
+  // Workplaces by name from the file's own workplace list.
+  const std::string aouText = MemberText(record, "aou");
+  TTextArray aouIds;
+  ParseListColumn(aouText, 0, aouIds);
+  if (!aouIds.empty()) {
+    json::array names;
+    for (const std::string& id : aouIds)
+      if (const auto place = places.find(UTF8ToIDDef(id)); place != places.end()) names.emplace_back(place->second);
+    row["aou"] = std::move(names);
+  }
+
+  const std::string addonText = MemberText(record, "addonpublic");
+  TBasicData* addons = reg.GetObject(ldAddon);
+  const bool addonsAllowed = !host_.addonsAllowed || host_.addonsAllowed();
+  if (!addonText.empty() && addons && addonsAllowed) {
+    TBasicData* categories = reg.GetObject(ldAddonCategory);
+    json::array list;
+    for (const std::string& item : ListItems(addonText)) {
+      const std::int64_t id = UTF8ToIDDef(item);
+      const auto a = id > 0 ? addons->SelectByID({"description", "atyp"}, 0, id) : nullptr;
+      if (!a || a->RowCount() < 1) continue;
+      std::string category(a->GetU(1, 1));
+      if (category.size() >= 2 && category.front() == '[' && category.back() == ']')
+        category = category.substr(1, category.size() - 2);
+      std::string atyp;
+      if (const auto c = categories ? categories->SelectByID({"atyp"}, 0, UTF8ToIDDef(category)) : nullptr;
+          c && c->RowCount() >= 1)
+        atyp = c->GetU(1, 0);
+      list.push_back(json::object{{"id", id}, {"name", a->GetU(1, 0)}, {"atyp", atyp}});
+    }
+    row["addon"] = std::move(list);
+  }
+
+  // Names the web columns may ask for.
+  record["url"] = record.contains("bl") ? record["bl"] : json::value(nullptr);
+  record["sword"] = record.contains("class") ? record["class"] : json::value(nullptr);
+  record["cllabel"] = record.contains("h") ? record["h"] : json::value(nullptr);
+  row["id"] = rowId;
+
+  for (const std::string& key : keys) {
+    if (key == "ghs") {
+      THGHSInfo info;
+      LoadHGHSInfoOfRow(reg, info, table.GetLoadData(), lang, rowId);
+      json::array codes;
+      for (const std::string& code : HGHSPictograms(reg, info)) codes.emplace_back(code);
+      row[key] = std::move(codes);
+    } else if (key == "h" || key == "p") {
+      row[key] = record.contains(key) ? record[key] : json::value(nullptr);
+    } else if (key == "adr") {
+      row[key] = UTF8ToIDDef(MemberText(record, "adr")) > 0;
+    } else if (key == "scard") {
+      row[key] = true;
+    } else if (key == "avg_storage") {
+      std::string joined;
+      for (const TTextArray& entry : JSON2DToTexts(aouText)) {
+        if (!joined.empty()) joined += ", ";
+        if (entry.size() > 3) joined += entry[3];
+      }
+      row[key] = joined;
+    } else if (key == "package") {
+      std::string text = MemberText(record, "baleni");
+      if (!text.empty()) text += " " + MemberText(record, "jn");
+      row[key] = text;
+    } else if (key == "class") {
+      // The language of class names is this server's own choice, not the program's.
+      const auto classes = LookupTableFor(reg, MemberText(record, "class"), {}, lang, true, ldClass);
+      const int column = classes ? classes->FieldIndex(englishClasses ? "cl" : "t") : -1;
+      std::string joined;
+      for (int r = 1; column >= 0 && r <= classes->RowCount(); ++r) {
+        if (!joined.empty()) joined += ", ";
+        joined += classes->GetU(r, column);
+      }
+      row[key] = joined;
+    } else {
+      row[key] = ResolveCellText(reg, TVariant(MemberText(record, key)), lang, &table, table.GetLoadData(), key, -1,
+                                 rowId);
+    }
+  }
+  return row;
+}
+
+bool TTolvaRestServer::ProductsReference(const char* field, std::int64_t id) {
+  for (const auto& [fileId, ld] : PublishedTables()) {
+    TBasicData* t = host_.registry->GetObject(ld);
+    const auto rows = t ? t->Select({}, {}, {field}, 0, {}) : nullptr;
+    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+      for (const std::string& item : ListItems(rows->GetU(r, 0)))
+        if (UTF8ToIDDef(item) == id) return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- init
+
+void TTolvaRestServer::Init(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse& response) {
+  json::object d{{"status", 200},       {"translate", json::array()}, {"columns", json::array()},
+                 {"files", json::array()}, {"p", json::object()},      {"h", json::object()},
+                 {"copyright", ""},      {"timestamp", 0}};
+  TAllData* reg = host_.registry;
+  try {
+    const TPublished filter = PublishedFilter();
+    const std::int64_t now = Now();
+    const std::time_t t = static_cast<std::time_t>(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    d["copyright"] = "\xC2\xA9 " + std::to_string(tm.tm_year + 1900) + " Tolva";
+    d["timestamp"] = now;
+
+    std::ifstream in(webFolder_ + "translate.json", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> keys;
+    if (const json::value v = ParseOr(text.str(), nullptr); v.is_array())
+      for (const json::value& k : v.as_array())
+        if (k.is_string()) keys.emplace_back(k.as_string());
+    if (!keys.empty() && reg) {
+      json::object translate;
+      if (const auto rows = reg->SelectTranslation(keys, 0, Language(reg, options_))) {
+        const int n = rows->FieldIndex("n"), tt = rows->FieldIndex("t");
+        for (int r = 1; n >= 0 && tt >= 0 && r <= rows->RowCount(); ++r) translate[rows->GetU(r, n)] = rows->GetU(r, tt);
+      }
+      if (!translate.empty()) d["translate"] = std::move(translate);
+    }
+    d["support"] = json::object{{"email", options_.supportEmail}, {"tel", options_.supportTel}};
+    d["columns"] = json::parse(GetWebColumnsJSON());
+
+    json::array files;
+    TBasicData* fileTable = reg ? reg->GetObject(ldFiles) : nullptr;
+    TBasicData* companies = reg ? reg->GetObject(ldCompany) : nullptr;
+    const auto rows = fileTable ? fileTable->Select({}, {}, {"no", "name", "filename"}, 0, {}) : nullptr;
+    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+      const std::int64_t company = UTF8ToIDDef(rows->GetU(r, 0));
+      if (!IsPublished(filter, company, std::string(rows->GetU(r, 2)))) continue;
+      std::string companyName;
+      if (const auto c = companies && company > 0 ? companies->SelectByID({"n"}, 0, company) : nullptr;
+          c && c->RowCount() >= 1)
+        companyName = c->GetU(1, 0);
+      files.push_back(json::object{{"id", rows->IDColumnHiddenValue(r)}, {"name", rows->GetU(r, 1)},
+                                   {"company", companyName}});
+    }
+    d["files"] = std::move(files);
+    d["h"] = json::parse(GetPhrasesJSON("h"));
+    d["p"] = json::parse(GetPhrasesJSON("p"));
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Warning, "WebAPI", std::string("init: ") + e.what());
+    d["status"] = 400;
+  }
+  SendJSON(d, response);
+}
+
+// ---------------------------------------------------------------- refresh
+
+void TTolvaRestServer::Refresh(const TWebRequest&, const TWebParams& params, std::string_view,
+                               TWebResponse& response) {
+  json::object d{{"status", 200}, {"forcerefresh", false}, {"refresh", json::object()}, {"timestamp", 0},
+                 {"columns", json::array()}};
+  std::int64_t clientTime = ParamID(params, 0);
+  d["status"] = 204;
+  try {
+    const std::int64_t now = Now();
+    d["timestamp"] = now;
+    d["columns"] = json::parse(GetWebColumnsJSON());
+    if (forceRefresh_) {
+      const std::uint32_t tick = Tick();
+      if (forceRefreshTick_ == 0) {
+        forceRefreshTick_ = tick == 0 ? 1 : tick;
+      } else if (static_cast<std::uint32_t>(tick - forceRefreshTick_) > kForceRefreshMs) {
+        forceRefresh_ = false;
+      }
+    }
+    d["forcerefresh"] = forceRefresh_.load();
+    // A browser's clock ahead of ours must not keep the pull alive for ever.
+    clientTime = std::min(clientTime, now);
+    if (LastActivity() < clientTime) MarkActivity(clientTime);
+    json::object stamps;
+    for (const auto& [fileId, ld] : PublishedTables()) {
+      TBasicData* t = host_.registry->GetObject(ld);
+      if (!t) continue;
+      std::int64_t stamp = -1;
+      if (t->Count() > 0) stamp = UTF8ToInt64Def(t->GetLastModifieddate(1), 0);
+      stamps[std::to_string(fileId)] = stamp;
+    }
+    if (!stamps.empty()) d["status"] = 200;
+    d["refresh"] = std::move(stamps);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Warning, "WebAPI", std::string("refresh: ") + e.what());
+    d["status"] = 400;
+  }
+  SendJSON(d, response);
+}
+
+// ---------------------------------------------------------------- files
+
+void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::string_view,
+                             TWebResponse& response) {
+  json::object d{{"status", 200}, {"rowcount", 0}, {"id", 0}, {"lmd", 0}, {"name", ""}, {"rows", json::array()}};
+  d["status"] = 204;
+  d["name"] = "";
+  d["lmd"] = "";
+  d["id"] = 0;
+  if (params.empty()) return SendJSON(d, response);
+  const std::int64_t id = ParamID(params, 0);
+  d["id"] = id;
+  const LoadData ld = GetFileData(id);
+  TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
+  if (!t) return SendJSON(d, response);
+  if (const auto f = host_.registry->GetObject(ldFiles)->SelectByID({"name"}, 0, id); f && f->RowCount() >= 1)
+    d["name"] = f->GetU(1, 0);
+  d["lmd"] = t->GetLastModifieddate(1);
+  const auto rows = t->Select({}, {}, {"data", "lastmodifieddate"}, 0, {});
+  const int count = rows ? rows->RowCount() : 0;
+  d["rowcount"] = count;
+  d["status"] = 200;
+  if (count == 0) return SendJSON(d, response);
+  const std::vector<std::string> keys = WebColumnKeys();
+  const bool english = GetServerSetting(ldClass) == "1";
+  std::map<std::int64_t, std::string> places;
+  if (TBasicData* list = host_.registry->GetObject(t->AouListLD())) {
+    const auto names = list->Select({}, {}, {"aou"}, 0, {});
+    for (int r = 1; names && r <= names->RowCount(); ++r) places[names->IDColumnHiddenValue(r)] = names->GetU(r, 0);
+  }
+  json::array list;
+  list.reserve(static_cast<std::size_t>(count));
+  for (int r = 1; r <= count; ++r)
+    list.push_back(BuildProductJSON(*t, rows->IDColumnHiddenValue(r), rows->GetU(r, 0), keys, english, places));
+  d["rows"] = std::move(list);
+  SendJSON(d, response);
+}
+
+// ---------------------------------------------------------------- msds and addon
+
+void TTolvaRestServer::Msds(const TWebRequest& request, const TWebParams& params, std::string_view,
+                            TWebResponse& response) {
+  const std::int64_t id = ParamID(params, 0);
+  if (id <= 0 || !host_.registry || !host_.cachedFile || !ProductsReference("bl", id)) return NotFound(response);
+  TMSDSFiles files;
+  LoadMSDSFilesOfRow(*host_.registry, files, false, id);
+  // Only files the data service holds: a path named in a record is never served.
+  if (files.empty() || files.front().filetyp != 0) return NotFound(response);
+  const std::string folder = options_.tempFolder + "msds/";
+  const std::string account = id < kOwnIdStart ? kSharedAccount : options_.customerCode;
+  const std::string path = host_.cachedFile(TServiceFileKind::Msds, {files.front().file, account, id}, folder);
+  if (path.rfind(folder, 0) != 0 || !ReturnFile(request, folder, path.substr(folder.size()), response, true))
+    NotFound(response);
+}
+
+void TTolvaRestServer::Addon(const TWebRequest& request, const TWebParams& params, std::string_view,
+                             TWebResponse& response) {
+  const std::int64_t id = ParamID(params, 0);
+  TBasicData* addons = host_.registry ? host_.registry->GetObject(ldAddon) : nullptr;
+  const bool allowed = !host_.addonsAllowed || host_.addonsAllowed();
+  if (id <= 0 || !addons || !allowed || !host_.cachedFile || !ProductsReference("addonpublic", id))
+    return NotFound(response);
+  const auto row = addons->SelectByID({"fname", "filetyp"}, 0, id);
+  if (!row || row->RowCount() < 1 || UTF8ToInt64Def(row->GetU(1, 1), 0) != 0) return NotFound(response);
+  const std::string folder = options_.tempFolder + "addon/";
+  const std::string path =
+      host_.cachedFile(TServiceFileKind::Addon, {std::string(row->GetU(1, 0)), options_.customerCode, id}, folder);
+  if (path.rfind(folder, 0) != 0 || !ReturnFile(request, folder, path.substr(folder.size()), response, true))
+    NotFound(response);
+}
+
+// ---------------------------------------------------------------- scard and adr
+
+void TTolvaRestServer::SCard(const TWebRequest& r, const TWebParams& p, std::string_view, TWebResponse& a) {
+  Document(TWebDocumentKind::SafetyCard, r, p, a);
+}
+
+void TTolvaRestServer::ADR(const TWebRequest& r, const TWebParams& p, std::string_view, TWebResponse& a) {
+  Document(TWebDocumentKind::ADRForm, r, p, a);
+}
+
+void TTolvaRestServer::Document(TWebDocumentKind kind, const TWebRequest& request, const TWebParams& params,
+                                TWebResponse& response) {
+  const std::int64_t fileId = ParamID(params, 0), productId = ParamID(params, 1);
+  if (fileId <= 0 || productId <= 0) return NotFound(response);
+  const LoadData ld = GetFileData(fileId);
+  TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
+  const auto product = t ? t->SelectByID({"prod_id"}, 0, productId) : nullptr;
+  if (!product || product->RowCount() < 1) return NotFound(response);
+  if (!host_.makeDocument) {
+    response.status = 503;
+    response.SetHeader("Content-Type", "text/html; charset=UTF-8");
+    return;
+  }
+  const std::string folder = WebCacheFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  ::chmod(folder.c_str(), 0700);
+  const std::string name = options_.serverID + NewGUIDText() + ".pdf";
+  TWebDocumentRequest job;
+  job.kind = kind;
+  job.table = ld;
+  job.productId = productId;
+  job.language = Language(host_.registry, options_);
+  job.title = kind == TWebDocumentKind::ADRForm ? "ADR" : (job.language == "CZ" ? "Bezpečnostní karta" : "Safety card");
+  job.pdfPath = folder + name;
+  TWebDocumentResult result = TWebDocumentResult::NoData;
+  try {
+    result = host_.makeDocument(job);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Error, "WebAPI", std::string("document: ") + e.what());
+  }
+  if (result == TWebDocumentResult::Unavailable) {
+    response.status = 503;
+    response.SetHeader("Content-Type", "text/html; charset=UTF-8");
+  } else if (result != TWebDocumentResult::Made || !ReturnFile(request, folder, name, response, false)) {
+    NotFound(response);
+  }
+  ClearWebCache();
+}

@@ -1,0 +1,81 @@
+// The web API over a data module signed in to the stand-in data service
+// process: the register file is opened through the service when a browser
+// first asks for it, and a safety data sheet comes from the service's files.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+
+#include "core/data_module.h"
+#include "foundation/scramble_phrases.h"
+#include "foundation/tolva_crypt.h"
+#include "store/app_state.h"
+#include "store/file_data.h"
+#include "support/gui_application.h"
+#include "support/service_process.h"
+#include "support/temp_dir.h"
+#include "webapi/desktop_web_host.h"
+#include "webapi/http_server.h"
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+namespace {
+
+TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
+  testing_support::GuiApplication();  // the PDF tests of this program need the GUI kind
+  testing_support::TempDir serviceData, data, settings;
+  testing_support::ServiceProcess service(serviceData.path());
+  json::object doc = DefaultSettingsDocument();
+  doc["url"] = service.Url();
+  doc["lic"] = "demo";
+  ASSERT_TRUE(TolvaCrypt::WriteScrambledFile(settings.path() + "/tolva.ini", json::serialize(doc),
+                                             DataFilePassPhrase()));
+  TDataModuleOptions o;
+  o.params = {};
+  o.env = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "TOLVA_USER") return "admin";
+    if (name == "TOLVA_PASS") return "admin123";
+    return std::nullopt;
+  };
+  o.dataFolder = data.path() + "/";
+  o.settingsFolder = settings.path() + "/";
+  o.proxySources = TProxySources{};
+  o.proxyTimeoutMs = 500;
+  o.startLog = false;
+  TDataModul dm(std::move(o));
+  dm.SetWriteSnapshot(false);
+  ASSERT_TRUE(dm.State().User.Active);
+  dm.Client().SwitchAccount();
+
+  // An application unpacked before; the service has no newer one to offer.
+  fs::create_directories(dm.State().DataPath + "webapi");
+  std::ofstream(dm.State().DataPath + "webapi/index.html") << "<html></html>";
+  TWebServerOptions options = DataModuleWebOptions(dm, "0");
+  options.bindAddress = "127.0.0.1";
+  options.workers = 2;
+  TTolvaHttpServer server(MakeDataModuleWebHost(dm), options);
+  ASSERT_TRUE(server.Start());
+
+  TWebRequest files;
+  files.url = "/api/files/2000001";
+  const json::value answer = json::parse(server.Serve(files).body);
+  ASSERT_EQ(answer.at("status"), 200) << answer;
+  EXPECT_GT(answer.at("rowcount").as_int64(), 0);
+  const json::value& first = answer.at("rows").at(0);
+  EXPECT_EQ(first.at("nazev_prod"), "Aceton technický");
+  EXPECT_EQ(first.at("msds"), "2000001");
+
+  TWebRequest sheet;
+  sheet.url = "/api/msds/2000001";
+  const TWebResponse pdf = server.Serve(sheet);
+  EXPECT_EQ(pdf.status, 200);
+  EXPECT_EQ(pdf.body.substr(0, 5), "%PDF-");
+  EXPECT_EQ(pdf.Header("Content-Type"), "application/pdf");
+  // A sheet no published product names is not served, whatever the service holds.
+  sheet.url = "/api/msds/2000002";
+  EXPECT_EQ(server.Serve(sheet).status, 404);
+  server.Stop();
+}
+
+}  // namespace

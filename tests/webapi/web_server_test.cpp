@@ -1,0 +1,451 @@
+// The web API server and its listener without the network: parameters,
+// routing, headers, the maintenance page, deflate, the browser application's
+// archive, the JSON answers and the publishing filter.
+#include <zip.h>
+#include <zlib.h>
+
+#include <boost/json.hpp>
+#include <thread>
+
+#include "foundation/files_folders.h"
+#include "foundation/tolva_exception.h"
+#include "web_fixture.h"
+#include "webapi/web_paths.h"
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+namespace {
+
+TEST(WebParams, SegmentsOrQuery) {
+  struct Case {
+    const char* uri;
+    const char* method;
+    std::map<std::string, std::string> params;
+  } cases[] = {
+      {"api/scard/12/345", "scard", {{"ID0", "12"}, {"ID1", "345"}}},
+      {"/api/files//7", "files", {{"ID0", "7"}}},
+      {"/api/files/5?ID0=7", "files", {{"ID0", "7"}}},
+      {"/api/init", "init", {}},
+      {"/api/files/5?a=1&b=%41+c&a=2&flag", "files", {{"a", "2"}, {"b", "A c"}, {"flag", ""}}},
+      {"/api/files/5?x%3Dy=z", "files", {{"x", "y=z"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TTolvaRestServer::ParseParams(c.uri, c.method), c.params) << c.uri;
+  const TWebParams p{{"ID0", "abc"}, {"ID1", ""}, {"ID2", "42"}};
+  EXPECT_EQ(TTolvaRestServer::ParamID(p, 0), -1);
+  EXPECT_EQ(TTolvaRestServer::ParamID(p, 1), -1);
+  EXPECT_EQ(TTolvaRestServer::ParamID(p, 2), 42);
+  EXPECT_EQ(TTolvaRestServer::ParamID(p, 3), -1);
+}
+
+TEST(WebPaths, ConfinementAndDates) {
+  testing_support::TempDir tmp;
+  const fs::path root = fs::path(tmp.path()) / "root";
+  fs::create_directories(root / "sub");
+  std::ofstream(root / "sub" / "a.txt") << "a";
+  std::ofstream(fs::path(tmp.path()) / "secret.txt") << "s";
+  fs::create_symlink(fs::path(tmp.path()) / "secret.txt", root / "out.txt");
+  fs::create_symlink(root / "sub" / "a.txt", root / "in.txt");
+  struct Case {
+    std::string relative;
+    bool allowed;
+  } cases[] = {
+      {"/sub/a.txt", true},          {"sub\\a.txt", true},         {"in.txt", true},
+      {"../secret.txt", false},      {"/sub/../../secret.txt", false}, {"sub\\..\\..\\secret.txt", false},
+      {UrlDecode("%2e%2e/secret.txt", false), false},             {"//etc/passwd", false},
+      {"out.txt", false},            {"", false},                  {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfinedPath(root, c.relative).has_value(), c.allowed) << c.relative;
+  EXPECT_EQ(HttpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(ContentTypeOf("x.PNG"), "image/png");
+  EXPECT_EQ(ContentTypeOf("noext"), "application/octet-stream");
+}
+
+class WebServer : public WebFixture {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<TTolvaHttpServer>(Host(), Options());
+    ASSERT_TRUE(server->Start());
+  }
+  json::value JSON(const std::string& url) {
+    const TWebResponse r = Get(*server, url);
+    EXPECT_EQ(r.status, 200) << url;
+    return json::parse(r.body);
+  }
+  std::unique_ptr<TTolvaHttpServer> server;
+};
+
+TEST_F(WebServer, MaintenancePageBeforeTheStartAndWhileReplaced) {
+  TTolvaHttpServer idle(Host(), Options());
+  const TWebResponse r = Get(idle, "/api/init");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "<html><body><p>Prob\xED" "h\xE1 \xFA" "dr\x9E" "ba slu\x9E" "by, zkuste to za chvilku</p></body></html>");
+  EXPECT_EQ(r.Header("Content-Type"), "");
+  EXPECT_EQ(r.Header("Server"), "Tolva local server 1.2.3");
+}
+
+TEST_F(WebServer, PagesRoutesAndHeaders) {
+  EXPECT_TRUE(server->Start()) << "a second start keeps the running listener";
+  struct Case {
+    const char* url;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"/", 200, "<html>start</html>"},           {"/list.html", 200, "<html>list</html>"},
+      {"/logo.png", 200, "<html>start</html>"},   {"/list.HTML", 200, "<html>start</html>"},
+      {"/list.html?lang=EN", 200, "<html>list</html>"}, {"/api/images/a.png", 200, "PNG"},
+      {"/api/images/b.png", 404, ""},             {"/missing.html", 404, ""},
+      {"/api/unknown", 301, ""},                  {"/api/", 301, ""},
+      {"/api/images/my%20pic.png", 200, "space"},
+  };
+  Write(web / "api" / "images" / "my pic.png", "space");
+  for (const auto& c : cases) {
+    const TWebResponse r = Get(*server, c.url);
+    EXPECT_EQ(r.status, c.status) << c.url;
+    EXPECT_EQ(r.body, c.body) << c.url;
+    EXPECT_EQ(r.Header("X-UA-Compatible"), "IE=edge") << c.url;
+    EXPECT_EQ(r.Header("Server"), "Tolva local server 1.2.3") << c.url;
+    if (c.status == 404) {
+      EXPECT_EQ(r.Header("Content-Type"), "text/html; charset=UTF-8") << c.url;
+    }
+    if (c.status == 301) {
+      EXPECT_EQ(r.Header("Location"), "/index.html") << c.url;
+    }
+  }
+  // Unchanged files answer 304.
+  const TWebResponse first = Get(*server, "/api/images/a.png");
+  const TWebResponse again = Get(*server, "/api/images/a.png", {{"if-modified-since", first.Header("Last-Modified")}});
+  EXPECT_EQ(again.status, 304);
+  EXPECT_TRUE(again.body.empty());
+}
+
+TEST_F(WebServer, ActivityOfMethodsAndPages) {
+  now = 1700001000;
+  struct Case {
+    const char* url;
+    bool counts;
+  } cases[] = {{"/api/files/2000001", false}, {"/api/refresh", false}, {"/api/unknown", false},
+               {"/api/init", true},           {"/list.html", true},    {"/api/images/a.png", true}};
+  for (const auto& c : cases) {
+    const std::int64_t before = server->RestServer()->LastActivity();
+    ++now;
+    Get(*server, c.url);
+    EXPECT_EQ(server->RestServer()->LastActivity() == now, c.counts) << c.url;
+    if (!c.counts) {
+      EXPECT_EQ(server->RestServer()->LastActivity(), before) << c.url;
+    }
+  }
+}
+
+TEST_F(WebServer, CrossOriginHeadersOnlyForListedOrigins) {
+  server.reset();
+  TWebServerOptions o = Options();
+  o.corsOrigins = {"http://intranet.example"};
+  server = std::make_unique<TTolvaHttpServer>(Host(), o);
+  ASSERT_TRUE(server->Start());
+  const TWebResponse listed = Get(*server, "/api/init", {{"origin", "http://intranet.example"}});
+  EXPECT_EQ(listed.Header("Access-Control-Allow-Origin"), "http://intranet.example");
+  EXPECT_EQ(listed.Header("Access-Control-Allow-Methods"), "\"GET, PUT, POST, DELETE, HEAD, OPTIONS\"");
+  const TWebResponse other = Get(*server, "/api/init", {{"origin", "http://evil.example"}});
+  EXPECT_EQ(other.Header("Access-Control-Allow-Origin"), "");
+  const TWebResponse msds = Get(*server, "/api/msds/1", {{"origin", "http://intranet.example"}});
+  EXPECT_EQ(msds.Header("Access-Control-Allow-Origin"), "");
+  EXPECT_EQ(msds.Header("X-UA-Compatible"), "IE=edge");
+}
+
+TEST_F(WebServer, LargeAnswersDeflatedWhenAccepted) {
+  Write(web / "big.html", std::string(5000, 'x'));
+  const TWebResponse plain = Get(*server, "/big.html");
+  EXPECT_EQ(plain.body.size(), 5000u);
+  EXPECT_EQ(plain.Header("Content-Encoding"), "");
+  const TWebResponse packed = Get(*server, "/big.html", {{"accept-encoding", "gzip, deflate"}});
+  ASSERT_EQ(packed.Header("Content-Encoding"), "deflate");
+  std::string out(5000, '\0');
+  uLongf size = out.size();
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(packed.body.data()), packed.body.size()),
+            Z_OK);
+  EXPECT_EQ(out, std::string(5000, 'x'));
+  EXPECT_EQ(Get(*server, "/", {{"accept-encoding", "deflate"}}).Header("Content-Encoding"), "") << "small answer";
+}
+
+// ---------------------------------------------------------------- JSON answers
+
+TEST_F(WebServer, InitAnswerInTemplateOrder) {
+  Write(web / "translate.json", R"(["missing_key"])");
+  const std::string body = Get(*server, "/api/init").body;
+  EXPECT_EQ(body,
+            R"({"status":200,"translate":[],"columns":[{"key":"nazev_prod","title":"","width":220,"sort":true,)"
+            R"("multirow":false,"typ":"c"},{"key":"msds","title":"","width":110,"sort":false,"multirow":false,)"
+            R"("typ":"c"},{"key":"package","title":"Balení","width":80,"sort":true,"multirow":false,"typ":"c"},)"
+            R"({"key":"adr","title":"ADR","width":40,"sort":false,"multirow":false,"typ":"b"}],)"
+            R"("files":[{"id":2000001,"name":"Sklad","company":"Demo Chemie"},{"id":2000002,"name":"Laboratoř",)"
+            R"("company":"Pobočka"}],"p":{"P210":"Chraňte před teplem."},"h":{"H225":"Vysoce hořlavá kapalina."},)"
+            R"("copyright":"© 2023 Tolva","timestamp":1700000000,"support":{"email":"support@tolva.example","tel":""}})");
+}
+
+TEST_F(WebServer, RefreshAndFilesAnswers) {
+  EXPECT_EQ(Get(*server, "/api/refresh").body,
+            R"({"status":200,"forcerefresh":true,"refresh":{"2000001":)" +
+                reg.GetObject(file1)->GetLastModifieddate(1) +
+                R"(,"2000002":-1},"timestamp":1700000000,"columns":)" +
+                json::serialize(JSON("/api/init").at("columns")) + "}");
+  EXPECT_EQ(Get(*server, "/api/files/2000001").body,
+            R"({"status":200,"rowcount":1,"id":2000001,"lmd":")" + reg.GetObject(file1)->GetLastModifieddate(1) +
+                R"(","name":"Sklad","rows":[{"id":2000001,"nazev_prod":"Aceton","msds":"2000005",)"
+                R"("addon":[{"id":12,"name":"Návod","atyp":"Návody"}],)"
+                R"("aou":["Sklad A"],"package":"10 l","adr":true}]})");
+  EXPECT_EQ(Get(*server, "/api/files").body,
+            R"({"status":204,"rowcount":0,"id":0,"lmd":"","name":"","rows":[]})");
+  const json::value empty = JSON("/api/files/2000002");
+  EXPECT_EQ(empty.at("status"), 200);
+  EXPECT_EQ(empty.at("rowcount"), 0);
+  EXPECT_EQ(json::serialize(JSON("/api/files/abc")), R"({"status":204,"rowcount":0,"id":-1,"lmd":"","name":"","rows":[]})");
+}
+
+TEST_F(WebServer, PublishingFilter) {
+  struct Case {
+    const char* webFile;
+    const char* webCompany;
+    std::vector<std::int64_t> files;
+  } cases[] = {
+      {"", "[]", {2000001, 2000002}},
+      {"", "[2000002]", {2000002}},
+      {"", "2000001", {2000001}},
+      {R"(["t2000001"])", "[2000002]", {2000001}},
+      {"t2000002", "[]", {2000002}},
+      {R"(["nothing"])", "[]", {}},
+  };
+  for (const auto& c : cases) {
+    state.AppSetting.WebFile = c.webFile;
+    state.AppSetting.WebCompany = c.webCompany;
+    std::vector<std::int64_t> listed;
+    const json::value init = JSON("/api/init");
+    for (const json::value& f : init.at("files").as_array()) listed.push_back(f.at("id").as_int64());
+    EXPECT_EQ(listed, c.files) << c.webFile << " " << c.webCompany;
+    std::vector<std::int64_t> refreshed;
+    const json::value refresh = JSON("/api/refresh");
+    for (const auto& [k, v] : refresh.at("refresh").as_object())
+      refreshed.push_back(std::stoll(std::string(k)));
+    EXPECT_EQ(refreshed, c.files) << c.webFile << " " << c.webCompany;
+    for (std::int64_t id : {2000001, 2000002}) {
+      const bool published = std::find(c.files.begin(), c.files.end(), id) != c.files.end();
+      EXPECT_EQ(JSON("/api/files/" + std::to_string(id)).at("status") == 200, published) << id;
+      EXPECT_EQ(Get(*server, "/api/scard/" + std::to_string(id) + "/2000001").status == 404, !published || id == 2000002)
+          << id;
+    }
+  }
+}
+
+TEST_F(WebServer, ForceRefreshClientClockAndIdlePause) {
+  EXPECT_TRUE(JSON("/api/refresh").at("forcerefresh").as_bool());
+  tick += 119000;
+  EXPECT_TRUE(JSON("/api/refresh").at("forcerefresh").as_bool());
+  tick += 2000;
+  EXPECT_FALSE(JSON("/api/refresh").at("forcerefresh").as_bool());
+  // A browser clock ahead of ours counts as now.
+  JSON("/api/refresh/" + std::to_string(now.load() + 86400));
+  EXPECT_EQ(server->RestServer()->LastActivity(), now.load());
+  // Idle for 59 minutes: the pull goes on; 61: it pauses; the next counted request resumes it.
+  now += 59 * 60;
+  server->RestServer()->HousekeepingTimer();
+  EXPECT_TRUE(pull);
+  now += 2 * 60;
+  server->RestServer()->HousekeepingTimer();
+  EXPECT_FALSE(pull);
+  JSON("/api/refresh");
+  EXPECT_FALSE(pull) << "polling alone keeps nothing alive";
+  JSON("/api/init");
+  EXPECT_TRUE(pull);
+  EXPECT_TRUE(JSON("/api/refresh").at("forcerefresh").as_bool());
+}
+
+TEST_F(WebServer, WebCacheSweepByAge) {
+  const fs::path cache = server->RestServer()->WebCacheFolder();
+  fs::create_directories(cache / "sub");
+  const auto t = fs::file_time_type::clock::now();
+  Write(cache / "young.pdf", "y");
+  Write(cache / "old.pdf", "o");
+  fs::last_write_time(cache / "young.pdf", t - std::chrono::seconds(55));
+  fs::last_write_time(cache / "old.pdf", t - std::chrono::seconds(61));
+  server->RestServer()->ClearWebCache();
+  EXPECT_TRUE(fs::exists(cache / "young.pdf"));
+  EXPECT_FALSE(fs::exists(cache / "old.pdf"));
+  EXPECT_TRUE(fs::exists(cache / "sub"));
+}
+
+TEST_F(WebServer, DocumentsNeedAMakerAndAProduct) {
+  struct Case {
+    const char* url;
+    int status;
+  } cases[] = {{"/api/scard/2000001", 404},         {"/api/scard/x/y", 404},
+               {"/api/scard/2000001/999", 404},     {"/api/scard/2000001/2000001", 503},
+               {"/api/adr/2000001/2000001", 503},   {"/api/adr/-5/2000001", 404},
+               {"/api/msds/abc", 404},              {"/api/msds/2000005", 404},
+               {"/api/addon/12", 404}};
+  for (const auto& c : cases) EXPECT_EQ(Get(*server, c.url).status, c.status) << c.url;
+}
+
+TEST_F(WebServer, AddOnsOnlyWithTheRight) {
+  bool allowed = true;
+  TWebHost host = Host();
+  host.addonsAllowed = [&allowed] { return allowed; };
+  host.cachedFile = [this](TServiceFileKind kind, const TServiceFileRef& ref, const std::string& folder) {
+    EXPECT_EQ(kind, TServiceFileKind::Addon);
+    EXPECT_EQ(ref.id, 12);
+    fs::create_directories(folder);
+    Write(fs::path(folder) / ref.file, "manual");
+    return folder + ref.file;
+  };
+  server.reset();
+  server = std::make_unique<TTolvaHttpServer>(host, Options());
+  ASSERT_TRUE(server->Start());
+  EXPECT_EQ(Get(*server, "/api/addon/12").body, "manual");
+  EXPECT_EQ(Get(*server, "/api/addon/13").status, 404) << "no product names it";
+  allowed = false;
+  EXPECT_EQ(Get(*server, "/api/addon/12").status, 404);
+  EXPECT_EQ(JSON("/api/files/2000001").at("rows").at(0).at("addon"), json::array());
+}
+
+class WebServerWithMaker : public WebFixture {};
+
+TEST_F(WebServerWithMaker, SafetyCardMadeSentAndSwept) {
+  TWebHost host = Host();
+  std::vector<TWebDocumentRequest> jobs;
+  std::mutex jobsLock;
+  host.makeDocument = [&](const TWebDocumentRequest& job) {
+    std::lock_guard guard(jobsLock);
+    jobs.push_back(job);
+    if (job.kind == TWebDocumentKind::ADRForm) return TWebDocumentResult::NoData;
+    std::ofstream(job.pdfPath) << "%PDF-1.4";
+    return TWebDocumentResult::Made;
+  };
+  TWebServerOptions o = Options();
+  o.serverID = "0001";
+  TTolvaHttpServer server(host, o);
+  ASSERT_TRUE(server.Start());
+  const TWebResponse card = Get(server, "/api/scard/2000001/2000001");
+  EXPECT_EQ(card.status, 200);
+  EXPECT_EQ(card.body, "%PDF-1.4");
+  EXPECT_EQ(card.Header("Content-Type"), "application/pdf");
+  EXPECT_EQ(Get(server, "/api/adr/2000001/2000001").status, 404);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].title, "Bezpečnostní karta");
+  EXPECT_EQ(jobs[0].productId, 2000001);
+  EXPECT_EQ(jobs[0].table, file1);
+  EXPECT_EQ(fs::path(jobs[0].pdfPath).filename().string().substr(0, 4), "0001");
+  EXPECT_EQ((fs::status(server.RestServer()->WebCacheFolder()).permissions() & fs::perms::all), fs::perms::owner_all);
+}
+
+// ---------------------------------------------------------------- register files
+
+TEST_F(WebServerWithMaker, OpeningsOneAtATimeAndRetriedAfterAPause) {
+  Put(ldFiles, R"([{"id":2000003,"data":{"filename":"t2000003","name":"Nový","no":2000001}},
+                   {"id":2000004,"data":{"filename":"t2000004","name":"Vadný","no":2000001}}])");
+  std::atomic<int> inside{0}, overlaps{0}, attempts4{0};
+  TWebHost host = Host();
+  host.openFile = [&](std::int64_t id) {
+    if (++inside > 1) ++overlaps;
+    std::this_thread::yield();
+    LoadData ld = ldNone;
+    if (id == 2000003) ld = reg.AddTable(LdTable(2), 2000003);
+    if (id == 2000004) ++attempts4;
+    --inside;
+    return ld;
+  };
+  TTolvaHttpServer server(host, Options());
+  ASSERT_TRUE(server.Start());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { server.RestServer()->GetFileData(i % 2 ? 2000003 : 2000004); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(server.RestServer()->GetFileData(2000003), LdTable(2)) << "opened once, then found";
+  EXPECT_EQ(attempts4, 1) << "a failed opening waits for its pause";
+  tick += kFileRetryPauseMs + 1;
+  EXPECT_EQ(server.RestServer()->GetFileData(2000004), ldNone);
+  EXPECT_EQ(attempts4, 2);
+}
+
+// ---------------------------------------------------------------- browser application
+
+// A zip archive with the entries (name, content).
+std::string MakeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  for (const auto& [name, content] : entries) {
+    zip_source_t* s = zip_source_buffer(z, content.data(), content.size(), 0);
+    zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
+  }
+  zip_close(z);
+  return path.string();
+}
+
+TEST_F(WebServerWithMaker, BrowserApplicationUnpackedFromEitherLayout) {
+  const fs::path zips = fs::path(tmp.path()) / "zips";
+  fs::create_directories(zips);
+  std::string archive;
+  int fetches = 0;
+  TWebHost host = Host();
+  std::string current;
+  host.webAppCurrent = [&](const std::string& hash) { return hash == current; };
+  host.templateFile = [&](const std::string& name, const std::string&, const std::string&) {
+    ++fetches;
+    EXPECT_EQ(name, "webapi.zip");
+    return archive;
+  };
+  TTolvaHttpServer server(host, Options());
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const char* page;
+  } cases[] = {
+      {{{"webapi/index.html", "folder layout"}, {"webapi/api/css/a.css", "css"}, {"stray.txt", "x"}}, "folder layout"},
+      {{{"index.html", "flat layout"}, {"api/css/a.css", "css"}}, "flat layout"},
+  };
+  for (const auto& c : cases) {
+    archive = MakeZip(zips / "webapi.zip", c.entries);
+    fs::remove(web / ".hash");
+    server.UpdateWebApp();
+    std::ifstream in(web / "index.html");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, c.page);
+    EXPECT_TRUE(fs::exists(web / "api" / "css" / "a.css"));
+    EXPECT_FALSE(fs::exists(fs::path(tmp.path()) / "data" / "stray.txt"));
+    std::ifstream h(web / ".hash");
+    std::string hash((std::istreambuf_iterator<char>(h)), {});
+    EXPECT_EQ(hash, FileOrTextMD5(archive));
+    EXPECT_EQ(hash.size(), 32u);
+    EXPECT_EQ((fs::status(web).permissions() & fs::perms::all), fs::perms::owner_all);
+  }
+  // The template table lists the unpacked hash: nothing is fetched.
+  current = FileOrTextMD5(archive);
+  const int before = fetches;
+  server.UpdateWebApp();
+  EXPECT_EQ(fetches, before);
+  // An archive with an entry outside the folder is refused whole; the application stays.
+  current.clear();
+  for (const char* evil : {"../evil.html", "webapi/../../evil.html", "/tmp/evil.html"}) {
+    archive = MakeZip(zips / "evil.zip", {{"index.html", "evil"}, {evil, "x"}});
+    EXPECT_THROW(server.UpdateWebApp(), ETolvaException) << evil;
+    std::ifstream in(web / "index.html");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "flat layout") << evil;
+    EXPECT_FALSE(fs::exists(fs::path(tmp.path()) / "evil.html"));
+  }
+  // No archive to be had: a start keeps the application in place.
+  archive.clear();
+  EXPECT_TRUE(server.Start());
+  EXPECT_EQ(Get(server, "/").body, "flat layout");
+}
+
+TEST(WebAddresses, BaseURL) {
+  TWebServerOptions o;
+  o.bindAddress = "127.0.0.1";
+  o.port = "8080";
+  EXPECT_EQ(TTolvaHttpServer(TWebHost{}, o).GetBaseURL(), "http://127.0.0.1:8080/");
+  o.bindAddress = "0.0.0.0";
+  const std::string host = TTolvaHttpServer::GetHostAddress();
+  EXPECT_NE(host, "127.0.0.1");
+  EXPECT_EQ(TTolvaHttpServer(TWebHost{}, o).GetBaseURL(), "http://" + host + ":8080/");
+}
+
+}  // namespace
