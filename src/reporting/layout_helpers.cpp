@@ -179,7 +179,8 @@ void SetSheetHeader(workbook::Workbook& book, const std::string& title, const st
   hf.firstHeader.clear();
   if (keepTemplateHeader) {
     if (hf.oddHeader.rfind("&L&G", 0) != 0)
-      hf.oddHeader = (!hf.oddHeader.empty() && hf.oddHeader[0] == '&' ? "&L&G" : "&L&G&") + hf.oddHeader;
+      // An empty header gets the picture alone: a lone "&" at the end would print.
+      hf.oddHeader = (hf.oddHeader.empty() || hf.oddHeader[0] == '&' ? "&L&G" : "&L&G&") + hf.oddHeader;
   } else {
     hf.oddHeader = SheetHeaderText(title, subtitle);
   }

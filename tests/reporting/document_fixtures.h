@@ -128,11 +128,19 @@ inline std::vector<TProduct> Products() {
   };
 }
 
-inline json::array Rows(const std::vector<std::vector<std::string>>& rows) {
+// The substance names of the fixture rows in English.
+inline std::string Local(const std::string& text, const std::string& language) {
+  if (language != "EN") return text;
+  if (text == "aceton") return "acetone";
+  if (text == "hydroxid sodný") return "sodium hydroxide";
+  return text;
+}
+
+inline json::array Rows(const std::vector<std::vector<std::string>>& rows, const std::string& language = "CZ") {
   json::array a;
   for (const auto& row : rows) {
     json::array r;
-    for (const std::string& v : row) r.emplace_back(v);
+    for (const std::string& v : row) r.emplace_back(Local(v, language));
     a.push_back(std::move(r));
   }
   return a;
@@ -164,7 +172,7 @@ inline json::object WizardDocument(const TProduct& p, const std::string& languag
   d["params"] = json::object{{"nazev_prod", name}, {"dodavatel", "Demo Chemie s.r.o., Průmyslová 12, 53002 Pardubice"}};
   d["ghsimage"] = Names(p.pictograms);
   d["adrimage"] = Names(p.adr);
-  d["items_list"] = Rows(p.components);
+  d["items_list"] = Rows(p.components, language);
   d["class_list"] = Rows(classes);
   d["rclass_list"] = Rows({{"H225", T(language, "bod vzplanutí pod 23 °C, bod varu nad 35 °C",
                                       "flash point below 23 °C, initial boiling point above 35 °C")}});
@@ -178,13 +186,13 @@ inline json::object WizardDocument(const TProduct& p, const std::string& languag
   d["removed_list"] = json::array();
   d["itemnote_list"] = json::array();
   d["h16_list"] = Texts(p.h, language);
-  d["npk_list"] = Rows(p.limits);
-  d["npkeu_list"] = Rows(p.euLimits);
-  d["pnec_list"] = Rows(p.pnec);
-  d["dnel_list"] = Rows(p.dnel);
+  d["npk_list"] = Rows(p.limits, language);
+  d["npkeu_list"] = Rows(p.euLimits, language);
+  d["pnec_list"] = Rows(p.pnec, language);
+  d["dnel_list"] = Rows(p.dnel, language);
   d["tis_list"] = json::array();
-  d["study11_list"] = Rows(p.tox);
-  d["study12_list"] = Rows(p.eco);
+  d["study11_list"] = Rows(p.tox, language);
+  d["study12_list"] = Rows(p.eco, language);
   return d;
 }
 
@@ -193,11 +201,13 @@ inline json::object DataSheetDocument(const TProduct& p, const std::string& lang
   json::object d;
   d["nazev_prod"] = language == "EN" ? p.en : p.cz;
   d["dodavatel"] = "Demo Chemie s.r.o.";
-  d["pouziti"] = T(language, "Rozpouštědlo, čisticí prostředek", "Solvent, cleaning agent");
+  const bool solid = std::string(p.id) == "3";
+  d["pouziti"] = solid ? T(language, "Laboratorní chemikálie", "Laboratory chemical")
+                       : T(language, "Rozpouštědlo, čisticí prostředek", "Solvent, cleaning agent");
   std::vector<std::vector<std::string>> components;
   for (const auto& c : p.components) components.push_back({c[1], c[0], c[2]});
-  d["items_list1"] = Rows(components);
-  d["items_list2"] = Rows({{T(language, "Skupenství", "Physical state"), T(language, "kapalina", "liquid"), ""}});
+  d["items_list1"] = Rows(components, language);
+  d["items_list2"] = Rows({{T(language, "Skupenství", "Physical state"), solid ? T(language, "pevná látka", "solid") : T(language, "kapalina", "liquid"), ""}});
   std::vector<std::vector<std::string>> h;
   for (const std::string& code : p.h) {
     const std::string text = Statement(code, language);

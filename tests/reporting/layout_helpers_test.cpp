@@ -61,7 +61,7 @@ TEST(SheetHeader, FormsByTitleAndSubtitle) {
 TEST(SheetHeader, KeepsTheTemplateHeaderBehindTheLogo) {
   struct Case {
     std::string before, after;
-  } cases[] = {{"&CKarta", "&L&G&CKarta"}, {"Karta", "&L&G&Karta"}, {"&L&G&CKarta", "&L&G&CKarta"}};
+  } cases[] = {{"&CKarta", "&L&G&CKarta"}, {"Karta", "&L&G&Karta"}, {"&L&G&CKarta", "&L&G&CKarta"}, {"", "&L&G"}};
   for (const Case& c : cases) {
     workbook::Workbook book;
     book.addSheet("A");
