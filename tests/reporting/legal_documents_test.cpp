@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <thread>
 
 #include "document_fixtures.h"
 #include "document_test_support.h"
@@ -260,6 +261,53 @@ TEST_F(LegalDocuments, EnvironmentalDocumentAlwaysSendsItsEndMessage) {
   EXPECT_TRUE(q.RunFailed);
   EXPECT_EQ(shown_, std::vector<int>{static_cast<int>(TError::Err_report)});
   EXPECT_EQ(LastState(), 2);
+}
+
+// Web API request threads build documents side by side: each keeps its own
+// company logo and logo layout.
+TEST_F(LegalDocuments, DocumentsOnParallelThreadsKeepTheirOwnLogoAndLayout) {
+  const std::string first = Logo(2000001), second = Logo(5);
+  auto services = [&](std::int64_t current) {
+    TReportServices s;
+    s.companyId = current;
+    s.logoFile = [&](std::int64_t id, bool watermark) {
+      return watermark ? std::string() : id == 2000001 ? first : second;
+    };
+    return s;
+  };
+  struct TResult {
+    std::string logo;
+    double scale = 0;
+    int width = 0;
+    bool failed = true;
+  } eco[4], msds[4];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      TPreview p(services(5), "CZ", "");
+      p.CreateECOPreview(EcoRecord(2000001), "reporteco.xlsx");
+      eco[i] = {p.LogoFile, p.LogoLayout().scale,
+                p.OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader).width, p.RunFailed};
+    });
+    threads.emplace_back([&, i] {
+      TPreview p(services(5), "EN", "");
+      p.CreateMSDSPreview(WizardDocument(Products()[i], "EN"), "msds.xlsx");
+      msds[i] = {p.LogoFile, p.LogoLayout().scale,
+                 p.OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader).width, p.RunFailed};
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(eco[i].failed);
+    EXPECT_EQ(eco[i].logo, first);
+    EXPECT_EQ(eco[i].scale, 0.7);
+    EXPECT_EQ(eco[i].width, eco[0].width);
+    EXPECT_FALSE(msds[i].failed);
+    EXPECT_EQ(msds[i].logo, second);
+    EXPECT_EQ(msds[i].scale, 0.67);
+    EXPECT_EQ(msds[i].width, msds[0].width);
+  }
+  EXPECT_NE(eco[0].width, msds[0].width);
 }
 
 }  // namespace
