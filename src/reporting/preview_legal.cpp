@@ -3,15 +3,20 @@
 // publish it to the template and lay the document out.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <boost/json.hpp>
 
 #include "foundation/tolva_exception.h"
 #include "reporting/preview.h"
 #include "store/result_table.h"
+#include "reporting/layout_helpers.h"
+#include "workbook/page_setup.h"
 #include "workbook/template_data.h"
 #include "workbook/text_to_value.h"
+#include "workbook/workbook.h"
 #include "workbook/workbook_recalc.h"
 
 namespace reporting {
@@ -92,6 +97,7 @@ void TPreview::CreateAccidentPreview(const json::object& data, const std::string
   // The counted rows of report type 0 ("Items10") are no part of the document.
   for (int type = 11; type <= 13; ++type) addRows("Items" + std::to_string(type), type);
   AddColumnRecordTable(*engine_, "item", Rows);
+  engine_->afterWorkbook = [this](workbook::Workbook&) { Progress({}, 1, 100, 66); };
   Progress({}, 1, 100, 90);
   const json::value record(data);
   const int sheet = RunReport("CreateAccidentPreview", &record, 0, false);

@@ -6,15 +6,19 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <boost/json.hpp>
 
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/text_editing.h"
+#include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
 #include "reporting/sds_lists.h"
 #include "workbook/template_data.h"
+#include "workbook/workbook.h"
 
 namespace reporting {
 namespace json = boost::json;

@@ -84,8 +84,7 @@ TEST_F(LegalDocuments, AccidentDocumentInBothLanguages) {
     EXPECT_EQ(sheet.text(counted + 3, 2), "Ethanol");
     EXPECT_TRUE(sheet.text(counted + 4, 2).empty());
     ASSERT_FALSE(progress_.empty());
-    EXPECT_EQ(progress_.front(), std::make_pair(0, 1));
-    EXPECT_EQ(LastState(), 2);
+    EXPECT_EQ(progress_, (std::vector<std::pair<int, int>>{{0, 1}, {1, 80}, {1, 90}, {1, 66}, {2, 100}}));
 
     const std::string pdf = PdfText(p, "reportacc_" + language);
     EXPECT_NE(pdf.find("Demo Chemie s.r.o."), std::string::npos);
