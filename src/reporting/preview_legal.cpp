@@ -10,9 +10,9 @@
 #include <boost/json.hpp>
 
 #include "foundation/tolva_exception.h"
+#include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
 #include "store/result_table.h"
-#include "reporting/layout_helpers.h"
 #include "workbook/page_setup.h"
 #include "workbook/template_data.h"
 #include "workbook/text_to_value.h"
@@ -68,7 +68,8 @@ void TPreview::CreateAccidentPreview(const json::object& data, const std::string
       self->RemovePlaceholderSheet();
       if (self->Margins.size() > 1) self->Margins[1] += 0.2;
       self->SheetNames.clear();
-      for (int s = 1; s <= self->output_.sheetCount(); ++s) self->SheetNames.push_back(self->output_.sheet(s).name());
+      for (int s = 1; s <= self->output_.sheetCount(); ++s)
+        self->SheetNames.push_back(self->output_.sheet(s).name());
       if (self->output_.sheetCount() > 0) self->output_.setActiveSheet(1);
       self->Progress({}, 2, 100, 100);
     }
@@ -89,7 +90,8 @@ void TPreview::CreateAccidentPreview(const json::object& data, const std::string
     for (const json::value& row : rows->as_array()) {
       if (!row.is_array()) continue;
       std::vector<std::string> values;
-      for (std::size_t i = 0; i < 12 && i < row.as_array().size(); ++i) values.push_back(CellText(row.as_array()[i]));
+      for (std::size_t i = 0; i < 12 && i < row.as_array().size(); ++i)
+        values.push_back(CellText(row.as_array()[i]));
       AddColumnRecord(filter, values);
     }
   };
@@ -104,7 +106,8 @@ void TPreview::CreateAccidentPreview(const json::object& data, const std::string
   output_.setActiveSheet(std::clamp(sheet, 1, output_.sheetCount()));
 }
 
-void TPreview::CreateLZVPreview(const TSQLTolvaTableDB& table, const std::string& templateFile, int totalMode) {
+void TPreview::CreateLZVPreview(const TSQLTolvaTableDB& table, const std::string& templateFile,
+                                int totalMode) {
   Progress({}, 0, 100, 1);
   SetLogoOffsetX(0);
   SetLogoScale(0.7);
@@ -121,7 +124,8 @@ void TPreview::CreateLZVPreview(const TSQLTolvaTableDB& table, const std::string
       for (int s = 1; s <= self->output_.sheetCount(); ++s) {
         self->output_.setActiveSheet(s);
         SetSheetHeaderImage(self->output_, self->LogoFile, self->logoLayout_);
-        if (!landscape) self->output_.sheet(s).pageSetup().orientation = workbook::Orientation::Portrait;
+        if (!landscape)
+          self->output_.sheet(s).pageSetup().orientation = workbook::Orientation::Portrait;
       }
       if (self->output_.sheetCount() > 0) self->output_.setActiveSheet(1);
     }
@@ -130,7 +134,8 @@ void TPreview::CreateLZVPreview(const TSQLTolvaTableDB& table, const std::string
   Progress("report", 1, 100, 1);
   OpenTemplateWorkbook();
   SetSheetHeader(template_, Title, Subtitle, false, LogoFile, logoLayout_);
-  SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false, landscape ? 1 : 0, true, false);
+  SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false,
+                    landscape ? 1 : 0, true, false);
   const int aou = table.FieldIndex("aou");
   const int data = table.FieldIndex("data");
   Rows.clear();
@@ -186,11 +191,13 @@ void TPreview::CreateECOPreview(const json::object& data, const std::string& tem
   if (const json::value* id = data.if_contains("company_id"); id && id->is_number())
     companyId = id->to_number<std::int64_t>();
   else if (id && id->is_string())
-    std::from_chars(id->as_string().data(), id->as_string().data() + id->as_string().size(), companyId);
+    std::from_chars(id->as_string().data(), id->as_string().data() + id->as_string().size(),
+                    companyId);
   LoadLogoAndWatermark(companyId);
   OpenTemplateWorkbook();
   SetSheetHeader(template_, Title, Subtitle, false, LogoFile, logoLayout_);
-  SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false, 1, true, true);
+  SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false,
+                    1, true, true);
   for (const auto& member : data) engine_->setVariable(member.key(), ReportValue(member.value()));
   const json::value record(data);
   const int sheet = RunReport("CreateECOPreview", &record, 0, false);

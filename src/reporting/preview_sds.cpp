@@ -68,15 +68,17 @@ const std::vector<TSDSList>& ClassificationLists() {
 
 const std::vector<TSDSList>& SafetyDataSheetLists() {
   static const std::vector<TSDSList> lists = {
-      {"h16_list", 16, false},   {"npk_list", 20, true},  {"npkeu_list", 21, true},
-      {"tis_list", 50, false},   {"pnec_list", 22, true}, {"dnel_list", 23, true},
+      {"h16_list", 16, false},     {"npk_list", 20, true},     {"npkeu_list", 21, true},
+      {"tis_list", 50, false},     {"pnec_list", 22, true},    {"dnel_list", 23, true},
       {"study11_list", 111, true}, {"study12_list", 112, true}};
   return lists;
 }
 
 const std::vector<TSDSList>& DataSheetLists() {
-  static const std::vector<TSDSList> lists = {
-      {"items_list1", 1, true}, {"items_list2", 2, true}, {"items_list3", 3, true}, {"items_list4", 4, true}};
+  static const std::vector<TSDSList> lists = {{"items_list1", 1, true},
+                                              {"items_list2", 2, true},
+                                              {"items_list3", 3, true},
+                                              {"items_list4", 4, true}};
   return lists;
 }
 
@@ -86,7 +88,8 @@ void AddSDSLists(TPreview& preview, const json::object& data, const std::vector<
       preview.AddColumnRecordsFromVariant(*value, list.filter, list.twoDimensional);
 }
 
-void TPreview::CreateClassificationPreview(const json::object& data, const std::string& templateFile) {
+void TPreview::CreateClassificationPreview(const json::object& data,
+                                           const std::string& templateFile) {
   SheetNames.assign(2, std::string());
   LoadTemplate(templateFile);
   RegisterFunctions({"OfLDList", "OfList", "JV"});
@@ -100,9 +103,11 @@ void TPreview::CreateClassificationPreview(const json::object& data, const std::
   }
   for (int s = 1; s <= 2 && s <= template_.sheetCount(); ++s) {
     template_.setActiveSheet(s);
-    SheetNames[static_cast<std::size_t>(s - 1)] = MakeSheetName(template_.sheet(s).name(), &output_);
+    SheetNames[static_cast<std::size_t>(s - 1)] =
+        MakeSheetName(template_.sheet(s).name(), &output_);
     SetSheetHeader(template_, {}, {}, true, {}, logoLayout_);
-    SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false, 0, true, true);
+    SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false,
+                      0, true, true);
   }
   template_.setActiveSheet(1);
   SetFieldVariables(*engine_, data);
@@ -121,7 +126,8 @@ void TPreview::CreateClassificationPreview(const json::object& data, const std::
   for (int s = 1; s <= output_.sheetCount(); ++s) {
     output_.setActiveSheet(s);
     const std::size_t position = static_cast<std::size_t>(s - 1);
-    if (position < SheetNames.size() && !SheetNames[position].empty()) SetSheetNameSafe(SheetNames[position], output_);
+    if (position < SheetNames.size() && !SheetNames[position].empty())
+      SetSheetNameSafe(SheetNames[position], output_);
     SetSheetHeaderImage(output_, LogoFile, logoLayout_);
   }
   output_.setActiveSheet(1);
@@ -140,7 +146,8 @@ void TPreview::CreateMSDSPreview(const json::object& data, const std::string& te
   OutputFileName = ReplaceInvalidFileChars(SheetNames[0] + " " + MemberText(data, "msdsname"), '_');
 }
 
-void TPreview::CreateDataDataSheetPreview(const json::object& data, const std::string& templateFile) {
+void TPreview::CreateDataDataSheetPreview(const json::object& data,
+                                          const std::string& templateFile) {
   SheetNames.assign(1, std::string());
   LoadTemplate(templateFile);
   SetLogoScale(0.75);
@@ -158,14 +165,16 @@ void TPreview::CreateDataDataSheetPreview(const json::object& data, const std::s
   template_.setActiveSheet(1);
   SheetNames[0] = MakeSheetName(template_.sheet(1).name(), &output_);
   SetSheetHeader(template_, {}, {}, true, LogoFile, logoLayout_);
-  SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false, 1, true, true);
+  SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false,
+                    1, true, true);
   SetFieldVariables(*engine_, data);
   AddSDSLists(*this, data, DataSheetLists());
   AddColumnRecordTable(*engine_, "record", Rows);
   const json::value record(data);
   const int sheet = RunReport("CreateDataDataSheetPreview", &record, 0, false);
   output_.setActiveSheet(std::clamp(sheet, 1, output_.sheetCount()));
-  OutputFileName = ReplaceInvalidFileChars(SheetNames[0] + " " + MemberText(data, "nazev_prod"), '_');
+  OutputFileName =
+      ReplaceInvalidFileChars(SheetNames[0] + " " + MemberText(data, "nazev_prod"), '_');
   // The rest of the name keeps its case: a product name in capitals stays so.
   Title = CapitalizeUTF8(OutputFileName);
 }

@@ -19,10 +19,12 @@ struct TSDSList {
 
 // In the order the rows are appended.
 const std::vector<TSDSList>& ClassificationLists();
-const std::vector<TSDSList>& SafetyDataSheetLists();  // the safety data sheet's own, before the protocol's
+const std::vector<TSDSList>&
+SafetyDataSheetLists();  // the safety data sheet's own, before the protocol's
 const std::vector<TSDSList>& DataSheetLists();
 
 // Appends the rows of the lists the document holds.
-void AddSDSLists(TPreview& preview, const boost::json::object& data, const std::vector<TSDSList>& lists);
+void AddSDSLists(TPreview& preview, const boost::json::object& data,
+                 const std::vector<TSDSList>& lists);
 
 }  // namespace reporting

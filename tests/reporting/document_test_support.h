@@ -59,7 +59,9 @@ class DocumentTest : public ::testing::Test {
       return watermark ? std::string() : Logo(id);
     };
     s.showError = [this](ETolvaException& e) { shown_.push_back(e.Code()); };
-    s.progress = [this](const std::string&, int state, int percent) { progress_.emplace_back(state, percent); };
+    s.progress = [this](const std::string&, int state, int percent) {
+      progress_.emplace_back(state, percent);
+    };
     return s;
   }
 
@@ -86,7 +88,8 @@ class DocumentTest : public ::testing::Test {
   // The PDF of the document (kept in TOLVA_REPORT_SHOTS when set) and its text.
   std::string PdfText(reporting::TPreview& preview, const std::string& name) {
     const char* shots = std::getenv("TOLVA_REPORT_SHOTS");
-    const std::string path = shots && *shots ? std::string(shots) + "/" + name + ".pdf" : dir_ / (name + ".pdf");
+    const std::string path =
+        shots && *shots ? std::string(shots) + "/" + name + ".pdf" : dir_ / (name + ".pdf");
     EXPECT_TRUE(preview.ExportToFile(path, TPreviewOutput::pfPdf));
     QProcess run;
     run.start("pdftotext", {"-layout", QString::fromStdString(path), "-"});

@@ -19,7 +19,8 @@ namespace {
 
 class LegalDocuments : public document_test::DocumentTest {};
 
-std::unique_ptr<TSQLTolvaTableDB> LZVTable(const std::vector<std::pair<std::string, std::string>>& rows) {
+std::unique_ptr<TSQLTolvaTableDB> LZVTable(
+    const std::vector<std::pair<std::string, std::string>>& rows) {
   std::vector<std::int64_t> ids;
   std::vector<std::vector<std::optional<std::string>>> cells;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -41,7 +42,8 @@ TEST_F(LegalDocuments, AccidentDocumentInBothLanguages) {
   for (const std::string language : {"CZ", "EN"}) {
     SCOPED_TRACE(language);
     progress_.clear();
-    const std::string caption = T(language, "Zpráva o závažných haváriích", "Major-accident report");
+    const std::string caption =
+        T(language, "Zpráva o závažných haváriích", "Major-accident report");
     TPreview p(Services(), language, "accident");
     p.CreateAccidentPreview(AccidentRecord(language), "reportacc.xlsx", caption);
     ASSERT_FALSE(p.RunFailed);
@@ -62,7 +64,8 @@ TEST_F(LegalDocuments, AccidentDocumentInBothLanguages) {
     const int acetone = FindRow(sheet, 2, "Aceton");
     ASSERT_GT(acetone, 0);
     EXPECT_EQ(sheet.text(acetone + 1, 2), "Ethanol");
-    EXPECT_EQ(sheet.text(acetone + 2, 2), T(language, "Čisticí směs EA 70/30", "Čisticí směs EA 70/30"));
+    EXPECT_EQ(sheet.text(acetone + 2, 2),
+              T(language, "Čisticí směs EA 70/30", "Čisticí směs EA 70/30"));
     EXPECT_EQ(sheet.value(acetone, 9).number(), 200);
     EXPECT_EQ(sheet.value(acetone + 2, 9).number(), 0.0016);
     EXPECT_EQ(sheet.value(acetone + 2, 10).number(), 5000);
@@ -78,13 +81,15 @@ TEST_F(LegalDocuments, AccidentDocumentInBothLanguages) {
     // The counted rows of type 1 follow, those of type 0 are not shown.
     const std::string all = SheetText(sheet);
     EXPECT_EQ(all.find("Type 0 only"), std::string::npos);
-    const int counted = FindRow(sheet, 1, T(language, "Látky a směsi, které se započítávají", "Products that count"));
+    const int counted = FindRow(
+        sheet, 1, T(language, "Látky a směsi, které se započítávají", "Products that count"));
     ASSERT_GT(counted, acetone);
     EXPECT_EQ(sheet.text(counted + 2, 2), "Aceton");
     EXPECT_EQ(sheet.text(counted + 3, 2), "Ethanol");
     EXPECT_TRUE(sheet.text(counted + 4, 2).empty());
     ASSERT_FALSE(progress_.empty());
-    EXPECT_EQ(progress_, (std::vector<std::pair<int, int>>{{0, 1}, {1, 80}, {1, 90}, {1, 66}, {2, 100}}));
+    EXPECT_EQ(progress_,
+              (std::vector<std::pair<int, int>>{{0, 1}, {1, 80}, {1, 90}, {1, 66}, {2, 100}}));
 
     const std::string pdf = PdfText(p, "reportacc_" + language);
     EXPECT_NE(pdf.find("Demo Chemie s.r.o."), std::string::npos);
@@ -145,11 +150,13 @@ TEST_F(LegalDocuments, LZVDocumentInBothLanguages) {
     EXPECT_EQ(sheet.value(store + 2, 8).kind(), workbook::CellKind::Formula);
     EXPECT_EQ(sheet.value(store + 2, 8).number(), 262000);
     EXPECT_EQ(sheet.value(store + 2, 13).number(), 25);
-    const int volume = FindRow(sheet, 1, T(language, "Objem (l), kategorie 1–13", "Volume (l), categories 1–13"));
+    const int volume =
+        FindRow(sheet, 1, T(language, "Objem (l), kategorie 1–13", "Volume (l), categories 1–13"));
     ASSERT_GT(volume, store);
     EXPECT_EQ(sheet.value(volume + 2, 8).number(), 2000);
     EXPECT_EQ(sheet.value(volume + 4, 8).number(), 2000);
-    EXPECT_EQ(sheet.text(1, 1), T(language, "Množství v jednotkách produktů", "Amounts in the products' own units"));
+    EXPECT_EQ(sheet.text(1, 1),
+              T(language, "Množství v jednotkách produktů", "Amounts in the products' own units"));
     EXPECT_EQ(LastState(), 2);
 
     const std::string pdf = PdfText(p, "reportlzv_" + language);
@@ -183,7 +190,8 @@ band Record 2:2
     SCOPED_TRACE(c.names);
     TPreview p(Services(), "CZ", "");
     p.Title = "LZV";
-    p.CreateLZVPreview(*LZVTable({{"A", R"({"1_kg":5})"}, {"keylist", keys(c.names)}}), "lzv.xlsx", c.mode);
+    p.CreateLZVPreview(*LZVTable({{"A", R"({"1_kg":5})"}, {"keylist", keys(c.names)}}), "lzv.xlsx",
+                       c.mode);
     const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
     EXPECT_EQ(sheet.pageSetup().orientation, c.orientation);
     EXPECT_EQ(sheet.value(1, 1).kind(), workbook::CellKind::Number);
@@ -230,7 +238,8 @@ TEST_F(LegalDocuments, EnvironmentalDocumentInBothLanguages) {
     const workbook::Workbook& book = p.OutputWorkbook();
     ASSERT_EQ(book.sheetCount(), 1);
     const workbook::Sheet& sheet = book.sheet(1);
-    const workbook::HeaderImage& logo = sheet.headerFooter().image(workbook::HeaderSection::LeftHeader);
+    const workbook::HeaderImage& logo =
+        sheet.headerFooter().image(workbook::HeaderSection::LeftHeader);
     ASSERT_FALSE(logo.empty());
     EXPECT_NE(sheet.headerFooter().oddHeader.find(p.Subtitle), std::string::npos);
     EXPECT_EQ(sheet.text(1, 2), "Demo Chemie s.r.o.");
@@ -286,13 +295,23 @@ TEST_F(LegalDocuments, DocumentsOnParallelThreadsKeepTheirOwnLogoAndLayout) {
       TPreview p(services(5), "CZ", "");
       p.CreateECOPreview(EcoRecord(2000001), "reporteco.xlsx");
       eco[i] = {p.LogoFile, p.LogoLayout().scale,
-                p.OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader).width, p.RunFailed};
+                p.OutputWorkbook()
+                    .sheet(1)
+                    .headerFooter()
+                    .image(workbook::HeaderSection::LeftHeader)
+                    .width,
+                p.RunFailed};
     });
     threads.emplace_back([&, i] {
       TPreview p(services(5), "EN", "");
       p.CreateMSDSPreview(WizardDocument(Products()[i], "EN"), "msds.xlsx");
       msds[i] = {p.LogoFile, p.LogoLayout().scale,
-                 p.OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader).width, p.RunFailed};
+                 p.OutputWorkbook()
+                     .sheet(1)
+                     .headerFooter()
+                     .image(workbook::HeaderSection::LeftHeader)
+                     .width,
+                 p.RunFailed};
     });
   }
   for (std::thread& t : threads) t.join();

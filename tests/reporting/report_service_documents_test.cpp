@@ -49,7 +49,8 @@ TEST_F(ReportServiceDocuments, EnvironmentalReportInEnglish) {
   TReportServices services = MakeReportServices(*client_, nullptr, inbox_.window.Handle());
   const std::string templatePath = services.templateFile("reporteco.xlsx", "EN", "tolva");
   ASSERT_EQ(templatePath, (dir_ / "data" / "template" / "reporteco_EN.xlsx").string());
-  EXPECT_EQ(FileOrTextMD5(templatePath), TemplateHash(*tables_, "reporteco.xlsx", "reporteco_EN.xlsx", "tolva"));
+  EXPECT_EQ(FileOrTextMD5(templatePath),
+            TemplateHash(*tables_, "reporteco.xlsx", "reporteco_EN.xlsx", "tolva"));
   {
     TPreview p(services, "EN", "");
     EXPECT_FALSE(p.HasLogo);

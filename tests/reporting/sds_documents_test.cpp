@@ -19,8 +19,9 @@ class SDSDocuments : public document_test::DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    AddTemplate("two.xlsx", "sheet \"KLASIFIKACE\"\nA1 \"<#record.c0;>\"\nband record 1:1\n"
-                            "sheet \"VĚTY\"\nA1 \"x\"\n");
+    AddTemplate("two.xlsx",
+                "sheet \"KLASIFIKACE\"\nA1 \"<#record.c0;>\"\nband record 1:1\n"
+                "sheet \"VĚTY\"\nA1 \"x\"\n");
     AddTemplate("one.xlsx", "sheet \"List\"\nA1 \"<#record.c0;>\"\nband record 1:1\n");
   }
 };
@@ -44,29 +45,45 @@ TEST_F(SDSDocuments, ListsBecomeRowsUnderTheirFilter) {
     const char* document;
     std::vector<TRow> rows;
   } cases[] = {
-      {Protocol, R"({"items_list":[["64-17-5","ethanol"],["67-64-1"]]})", {{1, "64-17-5", "ethanol"}, {1, "67-64-1", ""}}},
+      {Protocol,
+       R"({"items_list":[["64-17-5","ethanol"],["67-64-1"]]})",
+       {{1, "64-17-5", "ethanol"}, {1, "67-64-1", ""}}},
       {Protocol, R"({"class_list":[["Flam. Liq. 2","H225"]]})", {{2, "Flam. Liq. 2", "H225"}}},
       {Protocol, R"({"rclass_list":[["H225","bod vzplanutí"]]})", {{3, "H225", "bod vzplanutí"}}},
       {Protocol, R"({"h_list":["H225 a<b","H319"]})", {{4, "H225 a&lt;b", ""}, {4, "H319", ""}}},
       {Protocol, R"({"h_list":[]})", {}},
       {Protocol, R"({"euh_list":["EUH066"]})", {{5, "EUH066", ""}}},
-      {Protocol, R"({"pdur_list":["P210"],"pdop_list":["P305"],"post_list":["P403"],"other_list":["x"]})",
+      {Protocol,
+       R"({"pdur_list":["P210"],"pdop_list":["P305"],"post_list":["P403"],"other_list":["x"]})",
        {{6, "P210", ""}, {7, "P305", ""}, {8, "P403", ""}, {9, "x", ""}}},
-      {Protocol, R"({"removed_list":[["Acute Tox. 4","H302"]],"itemnote_list":["pozn."]})",
+      {Protocol,
+       R"({"removed_list":[["Acute Tox. 4","H302"]],"itemnote_list":["pozn."]})",
        {{10, "Acute Tox. 4", "H302"}, {11, "pozn.", ""}}},
       // Lists of the other documents are not the protocol's.
       {Protocol, R"({"npk_list":[["a","b"]],"items_list1":[["a"]],"h16_list":["H225"]})", {}},
-      {SafetyDataSheet, R"({"h16_list":["H225 x"],"tis_list":["t"]})", {{16, "H225 x", ""}, {50, "t", ""}}},
-      {SafetyDataSheet, R"({"npk_list":[["aceton","PEL"]],"npkeu_list":[["aceton","TWA"]]})",
+      {SafetyDataSheet,
+       R"({"h16_list":["H225 x"],"tis_list":["t"]})",
+       {{16, "H225 x", ""}, {50, "t", ""}}},
+      {SafetyDataSheet,
+       R"({"npk_list":[["aceton","PEL"]],"npkeu_list":[["aceton","TWA"]]})",
        {{20, "aceton", "PEL"}, {21, "aceton", "TWA"}}},
-      {SafetyDataSheet, R"({"pnec_list":[["a","1"]],"dnel_list":[["b","2"]]})", {{22, "a", "1"}, {23, "b", "2"}}},
-      {SafetyDataSheet, R"({"study11_list":[["LD50","5800"]],"study12_list":[["LC50","5540"]]})",
+      {SafetyDataSheet,
+       R"({"pnec_list":[["a","1"]],"dnel_list":[["b","2"]]})",
+       {{22, "a", "1"}, {23, "b", "2"}}},
+      {SafetyDataSheet,
+       R"({"study11_list":[["LD50","5800"]],"study12_list":[["LC50","5540"]]})",
        {{111, "LD50", "5800"}, {112, "LC50", "5540"}}},
-      // The safety data sheet's own lists come before the protocol's, whatever the document's order.
-      {SafetyDataSheet, R"({"h_list":["H225"],"h16_list":["H225 full"]})", {{16, "H225 full", ""}, {4, "H225", ""}}},
-      {DataSheet, R"({"items_list1":[["ethanol","64-17-5","70"]],"items_list4":[["ADR","UN 1993"]]})",
+      // The safety data sheet's own lists come before the protocol's, whatever the document's
+      // order.
+      {SafetyDataSheet,
+       R"({"h_list":["H225"],"h16_list":["H225 full"]})",
+       {{16, "H225 full", ""}, {4, "H225", ""}}},
+      {DataSheet,
+       R"({"items_list1":[["ethanol","64-17-5","70"]],"items_list4":[["ADR","UN 1993"]]})",
        {{1, "ethanol", "64-17-5"}, {4, "ADR", "UN 1993"}}},
-      {DataSheet, R"({"items_list2":[["a"]],"items_list3":[["b","c"]]})", {{2, "a", ""}, {3, "b", "c"}}},
+      {DataSheet,
+       R"({"items_list2":[["a"]],"items_list3":[["b","c"]]})",
+       {{2, "a", ""}, {3, "b", "c"}}},
       {DataSheet, R"({"items_list":[["a"]],"h_list":["H225"]})", {}},
       // A list that is no array adds nothing.
       {Protocol, R"({"h_list":"H225"})", {}},
@@ -111,7 +128,8 @@ B2 4
   EXPECT_EQ(book.sheet(1).name(), "KLASIFIKACE");
   EXPECT_EQ(book.sheet(2).name(), "ODDÍLY");
   for (int s = 1; s <= 2; ++s)
-    EXPECT_FALSE(book.sheet(s).headerFooter().image(workbook::HeaderSection::LeftHeader).empty()) << s;
+    EXPECT_FALSE(book.sheet(s).headerFooter().image(workbook::HeaderSection::LeftHeader).empty())
+        << s;
   EXPECT_EQ(book.sheet(1).text(1, 1), "Aceton");
   EXPECT_EQ(book.sheet(1).text(2, 1), "67-64-1 / 200-662-2");
   EXPECT_EQ(book.sheet(2).text(3, 1), Statement("H336", "CZ"));
@@ -155,7 +173,11 @@ TEST_F(SDSDocuments, DataSheetTitleKeepsTheCaseOfTheProductName) {
   EXPECT_EQ(p.LogoLayout().scale, 0.75);
   ASSERT_EQ(p.OutputWorkbook().sheetCount(), 1);
   EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), "List");
-  EXPECT_FALSE(p.OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader).empty());
+  EXPECT_FALSE(p.OutputWorkbook()
+                   .sheet(1)
+                   .headerFooter()
+                   .image(workbook::HeaderSection::LeftHeader)
+                   .empty());
   EXPECT_EQ(progress_.back(), std::make_pair(2, 100));
 
   AddTemplate("lower.xlsx", "sheet \"list\"\nA1 \"x\"\n");
@@ -210,18 +232,21 @@ TEST_F(SDSDocuments, DocumentsOfTheFixtureProducts) {
         ASSERT_EQ(book.sheetCount(), 2);
         EXPECT_EQ(book.sheet(1).text(2, 2), name);
         // Pictograms on the first sheet, with the transport labels on the safety data sheet.
-        EXPECT_EQ(book.sheet(1).pictures().size(), product.pictograms.size() + (msds ? product.adr.size() : 0));
+        EXPECT_EQ(book.sheet(1).pictures().size(),
+                  product.pictograms.size() + (msds ? product.adr.size() : 0));
         const std::string statements = SheetText(book.sheet(2));
         for (const std::string& h : product.h) {
           EXPECT_NE(statements.find(Statement(h, language)), std::string::npos) << h;
           EXPECT_EQ(statements.find(Statement(h, other)), std::string::npos) << h;
         }
-        const std::string stem = std::string(templateName).substr(0, std::string(templateName).find('.'));
+        const std::string stem =
+            std::string(templateName).substr(0, std::string(templateName).find('.'));
         const std::string pdf = PdfText(p, stem + "_" + language + "_" + product.id);
         EXPECT_NE(pdf.find(name), std::string::npos);
         EXPECT_NE(pdf.find(T(language, "Nebezpečí", "Danger")), std::string::npos);
         EXPECT_NE(pdf.find(product.h[0]), std::string::npos);
-        if (msds && !product.limits.empty()) EXPECT_NE(pdf.find(product.limits[0][3]), std::string::npos);
+        if (msds && !product.limits.empty())
+          EXPECT_NE(pdf.find(product.limits[0][3]), std::string::npos);
       }
       TPreview d(Services(2000001), language, "");
       d.CreateDataDataSheetPreview(DataSheetDocument(product, language), "datasheet.xlsx");
