@@ -209,6 +209,17 @@ TEST_F(SDSDocuments, FailedRunGivesTheErrorWorkbook) {
   EXPECT_TRUE(p.RunFailed);
   EXPECT_EQ(shown_, std::vector<int>{static_cast<int>(TError::Err_report)});
   EXPECT_EQ(progress_.back(), std::make_pair(2, 100));
+
+  progress_.clear();
+  TPreview q(Services(), "CZ", "");
+  q.CreateMSDSPreview(WizardDocument(Products()[0], "CZ"), "broken.xlsx");
+  EXPECT_TRUE(q.RunFailed);
+  EXPECT_EQ(shown_.size(), 2u);
+  ASSERT_EQ(q.OutputWorkbook().sheetCount(), 1);
+  // The error workbook names the builder that failed.
+  EXPECT_NE(SheetText(q.OutputWorkbook().sheet(1)).find("CreateClassificationPreview"),
+            std::string::npos);
+  EXPECT_EQ(progress_.back(), std::make_pair(2, 100));
 }
 
 // Every document of every fixture product over its own template, in CZ and EN.
