@@ -234,6 +234,19 @@ class TPreview {
   // Deletes every template sheet but that one and "<#Config>".
   void KeepLabelSheet(const std::string& sheetName);
 
+  // --- Legal reports. data: the record the report dialog prepared.
+  void CreateAccidentPreview(const boost::json::object& data, const std::string& templateFile,
+                             const std::string& caption);
+  // table: columns "aou" and "data", the last row "keylist"; totalMode 0 as
+  // stored, 1 all as mass, 2 all as volume.
+  void CreateLZVPreview(const TSQLTolvaTableDB& table, const std::string& templateFile, int totalMode);
+  void CreateECOPreview(const boost::json::object& data, const std::string& templateFile);
+
+  // --- Safety-data-sheet documents of the classification wizard.
+  void CreateClassificationPreview(const boost::json::object& data, const std::string& templateFile);
+  void CreateMSDSPreview(const boost::json::object& data, const std::string& templateFile);
+  void CreateDataDataSheetPreview(const boost::json::object& data, const std::string& templateFile);
+
   // --- Export on the calling thread. Kinds above pfPrinter do nothing.
   // Failures of the spreadsheet, PDF, HTML and printer exports throw; a failed
   // text export leaves no file and gives false.
