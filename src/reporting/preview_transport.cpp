@@ -50,7 +50,7 @@ struct TBuilderEnd {
 void TPreview::CreateSafetyCardPreview(const json::array& cards, const std::string& templateName,
                                        const std::string& title) {
   TBuilderEnd end{this};
-  Progress({}, 0, 100, 0);
+  Progress({}, 0, 100, 1);
   // The card carries the company logo in its cells, not in the page header.
   LogoFile.clear();
   HasLogo = false;
@@ -103,12 +103,17 @@ void TPreview::CreateSafetyCardPreview(const json::array& cards, const std::stri
     SheetNames[i] = MakeSheetName(name, &output_);
     SetSheetNameSafe(SheetNames[i], output_);
   }
+  // The exported file is titled as a safety card.
+  std::string documentTitle = Title;
+  if (documentTitle.empty() && !cards.empty() && cards[0].is_object() && cards[0].as_object().contains("cardtitle"))
+    documentTitle = Text(cards[0].as_object().at("cardtitle"));
+  output_.properties().title = documentTitle;
 }
 
 void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const std::vector<TADRProductRow>& products,
                                 const std::string& templateName) {
   TBuilderEnd end{this};
-  Progress({}, 0, 100, 0);
+  Progress({}, 0, 100, 1);
   auto row = [&](const char* key) {
     return services_.translationRow ? services_.translationRow(key, language_) : std::map<std::string, std::string>{};
   };
@@ -195,12 +200,13 @@ void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const
     SheetNames[i] = MakeSheetName(product.name, &output_);
     SetSheetNameSafe(SheetNames[i], output_);
   }
+  if (!RunFailed) output_.properties().title = Title;
 }
 
 void TPreview::CreateCMRPreview(const json::object& document, const std::string& templateName,
                                 const std::string& title) {
   TBuilderEnd end{this};
-  Progress({}, 0, 100, 0);
+  Progress({}, 0, 100, 1);
   Title = title;
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {
