@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "foundation/tolva_exception.h"
 #include "reporting/preview.h"
@@ -474,4 +475,31 @@ TEST_F(SafetyCardDocument, MissingTemplateGivesTheErrorWorkbook) {
   ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 1);
   EXPECT_EQ(preview.OutputWorkbook().sheet(1).name(), "Error");
   EXPECT_EQ(shown.size(), 1u);
+}
+
+// The web API builds cards on its request threads: two at once give the same
+// documents as one after the other, and neither changes the other's layout.
+TEST_F(SafetyCardDocument, BuiltOnWorkerThreadsAtOnce) {
+  auto build = [this](const std::string& language, std::string& text, std::string& name) {
+    const auto cards = BuildSafetyCardData(Request({{3, "Hydroxid sodný"}, {1, "Ethanol 96 %"}}, language), Source());
+    TPreview preview(Services(), language, "karta");
+    preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", {});
+    name = preview.OutputWorkbook().properties().title;
+    const std::string pdf = (fs::path(dir_.path()) / ("thread_" + language + ".pdf")).string();
+    if (preview.ExportToFile(pdf, TPreviewOutput::pfPdf)) text = PdfText(pdf);
+  };
+  std::string czText, enText, czTitle, enTitle;
+  std::thread cz([&] { build("CZ", czText, czTitle); });
+  std::thread en([&] { build("EN", enText, enTitle); });
+  cz.join();
+  en.join();
+  // Without a title the document is titled after its first card.
+  EXPECT_EQ(czTitle, "BEZPEČNOSTNÍ KARTA – ŽÍRAVINA");
+  EXPECT_EQ(enTitle, "SAFETY CARD – CORROSIVE");
+  EXPECT_NE(czText.find("Osobní ochrana"), std::string::npos) << czText;
+  EXPECT_NE(enText.find("Personal protection"), std::string::npos) << enText;
+  EXPECT_EQ(enText.find("Osobní ochrana"), std::string::npos);
+  std::string again, title;
+  build("CZ", again, title);
+  EXPECT_EQ(again, czText);
 }
