@@ -2,7 +2,7 @@
 #include "reporting/safety_card_source.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <map>
 
 #include <boost/json.hpp>
 
@@ -91,6 +91,30 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
         info.classNames = Field(*rows, 0);
     return info;
   }
+  std::map<std::int32_t, std::string> names;
+  std::vector<std::string> missing;
+  std::map<std::string, std::int32_t> idOfCode;
+  for (const THGHSInfoRecord& rec : classes)
+    if (!rec.ClassText.empty()) names[rec.ClassID] = rec.ClassText;
+  // Rows of another language are looked up by class code: their identifiers stay behind.
+  for (const THGHSInfoRecord& rec : classes)
+    if (rec.ClassID != 0 && !names.count(rec.ClassID)) {
+      THGHSInfo local;
+      LoadHGHSInfo(registry, local, info.classes, std::string(), true);
+      for (const THGHSInfoRecord& l : local)
+        if (!l.ClassShort.empty() && !names.count(l.ClassID) && !idOfCode.count(l.ClassShort)) {
+          idOfCode[l.ClassShort] = l.ClassID;
+          missing.push_back(l.ClassShort);
+        }
+      break;
+    }
+  if (TBasicData* table = registry.GetObject(ldClass); table && !missing.empty()) {
+    auto rows = table->SelectLang({"cl"}, {SQLQuotedList(missing, false, false)}, {"cl", "t"}, so::In, std::string(),
+                                  language);
+    for (int r = 1; rows && r <= rows->RowCount(); ++r)
+      if (const auto it = idOfCode.find(std::string(rows->GetU(r, 0))); it != idOfCode.end())
+        names[it->second] = std::string(rows->GetU(r, 1));
+  }
   // One slot per pictogram with the names of its classes; classes of other pictograms after them.
   std::vector<std::string> groups(info.pictograms.size());
   std::vector<std::int32_t> seen;
@@ -99,7 +123,7 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
       continue;
     seen.push_back(rec.ClassID);
     if (rec.Flags & 16) continue;
-    const std::string name = rec.ClassText;
+    const std::string name = names.count(rec.ClassID) ? names[rec.ClassID] : std::string();
     if (name.empty()) continue;
     const auto at = std::find(info.pictograms.begin(), info.pictograms.end(), rec.ghs);
     if (at == info.pictograms.end()) {
@@ -121,21 +145,8 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
 std::string Composition(TAllData& registry, LoadData fileTable, std::int64_t productId, bool weight,
                         const std::string& language) {
   TItemInfoRecords items;
-  LoadItemsOfRow(registry, items, fileTable, 1, false, language, productId);
-  std::string text;
-  for (const TItemInfoRecord& item : items) {
-    const std::string name = item.NameKind >= 0 && item.NameKind < 3 ? item.Names[static_cast<std::size_t>(item.NameKind)]
-                                                                      : item.InfoName;
-    if (weight) {
-      char amount[32];
-      std::snprintf(amount, sizeof amount, "%.2f", item.Upper > 0 ? item.Upper : item.Lower);
-      text += name + " (" + amount + " %), ";
-    } else {
-      text += name + ", ";
-    }
-  }
-  while (!text.empty() && (text.back() == ',' || text.back() == ' ')) text.pop_back();
-  return text;
+  LoadItemsOfRow(registry, items, fileTable, 2, false, language, productId);
+  return StrToUTF8(ItemInfosToText(items, weight));
 }
 
 }  // namespace

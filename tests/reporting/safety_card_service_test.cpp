@@ -7,6 +7,7 @@
 
 #include <QProcess>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,6 +67,14 @@ class SafetyCardService : public service_client_test::ServiceClientEndToEnd {
     tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
   }
 
+  // TOLVA_DOC_SHOTS=dir keeps a copy of the PDF there.
+  static void Keep(const std::string& pdf) {
+    const char* shots = std::getenv("TOLVA_DOC_SHOTS");
+    if (!shots || !*shots) return;
+    fs::create_directories(shots);
+    fs::copy_file(pdf, fs::path(shots) / fs::path(pdf).filename(), fs::copy_options::overwrite_existing);
+  }
+
   static std::string PdfText(const std::string& pdf) {
     QProcess run;
     run.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
@@ -110,6 +119,9 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_EQ(Text(naoh, "template"), "1");
   EXPECT_EQ(Text(naoh, "ppom"), "butyl or nitrile rubber gloves<br>tightly fitting goggles or face shield");
   EXPECT_EQ(Text(naoh, "imgghs0"), "GHS05");
+  // Class names in English under their pictogram; the composition in the program's language and format.
+  EXPECT_EQ(Text(naoh, "ghstext"), "Substance or mixture corrosive to metals, Category 1<br>Skin corrosion, Category 1A");
+  EXPECT_EQ(Text(naoh, "slozeni").substr(0, 21), "hydroxid sodný (100");
 
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "karta");
   preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", "Safety cards");
@@ -119,6 +131,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_FALSE(preview.HasLogo);
   const std::string pdf = (dir_ / "cards_en.pdf").string();
   ASSERT_TRUE(preview.ExportToFile(pdf, TPreviewOutput::pfPdf));
+  Keep(pdf);
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("SAFETY CARD – CORROSIVE"), std::string::npos) << text;
   EXPECT_NE(text.find("Aceton technický"), std::string::npos);
@@ -147,6 +160,7 @@ TEST_F(SafetyCardService, ADRFormFromTheServicesTransportRecords) {
   ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 2);
   const std::string pdf = (dir_ / "adr_en.pdf").string();
   ASSERT_TRUE(preview.ExportToFile(pdf, TPreviewOutput::pfPdf));
+  Keep(pdf);
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("ETHANOL (ETHYL ALCOHOL)"), std::string::npos) << text;
   EXPECT_NE(text.find("FLAMMABLE LIQUID, N.O.S. (ethanol, acetone)"), std::string::npos);

@@ -114,12 +114,15 @@ TClassInfo Product(std::int64_t id, const std::string& language) {
       break;
     case 4:
       info.h = {"H225", "H319", "H336"};
-      info.htext = {"Vysoce hořlavá kapalina a páry.", "Způsobuje vážné podráždění očí.",
-                    "Může způsobit ospalost nebo závratě."};
+      info.htext = {en ? "Highly flammable liquid and vapour." : "Vysoce hořlavá kapalina a páry.",
+                    en ? "Causes serious eye irritation." : "Způsobuje vážné podráždění očí.",
+                    en ? "May cause drowsiness or dizziness." : "Může způsobit ospalost nebo závratě."};
       info.p = {"P210"};
-      info.ptext = {"Chraňte před teplem."};
+      info.ptext = {en ? "Keep away from heat." : "Chraňte před teplem."};
       info.pictograms = {"GHS02", "GHS07"};
-      info.signalWord = "Nebezpečí";
+      info.classNames = en ? "Flammable liquid, Category 2<br>Eye irritation, Category 2<br>Specific target organ toxicity – single exposure, Category 3"
+                           : "Hořlavá kapalina, kategorie 2<br>Podráždění očí, kategorie 2<br>Toxicita pro specifické cílové orgány – jednorázová expozice, kategorie 3";
+      info.signalWord = en ? "Danger" : "Nebezpečí";
       info.substance = 1;
       info.state = 2;
       break;
@@ -155,7 +158,7 @@ TSafetyCardSource Source() {
   };
   s.classInfo = [](std::int64_t id, const std::string& language) { return Product(id, language); };
   s.composition = [](std::int64_t id) {
-    return id == 4 ? std::string("ethanol (50.00 %), aceton (30.00 %), voda (20.00 %)") : std::string();
+    return id == 4 ? std::string("ethanol (50.00 %), acetone (30.00 %), water (20.00 %)") : std::string();
   };
   s.tis = [](const std::string& language) {
     return std::string(language == "EN" ? "Poison centre Prague, +420 224 919 293" : "TIS Praha, 224 919 293");
