@@ -121,7 +121,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_EQ(Text(naoh, "imgghs0"), "GHS05");
   // Class names in English under their pictogram; the composition in the program's language and format.
   EXPECT_EQ(Text(naoh, "ghstext"), "Substance or mixture corrosive to metals, Category 1<br>Skin corrosion, Category 1A");
-  EXPECT_EQ(Text(naoh, "slozeni").substr(0, 21), "hydroxid sodný (100");
+  EXPECT_EQ(Text(naoh, "slozeni").rfind("hydroxid sodný (100", 0), 0u) << Text(naoh, "slozeni");
 
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "karta");
   preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", "Safety cards");
