@@ -42,6 +42,7 @@ class SafetyCardService : public service_client_test::ServiceClientEndToEnd {
     ASSERT_EQ(tables_->AddTable(ldtable0, 2000001), ldtable0);
     Seed(ldtable0, "t2000001", "demo");
     ASSERT_EQ(tables_->AddTable(ldLngTemp), ldLngTemp);  // rows of another language land here
+    ASSERT_EQ(tables_->AddTable(ldExtTranslator), ldExtTranslator);  // the translator of another language
   }
 
   // The seed rows of the program's language (and of every language), as the snapshot holds them.
@@ -92,7 +93,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   SignIn("admin", "admin123");
   ASSERT_EQ(state_.GetLanguage(), "CZ");
   TSafetyCardRequest request;
-  request.products = {{2000001, "Aceton technický"}, {2000004, "Hydroxid sodný, perličky"}};
+  request.products = {{2000001, "Aceton technický"}, {2000004, "Hydroxid sodný, perličky"}, {2000020, "Glycerol 99%"}};
   request.language = "EN";
   request.workplace = "Store 1";
   request.date = SafetyCardDate(2026, 12, 15, "EN");
@@ -100,7 +101,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {ldtable0, 2000001, true});
   const auto cards = BuildSafetyCardData(request, source);
   ASSERT_TRUE(cards);
-  ASSERT_EQ(cards->size(), 2u);
+  ASSERT_EQ(cards->size(), 3u);
   const json::object& acetone = (*cards)[0].as_object();
   EXPECT_EQ(Text(acetone, "cardtitle"), "SAFETY CARD");
   EXPECT_EQ(Text(acetone, "company"), "Demo Chemie s.r.o.");
@@ -123,10 +124,15 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_EQ(Text(naoh, "ghstext"), "Substance or mixture corrosive to metals, Category 1<br>Skin corrosion, Category 1A");
   EXPECT_EQ(Text(naoh, "slozeni").rfind("hydroxid sodný (100", 0), 0u) << Text(naoh, "slozeni");
 
+  const json::object& glycerol = (*cards)[2].as_object();
+  EXPECT_EQ(Text(glycerol, "ghstext"), "Not classified");
+  EXPECT_EQ(Text(glycerol, "ghsimgcount"), "0");
+  EXPECT_EQ(Text(glycerol, "template"), "0");
+
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "karta");
   preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", "Safety cards");
   ASSERT_FALSE(preview.RunFailed) << preview.OutputWorkbook().sheet(1).text(12, 2);
-  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 2);
+  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 3);
   // The company logo sits in the card, not in the page header.
   EXPECT_FALSE(preview.HasLogo);
   const std::string pdf = (dir_ / "cards_en.pdf").string();
@@ -164,7 +170,8 @@ TEST_F(SafetyCardService, ADRFormFromTheServicesTransportRecords) {
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("ETHANOL (ETHYL ALCOHOL)"), std::string::npos) << text;
   EXPECT_NE(text.find("FLAMMABLE LIQUID, N.O.S. (ethanol, acetone)"), std::string::npos);
-  EXPECT_NE(text.find("333 l"), std::string::npos);
+  EXPECT_NE(text.find("333 l maximum total quantity per transport unit"), std::string::npos);
+  EXPECT_NE(text.find("ADR form"), std::string::npos);
 }
 
 }  // namespace
