@@ -142,6 +142,9 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_NE(text.find("SAFETY CARD – CORROSIVE"), std::string::npos) << text;
   EXPECT_NE(text.find("Aceton technický"), std::string::npos);
   EXPECT_NE(text.find("Emergency telephone numbers"), std::string::npos);
+  // The telephones the company does not give leave no stray words behind.
+  EXPECT_EQ(text.find("fire brigade"), std::string::npos);
+  EXPECT_NE(text.find("MUDr. Karel Dvořák, tel. +420 466 000 155"), std::string::npos);
 }
 
 TEST_F(SafetyCardService, ADRFormFromTheServicesTransportRecords) {

@@ -463,6 +463,8 @@ TEST_F(SafetyCardDocument, EveryProductOnTheSheetOfItsCategoryInBothLanguages) {
     EXPECT_NE(text.find(en ? "Workplace" : "Pracoviště"), std::string::npos) << text;
     EXPECT_NE(text.find("Ethanol 96 %"), std::string::npos);
     EXPECT_NE(text.find(en ? "Poison centre Prague" : "TIS Praha"), std::string::npos);
+    EXPECT_NE(text.find(en ? "fire brigade 150 ambulance 155 emergency 466 999 111" : "hasiči 150 záchranná služba 155"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ing. Petr Novák (technik BOZP), tel. 602 111 222"), std::string::npos);
     EXPECT_NE(text.find("P305+P351+P338"), std::string::npos) << text;
   }
 }
