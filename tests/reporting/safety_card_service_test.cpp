@@ -35,7 +35,7 @@ class SafetyCardService : public service_client_test::ServiceClientEndToEnd {
     state_.DataPath = (dir_ / "data").string();
     for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
              {ldHGHS, "hghs"}, {ldClass, "class"}, {ldGHSHP, "ghshp"}, {ldTranslator, "translator"},
-             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldEccs, "eccs"}, {ldCard, "card"}})
+             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldEccs, "eccs"}, {ldCard, "card"}, {ldTIS, "tis"}})
       Seed(ld, name, "tolva");
     Seed(ldCompany, "company", "demo");
     Seed(ldFiles, "files", "demo");
@@ -106,6 +106,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_EQ(Text(acetone, "cardtitle"), "SAFETY CARD");
   EXPECT_EQ(Text(acetone, "company"), "Demo Chemie s.r.o.");
   EXPECT_EQ(Text(acetone, "date"), "12/15/2026");
+  EXPECT_EQ(Text(acetone, "tis").rfind("Toxicological Information Centre, Na Bojišti 1", 0), 0u);
   // The statements of its classes; EUH066 has no class behind it.
   EXPECT_EQ(Text(acetone, "h"), R"(["H225","H319","H336"])");
   EXPECT_EQ(Text(acetone, "imgghs0"), "GHS02");
