@@ -218,6 +218,7 @@ void TPreview::CreateCMRPreview(const json::object& document, const std::string&
   RegisterFunctions({"JV", "OfList", "Numeric"});
   OpenTemplateWorkbook();
   TMarginList margins = Margins;
+  if (margins.size() < 6) margins.resize(6, 0);
   margins[1] = 0.34;
   margins[3] = 0.34;
   const bool twoSheets = document.contains("Doklad") && Text(document.at("Doklad")) == "1";
