@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <QImage>
 #include <QProcess>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "foundation/tolva_exception.h"
+#include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
 #include "reporting/safety_card.h"
 #include "support/gui_application.h"
@@ -507,4 +509,24 @@ TEST_F(SafetyCardDocument, BuiltOnWorkerThreadsAtOnce) {
   std::string again, title;
   build("CZ", again, title);
   EXPECT_EQ(again, czText);
+}
+
+// Every equipment picture and transport mark the documents name is built in
+// and draws something.
+TEST(SafetyCardPictures, EquipmentAndMarksAreBuiltIn) {
+  testing_support::GuiApplication();
+  std::vector<std::string> names = {"ADR_NV", "ADR_NV_AIR", "ADR_VM"};
+  for (char letter : kEquipmentLetters) names.push_back(std::string("IMGOOP") + letter);
+  const char* shots = std::getenv("TOLVA_DOC_SHOTS");
+  for (const std::string& name : names) {
+    const std::vector<std::uint8_t> bytes = LoadResourceBytes(name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG")) << name;
+    int drawn = 0;
+    for (int y = 0; y < image.height(); y += 8)
+      for (int x = 0; x < image.width(); x += 8) drawn += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_GT(drawn, 100) << name;
+    if (shots && *shots) image.save(QString::fromStdString((fs::path(shots) / (name + ".png")).string()));
+  }
 }
