@@ -37,6 +37,8 @@ class TemplateData;
 
 namespace reporting {
 
+struct TADRProductRow;
+
 // The name of the sheet a new document starts with; builders delete it at the end.
 inline constexpr const char* kPlaceholderSheet = "<#Haverstone Tolva> Empty Sheet";
 // The embedded error workbook.
@@ -77,6 +79,13 @@ struct TReportServices {
   std::string customerCode;
   // The statement rows of the register in a language (the current or another).
   std::function<std::vector<TStatementRow>(const std::string& language)> statements;
+  // Every text of a translator row (t, t2, h ...) in a language; empty when none.
+  std::function<std::map<std::string, std::string>(const std::string& key, const std::string& language)>
+      translationRow;
+  // The environmental transport mark for a product's unit, ADR class, H codes and UN number.
+  std::function<bool(const std::string& unit, const std::string& adrClass, const std::string& hCodes,
+                     const std::string& un)>
+      adrFish;
   // Progress of building: caption, state (0 start, 1 step, 2 end), per cent.
   std::function<void(const std::string& caption, int state, int percent)> progress;
   // Shows a report error to the user; the error is logged before.
@@ -246,6 +255,17 @@ class TPreview {
   void CreateClassificationPreview(const boost::json::object& data, const std::string& templateFile);
   void CreateMSDSPreview(const boost::json::object& data, const std::string& templateFile);
   void CreateDataDataSheetPreview(const boost::json::object& data, const std::string& templateFile);
+
+  // --- Safety cards, ADR forms, consignment notes.
+  // One sheet per card object (BuildSafetyCardData).
+  void CreateSafetyCardPreview(const boost::json::array& cards, const std::string& templateName,
+                               const std::string& title);
+  // transport: the transport objects as texts (SplitJSONObjects); one sheet
+  // per product whose "adr" names one of them.
+  void CreateADRPreview(const std::vector<std::string>& transport, const std::vector<TADRProductRow>& products,
+                        const std::string& templateName);
+  void CreateCMRPreview(const boost::json::object& document, const std::string& templateName,
+                        const std::string& title);
 
   // --- Export on the calling thread. Kinds above pfPrinter do nothing.
   // Failures of the spreadsheet, PDF, HTML and printer exports throw; a failed

@@ -7,6 +7,7 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "records/hazard_texts.h"
 #include "reporting/label_template_data.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -44,6 +45,18 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     auto rows = registry.SelectTranslation({key}, 0, language);
     return rows ? rows->LookupUTF8(key, "n", "t") : std::string();
   };
+  s.translationRow = [&registry](const std::string& key, const std::string& language) {
+    std::map<std::string, std::string> texts;
+    auto rows = registry.SelectTranslation({key}, 0, language);
+    if (rows && rows->HasData()) {
+      static const char* const kColumns[] = {"n", "t", "h", "t2", "h2"};
+      for (int c = 0; c < 5 && c < rows->FieldCount(); ++c) texts[kColumns[c]] = std::string(rows->GetU(1, c));
+    }
+    return texts;
+  };
+  // Asked for 10 kg, above every amount threshold of the mark.
+  s.adrFish = [&registry](const std::string& unit, const std::string& adrClass, const std::string& hCodes,
+                          const std::string& un) { return ADRFishMark(registry, unit, adrClass, hCodes, un, 10); };
   s.templateFile = [&client, owner](const std::string& name, const std::string& language, const std::string& set) {
     const std::string account = set.empty() ? std::string(kMainSchema) : set;
     return GetTemplateFile(client, owner, name, language, true, {}, account);

@@ -153,7 +153,7 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
 
   const json::value adr = json::parse(RequestADRInfo(*client_, nullptr, "1,2", "EN"));
   ASSERT_EQ(adr.as_array().size(), 2u);
-  EXPECT_EQ(adr.as_array()[0].as_object().at("adrname"), "ACETONE");
+  EXPECT_EQ(adr.as_array()[0].as_object().at("t"), "ETHANOL (ETHYL ALCOHOL)");
   EXPECT_EQ(RequestADRInfo(*client_, nullptr, "0", "EN"), "");
 
   // Import two rows into a file, then the package of its items.

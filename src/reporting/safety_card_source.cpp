@@ -1,0 +1,235 @@
+// Safety-card and ADR data over the service client's register.
+#include "reporting/safety_card_source.h"
+
+#include <algorithm>
+#include <map>
+
+#include <boost/json.hpp>
+
+#include "foundation/json_list_texts.h"
+#include "foundation/sql_lists.h"
+#include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
+#include "records/hghs_info.h"
+#include "records/item_info.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/query_builder.h"
+#include "store/result_table.h"
+#include "store/service_client.h"
+#include "store/service_files.h"
+#include "store/service_operations.h"
+
+namespace reporting {
+namespace json = boost::json;
+namespace so = SelectOption;
+
+namespace {
+
+std::string Field(const TSQLTolvaTableDB& rows, int column) { return std::string(rows.GetU(1, column)); }
+
+int IntOf(const std::string& text, int fallback) {
+  std::int64_t n = 0;
+  return TryTextToInt64(text, n) ? static_cast<int>(n) : fallback;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t productId, const std::string& language) {
+  TClassInfo info;
+  TBasicData* table = registry.GetObject(fileTable);
+  if (!table) return info;
+  auto row = table->SelectByID({"h", "p", "class", "skupenstvi", "id_latky", "substance", "data"}, 0, productId);
+  if (!row || !row->HasData()) return info;
+  const std::string h = Field(*row, 0), p = Field(*row, 1);
+  info.classes = Field(*row, 2);
+  info.state = IntOf(Field(*row, 3), -1);
+  info.substanceId = Field(*row, 4);
+  info.substance = IntOf(Field(*row, 5), 0);
+  info.record = Field(*row, 6);
+
+  if (!IsEmptyJSON(h)) {
+    THGHSInfo list;
+    LoadHGHSInfo(registry, list, h, language, true);
+    const std::vector<std::string> own = JSONArrayToTexts(h);
+    std::vector<std::string> codes = HGHSHCodes(registry, list, hfPresent);
+    for (const std::string& code : own)
+      if (code.find('/') != std::string::npos && !Contains(codes, code)) codes.push_back(code);
+    for (const std::string& code : codes) {
+      const int at = IndexOfHCode(list, code);
+      if (at < 0) continue;
+      const THGHSInfoRecord& rec = list[static_cast<std::size_t>(at)];
+      if ((rec.Flags & hfExtra) || !(Contains(own, code) || (rec.Flags & hfCombined))) continue;
+      info.h.push_back(code);
+      info.htext.push_back(HGHSText(rec));
+    }
+  }
+  if (!IsEmptyJSON(p)) {
+    // The codes are matched here, not in a query: nothing of the product reaches SQL.
+    const std::vector<std::string> codes = JSONArrayToTexts(p);
+    if (TBasicData* statements = registry.GetObject(ldGHSHP)) {
+      auto rows = statements->SelectLang({"typ"}, {"P"}, {"veta", "t"}, 0, std::string(), language);
+      for (const std::string& code : codes)
+        for (int r = 1; rows && r <= rows->RowCount(); ++r)
+          if (rows->GetU(r, 0) == code) {
+            info.p.push_back(code);
+            info.ptext.emplace_back(rows->GetU(r, 1));
+            break;
+          }
+    }
+  }
+  THGHSInfo classes;
+  if (!IsEmptyJSON(info.classes)) LoadHGHSInfo(registry, classes, info.classes, language, true);
+  info.pictograms = HGHSPictograms(registry, classes);
+  if (info.pictograms.empty()) {
+    if (TBasicData* translator = registry.GetObject(ldTranslator))
+      if (auto rows = translator->SelectLang({"n"}, {"nodanger"}, {"t"}, 0, std::string(), language);
+          rows && rows->HasData())
+        info.classNames = Field(*rows, 0);
+    return info;
+  }
+  std::map<std::int32_t, std::string> names;
+  std::vector<std::string> missing;
+  std::map<std::string, std::int32_t> idOfCode;
+  for (const THGHSInfoRecord& rec : classes)
+    if (!rec.ClassText.empty()) names[rec.ClassID] = rec.ClassText;
+  // Rows of another language are looked up by class code: their identifiers stay behind.
+  for (const THGHSInfoRecord& rec : classes)
+    if (rec.ClassID != 0 && !names.count(rec.ClassID)) {
+      THGHSInfo local;
+      LoadHGHSInfo(registry, local, info.classes, std::string(), true);
+      for (const THGHSInfoRecord& l : local)
+        if (!l.ClassShort.empty() && !names.count(l.ClassID) && !idOfCode.count(l.ClassShort)) {
+          idOfCode[l.ClassShort] = l.ClassID;
+          missing.push_back(l.ClassShort);
+        }
+      break;
+    }
+  if (TBasicData* table = registry.GetObject(ldClass); table && !missing.empty()) {
+    auto rows = table->SelectLang({"cl"}, {SQLQuotedList(missing, false, false)}, {"cl", "t"}, so::In, std::string(),
+                                  language);
+    for (int r = 1; rows && r <= rows->RowCount(); ++r)
+      if (const auto it = idOfCode.find(std::string(rows->GetU(r, 0))); it != idOfCode.end())
+        names[it->second] = std::string(rows->GetU(r, 1));
+  }
+  // One slot per pictogram with the names of its classes; classes of other pictograms after them.
+  std::vector<std::string> groups(info.pictograms.size());
+  std::vector<std::int32_t> seen;
+  for (const THGHSInfoRecord& rec : classes) {
+    if (rec.ClassID == 0 || std::find(seen.begin(), seen.end(), rec.ClassID) != seen.end())
+      continue;
+    seen.push_back(rec.ClassID);
+    if (rec.Flags & 16) continue;
+    const std::string name = names.count(rec.ClassID) ? names[rec.ClassID] : std::string();
+    if (name.empty()) continue;
+    const auto at = std::find(info.pictograms.begin(), info.pictograms.end(), rec.ghs);
+    if (at == info.pictograms.end()) {
+      groups.push_back(name);
+      continue;
+    }
+    std::string& group = groups[static_cast<std::size_t>(at - info.pictograms.begin())];
+    group += (group.empty() ? "" : "<br>") + name;
+  }
+  for (const std::string& group : groups) {
+    if (group.empty()) continue;
+    if (!info.classNames.empty()) info.classNames += "<br>";
+    info.classNames += group;
+  }
+  info.signalWord = HGHSSignalWord(classes);
+  return info;
+}
+
+std::string Composition(TAllData& registry, LoadData fileTable, std::int64_t productId, bool weight,
+                        const std::string& language) {
+  TItemInfoRecords items;
+  LoadItemsOfRow(registry, items, fileTable, 2, false, language, productId);
+  return StrToUTF8(ItemInfosToText(items, weight));
+}
+
+}  // namespace
+
+TSafetyCardSource MakeSafetyCardSource(TServiceClient& client, const QObject* owner,
+                                       const TSafetyCardSourceOptions& options) {
+  TAllData& registry = client.Registry();
+  TSafetyCardSource s;
+  s.dataLanguage = client.AppState().GetLanguage();
+  s.cardRows = [&registry](const std::vector<std::string>& keys, const std::string& language) {
+    TCardRows rows;
+    TBasicData* card = registry.GetObject(ldCard);
+    if (!card || keys.empty()) return rows;
+    // One query for every key a card may read.
+    auto result = card->SelectLang({"n"}, {SQLQuotedList(keys, false, false)}, {"n", "o", "ghs", "t", "v"}, so::In,
+                                   std::string(), language);
+    for (int r = 1; result && r <= result->RowCount(); ++r)
+      rows.push_back({std::string(result->GetU(r, 0)), std::string(result->GetU(r, 1)), std::string(result->GetU(r, 2)),
+                      std::string(result->GetU(r, 3)), std::string(result->GetU(r, 4))});
+    return rows;
+  };
+  s.company = [&client, &registry, owner, id = options.companyId] {
+    TCompanyInfo c;
+    if (id <= 0) return c;
+    if (TBasicData* companies = registry.GetObject(ldCompany))
+      if (auto row = companies->SelectByID({"n", "street", "city", "psc", "ic", "dic", "o1", "o2", "doc", "doctel", "telh",
+                                            "telz", "telpoh", "opf", "op", "optel"},
+                                           0, id);
+          row && row->HasData()) {
+        std::string* fields[] = {&c.name, &c.street, &c.city, &c.psc,  &c.ic,   &c.dic, &c.o1, &c.o2,
+                                 &c.doc,  &c.doctel, &c.telh, &c.telz, &c.telpoh, &c.opf, &c.op, &c.optel};
+        for (int i = 0; i < 16; ++i) *fields[i] = Field(*row, i);
+      }
+    c.logo = GetLogoFile(client, owner, TServiceFileKind::Logo, true, id);
+    return c;
+  };
+  s.classInfo = [&registry, table = options.fileTable](std::int64_t id, const std::string& language) {
+    return LoadClassInfo(registry, table, id, language);
+  };
+  s.composition = [&registry, table = options.fileTable, weight = options.itemsWeight,
+                   language = s.dataLanguage](std::int64_t id) {
+    return Composition(registry, table, id, weight, language);
+  };
+  s.tis = [&registry](const std::string& language) {
+    TBasicData* tis = registry.GetObject(ldTIS);
+    if (!tis) return std::string();
+    auto rows = tis->Select({"lng"}, {language}, {"t"}, 0, std::string());
+    return rows && rows->HasData() ? Field(*rows, 0) : std::string();
+  };
+  return s;
+}
+
+std::vector<std::string> ADRDataForIDs(TServiceClient& client, const QObject* owner, const std::string& language,
+                                       const std::string& ids) {
+  const std::string result = RequestADRInfo(client, owner, ids, language);
+  return result.empty() ? std::vector<std::string>{} : SplitJSONObjects(result);
+}
+
+std::vector<std::string> ItemADRData(TServiceClient& client, const QObject* owner, const std::string& language,
+                                     LoadData fileTable, std::int64_t productId) {
+  TBasicData* table = client.Registry().GetObject(fileTable);
+  if (!table) return {};
+  auto row = table->SelectByID({"adr"}, 0, productId);
+  if (!row || !row->HasData()) return {};
+  std::int64_t id = 0;
+  if (!TryTextToInt64(TrimUTF8(row->GetU(1, 0)), id) || id <= 0) return {};
+  return ADRDataForIDs(client, owner, language, std::to_string(id));
+}
+
+TADRProductRow ReadADRProductRow(TServiceClient& client, LoadData fileTable, std::int64_t productId,
+                                 const std::string& name) {
+  TADRProductRow product;
+  product.id = productId;
+  product.name = name;
+  TBasicData* table = client.Registry().GetObject(fileTable);
+  if (!table) return product;
+  auto row = table->SelectByID({"adr", "jn", "h", "skupenstvi"}, 0, productId);
+  if (!row || !row->HasData()) return product;
+  product.adr = Field(*row, 0);
+  product.jn = Field(*row, 1);
+  product.h = Field(*row, 2);
+  product.state = Field(*row, 3);
+  return product;
+}
+
+}  // namespace reporting
