@@ -410,19 +410,7 @@ void AddSheet(TJourney& j, TMainForm& form) {
 
 }  // namespace
 
-TEST(Journeys, AddARecord) {
-  TJourneyProgram program;
-  program.Run(
-      [](TJourney& j, TMainForm& form) {
-        AddSheet(j, form);
-        j.Do("screenshot", [] { SaveJourneyScreen(*ListWindow(), "list_msds_added"); });
-        CloseList(j);
-      },
-      kAdminUser, kAdminPassword);
-}
-
-// The deletion is confirmed and sent, but the row stays listed: not mended yet.
-TEST(Journeys, DISABLED_AddAndDeleteARecord) {
+TEST(Journeys, AddAndDeleteARecord) {
   TJourneyProgram program;
   program.Run(
       [](TJourney& j, TMainForm& form) {
@@ -447,6 +435,7 @@ TEST(Journeys, DISABLED_AddAndDeleteARecord) {
           Click(confirm);
         });
         j.WaitUntil("the record is gone", [name] { return ListWindow() && RowsWith(name) == 0; });
+        j.Do("screenshot", [] { SaveJourneyScreen(*ListWindow(), "list_msds"); });
         CloseList(j);
       },
       kAdminUser, kAdminPassword);
