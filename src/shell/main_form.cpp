@@ -718,6 +718,8 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
+  // Shown, the button has its final font.
+  FitFilePanel(*this);
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})
@@ -866,6 +868,9 @@ void TMainForm::SwitchLanguage(const QString& code) {
     FormPool().Clear();
     Translate();
     FitFilePanel(*this);
+    // Logged out, the button's caption comes from the login item's new caption.
+    if (!dm->State().User.Active)
+      if (QAction* login = loginPopup_->actions().value(0)) loginButton_->setText(login->text().section(QLatin1Char(' '), 0, 0));
     ApplyCommandStates();
     if (metro_) metro_->ApplyWebTile();
     dm->CacheTexts();
