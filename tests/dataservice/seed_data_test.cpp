@@ -235,9 +235,9 @@ TEST_F(SeedData, ReferencesResolve) {
     EXPECT_EQ(h.count(std::string(d.at("h").as_string())), 1u) << d;
   }
   const auto workplaces = Ids(Rows("demo", "t2000001_aoulist"));
-  for (const char* file : {"t2000001", "t2000002"}) {
+  for (const auto& [file, count] : {std::pair{"t2000001", 21u}, std::pair{"t2000002", 20u}}) {
     const auto items = Rows("demo", file);
-    EXPECT_EQ(items.size(), 20u);
+    EXPECT_EQ(items.size(), count);
     for (const auto& row : items) {
       const auto& d = row.as_object().at("data").as_object();
       EXPECT_FALSE(d.at("nazev_prod").as_string().empty());
