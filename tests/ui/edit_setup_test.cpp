@@ -112,6 +112,7 @@ TEST(EditSetup, KindsAndThePickKeys) {
   EXPECT_EQ(password.Edit()->echoMode(), QLineEdit::Normal);
 
   pick.setText("Acetone");
+  EXPECT_EQ(pick.Edit()->cursorPosition(), 0) << "a picked text reads from its start";
   TControlData* entry = AllControls().GetObject(&pick);
   entry->Value = "17";
   int changed = 0, opened = 0;
