@@ -30,6 +30,10 @@ constexpr const char* kBookkeeping =
     " PRIMARY KEY (lic, username));";
 
 constexpr const char* kColumns = "ID, Lang, Data, LastModifiedDate, IndexChar, IndexInt";
+// A client's condition names a record by "rowid" (in its own store the row
+// identifier is the record's ID); here a record has one row per language, so
+// that name is a column that reads the ID.
+constexpr const char* kRowIdColumn = "ROWID INTEGER GENERATED ALWAYS AS (ID) VIRTUAL";
 
 void RequireNames(std::string_view schema, std::string_view table) {
   if (!TServiceDatabase::ValidName(schema) || !TServiceDatabase::ValidName(table))
@@ -160,6 +164,7 @@ TServiceDatabase::TServiceDatabase(const std::string& path, TConditionLimits lim
       limits_(limits),
       conditionSlots_(kConditionReaders) {
   store_.ExecuteBatch(kBookkeeping);
+  AddRowIdColumns();
   // The heap limit holds for the whole process; never raise one set before.
   const auto heap = sqlite3_hard_heap_limit64(-1);
   if (heap == 0 || heap > limits.heapLimit) sqlite3_hard_heap_limit64(limits.heapLimit);
@@ -167,6 +172,20 @@ TServiceDatabase::TServiceDatabase(const std::string& path, TConditionLimits lim
     readers_.push_back(std::make_unique<SqliteStore>(path, TStoreSharing::SharedReader));
   for (int i = 0; i < kConditionReaders; ++i)
     conditionReaders_.push_back(std::make_unique<ConditionReader>(path, limits));
+}
+
+void TServiceDatabase::AddRowIdColumns() {
+  // Tables of a database made before the column existed get it now.
+  std::vector<std::string> tables;
+  auto list = store_.Prepare(
+      "SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND m.name LIKE '%.%' AND NOT EXISTS "
+      "(SELECT 1 FROM pragma_table_xinfo(m.name) c WHERE c.name = 'ROWID' COLLATE NOCASE)");
+  while (list.Step()) tables.emplace_back(list.ColumnText(0));
+  for (const auto& name : tables) {
+    const auto dot = name.find('.');
+    store_.ExecuteBatch("ALTER TABLE " + QualifiedTable(name.substr(0, dot), name.substr(dot + 1)) +
+                        " ADD COLUMN " + kRowIdColumn + ";");
+  }
 }
 
 TServiceDatabase::~TServiceDatabase() {
@@ -238,7 +257,7 @@ void TServiceDatabase::EnsureTable(std::string_view schema, std::string_view tab
   store_.ExecuteBatch("CREATE TABLE IF NOT EXISTS " + q +
                       " (RID INTEGER PRIMARY KEY AUTOINCREMENT, ID INTEGER NOT NULL, Lang TEXT" +
                       collate + ", Data TEXT" + collate + ", LastModifiedDate INTEGER, IndexChar TEXT" +
-                      collate + ", IndexInt INTEGER, UNIQUE (ID, Lang));" + "CREATE INDEX IF NOT EXISTS \"lmd_" +
+                      collate + ", IndexInt INTEGER, " + kRowIdColumn + ", UNIQUE (ID, Lang));" + "CREATE INDEX IF NOT EXISTS \"lmd_" +
                       plain + "\" ON " + q + " (lastmodifieddate);");
 }
 

@@ -126,6 +126,7 @@ class TServiceDatabase {
   const SqliteStore& Reader() const;
 
  private:
+  void AddRowIdColumns();
   std::optional<TServiceRow> RowOn(const SqliteStore& store, std::string_view schema,
                                    std::string_view table, std::int64_t id,
                                    std::string_view lang) const;

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Longer than one pull request may take (its own time-out is 30 s).
+constexpr int kLoginPullMs = 60000;
+
 TServiceConnection ConnectionOf(const tState& state) {
   TServiceConnection c;
   c.url = SettingsText(state.Settings, "url");
@@ -86,7 +89,11 @@ void TDataModuleServiceClient::SwitchAccount() {
 bool TDataModuleServiceClient::LoginUser(const std::string& user, const std::string& password) {
   if (!client_) return false;
   SyncConnection();
-  return ::LoginUser(*client_, nullptr, user, password);
+  if (!::LoginUser(*client_, nullptr, user, password)) return false;
+  // The customer's own rows are pulled only for a signed-in user: they come
+  // now, not with the next periodic pull.
+  ForceUpdate(kLoginPullMs);
+  return true;
 }
 
 void TDataModuleServiceClient::LogoutUser() {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <boost/json.hpp>
 #include <array>
 #include <utility>
 
@@ -34,6 +35,26 @@ std::string ValueText(const TVariant& value) {
   if (value.isEmptyOrNull()) return {};
   if (value.valueKind() == TVariant::Kind::Text) return value.asText();
   return StrToUTF8(VarToText(value));
+}
+
+// A JSON list of plain texts or whole numbers (the data kinds "d" of a
+// substance, say) as its items joined with ", "; anything else as it is.
+std::string PlainListText(std::string&& text) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::move(text);
+  boost::system::error_code error;
+  const boost::json::value parsed = boost::json::parse(text, error);
+  if (error || !parsed.is_array()) return std::move(text);
+  std::string joined;
+  for (const auto& item : parsed.as_array()) {
+    if (!joined.empty()) joined += ", ";
+    if (item.is_string())
+      joined += item.as_string();
+    else if (item.is_int64() || item.is_uint64())
+      joined += boost::json::serialize(item);
+    else
+      return std::move(text);
+  }
+  return joined;
 }
 
 bool IsCurrent(const TAllData& registry, const std::string& language) {
@@ -452,5 +473,5 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
     return ResolveCellText(registry, value, {}, nullptr, ld, field, 0, -1, cache);
   }
   if (IsAouList(ld) && field == "zo") return ResolveIdListText(registry, text, "person", ldAouPerson, "");
-  return text;
+  return PlainListText(std::string(text));
 }

@@ -240,6 +240,13 @@ void TMainForm::BuildTopBar() {
   FormLayout()->addWidget(top);
 }
 
+// The file button's panel is as wide as the button with its caption and
+// arrow, in whatever language the caption is.
+static void FitFilePanel(const QWidget& form) {
+  auto* file = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"));
+  if (file && file->parentWidget()) file->parentWidget()->setFixedWidth(std::max(108, file->sizeHint().width()) + 8);
+}
+
 void TMainForm::BuildStrip() {
   auto* strip = new TTolvaPanel(this);
   strip->setObjectName(QStringLiteral("TolvaPanel"));
@@ -257,8 +264,7 @@ void TMainForm::BuildStrip() {
   fileMain->setDropDownButton(true);
   fileMain->setDropDownMenu(fileMenu);
   filesLayout->addWidget(fileMain);
-  // The strip's panels are narrower than this button with its caption.
-  files->setFixedWidth(std::max(108, fileMain->fontMetrics().horizontalAdvance(fileMain->text()) + 24) + 8);
+  FitFilePanel(*this);
   TLabelPanel* modules = strip->GetPanel(strip->AddPanel());
   modules->setObjectName(QStringLiteral("pnl_main"));
   strip->SetClientAligned(modules);
@@ -502,6 +508,7 @@ void TMainForm::UpdateThreadStatus(const TThreadProgressInfo& info) {
   if (info.Kind == 1 || info.Kind == 3 || info.Kind == 5) {
     if (!Translated()) {
       Translate();
+      FitFilePanel(*this);
       metro_->ApplyWebTile();
     }
     ShowProgressBar(false);
@@ -711,6 +718,8 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
+  // Shown, the button has its final font.
+  FitFilePanel(*this);
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})
@@ -858,6 +867,10 @@ void TMainForm::SwitchLanguage(const QString& code) {
     // Kept list windows hold the captions of the old language.
     FormPool().Clear();
     Translate();
+    FitFilePanel(*this);
+    // Logged out, the button's caption comes from the login item's new caption.
+    if (!dm->State().User.Active)
+      if (QAction* login = loginPopup_->actions().value(0)) loginButton_->setText(login->text().section(QLatin1Char(' '), 0, 0));
     ApplyCommandStates();
     if (metro_) metro_->ApplyWebTile();
     dm->CacheTexts();

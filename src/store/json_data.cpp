@@ -22,6 +22,7 @@
 #include "store/result_table.h"
 #include "store/table_catalogue.h"
 #include "store/table_data.h"
+#include "store/visual_data.h"
 
 namespace json = boost::json;
 namespace so = SelectOption;
@@ -291,6 +292,14 @@ bool TJSONData::LoadRecord() {
 
 // ---- saving
 
+namespace {
+// The lists bound to the table show the saved or deleted rows at once: the
+// next pull would not name a deletion again, the row being gone here already.
+void ShowInGrids(TBasicData& table, TUpdateRecordArray actions) {
+  if (auto* visual = dynamic_cast<TVisualData*>(&table)) visual->SynchronizeGrids(actions);
+}
+}  // namespace
+
 bool TJSONData::IsLocalTable() const { return Table && Table->HasFlag(cfLocalWorking); }
 
 void TJSONData::BuildUpdateBody(bool remove) {
@@ -415,6 +424,7 @@ void TJSONData::ApplyResponse() {
     const json::value body = ParseDocument(Body);
     if (!body.is_object() || !body.as_object().contains("rows")) return;
     Table->UpdateRows(json::serialize(body.as_object().at("rows")), stamp, RowActions);
+    ShowInGrids(*Table, RowActions);
     return;
   }
   if (!saver_) return;
@@ -431,6 +441,7 @@ void TJSONData::ApplyResponse() {
     if (!target) continue;
     TUpdateRecordArray actions;
     target->UpdateRows(json::serialize(*rows), stamp, actions);
+    ShowInGrids(*target, actions);
     if (target == Table) RowActions.insert(RowActions.end(), actions.begin(), actions.end());
   }
 }

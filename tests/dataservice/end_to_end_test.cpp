@@ -151,7 +151,7 @@ TEST_P(EndToEnd, OversizedAndMalformedBodiesStoreNothing) {
   EXPECT_NE(x.lastError.find("malformed JSON"), std::string::npos) << x.lastError;
 
   x = client_.Run(TServiceEndpoint::Db, "requestupdate", R"(["demo","t2000001",0])");
-  EXPECT_EQ(Rows(x.result, "t2000001"), 20u);
+  EXPECT_EQ(Rows(x.result, "t2000001"), 21u) << "the seed's products";
 }
 
 TEST_P(EndToEnd, SaveHistoryAndAsynchronousSave) {

@@ -13,6 +13,7 @@
 
 #include "seed_loader.h"
 #include "service_database.h"
+#include "store/sqlite_store.h"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -234,9 +235,9 @@ TEST_F(SeedData, ReferencesResolve) {
     EXPECT_EQ(h.count(std::string(d.at("h").as_string())), 1u) << d;
   }
   const auto workplaces = Ids(Rows("demo", "t2000001_aoulist"));
-  for (const char* file : {"t2000001", "t2000002"}) {
+  for (const auto& [file, count] : {std::pair{"t2000001", 21u}, std::pair{"t2000002", 20u}}) {
     const auto items = Rows("demo", file);
-    EXPECT_EQ(items.size(), 20u);
+    EXPECT_EQ(items.size(), count);
     for (const auto& row : items) {
       const auto& d = row.as_object().at("data").as_object();
       EXPECT_FALSE(d.at("nazev_prod").as_string().empty());
@@ -306,5 +307,27 @@ TEST_F(SeedData, ARecordHeldPerLanguageIsWrittenAndDeletedInEveryLanguage) {
     ASSERT_EQ(changes.size(), 1u) << lang;
     EXPECT_EQ(changes[0].as_object().at("state"), 0) << lang;
     EXPECT_EQ(changes[0].as_object().at("lang").as_string(), lang);
+  }
+}
+
+// A client names a record by "rowid" in its conditions: every language's row
+// of the record answers, also in a database made before that column existed.
+TEST_F(SeedData, ConditionOnRowIdSelectsEveryLanguageOfTheRecord) {
+  const std::string path = (dir_ / "service.db").string();
+  {
+    TServiceDatabase db(path);
+    LoadSeed(db, kSeed, dir_ / "files");
+  }
+  for (const bool older : {false, true}) {
+    if (older) SqliteStore(path).ExecuteBatch(R"(ALTER TABLE "tolva.eccs" DROP COLUMN ROWID;)");
+    TServiceDatabase db(path);
+    const auto rows = db.RowsWhere("tolva", "eccs", "rowid = 1", "ALL");
+    std::set<std::string> langs;
+    for (const auto& row : rows) {
+      EXPECT_EQ(row.as_object().at("id"), 1) << older;
+      langs.insert(std::string(row.as_object().at("lang").as_string()));
+    }
+    EXPECT_EQ(langs, (std::set<std::string>{"CZ", "EN", "SK"})) << older;
+    EXPECT_EQ(db.RowsWhere("tolva", "eccs", "rowid = 1", "EN").size(), 1u) << older;
   }
 }

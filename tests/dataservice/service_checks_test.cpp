@@ -4,6 +4,10 @@
 namespace json = boost::json;
 
 namespace {
+
+// The products of the demo customer's first register file in the seed.
+constexpr std::size_t kSeedProducts = 21;
+
 constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
 
 std::size_t RowCount(const TServiceResponse& r, const std::string& table) {
@@ -104,8 +108,8 @@ TEST_F(ServiceChecks, ConditionsReadOnlyTheirTable) {
   auto r = ask("t2000001", "JsonGet(data,'nazev_prod') like '%ceton%' or indexint = 2");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(RowCount(r, "t2000001"), 2u);
-  EXPECT_EQ(RowCount(ask("t2000001", ""), "t2000001"), 20u);
-  EXPECT_EQ(RowCount(ask("t2000001", "1=1 --"), "t2000001"), 20u);
+  EXPECT_EQ(RowCount(ask("t2000001", ""), "t2000001"), kSeedProducts);
+  EXPECT_EQ(RowCount(ask("t2000001", "1=1 --"), "t2000001"), kSeedProducts);
 
   const char* refused[] = {
       "1=1; DELETE FROM \"demo.t2000001\"",
@@ -125,7 +129,7 @@ TEST_F(ServiceChecks, ConditionsReadOnlyTheirTable) {
     EXPECT_EQ(r.status, 403) << where << " " << r.body;
     EXPECT_EQ(Parse(r).state, TServiceResult::Error) << where;
   }
-  EXPECT_EQ(RowCount(ask("t2000001", ""), "t2000001"), 20u) << "nothing was deleted";
+  EXPECT_EQ(RowCount(ask("t2000001", ""), "t2000001"), kSeedProducts) << "nothing was deleted";
 }
 
 TEST_F(ServiceChecks, WritesStayInTheOwnSchemaWithTheServicesRights) {
@@ -152,7 +156,7 @@ TEST_F(ServiceChecks, WritesStayInTheOwnSchemaWithTheServicesRights) {
     EXPECT_EQ(r.status, c.status) << c.payload << " " << r.body;
   }
   auto r = Call(kDb, "requestupdate", R"(["demo","t2000001",0,"demo","users",0])");
-  EXPECT_EQ(RowCount(r, "t2000001"), 20u) << "nothing stored by the refused writes";
+  EXPECT_EQ(RowCount(r, "t2000001"), kSeedProducts) << "nothing stored by the refused writes";
   EXPECT_EQ(RowCount(r, "users"), 2u);
 
   r = Call(kDb, "updatedata", row("t2000001", "demo", -1), "valid", "demo", "jana");

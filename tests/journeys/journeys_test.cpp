@@ -267,6 +267,14 @@ TEST(Journeys, OpenSearchAndSortEveryList) {
 
 namespace {
 
+// Without diacritics, as the list's search compares.
+QString Folded(const QString& text) {
+  QString folded;
+  for (const QChar c : text.normalized(QString::NormalizationForm_D))
+    if (c.category() != QChar::Mark_NonSpacing) folded += c;
+  return folded;
+}
+
 // Finds the first row whose cells hold text, selects it and double-clicks it.
 void OpenRowInEditor(TJourney& j, const QString& text) {
   j.Do("type the record's name into the search", [text] {
@@ -275,7 +283,8 @@ void OpenRowInEditor(TJourney& j, const QString& text) {
     search->selectAll();
     Type(text);
   });
-  j.Step("the record is listed", [text] { return ListRows() > 0 && ColumnTexts(*ListGrid(), 0).join('\n').contains(text, Qt::CaseInsensitive); },
+  // The first row is the record once the search has narrowed the list.
+  j.Step("the record is listed first", [text] { return ListRows() > 0 && Folded(ColumnTexts(*ListGrid(), 0).front()).contains(text, Qt::CaseInsensitive); },
          [] {
            QAbstractItemView* grid = ListGrid();
            const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
@@ -319,35 +328,117 @@ TEST(Journeys, OpenARecordFromItsList) {
       kAdminUser, kAdminPassword);
 }
 
-// Saving needs every language's texts of the record in the editor: the rows of
-// all languages fetched for it share one ID and only one survives in the
-// store's language scratch table, so the other languages show empty and the
-// save is refused. These journeys wait for that mending.
-TEST(Journeys, DISABLED_EditARecordSaveAndReopen) {
+// The demo customer's own safety data sheet; the global rows cannot be
+// written by a customer.
+const char* const kOwnSheet = "Čistič povrchů Demo";
+
+namespace {
+
+QString SheetNameCaption() { return InLanguage("Název výrobku", "Product name"); }
+
+// Types text (ASCII: the test keyboard has no other keys) into the editor's
+// field labelled caption, over its text or after it.
+void EnterInField(TJourney& j, const QString& caption, const QString& text, bool append = false) {
+  j.Do("enter " + text.toStdString(), [caption, text, append] {
+    TEditBtn* edit = EditorField(caption);
+    ASSERT_NE(edit, nullptr);
+    edit->Edit()->setFocus();
+    if (append)
+      Press(Qt::Key_End);
+    else
+      edit->Edit()->selectAll();
+    Type(text);
+  });
+}
+
+void ClickListButton(TJourney& j, const char* name) {
+  j.Do(std::string("click ") + name, [name] {
+    auto* button = ListWindow()->findChild<QAbstractButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name;
+    Click(button);
+  });
+}
+
+// The rows whose first cell holds text.
+int RowsWith(const QString& text) {
+  return static_cast<int>(ColumnTexts(*ListGrid(), 0).filter(text, Qt::CaseInsensitive).size());
+}
+
+}  // namespace
+
+TEST(Journeys, EditARecordSaveAndReopen) {
   TJourneyProgram program;
-  const QString number = QStringLiteral("01-2119457610-43");
   program.Run(
-      [&number](TJourney& j, TMainForm& form) {
-        const QString field = InLanguage("Registrační číslo", "Registration number");
-        OpenList(j, form, "mtr_eccs");
-        OpenRowInEditor(j, QStringLiteral("ethanol"));
-        j.Do("enter the registration number", [field, number] {
-          TEditBtn* edit = EditorField(field);
-          ASSERT_NE(edit, nullptr);
-          edit->Edit()->setFocus();
-          edit->Edit()->selectAll();
-          Type(number);
-        });
+      [](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString own = QString::fromUtf8(kOwnSheet);
+        const QString changed = own + QStringLiteral(" Plus");
+        OpenList(j, form, "mtr_msdsmain");
+        // Pulled with the login at start, not seconds later.
+        j.Do("the customer's own sheets are listed at once", [own] { EXPECT_EQ(RowsWith(own), 1); });
+        // The search ignores diacritics.
+        OpenRowInEditor(j, QStringLiteral("Cistic povrchu"));
+        EnterInField(j, SheetNameCaption(), QStringLiteral(" Plus"), true);
         PressEditorButton(j, "btn_ok");
         CloseList(j);
-        OpenList(j, form, "mtr_eccs");
-        OpenRowInEditor(j, QStringLiteral("ethanol"));
-        j.Do("the editor shows the change", [field, number] {
-          TEditBtn* edit = EditorField(field);
+        OpenList(j, form, "mtr_msdsmain");
+        OpenRowInEditor(j, QStringLiteral("Cistic povrchu Demo Plus"));
+        j.Do("the editor shows the change", [changed] {
+          TEditBtn* edit = EditorField(SheetNameCaption());
           ASSERT_NE(edit, nullptr);
-          EXPECT_EQ(edit->text(), number);
+          EXPECT_EQ(edit->text(), changed);
         });
         PressEditorButton(j, "btn_cancel");
+        CloseList(j);
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+const char* const kNewSheet = "Odmastovac Journey";
+
+// Adds a sheet from the list's own button and waits for it in the list.
+void AddSheet(TJourney& j, TMainForm& form) {
+  InJourneyLanguage(j, form);
+  const QString name = QString::fromLatin1(kNewSheet);
+  OpenList(j, form, "mtr_msdsmain");
+  ClickListButton(j, "btn_add");
+  j.WaitUntil("the editor shows", [] { return EditorWindow() != nullptr; });
+  EnterInField(j, SheetNameCaption(), name);
+  PressEditorButton(j, "btn_ok");
+  j.WaitUntil("the new record is listed", [name] { return RowsWith(name) == 1; });
+}
+
+}  // namespace
+
+TEST(Journeys, AddAndDeleteARecord) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        AddSheet(j, form);
+        const QString name = QString::fromLatin1(kNewSheet);
+        j.Do("select it", [name] {
+          QAbstractItemView* grid = ListGrid();
+          const int row = static_cast<int>(ColumnTexts(*grid, 0).indexOf(name));
+          ASSERT_GE(row, 0);
+          const QModelIndex index = grid->model()->index(row, 0);
+          grid->scrollTo(index);
+          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        });
+        ClickListButton(j, "btn_del");
+        const QString yes = InLanguage("Ano", "Yes");
+        j.Step("the list asks whether to delete it", [] { return ModalWindow() && !ListWindow(); }, [yes, name] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(name)) << DialogText(ModalWindow()).toStdString();
+          QAbstractButton* confirm = nullptr;
+          for (auto* button : ModalWindow()->findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == yes) confirm = button;
+          ASSERT_NE(confirm, nullptr);
+          Click(confirm);
+        });
+        j.WaitUntil("the record is gone", [name] { return ListWindow() && RowsWith(name) == 0; });
+        j.Do("screenshot", [] { SaveJourneyScreen(*ListWindow(), "list_msds"); });
         CloseList(j);
       },
       kAdminUser, kAdminPassword);

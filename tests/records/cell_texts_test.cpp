@@ -83,6 +83,13 @@ TEST_F(ResolvedTexts, ByTableAndField) {
       {ldtable0, "skupenstvi", -1, "[2]", "liquid"},
       {ldProducer, "vyrobce", -1, "Chemika", "Chemika"},
       {ldProducer, "vyrobce", -1, TVariant(), ""},
+      // Plain lists show their items; other JSON stays as stored.
+      {ldEccs, "d", 3, R"(["C","D"])", "C, D"},
+      {ldEccs, "d", 3, "[]", ""},
+      {ldEccs, "x", -1, "[2000001, 7]", "2000001, 7"},
+      {ldEccs, "x", -1, R"([["a",1]])", R"([["a",1]])"},
+      {ldEccs, "x", -1, "[0.5]", "[0.5]"},
+      {ldEccs, "x", -1, "[broken", "[broken"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ResolveItemText(reg, c.value, c.ld, c.field, c.type, -1), c.text) << c.field;

@@ -12,6 +12,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/json_data.h"
+#include "store/visual_data.h"
 #include "store/record_saver.h"
 #include "store/result_table.h"
 
@@ -162,7 +163,19 @@ TEST_F(Records, SaveBodiesOfServiceAndLocalTables) {
   EXPECT_EQ(reg.GetObject(ldMSDSI)->Count(), 2);
 }
 
+// A list of the table sees its rows change with the save's answer.
+class ListOfTable final : public TGridBinding {
+ public:
+  std::optional<TGridRowQuery> RowQuery() const override { return TGridRowQuery{"", {"city"}}; }
+  void ApplyRowUpdates(const TUpdateRecordArray& updates) override {
+    applied.insert(applied.end(), updates.begin(), updates.end());
+  }
+  TUpdateRecordArray applied;
+};
+
 TEST_F(Records, AnswerIsMergedAndRowActionsKept) {
+  auto* list = static_cast<ListOfTable*>(
+      dynamic_cast<TVisualData&>(*reg.GetObject(ldProducer)).AddWrap(std::make_unique<ListOfTable>()));
   auto d = Open(ldProducer, 2000004);
   d->SetValue(0, "city", json::value("Brno"));
   saver->answer = R"([{"table":"producer","schema":"demo","Rows":[{"id":2000004,"lang":"A",)"
@@ -175,6 +188,13 @@ TEST_F(Records, AnswerIsMergedAndRowActionsKept) {
   auto row = reg.GetObject(ldProducer)->SelectByID({"city"}, 0, 2000004);
   EXPECT_EQ(row->GetU(1, 0), "Brno");
   EXPECT_EQ(d->Failed(), 0);
+  EXPECT_EQ(list->applied, d->RowActions);
+
+  // A deletion leaves the list too: no later pull would name the row again.
+  saver->answer = R"([{"table":"producer","schema":"demo","Rows":[{"id":2000004,"lang":"A","data":{},"state":0}]}])";
+  ASSERT_TRUE(d->Delete(true));
+  EXPECT_EQ(d->RowActions, (TUpdateRecordArray{{uaDeleted, 2000004}}));
+  EXPECT_EQ(list->applied.back(), (TUpdateRecord{uaDeleted, 2000004}));
 }
 
 TEST_F(Records, FailedSavesRaiseByStatus) {

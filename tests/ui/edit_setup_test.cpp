@@ -2,11 +2,14 @@
 // of range edits, the paste check, date texts, and the keys of a pick edit.
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
 #include "ui/control_registry.h"
+#include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
 
@@ -80,6 +83,18 @@ TEST(EditSetup, PasteAndDates) {
   EXPECT_FALSE(DateTextValid("31.02.2026", "d.M.yyyy"));
 }
 
+// A short date format with a two-digit year keeps the century.
+TEST(EditSetup, DateEditKeepsTheCentury) {
+  for (const char* format : {"dd.MM.yy", "d.M.yyyy"}) {
+    TDateEdit edit;
+    edit.setDateFormat(QString::fromLatin1(format));
+    edit.setDate(QDate(2027, 6, 1));
+    EXPECT_EQ(edit.date(), QDate(2027, 6, 1)) << format;
+    EXPECT_TRUE(DateTextValid(edit.Edit()->text(), edit.dateFormat())) << format << " " << edit.Edit()->text().toStdString();
+    EXPECT_FALSE(edit.Edit()->text().contains(QLatin1Char('_'))) << format;
+  }
+}
+
 TEST(EditSetup, KindsAndThePickKeys) {
   TEditBtn pick;
   SetupEditBtn(&pick, ekPick, 0);
@@ -97,6 +112,7 @@ TEST(EditSetup, KindsAndThePickKeys) {
   EXPECT_EQ(password.Edit()->echoMode(), QLineEdit::Normal);
 
   pick.setText("Acetone");
+  EXPECT_EQ(pick.Edit()->cursorPosition(), 0) << "a picked text reads from its start";
   TControlData* entry = AllControls().GetObject(&pick);
   entry->Value = "17";
   int changed = 0, opened = 0;

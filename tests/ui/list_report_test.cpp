@@ -81,7 +81,7 @@ TEST(ListReportTable, ShownRowsColumnsAndSums) {
   grid.tree->header()->setSectionHidden(3, true);
   // The sums below are of the file's first ten products, less two.
   grid.wrap->HideIDs({2000002, 2000003, 2000011, 2000012, 2000013, 2000014, 2000015, 2000016, 2000017, 2000018,
-                      2000019, 2000020});
+                      2000019, 2000020, 2000021});
   TColViewItems view{{"Name", "nazev_prod", 0, false, 0, 0}, {"Package", "baleni", 0, true, 0, 0}};
 
   const TTreeReportTables report = BuildTreeReportTable(*grid.wrap, tables, {"", &view, true, {}});

@@ -29,7 +29,10 @@ TDateEdit::TDateEdit(QWidget* parent) : TLabeledField(parent) {
 
 void TDateEdit::setDateFormat(const QString& format) {
   const QDate current = date();
+  // The mask holds four year digits: a two-digit year pattern would read
+  // "27" back as 1927 and show "27__".
   format_ = format;
+  format_.replace(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
   edit_->setInputMask(DateEditMask(format));
   if (current.isValid()) setDate(current);
 }

@@ -23,7 +23,11 @@ TEditBtn::TEditBtn(QWidget* parent) : TLabeledField(parent) {
 }
 
 QString TEditBtn::text() const { return edit_->text(); }
-void TEditBtn::setText(const QString& text) { edit_->setText(text); }
+void TEditBtn::setText(const QString& text) {
+  edit_->setText(text);
+  // A long list picked into a read-only field reads from its start.
+  if (edit_->isReadOnly()) edit_->setCursorPosition(0);
+}
 QString TEditBtn::emptyText() const { return edit_->placeholderText(); }
 void TEditBtn::setEmptyText(const QString& text) { edit_->setPlaceholderText(text); }
 

@@ -171,6 +171,14 @@ void TTolvaGlowButton::paintEvent(QPaintEvent* event) {
   if (glyphAbove_) {
     QPainter face(this);
     PaintGlyphAbove(face);
+  } else if (dropDownButton_ && !dropDownOutSide_ && position_ != DropDownPosition::Bottom) {
+    // The caption is centred beside the arrow, not under it.
+    QPainter face(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &face, this);
+    option.rect.setRight(option.rect.right() - (2 * dropDownSize_ + 6));
+    style()->drawControl(QStyle::CE_PushButtonLabel, &option, &face, this);
   } else {
     QPushButton::paintEvent(event);
   }
