@@ -27,12 +27,13 @@ namespace json = boost::json;
 
 namespace {
 
-// The text of a PDF as poppler reads it.
-std::string PdfText(const std::string& bytes, const fs::path& folder) {
+// The text of a PDF as poppler reads it (tool pdftotext), or its document information (pdfinfo).
+std::string PdfText(const std::string& bytes, const fs::path& folder, const std::string& tool = "pdftotext -layout") {
   const fs::path pdf = folder / "read.pdf";
   std::ofstream(pdf, std::ios::binary) << bytes;
   std::string text;
-  if (FILE* p = ::popen(("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null").c_str(), "r")) {
+  const std::string target = tool == "pdfinfo" ? "" : " -";
+  if (FILE* p = ::popen((tool + " '" + pdf.string() + "'" + target + " 2>/dev/null").c_str(), "r")) {
     char buffer[4096];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
@@ -111,6 +112,7 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   EXPECT_NE(cardText.find("Hydroxid sodný, perličky"), std::string::npos) << cardText;
   EXPECT_NE(cardText.find("Demo Chemie s.r.o."), std::string::npos) << cardText;  // the file's company
   EXPECT_EQ(cardText.find("ADR"), std::string::npos) << cardText;
+  EXPECT_NE(PdfText(cardPdf.body, data.path(), "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
 
   TWebRequest adr;
   adr.url = "/api/adr/2000001/2000002";
