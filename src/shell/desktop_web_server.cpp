@@ -22,7 +22,8 @@ bool TDesktopWebServer::Start() {
   server_.reset();
   TWebHost host = MakeDataModuleWebHost(dm_);
   if (TServiceClient* client = dm_.Client().ServiceClient())
-    host.makeDocument = MakeReportDocumentMaker([client] { return reporting::MakeReportServices(*client, nullptr); }, {});
+    host.makeDocument = MakeReportDocumentMaker([client] { return reporting::MakeReportServices(*client, nullptr); },
+                                                MakeRegisterDocumentBuilders(*client));
   server_ = std::make_unique<TTolvaHttpServer>(std::move(host), DataModuleWebOptions(dm_, port_));
   const bool started = server_->Start();
   TTolvaLog::Write(started ? TLogLevel::Info : TLogLevel::Error, "WebServer",

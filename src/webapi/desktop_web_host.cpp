@@ -82,7 +82,9 @@ TWebServerOptions DataModuleWebOptions(TDataModul& dm, const std::string& port) 
   options.language = state.GetLanguage();
   options.customerCode = state.CustomerCode;
   // Read once per start: request threads never read the settings the settings page edits.
-  const TAppSetting s = state.AppSetting;
+  TAppSetting s = state.AppSetting;
+  // Harnesses publish grid columns without going through the settings page.
+  if (const char* columns = std::getenv("TOLVA_WEB_COLUMNS"); columns && *columns) s.WebColumns = columns;
   options.settings = [s](int code) -> std::string {
     switch (code) {
       case ldClass: return s.EnClass ? "1" : "0";

@@ -1,10 +1,41 @@
 // The web API's documents through the report builder.
 #include "webapi/report_document_maker.h"
 
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
+#include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
 #include "reporting/preview.h"
+#include "reporting/safety_card_source.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "store/service_client.h"
+
+namespace {
+
+std::string RowText(TAllData& registry, LoadData ld, std::int64_t id, const char* column) {
+  TBasicData* table = registry.GetObject(ld);
+  const auto row = table ? table->SelectByID({column}, 0, id) : nullptr;
+  return row && row->HasData() ? TrimUTF8(row->GetU(1, 0)) : std::string();
+}
+
+// Whose address and telephones the card shows: the register file's company.
+std::int64_t FileCompany(TAllData& registry, std::int64_t fileId) {
+  std::int64_t id = 0;
+  return TryTextToInt64(RowText(registry, ldFiles, fileId, "company"), id) && id > 0 ? id : 0;
+}
+
+std::string Today(const std::string& language) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return reporting::SafetyCardDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, language);
+}
+
+}  // namespace
 
 TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServices()> services,
                                           TWebDocumentBuilders builders) {
@@ -12,10 +43,40 @@ TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServic
     const TWebDocumentFill& fill =
         request.kind == TWebDocumentKind::SafetyCard ? builders.safetyCard : builders.adrForm;
     if (!fill) return TWebDocumentResult::Unavailable;
-    reporting::TPreview preview(services(), request.language, "adr", nullptr, request.title);
+    const char* folder = request.kind == TWebDocumentKind::SafetyCard ? "karta" : "adr";
+    reporting::TPreview preview(services(), request.language, folder, nullptr, request.title);
     if (!fill(preview, request)) return TWebDocumentResult::NoData;
     if (!preview.ExportToFile(request.pdfPath, TPreviewOutput::pfPdf) || !std::filesystem::exists(request.pdfPath))
       return TWebDocumentResult::NoData;
     return TWebDocumentResult::Made;
   };
+}
+
+TWebDocumentBuilders MakeRegisterDocumentBuilders(TServiceClient& client) {
+  TWebDocumentBuilders builders;
+  builders.safetyCard = [&client](reporting::TPreview& preview, const TWebDocumentRequest& request) {
+    TAllData& registry = client.Registry();
+    reporting::TSafetyCardRequest card;
+    card.products = {{request.productId, RowText(registry, request.table, request.productId, "nazev_prod")}};
+    card.language = request.language.empty() ? "CZ" : request.language;
+    card.date = Today(card.language);
+    card.presetCategory = 0;
+    card.variant = true;
+    const reporting::TSafetyCardSource source = reporting::MakeSafetyCardSource(
+        client, nullptr, {request.table, FileCompany(registry, request.fileId), true});
+    const auto cards = reporting::BuildSafetyCardData(card, source);
+    if (!cards || cards->empty()) return false;
+    preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", request.title);
+    return !preview.RunFailed;
+  };
+  builders.adrForm = [&client](reporting::TPreview& preview, const TWebDocumentRequest& request) {
+    const std::vector<std::string> transport =
+        reporting::ItemADRData(client, nullptr, request.language, request.table, request.productId);
+    if (transport.empty()) return false;
+    const std::string name = RowText(client.Registry(), request.table, request.productId, "nazev_prod");
+    preview.CreateADRPreview(transport, {reporting::ReadADRProductRow(client, request.table, request.productId, name)},
+                             "adrform.xlsx");
+    return !preview.RunFailed;
+  };
+  return builders;
 }

@@ -9,6 +9,8 @@
 #include "reporting/preview.h"
 #include "webapi/web_types.h"
 
+class TServiceClient;
+
 // Fills the preview with one product's document; false when there is
 // nothing to build from (no data object, no template).
 using TWebDocumentFill = std::function<bool(reporting::TPreview& preview, const TWebDocumentRequest& request)>;
@@ -22,3 +24,9 @@ struct TWebDocumentBuilders {
 // report services (templates, translations, logos).
 TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServices()> services,
                                           TWebDocumentBuilders builders);
+
+// The register's own builders over the signed-in client: the safety card of
+// the product (in the request's language, with the register file's company)
+// and its ADR form from the service's transport records. They read only the
+// request and the register, never the program's current company or layout.
+TWebDocumentBuilders MakeRegisterDocumentBuilders(TServiceClient& client);

@@ -432,6 +432,7 @@ void TTolvaRestServer::Document(TWebDocumentKind kind, const TWebRequest& reques
   const std::string name = options_.serverID + NewGUIDText() + ".pdf";
   TWebDocumentRequest job;
   job.kind = kind;
+  job.fileId = fileId;
   job.table = ld;
   job.productId = productId;
   job.language = Language(host_.registry, options_);

@@ -41,6 +41,7 @@ struct TWebResponse {
 enum class TWebDocumentKind { SafetyCard, ADRForm };
 struct TWebDocumentRequest {
   TWebDocumentKind kind = TWebDocumentKind::SafetyCard;
+  std::int64_t fileId = 0;     // the register file (its ldFiles row)
   LoadData table = ldNone;     // the register file's item table
   std::int64_t productId = 0;  // row of that table
   std::string language;        // data language

@@ -158,7 +158,8 @@ TEST_F(SafetyCardService, ADRFormFromTheServicesTransportRecords) {
   EXPECT_EQ(StrToUTF8(mixture.PLimitKat), "2");
   EXPECT_EQ(StrToUTF8(mixture.PLimitAmmount), "333");
   EXPECT_TRUE(ADRDataForIDs(*client_, nullptr, "EN", "0").empty());
-  EXPECT_TRUE(ItemADRData(*client_, nullptr, "EN", ldtable0, 2000001).empty());  // its "adr" is 0
+  EXPECT_TRUE(ItemADRData(*client_, nullptr, "EN", ldtable0, 2000004).empty());  // its "adr" is 0
+  EXPECT_EQ(ItemADRData(*client_, nullptr, "EN", ldtable0, 2000001).size(), 1u);  // acetone's record
 
   std::vector<TADRProductRow> products = {ReadADRProductRow(*client_, ldtable0, 2000002, "Líh technický 96%")};
   EXPECT_EQ(products[0].jn, "l");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "core/data_module.h"
 #include "foundation/scramble_phrases.h"
@@ -16,11 +18,29 @@
 #include "support/temp_dir.h"
 #include "webapi/desktop_web_host.h"
 #include "webapi/http_server.h"
+#include "webapi/report_document_maker.h"
+#include "reporting/report_services.h"
+#include "store/service_client.h"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
 
 namespace {
+
+// The text of a PDF as poppler reads it (tool pdftotext), or its document information (pdfinfo).
+std::string PdfText(const std::string& bytes, const fs::path& folder, const std::string& tool = "pdftotext -layout") {
+  const fs::path pdf = folder / "read.pdf";
+  std::ofstream(pdf, std::ios::binary) << bytes;
+  std::string text;
+  const std::string target = tool == "pdfinfo" ? "" : " -";
+  if (FILE* p = ::popen((tool + " '" + pdf.string() + "'" + target + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    ::pclose(p);
+  }
+  return text;
+}
 
 TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   testing_support::GuiApplication();  // the PDF tests of this program need the GUI kind
@@ -54,7 +74,12 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   TWebServerOptions options = DataModuleWebOptions(dm, "0");
   options.bindAddress = "127.0.0.1";
   options.workers = 2;
-  TTolvaHttpServer server(MakeDataModuleWebHost(dm), options);
+  TWebHost host = MakeDataModuleWebHost(dm);
+  TServiceClient* client = dm.Client().ServiceClient();
+  ASSERT_NE(client, nullptr);
+  host.makeDocument = MakeReportDocumentMaker([client] { return reporting::MakeReportServices(*client, nullptr); },
+                                              MakeRegisterDocumentBuilders(*client));
+  TTolvaHttpServer server(host, options);
   ASSERT_TRUE(server.Start());
 
   TWebRequest files;
@@ -75,6 +100,30 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   // A sheet no published product names is not served, whatever the service holds.
   sheet.url = "/api/msds/2000002";
   EXPECT_EQ(server.Serve(sheet).status, 404);
+
+  // The safety card and ADR form are built from the register and the service's records.
+  TWebRequest card;
+  card.url = "/api/scard/2000001/2000004";
+  const TWebResponse cardPdf = server.Serve(card);
+  ASSERT_EQ(cardPdf.status, 200);
+  EXPECT_EQ(cardPdf.Header("Content-Type"), "application/pdf");
+  const std::string cardText = PdfText(cardPdf.body, data.path());
+  EXPECT_NE(cardText.find("BEZPEČNOSTNÍ KARTA"), std::string::npos) << cardText;
+  EXPECT_NE(cardText.find("Hydroxid sodný, perličky"), std::string::npos) << cardText;
+  EXPECT_NE(cardText.find("Demo Chemie s.r.o."), std::string::npos) << cardText;  // the file's company
+  EXPECT_EQ(cardText.find("ADR"), std::string::npos) << cardText;
+  EXPECT_NE(PdfText(cardPdf.body, data.path(), "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
+
+  TWebRequest adr;
+  adr.url = "/api/adr/2000001/2000002";
+  const TWebResponse adrPdf = server.Serve(adr);
+  ASSERT_EQ(adrPdf.status, 200);
+  const std::string adrText = PdfText(adrPdf.body, data.path());
+  EXPECT_NE(adrText.find("1170"), std::string::npos) << adrText;
+  EXPECT_NE(adrText.find("Líh technický 96% denaturovaný"), std::string::npos) << adrText;
+  // A product without a transport record has no form.
+  adr.url = "/api/adr/2000001/2000004";
+  EXPECT_EQ(server.Serve(adr).status, 404);
   server.Stop();
 }
 

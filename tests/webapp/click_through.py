@@ -205,6 +205,11 @@ def click_through(browser, base, label, shots, work, fixture, key=""):
             expected = {"safety card": f"Safety card {product}", "ADR form": f"ADR form {product}",
                         "safety data sheet": "Safety data sheet"}[what]
             check(expected in text, f"the {what} of product {product}")
+        elif what == "safety card":
+            check(("BEZPEČNOSTNÍ KARTA" in text or "SAFETY CARD" in text) and "ADR" not in text,
+                  f"the safety card of product {product} is titled as one")
+        elif what == "ADR form":
+            check("UN" in text and "1090" in text, f"the ADR form of product {product} names its UN number")
     addons = browser.run("return [...document.querySelectorAll('#detail-addons a')].map((a) => a.href);")
     if fixture:
         check(len(addons) == 1, "one attachment")

@@ -19,6 +19,9 @@ import urllib.request
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 FILE_ID = 2000001
+# The grid columns an installation publishes (rows of the service's web column table):
+# pictograms, H statements, package, ADR and safety card.
+WEB_COLUMNS = '["1","2","3","4","5"]'
 
 
 def free_port():
@@ -105,7 +108,8 @@ def start(build, work, seed, processes, rows=0, wait_s=180):
     if not service:
         raise RuntimeError("the stand-in service did not start: " + out_path.read_text())
     env = dict(os.environ, XDG_CONFIG_HOME=str(work / "config"), XDG_CACHE_HOME=str(work / "cache"),
-               QT_QPA_PLATFORM="offscreen", TOLVA_WEB_BIND="127.0.0.1", TOLVA_USER="admin", TOLVA_PASS="admin123")
+               QT_QPA_PLATFORM="offscreen", TOLVA_WEB_BIND="127.0.0.1", TOLVA_USER="admin", TOLVA_PASS="admin123",
+               TOLVA_WEB_COLUMNS=WEB_COLUMNS)
     (work / "config").mkdir(exist_ok=True)
     (work / "cache").mkdir(exist_ok=True)
     subprocess.run([str(build / "tools" / "run-settings" / "tolva-run-settings"), str(work / "config" / "tolva"),
