@@ -597,16 +597,19 @@ TEST_F(RecordEditor, NarrowControlsGoBesideThePreviousOneOnlyWithTheFlag) {
       {Column("a", 1, 10), Column("b", 1, 10), Column("c", 1, 200), Column("d", 1, 10), Column("e", 1, 10)});
   auto form = Open(ldProducer, -1, EditorFlag::efPlaceBeside);
   ASSERT_TRUE(form->Loaded());
+  auto plain = Open(ldProducer);
+  form->show();
+  plain->show();
+  QApplication::processEvents();  // the layouts place on show
   auto at = [&](const char* f) { return form->ControlOf(f)->geometry(); };
   EXPECT_EQ(at("b").top(), at("a").top());
   EXPECT_GT(at("b").left(), at("a").right());
   EXPECT_GT(at("c").top(), at("a").bottom());
   EXPECT_GT(at("d").top(), at("c").bottom());
-  // e pairs with d; the wide c above ends the pair's row.
+  // e pairs with d, in the same column as b.
   EXPECT_EQ(at("e").top(), at("d").top());
-  EXPECT_EQ(at("e").right(), at("c").right());
+  EXPECT_EQ(at("e").left(), at("b").left());
 
-  auto plain = Open(ldProducer);
   EXPECT_GT(plain->ControlOf("b")->geometry().top(), plain->ControlOf("a")->geometry().bottom());
   // The pairs make the main box shorter.
   EXPECT_LT(form->MainBox()->height(), plain->MainBox()->height());

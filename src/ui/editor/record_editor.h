@@ -21,6 +21,7 @@
 #include "ui/base_form.h"
 #include "ui/editor/pull_pause.h"
 
+class QGridLayout;
 class QGroupBox;
 class QProgressBar;
 class QPushButton;
@@ -181,19 +182,26 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   QWidget* MakeListCombo(const BuildInput& in);
   QWidget* MakeDateEdit(const BuildInput& in);
   void RegisterControl(QWidget* control, const BuildInput& in, int language);
-  // Placement: the main box's rows, the file controls below them, the text box.
+  // Placement: the main box's grid rows, the file controls below them, the text box.
+  struct TMainRow {
+    QWidget* left;
+    QWidget* right;  // a narrow control beside the left one, or null
+  };
   void PlaceControls();
-  int PlaceMainRows(int& visible);
-  void PlaceFileControls(int& top, int& visible);
+  void SizeMainControl(QWidget* control, int widest);
+  std::vector<TMainRow> PlanMainRows();
+  bool PlaceBeside(std::vector<TMainRow>& rows, std::size_t index) const;
+  void AddMainRow(QGridLayout& grid, int row, const TMainRow& cells);
+  bool AddFileControls(QGridLayout& grid, int row);
   void PlaceTextBox();
   void BuildTextScrollBoxes(int count);
   void BuildFieldTabs(const std::vector<std::string>& fields);
+  std::vector<std::string> TextFields() const;
   std::vector<QWidget*> TextEditsInReadingOrder() const;
-  void SetTabOrderByReading();
+  void SetTabOrderByReading(const std::vector<TMainRow>& rows);
   QString FitLabel(const QString& text) const;
   int Indent() const;
-  // May move a narrow control beside the previous one (flag efPlaceBeside).
-  void OnControlPlaced(int index, int& top, int gap);
+  int LabelPartWidth() const;
   void HandOverGHSType(QWidget* combo);
   void SetUpFollowingFields();
   void SetInputWidth(QWidget* control, int width);
