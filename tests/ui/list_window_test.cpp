@@ -68,7 +68,7 @@ class ListWindowTest : public testing::Test {
     Search(form, QString());
     wrap->ShowIDs({});
     wrap->UncheckAll();
-    wrap->MultiCheck = true;
+    wrap->SetMultiCheck(true);
     wrap->SetMeasuring(true);
     form.SetCheckLimit(TvtForm::kNoLimit);
     QHeaderView* header = form.Tree()->header();
@@ -361,19 +361,19 @@ TEST_F(ListWindowTest, DragStateFollowsTheDrag) {
   TVgWrap* wrap = Shared().Binder();
   TGridView* tree = Shared().Tree();
   wrap->SetEndDragHandler(true);
-  wrap->DragText = QStringLiteral("Lak\nbarva");
+  wrap->SetDragSource(1, QStringLiteral("Lak\nbarva"));
   ASSERT_TRUE(tree->DragPicture);
   const TVTDragObject* picture = tree->DragPicture();
   ASSERT_EQ(picture, wrap->DragObject());
-  EXPECT_EQ(picture->Text(), wrap->DragText);
+  EXPECT_EQ(picture->Text(), wrap->DragText());
   EXPECT_EQ(picture->HotSpot(), QPoint(10, 70));
   EXPECT_TRUE(picture->CopyMode());
   wrap->SetDropAllowed(false);
-  EXPECT_FALSE(wrap->CopyModeState);
+  EXPECT_FALSE(wrap->CopyModeState());
   EXPECT_FALSE(picture->CopyMode());
   tree->EndDrag();
   EXPECT_EQ(wrap->DragObject(), nullptr);
-  EXPECT_TRUE(wrap->CopyModeState);
+  EXPECT_TRUE(wrap->CopyModeState());
   wrap->SetEndDragHandler(false);
   EXPECT_FALSE(tree->DragPicture);
   EXPECT_FALSE(tree->EndDrag);
@@ -401,7 +401,7 @@ TEST_F(ListWindowTest, HidesAndShowsRowsByID) {
 TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
   TvtForm* form = &Shared();
   TVgWrap* wrap = form->Binder();
-  ASSERT_TRUE(wrap->MultiCheck);
+  ASSERT_TRUE(wrap->MultiCheck());
   form->SetCheckLimit(5);
   EXPECT_EQ(wrap->CheckRows(false, 5, true), 5);
   const int sixth = wrap->Model()->TableRowOf(10);
@@ -414,8 +414,8 @@ TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
   ASSERT_EQ(checked->RowCount(), 5);
   EXPECT_EQ(checked->GetU(0, 0), "Název");
   EXPECT_EQ(checked->IDColumnHiddenValue(1), wrap->RowID(wrap->Model()->TableRowOf(0)));
-  wrap->CheckedOrder = {wrap->RowID(wrap->Model()->TableRowOf(4))};
-  EXPECT_EQ(form->VTGetValues()->IDColumnHiddenValue(5), wrap->CheckedOrder[0]);
+  wrap->SetCheckedOrder({wrap->RowID(wrap->Model()->TableRowOf(4))});
+  EXPECT_EQ(form->VTGetValues()->IDColumnHiddenValue(5), wrap->CheckedOrder()[0]);
   // Header box: any checked row unchecks all; then it checks the shown rows up to 15000.
   form->HeaderCheckClick();
   EXPECT_EQ(wrap->CheckedCount(), 0);
@@ -430,7 +430,7 @@ TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
   EXPECT_EQ(wrap->CheckedCount(), TvtForm::kHeaderCheckLimit);
   // One-at-a-time checking ignores the limit and keeps one row.
   wrap->UncheckAll();
-  wrap->MultiCheck = false;
+  wrap->SetMultiCheck(false);
   form->SetCheckLimit(0);
   wrap->RequestCheck(wrap->Model()->TableRowOf(0), Qt::Checked);
   wrap->RequestCheck(wrap->Model()->TableRowOf(1), Qt::Checked);
@@ -591,7 +591,7 @@ TEST_F(ListWindowTest, RowHeightsFollowPictureMarks) {
   TGridView view;
   view.resize(900, 400);
   TVgWrap wrap(nullptr, LdTable(0), rows.get(), &view);
-  wrap.SortingEnabled = false;
+  wrap.SetSortingEnabled(false);
   wrap.SetProvider(&TGridFixture::Get().Provider());
   wrap.SetFieldNames({"nazev_prod", "prod_id", "h", "ghs", "url", "mnozstvi"});
   wrap.SetCaptions({"Název", "Kód", "H", "Piktogramy", "Odkaz", "Množství"});

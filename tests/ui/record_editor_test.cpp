@@ -149,10 +149,10 @@ class RecordEditor : public testing::Test {
   std::unique_ptr<TvtEditDetailForm> Open(LoadData ld, std::int64_t id = -1, std::uint16_t flags = 0,
                                           const std::string& key = "demo") {
     auto form = std::make_unique<TvtEditDetailForm>(nullptr, flags, Table(ld), QStringLiteral("Test"), key, id);
-    form->Ask = [this](int number) {
+    form->SetQuestionHandler([this](int number) {
       asked_.push_back(number);
       return answerYes_;
-    };
+    });
     return form;
   }
   static void Type(QWidget* control, const QString& text) {
@@ -578,7 +578,7 @@ TEST_F(RecordEditor, WorkplaceAmountsFollowThePieces) {
   Template("aoui", json::object{{"skl", 0}, {"skl_ks", 0}, {"prmn", 0}, {"prmn_ks", 0}});
   Table(ldAouI)->SetColumnsInfo({Column("skl_ks", 6), Column("skl", 6), Column("prmn_ks", 6), Column("prmn", 6)});
   auto form = Open(ldAouI);
-  form->PackageSize = 2;
+  form->SetPackageSize(2);
   Type(form->ControlOf("skl_ks"), QStringLiteral("10"));
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("skl")), QStringLiteral("20"));
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn_ks")), QStringLiteral("6"));

@@ -105,11 +105,9 @@ TvtEditDetailForm::TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasic
   if (loaded_) {
     AfterCreate();
     modified_ = IsNew();
-    if (flags_ & EditorFlag::efSaveCallback)
-      OnSave = [this](LoadData table, TJSONData& record) { OnJSONDataSave(table, record); };
   }
   building_ = false;
-  Ask = [this](int number) {
+  ask_ = [this](int number) {
     return ShowNumberedMessage(number, {}, {mrYes, mrNo}, this, {}, mrNo) == mrYes;
   };
 }

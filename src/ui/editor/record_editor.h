@@ -133,7 +133,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   virtual bool CheckDataUpdating();
   // Derived fields filled before a save (flag efSaveCallback).
   void OnJSONDataSave(LoadData table, TJSONData& data);
-  std::function<void(LoadData, TJSONData&)> OnSave;
 
   // --- lookups, uploads and special fields
   void Translate(QWidget* edit);
@@ -153,10 +152,12 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void OnCMRProdIdJSONChange(QWidget* control);
   // A new mark for "mark" of a substance of very high concern; raises when all are taken.
   std::string NewSVHCMark(bool upper) const;
-  double PackageSize = 0;  // set by the product editor before an amount row is edited
+  // The product's package size; the product editor sets it before an amount row is edited.
+  double PackageSize() const { return packageSize_; }
+  void SetPackageSize(double size) { packageSize_ = size; }
 
-  // A question of the editor (m13, m14): true for Yes. Tests may replace it.
-  std::function<bool(int number)> Ask;
+  // Who answers the editor's questions (m13, m14): true for Yes. A message box unless replaced.
+  void SetQuestionHandler(std::function<bool(int number)> ask) { ask_ = std::move(ask); }
 
  protected:
   virtual void AfterActivate() {}
@@ -230,6 +231,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   TFileUpload uploads_;
   std::string templateHash_;
   std::vector<std::string> classHCodes_;  // the H statements a hazard class row may pick
+  double packageSize_ = 0;
+  std::function<bool(int number)> ask_;
   int labelWidth_ = 8;
   int modalResult_ = kModalNone;
   bool loaded_ = false;
