@@ -111,9 +111,12 @@ class CountingPresenter final : public IErrorPresenter {
   std::vector<std::string> messages;
 };
 
+// Saves, uploads and their progress reach the editor as messages posted on
+// this thread: delivering what is queued settles the outcome, no waiting.
 template <class Pred>
-bool WaitFor(Pred pred) {
-  for (int i = 0; i < 200 && !pred(); ++i) QTest::qWait(10);
+bool AfterPostedEvents(Pred pred) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   return pred();
 }
 
@@ -465,7 +468,7 @@ TEST_F(RecordEditor, SaveAnswersDecideWhetherTheWindowCloses) {
     const std::size_t shown = errors_.messages.size();
     form->btn_okClick();
     // Every outcome either closes the window or shows one error.
-    ASSERT_TRUE(WaitFor([&] { return !form->isVisible() || errors_.messages.size() > shown; }));
+    ASSERT_TRUE(AfterPostedEvents([&] { return !form->isVisible() || errors_.messages.size() > shown; }));
     EXPECT_EQ(script_.sends, c.reachable ? 1 : 0);
     EXPECT_EQ(!form->isVisible(), c.closed);
     if (c.closed) {
@@ -627,16 +630,16 @@ TEST_F(RecordEditor, SaveProgressShowsInTheStatusBarUntilTheSaveEnds) {
   TThreadProgressInfo info;
   info.Kind = pkStarted;
   PostProgressInfo(form->Handle(), WM_SAVE_PROGRESS, info);
-  ASSERT_TRUE(WaitFor([&] { return form->SaveProgress()->isVisible(); }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return form->SaveProgress()->isVisible(); }));
   EXPECT_EQ(form->SaveProgress()->value(), 20);
   info.Kind = pkProgress;
   info.Percent = 60;
   PostProgressInfo(form->Handle(), WM_SAVE_PROGRESS, info);
-  ASSERT_TRUE(WaitFor([&] { return form->SaveProgress()->value() == 60; }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return form->SaveProgress()->value() == 60; }));
   // The end of the save puts the panel back.
   Type(form->ControlOf("vyrobce"), QStringLiteral("Nova"));
   form->btn_okClick();
-  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return !form->isVisible(); }));
   EXPECT_FALSE(form->SaveProgress()->isVisible());
   EXPECT_EQ(form->SaveProgress()->value(), 0);
 }
@@ -650,7 +653,7 @@ TEST_F(RecordEditor, UploadProgressShowsThePositionTheUploadReports) {
   info.State = static_cast<std::uint8_t>(TServiceResult::Uploading);
   info.Position = 40;
   PostProgressInfo(form->Handle(), WM_UPLOAD_PROGRESS, info);
-  ASSERT_TRUE(WaitFor([&] { return form->UploadProgress()->isVisible(); }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return form->UploadProgress()->isVisible(); }));
   EXPECT_EQ(form->UploadProgress()->value(), 40);
 }
 
