@@ -2,12 +2,15 @@
 // of range edits, the paste check, date texts, and the keys of a pick edit.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/controls/list_combo.h"
 #include "ui/editor/edit_setup.h"
 
 TEST(EditSetup, NumberAndRangeCheck) {
@@ -110,4 +113,12 @@ TEST(EditSetup, KindsAndThePickKeys) {
   QTest::keyClick(pick.Edit(), Qt::Key_Space);
   EXPECT_EQ(opened, 1);
   AllControls().Unregister({&pick});
+}
+
+TEST(EditSetup, ListCombosTakeNoTypedText) {
+  TListCombo combo;
+  combo.Combo()->setEditable(true);
+  SetupListCombo(&combo);
+  EXPECT_FALSE(combo.Combo()->isEditable());
+  SetupListCombo(nullptr);
 }

@@ -357,6 +357,23 @@ TEST_F(ListWindowTest, ColumnDraggedToTheFrontTakesTheChecks) {
   EXPECT_EQ(model->CheckColumn(), fcName);
 }
 
+TEST_F(ListWindowTest, ARowDragsOnlyWithTheRightToEdit) {
+  TvtForm& form = Shared();
+  TUser& user = TGridFixture::Get().Tables().State().User;
+  const TUser kept = user;
+  user.Active = true;
+  user.UserRights = {};
+  const int row = form.Binder()->Model()->TableRowOfID(3);
+  EXPECT_FALSE(form.vtDragAllowed(row));
+  user.UserRights = {TUserRight::uRedit};
+  EXPECT_FALSE(form.vtDragAllowed(0));  // no row
+  ASSERT_TRUE(form.vtDragAllowed(row));
+  EXPECT_EQ(form.Binder()->DragNode(), row);
+  EXPECT_FALSE(form.Binder()->DragText().isEmpty());
+  EXPECT_FALSE(form.Binder()->DragText().contains(QLatin1Char('-')));  // dashes break the picture's lines
+  user = kept;
+}
+
 TEST_F(ListWindowTest, DragStateFollowsTheDrag) {
   TVgWrap* wrap = Shared().Binder();
   TGridView* tree = Shared().Tree();
@@ -634,6 +651,32 @@ TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
   wrap.HideIDs({7, 8});
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_EQ(wrap.RowCount(), 2);
+}
+
+// The rows of another table hide and show by their IDs; unbinding empties the grid.
+TEST_F(ListWindowTest, RowsOfAnotherTableHideAndShowAndUnbindEmpties) {
+  auto rows = TSQLTolvaTableDB::CreateForRows({"nazev_prod"}, {7, 8, 9}, {{"Lak 7"}, {"Olej 8"}, {"Barva 9"}});
+  auto picked = TSQLTolvaTableDB::CreateForRows({"nazev_prod"}, {7, 9}, {{"Lak 7"}, {"Barva 9"}});
+  auto none = TSQLTolvaTableDB::CreateForRows({"nazev_prod"}, {}, {});
+  TGridTestProvider provider;
+  TGridView view;
+  TVgWrap wrap(nullptr, ldMSDS, rows.get(), &view);
+  wrap.SetProvider(&provider);
+  wrap.SetFieldNames({"nazev_prod"});
+  wrap.SetCaptions({"Název"});
+  wrap.SetSortTypes({soString});
+  wrap.Refresh();
+  wrap.HideIDsOfTable(*picked);
+  EXPECT_EQ(wrap.HiddenCount(), 2);
+  EXPECT_EQ(wrap.Model()->rowCount(), 1);
+  wrap.ShowIDsOfTable(*none);  // an empty table shows nothing again
+  EXPECT_EQ(wrap.HiddenCount(), 2);
+  wrap.ShowIDsOfTable(*picked);
+  EXPECT_EQ(wrap.HiddenCount(), 0);
+  EXPECT_EQ(wrap.Model()->rowCount(), 3);
+  wrap.Unbind();
+  EXPECT_EQ(wrap.RowCount(), 0);
+  EXPECT_EQ(wrap.Model()->rowCount(), 0);
 }
 
 // Rows that change again and again leave dead texts and keys behind; once

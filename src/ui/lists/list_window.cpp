@@ -470,6 +470,8 @@ void TvtForm::ConnectGrid() {
   if (!options_.dragCopy) return;
   wrap_->SetEndDragHandler(true);
   vt_->setDragDropMode(QAbstractItemView::DragDrop);
+  // Without it no drag starts: the view asks per row.
+  vt_->DragAllowed = [this](int tableRow) { return vtDragAllowed(tableRow); };
   vt_->DropAllowed = [this](int target, bool copy) { return copy && target != wrap_->DragNode(); };
   vt_->Dropped = [this](int) {
     activeNode_.Node = wrap_->DragNode();
