@@ -618,6 +618,33 @@ TEST_F(RecordEditor, NarrowControlsGoBesideThePreviousOneOnlyWithTheFlag) {
   EXPECT_LT(form->MainBox()->height(), plain->MainBox()->height());
 }
 
+TEST_F(RecordEditor, EnteringAFieldShowsItsLabelAndValueInTheStatusBar) {
+  Template("producer", json::object{{"vyrobce", ""}, {"aktivni", 1}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1), Column("aktivni", 5)});
+  // Made as the program makes it: with its status bar.
+  std::unique_ptr<TvtEditDetailForm> form =
+      MakeForm<TvtEditDetailForm>(nullptr, 0, Table(ldProducer), QStringLiteral("Test"), "demo", -1);
+  ASSERT_TRUE(form->Loaded());
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QWidget* name = form->ControlOf("vyrobce");
+  ASSERT_NE(name, nullptr);
+  TvtEditDetailForm::SetControlText(name, QStringLiteral("Barvy <a> laky"));
+  QLabel* panel = form->FormStatusBar()->Panel(0);
+  // Entering the field shows its label and value (as text, not markup).
+  form->OkButton()->setFocus();
+  name->focusProxy()->setFocus();
+  const QString shown = panel->text();
+  EXPECT_TRUE(shown.contains(TvtEditDetailForm::LabelOf(name))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Barvy &lt;a&gt;"))) << shown.toStdString();
+  form->OnEditEnter(form->ControlOf("aktivni"));  // a check box shows nothing new
+  EXPECT_EQ(panel->text(), shown);
+  // Typing shows the new value.
+  Type(name, QStringLiteral("Lak"));
+  EXPECT_TRUE(panel->text().endsWith(QStringLiteral(": Lak"))) << panel->text().toStdString();
+}
+
 // --- the status bar
 
 TEST_F(RecordEditor, SaveProgressShowsInTheStatusBarUntilTheSaveEnds) {

@@ -105,6 +105,12 @@ TvtEditDetailForm::TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasic
   if (loaded_) {
     AfterCreate();
     modified_ = IsNew();
+    // Entering a field shows its label and value in the status bar.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (!now || now->window() != this) return;
+      for (QWidget* c : controls_)
+        if (c->isAncestorOf(now)) return OnEditEnter(c);
+    });
   }
   building_ = false;
   ask_ = [this](int number) {
@@ -799,16 +805,19 @@ void TvtEditDetailForm::FocusControl(QWidget* control) {
 // --- events
 
 void TvtEditDetailForm::OnEditEnter(QWidget* control) {
-  if (!FormStatusBar() || qobject_cast<QCheckBox*>(control)) return;
-  ShowStatusMarquee(QStringLiteral("<b>%1</b>: %2").arg(LabelOf(control).toHtmlEscaped(),
-                                                       ControlText(control).toHtmlEscaped()),
-                    0);
+  if (!control || !FormStatusBar() || qobject_cast<QCheckBox*>(control)) return;
+  const QString text = QStringLiteral("<b>%1</b>: %2").arg(LabelOf(control).toHtmlEscaped(),
+                                                          ControlText(control).toHtmlEscaped());
+  // The panel shows it; only a text too long for it scrolls.
+  if (QLabel* panel = FormStatusBar()->Panel(0)) panel->setText(text);
+  ShowStatusMarquee(text, 0);
 }
 
 void TvtEditDetailForm::OnChange(QWidget* control) {
   if (building_) return;
   modified_ = true;
   MarkModified(control, true);
+  OnEditEnter(control);
   const LoadData kind = TableKind();
   const std::string& field = EntryOf(control)->FieldName;
   if (kind == ldAouI && (field == "rsp_ks" || field == "skl_ks" || field == "prmn_ks")) CalculateValue(control);
