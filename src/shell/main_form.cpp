@@ -146,6 +146,7 @@ std::unique_ptr<TMainForm> TMainForm::Create() {
   // The language button sits left of the help button.
   form->languageButton_ = form->AddCaptionButton(110, 18, {});
   form->languageButton_->setObjectName(QStringLiteral("LanguageButton"));
+  form->languageButton_->setToolTip(QStringLiteral("Jazyk programu"));  // a flag only: it reads as its hint
   form->lngPopup_ = new QMenu(form->languageButton_);
   form->lngPopup_->setObjectName(QStringLiteral("lngPopup"));
   form->languageButton_->setMenu(form->lngPopup_);
@@ -153,6 +154,7 @@ std::unique_ptr<TMainForm> TMainForm::Create() {
   connect(self->lngPopup_, &QMenu::aboutToShow, self, [self] { self->FillLanguageMenu(); });
   const QString language = DataModul() ? Utf8(DataModul()->State().GetLanguage()) : QStringLiteral("CZ");
   form->languageButton_->setIcon(PictureIcon(language + QStringLiteral("FLAG")));
+  form->TranslateControls({form->languageButton_});
   SetMainWindowHandle(form->Handle());
   self->metro_ = std::make_unique<TMetroClass>(*self);
   form->SetFormCaption();
@@ -359,7 +361,7 @@ void TMainForm::BuildHomePage() {
   homeLayout->addWidget(middle);
   homeLayout->addWidget(right);
   homeLayout->addWidget(newsPanel, 1);
-  pages_->AddPage(home, QStringLiteral("PanelMain"));
+  pages_->AddPage(home, QStringLiteral("Úvodní stránka"));
 }
 
 // Page 1: settings; the settings hub moves in with the settings windows.
@@ -374,7 +376,7 @@ void TMainForm::BuildSetupPage() {
   setupTitle->setFixedHeight(32);
   setupLayout->addWidget(setupTitle);
   setupLayout->addStretch(1);
-  pages_->AddPage(setup, QStringLiteral("PanelSetup"));
+  pages_->AddPage(setup, QStringLiteral("Nastavení"));
 }
 
 // Page 2: the register files.
@@ -411,7 +413,7 @@ void TMainForm::BuildDataPage() {
   auto* host = new QStackedWidget(data);
   host->setObjectName(QStringLiteral("GridHost"));
   dataLayout->addWidget(host, 1);
-  pages_->AddPage(data, QStringLiteral("PanelData"));
+  pages_->AddPage(data, QStringLiteral("Datový soubor"));
 }
 
 void TMainForm::BuildStatusBar() {

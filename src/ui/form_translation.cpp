@@ -16,6 +16,7 @@
 #include "ui/controls/labeled_field.h"
 #include "ui/controls/metro_tile.h"
 #include "ui/controls/office_controls.h"
+#include "ui/controls/office_pager.h"
 #include "ui/translation_rows.h"
 
 namespace {
@@ -114,15 +115,24 @@ bool HasWords(const QString& text) {
 void NameControlsForAccessibility(QWidget* form) {
   if (!form) return;
   for (auto* button : form->findChildren<QAbstractButton*>()) {
-    // A button showing only a picture or a sign reads as its hint.
-    if (!button->accessibleName().isEmpty() || HasWords(button->text())) continue;
+    // A button showing only a picture or a sign reads as its hint, again after
+    // each translation; a name given elsewhere stays.
+    const bool ours = button->property("nameFromHint").toBool();
+    if ((!ours && !button->accessibleName().isEmpty()) || HasWords(button->text())) continue;
     if (!button->toolTip().isEmpty()) {
       button->setAccessibleName(button->toolTip());
     } else if (auto* field = FieldOf(button)) {
       // The button of a labelled field acts on that field: it reads as the field.
       button->setAccessibleName(field->LabelText().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    } else {
+      continue;
     }
+    button->setProperty("nameFromHint", true);
   }
+  // A translated page names its tab, shown or not.
+  for (auto* pager : form->findChildren<TOfficePager*>())
+    for (int i = 0; i < pager->PageCount(); ++i)
+      if (const QString name = pager->Page(i)->accessibleName(); !name.isEmpty()) pager->SetPageCaption(i, name);
   for (auto* tabs : form->findChildren<QTabBar*>())
     for (int i = 0; i < tabs->count(); ++i)
       if (tabs->tabText(i).trimmed().isEmpty() && !tabs->tabToolTip(i).isEmpty())
@@ -142,6 +152,7 @@ bool TranslateForm(QWidget* form, TBasicData* translator, const QList<QObject*>&
   if (!controls.isEmpty()) {
     for (QObject* o : controls)
       if (o) TranslateOne(o, texts);
+    NameControlsForAccessibility(form);
     return true;
   }
   for (QObject* o : form->findChildren<QObject*>())

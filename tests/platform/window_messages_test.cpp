@@ -2,6 +2,7 @@
 // window's thread, and windows that go while messages are on their way.
 #include <gtest/gtest.h>
 
+#include <QtCore/QEvent>
 #include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 
@@ -123,25 +124,39 @@ TEST(WindowMessages, MessagesToAGoneWindowAreDropped) {
   EXPECT_FALSE(SendWindowMessage(TWindowHandle(), {WM_USER, 0, 0, {}}));
 }
 
+// Destroys the window the moment a message reaches it, before it is handled;
+// returning true keeps the event away from the gone receiver.
+class DestroyOnArrival : public QObject {
+ public:
+  explicit DestroyOnArrival(std::unique_ptr<TMessageWindow>& window) : window_(window) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() < QEvent::User || !window_) return false;
+    window_.reset();
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TMessageWindow>& window_;
+};
+
 TEST(WindowMessages, SenderWaitingOnAWindowThatGoesIsReleased) {
   Received got;
   auto window = MakeWindow(got);
   const TWindowHandle handle = window->Handle();
-  std::atomic<bool> started{false}, finished{false}, result{true};
+  DestroyOnArrival gate(window);
+  window->installEventFilter(&gate);
+  std::atomic<bool> finished{false}, result{true};
   std::thread sender([&] {
-    started = true;
     result = SendWindowMessage(handle, {WM_USER + 7, 0, 0, "never handled"});
     finished = true;
   });
-  while (!started) std::this_thread::yield();
-  // The window goes (on its thread) before it handles the message: give the
-  // send time to queue it, then destroy without running the event loop.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  window.reset();
+  // The send is queued for sure once the filter sees it; the window goes there.
+  ASSERT_TRUE(PumpEventsUntil([&] { return finished.load(); }));
   sender.join();
-  EXPECT_TRUE(finished);
+  EXPECT_EQ(window, nullptr);
   EXPECT_FALSE(result);
   EXPECT_TRUE(got.messages.empty());
+  EXPECT_FALSE(handle.IsAlive());
 }
 
 TEST(WindowMessages, MainWindowHandle) {

@@ -49,6 +49,7 @@ TEST(ShellScreenshots, SplashLoginAboutAndPagesInBothLanguages) {
     form->resize(980, 892);  // the window's default size
     form->show();
     QCoreApplication::processEvents();
+    for (const std::string& fault : LanguageFaults(form.get(), language)) ADD_FAILURE() << language << ": " << fault;
     Save(form.get(), "shell_page_home_" + language);
     form->Metro()->ShowPage(kPageSetup);
     Save(form.get(), "shell_page_settings_" + language);

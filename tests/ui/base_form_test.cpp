@@ -173,6 +173,26 @@ TEST(BaseForm, MarkModifiedFollowsTheSetting) {
   form->MarkModified(nullptr, true);  // nothing to do
 }
 
+TEST(BaseForm, MarkModifiedAllMarksEachControlAndTheTranslateSwitchHolds) {
+  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  auto* other = new TEditBtn(form.get());
+  const bool kept = UiSettings().Modified;
+  UiSettings().Modified = true;
+  form->MarkModifiedAll({form->searchEdit, other, nullptr}, true);
+  EXPECT_TRUE(form->searchEdit->Edit()->isModified());
+  EXPECT_TRUE(other->Edit()->isModified());
+  form->MarkModifiedAll({form->searchEdit, other}, false);
+  EXPECT_FALSE(other->Edit()->isModified());
+  UiSettings().Modified = kept;
+
+  const bool translate = TAdvToolBarFormPatched::TranslateOnCreate();
+  TAdvToolBarFormPatched::SetTranslateOnCreate(false);
+  EXPECT_FALSE(TAdvToolBarFormPatched::TranslateOnCreate());
+  TAdvToolBarFormPatched::SetTranslateOnCreate(true);
+  EXPECT_TRUE(TAdvToolBarFormPatched::TranslateOnCreate());
+  TAdvToolBarFormPatched::SetTranslateOnCreate(translate);
+}
+
 TEST(ControlRegistry, EntriesByControlAndFieldName) {
   TAllControls registry;
   QWidget first, second;

@@ -108,8 +108,8 @@ TEST_F(EditListTest, OptionsDecideTheCommandsShown) {
     EXPECT_FALSE(items.back()->isVisible());  // "select" only in check mode
   }
   // One checked row with $0080 even though the table allows several; $0040 several.
-  EXPECT_FALSE(Open(eoCheckMode | eoSingleCheck)->Binder()->MultiCheck);
-  EXPECT_TRUE(Open(eoCheckMode | eoMultiCheck)->Binder()->MultiCheck);
+  EXPECT_FALSE(Open(eoCheckMode | eoSingleCheck)->Binder()->MultiCheck());
+  EXPECT_TRUE(Open(eoCheckMode | eoMultiCheck)->Binder()->MultiCheck());
   EXPECT_NE(Open(eoFilter)->findChild<QPushButton*>(QStringLiteral("btn_filter2")), nullptr);
   EXPECT_EQ(Open(0)->findChild<QPushButton*>(QStringLiteral("btn_filter2")), nullptr);
 }
@@ -204,7 +204,7 @@ TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {
   ASSERT_EQ(before.size(), 2u);
   form->OrderChecked();
   EXPECT_EQ(opened, 1);
-  EXPECT_EQ(wrap->CheckedOrder, (std::vector<std::int64_t>{before[1], before[0]}));
+  EXPECT_EQ(wrap->CheckedOrder(), (std::vector<std::int64_t>{before[1], before[0]}));
 }
 
 TEST_F(EditListTest, SortCommandOfTheSearchPopupSortsByTheDialogsRules) {

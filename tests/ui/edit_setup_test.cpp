@@ -2,8 +2,8 @@
 // of range edits, the paste check, date texts, and the keys of a pick edit.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDate>
-
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -11,6 +11,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/controls/list_combo.h"
 #include "ui/editor/edit_setup.h"
 
 TEST(EditSetup, NumberAndRangeCheck) {
@@ -126,4 +127,12 @@ TEST(EditSetup, KindsAndThePickKeys) {
   QTest::keyClick(pick.Edit(), Qt::Key_Space);
   EXPECT_EQ(opened, 1);
   AllControls().Unregister({&pick});
+}
+
+TEST(EditSetup, ListCombosTakeNoTypedText) {
+  TListCombo combo;
+  combo.Combo()->setEditable(true);
+  SetupListCombo(&combo);
+  EXPECT_FALSE(combo.Combo()->isEditable());
+  SetupListCombo(nullptr);
 }

@@ -217,9 +217,9 @@ TEST_F(FilterDialogTest, FilterModeBuildsTheRulesOfItsRows) {
     Fill(*form, c.rows);
     form->OkClick();
     EXPECT_EQ(form->ModalResult(), c.result);
-    ASSERT_EQ(form->FilterRules.size(), c.expected.size());
+    ASSERT_EQ(form->FilterRules().size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      const TFilterRecord& got = form->FilterRules[i];
+      const TFilterRecord& got = form->FilterRules()[i];
       const TFilterRecord& want = c.expected[i];
       EXPECT_TRUE(got.Active);
       EXPECT_EQ(got.Column, want.Column);
@@ -253,8 +253,8 @@ TEST_F(FilterDialogTest, UnreadableNumberIsRefusedAndKeepsTheRulesGiven) {
     EXPECT_EQ(form->ModalResult(), 0);  // stays open
     ASSERT_EQ(presenter_.shown.size(), 1u);
     EXPECT_NE(presenter_.shown.front().find(text), std::string::npos);
-    ASSERT_EQ(form->FilterRules.size(), 1u);
-    EXPECT_EQ(form->FilterRules.front(), given);
+    ASSERT_EQ(form->FilterRules().size(), 1u);
+    EXPECT_EQ(form->FilterRules().front(), given);
   }
 }
 
@@ -267,13 +267,13 @@ TEST_F(FilterDialogTest, SortModeGivesTheChosenValuesInRowOrder) {
   form->Panel()->RowCombo(form->Panel()->RowsByTop()[0], ftValue)->setCurrentIndex(1);
   form->OkClick();
   EXPECT_EQ(form->ModalResult(), mrOk);
-  ASSERT_EQ(form->SortRules.size(), 2u);
-  EXPECT_EQ(form->SortRules[0].column, 1);
-  EXPECT_EQ(form->SortRules[0].sortType, soInt);
-  EXPECT_EQ(form->SortRules[0].direction, 1);
-  EXPECT_EQ(form->SortRules[1].column, 0);
-  EXPECT_EQ(form->SortRules[1].sortType, soKod);
-  EXPECT_EQ(form->SortRules[1].direction, 0);
+  ASSERT_EQ(form->SortRules().size(), 2u);
+  EXPECT_EQ(form->SortRules()[0].column, 1);
+  EXPECT_EQ(form->SortRules()[0].sortType, soInt);
+  EXPECT_EQ(form->SortRules()[0].direction, 1);
+  EXPECT_EQ(form->SortRules()[1].column, 0);
+  EXPECT_EQ(form->SortRules()[1].sortType, soKod);
+  EXPECT_EQ(form->SortRules()[1].direction, 0);
 
   // No column chosen: the rules given stay; Ok only when some were given.
   TAdvFilterArg arg;
@@ -281,7 +281,7 @@ TEST_F(FilterDialogTest, SortModeGivesTheChosenValuesInRowOrder) {
   auto withRules = Open(afSort, arg);
   withRules->OkClick();
   EXPECT_EQ(withRules->ModalResult(), mrOk);
-  EXPECT_EQ(withRules->SortRules.size(), 1u);
+  EXPECT_EQ(withRules->SortRules().size(), 1u);
   auto without = Open(afSort);
   without->OkClick();
   EXPECT_EQ(without->ModalResult(), mrCancel);
@@ -347,7 +347,7 @@ TEST_F(FilterDialogTest, OrderModeListsTheRowsInTheirDraggedOrder) {
   EXPECT_TRUE(panel->RowDragDrop(panel->RowsByTop()[2]->geometry().bottom() + 5));
   form->OkClick();
   EXPECT_EQ(form->ModalResult(), mrOk);
-  EXPECT_EQ(form->IDOrder, (std::vector<std::int64_t>{22, 33, 11}));
+  EXPECT_EQ(form->IDOrder(), (std::vector<std::int64_t>{22, 33, 11}));
 }
 
 TEST_F(FilterDialogTest, ViewNameMustBeGivenAndUnique) {
@@ -427,8 +427,8 @@ TEST_F(FilterDialogTest, PictogramRowPicksFromTheNinePictograms) {
   EXPECT_NE(options & 0x0040u, 0u);  // several rows
   EXPECT_EQ(value->text(), QStringLiteral("GHS 01, GHS 03"));
   form->OkClick();
-  ASSERT_EQ(form->FilterRules.size(), 1u);
-  const TFilterRecord& rule = form->FilterRules.front();
+  ASSERT_EQ(form->FilterRules().size(), 1u);
+  const TFilterRecord& rule = form->FilterRules().front();
   EXPECT_EQ(rule.Kind, fkLookup);
   EXPECT_EQ(rule.Classes, "GHS 01, GHS 03");
   EXPECT_EQ(rule.LookupLD, ldTemp);
@@ -469,8 +469,8 @@ TEST_F(FilterDialogTest, FooterButtonsAreGlowButtonsThatStillApply) {
                                   QString::fromLatin1(language).toLower() + QStringLiteral(".png")));
     form->findChild<TTolvaGlowButton*>(QStringLiteral("btn_apply"))->click();
     EXPECT_EQ(form->ModalResult(), mrOk);
-    ASSERT_EQ(form->FilterRules.size(), 1u);
-    EXPECT_EQ(form->FilterRules.front().Number, 3);
+    ASSERT_EQ(form->FilterRules().size(), 1u);
+    EXPECT_EQ(form->FilterRules().front().Number, 3);
   }
   // A preset applies at once: no buttons are made.
   auto preset = std::unique_ptr<TAdvFilterForm>(

@@ -76,6 +76,11 @@ TEST(GridCompare, CodeReadings) {
   EXPECT_DOUBLE_EQ(CategoryNumber("1.5"), 105);
   EXPECT_DOUBLE_EQ(CategoryNumber("1.25"), 125);
   EXPECT_DOUBLE_EQ(CategoryNumber("1.10"), 110);
+  // Categories by their reading: 1.5 before 1.25, a whole number after its sub-categories' base.
+  EXPECT_LT(CompareCategory("1.5", "1.25"), 0);
+  EXPECT_GT(CompareCategory("2", "1.9"), 0);
+  EXPECT_EQ(CompareCategory("1.10", "1.10"), 0);
+  EXPECT_EQ(CompareCategory("x", "0"), 0);
   EXPECT_EQ(GetCompareFunc(soInt)("10", "9"), 1);
   EXPECT_EQ(GetCompareFunc(soInt | 0x80)("10", "9"), 1);
 }
@@ -227,6 +232,12 @@ TEST(ListLayout, JsonFormKeepsEveryField) {
   EXPECT_EQ(items[1].SortType, 7);
   EXPECT_EQ(items[1].Width, 0);
   EXPECT_EQ(ViewFieldNames(items), (std::vector<std::string>{"nazev", "voc"}));
+  EXPECT_EQ(ViewAlignments(items), (std::vector<std::uint8_t>{0, 1}));
+  EXPECT_EQ(ViewSortTypes(items), (std::vector<std::uint8_t>{0, 7}));
+  EXPECT_EQ(ViewWidths(items), (std::vector<std::int32_t>{120, 0}));
+  TColViewItems named = items;
+  named[1].Caption = "VOC";
+  EXPECT_EQ(ViewCaptions(named), (std::vector<std::string>{"", "VOC"}));
 }
 
 TEST(FilterRules, ListQuestions) {

@@ -68,7 +68,7 @@ class ListWindowTest : public testing::Test {
     Search(form, QString());
     wrap->ShowIDs({});
     wrap->UncheckAll();
-    wrap->MultiCheck = true;
+    wrap->SetMultiCheck(true);
     wrap->SetMeasuring(true);
     form.SetCheckLimit(TvtForm::kNoLimit);
     QHeaderView* header = form.Tree()->header();
@@ -357,23 +357,40 @@ TEST_F(ListWindowTest, ColumnDraggedToTheFrontTakesTheChecks) {
   EXPECT_EQ(model->CheckColumn(), fcName);
 }
 
+TEST_F(ListWindowTest, ARowDragsOnlyWithTheRightToEdit) {
+  TvtForm& form = Shared();
+  TUser& user = TGridFixture::Get().Tables().State().User;
+  const TUser kept = user;
+  user.Active = true;
+  user.UserRights = {};
+  const int row = form.Binder()->Model()->TableRowOfID(3);
+  EXPECT_FALSE(form.vtDragAllowed(row));
+  user.UserRights = {TUserRight::uRedit};
+  EXPECT_FALSE(form.vtDragAllowed(0));  // no row
+  ASSERT_TRUE(form.vtDragAllowed(row));
+  EXPECT_EQ(form.Binder()->DragNode(), row);
+  EXPECT_FALSE(form.Binder()->DragText().isEmpty());
+  EXPECT_FALSE(form.Binder()->DragText().contains(QLatin1Char('-')));  // dashes break the picture's lines
+  user = kept;
+}
+
 TEST_F(ListWindowTest, DragStateFollowsTheDrag) {
   TVgWrap* wrap = Shared().Binder();
   TGridView* tree = Shared().Tree();
   wrap->SetEndDragHandler(true);
-  wrap->DragText = QStringLiteral("Lak\nbarva");
+  wrap->SetDragSource(1, QStringLiteral("Lak\nbarva"));
   ASSERT_TRUE(tree->DragPicture);
   const TVTDragObject* picture = tree->DragPicture();
   ASSERT_EQ(picture, wrap->DragObject());
-  EXPECT_EQ(picture->Text(), wrap->DragText);
+  EXPECT_EQ(picture->Text(), wrap->DragText());
   EXPECT_EQ(picture->HotSpot(), QPoint(10, 70));
   EXPECT_TRUE(picture->CopyMode());
   wrap->SetDropAllowed(false);
-  EXPECT_FALSE(wrap->CopyModeState);
+  EXPECT_FALSE(wrap->CopyModeState());
   EXPECT_FALSE(picture->CopyMode());
   tree->EndDrag();
   EXPECT_EQ(wrap->DragObject(), nullptr);
-  EXPECT_TRUE(wrap->CopyModeState);
+  EXPECT_TRUE(wrap->CopyModeState());
   wrap->SetEndDragHandler(false);
   EXPECT_FALSE(tree->DragPicture);
   EXPECT_FALSE(tree->EndDrag);
@@ -401,7 +418,7 @@ TEST_F(ListWindowTest, HidesAndShowsRowsByID) {
 TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
   TvtForm* form = &Shared();
   TVgWrap* wrap = form->Binder();
-  ASSERT_TRUE(wrap->MultiCheck);
+  ASSERT_TRUE(wrap->MultiCheck());
   form->SetCheckLimit(5);
   EXPECT_EQ(wrap->CheckRows(false, 5, true), 5);
   const int sixth = wrap->Model()->TableRowOf(10);
@@ -414,8 +431,8 @@ TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
   ASSERT_EQ(checked->RowCount(), 5);
   EXPECT_EQ(checked->GetU(0, 0), "Název");
   EXPECT_EQ(checked->IDColumnHiddenValue(1), wrap->RowID(wrap->Model()->TableRowOf(0)));
-  wrap->CheckedOrder = {wrap->RowID(wrap->Model()->TableRowOf(4))};
-  EXPECT_EQ(form->VTGetValues()->IDColumnHiddenValue(5), wrap->CheckedOrder[0]);
+  wrap->SetCheckedOrder({wrap->RowID(wrap->Model()->TableRowOf(4))});
+  EXPECT_EQ(form->VTGetValues()->IDColumnHiddenValue(5), wrap->CheckedOrder()[0]);
   // Header box: any checked row unchecks all; then it checks the shown rows up to 15000.
   form->HeaderCheckClick();
   EXPECT_EQ(wrap->CheckedCount(), 0);
@@ -430,7 +447,7 @@ TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
   EXPECT_EQ(wrap->CheckedCount(), TvtForm::kHeaderCheckLimit);
   // One-at-a-time checking ignores the limit and keeps one row.
   wrap->UncheckAll();
-  wrap->MultiCheck = false;
+  wrap->SetMultiCheck(false);
   form->SetCheckLimit(0);
   wrap->RequestCheck(wrap->Model()->TableRowOf(0), Qt::Checked);
   wrap->RequestCheck(wrap->Model()->TableRowOf(1), Qt::Checked);
@@ -591,7 +608,7 @@ TEST_F(ListWindowTest, RowHeightsFollowPictureMarks) {
   TGridView view;
   view.resize(900, 400);
   TVgWrap wrap(nullptr, LdTable(0), rows.get(), &view);
-  wrap.SortingEnabled = false;
+  wrap.SetSortingEnabled(false);
   wrap.SetProvider(&TGridFixture::Get().Provider());
   wrap.SetFieldNames({"nazev_prod", "prod_id", "h", "ghs", "url", "mnozstvi"});
   wrap.SetCaptions({"Název", "Kód", "H", "Piktogramy", "Odkaz", "Množství"});
@@ -634,6 +651,32 @@ TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {
   wrap.HideIDs({7, 8});
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_EQ(wrap.RowCount(), 2);
+}
+
+// The rows of another table hide and show by their IDs; unbinding empties the grid.
+TEST_F(ListWindowTest, RowsOfAnotherTableHideAndShowAndUnbindEmpties) {
+  auto rows = TSQLTolvaTableDB::CreateForRows({"nazev_prod"}, {7, 8, 9}, {{"Lak 7"}, {"Olej 8"}, {"Barva 9"}});
+  auto picked = TSQLTolvaTableDB::CreateForRows({"nazev_prod"}, {7, 9}, {{"Lak 7"}, {"Barva 9"}});
+  auto none = TSQLTolvaTableDB::CreateForRows({"nazev_prod"}, {}, {});
+  TGridTestProvider provider;
+  TGridView view;
+  TVgWrap wrap(nullptr, ldMSDS, rows.get(), &view);
+  wrap.SetProvider(&provider);
+  wrap.SetFieldNames({"nazev_prod"});
+  wrap.SetCaptions({"Název"});
+  wrap.SetSortTypes({soString});
+  wrap.Refresh();
+  wrap.HideIDsOfTable(*picked);
+  EXPECT_EQ(wrap.HiddenCount(), 2);
+  EXPECT_EQ(wrap.Model()->rowCount(), 1);
+  wrap.ShowIDsOfTable(*none);  // an empty table shows nothing again
+  EXPECT_EQ(wrap.HiddenCount(), 2);
+  wrap.ShowIDsOfTable(*picked);
+  EXPECT_EQ(wrap.HiddenCount(), 0);
+  EXPECT_EQ(wrap.Model()->rowCount(), 3);
+  wrap.Unbind();
+  EXPECT_EQ(wrap.RowCount(), 0);
+  EXPECT_EQ(wrap.Model()->rowCount(), 0);
 }
 
 // Rows that change again and again leave dead texts and keys behind; once

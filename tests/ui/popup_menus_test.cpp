@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "store/result_table.h"
 #include "ui/control_registry.h"
 #include "ui/controls/glow_button.h"
 #include "ui/menu_builders.h"
@@ -120,4 +121,47 @@ TEST(MenuBuilders, ExportButtonWithoutChoicesIsAPlainButton) {
   EXPECT_EQ(items[1]->text(), "Excel");
   EXPECT_EQ(AllControls().GetObject(items[1])->Value, R"({"Typ":1,"Lang":"CZ","Output":0,"Fast":false})");
   EXPECT_EQ(OutputKindPicture(pfXML), "REPORT_TEXT");
+}
+
+TEST(MenuBuilders, MenuFromRowsTicksTheCheckedOnes) {
+  auto rows = TSQLTolvaTableDB::CreateForRows({"n", "kod"}, {11, 12, 13},
+                                              {{"Aceton", "A1"}, {"Benzen", "B2"}, {"Cyklohexan", "C3"}});
+  QMenu menu;
+  std::int64_t clicked = 0;
+  const bool grouped = FillMenuFromQuery(
+      &menu, *rows, [](const QString& first, const QString& second) { return first + " / " + second; }, {12},
+      ldEccs, 1, [&](QAction* item) { clicked = AllControls().GetObject(item)->ID; });
+  EXPECT_FALSE(grouped);  // three items need no letter groups
+  ASSERT_EQ(menu.actions().size(), 3);
+  EXPECT_EQ(menu.actions()[1]->text(), "Benzen / B2");
+  EXPECT_FALSE(menu.actions()[0]->isChecked());
+  EXPECT_TRUE(menu.actions()[1]->isChecked());
+  menu.actions()[2]->trigger();
+  EXPECT_EQ(clicked, 13);
+  EXPECT_EQ(FindMenuItem(&menu, true, 12), menu.actions()[1]);
+}
+
+TEST(MenuBuilders, LanguageButtonOffersAMenuOnlyForSeveralLanguages) {
+  struct Case {
+    const char* current;
+    const char* shown;
+    bool menu;
+  } cases[] = {{R"(["EN","CZ"])", "EN", true}, {R"(["SK"])", "SK", false}};
+  for (const Case& c : cases) {
+    TTolvaGlowButton button;
+    QString picked;
+    SetupLanguageButton(&button, "flag", QString::fromUtf8(c.current),
+                        [&](QAction* item) { picked = item ? item->text() : QString(); });
+    EXPECT_EQ(button.text(), c.shown);
+    EXPECT_EQ(button.isEnabled(), c.menu) << c.current;
+    EXPECT_EQ(button.dropDownButton(), c.menu) << c.current;
+    if (!c.menu) continue;
+    QMenu* menu = button.dropDownMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions()[0]->isChecked());  // the shown language
+    menu->actions()[1]->trigger();
+    EXPECT_FALSE(picked.isEmpty());
+  }
 }

@@ -111,9 +111,12 @@ class CountingPresenter final : public IErrorPresenter {
   std::vector<std::string> messages;
 };
 
+// Saves, uploads and their progress reach the editor as messages posted on
+// this thread: delivering what is queued settles the outcome, no waiting.
 template <class Pred>
-bool WaitFor(Pred pred) {
-  for (int i = 0; i < 200 && !pred(); ++i) QTest::qWait(10);
+bool AfterPostedEvents(Pred pred) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   return pred();
 }
 
@@ -149,10 +152,10 @@ class RecordEditor : public testing::Test {
   std::unique_ptr<TvtEditDetailForm> Open(LoadData ld, std::int64_t id = -1, std::uint16_t flags = 0,
                                           const std::string& key = "demo") {
     auto form = std::make_unique<TvtEditDetailForm>(nullptr, flags, Table(ld), QStringLiteral("Test"), key, id);
-    form->Ask = [this](int number) {
+    form->SetQuestionHandler([this](int number) {
       asked_.push_back(number);
       return answerYes_;
-    };
+    });
     return form;
   }
   static void Type(QWidget* control, const QString& text) {
@@ -465,7 +468,7 @@ TEST_F(RecordEditor, SaveAnswersDecideWhetherTheWindowCloses) {
     const std::size_t shown = errors_.messages.size();
     form->btn_okClick();
     // Every outcome either closes the window or shows one error.
-    ASSERT_TRUE(WaitFor([&] { return !form->isVisible() || errors_.messages.size() > shown; }));
+    ASSERT_TRUE(AfterPostedEvents([&] { return !form->isVisible() || errors_.messages.size() > shown; }));
     EXPECT_EQ(script_.sends, c.reachable ? 1 : 0);
     EXPECT_EQ(!form->isVisible(), c.closed);
     if (c.closed) {
@@ -578,7 +581,7 @@ TEST_F(RecordEditor, WorkplaceAmountsFollowThePieces) {
   Template("aoui", json::object{{"skl", 0}, {"skl_ks", 0}, {"prmn", 0}, {"prmn_ks", 0}});
   Table(ldAouI)->SetColumnsInfo({Column("skl_ks", 6), Column("skl", 6), Column("prmn_ks", 6), Column("prmn", 6)});
   auto form = Open(ldAouI);
-  form->PackageSize = 2;
+  form->SetPackageSize(2);
   Type(form->ControlOf("skl_ks"), QStringLiteral("10"));
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("skl")), QStringLiteral("20"));
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn_ks")), QStringLiteral("6"));
@@ -597,19 +600,49 @@ TEST_F(RecordEditor, NarrowControlsGoBesideThePreviousOneOnlyWithTheFlag) {
       {Column("a", 1, 10), Column("b", 1, 10), Column("c", 1, 200), Column("d", 1, 10), Column("e", 1, 10)});
   auto form = Open(ldProducer, -1, EditorFlag::efPlaceBeside);
   ASSERT_TRUE(form->Loaded());
+  auto plain = Open(ldProducer);
+  form->show();
+  plain->show();
+  QApplication::processEvents();  // the layouts place on show
   auto at = [&](const char* f) { return form->ControlOf(f)->geometry(); };
   EXPECT_EQ(at("b").top(), at("a").top());
   EXPECT_GT(at("b").left(), at("a").right());
   EXPECT_GT(at("c").top(), at("a").bottom());
   EXPECT_GT(at("d").top(), at("c").bottom());
-  // e pairs with d; the wide c above ends the pair's row.
+  // e pairs with d, in the same column as b.
   EXPECT_EQ(at("e").top(), at("d").top());
-  EXPECT_EQ(at("e").right(), at("c").right());
+  EXPECT_EQ(at("e").left(), at("b").left());
 
-  auto plain = Open(ldProducer);
   EXPECT_GT(plain->ControlOf("b")->geometry().top(), plain->ControlOf("a")->geometry().bottom());
   // The pairs make the main box shorter.
   EXPECT_LT(form->MainBox()->height(), plain->MainBox()->height());
+}
+
+TEST_F(RecordEditor, EnteringAFieldShowsItsLabelAndValueInTheStatusBar) {
+  Template("producer", json::object{{"vyrobce", ""}, {"aktivni", 1}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1), Column("aktivni", 5)});
+  // Made as the program makes it: with its status bar.
+  std::unique_ptr<TvtEditDetailForm> form =
+      MakeForm<TvtEditDetailForm>(nullptr, 0, Table(ldProducer), QStringLiteral("Test"), "demo", -1);
+  ASSERT_TRUE(form->Loaded());
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QWidget* name = form->ControlOf("vyrobce");
+  ASSERT_NE(name, nullptr);
+  TvtEditDetailForm::SetControlText(name, QStringLiteral("Barvy <a> laky"));
+  QLabel* panel = form->FormStatusBar()->Panel(0);
+  // Entering the field shows its label and value (as text, not markup).
+  form->OkButton()->setFocus();
+  name->focusProxy()->setFocus();
+  const QString shown = panel->text();
+  EXPECT_TRUE(shown.contains(TvtEditDetailForm::LabelOf(name))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Barvy &lt;a&gt;"))) << shown.toStdString();
+  form->OnEditEnter(form->ControlOf("aktivni"));  // a check box shows nothing new
+  EXPECT_EQ(panel->text(), shown);
+  // Typing shows the new value.
+  Type(name, QStringLiteral("Lak"));
+  EXPECT_TRUE(panel->text().endsWith(QStringLiteral(": Lak"))) << panel->text().toStdString();
 }
 
 // --- the status bar
@@ -624,16 +657,16 @@ TEST_F(RecordEditor, SaveProgressShowsInTheStatusBarUntilTheSaveEnds) {
   TThreadProgressInfo info;
   info.Kind = pkStarted;
   PostProgressInfo(form->Handle(), WM_SAVE_PROGRESS, info);
-  ASSERT_TRUE(WaitFor([&] { return form->SaveProgress()->isVisible(); }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return form->SaveProgress()->isVisible(); }));
   EXPECT_EQ(form->SaveProgress()->value(), 20);
   info.Kind = pkProgress;
   info.Percent = 60;
   PostProgressInfo(form->Handle(), WM_SAVE_PROGRESS, info);
-  ASSERT_TRUE(WaitFor([&] { return form->SaveProgress()->value() == 60; }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return form->SaveProgress()->value() == 60; }));
   // The end of the save puts the panel back.
   Type(form->ControlOf("vyrobce"), QStringLiteral("Nova"));
   form->btn_okClick();
-  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return !form->isVisible(); }));
   EXPECT_FALSE(form->SaveProgress()->isVisible());
   EXPECT_EQ(form->SaveProgress()->value(), 0);
 }
@@ -647,7 +680,7 @@ TEST_F(RecordEditor, UploadProgressShowsThePositionTheUploadReports) {
   info.State = static_cast<std::uint8_t>(TServiceResult::Uploading);
   info.Position = 40;
   PostProgressInfo(form->Handle(), WM_UPLOAD_PROGRESS, info);
-  ASSERT_TRUE(WaitFor([&] { return form->UploadProgress()->isVisible(); }));
+  ASSERT_TRUE(AfterPostedEvents([&] { return form->UploadProgress()->isVisible(); }));
   EXPECT_EQ(form->UploadProgress()->value(), 40);
 }
 

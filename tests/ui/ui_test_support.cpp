@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStyle>
@@ -308,6 +309,19 @@ std::vector<std::string> LanguageFaults(QWidget* window, const std::string& lang
     for (QAction* action : menu->actions())
       if (!action->isSeparator() && !action->objectName().isEmpty() && action->isVisible())
         check(action, Shown(action->text()).trimmed(), {}, true);
+  // Tabs are read by their names also while their row is hidden: never an internal object name.
+  std::set<QString> objectNames;
+  for (QObject* o : window->findChildren<QObject*>())
+    if (!o->objectName().isEmpty()) objectNames.insert(o->objectName());
+  for (QTabBar* tabs : window->findChildren<QTabBar*>())
+    for (int i = 0; i < tabs->count(); ++i) {
+      const QString text = Shown(tabs->tabText(i)).trimmed();
+      const QString name = tabs->accessibleTabName(i);
+      check(tabs, text, name, true);
+      for (const QString& shown : {text, name})
+        if (objectNames.count(shown))
+          faults.push_back(Describe(tabs) + ": tab \"" + shown.toStdString() + "\" is an object name");
+    }
   return faults;
 }
 

@@ -3,6 +3,8 @@
 // the word wrap of long captions.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QLineEdit>
 #include <QWidget>
 #include <memory>
@@ -75,4 +77,12 @@ TEST(MeasureHelpers, LongTextsWrapAtBreakCharactersOutsideQuotes) {
     EXPECT_EQ(w.text.toStdString(), c.wrapped) << c.text;
     EXPECT_EQ(w.lines, c.lines) << c.text;
   }
+}
+
+TEST(WindowHelpers, WaitingProcessesWhatIsQueued) {
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] { ran = true; });
+  WaitProcessingMessages(20);
+  EXPECT_TRUE(ran);
+  WaitProcessingMessages(0);  // returns at once
 }

@@ -29,7 +29,16 @@ int TOfficePager::AddPage(QWidget* page, const QString& caption) {
   page->setProperty("officePager", QVariant::fromValue(static_cast<QObject*>(this)));
   const int index = pages_->addWidget(page);
   tabs_->addTab(caption);
+  SetPageCaption(index, caption);
   return index;
+}
+
+// The tab reads as its caption also while the tab row is hidden; the page reads as its tab.
+void TOfficePager::SetPageCaption(int index, const QString& caption) {
+  if (index < 0 || index >= PageCount()) return;
+  tabs_->setTabText(index, caption);
+  tabs_->setAccessibleTabName(index, caption);
+  Page(index)->setAccessibleName(caption);
 }
 
 int TOfficePager::PageCount() const { return pages_->count(); }

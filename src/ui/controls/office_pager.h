@@ -15,6 +15,8 @@ class TOfficePager : public QWidget {
 
   // Adds a page (owned) with a tab; its index.
   int AddPage(QWidget* page, const QString& caption);
+  // A page's caption: its tab's text and the accessible names of tab and page.
+  void SetPageCaption(int index, const QString& caption);
   int PageCount() const;
   QWidget* Page(int index) const;
   QWidget* ActivePage() const;

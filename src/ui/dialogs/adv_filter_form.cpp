@@ -64,36 +64,36 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
   QPushButton* restore = panel_->RestoreButton();
   switch (mode_) {
     case afSort:
-      SortRules = arg.sortRules;
-      restore->setVisible(!SortRules.empty());
+      sortRules_ = arg.sortRules;
+      restore->setVisible(!sortRules_.empty());
       connect(restore, &QPushButton::clicked, this, &TAdvFilterForm::RestoreSortRows);
       break;
     case afView: {
       restore->hide();
-      ViewID = arg.viewId;
+      viewId_ = arg.viewId;
       TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
       if (views) {
-        viewDoc_ = TJSONData::CreateFromTemplate(this, views->GetSchema(1), views, ViewID, true, {}, "tolva");
+        viewDoc_ = TJSONData::CreateFromTemplate(this, views->GetSchema(1), views, viewId_, true, {}, "tolva");
       }
       std::string name;
       if (viewDoc_ && !viewDoc_->Records.empty()) name = DocGetUTF8(viewDoc_->Records.front().Document, TDocKey("n"));
       panel_->CreateNameEdit(UTF8ToStr(name));
-      connect(panel_->NameEdit()->Edit(), &QLineEdit::textEdited, this, [this] { ViewChanged = true; });
-      if (ViewID == -1) {
-        ViewChanged = true;
+      connect(panel_->NameEdit()->Edit(), &QLineEdit::textEdited, this, [this] { viewChanged_ = true; });
+      if (viewId_ == -1) {
+        viewChanged_ = true;
       } else if (views) {
-        if (const auto columns = StoredViewColumns(*views, ViewID)) {
-          ViewColumns = ParseViewColumns(*columns);
+        if (const auto columns = StoredViewColumns(*views, viewId_)) {
+          viewColumns_ = ParseViewColumns(*columns);
           LoadViewRows();
         }
-        ViewChanged = false;
+        viewChanged_ = false;
       }
       setMinimumWidth(width() - 15);
       break;
     }
     case afFilter:
-      FilterRules = arg.filterRules;
-      restore->setVisible(!FilterRules.empty());
+      filterRules_ = arg.filterRules;
+      restore->setVisible(!filterRules_.empty());
       connect(restore, &QPushButton::clicked, this, &TAdvFilterForm::RestoreFilterRows);
       break;
     default:
@@ -244,13 +244,13 @@ void TAdvFilterForm::OkClick() {
     if (!rows.empty()) {
       switch (mode_) {
         case afSort: {
-          SortRules.clear();
+          sortRules_.clear();
           for (QFrame* r : rows) {
             TExtendedSortRecord rule;
             rule.column = TFilterPanel::SelectedValue(panel_->RowCombo(r, ftColumn));
             rule.sortType = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(panel_->RowCombo(r, ftOperation))));
             rule.direction = std::max(0, panel_->RowCombo(r, ftValue)->currentIndex());
-            SortRules.push_back(rule);
+            sortRules_.push_back(rule);
           }
           break;
         }
@@ -273,7 +273,7 @@ void TAdvFilterForm::OkClick() {
           const std::string cols = ViewColumnsJSON(chosen);
           if (viewDoc_ && !viewDoc_->Records.empty()) {
             boost::json::value& doc = viewDoc_->Records.front().Document;
-            if (cols != DocGetUTF8(doc, TDocKey("cols")) || ViewChanged) {
+            if (cols != DocGetUTF8(doc, TDocKey("cols")) || viewChanged_) {
               DocSetValue(doc, TDocKey("cols"), boost::json::string(cols));
               DocSetValue(doc, TDocKey("n"), boost::json::string(TrimUTF8(StrToUTF8(panel_->NameEdit()->text()))));
               viewDoc_->Update(true);
@@ -287,14 +287,14 @@ void TAdvFilterForm::OkClick() {
             TFilterRecord rule;
             if (BuildFilterRule(r, rule)) AddFilterRule(built, rule);
           }
-          FilterRules = std::move(built);
+          filterRules_ = std::move(built);
           break;
         }
         default:
-          IDOrder.clear();
+          idOrder_.clear();
           for (QFrame* r : rows) {
             const std::int64_t id = r->property("rowId").toLongLong();
-            if (std::find(IDOrder.begin(), IDOrder.end(), id) == IDOrder.end()) IDOrder.push_back(id);
+            if (std::find(idOrder_.begin(), idOrder_.end(), id) == idOrder_.end()) idOrder_.push_back(id);
           }
           break;
       }
@@ -311,8 +311,8 @@ void TAdvFilterForm::OkClick() {
     return;
   }
   switch (mode_) {
-    case afSort: result = SortRules.empty() ? mrCancel : mrOk; break;
-    case afFilter: result = HasActiveFilters(FilterRules) ? mrOk : mrCancel; break;
+    case afSort: result = sortRules_.empty() ? mrCancel : mrOk; break;
+    case afFilter: result = HasActiveFilters(filterRules_) ? mrOk : mrCancel; break;
     default: result = mrOk; break;
   }
   Finish(result);
@@ -328,7 +328,7 @@ bool TAdvFilterForm::CheckViewName() {
   }
   TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
   if (!views) return true;
-  if (ViewNameTaken(*views, name, ViewID)) {
+  if (ViewNameTaken(*views, name, viewId_)) {
     ETolvaException(TError::Err_Unique_Value, {caption}).ShowError();
     panel_->NameEdit()->Edit()->setFocus();
     return false;
@@ -339,17 +339,17 @@ bool TAdvFilterForm::CheckViewName() {
 void TAdvFilterForm::RestoreSortRows() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   panel_->RemoveAllRows();
-  for (std::size_t i = 0; i < SortRules.size(); ++i) {
+  for (std::size_t i = 0; i < sortRules_.size(); ++i) {
     QFrame* row = panel_->AddRow(static_cast<int>(i));
     QComboBox* column = panel_->RowCombo(row, ftColumn);
-    if (!TFilterPanel::SelectByValue(column, SortRules[i].column)) continue;
+    if (!TFilterPanel::SelectByValue(column, sortRules_[i].column)) continue;
     panel_->ColumnChanged(column);
     QComboBox* type = panel_->RowCombo(row, ftOperation);
-    if (!TFilterPanel::SelectByValue(type, SortRules[i].sortType) && type->count()) type->setCurrentIndex(0);
+    if (!TFilterPanel::SelectByValue(type, sortRules_[i].sortType) && type->count()) type->setCurrentIndex(0);
     if (QComboBox* direction = panel_->RowCombo(row, ftValue))
-      direction->setCurrentIndex(std::min(SortRules[i].direction, direction->count() - 1));
+      direction->setCurrentIndex(std::min(sortRules_[i].direction, direction->count() - 1));
   }
-  if (SortRules.empty()) panel_->AddRow(0);
+  if (sortRules_.empty()) panel_->AddRow(0);
   panel_->UpdateRowButtons();
   QApplication::restoreOverrideCursor();
 }
@@ -357,8 +357,8 @@ void TAdvFilterForm::RestoreSortRows() {
 void TAdvFilterForm::RestoreFilterRows() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   panel_->RemoveAllRows();
-  for (std::size_t i = 0; i < FilterRules.size(); ++i) {
-    const TFilterRecord& rule = FilterRules[i];
+  for (std::size_t i = 0; i < filterRules_.size(); ++i) {
+    const TFilterRecord& rule = filterRules_[i];
     QFrame* row = panel_->AddRow(static_cast<int>(i));
     QComboBox* column = panel_->RowCombo(row, ftColumn);
     if (!TFilterPanel::SelectByValue(column, rule.Column)) continue;
@@ -375,7 +375,7 @@ void TAdvFilterForm::RestoreFilterRows() {
     }
     if (value && (rule.Operator == foEmpty || rule.Operator == foNotEmpty)) value->hide();
   }
-  if (FilterRules.empty()) panel_->AddRow(0);
+  if (filterRules_.empty()) panel_->AddRow(0);
   panel_->UpdateRowButtons();
   QApplication::restoreOverrideCursor();
 }
@@ -383,7 +383,7 @@ void TAdvFilterForm::RestoreFilterRows() {
 void TAdvFilterForm::LoadViewRows() {
   panel_->RemoveAllRows();
   int i = 0;
-  for (const TColViewItem& item : ViewColumns) {
+  for (const TColViewItem& item : viewColumns_) {
     const int at = IndexOfColumn(panel_->Columns(), item.FieldName);
     if (at < 0) continue;
     QFrame* row = panel_->AddRow(i++, item.FieldName);
@@ -424,5 +424,5 @@ void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data) {
   TAdvFilterArg arg;
   arg.sortRules = binder->ExtendedSort();
   std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(owner, -1, std::string(), arg, afSort, data));
-  if (dialog->ShowModal() == mrOk) binder->SetExtendedSort(dialog->SortRules);
+  if (dialog->ShowModal() == mrOk) binder->SetExtendedSort(dialog->SortRules());
 }

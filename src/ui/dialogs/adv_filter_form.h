@@ -46,12 +46,10 @@ class TAdvFilterForm : public TAdvToolBarFormPatched {
   int Mode() const { return mode_; }
   TFilterPanel* Panel() const { return panel_; }
 
-  TExtendedSort SortRules;
-  std::vector<std::int64_t> IDOrder;
-  TFilterRecords FilterRules;
-  TColViewItems ViewColumns;
-  bool ViewChanged = false;
-  std::int64_t ViewID = -1;
+  // The results after Ok, by mode: the sort rules (0), the filter rules (2), the checked rows' order (3).
+  const TExtendedSort& SortRules() const { return sortRules_; }
+  const TFilterRecords& FilterRules() const { return filterRules_; }
+  const std::vector<std::int64_t>& IDOrder() const { return idOrder_; }
 
   void OkClick();
   // mode 1: the name is given and no other view has it (errors shown).
@@ -75,6 +73,12 @@ class TAdvFilterForm : public TAdvToolBarFormPatched {
 
   int mode_;
   TBasicData* data_;
+  TExtendedSort sortRules_;
+  TFilterRecords filterRules_;
+  std::vector<std::int64_t> idOrder_;
+  TColViewItems viewColumns_;  // mode 1: the columns of the edited view
+  bool viewChanged_ = false;
+  std::int64_t viewId_ = -1;
   TFilterPanel* panel_ = nullptr;
   std::string presetText_;
   int presetColumn_ = -1;

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -103,11 +105,15 @@ TvtEditDetailForm::TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasic
   if (loaded_) {
     AfterCreate();
     modified_ = IsNew();
-    if (flags_ & EditorFlag::efSaveCallback)
-      OnSave = [this](LoadData table, TJSONData& record) { OnJSONDataSave(table, record); };
+    // Entering a field shows its label and value in the status bar.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (!now || now->window() != this) return;
+      for (QWidget* c : controls_)
+        if (c->isAncestorOf(now)) return OnEditEnter(c);
+    });
   }
   building_ = false;
-  Ask = [this](int number) {
+  ask_ = [this](int number) {
     return ShowNumberedMessage(number, {}, {mrYes, mrNo}, this, {}, mrNo) == mrYes;
   };
 }
@@ -454,65 +460,123 @@ bool InTextBox(QWidget* control) {
 }
 // Where keyboard focus goes inside a control: its input, not the labelled wrapper.
 QWidget* FocusTarget(QWidget* control) { return control->focusProxy() ? control->focusProxy() : control; }
+// Inputs narrower than this may share a row.
+constexpr int kNarrowWidth = 200;
 }  // namespace
 
 int TvtEditDetailForm::Indent() const { return (flags_ & EditorFlag::efIndent) ? 20 : 0; }
 
+int TvtEditDetailForm::LabelPartWidth() const { return labelWidth_ + Indent() - 8; }
+
+// Main box: a grid whose rows hold one control across both columns, or a
+// pair of narrow ones; the file controls close it.
 void TvtEditDetailForm::PlaceControls() {
-  int visible = 0;
-  int top = PlaceMainRows(visible);
-  PlaceFileControls(top, visible);
-  gb_->setFixedHeight(top + 6);
-  gb_->setVisible(visible > 0);
+  auto* grid = new QGridLayout(gb_);
+  grid->setContentsMargins(8, 0, 8, 8);  // the box keeps a title's room above
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(TableKind() == ldAouI ? 6 : 4);
+  gb_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  const std::vector<TMainRow> rows = PlanMainRows();
+  for (std::size_t r = 0; r < rows.size(); ++r) AddMainRow(*grid, static_cast<int>(r), rows[r]);
+  const bool files = AddFileControls(*grid, static_cast<int>(rows.size()));
+  // Extra width goes right of the fields.
+  grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
+  gb_->setVisible(!rows.empty() || files);
   if (!multiLangEdits_.empty()) PlaceTextBox();
-  SetTabOrderByReading();
+  SetTabOrderByReading(rows);
 }
 
-// Main box: rows from the top, one control each unless a narrow one goes beside the previous.
-int TvtEditDetailForm::PlaceMainRows(int& visible) {
-  const int indent = Indent();
-  const int gap = TableKind() == ldAouI ? 6 : 4;
-  int top = 16;
+// A main-box control's fixed size: the label part and the input.
+void TvtEditDetailForm::SizeMainControl(QWidget* control, int widest) {
+  if (qobject_cast<QCheckBox*>(control)) {
+    control->setFixedHeight(RowHeight(control));
+    return;
+  }
+  if (auto* labeled = qobject_cast<TLabeledField*>(control)) {
+    labeled->Label()->setFixedWidth(LabelPartWidth() - 6);
+    labeled->SetLabelMargin(6);
+  }
+  int width = (flags_ & EditorFlag::efEqualWidths) ? widest : FieldWidth(control);
+  if (Indent() && width > 400) width -= 20;
+  if (auto* combo = qobject_cast<TListCombo*>(control)) width = combo->Combo()->width();
+  control->setFixedSize(LabelPartWidth() + width, RowHeight(control));
+}
+
+// The main box's rows in reading order; hidden controls take none.
+std::vector<TvtEditDetailForm::TMainRow> TvtEditDetailForm::PlanMainRows() {
   int widest = 0;
   for (QWidget* c : controls_)
     if (!InTextBox(c)) widest = std::max(widest, FieldWidth(c));
+  std::vector<TMainRow> rows;
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     QWidget* c = controls_[i];
-    if (InTextBox(c)) continue;
-    if (auto* labeled = qobject_cast<TLabeledField*>(c)) {
-      labeled->Label()->setFixedWidth(labelWidth_ + indent - 8 - 6);
-      labeled->SetLabelMargin(6);
-    }
-    int width = (flags_ & EditorFlag::efEqualWidths) ? widest : FieldWidth(c);
-    if (indent && width > 400) width -= 20;
-    const bool isBox = qobject_cast<QCheckBox*>(c) != nullptr;
-    const int left = isBox ? labelWidth_ + indent : 8;
-    const int height = RowHeight(c);
-    if (auto* combo = qobject_cast<TListCombo*>(c))
-      c->setGeometry(left, top, labelWidth_ + indent - 8 + combo->Combo()->width(), height);
-    else
-      c->setGeometry(left, top, isBox ? c->width() : labelWidth_ + indent - 8 + width, height);
-    if (c->property("editorHidden").toBool()) continue;
-    ++visible;
-    if ((flags_ & EditorFlag::efPlaceBeside) && !c->property("editorReadOnly").toBool())
-      OnControlPlaced(static_cast<int>(i), top, gap);
-    top += height + gap;
+    if (InTextBox(c) || c->property("editorHidden").toBool()) continue;
+    SizeMainControl(c, widest);
+    if ((flags_ & EditorFlag::efPlaceBeside) && !c->property("editorReadOnly").toBool() && PlaceBeside(rows, i))
+      continue;
+    rows.push_back({c, nullptr});
   }
-  return top;
+  return rows;
 }
 
-// The upload button and the "current file" box below the rows (flags efUpload, efActFile).
-void TvtEditDetailForm::PlaceFileControls(int& top, int& visible) {
-  const int left = labelWidth_ + Indent();
+// With efPlaceBeside a narrow control joins the row of a narrow one alone
+// before it; a few fields join a given row of their table.
+bool TvtEditDetailForm::PlaceBeside(std::vector<TMainRow>& rows, std::size_t index) const {
+  QWidget* control = controls_[index];
+  if (!rows.empty() && !rows.back().right && InputWidthOf(rows.back().left) < kNarrowWidth &&
+      InputWidthOf(control) < kNarrowWidth) {
+    rows.back().right = control;
+    return true;
+  }
+  const LoadData kind = TableKind();
+  const std::string& field = EntryOf(control)->FieldName;
+  std::size_t partner = 0;
+  if (kind == ldAdr && field == "o") partner = 3;
+  else if (kind == ldGHSHP && field == "pcn") partner = 0;
+  else return false;
+  if (partner >= index) return false;
+  for (TMainRow& row : rows)
+    if (row.left == controls_[partner] && !row.right) {
+      row.right = control;
+      return true;
+    }
+  return false;
+}
+
+// The second controls of pairs line up in a column of their own.
+void TvtEditDetailForm::AddMainRow(QGridLayout& grid, int row, const TMainRow& cells) {
+  const int span = cells.right ? 1 : 2;
+  if (qobject_cast<QCheckBox*>(cells.left)) {
+    // A check box lines up with the inputs, right of the labels.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addSpacing(LabelPartWidth());
+    line->addWidget(cells.left);
+    line->addStretch(1);
+    grid.addLayout(line, row, 0, 1, span);
+  } else {
+    grid.addWidget(cells.left, row, 0, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  if (cells.right) {
+    grid.addWidget(cells.right, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    cells.right->setProperty("placedBeside", true);
+  }
+}
+
+// The upload button and the "current file" box in a row below the fields (flags efUpload, efActFile).
+bool TvtEditDetailForm::AddFileControls(QGridLayout& grid, int row) {
+  if (!(flags_ & (EditorFlag::efUpload | EditorFlag::efActFile))) return false;
+  auto* line = new QHBoxLayout;
+  line->setSpacing(0);
+  line->addSpacing(LabelPartWidth());
   if (flags_ & EditorFlag::efUpload) {
     uploadButton_ = new QPushButton(gb_);
     uploadButton_->setObjectName(QStringLiteral("btn_uploadfile"));
     uploadButton_->setText(QStringLiteral("Nahrát soubor ..."));
-    uploadButton_->setGeometry(left, top, std::max(150, uploadButton_->sizeHint().width()), 25);
+    uploadButton_->setFixedSize(std::max(150, uploadButton_->sizeHint().width()), 25);
     uploadButton_->setFocusPolicy(Qt::NoFocus);
     connect(uploadButton_, &QPushButton::clicked, this, [this] { ChooseUploadFile({}); });
-    top += 25 + 6;
-    ++visible;
+    line->addWidget(uploadButton_);
   }
   if (flags_ & EditorFlag::efActFile) {
     actFileBox_ = new TOfficeCheckBox(gb_);
@@ -521,32 +585,35 @@ void TvtEditDetailForm::PlaceFileControls(int& top, int& visible) {
     actFileBox_->setText(text.empty() ? QStringLiteral("Aktuální soubor") : UTF8ToStr(text));
     actFileBox_->setFocusPolicy(Qt::NoFocus);
     actFileBox_->setChecked(IsNew());
-    const int width = std::max(200, actFileBox_->sizeHint().width());
-    if (uploadButton_) {
-      actFileBox_->setGeometry(uploadButton_->geometry().right() + 21, uploadButton_->y(), width, 25);
-    } else {
-      actFileBox_->setGeometry(left, top, width, 25);
-      top += 25;
-    }
+    actFileBox_->setFixedSize(std::max(200, actFileBox_->sizeHint().width()), 25);
+    if (uploadButton_) line->addSpacing(20);
     connect(actFileBox_, &QCheckBox::clicked, this, [this] { OnChange(actFileBox_); });
-    ++visible;
+    line->addWidget(actFileBox_);
   }
+  line->addStretch(1);
+  grid.addLayout(line, row, 0, 1, 2);
+  return true;
+}
+
+// The multi-language fields in the order of their first edit.
+std::vector<std::string> TvtEditDetailForm::TextFields() const {
+  std::vector<std::string> fields;
+  for (QWidget* e : multiLangEdits_) {
+    const std::string& f = EntryOf(e)->FieldName;
+    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
+  }
+  return fields;
 }
 
 // Text box: the multi-language edits field by field, each field's languages
 // together; in one scroll box, or one per field tab (flag efFieldTabs).
 void TvtEditDetailForm::PlaceTextBox() {
   gb2_->show();
-  std::vector<std::string> fields;
-  for (QWidget* e : multiLangEdits_) {
-    const std::string& f = EntryOf(e)->FieldName;
-    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
-  }
+  const std::vector<std::string> fields = TextFields();
   const bool tabs = (flags_ & EditorFlag::efFieldTabs) != 0;
   BuildTextScrollBoxes(tabs ? static_cast<int>(fields.size()) : 1);
   if (tabs) BuildFieldTabs(fields);
-  std::vector<int> tops(scrollContents_.size(), 10);
-  const int width = std::max(400, 560 - 24);
+  const int width = 560 - 24;
   for (QWidget* e : TextEditsInReadingOrder()) {
     const std::string& f = EntryOf(e)->FieldName;
     const std::size_t box =
@@ -555,15 +622,15 @@ void TvtEditDetailForm::PlaceTextBox() {
     auto* labeled = static_cast<TLabeledField*>(e);
     labeled->Label()->setFixedWidth(labelWidth_ - 8 - 6);
     labeled->SetLabelMargin(6);
-    const int height = RowHeight(e);
-    e->setGeometry(6, tops[box], width, height);
+    e->setFixedSize(width, RowHeight(e));
+    scrollContents_[box]->layout()->addWidget(e);
     e->show();
-    tops[box] += height + 4;
   }
   int tallest = 0;
-  for (std::size_t i = 0; i < scrollContents_.size(); ++i) {
-    scrollContents_[i]->setMinimumSize(width + 16, tops[i] + 6);
-    tallest = std::max(tallest, tops[i] + 6);
+  for (QWidget* content : scrollContents_) {
+    static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+    content->layout()->activate();
+    tallest = std::max(tallest, content->sizeHint().height());
   }
   // Taller than 400 the text box scrolls.
   gb2_->setMinimumHeight(std::min(tallest + 40, 400));
@@ -578,6 +645,9 @@ void TvtEditDetailForm::BuildTextScrollBoxes(int count) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(6, 10, 10, 6);
+    rows->setSpacing(4);
     scroll->setWidget(content);
     gb2_->layout()->addWidget(scroll);
     scroll->setVisible(i == 0);
@@ -604,13 +674,8 @@ void TvtEditDetailForm::BuildFieldTabs(const std::vector<std::string>& fields) {
 }
 
 std::vector<QWidget*> TvtEditDetailForm::TextEditsInReadingOrder() const {
-  std::vector<std::string> fields;
-  for (QWidget* e : multiLangEdits_) {
-    const std::string& f = EntryOf(e)->FieldName;
-    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
-  }
   std::vector<QWidget*> ordered;
-  for (const std::string& f : fields)
+  for (const std::string& f : TextFields())
     for (QWidget* e : multiLangEdits_)
       if (EntryOf(e)->FieldName == f) ordered.push_back(e);
   return ordered;
@@ -618,15 +683,12 @@ std::vector<QWidget*> TvtEditDetailForm::TextEditsInReadingOrder() const {
 
 // Tab goes row by row through the main box (left to right within a row),
 // then through the text box in its shown order, then to Ok and Cancel.
-void TvtEditDetailForm::SetTabOrderByReading() {
-  std::vector<QWidget*> main;
-  for (QWidget* c : controls_)
-    if (!InTextBox(c)) main.push_back(c);
-  std::stable_sort(main.begin(), main.end(), [](QWidget* a, QWidget* b) {
-    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
-  });
+void TvtEditDetailForm::SetTabOrderByReading(const std::vector<TMainRow>& rows) {
   std::vector<QWidget*> chain;
-  for (QWidget* c : main) chain.push_back(FocusTarget(c));
+  for (const TMainRow& row : rows) {
+    chain.push_back(FocusTarget(row.left));
+    if (row.right) chain.push_back(FocusTarget(row.right));
+  }
   for (QWidget* e : TextEditsInReadingOrder()) chain.push_back(FocusTarget(e));
   chain.push_back(btnOk_);
   chain.push_back(btnCancel_);
@@ -653,78 +715,14 @@ bool TvtEditDetailForm::focusNextPrevChild(bool next) {
 }
 
 // The input part of a control in the main box: a labelled field's label lies left of it.
-namespace {
-int LabelPart(QWidget* control, int labelWidth) {
-  return qobject_cast<TLabeledField*>(control) ? labelWidth - 8 : 0;
-}
-QRect InputRect(QWidget* control, int labelWidth) {
-  const int offset = LabelPart(control, labelWidth);
-  const QRect g = control->geometry();
-  return {g.x() + offset, g.y(), g.width() - offset, g.height()};
-}
-}  // namespace
-
 int TvtEditDetailForm::InputWidthOf(QWidget* control) const {
   if (auto* combo = qobject_cast<TListCombo*>(control)) return combo->Combo()->width();
-  return InputRect(control, labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0)).width();
+  return control->width() - (qobject_cast<TLabeledField*>(control) ? LabelPartWidth() : 0);
 }
 
 void TvtEditDetailForm::SetInputWidth(QWidget* control, int width) {
-  const int offset = LabelPart(control, labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0));
   if (auto* combo = qobject_cast<TListCombo*>(control)) combo->Combo()->setFixedWidth(width);
-  control->resize(offset + width, control->height());
-}
-
-void TvtEditDetailForm::OnControlPlaced(int index, int& top, int gap) {
-  QWidget* control = controls_[static_cast<std::size_t>(index)];
-  if (control->parentWidget() != gb_) return;
-  const int labelWidth = labelWidth_ + ((flags_ & EditorFlag::efIndent) ? 20 : 0);
-  auto placed = [this](int k) {
-    QWidget* c = controls_[static_cast<std::size_t>(k)];
-    return c->parentWidget() == gb_ && EntryOf(c)->TypeCode != 2 && !c->property("editorHidden").toBool();
-  };
-  int previous = index - 1;
-  while (previous >= 0 && !placed(previous)) --previous;
-  if (previous < 0) return;
-  const LoadData kind = TableKind();
-  const std::string& field = EntryOf(control)->FieldName;
-  const QRect p = InputRect(controls_[static_cast<std::size_t>(previous)], labelWidth);
-  const QRect c = InputRect(control, labelWidth);
-  const int height = control->height();
-  int column = kind == ldAdr ? 250 : kind == ldGHSHP ? 400 : kind == ldClass ? 150 : 294;
-  int rowTop = p.y();
-  int left = 0;
-  if (p.x() < 150 && p.width() < 200 && c.width() < 200) {
-    left = column + c.x();
-    if (kind != ldClass) {
-      // Beside a wider control above, the pair ends where that control ends.
-      for (int k = index - 1; k >= 0; --k) {
-        if (!placed(k)) continue;
-        const QRect above = InputRect(controls_[static_cast<std::size_t>(k)], labelWidth);
-        if (above.right() + 1 > column && above.y() < rowTop) {
-          left = above.right() + 1 - c.width() - ((flags_ & EditorFlag::efIndent) ? 20 : 0);
-          break;
-        }
-      }
-    }
-  } else if ((kind == ldAdr && field == "o") || (kind == ldGHSHP && field == "pcn")) {
-    const std::size_t row = kind == ldAdr ? 3 : 0;
-    if (row >= controls_.size()) return;
-    column = 148;
-    left = column + c.x();
-    rowTop = controls_[row]->y();
-  } else {
-    return;
-  }
-  // Our labels sit inside the control: a pair whose label or input would
-  // cover an earlier input stays on rows of its own.
-  const QRect target(left - LabelPart(control, labelWidth), rowTop, control->width(), height);
-  for (int k = index - 1; k >= 0; --k)
-    if (placed(k) && target.intersects(InputRect(controls_[static_cast<std::size_t>(k)], labelWidth))) return;
-  control->move(target.topLeft());
-  control->setProperty("placedBeside", true);
-  // The next row starts below both controls of this row.
-  top = std::max(top - height - gap, p.y() + p.height() - height);
+  control->setFixedWidth((qobject_cast<TLabeledField*>(control) ? LabelPartWidth() : 0) + width);
 }
 
 void TvtEditDetailForm::showEvent(QShowEvent* event) {
@@ -748,7 +746,8 @@ TControlData* TvtEditDetailForm::EntryOf(QWidget* control) { return AllControls(
 QWidget* TvtEditDetailForm::ControlOf(const std::string& fieldName, int language) const {
   for (QWidget* c : controls_) {
     TControlData* e = EntryOf(c);
-    if (e->FieldName == fieldName && (e->Index == language || (e->TypeCode != 2 && language == 0))) return c;
+    const bool oneRecord = ColumnTypeOf(e->TypeCode) != TColumnType::MultiLang;
+    if (e->FieldName == fieldName && (e->Index == language || (oneRecord && language == 0))) return c;
   }
   return nullptr;
 }
@@ -806,16 +805,19 @@ void TvtEditDetailForm::FocusControl(QWidget* control) {
 // --- events
 
 void TvtEditDetailForm::OnEditEnter(QWidget* control) {
-  if (!FormStatusBar() || qobject_cast<QCheckBox*>(control)) return;
-  ShowStatusMarquee(QStringLiteral("<b>%1</b>: %2").arg(LabelOf(control).toHtmlEscaped(),
-                                                       ControlText(control).toHtmlEscaped()),
-                    0);
+  if (!control || !FormStatusBar() || qobject_cast<QCheckBox*>(control)) return;
+  const QString text = QStringLiteral("<b>%1</b>: %2").arg(LabelOf(control).toHtmlEscaped(),
+                                                          ControlText(control).toHtmlEscaped());
+  // The panel shows it; only a text too long for it scrolls.
+  if (QLabel* panel = FormStatusBar()->Panel(0)) panel->setText(text);
+  ShowStatusMarquee(text, 0);
 }
 
 void TvtEditDetailForm::OnChange(QWidget* control) {
   if (building_) return;
   modified_ = true;
   MarkModified(control, true);
+  OnEditEnter(control);
   const LoadData kind = TableKind();
   const std::string& field = EntryOf(control)->FieldName;
   if (kind == ldAouI && (field == "rsp_ks" || field == "skl_ks" || field == "prmn_ks")) CalculateValue(control);
@@ -829,8 +831,9 @@ void TvtEditDetailForm::ComboClick(QWidget* combo) {
   OnChange(combo);
   TControlData* entry = EntryOf(combo);
   const QString text = c->Combo()->currentText();
-  if (entry->TypeCode == 10) entry->Value = json::serialize(json::array{json::string(text.toStdString())});
-  else if (entry->TypeCode == 8) entry->Value = text.toStdString();
+  const TColumnType type = ColumnTypeOf(entry->TypeCode);
+  if (type == TColumnType::ListText) entry->Value = json::serialize(json::array{json::string(text.toStdString())});
+  else if (type == TColumnType::Language) entry->Value = text.toStdString();
   else entry->Value = std::to_string(c->Combo()->currentIndex());
   if (entry->FieldName == "ghstyp" && entry->LookupTable == ldGHSHP) HandOverGHSType(combo);
 }

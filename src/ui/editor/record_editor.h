@@ -21,6 +21,7 @@
 #include "ui/base_form.h"
 #include "ui/editor/pull_pause.h"
 
+class QGridLayout;
 class QGroupBox;
 class QProgressBar;
 class QPushButton;
@@ -132,7 +133,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   virtual bool CheckDataUpdating();
   // Derived fields filled before a save (flag efSaveCallback).
   void OnJSONDataSave(LoadData table, TJSONData& data);
-  std::function<void(LoadData, TJSONData&)> OnSave;
 
   // --- lookups, uploads and special fields
   void Translate(QWidget* edit);
@@ -152,10 +152,12 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void OnCMRProdIdJSONChange(QWidget* control);
   // A new mark for "mark" of a substance of very high concern; raises when all are taken.
   std::string NewSVHCMark(bool upper) const;
-  double PackageSize = 0;  // set by the product editor before an amount row is edited
+  // The product's package size; the product editor sets it before an amount row is edited.
+  double PackageSize() const { return packageSize_; }
+  void SetPackageSize(double size) { packageSize_ = size; }
 
-  // A question of the editor (m13, m14): true for Yes. Tests may replace it.
-  std::function<bool(int number)> Ask;
+  // Who answers the editor's questions (m13, m14): true for Yes. A message box unless replaced.
+  void SetQuestionHandler(std::function<bool(int number)> ask) { ask_ = std::move(ask); }
 
  protected:
   virtual void AfterActivate() {}
@@ -181,19 +183,26 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   QWidget* MakeListCombo(const BuildInput& in);
   QWidget* MakeDateEdit(const BuildInput& in);
   void RegisterControl(QWidget* control, const BuildInput& in, int language);
-  // Placement: the main box's rows, the file controls below them, the text box.
+  // Placement: the main box's grid rows, the file controls below them, the text box.
+  struct TMainRow {
+    QWidget* left;
+    QWidget* right;  // a narrow control beside the left one, or null
+  };
   void PlaceControls();
-  int PlaceMainRows(int& visible);
-  void PlaceFileControls(int& top, int& visible);
+  void SizeMainControl(QWidget* control, int widest);
+  std::vector<TMainRow> PlanMainRows();
+  bool PlaceBeside(std::vector<TMainRow>& rows, std::size_t index) const;
+  void AddMainRow(QGridLayout& grid, int row, const TMainRow& cells);
+  bool AddFileControls(QGridLayout& grid, int row);
   void PlaceTextBox();
   void BuildTextScrollBoxes(int count);
   void BuildFieldTabs(const std::vector<std::string>& fields);
+  std::vector<std::string> TextFields() const;
   std::vector<QWidget*> TextEditsInReadingOrder() const;
-  void SetTabOrderByReading();
+  void SetTabOrderByReading(const std::vector<TMainRow>& rows);
   QString FitLabel(const QString& text) const;
   int Indent() const;
-  // May move a narrow control beside the previous one (flag efPlaceBeside).
-  void OnControlPlaced(int index, int& top, int gap);
+  int LabelPartWidth() const;
   void HandOverGHSType(QWidget* combo);
   void SetUpFollowingFields();
   void SetInputWidth(QWidget* control, int width);
@@ -222,6 +231,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   TFileUpload uploads_;
   std::string templateHash_;
   std::vector<std::string> classHCodes_;  // the H statements a hazard class row may pick
+  double packageSize_ = 0;
+  std::function<bool(int number)> ask_;
   int labelWidth_ = 8;
   int modalResult_ = kModalNone;
   bool loaded_ = false;

@@ -241,7 +241,7 @@ void TvtEditDetailForm::SetUpFollowingFields() {
       }
       // Short fields get one width so that the line's values read as a column.
       for (QWidget* c : controls_) {
-        if (EntryOf(c)->TypeCode == 2) continue;
+        if (ColumnTypeOf(EntryOf(c)->TypeCode) == TColumnType::MultiLang) continue;
         if (auto* edit = qobject_cast<TEditBtn*>(c); edit && InputWidthOf(c) < 300) SetInputWidth(c, 180);
         else if (auto* combo = qobject_cast<TListCombo*>(c); combo && combo->Combo()->width() < 300)
           SetInputWidth(c, 180);

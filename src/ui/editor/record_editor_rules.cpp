@@ -288,16 +288,16 @@ void TvtEditDetailForm::CalculateValue(QWidget* control) {
     if (QWidget* c = ControlOf(f)) SetControlText(c, UTF8ToStr(FloatToUTF8(v)));
   };
   const double pieces = ReadTypedNumber(ControlText(control).toStdString()).value_or(0);
-  set(field.substr(0, field.size() - 3), pieces * PackageSize);
+  set(field.substr(0, field.size() - 3), pieces * packageSize_);
   if (field == "skl_ks") {
-    const TAouAmounts a = AouFromStoredPieces(pieces, PackageSize);
+    const TAouAmounts a = AouFromStoredPieces(pieces, packageSize_);
     set("prmn_ks", a.prmnKs);
     set("prmn", a.prmn);
   } else if (field == "prmn_ks" && pieces > number("skl_ks")) {
     ETolvaException e(TError::Err_aou_skl_prmn);
     e.ShowError();
     set("prmn_ks", number("skl_ks"));
-    set("prmn", number("skl_ks") * PackageSize);
+    set("prmn", number("skl_ks") * packageSize_);
     FocusControl(ControlOf("prmn_ks"));
   }
 }

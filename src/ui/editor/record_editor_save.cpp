@@ -237,7 +237,7 @@ bool TvtEditDetailForm::SaveData() {
   WriteValues();
   for (TUPloadFileRecord& entry : uploads_) {
     if (!entry.Pending) continue;
-    if (!Ask || !Ask(14)) return false;
+    if (!ask_ || !ask_(14)) return false;
     entry.Kind = 0;
     entry.Cmd = fcNone;
   }
@@ -258,7 +258,7 @@ bool TvtEditDetailForm::SaveData() {
     }
   }
   data_->Uploads = FileUploadsToJSON(uploads_);
-  if (OnSave) OnSave(kind, *data_);
+  if (flags_ & EditorFlag::efSaveCallback) OnJSONDataSave(kind, *data_);
   data_->SetProgressWindow(Handle());
   return data_->Update(false);
 }
@@ -344,7 +344,7 @@ void TvtEditDetailForm::UpdateCallBack(TWindowMessage& message) {
 
 bool TvtEditDetailForm::CheckDataUpdating() {
   if (!data_ || data_->Operation == joNone) return false;
-  if (!Ask || !Ask(13)) return true;
+  if (!ask_ || !ask_(13)) return true;
   data_->Cancel();
   return false;
 }

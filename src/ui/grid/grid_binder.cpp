@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ TVgWrap::TVgWrap(QWidget* ownerForm, LoadData kind, TSQLTolvaTableDB* table, TGr
   searchTimer_.setInterval(kSearchTickMs);
   connect(&searchTimer_, &QTimer::timeout, this, &TVgWrap::SearchTick);
   connect(tree_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-    if (!SortingEnabled || column < 0 || column >= static_cast<int>(sortTypes_.size()) ||
+    if (!sortingEnabled_ || column < 0 || column >= static_cast<int>(sortTypes_.size()) ||
         sortTypes_[static_cast<std::size_t>(column)] == soNoSort)
       return;
     const Qt::SortOrder order =
@@ -126,7 +127,7 @@ void TVgWrap::BuildHeader() {
     header->resizeSection(c, stored > 0 ? stored : HeaderTextWidth(c) + 65);
   }
   sortColumn_ = -1;
-  if (SortingEnabled && !sortTypes_.empty() && sortTypes_[0] != soNoSort) sortColumn_ = 0;
+  if (sortingEnabled_ && !sortTypes_.empty() && sortTypes_[0] != soNoSort) sortColumn_ = 0;
   if (sortColumn_ >= 0) header->setSortIndicator(sortColumn_, sortOrder_);
   header->setSortIndicatorShown(sortColumn_ >= 0);
 }
@@ -141,7 +142,7 @@ void TVgWrap::Refresh() {
       if (tree_->columnWidth(c) < wanted) tree_->setColumnWidth(c, wanted);
     }
   }
-  SetColumnSizing(SizingMode);
+  SetColumnSizing(sizingMode_);
   if (sortColumn_ >= 0) SortByColumn(sortColumn_, sortOrder_);
   SetSearchDelay();
   ReportCounts();
@@ -215,9 +216,8 @@ std::int64_t TVgWrap::FocusedID() const {
 
 void TVgWrap::ReportCounts(int progress) {
   UpdateHeaderCheck();
-  if (OnCountChanged) {
-    OnCountChanged(RowCount() - HiddenCount(), progress == -1 ? model_->rowCount() : 0, model_->CheckedCount(), progress);
-  }
+  emit CountsChanged(RowCount() - HiddenCount(), progress == -1 ? model_->rowCount() : 0, model_->CheckedCount(),
+                     progress);
 }
 
 void TVgWrap::UpdateHeaderCheck() {
@@ -263,13 +263,13 @@ void TVgWrap::SearchTick() {
     searchTimer_.start();
     return;
   }
-  Filter(searchText_, WordSearch, searchColumns_);
+  Filter(searchText_, wordSearch_, searchColumns_);
 }
 
 void TVgWrap::FlushSearch() {
   searchTimer_.stop();
   searchNotBefore_ = {};
-  Filter(searchText_, WordSearch, searchColumns_);
+  Filter(searchText_, wordSearch_, searchColumns_);
 }
 
 void TVgWrap::Filter(const std::string& text, bool word, const std::vector<int>& columns) {
@@ -301,14 +301,14 @@ void TVgWrap::TestRowAgainstSearch(int tableRow) {
   if (searchText_.empty() || model_->Deleted(tableRow)) return;
   const std::string_view hay = model_->Haystack(tableRow);
   bool keep = model_->CheckState(tableRow) == Qt::Checked || hay.find(searchText_) != std::string_view::npos;
-  if (keep && WordSearch) keep = WordMatches(hay, searchText_, false);
+  if (keep && wordSearch_) keep = WordMatches(hay, searchText_, false);
   model_->SetSearchFiltered(tableRow, !keep);
 }
 
 void TVgWrap::RunDeferred() {
   if (searchDeferred_) {
     searchDeferred_ = false;
-    QTimer::singleShot(0, this, [this] { Filter(searchText_, WordSearch, searchColumns_); });
+    QTimer::singleShot(0, this, [this] { Filter(searchText_, wordSearch_, searchColumns_); });
   }
   if (!deferredUpdates_.empty()) {
     QTimer::singleShot(0, this, [this] {
@@ -366,7 +366,7 @@ void TVgWrap::ShowIDsOfTable(const TSQLTolvaTableDB& table) {
 
 void TVgWrap::SetCheckSupport(bool on) {
   model_->SetCheckSupport(on);
-  tree_->GridHeader()->SetCheckBox(on && MultiCheck);
+  tree_->GridHeader()->SetCheckBox(on && multiCheck_);
 }
 
 void TVgWrap::RequestCheck(int tableRow, Qt::CheckState state) {
@@ -375,14 +375,14 @@ void TVgWrap::RequestCheck(int tableRow, Qt::CheckState state) {
   if (checkQuery_) checkQuery_(allowed, state);
   if (!allowed) return;
   inCheck_ = true;
-  if (!MultiCheck) {
+  if (!multiCheck_) {
     for (int r : model_->OrderedRows()) {
       if (r != tableRow && model_->CheckState(r) != Qt::Unchecked) model_->SetCheckState(r, Qt::Unchecked);
     }
   }
   model_->SetCheckState(tableRow, state);
-  if (!MultiCheck) SelectNode(tableRow);
-  CheckedOrder.clear();
+  if (!multiCheck_) SelectNode(tableRow);
+  checkedOrder_.clear();
   inCheck_ = false;
   ReportCounts();
 }
@@ -391,7 +391,7 @@ void TVgWrap::UncheckAll() {
   for (int r : model_->OrderedRows()) {
     if (model_->CheckState(r) == Qt::Checked) model_->SetCheckState(r, Qt::Unchecked);
   }
-  CheckedOrder.clear();
+  checkedOrder_.clear();
   ReportCounts();
 }
 
@@ -408,7 +408,7 @@ int TVgWrap::CheckRows(bool uncheck, int limit, bool skipFiltered) {
     ++changed;
     if (!uncheck && limit >= 0 && changed >= limit) break;
   }
-  CheckedOrder.clear();
+  checkedOrder_.clear();
   if (first > 0) SelectNode(first);
   ReportCounts();
   return changed;
@@ -431,14 +431,14 @@ std::unique_ptr<TSQLTolvaTableDB> TVgWrap::CheckedToTable() const {
     rows.push_back(std::move(cells));
   }
   auto result = TSQLTolvaTableDB::CreateForRows(std::move(names), ids, rows);
-  if (!CheckedOrder.empty()) result->SortByIDOrder(CheckedOrder);
+  if (!checkedOrder_.empty()) result->SortByIDOrder(checkedOrder_);
   return result;
 }
 
 // --- heights and columns
 
 void TVgWrap::SetColumnSizing(int mode) {
-  SizingMode = mode;
+  sizingMode_ = mode;
   QHeaderView* header = tree_->header();
   if (mode == 2) {
     header->setStretchLastSection(true);
@@ -449,7 +449,7 @@ void TVgWrap::SetColumnSizing(int mode) {
 }
 
 void TVgWrap::FitColumns() {
-  if (SizingMode != 0 || ColumnCount() == 0) return;
+  if (sizingMode_ != 0 || ColumnCount() == 0) return;
   QHeaderView* header = tree_->header();
   const int client = tree_->viewport()->width();
   int sum = 0;
@@ -480,28 +480,27 @@ void TVgWrap::ColumnWidthChanged(int column) {
   if (column < 0) return;
   const int col = column == 1000 ? 0 : column;
   if (col >= ColumnCount()) return;
-  if (OnColumnWidths) {
+  if (isSignalConnected(QMetaMethod::fromSignal(&TVgWrap::ColumnWidthsChanged))) {
     widths_.clear();
     for (int c = 0; c < ColumnCount(); ++c) widths_.push_back(tree_->columnWidth(c));
-    OnColumnWidths(widths_);
+    emit ColumnWidthsChanged(widths_);
   }
   UpdateCharsPerLine(col);
-  if (WrapCaptions) {
-    const int defaultHeight = tree_->DefaultHeight();
-    int height = defaultHeight;
-    for (int c = 0; c < ColumnCount(); ++c) {
-      const int extra = c == sortColumn_ ? 30 : 15;
-      if (tree_->columnWidth(c) < HeaderTextWidth(c) + extra) height = defaultHeight + 20;
-    }
-    if (tree_->header()->minimumHeight() != height) tree_->header()->setMinimumHeight(height);
+  // A caption too wide for its column wraps onto a taller header.
+  const int defaultHeight = tree_->DefaultHeight();
+  int height = defaultHeight;
+  for (int c = 0; c < ColumnCount(); ++c) {
+    const int extra = c == sortColumn_ ? 30 : 15;
+    if (tree_->columnWidth(c) < HeaderTextWidth(c) + extra) height = defaultHeight + 20;
   }
+  if (tree_->header()->minimumHeight() != height) tree_->header()->setMinimumHeight(height);
   if (column != 1000) {
     if (userTable_) {
       const std::string& field = fields_[static_cast<std::size_t>(col)];
       const bool pictures = field == "ghs" || field == "adr";
       model_->KeepMarks(pictures ? std::uint8_t{0x0F} : static_cast<std::uint8_t>(~rmUserHeight));
     }
-    if (SizingMode == 0) FitColumns();
+    if (sizingMode_ == 0) FitColumns();
   }
   model_->ClearHeights();
   tree_->RelayoutRows();
@@ -674,16 +673,21 @@ void TVgWrap::RefreshRow(std::int64_t id) {
 
 // --- dragging
 
+void TVgWrap::SetDragSource(int tableRow, const QString& text) {
+  dragNode_ = tableRow;
+  dragText_ = text;
+}
+
 TVTDragObject* TVgWrap::BeginDrag() {
-  dragObject_ = std::make_unique<TVTDragObject>(tree_, TVTDragObject::kHotSpot, DragText);
-  dragObject_->SetDropAllowed(CopyModeState);
+  dragObject_ = std::make_unique<TVTDragObject>(tree_, TVTDragObject::kHotSpot, dragText_);
+  dragObject_->SetDropAllowed(copyModeState_);
   return dragObject_.get();
 }
 
 void TVgWrap::SetDropAllowed(bool copy) {
   if (!dragObject_) return;
   dragObject_->SetDropAllowed(copy);
-  CopyModeState = copy;
+  copyModeState_ = copy;
 }
 
 void TVgWrap::SetEndDragHandler(bool on) {
@@ -691,7 +695,7 @@ void TVgWrap::SetEndDragHandler(bool on) {
     tree_->DragPicture = [this] { return BeginDrag(); };
     tree_->EndDrag = [this] {
       dragObject_.reset();
-      CopyModeState = true;
+      copyModeState_ = true;
     };
   } else {
     tree_->DragAllowed = nullptr;

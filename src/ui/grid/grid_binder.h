@@ -36,9 +36,7 @@ struct TTolvaColors;
 class TVgWrap : public QObject, public TGridBinding {
   Q_OBJECT
  public:
-  using TCountChanged = std::function<void(int shown, int visible, int checked, int progress)>;
   using TCheckQuery = std::function<void(bool& allowed, Qt::CheckState newState)>;
-  using TColumnWidths = std::function<void(const std::vector<int>& widths)>;
 
   TVgWrap(QWidget* ownerForm, LoadData kind, TSQLTolvaTableDB* table, TGridView* tree);
   ~TVgWrap() override;
@@ -70,7 +68,8 @@ class TVgWrap : public QObject, public TGridBinding {
   bool Idle() const { return idle_; }
 
   // --- sorting
-  bool SortingEnabled = true;
+  bool SortingEnabled() const { return sortingEnabled_; }
+  void SetSortingEnabled(bool on) { sortingEnabled_ = on; }
   // Sorts by a column (its own sort kind) in a direction; shows the indicator.
   void SortByColumn(int column, Qt::SortOrder order);
   // Sorts by the rules: the second rule only among rows equal by the first.
@@ -94,7 +93,8 @@ class TVgWrap : public QObject, public TGridBinding {
   void ReportCounts(int progress = -1);
 
   // --- search (folded text, word mode, columns)
-  bool WordSearch = false;
+  bool WordSearch() const { return wordSearch_; }
+  void SetWordSearch(bool on) { wordSearch_ = on; }
   void SetSearchColumns(std::optional<std::vector<int>> columns);
   void SetSearchText(const QString& text);
   const std::string& SearchText() const { return searchText_; }
@@ -114,8 +114,11 @@ class TVgWrap : public QObject, public TGridBinding {
   int HiddenCount() const { return model_->HiddenCount(); }
 
   // --- checks
-  bool MultiCheck = false;
-  std::vector<std::int64_t> CheckedOrder;
+  bool MultiCheck() const { return multiCheck_; }
+  void SetMultiCheck(bool on) { multiCheck_ = on; }
+  // The order the checked rows are given in (IDs); empty keeps tree order.
+  const std::vector<std::int64_t>& CheckedOrder() const { return checkedOrder_; }
+  void SetCheckedOrder(std::vector<std::int64_t> ids) { checkedOrder_ = std::move(ids); }
   void SetCheckSupport(bool on);
   bool CheckSupport() const { return model_->CheckSupport(); }
   void SetCheckQuery(TCheckQuery query) { checkQuery_ = std::move(query); }
@@ -129,8 +132,7 @@ class TVgWrap : public QObject, public TGridBinding {
   std::unique_ptr<TSQLTolvaTableDB> CheckedToTable() const;
 
   // --- heights and columns
-  int SizingMode = 2;
-  bool WrapCaptions = true;
+  int SizingMode() const { return sizingMode_; }
   void SetColumnSizing(int mode);
   void FitColumns();
   void ColumnWidthChanged(int column);
@@ -157,9 +159,11 @@ class TVgWrap : public QObject, public TGridBinding {
   void ApplyFilterRules(TVisualData& table) override;
 
   // --- dragging rows
-  QString DragText;  // set by the owner before a drag starts
-  int DragNode = -1;  // table row being dragged
-  bool CopyModeState = true;
+  // The owner names the row being dragged and its picture's text before a drag starts.
+  void SetDragSource(int tableRow, const QString& text);
+  const QString& DragText() const { return dragText_; }
+  int DragNode() const { return dragNode_; }
+  bool CopyModeState() const { return copyModeState_; }
   TVTDragObject* DragObject() const { return dragObject_.get(); }
   // The drag pictures of a drag of the tree: hot spot (10, 70), DragText.
   TVTDragObject* BeginDrag();
@@ -169,9 +173,11 @@ class TVgWrap : public QObject, public TGridBinding {
   // drag state; off: the tree's drag hooks are removed.
   void SetEndDragHandler(bool on);
 
-  // --- owner callbacks
-  TCountChanged OnCountChanged;
-  TColumnWidths OnColumnWidths;
+signals:
+  // Rows shown after hiding and search, rows in the grid, checked rows, and
+  // the progress of a fill (-1 when none runs).
+  void CountsChanged(int shown, int visible, int checked, int progress);
+  void ColumnWidthsChanged(const std::vector<int>& widths);
 
  private:
   void SearchTick();
@@ -182,6 +188,14 @@ class TVgWrap : public QObject, public TGridBinding {
   int HeaderTextWidth(int column) const;
 
   QPointer<QWidget> owner_;
+  bool sortingEnabled_ = true;
+  bool wordSearch_ = false;
+  bool multiCheck_ = false;
+  std::vector<std::int64_t> checkedOrder_;
+  int sizingMode_ = 2;
+  QString dragText_;
+  int dragNode_ = -1;  // table row being dragged
+  bool copyModeState_ = true;
   LoadData kind_;
   bool userTable_;
   TSQLTolvaTableDB* table_;

@@ -120,7 +120,7 @@ void TvtEditForm::Rebind(TSQLTolvaTableDB* checkedTable, std::uint16_t options) 
     }
     if (auto* order = qobject_cast<QPushButton*>(Button("btn_sortresult"))) {
       disconnect(order, &QPushButton::clicked, this, &TvtEditForm::OrderChecked);
-      if (check && Binder()->MultiCheck) connect(order, &QPushButton::clicked, this, &TvtEditForm::OrderChecked);
+      if (check && Binder()->MultiCheck()) connect(order, &QPushButton::clicked, this, &TvtEditForm::OrderChecked);
     }
   }
   if (!checkedTable || checkedTable->RowCount() == 0) Binder()->SelectIndex(0);

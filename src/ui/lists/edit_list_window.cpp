@@ -223,7 +223,7 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
     }
   }
   if (auto* order = qobject_cast<QPushButton*>(Button("btn_sortresult"))) {
-    if (IsCheckMode() && Binder()->MultiCheck) connect(order, &QPushButton::clicked, this, &TvtEditForm::OrderChecked);
+    if (IsCheckMode() && Binder()->MultiCheck()) connect(order, &QPushButton::clicked, this, &TvtEditForm::OrderChecked);
     else order->hide();
   }
   if (menu) {
@@ -354,7 +354,7 @@ void TvtEditForm::FilterClick() {
   arg.filterRules = filterRules_;
   std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afFilter, data_));
   if (ShowDialog(*dialog) == mrOk) {
-    filterRules_ = dialog->FilterRules;
+    filterRules_ = dialog->FilterRules();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The pass reports its progress to this list while it runs.
     auto* visual = dynamic_cast<TVisualData*>(data_);
@@ -385,7 +385,7 @@ void TvtEditForm::OrderChecked() {
   TAdvFilterArg arg;
   arg.orderTable = checked.get();
   std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afOrder, data_));
-  if (ShowDialog(*dialog) == mrOk) Binder()->CheckedOrder = dialog->IDOrder;
+  if (ShowDialog(*dialog) == mrOk) Binder()->SetCheckedOrder(dialog->IDOrder());
 }
 
 void TvtEditForm::ShowHistory() {

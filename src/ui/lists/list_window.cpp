@@ -494,16 +494,15 @@ void TvtForm::BindGrid(const TColumnsInfo& cols, const TVisibleColumns& shown) {
   wrap_->SetRowQuery(query);
   if (!options_.provider) ownProvider_ = std::make_unique<TRegisterCellTexts>(*allData_, data_);
   wrap_->SetProvider(options_.provider ? options_.provider : ownProvider_.get());
-  wrap_->MultiCheck = options_.multiCheck != 0 ? options_.multiCheck == 1 : cols.front().TableFlag;
+  wrap_->SetMultiCheck(options_.multiCheck != 0 ? options_.multiCheck == 1 : cols.front().TableFlag);
   wrap_->SetFieldNames(visibleNames_);
   wrap_->SetCaptions(shown.captions);
   wrap_->SetSortTypes(shown.sortTypes);
   wrap_->SetWidths(shown.widths);
   wrap_->SetAlignments(shown.alignments);
   wrap_->SetCheckSupport(options_.checkMode == 1);
-  wrap_->OnCountChanged = [this](int shownRows, int visible, int checked, int) {
-    OnSearchResult(shownRows, visible, -1, checked);
-  };
+  connect(wrap_, &TVgWrap::CountsChanged, this,
+          [this](int shownRows, int visible, int checked, int) { OnSearchResult(shownRows, visible, -1, checked); });
   wrap_->SetCheckQuery([this](bool& allowed, Qt::CheckState state) { OnCheck(allowed, state); });
   connect(edt_search_, &QLineEdit::textChanged, this, [this] { edt_filterChange(); });
   connect(vt_->GridHeader(), &TGridHeader::checkBoxClicked, this, &TvtForm::HeaderCheckClick);
@@ -533,9 +532,11 @@ void TvtForm::ConnectGrid() {
   if (!options_.dragCopy) return;
   wrap_->SetEndDragHandler(true);
   vt_->setDragDropMode(QAbstractItemView::DragDrop);
-  vt_->DropAllowed = [this](int target, bool copy) { return copy && target != wrap_->DragNode; };
+  // Without it no drag starts: the view asks per row.
+  vt_->DragAllowed = [this](int tableRow) { return vtDragAllowed(tableRow); };
+  vt_->DropAllowed = [this](int target, bool copy) { return copy && target != wrap_->DragNode(); };
   vt_->Dropped = [this](int) {
-    activeNode_.Node = wrap_->DragNode;
+    activeNode_.Node = wrap_->DragNode();
     activeNode_.Capture(*wrap_);
     if (auto* copy = findChild<QAbstractButton*>(QStringLiteral("btn_copy"))) copy->click();
   };
@@ -543,7 +544,7 @@ void TvtForm::ConnectGrid() {
 
 // The bottom buttons that depend on the options: check, order of checked rows, filter.
 void TvtForm::ConnectButtons() {
-  if (IsCheckMode() && !wrap_->MultiCheck) {
+  if (IsCheckMode() && !wrap_->MultiCheck()) {
     checkState_ = 2;
     btn_check_->show();
   }
@@ -556,7 +557,7 @@ void TvtForm::ConnectButtons() {
       }
     }
   });
-  btn_sortresult_->setVisible(IsCheckMode() && wrap_->MultiCheck);
+  btn_sortresult_->setVisible(IsCheckMode() && wrap_->MultiCheck());
   btn_sortresult_->setEnabled(static_cast<bool>(options_.orderChecked));
   connect(btn_sortresult_, &QAbstractButton::clicked, this, [this] {
     if (options_.orderChecked) options_.orderChecked(*this);
@@ -584,7 +585,7 @@ void TvtForm::StoreLayout() {
 void TvtForm::SetCheckLimit(std::int32_t limit) { checkLimit_ = limit; }
 
 void TvtForm::OnCheck(bool& allowed, Qt::CheckState newState) {
-  if (newState != Qt::Checked || !wrap_->MultiCheck) return;
+  if (newState != Qt::Checked || !wrap_->MultiCheck()) return;
   if (wrap_->CheckedCount() < checkLimit_) return;
   allowed = false;
   ETolvaException::Create({std::to_string(checkLimit_)}, this, allData_, TError::Err_Item_limit).ShowError();
@@ -608,9 +609,9 @@ void TvtForm::SetCheckMode(bool on) {
   options_.checkMode = on ? 1 : -1;
   if (!wrap_) return;
   wrap_->SetCheckSupport(on);
-  checkState_ = on && !wrap_->MultiCheck ? 2 : 0;
-  btn_check_->setVisible(on && !wrap_->MultiCheck);
-  btn_sortresult_->setVisible(on && wrap_->MultiCheck);
+  checkState_ = on && !wrap_->MultiCheck() ? 2 : 0;
+  btn_check_->setVisible(on && !wrap_->MultiCheck());
+  btn_sortresult_->setVisible(on && wrap_->MultiCheck());
   UpdateCheckState();
 }
 
@@ -650,11 +651,10 @@ void TvtForm::vtPopupPopup(const QPoint& viewportPos) {
 bool TvtForm::vtDragAllowed(int tableRow) {
   if (!wrap_ || tableRow < 1 || !allData_ || (QApplication::mouseButtons() & Qt::RightButton)) return false;
   if (!allData_->State().HasRight({TUserRight::uRedit}, true)) return false;
-  wrap_->DragNode = tableRow;
   activeNode_.TableObject = data_;
   activeNode_.Node = tableRow;
   activeNode_.Capture(*wrap_);
-  wrap_->DragText = QString(activeNode_.Description).replace(QLatin1Char('-'), QLatin1Char('\n'));
+  wrap_->SetDragSource(tableRow, QString(activeNode_.Description).replace(QLatin1Char('-'), QLatin1Char('\n')));
   return true;
 }
 
@@ -673,7 +673,7 @@ void TvtForm::edt_filterChange() {
     QSignalBlocker block(edt_search_);
     edt_search_->setText(text.mid(start));
   }
-  wrap_->WordSearch = wordSearch_;
+  wrap_->SetWordSearch(wordSearch_);
   wrap_->SetSearchText(edt_search_->text());
 }
 
@@ -685,7 +685,7 @@ void TvtForm::chck_wordsClick(QAction* item) {
   }
   wordSearch_ = !wordSearch_;
   if (item) item->setChecked(wordSearch_);
-  wrap_->WordSearch = wordSearch_;
+  wrap_->SetWordSearch(wordSearch_);
   wrap_->ResetLastFilter();
   edt_filterChange();
 }

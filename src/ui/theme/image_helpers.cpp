@@ -22,7 +22,8 @@ int DrawImageGrid(QPainter& painter, int left, int top, int imageSize, int width
     painter.drawPixmap(left + (placed % perRow) * cell, top + (placed / perRow) * cell, picture);
     ++placed;
   }
-  const int rows = (static_cast<int>(names.size()) + perRow - 1) / perRow;
+  // Names without a picture took no cell: they add no row.
+  const int rows = (placed + perRow - 1) / perRow;
   return std::min(3, rows);
 }
 
@@ -70,8 +71,25 @@ QImage TilePngImages(const QList<QImage>& images, int perRow) {
   return tiled;
 }
 
+namespace {
+// By the image's kind, not its pixels: a colour image that happens to hold only greys is fine.
+bool IsColourKind(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Alpha8:
+      return false;
+    default:
+      return true;
+  }
+}
+}  // namespace
+
 QImage ResizePng(const QImage& image, int width, int height) {
-  if (image.isGrayscale() || image.format() == QImage::Format_Indexed8)
+  if (!IsColourKind(image.format()))
     throw ETolvaException(TError::Err_invalid_value, {"Only COLOR_RGBALPHA and COLOR_RGB formats are supported"});
   const bool alpha = image.hasAlphaChannel();
   const QImage source = image.convertToFormat(QImage::Format_ARGB32);
