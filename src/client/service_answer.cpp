@@ -91,7 +91,18 @@ std::string FlattenErrorPayload(std::string payload) {
 
 std::string TrimAnswerValue(std::string_view text) { return std::string(TrimmedView(text)); }
 
-TParsedAnswer ParseServiceAnswer(std::string_view answer, const TAnswerContext& context) {
+namespace {
+// The payload kept in the answer's own buffer: trimmed in place and moved,
+// so a pull's answer of many megabytes is not copied again.
+std::string TakePayload(std::string& owned, const TAnswerMember& payload) {
+  const std::string_view kept = TrimmedView(payload.raw);
+  const std::size_t from = static_cast<std::size_t>(kept.data() - owned.data());
+  owned.erase(from + kept.size());
+  owned.erase(0, from);
+  return std::move(owned);
+}
+
+TParsedAnswer ParseAnswer(std::string_view answer, const TAnswerContext& context, std::string* owned) {
   const std::vector<TAnswerMember> members = AnswerMembers(answer, context.payloadReadLater);
   const std::size_t count = members.size();
   TParsedAnswer parsed;
@@ -108,29 +119,41 @@ TParsedAnswer ParseServiceAnswer(std::string_view answer, const TAnswerContext& 
         TLogLevel::SQL, static_cast<int>(TError::Err_data_parse));
   }
   const std::string word = TrimAnswerValue(MemberText(members[0]));
-  parsed.result = TrimmedMemberText(members[1]);
   parsed.state = ServiceResultOfWord(word);
-  if (count < 3) return parsed;
-  const TAnswerMember& timeMember = members[2];
-  const std::string third = TrimAnswerValue(MemberText(timeMember));
-  if (parsed.state != TServiceResult::Error) {
-    std::int64_t time = -1;
-    if (timeMember.kind == ValueKind::Number) {
-      std::int64_t n = 0;
-      if (tolerant_json::NumberIsInteger(timeMember.raw, n)) time = n;
-    } else if (timeMember.kind == ValueKind::String) {
-      std::int64_t n = 0;
-      const auto [end, err] = std::from_chars(third.data(), third.data() + third.size(), n);
-      if (err == std::errc() && end == third.data() + third.size()) time = n;
+  const bool takePayload = owned && members[1].kind != ValueKind::String && parsed.state != TServiceResult::Error;
+  if (!takePayload) parsed.result = TrimmedMemberText(members[1]);
+  if (count >= 3) {
+    const TAnswerMember& timeMember = members[2];
+    const std::string third = TrimAnswerValue(MemberText(timeMember));
+    if (parsed.state != TServiceResult::Error) {
+      std::int64_t time = -1;
+      if (timeMember.kind == ValueKind::Number) {
+        std::int64_t n = 0;
+        if (tolerant_json::NumberIsInteger(timeMember.raw, n)) time = n;
+      } else if (timeMember.kind == ValueKind::String) {
+        std::int64_t n = 0;
+        const auto [end, err] = std::from_chars(third.data(), third.data() + third.size(), n);
+        if (err == std::errc() && end == third.data() + third.size()) time = n;
+      }
+      parsed.serverTime = time;
+    } else if (!third.empty()) {
+      parsed.result = third + ": " + FlattenErrorPayload(parsed.result);
+      parsed.lastError = parsed.result + " HTTP:[" + std::to_string(context.httpStatus) + "]";
     }
-    parsed.serverTime = time;
-    return parsed;
   }
-  if (!third.empty()) {
-    parsed.result = third + ": " + FlattenErrorPayload(parsed.result);
-    parsed.lastError = parsed.result + " HTTP:[" + std::to_string(context.httpStatus) + "]";
-  }
+  // Last: the members are views into the buffer taken here.
+  if (takePayload) parsed.result = TakePayload(*owned, members[1]);
   return parsed;
+}
+}  // namespace
+
+TParsedAnswer ParseServiceAnswer(std::string_view answer, const TAnswerContext& context) {
+  return ParseAnswer(answer, context, nullptr);
+}
+
+TParsedAnswer ParseOwnedServiceAnswer(std::string&& answer, const TAnswerContext& context) {
+  const std::string_view view = answer;
+  return ParseAnswer(view, context, &answer);
 }
 
 std::string MakeAnswer(TServiceResult state, const json::value& payload, std::int64_t serverTime) {

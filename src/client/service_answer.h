@@ -38,6 +38,9 @@ struct TAnswerContext {
 // Parses an answer text. Throws ETolvaException (Err_data_parse) when the
 // answer has fewer than two members (unless it is the download's "ER204").
 TParsedAnswer ParseServiceAnswer(std::string_view answer, const TAnswerContext& context);
+// The same; an array or object payload is cut out of the answer's own
+// buffer, which is left empty.
+TParsedAnswer ParseOwnedServiceAnswer(std::string&& answer, const TAnswerContext& context);
 
 // The service's side: the answer texts.
 std::string MakeAnswer(TServiceResult state, const boost::json::value& payload,

@@ -47,7 +47,7 @@ void Conclude(TServiceExchange& x, std::string answer) {
       x.result = std::move(answer);
       x.state = TServiceResult::Ok;
     } else {
-      auto parsed = ParseServiceAnswer(answer, {x.className, x.httpStatus, x.requestText, x.acceptER204, x.tableAnswer});
+      auto parsed = ParseOwnedServiceAnswer(std::move(answer), {x.className, x.httpStatus, x.requestText, x.acceptER204, x.tableAnswer});
       x.result = std::move(parsed.result);
       x.state = parsed.state;
       if (parsed.serverTime) x.serverTime = parsed.serverTime;

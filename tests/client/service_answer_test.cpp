@@ -31,11 +31,17 @@ TEST(ServiceAnswer, ReadsByPositionNotByName) {
        R"([1.50, {"b" : 1e2,"a":-0.0}])", 1},
       {R"({"status":"Ok","result":"a\"b\u00e9","time":1})", TServiceResult::Ok, "a\"b\xc3\xa9", 1},
   };
-  for (const auto& c : cases) {
-    const auto p = ParseServiceAnswer(c.answer, Context());
-    EXPECT_EQ(p.state, c.state) << c.answer;
-    EXPECT_EQ(p.result, c.result) << c.answer;
-    EXPECT_EQ(p.serverTime, c.time) << c.answer;
+  // The pull's variant cuts the payload out of the answer's own buffer: same results.
+  for (const bool owned : {false, true}) {
+    for (const auto& c : cases) {
+      TAnswerContext context = Context();
+      context.payloadReadLater = owned;
+      const auto p = owned ? ParseOwnedServiceAnswer(std::string(c.answer), context)
+                           : ParseServiceAnswer(c.answer, context);
+      EXPECT_EQ(p.state, c.state) << c.answer << (owned ? " (owned)" : "");
+      EXPECT_EQ(p.result, c.result) << c.answer << (owned ? " (owned)" : "");
+      EXPECT_EQ(p.serverTime, c.time) << c.answer << (owned ? " (owned)" : "");
+    }
   }
 }
 
