@@ -129,6 +129,15 @@ class TTolvaRestServer {
   std::int64_t lastActivity_ = 0;
   std::atomic<bool> forceRefresh_{false};
   std::atomic<std::uint32_t> forceRefreshTick_{0};
+  // The last files answer of each file, reused while the store has not
+  // changed since (the connection's change count) and the request asks the same.
+  struct TFilesAnswer {
+    std::string key;
+    std::int64_t changes = -1;
+    std::string body;
+  };
+  std::mutex filesLock_;
+  std::map<std::int64_t, TFilesAnswer> filesAnswers_;
   std::mutex openLock_;  // one register-file opening at a time
   // Failed openings by file ID with their tick: retried only after a pause.
   std::map<std::int64_t, std::uint32_t> failedOpenings_;

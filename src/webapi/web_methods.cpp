@@ -2,6 +2,8 @@
 // and adr. JSON answers keep the members of their fixed template in order.
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+
 #include <boost/json.hpp>
 #include <filesystem>
 #include <map>
@@ -25,6 +27,7 @@
 #include "store/columns_loader.h"
 #include "store/msds_files.h"
 #include "store/result_table.h"
+#include "store/sqlite_store.h"
 #include "webapi/rest_server.h"
 
 namespace fs = std::filesystem;
@@ -346,6 +349,23 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   const LoadData ld = GetFileData(id);
   TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
   if (!t) return SendJSON(d, response);
+  const std::vector<std::string> keys = WebColumnKeys();
+  const bool english = GetServerSetting(ldClass) == "1";
+  // Browsers poll the same file over and over: an answer is built again
+  // only after the store changed or when the request asks otherwise.
+  std::string key = Language(host_.registry, options_) + (english ? "|1" : "|0");
+  for (const std::string& k : keys) key += "|" + k;
+  const std::int64_t changes = sqlite3_total_changes64(t->Store().Handle());
+  {
+    std::lock_guard guard(filesLock_);
+    const auto kept = filesAnswers_.find(id);
+    if (kept != filesAnswers_.end() && kept->second.key == key && kept->second.changes == changes) {
+      response.status = 200;
+      response.body = kept->second.body;
+      response.SetHeader("Content-Type", "application/json; charset=UTF-8");
+      return;
+    }
+  }
   if (const auto f = host_.registry->GetObject(ldFiles)->SelectByID({"name"}, 0, id); f && f->RowCount() >= 1)
     d["name"] = f->GetU(1, 0);
   d["lmd"] = t->GetLastModifieddate(1);
@@ -354,8 +374,6 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   d["rowcount"] = count;
   d["status"] = 200;
   if (count == 0) return SendJSON(d, response);
-  const std::vector<std::string> keys = WebColumnKeys();
-  const bool english = GetServerSetting(ldClass) == "1";
   std::map<std::int64_t, std::string> places;
   if (TBasicData* list = host_.registry->GetObject(t->AouListLD())) {
     const auto names = list->Select({}, {}, {"aou"}, 0, {});
@@ -367,6 +385,9 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
     list.push_back(BuildProductJSON(*t, rows->IDColumnHiddenValue(r), rows->GetU(r, 0), keys, english, places));
   d["rows"] = std::move(list);
   SendJSON(d, response);
+  std::lock_guard guard(filesLock_);
+  // Kept under the count read before the build: a change meanwhile makes the next request build again.
+  filesAnswers_[id] = {std::move(key), changes, response.body};
 }
 
 // ---------------------------------------------------------------- msds and addon

@@ -203,6 +203,23 @@ TEST_F(WebServer, RefreshAndFilesAnswers) {
   EXPECT_EQ(json::serialize(JSON("/api/files/abc")), R"({"status":204,"rowcount":0,"id":-1,"lmd":"","name":"","rows":[]})");
 }
 
+// Polled answers are kept, but never outlive a change of what they show.
+TEST_F(WebServer, FilesAnswerFollowsEveryChange) {
+  const auto name = [&] { return json::serialize(JSON("/api/files/2000001").at("rows").at(0).at("nazev_prod")); };
+  const auto places = [&] { return json::serialize(JSON("/api/files/2000001").at("rows").at(0).at("aou")); };
+  EXPECT_EQ(name(), R"("Aceton")");
+  EXPECT_EQ(name(), R"("Aceton")") << "kept";
+  Put(file1, R"([{"id":2000001,"data":{"prod_id":"1","nazev_prod":"Aceton technický","bl":"2000005","baleni":10,"jn":"l",
+                  "adr":"3","aou":[["2000001","20","40","7"]],"addonpublic":"12"}}])");
+  EXPECT_EQ(name(), R"("Aceton technický")") << "a product changed";
+  Put(places1, R"([{"id":2000001,"data":{"aou":"Sklad B","fa":""}}])");
+  EXPECT_EQ(places(), R"(["Sklad B"])") << "a workplace renamed";
+  state.AppSetting.WebColumns = "[3]";
+  const json::object row = JSON("/api/files/2000001").at("rows").at(0).as_object();
+  EXPECT_TRUE(row.contains("package"));
+  EXPECT_FALSE(row.contains("adr")) << "the published columns changed";
+}
+
 TEST_F(WebServer, PublishingFilter) {
   struct Case {
     const char* webFile;
