@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
+#include "foundation/log.h"
 
 namespace {
 constexpr const char* kCurlLibrary = "libcurl.so.4";
@@ -54,7 +54,12 @@ TLoaded Load() {
 }
 
 const TLoaded& Loaded() {
-  static const TLoaded loaded = Load();
+  static const TLoaded loaded = [] {
+    TLoaded l = Load();
+    // Without it no request can go out: the reason goes to the log once.
+    if (!l.ok) TTolvaLog::Write(TLogLevel::Error, "libcurl", l.error);
+    return l;
+  }();
   return loaded;
 }
 }  // namespace
