@@ -1,5 +1,6 @@
 // Hazard-label data of one product in one language.
 #include "reporting/label_data.h"
+#include "reporting/record_texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,12 +27,6 @@ namespace reporting {
 namespace json = boost::json;
 
 namespace {
-
-std::string ValueText(const json::value& v) {
-  if (v.is_null()) return {};
-  if (v.is_string()) return std::string(v.as_string());
-  return json::serialize(v);
-}
 
 // Whole-text integer, or fallback.
 int IntegerOf(std::string_view text, int fallback) {
@@ -68,7 +63,7 @@ TLLRule RuleFromJson(std::string_view text) {
   const json::object& o = v.as_object();
   auto field = [&](const char* name) {
     const json::value* f = o.if_contains(name);
-    return f ? ValueText(*f) : std::string();
+    return f ? RecordValueText(*f) : std::string();
   };
   rule.typ = field("typ");
   rule.p1 = field("p1");
@@ -269,7 +264,7 @@ std::string TLabelData::ProductField(std::string_view name) const {
         std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         }))
-      return ValueText(member.value());
+      return RecordValueText(member.value());
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include "foundation/text_editing.h"
 #include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
+#include "reporting/record_texts.h"
 #include "reporting/template_functions.h"
 #include "workbook/template_data.h"
 
@@ -17,20 +18,10 @@ namespace json = boost::json;
 
 namespace {
 
-std::string ValueText(const json::value& v) {
-  if (v.is_null()) return {};
-  return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
-}
-
-std::string MemberText(const json::object& o, std::string_view name) {
-  const json::value* v = o.if_contains(name);
-  return v ? ValueText(*v) : std::string();
-}
-
 std::vector<std::string> MemberTexts(const json::object& o, std::string_view name) {
   std::vector<std::string> texts;
   if (const json::value* v = o.if_contains(name); v && v->is_array())
-    for (const json::value& item : v->as_array()) texts.push_back(ValueText(item));
+    for (const json::value& item : v->as_array()) texts.push_back(RecordValueText(item));
   return texts;
 }
 
@@ -53,7 +44,7 @@ std::string JoinReportList(const json::value& list) {
   std::string text;
   for (const json::value& item : list.as_array()) {
     if (!text.empty()) text += ' ';
-    text += EscapeReportText(ValueText(item));
+    text += EscapeReportText(RecordValueText(item));
   }
   return TrimUTF8(text);
 }
@@ -74,7 +65,7 @@ void TPreview::PrepareLabelReport(const json::object& data, const std::string& s
   SetImageList("imgghs", MemberTexts(data, "ghsimage"));
   SetImageList("imgadr", MemberTexts(data, "adrimage"));
   for (const auto& member : data)
-    if (IsVariableField(member.key())) engine_->setText(member.key(), ValueText(member.value()));
+    if (IsVariableField(member.key())) engine_->setText(member.key(), RecordValueText(member.value()));
   AddColumnRecordsFromVariant(MemberOrNull(data, "h_list"), 0, false);
   AddColumnRecordsFromVariant(MemberOrNull(data, "d_list"), 1, false);
   AddColumnRecordsFromVariant(MemberOrNull(data, "p_list"), 2, false);
@@ -89,7 +80,7 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
   // The label carries no company logo in its page header.
   LogoFile.clear();
   HasLogo = false;
-  const std::string sheetName = MemberText(data[0], "pagename");
+  const std::string sheetName = RecordMemberText(data[0], "pagename");
   SheetNames = {sheetName};
   if (TemplateFile().empty()) return;
   struct TEnd {
@@ -109,8 +100,8 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
     engine_->setText("hlist", JoinReportList(MemberOrNull(first, "h_list")));
     engine_->setText("plist", JoinReportList(MemberOrNull(first, "p_list")));
     engine_->setText("dlist", JoinReportList(MemberOrNull(first, "d_list")));
-    if (const std::string logo = MemberText(first, "producer_logo"); !logo.empty()) SetImageValue("imgplogo", {}, logo);
-    if (const std::string logo = MemberText(first, "distributor_logo"); !logo.empty())
+    if (const std::string logo = RecordMemberText(first, "producer_logo"); !logo.empty()) SetImageValue("imgplogo", {}, logo);
+    if (const std::string logo = RecordMemberText(first, "distributor_logo"); !logo.empty())
       SetImageValue("imgdlogo", {}, logo);
     RegisterFunctions({"fontformat", "fontresize"});
     if (sizeIndex == 4) {
@@ -120,7 +111,7 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
         engine_->setText("plist" + n, JoinReportList(MemberOrNull(data[k], "p_list")));
         engine_->setText("dlist" + n, JoinReportList(MemberOrNull(data[k], "d_list")));
         for (const auto& member : data[k])
-          if (IsVariableField(member.key())) engine_->setText(std::string(member.key()) + n, ValueText(member.value()));
+          if (IsVariableField(member.key())) engine_->setText(std::string(member.key()) + n, RecordValueText(member.value()));
       }
     }
     const json::value record(first);
@@ -129,7 +120,7 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
   } else {
     SheetNames.assign(data.size(), {});
     for (std::size_t i = 0; i < data.size(); ++i) {
-      SheetNames[i] = MemberText(data[i], "lang");
+      SheetNames[i] = RecordMemberText(data[i], "lang");
       PrepareLabelReport(data[i], sheetName);
       TMarginList margins = Margins.size() >= 4 ? Margins : DefaultMargins();
       margins[1] = 0.27;
@@ -147,7 +138,7 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
     }
   }
   OutputFileName = ReplaceInvalidFileChars(
-      caption + " " + MemberText(data[0], "name") + " " + MemberText(data[0], "lang"), '_');
+      caption + " " + RecordMemberText(data[0], "name") + " " + RecordMemberText(data[0], "lang"), '_');
 }
 
 }  // namespace reporting

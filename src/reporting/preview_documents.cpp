@@ -9,19 +9,13 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/tolva_exception.h"
 #include "reporting/preview.h"
+#include "reporting/record_texts.h"
 #include "workbook/template_data.h"
 
 namespace reporting {
 namespace json = boost::json;
 
 namespace {
-
-std::string MemberText(const json::object& o, std::string_view name) {
-  const json::value* v = o.if_contains(name);
-  if (!v || v->is_null()) return {};
-  if (v->is_string()) return std::string(v->as_string());
-  return json::serialize(*v);
-}
 
 std::vector<std::string> MemberTexts(const json::object& o, std::string_view name) {
   const json::value* v = o.if_contains(name);
@@ -78,9 +72,9 @@ bool CodeLess(const std::string& a, const std::string& b) {
 }  // namespace
 
 void TPreview::CreateEccsPreview(const json::object& record, int page, const std::string& templateName) {
-  const std::string index = MemberText(record, "i");
-  const std::string cas = MemberText(record, "c");
-  const std::string ec = MemberText(record, "e");
+  const std::string index = RecordMemberText(record, "i");
+  const std::string cas = RecordMemberText(record, "c");
+  const std::string ec = RecordMemberText(record, "e");
   const std::string base = !index.empty() ? "Index " + index : !cas.empty() ? "CAS " + cas : "ES " + ec;
   SetLogoOffsetX(0);
   SetLogoScale(0.9);

@@ -18,6 +18,7 @@
 #include "records/item_info.h"
 #include "records/pel_npk.h"
 #include "reporting/preview.h"
+#include "reporting/record_texts.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/json_data.h"
@@ -29,13 +30,6 @@ namespace reporting {
 namespace json = boost::json;
 
 namespace {
-
-std::string FieldText(const json::object& o, std::string_view name) {
-  const json::value* v = o.if_contains(name);
-  if (!v || v->is_null()) return {};
-  if (v->is_string()) return std::string(v->as_string());
-  return json::serialize(*v);
-}
 
 // A list field as texts; a single value without brackets counts as a list of one.
 std::vector<std::string> FieldTexts(const json::object& o, std::string_view name) {
@@ -85,7 +79,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
                                  const std::string& templateName) {
   const json::value document = data.RecordCount > 0 ? data.GetObjectL(language_).Document : json::value();
   const json::object record = document.is_object() ? document.as_object() : json::object();
-  const std::string sheetName = MakeSheetName(FieldText(record, "nazev_prod"), &output_);
+  const std::string sheetName = MakeSheetName(RecordMemberText(record, "nazev_prod"), &output_);
   SheetNames = {sheetName};
   OutputFileName = ReplaceInvalidFileChars(sheetName, '_');
   SetLogoOffsetX(0);
@@ -99,9 +93,9 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   TMSDSFiles sheets;
   TAouList workplaces;
   if (TAllData* registry = services_.registry) {
-    LoadHGHSInfo(*registry, hazards, FieldText(record, "h"), language_, true);
-    LoadItemInfoRecords(*registry, components, FieldText(record, "items"), 1, false, language_);
-    if (const std::int64_t sheetId = SheetID(FieldText(record, "bl")); sheetId > 0)
+    LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "h"), language_, true);
+    LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 1, false, language_);
+    if (const std::int64_t sheetId = SheetID(RecordMemberText(record, "bl")); sheetId > 0)
       LoadMSDSFilesOfRow(*registry, sheets, false, sheetId);
     if (!sdsRecord) workplaces = LoadAouOfRow(*registry, kind, language_, data.ID);
   }
@@ -217,7 +211,7 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
                                       services_.customerCode.empty() ? std::string("tolva") : services_.customerCode);
     const json::value document = product->RecordCount > 0 ? product->GetObject(0).Document : json::value();
     const json::object record = document.is_object() ? document.as_object() : json::object();
-    const std::string name = FieldText(record, "nazev_prod");
+    const std::string name = RecordMemberText(record, "nazev_prod");
     SheetNames[static_cast<std::size_t>(r - 1)] = name;
     OpenTemplateWorkbook();
     RegisterFunctions({"OfLDList", "OfList"});
@@ -229,10 +223,10 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
     std::string classes;
     if (TAllData* registry = services_.registry) {
       workplaces = LoadAouOfRow(*registry, kind, language_, product->ID);
-      LoadItemInfoRecords(*registry, components, FieldText(record, "items"), 1, false, language_);
+      LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 1, false, language_);
       LoadPelNPKInfo(*registry, limits, json::serialize(document), language_);
       ClearHGHSInfo(hazards);
-      LoadHGHSInfo(*registry, hazards, FieldText(record, "class"), language_, true);
+      LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "class"), language_, true);
       std::vector<std::string> names;
       for (std::int32_t id : HGHSClassIDs(*registry, hazards, 0)) names.push_back(HGHSClassText(*registry, hazards, id, false));
       classes = Join(names, ",");

@@ -16,6 +16,7 @@
 #include "foundation/text_editing.h"
 #include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
+#include "reporting/record_texts.h"
 #include "reporting/sds_lists.h"
 #include "workbook/template_data.h"
 #include "workbook/workbook.h"
@@ -25,34 +26,23 @@ namespace json = boost::json;
 
 namespace {
 
-std::string FieldText(const json::value& v) {
-  if (v.is_string()) return std::string(v.as_string());
-  if (v.is_null()) return {};
-  return json::serialize(v);
-}
-
-std::string MemberText(const json::object& o, std::string_view name) {
-  const json::value* v = o.if_contains(name);
-  return v ? FieldText(*v) : std::string();
-}
-
 // Picture names: a JSON array, or its text.
 std::vector<std::string> PictureNames(const json::object& o, std::string_view name) {
   const json::value* v = o.if_contains(name);
   if (!v || v->is_null()) return {};
   if (v->is_array()) {
     std::vector<std::string> names;
-    for (const json::value& item : v->as_array()) names.push_back(FieldText(item));
+    for (const json::value& item : v->as_array()) names.push_back(RecordValueText(item));
     return names;
   }
-  return JSONArrayToTexts(FieldText(*v));
+  return JSONArrayToTexts(RecordValueText(*v));
 }
 
 // Every field that is not a list, as a text variable (objects as their JSON, read with "JV").
 void SetFieldVariables(workbook::TemplateData& engine, const json::object& data) {
   for (const auto& member : data)
     if (member.key().find("_list") == json::string_view::npos)
-      engine.setText(member.key(), FieldText(member.value()));
+      engine.setText(member.key(), RecordValueText(member.value()));
 }
 
 }  // namespace
@@ -120,7 +110,7 @@ void TPreview::CreateClassificationPreview(const json::object& data,
   output_.setActiveSheet(std::clamp(sheet, 1, output_.sheetCount()));
   std::string product;
   if (const json::value* params = data.if_contains("params"); params && params->is_object())
-    product = MemberText(params->as_object(), "nazev_prod");
+    product = RecordMemberText(params->as_object(), "nazev_prod");
   OutputFileName = ReplaceInvalidFileChars(SheetNames[0] + " " + product, '_');
   RemovePlaceholderSheet();
   for (int s = 1; s <= output_.sheetCount(); ++s) {
@@ -143,7 +133,7 @@ void TPreview::CreateMSDSPreview(const json::object& data, const std::string& te
   SetLogoOffsetY(5);
   CreateClassificationPreview(data, templateFile);
   if (TemplateFile().empty()) return;
-  OutputFileName = ReplaceInvalidFileChars(SheetNames[0] + " " + MemberText(data, "msdsname"), '_');
+  OutputFileName = ReplaceInvalidFileChars(SheetNames[0] + " " + RecordMemberText(data, "msdsname"), '_');
 }
 
 void TPreview::CreateDataDataSheetPreview(const json::object& data,
@@ -174,7 +164,7 @@ void TPreview::CreateDataDataSheetPreview(const json::object& data,
   const int sheet = RunReport("CreateDataDataSheetPreview", &record, 0, false);
   output_.setActiveSheet(std::clamp(sheet, 1, output_.sheetCount()));
   OutputFileName =
-      ReplaceInvalidFileChars(SheetNames[0] + " " + MemberText(data, "nazev_prod"), '_');
+      ReplaceInvalidFileChars(SheetNames[0] + " " + RecordMemberText(data, "nazev_prod"), '_');
   // The rest of the name keeps its case: a product name in capitals stays so.
   Title = CapitalizeUTF8(OutputFileName);
 }
