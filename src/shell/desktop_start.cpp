@@ -8,10 +8,13 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "client/curl_library.h"
 #include "core/data_module.h"
@@ -147,11 +150,12 @@ std::unique_ptr<TMainForm> ShowMainWindow(QApplication& app, TServiceClient* cli
 
 // The data module, the windows' services and the main window for the run of the message loop.
 int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_ptr<TSplashForm> splash,
-                      const TDesktopStartOptions& options) {
+                      std::vector<std::string> params, const TDesktopStartOptions& options) {
   // The data module asks for the web server during its start; it starts
   // once the module is complete.
   std::optional<std::string> webPort;
   TDataModuleOptions dmOptions = SplashReportingOptions();
+  dmOptions.params = std::move(params);
   dmOptions.startWebServer = [&webPort](const std::string& port) { webPort = port; };
   TDataModul dm(std::move(dmOptions));
   SetUiTables(&dm.Registry());
@@ -184,6 +188,8 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
+  // The switches as given, before QApplication takes its own out of argv.
+  std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
   // The network library loads while Qt, the fonts and the snapshot do.
   TCurlPreload network;
   PrepareUiApplication();
@@ -195,5 +201,5 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   TSingleInstance instance(QString::fromStdString(options.instanceFolder));
   if (!instance.TryLock() && instance.HandOver()) return 0;
   SetupUiApplication(app);
-  return RunWithDataModule(app, instance, ShowSplash(), options);
+  return RunWithDataModule(app, instance, ShowSplash(), std::move(params), options);
 }

@@ -22,5 +22,5 @@ struct TDesktopStartOptions {
   std::function<void(TMainForm&)> onShown;
 };
 
-// Runs the desktop program; the process's exit code.
+// Runs the desktop program with the switches of argv; the process's exit code.
 int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options = {});

@@ -4,6 +4,8 @@
 
 #include <boost/json.hpp>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "foundation/scramble_phrases.h"
 #include "foundation/tolva_crypt.h"
@@ -38,7 +40,7 @@ void TJourneyProgram::StopService() {
 }
 
 int TJourneyProgram::Run(const std::function<void(TJourney&, TMainForm&)>& script, const std::string& user,
-                         const std::string& password) {
+                         const std::string& password, const std::vector<std::string>& switches) {
   using testing_support::ScopedEnv;
   const ScopedEnv config("XDG_CONFIG_HOME", home_ / "config");
   const ScopedEnv cache("XDG_CACHE_HOME", home_ / "cache");
@@ -59,9 +61,12 @@ int TJourneyProgram::Run(const std::function<void(TJourney&, TMainForm&)>& scrip
     script(journey, form);
     journey.Start(form);
   };
-  static char name[] = "tolva";
-  static char* argv[] = {name, nullptr};
-  const int code = RunDesktop(1, argv, options);
+  std::vector<std::string> words{"tolva"};
+  words.insert(words.end(), switches.begin(), switches.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int code = RunDesktop(static_cast<int>(words.size()), argv.data(), options);
   EXPECT_TRUE(journey.Completed()) << "the journey did not reach its end";
   return code;
 }

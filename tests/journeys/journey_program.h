@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "journey_driver.h"
 #include "support/service_process.h"
@@ -22,10 +23,10 @@ class TJourneyProgram {
   ~TJourneyProgram();
 
   // Starts the program (logged in at start as user/password when given
-  // through the environment, as `make run` does) and runs script's journey;
-  // the program's exit code.
+  // through the environment, as `make run` does) with the command line's
+  // switches and runs script's journey; the program's exit code.
   int Run(const std::function<void(TJourney&, TMainForm&)>& script, const std::string& user = {},
-          const std::string& password = {});
+          const std::string& password = {}, const std::vector<std::string>& switches = {});
 
   // Ends the service process (the program then finds it out of reach).
   void StopService();

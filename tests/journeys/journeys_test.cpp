@@ -1,7 +1,12 @@
 // The user's journeys through the program as it really starts: the stand-in
 // service with its demo data, the desktop start of main, and only the main
 // window's own controls, clicked and typed at.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -13,15 +18,24 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <boost/json.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "journey_program.h"
 #include "journey_screens.h"
 #include "shell/main_form.h"
+#include "support/closed_port.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
@@ -540,4 +554,170 @@ TEST(Journeys, ExportAListToWorkbookAndPdf) {
         CloseList(j);
       },
       kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+// What one GET brought: the status, the headers and the body (or why nothing came).
+struct TWebAnswer {
+  int status = 0;
+  std::string headers, body, error;
+};
+
+// One GET on a connection of its own, as a browser's first request; the
+// answer read to the server's close.
+TWebAnswer HttpGet(const std::string& host, int port, const std::string& path) {
+  TWebAnswer answer;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (fd < 0 || ::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    answer.error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return answer;
+  }
+  timeval wait{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) +
+                              "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+    answer.error = "cannot send";
+  std::string all;
+  char buffer[8192];
+  for (ssize_t n = 0; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  const std::size_t end = all.find("\r\n\r\n");
+  if (end == std::string::npos || all.rfind("HTTP/1.1 ", 0) != 0) {
+    if (answer.error.empty()) answer.error = "no HTTP answer: " + all.substr(0, 200);
+    return answer;
+  }
+  answer.status = std::atoi(all.c_str() + 9);
+  answer.headers = all.substr(0, end);
+  answer.body = all.substr(end + 4);
+  return answer;
+}
+
+// Whether a connection to the port is refused.
+bool PortClosed(const std::string& host, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+  const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+  ::close(fd);
+  return refused;
+}
+
+// The start page and the application's first call, from the address shown:
+// asked again while the server still unpacks the application (its
+// maintenance page answers meanwhile).
+struct TWebVisit {
+  TWebAnswer page, init;
+};
+TWebVisit VisitWebServer(const std::string& host, int port) {
+  TWebVisit visit;
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    visit.page = HttpGet(host, port, "/");
+    if (visit.page.status == 200 && visit.page.headers.find("text/html") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  visit.init = HttpGet(host, port, "/api/init");
+  return visit;
+}
+
+QSystemTrayIcon* TrayIcon(TMainForm& form) { return form.findChild<QSystemTrayIcon*>(QStringLiteral("TrayIcon")); }
+QMenu* TrayMenu(TMainForm& form) { return form.findChild<QMenu*>(QStringLiteral("TrayMenu")); }
+
+// The server page: the window hidden, the tray icon showing the address.
+bool OnServerPage(TMainForm& form) {
+  QSystemTrayIcon* tray = TrayIcon(form);
+  return !form.isVisible() && tray && tray->isVisible() && TrayMenu(form) && !TrayMenu(form)->actions().isEmpty();
+}
+
+struct TWebAddress {
+  std::string host;
+  int port = 0;
+};
+
+// The address in the tray's hint and its first menu item, which must agree.
+TWebAddress ShownAddress(TMainForm& form) {
+  const QRegularExpression url(QStringLiteral("http://([0-9.]+):([0-9]+)/"));
+  const QRegularExpressionMatch hint = url.match(TrayIcon(form)->toolTip());
+  const QRegularExpressionMatch item = url.match(TrayMenu(form)->actions().value(0)->text());
+  EXPECT_TRUE(hint.hasMatch()) << TrayIcon(form)->toolTip().toStdString();
+  EXPECT_EQ(hint.captured(0), item.captured(0)) << TrayMenu(form)->actions().value(0)->text().toStdString();
+  return {hint.captured(1).toStdString(), hint.captured(2).toInt()};
+}
+
+// Reads the address off the tray, fetches the start page and init from it in
+// the background (the program's loop keeps running), checks both, then stops
+// the server from the tray's menu and waits for the port to close.
+void UseAndStopWebServer(TJourney& j, TMainForm& form, int port, const QString& language, const char* shot) {
+  auto address = std::make_shared<TWebAddress>();
+  auto visit = std::make_shared<std::future<TWebVisit>>();
+  const bool english = language == QLatin1String("EN");
+  j.Step("the server page shows with the tray icon", [&form] { return OnServerPage(form); }, [&form, address, visit, port] {
+    *address = ShownAddress(form);
+    EXPECT_EQ(address->host, "127.0.0.1");
+    EXPECT_EQ(address->port, port);
+    *visit = std::async(std::launch::async, VisitWebServer, address->host, address->port);
+  });
+  j.Step("the browser's requests are answered",
+         [visit] { return visit->wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, [visit, english] {
+           const TWebVisit seen = visit->get();
+           EXPECT_EQ(seen.page.status, 200) << seen.page.error << seen.page.headers;
+           EXPECT_NE(seen.page.body.find("<html"), std::string::npos) << seen.page.body.substr(0, 300);
+           ASSERT_EQ(seen.init.status, 200) << seen.init.error << seen.init.headers;
+           boost::system::error_code ec;
+           const boost::json::value init = boost::json::parse(seen.init.body, ec);
+           ASSERT_FALSE(ec) << seen.init.body.substr(0, 300);
+           ASSERT_TRUE(init.is_object());
+           EXPECT_EQ(init.at("status"), 200);
+           // The application's texts come in the desktop's language.
+           const boost::json::value* lang = init.at("translate").is_object() ? init.at("translate").as_object().if_contains("web_lang") : nullptr;
+           ASSERT_NE(lang, nullptr) << boost::json::serialize(init.at("translate"));
+           EXPECT_EQ(*lang, english ? "en" : "cs");
+         });
+  const QString stop = english ? QStringLiteral("Stop the web server") : QStringLiteral("Zastavit webový server");
+  j.Do("open the tray icon's menu", [&form] {
+    QSystemTrayIcon* tray = TrayIcon(form);
+    // Offscreen there is no tray to click: the menu opens where the icon would be.
+    tray->contextMenu()->popup(QPoint(40, 40));
+  });
+  j.Step("the menu offers to stop the server", [&form] { return OpenMenu() == TrayMenu(form); }, [stop, shot] {
+    QMenu* menu = OpenMenu();
+    EXPECT_EQ(menu->actions().value(1)->text(), stop);
+    SaveJourneyScreen(*menu, shot);
+    ClickMenuItem(menu, stop);
+  });
+  j.WaitUntil("the home page shows again", [&form] { return form.isVisible() && !TrayIcon(form)->isVisible(); });
+  j.WaitUntil("the port is closed", [address] { return PortClosed(address->host, address->port); });
+}
+
+}  // namespace
+
+// Started as `tolva -html -port N`, the program serves from its tray; the user
+// stops it there, then starts it again from the web tile on the home page.
+TEST(Journeys, StartAndStopTheWebServer) {
+  const testing_support::ScopedEnv bind("TOLVA_WEB_BIND", std::string("127.0.0.1"));
+  const int port = testing_support::ClosedLoopbackPort();
+  TJourneyProgram program;
+  program.Run(
+      [port](TJourney& j, TMainForm& form) {
+        // The language chosen last time: Czech on a first start.
+        UseAndStopWebServer(j, form, port, QStringLiteral("CZ"), "web_tray_start");
+        InJourneyLanguage(j, form);
+        j.Step("the web tile is enabled", [&form] {
+          auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_web"));
+          return tile && tile->isVisible() && tile->isEnabled();
+        }, [&form] {
+          SaveJourneyScreen(form, "web_home");
+          Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_web")));
+        });
+        UseAndStopWebServer(j, form, port, JourneyLanguage(), "web_tray_tile");
+      },
+      kAdminUser, kAdminPassword, {"-html", "-port", std::to_string(port)});
 }
