@@ -8,9 +8,9 @@ step.
   click_through.py --fixture ARCHIVE --lang CZ --lang EN --shots DIR
       starts tests/webapp/fixture_server.py per language (canned answers) and
       also checks the canned texts and that a changed stamp reloads the rows;
-  click_through.py --base-url http://127.0.0.1:PORT/ --label NAME --shots DIR
+  click_through.py --base-url http://127.0.0.1:PORT/ --label NAME [--lang CZ] --shots DIR
       runs against a running web server of the program with whatever data it
-      publishes.
+      publishes; with --lang the page's texts must be that language's.
 Exit status 0 when every step passed.
 """
 import argparse
@@ -145,7 +145,7 @@ return images.length > 0 && images.every((i) => i.complete && i.naturalWidth > 0
 """
 
 
-def click_through(browser, base, label, shots, work, fixture, key=""):
+def click_through(browser, base, label, shots, work, fixture, key="", language=None):
     texts = {}
     query = "?key=" + urllib.parse.quote(key, safe="") if key else ""
     if key:
@@ -153,14 +153,14 @@ def click_through(browser, base, label, shots, work, fixture, key=""):
         browser.go(base)
         browser.wait("return document.getElementById('state').textContent.includes('?key=');", "the missing key")
         check(not browser.find("#file-list button"), "no data without the key")
-    if fixture:
+    if language:
         rows = json.loads(SEED_TEXTS.read_text(encoding="utf-8"))
-        texts = {r["data"]["n"]: r["data"]["t"] for r in rows if r["lang"] == label}
+        texts = {r["data"]["n"]: r["data"]["t"] for r in rows if r["lang"] == language}
 
     # The data files.
     browser.go(base + query)
     browser.wait("return document.querySelectorAll('#file-list button').length > 0", "the data files")
-    if fixture:
+    if texts:
         check(browser.run("return document.title;") == texts["web_title"], "the page title is the translated one")
         check(browser.run("return document.getElementById('files-heading').textContent;") == texts["web_files"],
               "the file list heading is translated")
@@ -285,7 +285,8 @@ def start(command, what):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--fixture", help="the built webapi.zip: run against the fixture server")
-    parser.add_argument("--lang", action="append", help="fixture languages (CZ, EN)")
+    parser.add_argument("--lang", action="append",
+                        help="fixture languages (CZ, EN); with --base-url the language the program serves in")
     parser.add_argument("--base-url", help="a running web server of the program")
     parser.add_argument("--label", default="server")
     parser.add_argument("--key", default="", help="the server's access key, when it has one")
@@ -310,8 +311,11 @@ def main():
                 pass
             check(time.monotonic() < deadline, "chromedriver did not start")
             time.sleep(0.1)
-        runs = [(lang, None) for lang in (options.lang or ["CZ", "EN"])] if options.fixture else [(options.label, options.base_url)]
-        for label, base in runs:
+        if options.fixture:
+            runs = [(lang, None, lang) for lang in (options.lang or ["CZ", "EN"])]
+        else:
+            runs = [(options.label, options.base_url, options.lang[0] if options.lang else None)]
+        for label, base, language in runs:
             server = None
             browser = None
             with tempfile.TemporaryDirectory() as work:
@@ -323,8 +327,9 @@ def main():
                                               "--lang", label, "--key", key], "the fixture server")
                     if not base.endswith("/"):
                         base += "/"
-                    browser = Browser(driver_url, "cs" if label == "CZ" else "en")
-                    click_through(browser, base, label, shots, pathlib.Path(work), bool(options.fixture), key)
+                    browser = Browser(driver_url, "cs" if (language or label) == "CZ" else "en")
+                    click_through(browser, base, label, shots, pathlib.Path(work), bool(options.fixture), key,
+                                  language)
                     print(f"{label}: passed")
                 except Failure as e:
                     failures += 1

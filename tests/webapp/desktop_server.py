@@ -91,9 +91,11 @@ def seed_copy(work, products=0, documents=False):
     return seed
 
 
-def start(build, work, seed, processes, rows=0, wait_s=180):
+def start(build, work, seed, processes, rows=0, wait_s=180, language=None):
     """Starts the stand-in on the seed and the program with its web server;
-    gives the base URL once the first data file answers (with `rows` rows when given)."""
+    gives the base URL once the first data file answers (with `rows` rows when given).
+    With a language, a session before picks it on the flag and closes, as a
+    returning user's last session did: the program then starts in it."""
     build = pathlib.Path(build)
     out_path = work / "dataservice.out"
     processes.start([str(build / "dataservice" / "tolva-dataservice"), "--port", "0", "--data", str(work / "ds"),
@@ -107,13 +109,23 @@ def start(build, work, seed, processes, rows=0, wait_s=180):
         time.sleep(0.1)
     if not service:
         raise RuntimeError("the stand-in service did not start: " + out_path.read_text())
+    # A runtime folder of its own: the program's one-instance lock lives there,
+    # and another run beside this one must not take the start over.
     env = dict(os.environ, XDG_CONFIG_HOME=str(work / "config"), XDG_CACHE_HOME=str(work / "cache"),
-               QT_QPA_PLATFORM="offscreen", TOLVA_WEB_BIND="127.0.0.1", TOLVA_USER="admin", TOLVA_PASS="admin123",
+               XDG_RUNTIME_DIR=str(work / "run"), QT_QPA_PLATFORM="offscreen", TOLVA_WEB_BIND="127.0.0.1", TOLVA_USER="admin", TOLVA_PASS="admin123",
                TOLVA_WEB_COLUMNS=WEB_COLUMNS)
     (work / "config").mkdir(exist_ok=True)
     (work / "cache").mkdir(exist_ok=True)
+    (work / "run").mkdir(mode=0o700, exist_ok=True)
     subprocess.run([str(build / "tools" / "run-settings" / "tolva-run-settings"), str(work / "config" / "tolva"),
                     service, "demo"], check=True, env=env, stdout=subprocess.DEVNULL)
+    if language:
+        session_log = work / "language-session.out"
+        with session_log.open("w") as out:
+            session = subprocess.run([str(build / "tools" / "language-session" / "tolva-language-session"), language],
+                                     env=env, stdout=out, stderr=subprocess.STDOUT, timeout=wait_s)
+        if session.returncode != 0:
+            raise RuntimeError(f"the session choosing {language} failed: " + session_log.read_text()[-2000:])
     port = free_port()
     log = work / "tolva.out"
     program = processes.start([str(build / "src" / "tolva"), "-html", "-port", str(port)], env=env,

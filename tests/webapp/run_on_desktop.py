@@ -3,7 +3,9 @@
 the stand-in with the demo data (plus a product with its safety data sheet
 and ADR data), the program offscreen with its web server on a loopback port.
 
-  run_on_desktop.py <build dir> <screenshot dir>
+  run_on_desktop.py <build dir> <screenshot dir> [CZ|EN]
+The program runs in the language given (CZ, a first start's, when none): for
+another one a session before picks it on the flag, as a returning user did.
 """
 import pathlib
 import subprocess
@@ -16,15 +18,18 @@ import desktop_server  # noqa: E402
 
 def main():
     build, shots = sys.argv[1], sys.argv[2]
+    language = sys.argv[3].upper() if len(sys.argv) > 3 else "CZ"
     processes = desktop_server.Processes()
     with tempfile.TemporaryDirectory(prefix="tolva-webapp-") as work:
         work = pathlib.Path(work)
         try:
             seed = desktop_server.seed_copy(work, documents=True)
-            base, _ = desktop_server.start(build, work, seed, processes)
+            base, _ = desktop_server.start(build, work, seed, processes,
+                                           language=None if language == "CZ" else language)
             here = pathlib.Path(__file__).resolve().parent
+            label = "desktop" if language == "CZ" else "desktop-" + language
             return subprocess.run([sys.executable, str(here / "click_through.py"), "--base-url", base,
-                                   "--label", "desktop", "--shots", shots]).returncode
+                                   "--label", label, "--lang", language, "--shots", shots]).returncode
         except RuntimeError as e:
             print("FAILED:", e, file=sys.stderr)
             return 1
