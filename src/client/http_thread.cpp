@@ -114,6 +114,7 @@ void THTTPThread::Interrupt() {
   {
     std::lock_guard lock(lock_);
     cancelled_ = true;
+    ++endings_;
     ended_.notify_all();
   }
   Cancel();
@@ -121,15 +122,18 @@ void THTTPThread::Interrupt() {
 
 void THTTPThread::Wait(int ms) {
   bool pump;
+  std::uint64_t seen;
   {
     std::lock_guard lock(lock_);
     pump = pumpMessages_;
+    seen = endings_;
   }
   // On the main thread of the desktop program the events keep flowing; the
-  // short block keeps the loop from spinning.
+  // short block keeps the loop from spinning. An ending while the events ran
+  // returns at once instead of after the block.
   if (pump && PumpEvents(ms)) ms = std::min(ms, 5);
   std::unique_lock lock(lock_);
-  ended_.wait_for(lock, std::chrono::milliseconds(ms));
+  ended_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return endings_ != seen; });
 }
 
 TServiceResult THTTPThread::WaitWhile(std::initializer_list<TServiceResult> states) {
@@ -202,6 +206,7 @@ void THTTPThread::Run() {
       again = true;
     }
     busy_ = false;
+    ++endings_;
     ended_.notify_all();
   }
   AfterStore();
@@ -231,6 +236,7 @@ void THTTPThread::SetState(TServiceResult state) {
   std::lock_guard lock(lock_);
   state_ = state;
   if (serviceThreadId_ != std::this_thread::get_id()) ++callerSerial_;
+  ++endings_;
   ended_.notify_all();
 }
 
@@ -282,6 +288,7 @@ bool THTTPThread::Cancelled() const {
 void THTTPThread::SetCancelled(bool on) {
   std::lock_guard lock(lock_);
   cancelled_ = on;
+  ++endings_;
   ended_.notify_all();
 }
 

@@ -144,6 +144,7 @@ class THTTPThread : public TBackgroundThread {
 
   mutable std::mutex lock_;  // everything below
   std::condition_variable ended_;  // an exchange ended or the state changed
+  std::uint64_t endings_ = 0;      // raised with every notification of ended_
   std::string requestText_;
   std::string functionName_;
   std::uint64_t callerSerial_ = 0;  // raised when a caller stores a request or asks for a state

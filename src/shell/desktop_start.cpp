@@ -40,6 +40,7 @@
 #include "store/service_files.h"
 #include "ui/lists/list_templates.h"
 #include "ui/screen_picture.h"
+#include "ui/theme/picture_store.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -166,6 +167,9 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
   }
   TStoredPlacement placement(dm.Registry());
   SetWindowPlacementStore(&placement);
+  // The main window's pictures come from the last run's drawings.
+  std::optional<TPictureCache> pictures;
+  if (!dm.State().CachePath.empty()) pictures.emplace(QString::fromStdString(dm.State().CachePath + "pictures"));
   int exitCode = 0;
   {
     TServiceClient* client = dm.Client().ServiceClient();

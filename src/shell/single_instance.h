@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
 
 // The name of the instance lock and socket.
@@ -42,7 +41,8 @@ class TSingleInstance {
   QString SocketPath() const;
 
  private:
+  class TListener;
   QString folder_;
   std::unique_ptr<QLockFile> lock_;
-  std::unique_ptr<QLocalServer> server_;
+  std::unique_ptr<TListener> listener_;
 };

@@ -38,8 +38,14 @@ QLabel* SplashLabel(QWidget* parent, const char* name, const QString& text, QPoi
   return label;
 }
 
+// A palette, not a style sheet: the colour changes on every slide step, and
+// each new sheet would polish the label again.
 void SetLabelColor(QLabel* label, TColor color) {
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ColorToHtml(color)));
+  const QColor wanted = ToQColor(color);
+  QPalette palette = label->palette();
+  if (palette.color(QPalette::WindowText) == wanted) return;
+  palette.setColor(QPalette::WindowText, wanted);
+  label->setPalette(palette);
 }
 
 }  // namespace

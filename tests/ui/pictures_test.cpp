@@ -2,10 +2,12 @@
 // large sizes; a sheet of all pictures is saved for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
 #include "ui/theme/picture_store.h"
+#include "support/temp_dir.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -71,4 +73,58 @@ TEST(Pictures, TransportLabelsAndTheSheetOfAll) {
   painter.end();
   EXPECT_TRUE(sheet.save(QString::fromStdString(ScreenshotFolder()) + "/pictures.png"));
   EXPECT_TRUE(PictureByName("GHS06", 512).save(QString::fromStdString(ScreenshotFolder()) + "/GHS06_512.png"));
+}
+
+// Each case draws at a size of its own, so that no picture comes from the
+// memory of an earlier drawing in this process.
+TEST(PictureCache, PicturesDrawnOnceComeBackFromTheFileAsDrawn) {
+  testing_support::TempDir folder;
+  const QString file = QString::fromStdString(folder.path()) + "/pictures";
+  QImage drawn;
+  {
+    TPictureCache cache(file);
+    EXPECT_EQ(cache.Count(), 0);
+    drawn = PictureByName("GHS02", 33).toImage();
+    PictureByName("MAINICON", 33);
+    EXPECT_EQ(cache.Count(), 2);
+  }
+  TPictureCache again(file);
+  EXPECT_EQ(again.Count(), 2);
+  // Nothing new: the file stays as it is.
+  EXPECT_TRUE(again.Save());
+  EXPECT_EQ(PictureByName("GHS02", 33).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+TEST(PictureCache, ABrokenFileIsIgnoredAndReplaced) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"not ours", QByteArray("PNG picture data, not a cache of pictures")},
+      {"cut short", QByteArray::fromHex("54504943000000010000000300000004")},
+      {"wrong version", QByteArray::fromHex("5450494300000063")},
+      // One picture of 100 000 pixels a side announced.
+      {"too large", QByteArray::fromHex("545049430000000100000001") + QByteArray::fromHex("00000000") +
+                        QByteArray(8, '\0') + QByteArray::fromHex("000186a0")},
+  };
+  int size = 40;
+  for (const auto& c : cases) {
+    testing_support::TempDir folder;
+    const QString file = QString::fromStdString(folder.path()) + "/pictures";
+    {
+      QFile broken(file);
+      ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+      broken.write(c.bytes);
+    }
+    {
+      TPictureCache cache(file);
+      EXPECT_EQ(cache.Count(), 0) << c.what;
+      EXPECT_FALSE(PictureByName("GHS05", ++size).isNull()) << c.what;
+      EXPECT_TRUE(cache.Save()) << c.what;
+    }
+    TPictureCache replaced(file);
+    EXPECT_EQ(replaced.Count(), 1) << c.what;
+  }
 }
