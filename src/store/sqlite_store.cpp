@@ -126,13 +126,51 @@ std::string_view SqliteStatement::ColumnText(int column) const {
   return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+// ---- TStoreMutex
+
+void TStoreMutex::lock() {
+  mutex_.lock();
+  ++depth_;
+}
+
+bool TStoreMutex::try_lock() {
+  if (!mutex_.try_lock()) return false;
+  ++depth_;
+  return true;
+}
+
+void TStoreMutex::unlock() {
+  if (--depth_ == 0 && db_ && *db_) {
+    // Row changes miss dropped tables and other schema changes; the data
+    // version of "main" grows with every commit that changed anything in it.
+    const std::int64_t rows = sqlite3_total_changes64(*db_);
+    unsigned version = version_;
+    sqlite3_file_control(*db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    if (rows != rows_ || version != version_) {
+      rows_ = rows;
+      version_ = version;
+      changes_.fetch_add(1, std::memory_order_release);
+    }
+  }
+  mutex_.unlock();
+}
+
 // ---- SqliteStore
 
-SqliteStore::SqliteStore() { Open(":memory:", TStoreSharing::Exclusive); }
+SqliteStore::SqliteStore() {
+  mutex_.db_ = &db_;
+  Open(":memory:", TStoreSharing::Exclusive);
+}
 
-SqliteStore::SqliteStore(const std::string& path, TStoreSharing sharing) { Open(path, sharing); }
+SqliteStore::SqliteStore(const std::string& path, TStoreSharing sharing) {
+  mutex_.db_ = &db_;
+  Open(path, sharing);
+}
 
-SqliteStore::~SqliteStore() { sqlite3_close_v2(db_); }
+SqliteStore::~SqliteStore() {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
 
 void SqliteStore::Open(const std::string& path, TStoreSharing sharing) {
   // The store's own mutex serialises every use of the connection.

@@ -5,6 +5,7 @@
 // Any thread may call; the lock serialises them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -21,6 +22,25 @@ struct sqlite3_stmt;
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string_view>;
 
 class SqliteStore;
+
+// The store's recursive mutex. Its outermost release publishes whether the
+// connection changed anything, so that readers can tell without waiting for
+// the lock.
+class TStoreMutex {
+ public:
+  void lock();
+  bool try_lock();
+  void unlock();
+
+ private:
+  friend class SqliteStore;
+  std::recursive_mutex mutex_;
+  int depth_ = 0;                 // under mutex_
+  sqlite3* const* db_ = nullptr;  // the store's connection
+  std::int64_t rows_ = 0;         // row changes seen, under mutex_
+  unsigned version_ = 0;          // data version of "main" seen, under mutex_
+  std::atomic<std::int64_t> changes_{0};
+};
 
 // One prepared statement. It holds the store's lock from preparation until it
 // is destroyed, so keep it short-lived. Errors raise ETolvaException.
@@ -63,7 +83,7 @@ class SqliteStatement {
   SqliteStatement(const SqliteStore& store, std::string_view sql);
   [[noreturn]] void Fail(int rc) const;
 
-  std::unique_lock<std::recursive_mutex> lock_;
+  std::unique_lock<TStoreMutex> lock_;
   const SqliteStore* store_;
   sqlite3_stmt* stmt_ = nullptr;
 };
@@ -81,7 +101,7 @@ class SqliteStore {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  using Lock = std::unique_lock<std::recursive_mutex>;
+  using Lock = std::unique_lock<TStoreMutex>;
   // Takes the store's lock: hold it around a transaction or a group of statements.
   Lock Acquire() const { return Lock(mutex_); }
   // The raw connection; use it only while holding the lock.
@@ -99,6 +119,10 @@ class SqliteStore {
                                          std::initializer_list<SqlValue> values = {}) const;
 
   std::int64_t LastInsertRowId() const;
+  // A count that grows with every release of the lock after rows were
+  // inserted, changed or deleted or the main database's schema changed: any
+  // thread, without the lock. Equal counts mean nothing changed in between.
+  std::int64_t ChangeCount() const { return mutex_.changes_.load(std::memory_order_acquire); }
 
   // Tables by SQL name; names are checked against [A-Za-z0-9_] and compared
   // without regard to case. DropTable raises ETolvaException when the DROP fails.
@@ -125,6 +149,6 @@ class SqliteStore {
   void Open(const std::string& path, TStoreSharing sharing);
   [[noreturn]] void Fail(std::string_view what, std::string_view sql) const;
 
-  mutable std::recursive_mutex mutex_;
+  mutable TStoreMutex mutex_;
   sqlite3* db_ = nullptr;
 };

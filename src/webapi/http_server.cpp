@@ -12,11 +12,16 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/optional.hpp>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "foundation/files_folders.h"
@@ -123,10 +128,35 @@ struct TTolvaHttpServer::TListener {
 
 namespace {
 
+// A body sent from a shared buffer: the bytes are never copied into the answer.
+struct SharedBodyType {
+  using value_type = std::shared_ptr<const TSharedBody>;
+  static std::uint64_t size(const value_type& body) { return body ? body->Text().size() : 0; }
+  class writer {
+   public:
+    using const_buffers_type = asio::const_buffer;
+    template <bool isRequest, class Fields>
+    writer(const http::header<isRequest, Fields>&, const value_type& body) : body_(body) {}
+    void init(beast::error_code& ec) { ec = {}; }
+    boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
+      ec = {};
+      if (!body_ || body_->Text().empty()) return boost::none;
+      return {{asio::const_buffer(body_->Text().data(), body_->Text().size()), false}};
+    }
+
+   private:
+    const value_type& body_;
+  };
+};
+
 // One connection: reads bounded requests, answers each in turn while the client keeps it alive.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, TTolvaHttpServer& owner) : stream_(std::move(socket)), owner_(owner) {}
+  Session(tcp::socket socket, TTolvaHttpServer& owner) : stream_(std::move(socket)), owner_(owner) {
+    beast::error_code ec;
+    const auto remote = stream_.socket().remote_endpoint(ec);
+    if (!ec) remote_ = remote.address().to_string();
+  }
 
   void Read() {
     parser_.emplace();
@@ -145,19 +175,18 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == http::error::header_limit) return Refuse(431);
     if (ec == http::error::body_limit) return Refuse(413);
     if (ec) return Refuse(400);
-    const http::request<http::string_body>& req = parser_->get();
+    http::request<http::string_body> req = parser_->release();
     TWebRequest request;
     request.method = std::string(req.method_string());
     request.url = std::string(req.target());
+    request.headers.reserve(static_cast<std::size_t>(std::distance(req.begin(), req.end())));
     for (const auto& field : req) {
       std::string name(field.name_string());
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       request.headers.emplace_back(std::move(name), std::string(field.value()));
     }
-    request.body = req.body();
-    beast::error_code ep;
-    const auto remote = stream_.socket().remote_endpoint(ep);
-    if (!ep) request.remote = remote.address().to_string();
+    request.body = std::move(req.body());
+    request.remote = remote_;
     const bool keepAlive = req.keep_alive();
     const bool head = req.method() == http::verb::head;
     const unsigned version = req.version();
@@ -169,22 +198,23 @@ class Session : public std::enable_shared_from_this<Session> {
       answer = TWebResponse{};
       answer.status = 500;
     }
-    Send(answer, keepAlive, head, version);
+    Send(std::move(answer), keepAlive, head, version);
   }
 
   void Refuse(int status) {
     TWebResponse answer;
     answer.status = status;
     answer.SetHeader("Content-Type", "text/html; charset=UTF-8");
-    answer.SetHeader("Server", "Tolva local server " + owner_.Options().version);
-    Send(answer, false, false, 11);
+    answer.SetHeader("Server", owner_.ServerName());
+    Send(std::move(answer), false, false, 11);
   }
 
-  void Send(const TWebResponse& answer, bool keepAlive, bool head, unsigned version) {
-    auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), version);
+  void Send(TWebResponse answer, bool keepAlive, bool head, unsigned version) {
+    auto res = std::make_shared<http::response<SharedBodyType>>(static_cast<http::status>(answer.status), version);
     for (const auto& [name, value] : answer.headers) res->insert(name, value);
-    const std::size_t length = answer.body.size();
-    if (!head) res->body() = answer.body;
+    const std::size_t length = answer.Body().size();
+    if (!head) res->body() = answer.shared ? std::move(answer.shared)
+                                           : std::make_shared<const TSharedBody>(std::move(answer.body));
     res->keep_alive(keepAlive);
     if (answer.status != 304 && answer.status / 100 != 1) res->content_length(length);
     stream_.expires_after(std::chrono::seconds(owner_.Options().readTimeoutSeconds));
@@ -203,6 +233,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   TTolvaHttpServer& owner_;
+  std::string remote_;
 };
 
 }  // namespace
@@ -212,6 +243,9 @@ void TTolvaHttpServer::TListener::Accept() {
     if (ec == asio::error::operation_aborted) return;
     if (!ec) {
       try {
+        // Answers go out whole; waiting for more to send only delays their last segment.
+        beast::error_code nd;
+        socket.set_option(tcp::no_delay(true), nd);
         std::make_shared<Session>(std::move(socket), owner)->Read();
       } catch (const std::exception& e) {
         LogError(std::string("session: ") + e.what());
@@ -224,7 +258,7 @@ void TTolvaHttpServer::TListener::Accept() {
 // ---------------------------------------------------------------- life
 
 TTolvaHttpServer::TTolvaHttpServer(TWebHost host, TWebServerOptions options)
-    : host_(std::move(host)), options_(std::move(options)) {}
+    : host_(std::move(host)), options_(std::move(options)), serverName_("Tolva local server " + options_.version) {}
 
 TTolvaHttpServer::~TTolvaHttpServer() { Stop(); }
 
@@ -351,12 +385,21 @@ TWebResponse TTolvaHttpServer::Serve(TWebRequest request) {
       response.status = 503;
     }
   }
-  response.SetHeader("Server", "Tolva local server " + options_.version);
-  if (response.body.size() >= kWebDeflateMin && response.Header("Content-Encoding").empty() &&
+  response.SetHeader("Server", serverName_);
+  if (response.Body().size() >= kWebDeflateMin && response.Header("Content-Encoding").empty() &&
       AcceptsDeflate(request.Header("accept-encoding"))) {
-    std::string packed;
-    if (Deflate(response.body, packed)) {
-      response.body = std::move(packed);
+    bool packed = false;
+    if (response.shared) {
+      // A kept answer is deflated once for every client that asks.
+      if (auto deflated = response.shared->Deflated(&Deflate)) {
+        response.shared = std::move(deflated);
+        packed = true;
+      }
+    } else {
+      std::string out;
+      if ((packed = Deflate(response.body, out))) response.body = std::move(out);
+    }
+    if (packed) {
       response.SetHeader("Content-Encoding", "deflate");
       response.SetHeader("Vary", "Accept-Encoding");
     }

@@ -55,6 +55,8 @@ class TTolvaHttpServer {
   unsigned short BoundPort() const { return boundPort_.load(); }
   TTolvaRestServer* RestServer() const { return rest_.get(); }
   const TWebServerOptions& Options() const { return options_; }
+  // The Server header's value.
+  const std::string& ServerName() const { return serverName_; }
 
  private:
   struct TListener;
@@ -62,6 +64,7 @@ class TTolvaHttpServer {
 
   TWebHost host_;
   TWebServerOptions options_;
+  const std::string serverName_;
   std::unique_ptr<TTolvaRestServer> rest_;
   std::unique_ptr<TListener> http_;
   std::atomic<bool> ready_{false};

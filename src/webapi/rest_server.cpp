@@ -290,6 +290,7 @@ void TTolvaRestServer::ClearWebCache() {
 void TTolvaRestServer::NotFound(TWebResponse& response) {
   response.status = 404;
   response.body.clear();
+  response.shared.reset();
   response.SetHeader("Content-Type", "text/html; charset=UTF-8");
 }
 
@@ -433,6 +434,16 @@ std::vector<std::pair<std::int64_t, LoadData>> TTolvaRestServer::PublishedTables
 }
 
 // ---------------------------------------------------------------- request and answer
+
+std::shared_ptr<const TSharedBody> TSharedBody::Deflated(TPack pack) const {
+  std::lock_guard guard(packLock_);
+  if (!packed_) {
+    std::string out;
+    if (pack(text_, out)) deflated_ = std::make_shared<const TSharedBody>(std::move(out));
+    packed_ = true;
+  }
+  return deflated_;
+}
 
 std::string TWebRequest::Header(std::string_view lowerName) const {
   for (const auto& [name, value] : headers)

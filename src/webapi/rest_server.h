@@ -13,6 +13,7 @@
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -130,12 +131,14 @@ class TTolvaRestServer {
   std::atomic<bool> forceRefresh_{false};
   std::atomic<std::uint32_t> forceRefreshTick_{0};
   // The last files answer of each file, reused while the store has not
-  // changed since (the connection's change count) and the request asks the same.
+  // changed since (its change count) and the request asks the same.
   struct TFilesAnswer {
     std::string key;
     std::int64_t changes = -1;
-    std::string body;
+    std::shared_ptr<const TSharedBody> body;
   };
+  // Sends the kept answer of a file when it was kept under that key and count.
+  bool SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes, TWebResponse& response);
   std::mutex filesLock_;
   std::map<std::int64_t, TFilesAnswer> filesAnswers_;
   std::mutex openLock_;  // one register-file opening at a time

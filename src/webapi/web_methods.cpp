@@ -2,8 +2,6 @@
 // and adr. JSON answers keep the members of their fixed template in order.
 #include <sys/stat.h>
 
-#include <sqlite3.h>
-
 #include <boost/json.hpp>
 #include <filesystem>
 #include <map>
@@ -346,26 +344,26 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   if (params.empty()) return SendJSON(d, response);
   const std::int64_t id = ParamID(params, 0);
   d["id"] = id;
+  if (!host_.registry || !host_.registry->State().Server) return SendJSON(d, response);
+  // Browsers poll the same file over and over: an answer is built again only
+  // after a row of the store changed or when the request asks otherwise. The
+  // key holds every setting the answer depends on (the publishing filter too),
+  // so a kept answer is handed out before the store is asked anything.
+  const SqliteStore& store = *host_.registry->State().Server;
+  const std::string english = GetServerSetting(ldClass);
+  std::string key = Language(host_.registry, options_);
+  for (const std::string& part :
+       {english, GetServerSetting(ldWebColumns), GetServerSetting(ldFiles), GetServerSetting(ldCompany)}) {
+    key += '\n';
+    key += part;
+  }
+  if (SendKeptFiles(id, key, store.ChangeCount(), response)) return;
   const LoadData ld = GetFileData(id);
   TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
   if (!t) return SendJSON(d, response);
+  // Read before the build: a change meanwhile makes the next request build again.
+  const std::int64_t changes = store.ChangeCount();
   const std::vector<std::string> keys = WebColumnKeys();
-  const bool english = GetServerSetting(ldClass) == "1";
-  // Browsers poll the same file over and over: an answer is built again
-  // only after the store changed or when the request asks otherwise.
-  std::string key = Language(host_.registry, options_) + (english ? "|1" : "|0");
-  for (const std::string& k : keys) key += "|" + k;
-  const std::int64_t changes = sqlite3_total_changes64(t->Store().Handle());
-  {
-    std::lock_guard guard(filesLock_);
-    const auto kept = filesAnswers_.find(id);
-    if (kept != filesAnswers_.end() && kept->second.key == key && kept->second.changes == changes) {
-      response.status = 200;
-      response.body = kept->second.body;
-      response.SetHeader("Content-Type", "application/json; charset=UTF-8");
-      return;
-    }
-  }
   if (const auto f = host_.registry->GetObject(ldFiles)->SelectByID({"name"}, 0, id); f && f->RowCount() >= 1)
     d["name"] = f->GetU(1, 0);
   d["lmd"] = t->GetLastModifieddate(1);
@@ -373,21 +371,39 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   const int count = rows ? rows->RowCount() : 0;
   d["rowcount"] = count;
   d["status"] = 200;
-  if (count == 0) return SendJSON(d, response);
-  std::map<std::int64_t, std::string> places;
-  if (TBasicData* list = host_.registry->GetObject(t->AouListLD())) {
-    const auto names = list->Select({}, {}, {"aou"}, 0, {});
-    for (int r = 1; names && r <= names->RowCount(); ++r) places[names->IDColumnHiddenValue(r)] = names->GetU(r, 0);
+  if (count > 0) {
+    std::map<std::int64_t, std::string> places;
+    if (TBasicData* list = host_.registry->GetObject(t->AouListLD())) {
+      const auto names = list->Select({}, {}, {"aou"}, 0, {});
+      for (int r = 1; names && r <= names->RowCount(); ++r) places[names->IDColumnHiddenValue(r)] = names->GetU(r, 0);
+    }
+    json::array list;
+    list.reserve(static_cast<std::size_t>(count));
+    for (int r = 1; r <= count; ++r)
+      list.push_back(BuildProductJSON(*t, rows->IDColumnHiddenValue(r), rows->GetU(r, 0), keys, english == "1", places));
+    d["rows"] = std::move(list);
   }
-  json::array list;
-  list.reserve(static_cast<std::size_t>(count));
-  for (int r = 1; r <= count; ++r)
-    list.push_back(BuildProductJSON(*t, rows->IDColumnHiddenValue(r), rows->GetU(r, 0), keys, english, places));
-  d["rows"] = std::move(list);
-  SendJSON(d, response);
+  auto body = std::make_shared<const TSharedBody>(json::serialize(d));
+  response.status = 200;
+  response.shared = body;
+  response.SetHeader("Content-Type", "application/json; charset=UTF-8");
   std::lock_guard guard(filesLock_);
-  // Kept under the count read before the build: a change meanwhile makes the next request build again.
-  filesAnswers_[id] = {std::move(key), changes, response.body};
+  filesAnswers_[id] = {std::move(key), changes, std::move(body)};
+}
+
+bool TTolvaRestServer::SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes,
+                                     TWebResponse& response) {
+  std::shared_ptr<const TSharedBody> body;
+  {
+    std::lock_guard guard(filesLock_);
+    const auto kept = filesAnswers_.find(id);
+    if (kept == filesAnswers_.end() || kept->second.changes != changes || kept->second.key != key) return false;
+    body = kept->second.body;
+  }
+  response.status = 200;
+  response.shared = std::move(body);
+  response.SetHeader("Content-Type", "application/json; charset=UTF-8");
+  return true;
 }
 
 // ---------------------------------------------------------------- msds and addon

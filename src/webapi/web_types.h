@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,11 +30,31 @@ struct TWebRequest {
   std::string Header(std::string_view lowerName) const;
 };
 
-// One answer. status 0 means no answer was set.
+// A body that answers share: kept once, sent to many without a copy. Its
+// deflated form is made once, by the first answer that needs it.
+class TSharedBody {
+ public:
+  explicit TSharedBody(std::string text) : text_(std::move(text)) {}
+  const std::string& Text() const { return text_; }
+  // The deflated bytes (made by pack on first use); nullptr when pack fails.
+  using TPack = bool (*)(const std::string& in, std::string& out);
+  std::shared_ptr<const TSharedBody> Deflated(TPack pack) const;
+
+ private:
+  const std::string text_;
+  mutable std::mutex packLock_;
+  mutable bool packed_ = false;  // under packLock_
+  mutable std::shared_ptr<const TSharedBody> deflated_;
+};
+
+// One answer. status 0 means no answer was set. The body is either owned
+// (body) or shared (shared, with body empty): read it through Body().
 struct TWebResponse {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::shared_ptr<const TSharedBody> shared;
+  std::string_view Body() const { return shared ? std::string_view(shared->Text()) : std::string_view(body); }
   void SetHeader(const std::string& name, const std::string& value);
   std::string Header(std::string_view name) const;  // case-insensitive
 };

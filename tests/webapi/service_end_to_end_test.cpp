@@ -84,7 +84,7 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
 
   TWebRequest files;
   files.url = "/api/files/2000001";
-  const json::value answer = json::parse(server.Serve(files).body);
+  const json::value answer = json::parse(server.Serve(files).Body());
   ASSERT_EQ(answer.at("status"), 200) << answer;
   EXPECT_GT(answer.at("rowcount").as_int64(), 0);
   const json::value& first = answer.at("rows").at(0);

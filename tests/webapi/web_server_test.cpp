@@ -1,6 +1,7 @@
 // The web API server and its listener without the network: parameters,
 // routing, headers, the maintenance page, deflate, the browser application's
 // archive, the JSON answers and the publishing filter.
+#include <sqlite3.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 
 #include "foundation/files_folders.h"
 #include "foundation/tolva_exception.h"
+#include "store/sqlite_store.h"
 #include "web_fixture.h"
 #include "webapi/web_paths.h"
 
@@ -70,7 +72,7 @@ class WebServer : public WebFixture {
   json::value JSON(const std::string& url) {
     const TWebResponse r = Get(*server, url);
     EXPECT_EQ(r.status, 200) << url;
-    return json::parse(r.body);
+    return json::parse(r.Body());
   }
   std::unique_ptr<TTolvaHttpServer> server;
 };
@@ -190,12 +192,12 @@ TEST_F(WebServer, RefreshAndFilesAnswers) {
                 reg.GetObject(file1)->GetLastModifieddate(1) +
                 R"(,"2000002":-1},"timestamp":1700000000,"columns":)" +
                 json::serialize(JSON("/api/init").at("columns")) + "}");
-  EXPECT_EQ(Get(*server, "/api/files/2000001").body,
+  EXPECT_EQ(std::string(Get(*server, "/api/files/2000001").Body()),
             R"({"status":200,"rowcount":1,"id":2000001,"lmd":")" + reg.GetObject(file1)->GetLastModifieddate(1) +
                 R"(","name":"Sklad","rows":[{"id":2000001,"nazev_prod":"Aceton","msds":"2000005",)"
                 R"("addon":[{"id":12,"name":"Návod","atyp":"Návody"}],)"
                 R"("aou":["Sklad A"],"package":"10 l","adr":true}]})");
-  EXPECT_EQ(Get(*server, "/api/files").body,
+  EXPECT_EQ(std::string(Get(*server, "/api/files").Body()),
             R"({"status":204,"rowcount":0,"id":0,"lmd":"","name":"","rows":[]})");
   const json::value empty = JSON("/api/files/2000002");
   EXPECT_EQ(empty.at("status"), 200);
@@ -218,6 +220,64 @@ TEST_F(WebServer, FilesAnswerFollowsEveryChange) {
   const json::object row = JSON("/api/files/2000001").at("rows").at(0).as_object();
   EXPECT_TRUE(row.contains("package"));
   EXPECT_FALSE(row.contains("adr")) << "the published columns changed";
+}
+
+// A kept answer goes to every poller as the same bytes, without asking the
+// store (no statement runs) and deflated once; a change still shows at once.
+TEST_F(WebServer, KeptFilesAnswerSharedWithoutTheStore) {
+  // Enough products for an answer that is deflated.
+  std::string rows = "[";
+  for (int i = 0; i < 40; ++i)
+    rows += std::string(i ? "," : "") + R"({"id":)" + std::to_string(2000001 + i) + R"(,"data":{"prod_id":")" +
+            std::to_string(i) + R"(","nazev_prod":"Produkt )" + std::to_string(i) + R"(","baleni":1,"jn":"kg"}})";
+  Put(file1, rows + "]");
+  const std::string url = "/api/files/2000001";
+  const TWebResponse first = Get(*server, url);
+  ASSERT_EQ(first.status, 200);
+  ASSERT_GE(first.Body().size(), kWebDeflateMin);
+  std::atomic<int> statements{0};
+  const auto count = [](unsigned, void* context, void*, void*) {
+    ++*static_cast<std::atomic<int>*>(context);
+    return 0;
+  };
+  {
+    const auto lock = state.Server->Acquire();
+    sqlite3_trace_v2(state.Server->Handle(), SQLITE_TRACE_STMT, count, &statements);
+  }
+  const TWebResponse again = Get(*server, url);
+  EXPECT_EQ(statements.load(), 0);
+  Put(file1, rows + "]");
+  statements = 0;
+  EXPECT_EQ(Get(*server, url).status, 200);
+  EXPECT_GT(statements.load(), 0) << "built again after a write";
+  const TWebResponse kept = Get(*server, url);
+  {
+    const auto lock = state.Server->Acquire();
+    sqlite3_trace_v2(state.Server->Handle(), 0, nullptr, nullptr);
+  }
+  EXPECT_EQ(again.shared, first.shared) << "one copy of the bytes";
+  EXPECT_EQ(Get(*server, url).shared, kept.shared);
+  EXPECT_EQ(again.Header("Content-Type"), "application/json; charset=UTF-8");
+
+  const auto inflate = [](const TWebResponse& r) {
+    std::string out(1 << 20, '\0');
+    uLongf size = out.size();
+    const std::string_view packed = r.Body();
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                         packed.size()),
+              Z_OK);
+    out.resize(size);
+    return out;
+  };
+  const std::vector<std::pair<std::string, std::string>> deflate{{"accept-encoding", "gzip, deflate"}};
+  const TWebResponse packed = Get(*server, url, deflate);
+  ASSERT_EQ(packed.Header("Content-Encoding"), "deflate");
+  EXPECT_EQ(inflate(packed), first.Body());
+  EXPECT_EQ(Get(*server, url, deflate).shared, packed.shared) << "deflated once";
+  EXPECT_EQ(std::string(Get(*server, url).Body()), first.Body()) << "the plain answer stays plain";
+
+  Put(file1, R"([{"id":2000001,"data":{"prod_id":"1","nazev_prod":"Aceton čistý","baleni":10,"jn":"l"}}])");
+  EXPECT_NE(inflate(Get(*server, url, deflate)).find("Aceton čistý"), std::string::npos);
 }
 
 TEST_F(WebServer, PublishingFilter) {
