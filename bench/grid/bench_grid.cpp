@@ -8,7 +8,9 @@
 //                           row numbers with the same collation keys
 //   grid_search_time_ratio  one keystroke narrowing all rows / a plain
 //                           substring scan of the same folded texts
-//   grid_100k_rss_mb        resident memory with the window open and filled
+//   grid_100k_rss_mb        resident memory with the window open, filled,
+//                           sorted and searched, measured before the
+//                           baselines build their own keys and texts
 #include <memory>
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -136,6 +138,16 @@ int main(int argc, char** argv) {
   TGridTextFiller filler(model, nullptr);
   const double fill = MillisOf([&] { filler.RunToEnd(); });
   std::fprintf(stderr, "background fill of 100000 rows: %.1f ms\n", fill);
+  // The window's memory once used; the baselines' copies below are not the
+  // window's, and memory they free stays with the process.
+  wrap->SortByColumn(fcName, Qt::DescendingOrder);
+  wrap->Filter("zlutoucky", false, wrap->Model()->SearchColumns());
+  wrap->Filter("", false, wrap->Model()->SearchColumns());
+  wrap->ResetLastFilter();
+  QApplication::processEvents();
+  TFigureRuns rss;
+  rss.values.push_back(RssMb());
+  PrintFigure("grid_100k_rss_mb", rss, 1);
 
   // Sort by the name column, both directions, against stable_sort on the same keys.
   for (int r : model->OrderedRows()) model->SortKey(r, fcName, soString);
@@ -184,10 +196,6 @@ int main(int argc, char** argv) {
   PrintFigure("grid_search_time_ratio", search, 2);
   folded.clear();
   folded.shrink_to_fit();
-  QApplication::processEvents();
-  TFigureRuns rss;
-  rss.values.push_back(RssMb());
-  PrintFigure("grid_100k_rss_mb", rss, 1);
   form.reset();
 
   // Open to first paint, against the plain model and view.

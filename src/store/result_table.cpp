@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <unordered_map>
 
 #include <QDate>
@@ -196,17 +198,36 @@ const TSQLTolvaTableDB::Cell* TSQLTolvaTableDB::CellAt(int row, int column) cons
   return &cells_[static_cast<std::size_t>(row - 1) * names_.size() + static_cast<std::size_t>(column)];
 }
 
+std::string_view TSQLTolvaTableDB::TextOf(const Cell& cell) const {
+  if (cell.null()) return {};
+  if (!cell.longText()) return {text_.data() + cell.offset(), cell.shortSize()};
+  std::uint64_t size = 0;
+  std::memcpy(&size, text_.data() + cell.offset(), sizeof size);
+  return {text_.data() + cell.offset() + sizeof size, static_cast<std::size_t>(size)};
+}
+
+std::size_t TSQLTolvaTableDB::StoredSize(const Cell& cell) const {
+  if (cell.null()) return 0;
+  return cell.longText() ? sizeof(std::uint64_t) + TextOf(cell).size() : cell.shortSize();
+}
+
 TSQLTolvaTableDB::Cell TSQLTolvaTableDB::StoreText(std::string_view text) {
+  const std::size_t offset = text_.size();
+  if (offset > kOffsetMask) throw std::length_error("result texts too large");
   Cell cell;
-  cell.offset = text_.size();
-  cell.size = static_cast<std::uint32_t>(text.size());
-  cell.null = false;
+  if (text.size() + 1 < kLongMark) {
+    cell.bits = (static_cast<std::uint64_t>(text.size() + 1) << kOffsetBits) | offset;
+  } else {
+    const std::uint64_t size = text.size();
+    text_.append(reinterpret_cast<const char*>(&size), sizeof size);
+    cell.bits = (kLongMark << kOffsetBits) | offset;
+  }
   text_.append(text);
   return cell;
 }
 
 TSQLTolvaTableDB::Cell TSQLTolvaTableDB::CopyCell(const TSQLTolvaTableDB& other, const Cell* source) {
-  if (!source || source->null) return Cell{};
+  if (!source || source->null()) return Cell{};
   // The text is copied out first: other may be this result, whose text_ grows.
   const std::string text(other.TextOf(*source));
   return StoreText(text);
@@ -217,9 +238,10 @@ void TSQLTolvaTableDB::CompactTexts() {
   std::string kept;
   kept.reserve(text_.size() - deadBytes_);
   for (Cell& cell : cells_) {
+    if (cell.null()) continue;
     const std::size_t offset = kept.size();
-    kept.append(TextOf(cell));
-    cell.offset = offset;
+    kept.append(text_, cell.offset(), StoredSize(cell));
+    cell.bits = (cell.bits & ~kOffsetMask) | offset;
   }
   text_ = std::move(kept);
   deadBytes_ = 0;
@@ -227,7 +249,7 @@ void TSQLTolvaTableDB::CompactTexts() {
 
 bool TSQLTolvaTableDB::IsNull(int row, int column) const {
   const Cell* cell = CellAt(row, column);
-  return !cell || cell->null;
+  return !cell || cell->null();
 }
 
 std::string_view TSQLTolvaTableDB::GetU(int row, int column) const {
@@ -241,7 +263,7 @@ QString TSQLTolvaTableDB::GetString(int row, int column) const { return UTF8ToSt
 TVariant TSQLTolvaTableDB::GetVariant(int row, int column) const {
   const Cell* cell = CellAt(row, column);
   if (!cell) return TVariant();
-  if (cell->null) return TVariant::Null();
+  if (cell->null()) return TVariant::Null();
   std::int64_t integer;
   double number;
   switch (types_[column]) {
@@ -388,7 +410,7 @@ std::string TSQLTolvaTableDB::ToJSONWithID(bool expand, int firstRow, int lastRo
   // Numbers and literals go bare with the text they were read with.
   auto appendCell = [&](std::string& out, int row, int column) {
     const Cell* cell = CellAt(row, column);
-    if (!cell || cell->null) {
+    if (!cell || cell->null()) {
       out += "null";
       return;
     }
@@ -490,7 +512,7 @@ void TSQLTolvaTableDB::ReplaceRowFrom(int target, const TSQLTolvaTableDB& other,
   const std::size_t base = static_cast<std::size_t>(target - 1) * names_.size();
   for (int c = 0; c < FieldCount(); ++c) {
     const Cell cell = CopyCell(other, other.CellAt(row, columnMap[c]));
-    deadBytes_ += cells_[base + static_cast<std::size_t>(c)].size;
+    deadBytes_ += StoredSize(cells_[base + static_cast<std::size_t>(c)]);
     cells_[base + static_cast<std::size_t>(c)] = cell;
   }
 }
@@ -542,7 +564,7 @@ void TSQLTolvaTableDB::ReorderRows(const std::vector<int>& order) {
   stepRow_ = 0;
   // Rows left out leave their texts behind.
   std::size_t live = 0;
-  for (const Cell& cell : cells_) live += cell.size;
+  for (const Cell& cell : cells_) live += StoredSize(cell);
   deadBytes_ = text_.size() - live;
   CompactTexts();
 }

@@ -129,16 +129,26 @@ class TSQLTolvaTableDB {
 
  private:
   // A cell's text lies in text_ (all texts back to back, so a large result is
-  // one block instead of a string per cell).
+  // one block instead of a string per cell). A cell is 8 bytes, as a large
+  // result holds millions: the offset in the low 40 bits, the size + 1 in the
+  // high 24 (0: null). A text too long for that lies after its 8-byte length.
   struct Cell {
-    std::size_t offset = 0;
-    std::uint32_t size = 0;
-    bool null = true;
+    std::uint64_t bits = 0;
+    bool null() const { return (bits >> kOffsetBits) == 0; }
+    bool longText() const { return (bits >> kOffsetBits) == kLongMark; }
+    std::size_t offset() const { return static_cast<std::size_t>(bits & kOffsetMask); }
+    // The text's size (long texts: see TextOf).
+    std::size_t shortSize() const { return static_cast<std::size_t>((bits >> kOffsetBits) - 1); }
   };
+  static constexpr int kOffsetBits = 40;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+  static constexpr std::uint64_t kLongMark = (std::uint64_t{1} << (64 - kOffsetBits)) - 1;
 
   TSQLTolvaTableDB() = default;
   const Cell* CellAt(int row, int column) const;
-  std::string_view TextOf(const Cell& cell) const { return {text_.data() + cell.offset, cell.size}; }
+  std::string_view TextOf(const Cell& cell) const;
+  // The bytes a cell takes in text_ (a long text's length included).
+  std::size_t StoredSize(const Cell& cell) const;
   Cell StoreText(std::string_view text);
   // A copy of another result's cell (none: a null cell) with its text in text_.
   Cell CopyCell(const TSQLTolvaTableDB& other, const Cell* source);

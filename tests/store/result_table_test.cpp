@@ -206,6 +206,41 @@ TEST_F(ResultTableTest, RepeatedMergesKeepEveryText) {
   EXPECT_TRUE(mine->IsNull(3, 0));
 }
 
+// Cells keep their text whatever its size: empty, null, and texts longer
+// than a cell's size field holds (16 MB), through a statement, a merge, the
+// compaction of dropped texts (which moves the texts kept) and a copy.
+TEST_F(ResultTableTest, KeepsTextsOfEverySize) {
+  const std::string big(std::size_t{1} << 24, 'b');  // one byte over the inline size
+  const std::string bigger = big + "end";
+  store_.ExecuteBatch("INSERT INTO t VALUES(11,'',NULL,NULL);");
+  for (int id : {12, 13}) {
+    SqliteStatement insert = store_.Prepare("INSERT INTO t(ID, Name) VALUES(?, ?)");
+    insert.BindInt64(1, id).BindText(2, big);
+    insert.Step();
+  }
+  auto mine = Query("SELECT ID, Name FROM t ORDER BY ID");
+  ASSERT_EQ(mine->RowCount(), 6);
+  EXPECT_EQ(mine->GetU(5, 0), big);
+  EXPECT_EQ(mine->GetU(6, 0), big);
+  EXPECT_FALSE(mine->IsNull(4, 0));
+  EXPECT_EQ(mine->GetU(4, 0), "");
+  EXPECT_TRUE(mine->IsNull(3, 0));
+  mine->MergeByID(*TSQLTolvaTableDB::CreateForRows({"Name"}, {5, 7}, {{bigger}, {"gamma"}}));
+  EXPECT_EQ(mine->GetU(1, 0), bigger);
+  EXPECT_EQ(mine->GetU(2, 0), "gamma");
+  // Most of the texts are dropped now: the kept ones move.
+  EXPECT_TRUE(mine->DeleteID(12));
+  EXPECT_TRUE(mine->DeleteID(13));
+  EXPECT_EQ(Column(*mine, "ID"), "5;7;9;11;");
+  EXPECT_EQ(mine->GetU(1, 0), bigger);
+  EXPECT_EQ(mine->GetU(2, 0), "gamma");
+  EXPECT_TRUE(mine->IsNull(3, 0));
+  EXPECT_EQ(mine->GetU(4, 0), "");
+  auto copy = TSQLTolvaTableDB::CreateCopy(*mine);
+  EXPECT_EQ(copy->GetU(1, 0), bigger);
+  EXPECT_TRUE(copy->IsNull(3, 0));
+}
+
 TEST_F(ResultTableTest, SortsByListedOrder) {
   auto t = Query("SELECT ID, JsonGet(Data,'n') AS n FROM t ORDER BY ID");
   t->SortByIDOrder({9, 5});

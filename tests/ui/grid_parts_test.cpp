@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QDate>
 #include <QLocale>
+#include <numeric>
 #include <random>
 
 #include "foundation/search_folding.h"
@@ -17,6 +18,7 @@
 #include "ui/grid/grid_model.h"
 #include "ui/grid/grid_row_heights.h"
 #include "ui/grid/grid_search.h"
+#include "ui/grid/grid_text_block.h"
 #include "ui/grid/list_layout.h"
 
 TEST(GridFolding, OneFoldingForAllTexts) {
@@ -33,6 +35,21 @@ TEST(GridFolding, OneFoldingForAllTexts) {
   EXPECT_EQ(FoldSearchText(std::string_view("A\xff" "B")), "a\xff" "b");
   EXPECT_EQ(FoldSearchText(QStringLiteral("Ředidlo")), QStringLiteral("redidlo"));
   EXPECT_EQ(SearchTextOf("  \t Kůň \n"), "kun");
+}
+
+// Texts of every size, longer ones than a chunk among them, stay readable
+// where they were added while many more are added after them.
+TEST(GridTextBlock, EveryTextStaysWhereItWasAdded) {
+  TTextBlock block;
+  std::vector<std::pair<TTextBlock::Ref, std::string>> added;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = std::to_string(i) + std::string(static_cast<std::size_t>(i % 500 == 3 ? 1500000 : i % 300), 'x');
+    added.emplace_back(block.Add(text), std::move(text));
+  }
+  added.emplace_back(block.Add(""), "");
+  for (const auto& [ref, text] : added) ASSERT_EQ(block.View(ref), text);
+  EXPECT_EQ(block.LiveBytes(), std::accumulate(added.begin(), added.end(), std::size_t{0},
+                                               [](std::size_t n, const auto& a) { return n + a.second.size(); }));
 }
 
 TEST(GridSearch, WordModeNeedsWordEdges) {

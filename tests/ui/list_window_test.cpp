@@ -15,7 +15,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStringList>
 #include <QWheelEvent>
+#include <stdexcept>
 
 #include "foundation/error_presenter.h"
 #include "foundation/text_conversion.h"
@@ -707,6 +709,53 @@ TEST(GridModelTexts, RowsChangedOftenKeepTheirTextsAndKeys) {
   EXPECT_EQ(model.OrderedRows(), (std::vector<int>{2, 1, 3}));  // Barva, Čistič, Lak
   model.SortRows({{1, 1, soString}});
   EXPECT_EQ(model.OrderedRows(), (std::vector<int>{3, 1, 2}));  // C, B, A
+}
+
+// Cells shown as stored are read from the table, the others from the grid's
+// own texts: each shows its own text, also after the table row changed and
+// the row was refreshed, and a stored zero byte is never shown.
+namespace {
+class TShownTextProvider : public ICellTextProvider {
+ public:
+  TCellDisplay CellDisplay(const TCellRef& cell) override {
+    TCellDisplay shown;
+    shown.text = std::string(cell.table.GetU(cell.row, cell.tableColumn));
+    if (cell.field == "h") shown.text = "[" + shown.text + "]";
+    if (cell.field == "ghs") shown.pictures = {"GHS02", "GHS07"};
+    if (cell.field == "url" && shown.text == "fail") throw std::runtime_error("provider failed");
+    return shown;
+  }
+};
+}  // namespace
+
+TEST(GridModelTexts, StoredAndChangedTextsEachShowTheirOwn) {
+  const std::string zero("a\0b", 3);
+  auto rows = TSQLTolvaTableDB::CreateForRows({"nazev_prod", "h", "ghs", "url"}, {1, 2},
+                                              {{"Lak", "H300", "x", "fail"}, {zero, std::nullopt, "y", zero}});
+  TShownTextProvider provider;
+  TGridModel model;
+  model.SetProvider(&provider);
+  model.SetTable(rows.get(), ldMSDS, {"nazev_prod", "h", "ghs", "url", "missing"}, {"N", "H", "G", "U", "M"});
+  struct Case {
+    int row, column;
+    std::string text;
+  };
+  const Case cases[] = {{1, 0, "Lak"}, {1, 1, "[H300]"}, {1, 2, ""}, {1, 3, "fail"}, {1, 4, ""},
+                        {2, 0, "ab"},  {2, 1, ""},       {2, 2, ""}, {2, 3, "ab"},   {2, 4, ""}};
+  for (const Case& c : cases) EXPECT_EQ(model.CellText(c.row, c.column), c.text) << c.row << "/" << c.column;
+  const QModelIndex pictures = model.index(0, 2);
+  EXPECT_EQ(model.data(pictures, TGridModel::PicturesRole).toStringList(), (QStringList{"GHS02", "GHS07"}));
+  EXPECT_FALSE(model.data(model.index(0, 0), TGridModel::PicturesRole).isValid());
+  EXPECT_EQ(model.Haystack(1), " lak [h300]  fail  ");
+  // The table's row changes (its texts move): the refreshed row shows the new texts.
+  rows->MergeByID(*TSQLTolvaTableDB::CreateForRows({"nazev_prod", "h", "ghs", "url"}, {1},
+                                                   {{"Barva " + std::string(2000, 'b'), "H225", "z", "u"}}));
+  model.RefreshRow(1);
+  EXPECT_EQ(model.CellText(1, 0), "Barva " + std::string(2000, 'b'));
+  EXPECT_EQ(model.CellText(1, 1), "[H225]");
+  EXPECT_EQ(model.CellText(1, 3), "u");
+  EXPECT_EQ(model.CellText(2, 0), "ab");
+  EXPECT_EQ(model.data(model.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("ab"));
 }
 
 // The store's workplace selection reaches a real binder through its table.

@@ -1,6 +1,7 @@
 // The grid model. Display texts of a row are kept packed in one string (each
 // text ended by a zero byte; a picture cell as "\x01" + names separated by
-// ";"), which keeps a 100 000-row list small; sort keys are kept per column.
+// ";"; a cell shown as stored as an empty text, read from the table), which
+// keeps a 100 000-row list small; sort keys are kept per column.
 #include "ui/grid/grid_model.h"
 
 #include <QLocale>
@@ -227,13 +228,22 @@ bool TGridModel::FillRowTexts(int tableRow) const {
           for (std::size_t i = 0; i < shown.pictures.size(); ++i) packed += (i ? ";" : "") + shown.pictures[i];
         } else {
           shown.text.erase(std::remove(shown.text.begin(), shown.text.end(), '\0'), shown.text.end());
-          packed += shown.text;
+          if (c < 32 && shown.text == table_->GetU(tableRow, tc)) {
+            st.rawMask |= 1u << c;
+          } else {
+            packed += shown.text;
+          }
         }
         if (c < 32 && shown.link) st.linkMask |= 1u << c;
         if (c < 32 && shown.strike) st.strikeMask |= 1u << c;
       } catch (const std::exception&) {
         // A provider that fails shows the stored text.
-        packed += table_->GetU(tableRow, tc);
+        const std::string_view stored = table_->GetU(tableRow, tc);
+        if (c < 32 && stored.find('\0') == std::string_view::npos) {
+          st.rawMask |= 1u << c;
+        } else {
+          packed += stored;
+        }
       }
     }
     packed += '\0';
@@ -245,9 +255,16 @@ bool TGridModel::FillRowTexts(int tableRow) const {
 
 bool TGridModel::HasCachedTexts(int tableRow) const { return (Flags(tableRow) & kFilled) != 0; }
 
-std::string_view TGridModel::CellText(int tableRow, int column) const {
+std::string_view TGridModel::ShownText(int tableRow, int column) const {
   FillRowTexts(tableRow);
-  const std::string_view text = NthText(texts_.View(State(tableRow).show), column);
+  const RowState& st = State(tableRow);
+  if (column >= 0 && column < 32 && (st.rawMask & (1u << column)))
+    return table_->GetU(tableRow, tableColumns_[static_cast<std::size_t>(column)]);
+  return NthText(texts_.View(st.show), column);
+}
+
+std::string_view TGridModel::CellText(int tableRow, int column) const {
+  const std::string_view text = ShownText(tableRow, column);
   return (!text.empty() && text.front() == kPictureMark) ? std::string_view{} : text;
 }
 
@@ -552,7 +569,7 @@ void TGridModel::TakeAppendedRows() {
 void TGridModel::RefreshRow(int tableRow) {
   ForgetTexts(tableRow);
   RowState& st = State(tableRow);
-  st.linkMask = st.strikeMask = 0;
+  st.linkMask = st.strikeMask = st.rawMask = 0;
   st.height = 0;
   st.marks = 0;
   std::uint8_t& flags = Flags(tableRow);
@@ -604,8 +621,7 @@ QVariant TGridModel::data(const QModelIndex& idx, int role) const {
     }
     case Qt::SizeHintRole: return QSize(-1, RowHeight(r));
     case PicturesRole: {
-      FillRowTexts(r);
-      const std::string_view text = NthText(texts_.View(State(r).show), c);
+      const std::string_view text = ShownText(r, c);
       if (text.empty() || text.front() != kPictureMark) return {};
       return UTF8ToStr(text.substr(1)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     }

@@ -99,7 +99,8 @@ class TGridModel : public QAbstractTableModel {
   // Table rows in sorted order, the hidden and filtered ones included.
   const std::vector<int>& OrderedRows() const { return order_; }
 
-  // Display text of a cell (fills the row's cache when it has none).
+  // Display text of a cell (fills the row's cache when it has none). Valid
+  // until the row or the table changes, or the model is bound anew.
   std::string_view CellText(int tableRow, int column) const;
   QString CellString(int tableRow, int column) const;
   bool HasCachedTexts(int tableRow) const;
@@ -164,10 +165,12 @@ class TGridModel : public QAbstractTableModel {
 
  private:
   // State of one table row; its texts are packed in texts_ (see the .cpp).
+  // Cells shown as stored (rawMask) are read from the table, not copied.
   struct RowState {
     TTextBlock::Ref show;
     std::uint32_t linkMask = 0;
     std::uint32_t strikeMask = 0;
+    std::uint32_t rawMask = 0;
     std::int16_t height = 0;
     std::uint8_t marks = 0;
     std::uint8_t check = Qt::Unchecked;
@@ -176,6 +179,8 @@ class TGridModel : public QAbstractTableModel {
   KeyColumn& Keys(int column, std::uint8_t sortType) const;
   void BuildKeys(KeyColumn& keys, int tableRow, int column) const;
   RowState& State(int tableRow) const;
+  // The cell's entry of the filled row: its text, or the picture mark and names.
+  std::string_view ShownText(int tableRow, int column) const;
   std::uint8_t& Flags(int tableRow) const { return flags_[static_cast<std::size_t>(tableRow - 1)]; }
   void InvalidateKeys(int tableRow);
   // Drops a row's texts; once most of the block is dead, it is rebuilt.

@@ -13,12 +13,17 @@
 
 class TTextBlock {
  public:
-  // Where a text lies; a default one is the empty text.
+  // Where a text lies; a default one is the empty text. Eight bytes, as a
+  // large list keeps several per row: the chunk in the high bits of at, the
+  // offset in it in the low kOffsetBits (a chunk holds at most 1 MB, or one
+  // longer text).
   struct Ref {
-    std::uint32_t chunk = 0;
-    std::uint32_t offset = 0;
+    std::uint32_t at = 0;
     std::uint32_t size = 0;
   };
+  static constexpr int kOffsetBits = 20;
+  // At most this many chunks (about 4 GB of texts); more raise std::length_error.
+  static constexpr std::size_t kMaxChunks = std::size_t{1} << (32 - kOffsetBits);
 
   TTextBlock() = default;
   TTextBlock(TTextBlock&&) noexcept = default;
@@ -26,7 +31,10 @@ class TTextBlock {
 
   Ref Add(std::string_view text);
   std::string_view View(const Ref& ref) const {
-    return ref.size == 0 ? std::string_view{} : std::string_view(chunks_[ref.chunk].data.get() + ref.offset, ref.size);
+    return ref.size == 0 ? std::string_view{}
+                         : std::string_view(chunks_[ref.at >> kOffsetBits].data.get() +
+                                                (ref.at & ((std::uint32_t{1} << kOffsetBits) - 1)),
+                                            ref.size);
   }
   // The text is no longer used: its bytes count as dead until a compaction.
   void Forget(const Ref& ref) { deadBytes_ += ref.size; }
