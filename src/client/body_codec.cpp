@@ -14,6 +14,7 @@
 #include "client/protocol_settings.h"
 #include "foundation/crc32c.h"
 #include "foundation/tolva_exception.h"
+#include "platform/large_text.h"
 
 namespace {
 constexpr char kLzMagic[4] = {'T', 'L', 'Z', '1'};
@@ -54,7 +55,8 @@ std::string LzDecode(std::string_view in, std::size_t maxSize) {
   if (in.size() < kLzHeader || std::memcmp(in.data(), kLzMagic, 4) != 0) Damaged("no synlz header");
   const std::size_t size = GetU32(in, 4);
   if (size > maxSize) Damaged("decoded body too large");
-  std::string out(size, '\0');
+  std::string out;
+  ResizeLargeText(out, size);
   const int n = LZ4_decompress_safe(in.data() + kLzHeader, out.data(),
                                     static_cast<int>(in.size() - kLzHeader), static_cast<int>(size));
   if (n < 0 || static_cast<std::size_t>(n) != size) Damaged("damaged synlz block");
@@ -73,21 +75,32 @@ std::array<unsigned char, 32> AesKey(std::string_view keyText) {
   return key;
 }
 
-std::string AesCfb(std::string_view in, const unsigned char* iv, std::string_view keyText,
-                   bool encrypt) {
+CipherCtx AesCfbContext(const unsigned char* iv, std::string_view keyText, bool encrypt) {
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   const auto key = AesKey(keyText);
   if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cfb128(), nullptr, key.data(), iv,
                                 encrypt ? 1 : 0) != 1)
     throw ETolvaException(TError::Err_data_parse, {"AES-256-CFB init failed"});
-  std::string out(in.size() + kBlock, '\0');
+  return ctx;
+}
+
+// `out` may be `in` itself: CFB is a stream mode, it writes no more than it reads.
+std::size_t AesCfbInto(const CipherCtx& ctx, std::string_view in, char* out) {
   int n = 0, tail = 0;
-  if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
+  if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out), &n,
                        reinterpret_cast<const unsigned char*>(in.data()),
                        static_cast<int>(in.size())) != 1 ||
-      EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + n, &tail) != 1)
+      EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out) + n, &tail) != 1)
     throw ETolvaException(TError::Err_data_parse, {"AES-256-CFB failed"});
-  out.resize(static_cast<std::size_t>(n + tail));
+  return static_cast<std::size_t>(n + tail);
+}
+
+std::string AesCfb(std::string_view in, const unsigned char* iv, std::string_view keyText,
+                   bool encrypt) {
+  const CipherCtx ctx = AesCfbContext(iv, keyText, encrypt);
+  std::string out;
+  ResizeLargeText(out, in.size() + kBlock);
+  out.resize(AesCfbInto(ctx, in, out.data()));
   return out;
 }
 
@@ -102,17 +115,34 @@ std::string AesEncode(std::string_view raw, std::string_view keyText) {
   return out;
 }
 
-std::string AesDecode(std::string_view in, std::string_view keyText, std::size_t maxSize) {
-  if (in.size() < kIvSize + kBlock || (in.size() - kIvSize) % kBlock != 0)
-    Damaged("synshaaes length");
-  const auto* iv = reinterpret_cast<const unsigned char*>(in.data());
-  std::string plain = AesCfb(in.substr(kIvSize), iv, keyText, false);
+// The synlz form inside: the padding checked and cut off.
+std::string_view Unpadded(std::string_view plain) {
+  if (plain.empty()) Damaged("synshaaes padding (wrong key?)");
   const auto pad = static_cast<unsigned char>(plain.back());
-  if (pad == 0 || pad > kBlock) Damaged("synshaaes padding (wrong key?)");
+  if (pad == 0 || pad > kBlock || pad > plain.size()) Damaged("synshaaes padding (wrong key?)");
   for (std::size_t i = plain.size() - pad; i < plain.size(); ++i)
     if (static_cast<unsigned char>(plain[i]) != pad) Damaged("synshaaes padding (wrong key?)");
-  plain.resize(plain.size() - pad);
-  return LzDecode(plain, maxSize);
+  return plain.substr(0, plain.size() - pad);
+}
+
+void CheckAesLength(std::string_view in) {
+  if (in.size() < kIvSize + kBlock || (in.size() - kIvSize) % kBlock != 0)
+    Damaged("synshaaes length");
+}
+
+std::string AesDecode(std::string_view in, std::string_view keyText, std::size_t maxSize) {
+  CheckAesLength(in);
+  const auto* iv = reinterpret_cast<const unsigned char*>(in.data());
+  const std::string plain = AesCfb(in.substr(kIvSize), iv, keyText, false);
+  return LzDecode(Unpadded(plain), maxSize);
+}
+
+// Deciphered where it lies: an answer of many megabytes needs no second buffer.
+std::string AesDecodeInPlace(std::string& in, std::string_view keyText, std::size_t maxSize) {
+  CheckAesLength(in);
+  const CipherCtx ctx = AesCfbContext(reinterpret_cast<const unsigned char*>(in.data()), keyText, false);
+  const std::size_t n = AesCfbInto(ctx, std::string_view(in).substr(kIvSize), in.data() + kIvSize);
+  return LzDecode(Unpadded(std::string_view(in).substr(kIvSize, n)), maxSize);
 }
 
 std::string ZEncode(std::string_view raw) {
@@ -181,6 +211,17 @@ std::string DecodeBody(TBodyEncoding encoding, std::string_view encoded, std::st
     case TBodyEncoding::SynShaAes: return AesDecode(encoded, cipherKey, maxSize);
   }
   Damaged("unknown encoding");
+}
+
+std::string DecodeOwnedBody(TBodyEncoding encoding, std::string&& encoded, std::string_view cipherKey,
+                            std::size_t maxSize) {
+  std::string owned = std::move(encoded);
+  if (encoding == TBodyEncoding::SynShaAes) return AesDecodeInPlace(owned, cipherKey, maxSize);
+  return DecodeBody(encoding, owned, cipherKey, maxSize);
+}
+
+std::string DecodeOwnedBody(TBodyEncoding encoding, std::string&& encoded, std::size_t maxSize) {
+  return DecodeOwnedBody(encoding, std::move(encoded), ProtocolSecrets().bodyCipherKey, maxSize);
 }
 
 std::string EncodeBody(TBodyEncoding encoding, std::string_view raw) {

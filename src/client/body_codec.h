@@ -32,3 +32,9 @@ std::string DecodeBody(TBodyEncoding encoding, std::string_view encoded, std::st
 std::string EncodeBody(TBodyEncoding encoding, std::string_view raw);
 std::string DecodeBody(TBodyEncoding encoding, std::string_view encoded,
                        std::size_t maxSize = kMaxDecodedBody);
+// The same, taking the encoded body over: "synshaaes" is deciphered in the
+// body's own buffer, so an answer of many megabytes needs no second one.
+std::string DecodeOwnedBody(TBodyEncoding encoding, std::string&& encoded, std::string_view cipherKey,
+                            std::size_t maxSize = kMaxDecodedBody);
+std::string DecodeOwnedBody(TBodyEncoding encoding, std::string&& encoded,
+                            std::size_t maxSize = kMaxDecodedBody);

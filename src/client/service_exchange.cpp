@@ -190,7 +190,7 @@ void TakeReply(TExchangeRun& run, THttpReply& reply) {
   if (!encoding)
     throw ETolvaException(TError::Err_data_parse,
                           {x.className + " unknown answer encoding " + encodingName});
-  run.answer = DecodeBody(*encoding, run.answer);
+  run.answer = DecodeOwnedBody(*encoding, std::move(run.answer));
 }
 
 enum class TAttemptVerdict { Done, Retry };

@@ -16,14 +16,34 @@ std::string RandomBytes(std::size_t n) {
 }
 
 const TBodyEncoding kAll[] = {TBodyEncoding::SynLZ, TBodyEncoding::Gzip, TBodyEncoding::SynShaAes};
+
+using TDecoder = std::string (*)(TBodyEncoding, const std::string&, std::string_view, std::size_t);
+struct TNamedDecoder {
+  const char* name;
+  TDecoder decode;
+};
+// Both ways must read the same bodies alike: from a view, and taking the body over.
+const TNamedDecoder kDecoders[] = {
+    {"view",
+     [](TBodyEncoding e, const std::string& body, std::string_view key, std::size_t max) {
+       return DecodeBody(e, body, key, max);
+     }},
+    {"owned",
+     [](TBodyEncoding e, const std::string& body, std::string_view key, std::size_t max) {
+       return DecodeOwnedBody(e, std::string(body), key, max);
+     }},
+};
 }  // namespace
 
 TEST(BodyCodec, RoundTripsEveryEncoding) {
+  // The large sample lies on pages mapped ahead.
   const std::string samples[] = {"", "x", std::string(1024, 'a'), RandomBytes(300000),
-                                 R"({"function":"test","data":[test]})"};
-  for (auto e : kAll)
-    for (const auto& s : samples)
-      EXPECT_EQ(DecodeBody(e, EncodeBody(e, s, "key"), "key"), s) << BodyEncodingName(e);
+                                 R"({"function":"test","data":[test]})", RandomBytes(5u << 20) + std::string(3u << 20, 'q')};
+  for (const auto& d : kDecoders)
+    for (auto e : kAll)
+      for (const auto& s : samples)
+        EXPECT_EQ(d.decode(e, EncodeBody(e, s, "key"), "key", kMaxDecodedBody), s)
+            << d.name << " " << BodyEncodingName(e) << " " << s.size();
 }
 
 TEST(BodyCodec, NamesMapBothWays) {
@@ -53,16 +73,18 @@ TEST(BodyCodec, SynShaAesHasIvAndWholeBlocksAndFreshIv) {
 
 TEST(BodyCodec, RefusesDamagedOrForeignBodies) {
   const std::string raw = RandomBytes(4000);
-  for (auto e : kAll) {
-    std::string enc = EncodeBody(e, raw, "key");
-    std::string flipped = enc;
-    flipped[flipped.size() / 2] ^= 0x55;
-    EXPECT_THROW(DecodeBody(e, flipped, "key"), ETolvaException) << BodyEncodingName(e);
-    EXPECT_THROW(DecodeBody(e, enc.substr(0, enc.size() - 7), "key"), ETolvaException)
-        << BodyEncodingName(e);
-    EXPECT_THROW(DecodeBody(e, "plain text, not encoded", "key"), ETolvaException);
-    EXPECT_THROW(DecodeBody(e, enc, "key", 100), ETolvaException) << "size bound";
+  for (const auto& d : kDecoders) {
+    for (auto e : kAll) {
+      std::string enc = EncodeBody(e, raw, "key");
+      std::string flipped = enc;
+      flipped[flipped.size() / 2] ^= 0x55;
+      EXPECT_THROW(d.decode(e, flipped, "key", kMaxDecodedBody), ETolvaException) << d.name << " " << BodyEncodingName(e);
+      EXPECT_THROW(d.decode(e, enc.substr(0, enc.size() - 7), "key", kMaxDecodedBody), ETolvaException)
+          << d.name << " " << BodyEncodingName(e);
+      EXPECT_THROW(d.decode(e, "plain text, not encoded", "key", kMaxDecodedBody), ETolvaException) << d.name;
+      EXPECT_THROW(d.decode(e, enc, "key", 100), ETolvaException) << d.name << " size bound";
+    }
+    const std::string enc = EncodeBody(TBodyEncoding::SynShaAes, raw, "key");
+    EXPECT_THROW(d.decode(TBodyEncoding::SynShaAes, enc, "other key", kMaxDecodedBody), ETolvaException) << d.name;
   }
-  const std::string enc = EncodeBody(TBodyEncoding::SynShaAes, raw, "key");
-  EXPECT_THROW(DecodeBody(TBodyEncoding::SynShaAes, enc, "other key"), ETolvaException);
 }
