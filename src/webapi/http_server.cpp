@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -13,6 +15,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/optional.hpp>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -152,7 +155,8 @@ struct SharedBodyType {
 // One connection: reads bounded requests, answers each in turn while the client keeps it alive.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, TTolvaHttpServer& owner) : stream_(std::move(socket)), owner_(owner) {
+  Session(tcp::socket socket, TTolvaHttpServer& owner)
+      : stream_(std::move(socket)), timer_(stream_.get_executor()), owner_(owner) {
     beast::error_code ec;
     const auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_ = remote.address().to_string();
@@ -210,6 +214,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Send(TWebResponse answer, bool keepAlive, bool head, unsigned version) {
+    if (!head && answer.shared && !answer.shared->Text().empty() && SendFile(answer, keepAlive, version)) return;
     auto res = std::make_shared<http::response<SharedBodyType>>(static_cast<http::status>(answer.status), version);
     for (const auto& [name, value] : answer.headers) res->insert(name, value);
     const std::size_t length = answer.Body().size();
@@ -224,12 +229,118 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  // A kept answer: the header through the serializer, the body by sendfile
+  // from its memory file, so the kernel does not copy it from user space
+  // for every poller. False (nothing sent) when there is no memory file.
+  bool SendFile(TWebResponse& answer, bool keepAlive, unsigned version) {
+    const int fd = answer.shared->FileDescriptor();
+    if (fd < 0) return false;
+    http::response<http::empty_body> res(static_cast<http::status>(answer.status), version);
+    for (const auto& [name, value] : answer.headers) res.insert(name, value);
+    res.keep_alive(keepAlive);
+    res.content_length(answer.shared->Text().size());
+    http::response_serializer<http::empty_body> sr(res);
+    sr.split(true);
+    std::string header;
+    beast::error_code ec;
+    while (!ec && !sr.is_header_done()) {
+      sr.next(ec, [&](beast::error_code&, const auto& buffers) {
+        const std::size_t n = beast::buffer_bytes(buffers);
+        const std::size_t at = header.size();
+        header.resize(at + n);
+        asio::buffer_copy(asio::buffer(header.data() + at, n), buffers);
+        sr.consume(n);
+      });
+    }
+    beast::error_code nb;
+    stream_.socket().non_blocking(true, nb);
+    if (ec || nb) return false;
+    ++sendNumber_;
+    sending_.emplace(TFileSend{std::move(answer.shared), fd, std::move(header), 0, 0, keepAlive,
+                               std::chrono::steady_clock::now() +
+                                   std::chrono::seconds(owner_.Options().readTimeoutSeconds)});
+    Pump();
+    return true;
+  }
+
+  // Sends what the socket takes now; waits for room when it is full.
+  void Pump() {
+    TFileSend& s = *sending_;
+    const int socket = stream_.socket().native_handle();
+    while (s.headerSent < s.header.size()) {
+      const ssize_t n = ::send(socket, s.header.data() + s.headerSent, s.header.size() - s.headerSent,
+                               MSG_NOSIGNAL | MSG_MORE);
+      if (n >= 0) {
+        s.headerSent += static_cast<std::size_t>(n);
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return WaitWritable();
+      } else if (errno != EINTR) {
+        return EndSend(false);
+      }
+    }
+    const auto size = static_cast<off_t>(s.body->Text().size());
+    while (s.offset < size) {
+      const ssize_t n = ::sendfile(socket, s.fd, &s.offset, static_cast<std::size_t>(size - s.offset));
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WaitWritable();
+      if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return EndSend(false);
+      return WriteRest();
+    }
+    EndSend(true);
+  }
+
+  // The read time-out bounds the whole answer, as on the ordinary path.
+  void WaitWritable() {
+    if (std::chrono::steady_clock::now() >= sending_->deadline) return EndSend(false);
+    timer_.expires_at(sending_->deadline);
+    timer_.async_wait([self = shared_from_this(), number = sendNumber_](beast::error_code ec) {
+      if (ec || !self->sending_ || number != self->sendNumber_) return;
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
+    stream_.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
+      self->timer_.cancel();
+      if (ec) return self->EndSend(false);
+      self->Pump();
+    });
+  }
+
+  // sendfile refused the memory file: the rest of the body goes from memory.
+  void WriteRest() {
+    const std::string& text = sending_->body->Text();
+    const auto offset = static_cast<std::size_t>(sending_->offset);
+    stream_.expires_at(sending_->deadline);
+    asio::async_write(stream_, asio::const_buffer(text.data() + offset, text.size() - offset),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->EndSend(!ec); });
+  }
+
+  void EndSend(bool sent) {
+    const bool keepAlive = sending_->keepAlive;
+    sending_.reset();
+    if (!sent || !keepAlive) return Close();
+    Read();
+  }
+
   void Close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
   }
 
+  struct TFileSend {
+    std::shared_ptr<const TSharedBody> body;  // keeps the memory file open
+    int fd = -1;
+    std::string header;
+    std::size_t headerSent = 0;
+    off_t offset = 0;
+    bool keepAlive = false;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
   beast::tcp_stream stream_;
+  asio::steady_timer timer_;
+  std::optional<TFileSend> sending_;
+  std::uint64_t sendNumber_ = 0;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   TTolvaHttpServer& owner_;

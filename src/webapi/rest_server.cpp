@@ -3,10 +3,14 @@
 // are in web_methods.cpp.
 #include "webapi/rest_server.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -443,6 +447,31 @@ std::shared_ptr<const TSharedBody> TSharedBody::Deflated(TPack pack) const {
     packed_ = true;
   }
   return deflated_;
+}
+
+TSharedBody::TFd::~TFd() {
+  if (fd >= 0) ::close(fd);
+}
+
+int TSharedBody::FileDescriptor() const {
+  std::call_once(fileOnce_, [this] {
+    const int fd = ::memfd_create("tolva-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < text_.size()) {
+      const ssize_t n = ::write(fd, text_.data() + done, text_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fd);
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    // Sealed: nothing can change the bytes that every poller gets.
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    file_.fd = fd;
+  });
+  return file_.fd;
 }
 
 std::string TWebRequest::Header(std::string_view lowerName) const {

@@ -39,9 +39,22 @@ class TSharedBody {
   // The deflated bytes (made by pack on first use); nullptr when pack fails.
   using TPack = bool (*)(const std::string& in, std::string& out);
   std::shared_ptr<const TSharedBody> Deflated(TPack pack) const;
+  // A sealed memory file holding the text (made on first use), for sending
+  // with sendfile; -1 when none can be made.
+  int FileDescriptor() const;
 
  private:
+  // Closes the memory file with the body.
+  struct TFd {
+    int fd = -1;
+    TFd() = default;
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    ~TFd();
+  };
   const std::string text_;
+  mutable std::once_flag fileOnce_;
+  mutable TFd file_;
   mutable std::mutex packLock_;
   mutable bool packed_ = false;  // under packLock_
   mutable std::shared_ptr<const TSharedBody> deflated_;
