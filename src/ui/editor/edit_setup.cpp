@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <cmath>
@@ -158,8 +159,11 @@ class TEditKeys : public QObject {
   }
 };
 
+// Owned by the application; a later application (tests run several in one
+// process) gets a filter of its own instead of the freed one.
 TEditKeys& Keys() {
-  static TEditKeys* keys = new TEditKeys(qApp);
+  static QPointer<TEditKeys> keys;
+  if (!keys) keys = new TEditKeys(qApp);
   return *keys;
 }
 
