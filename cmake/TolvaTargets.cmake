@@ -37,11 +37,13 @@ function(tolva_layer name)
   endif()
 endfunction()
 
-# Test programs carry no debug information: a failed check names its file and
-# line itself, and line tables cost about a quarter of a sanitized unit's
-# compile time. The program's and the stand-in's units keep theirs, so a
-# sanitizer report inside them still points at the line.
-set(TOLVA_TEST_DEBUG_INFO $<$<CONFIG:Debug>:-g0>)
+# Test programs carry no debug information and are not optimised: a failed
+# check names its file and line itself, line tables cost about a quarter of a
+# sanitized unit's compile time, and -O1 doubles it while the time a test runs
+# is spent in the program's own units. Those and the stand-in's keep their
+# line tables and -O1, so a sanitizer report inside them still points at the
+# line and the suite runs as fast as before.
+set(TOLVA_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-g0> $<$<CONFIG:Debug>:-O0>)
 
 # Our users run Czech sessions: every test program runs under their locale.
 set(TOLVA_TEST_LOCALE "LANG=cs_CZ.UTF-8;LC_ALL=cs_CZ.UTF-8")
@@ -57,7 +59,7 @@ function(tolva_test_pch)
   target_compile_definitions(tolva_test_pch PRIVATE
     TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_precompile_headers(tolva_test_pch PRIVATE ${TOLVA_PCH_HEADERS} <gtest/gtest.h>)
-  target_compile_options(tolva_test_pch PRIVATE ${TOLVA_TEST_DEBUG_INFO})
+  target_compile_options(tolva_test_pch PRIVATE ${TOLVA_TEST_COMPILE_OPTIONS})
 endfunction()
 
 # tolva_test_dir(<name> DIR <folder> LIBS targets... [LABELS labels...] [TIMEOUT s] [PCH_EXTRA headers...])
@@ -79,7 +81,7 @@ function(tolva_test_dir name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
     TOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_compile_options(${name} PRIVATE ${TOLVA_TEST_DEBUG_INFO})
+  target_compile_options(${name} PRIVATE ${TOLVA_TEST_COMPILE_OPTIONS})
   if(T_PCH_EXTRA)
     target_precompile_headers(${name} PRIVATE ${TOLVA_PCH_HEADERS} <gtest/gtest.h> ${T_PCH_EXTRA})
   elseif(TARGET tolva_test_pch)
