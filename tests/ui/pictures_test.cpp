@@ -2,7 +2,9 @@
 // large sizes; a sheet of all pictures is saved for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QPainter>
 
@@ -94,6 +96,35 @@ TEST(PictureCache, PicturesDrawnOnceComeBackFromTheFileAsDrawn) {
   EXPECT_TRUE(again.Save());
   EXPECT_EQ(PictureByName("GHS02", 33).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
             drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// Run by the next test in a process of its own: draws into the named file.
+TEST(PictureCache, WriterOfAnotherRun) {
+  const QString file = qEnvironmentVariable("TOLVA_TEST_PICTURE_CACHE");
+  if (file.isEmpty()) GTEST_SKIP() << "started by PicturesDrawnInAnotherRunAreNotDrawnAgain";
+  TPictureCache cache(file);
+  EXPECT_FALSE(PictureByName("GHS09", 37).isNull());
+}
+
+// The next start is another process: what the last one drew must count as
+// unchanged there, or every start draws and writes everything again.
+TEST(PictureCache, PicturesDrawnInAnotherRunAreNotDrawnAgain) {
+  testing_support::TempDir folder;
+  const QString file = QString::fromStdString(folder.path()) + "/pictures";
+  QProcess writer;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TOLVA_TEST_PICTURE_CACHE"), file);
+  writer.setProcessEnvironment(env);
+  writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PictureCache.WriterOfAnotherRun")});
+  ASSERT_TRUE(writer.waitForFinished(60000));
+  ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardOutput().toStdString();
+  TPictureCache cache(file);
+  ASSERT_EQ(cache.Count(), 1);
+  // Gone from the disk: only a picture drawn anew would write the file again.
+  ASSERT_TRUE(QFile::remove(file));
+  EXPECT_FALSE(PictureByName("GHS09", 37).isNull());
+  EXPECT_TRUE(cache.Save());
+  EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(PictureCache, ABrokenFileIsIgnoredAndReplaced) {

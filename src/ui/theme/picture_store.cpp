@@ -19,7 +19,7 @@ QString PathOf(const QString& name) { return QStringLiteral(":/pictures/%1.svg")
 // The file's layout: magic, version, count, then per picture its key, the
 // hash of its drawing, its size and its premultiplied ARGB pixels.
 constexpr quint32 kCacheMagic = 0x54504943;  // "TPIC"
-constexpr quint32 kCacheVersion = 1;
+constexpr quint32 kCacheVersion = 2;
 constexpr int kMaxCachedSize = 512;
 constexpr quint32 kMaxCachedPictures = 20000;
 
@@ -58,6 +58,17 @@ QPixmap Render(const QByteArray& drawing, int size) {
   renderer.render(&painter, target);
   painter.end();
   return pixmap;
+}
+
+// The drawing's stamp in the file: the same in every run (qHash is seeded
+// per process, so a later run would find every picture changed).
+quint64 DrawingStamp(const QByteArray& drawing) {
+  quint64 stamp = 0xcbf29ce484222325ULL;  // FNV-1a
+  for (const char c : drawing) {
+    stamp ^= static_cast<unsigned char>(c);
+    stamp *= 0x100000001b3ULL;
+  }
+  return stamp;
 }
 
 // Everything in the file, or nothing when any part of it is wrong.
@@ -101,7 +112,7 @@ QPixmap PictureByName(const QString& name, int size) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray drawing = file.readAll();
   TStoredPictures& stored = Stored();
-  const quint64 source = stored.active ? qHash(drawing, 0x70696374) : 0;
+  const quint64 source = stored.active ? DrawingStamp(drawing) : 0;
   QPixmap pixmap;
   if (auto it = stored.pictures.constFind(key); stored.active && it != stored.pictures.constEnd() &&
                                                 it->source == source && it->image.width() == size) {
