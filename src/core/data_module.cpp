@@ -37,6 +37,7 @@ TDataModul* g_dataModul = nullptr;
 
 constexpr const char* kStartStatus = "Inicializuji data ...";
 constexpr const char* kNoConnection = "no connection";
+constexpr const char* kCacheSubfolder = "cache/";
 
 // The service-file folders that a shutdown removes; "template" and "script" stay.
 constexpr const char* kTransientFolders[] = {"user",  "stat",        "watermark",   "logo",       "addon", "msds",
@@ -68,6 +69,11 @@ void Guarded(const char* name, Step step) {
 }  // namespace
 
 std::string GuestPassword() { return TOLVA_GUEST_PASSWORD; }
+
+std::string DesktopCacheFolder() {
+  const std::string data = DataFolder();
+  return data.empty() ? std::string() : WithSlash(data) + kCacheSubfolder;
+}
 
 TDataModul* DataModul() { return g_dataModul; }
 
@@ -213,7 +219,7 @@ void TDataModul::SetFolderPaths(const std::string& dataFolder) {
   if (data.empty()) data = owner == FolderOwner::Service ? SettingsFolder(owner) + "TolvaJson/" : DataFolder();
   state_->DataPath = data;
   state_->IniPath = options_.settingsFolder.empty() ? SettingsFolder(owner) : WithSlash(options_.settingsFolder);
-  state_->CachePath = data + "cache/";
+  state_->CachePath = data + kCacheSubfolder;
   state_->LogPath = data + "log/";
   state_->HelpPath = data + "help/";
   state_->ServicePath = data + "service/";

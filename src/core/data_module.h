@@ -38,6 +38,10 @@ class TAllData;
 class TFileData;
 class tState;
 
+// The cache folder of a desktop start with the default data folder, as the
+// data module sets it up; empty when there is none. Known before the module.
+std::string DesktopCacheFolder();
+
 // What a start is given; every member has the program's own default.
 struct TDataModuleOptions {
   std::vector<std::string> params = ProcessParameters();  // command line without the program

@@ -167,9 +167,6 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
   }
   TStoredPlacement placement(dm.Registry());
   SetWindowPlacementStore(&placement);
-  // The main window's pictures come from the last run's drawings.
-  std::optional<TPictureCache> pictures;
-  if (!dm.State().CachePath.empty()) pictures.emplace(QString::fromStdString(dm.State().CachePath + "pictures"));
   int exitCode = 0;
   {
     TServiceClient* client = dm.Client().ServiceClient();
@@ -205,5 +202,9 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   TSingleInstance instance(QString::fromStdString(options.instanceFolder));
   if (!instance.TryLock() && instance.HandOver()) return 0;
   SetupUiApplication(app);
+  // The splash's and the main window's pictures come from the last run's drawings.
+  std::optional<TPictureCache> pictures;
+  if (const std::string cache = DesktopCacheFolder(); !cache.empty())
+    pictures.emplace(QString::fromStdString(cache + "pictures"));
   return RunWithDataModule(app, instance, ShowSplash(), std::move(params), options);
 }
