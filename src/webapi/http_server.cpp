@@ -277,26 +277,19 @@ class Session : public std::enable_shared_from_this<Session> {
   bool SendFile(TWebResponse& answer, bool keepAlive, unsigned version) {
     const int fd = answer.shared->FileDescriptor();
     if (fd < 0) return false;
-    http::response<http::empty_body> res(static_cast<http::status>(answer.status), version);
-    for (const auto& [name, value] : answer.headers) res.insert(name, value);
-    res.keep_alive(keepAlive);
-    res.content_length(answer.shared->Text().size());
-    http::response_serializer<http::empty_body> sr(res);
-    sr.split(true);
-    std::string header;
-    beast::error_code ec;
-    while (!ec && !sr.is_header_done()) {
-      sr.next(ec, [&](beast::error_code&, const auto& buffers) {
-        const std::size_t n = beast::buffer_bytes(buffers);
-        const std::size_t at = header.size();
-        header.resize(at + n);
-        asio::buffer_copy(asio::buffer(header.data() + at, n), buffers);
-        sr.consume(n);
-      });
+    std::shared_ptr<const TWireHeader> header = answer.shared->WireHeader();
+    if (!header || header->status != answer.status || header->version != version || header->keepAlive != keepAlive ||
+        header->fields != answer.headers) {
+      header = WireHeaderOf(answer, keepAlive, version);
+      if (!header) return false;
+      answer.shared->SetWireHeader(header);
     }
-    beast::error_code nb;
-    stream_.socket().non_blocking(true, nb);
-    if (ec || nb) return false;
+    if (!nonBlocking_) {
+      beast::error_code nb;
+      stream_.socket().non_blocking(true, nb);
+      if (nb) return false;
+      nonBlocking_ = true;
+    }
     ++sendNumber_;
     sending_.emplace(TFileSend{std::move(answer.shared), fd, std::move(header), 0, 0, keepAlive,
                                std::chrono::steady_clock::now() +
@@ -305,12 +298,42 @@ class Session : public std::enable_shared_from_this<Session> {
     return true;
   }
 
+  // The header of a kept answer through the serializer; nullptr when it fails.
+  static std::shared_ptr<const TWireHeader> WireHeaderOf(const TWebResponse& answer, bool keepAlive,
+                                                         unsigned version) {
+    auto header = std::make_shared<TWireHeader>();
+    header->status = answer.status;
+    header->version = version;
+    header->keepAlive = keepAlive;
+    header->fields = answer.headers;
+    http::response<http::empty_body> res(static_cast<http::status>(answer.status), version);
+    for (const auto& [name, value] : answer.headers) res.insert(name, value);
+    res.keep_alive(keepAlive);
+    res.content_length(answer.shared->Text().size());
+    http::response_serializer<http::empty_body> sr(res);
+    sr.split(true);
+    std::string& bytes = header->bytes;
+    beast::error_code ec;
+    while (!ec && !sr.is_header_done()) {
+      sr.next(ec, [&](beast::error_code&, const auto& buffers) {
+        const std::size_t n = beast::buffer_bytes(buffers);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + n);
+        asio::buffer_copy(asio::buffer(bytes.data() + at, n), buffers);
+        sr.consume(n);
+      });
+    }
+    if (ec) return nullptr;
+    return header;
+  }
+
   // Sends what the socket takes now; waits for room when it is full.
   void Pump() {
     TFileSend& s = *sending_;
     const int socket = stream_.socket().native_handle();
-    while (s.headerSent < s.header.size()) {
-      const ssize_t n = ::send(socket, s.header.data() + s.headerSent, s.header.size() - s.headerSent,
+    const std::string& header = s.header->bytes;
+    while (s.headerSent < header.size()) {
+      const ssize_t n = ::send(socket, header.data() + s.headerSent, header.size() - s.headerSent,
                                MSG_NOSIGNAL | MSG_MORE);
       if (n >= 0) {
         s.headerSent += static_cast<std::size_t>(n);
@@ -372,7 +395,7 @@ class Session : public std::enable_shared_from_this<Session> {
   struct TFileSend {
     std::shared_ptr<const TSharedBody> body;  // keeps the memory file open
     int fd = -1;
-    std::string header;
+    std::shared_ptr<const TWireHeader> header;  // shared by the body's pollers
     std::size_t headerSent = 0;
     off_t offset = 0;
     bool keepAlive = false;
@@ -383,6 +406,7 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer timer_;
   std::optional<TFileSend> sending_;
   std::uint64_t sendNumber_ = 0;
+  bool nonBlocking_ = false;  // set once: each setting is a system call
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   TTolvaHttpServer& owner_;
