@@ -3,6 +3,7 @@
 #include "webapi/http_server.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/sendfile.h>
@@ -11,6 +12,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -120,14 +122,47 @@ void UnpackArchive(zip_t* archive, const fs::path& root) {
 
 // ---------------------------------------------------------------- sockets
 
+// Sockets live on a few I/O threads, each with an io_context of its own, so
+// a connection's handlers never wake another thread. Whatever may take long
+// (the store, the disk, documents) goes to the worker pool; its answer comes
+// back to the connection's own thread.
 struct TTolvaHttpServer::TListener {
-  explicit TListener(TTolvaHttpServer& owner) : owner(owner), acceptor(io) {}
+  TListener(TTolvaHttpServer& owner, int workers);
   TTolvaHttpServer& owner;
-  asio::io_context io;
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
   tcp::acceptor acceptor;
-  std::vector<std::thread> workers;
+  std::size_t nextContext = 0;  // the acceptor's thread only
+  std::vector<std::thread> threads;
+  // Declared after the contexts: handlers it still holds go before the sockets' services.
+  asio::thread_pool pool;
   void Accept();
 };
+
+namespace {
+
+// I/O threads: one per core the process may run on, at most half the workers.
+int IOThreadCount(int workers) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (cores <= 0) cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(cores, 1, std::max(1, workers / 2));
+}
+
+}  // namespace
+
+TTolvaHttpServer::TListener::TListener(TTolvaHttpServer& owner, int workers)
+    : owner(owner),
+      contexts([n = IOThreadCount(workers)] {
+        std::vector<std::unique_ptr<asio::io_context>> c;
+        for (int i = 0; i < n; ++i) c.push_back(std::make_unique<asio::io_context>(1));
+        return c;
+      }()),
+      acceptor(*contexts.front()),
+      pool(static_cast<std::size_t>(std::max(1, workers - static_cast<int>(contexts.size())))) {
+  for (auto& c : contexts) keepRunning.push_back(asio::make_work_guard(*c));
+}
 
 namespace {
 
@@ -155,8 +190,8 @@ struct SharedBodyType {
 // One connection: reads bounded requests, answers each in turn while the client keeps it alive.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, TTolvaHttpServer& owner)
-      : stream_(std::move(socket)), timer_(stream_.get_executor()), owner_(owner) {
+  Session(tcp::socket socket, TTolvaHttpServer& owner, asio::thread_pool& pool)
+      : stream_(std::move(socket)), timer_(stream_.get_executor()), owner_(owner), pool_(pool) {
     beast::error_code ec;
     const auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_ = remote.address().to_string();
@@ -194,15 +229,22 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = req.keep_alive();
     const bool head = req.method() == http::verb::head;
     const unsigned version = req.version();
+    // A kept answer is handed out here; anything else goes to the worker pool.
     TWebResponse answer;
-    try {
-      answer = owner_.Serve(std::move(request));
-    } catch (const std::exception& e) {
-      LogError(std::string("request: ") + e.what());
-      answer = TWebResponse{};
-      answer.status = 500;
-    }
-    Send(std::move(answer), keepAlive, head, version);
+    if (owner_.ServeKept(request, answer)) return Send(std::move(answer), keepAlive, head, version);
+    asio::post(pool_, [self = shared_from_this(), request = std::move(request), keepAlive, head, version]() mutable {
+      TWebResponse answer;
+      try {
+        answer = self->owner_.Serve(std::move(request));
+      } catch (const std::exception& e) {
+        LogError(std::string("request: ") + e.what());
+        answer = TWebResponse{};
+        answer.status = 500;
+      }
+      asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, head, version]() mutable {
+        self->Send(std::move(answer), keepAlive, head, version);
+      });
+    });
   }
 
   void Refuse(int status) {
@@ -235,26 +277,19 @@ class Session : public std::enable_shared_from_this<Session> {
   bool SendFile(TWebResponse& answer, bool keepAlive, unsigned version) {
     const int fd = answer.shared->FileDescriptor();
     if (fd < 0) return false;
-    http::response<http::empty_body> res(static_cast<http::status>(answer.status), version);
-    for (const auto& [name, value] : answer.headers) res.insert(name, value);
-    res.keep_alive(keepAlive);
-    res.content_length(answer.shared->Text().size());
-    http::response_serializer<http::empty_body> sr(res);
-    sr.split(true);
-    std::string header;
-    beast::error_code ec;
-    while (!ec && !sr.is_header_done()) {
-      sr.next(ec, [&](beast::error_code&, const auto& buffers) {
-        const std::size_t n = beast::buffer_bytes(buffers);
-        const std::size_t at = header.size();
-        header.resize(at + n);
-        asio::buffer_copy(asio::buffer(header.data() + at, n), buffers);
-        sr.consume(n);
-      });
+    std::shared_ptr<const TWireHeader> header = answer.shared->WireHeader();
+    if (!header || header->status != answer.status || header->version != version || header->keepAlive != keepAlive ||
+        header->fields != answer.headers) {
+      header = WireHeaderOf(answer, keepAlive, version);
+      if (!header) return false;
+      answer.shared->SetWireHeader(header);
     }
-    beast::error_code nb;
-    stream_.socket().non_blocking(true, nb);
-    if (ec || nb) return false;
+    if (!nonBlocking_) {
+      beast::error_code nb;
+      stream_.socket().non_blocking(true, nb);
+      if (nb) return false;
+      nonBlocking_ = true;
+    }
     ++sendNumber_;
     sending_.emplace(TFileSend{std::move(answer.shared), fd, std::move(header), 0, 0, keepAlive,
                                std::chrono::steady_clock::now() +
@@ -263,12 +298,42 @@ class Session : public std::enable_shared_from_this<Session> {
     return true;
   }
 
+  // The header of a kept answer through the serializer; nullptr when it fails.
+  static std::shared_ptr<const TWireHeader> WireHeaderOf(const TWebResponse& answer, bool keepAlive,
+                                                         unsigned version) {
+    auto header = std::make_shared<TWireHeader>();
+    header->status = answer.status;
+    header->version = version;
+    header->keepAlive = keepAlive;
+    header->fields = answer.headers;
+    http::response<http::empty_body> res(static_cast<http::status>(answer.status), version);
+    for (const auto& [name, value] : answer.headers) res.insert(name, value);
+    res.keep_alive(keepAlive);
+    res.content_length(answer.shared->Text().size());
+    http::response_serializer<http::empty_body> sr(res);
+    sr.split(true);
+    std::string& bytes = header->bytes;
+    beast::error_code ec;
+    while (!ec && !sr.is_header_done()) {
+      sr.next(ec, [&](beast::error_code&, const auto& buffers) {
+        const std::size_t n = beast::buffer_bytes(buffers);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + n);
+        asio::buffer_copy(asio::buffer(bytes.data() + at, n), buffers);
+        sr.consume(n);
+      });
+    }
+    if (ec) return nullptr;
+    return header;
+  }
+
   // Sends what the socket takes now; waits for room when it is full.
   void Pump() {
     TFileSend& s = *sending_;
     const int socket = stream_.socket().native_handle();
-    while (s.headerSent < s.header.size()) {
-      const ssize_t n = ::send(socket, s.header.data() + s.headerSent, s.header.size() - s.headerSent,
+    const std::string& header = s.header->bytes;
+    while (s.headerSent < header.size()) {
+      const ssize_t n = ::send(socket, header.data() + s.headerSent, header.size() - s.headerSent,
                                MSG_NOSIGNAL | MSG_MORE);
       if (n >= 0) {
         s.headerSent += static_cast<std::size_t>(n);
@@ -330,7 +395,7 @@ class Session : public std::enable_shared_from_this<Session> {
   struct TFileSend {
     std::shared_ptr<const TSharedBody> body;  // keeps the memory file open
     int fd = -1;
-    std::string header;
+    std::shared_ptr<const TWireHeader> header;  // shared by the body's pollers
     std::size_t headerSent = 0;
     off_t offset = 0;
     bool keepAlive = false;
@@ -341,23 +406,27 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer timer_;
   std::optional<TFileSend> sending_;
   std::uint64_t sendNumber_ = 0;
+  bool nonBlocking_ = false;  // set once: each setting is a system call
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   TTolvaHttpServer& owner_;
+  asio::thread_pool& pool_;
   std::string remote_;
 };
 
 }  // namespace
 
 void TTolvaHttpServer::TListener::Accept() {
-  acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+  // Connections go round the I/O threads in turn.
+  asio::io_context& context = *contexts[nextContext++ % contexts.size()];
+  acceptor.async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (!ec) {
       try {
         // Answers go out whole; waiting for more to send only delays their last segment.
         beast::error_code nd;
         socket.set_option(tcp::no_delay(true), nd);
-        std::make_shared<Session>(std::move(socket), owner)->Read();
+        std::make_shared<Session>(std::move(socket), owner, pool)->Read();
       } catch (const std::exception& e) {
         LogError(std::string("session: ") + e.what());
       }
@@ -393,7 +462,7 @@ bool TTolvaHttpServer::Start() {
     const std::string& p = options_.port;
     const auto [end, err] = std::from_chars(p.data(), p.data() + p.size(), port);
     if (err != std::errc() || end != p.data() + p.size()) throw std::runtime_error("invalid port " + p);
-    http_ = std::make_unique<TListener>(*this);
+    http_ = std::make_unique<TListener>(*this, options_.workers);
     const tcp::endpoint endpoint(asio::ip::make_address(options_.bindAddress), port);
     http_->acceptor.open(endpoint.protocol());
     http_->acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -401,8 +470,8 @@ bool TTolvaHttpServer::Start() {
     http_->acceptor.listen(asio::socket_base::max_listen_connections);
     boundPort_ = http_->acceptor.local_endpoint().port();
     http_->Accept();
-    for (int i = 0; i < std::max(1, options_.workers); ++i)
-      http_->workers.emplace_back([io = &http_->io] {
+    for (auto& context : http_->contexts)
+      http_->threads.emplace_back([io = context.get()] {
         for (;;) {
           try {
             io->run();
@@ -420,7 +489,7 @@ bool TTolvaHttpServer::Start() {
   } catch (const std::exception& e) {
     LogError("cannot listen on " + options_.bindAddress + ":" + options_.port + ": " + e.what());
     running_ = true;  // Stop frees what was made
-    if (!http_) http_ = std::make_unique<TListener>(*this);
+    if (!http_) http_ = std::make_unique<TListener>(*this, 1);
     Stop();
   }
   return running_;
@@ -441,9 +510,13 @@ void TTolvaHttpServer::Stop() {
   if (timer_.joinable()) timer_.join();
   beast::error_code ec;
   http_->acceptor.close(ec);
-  http_->io.stop();
-  for (std::thread& t : http_->workers)
+  http_->keepRunning.clear();
+  for (auto& context : http_->contexts) context->stop();
+  for (std::thread& t : http_->threads)
     if (t.joinable()) t.join();
+  // Requests in the pool finish; their answers are dropped with the stopped contexts.
+  http_->pool.stop();
+  http_->pool.join();
   http_.reset();
   running_ = false;
   ready_ = false;
@@ -496,6 +569,24 @@ TWebResponse TTolvaHttpServer::Serve(TWebRequest request) {
       response.status = 503;
     }
   }
+  Finish(request, response);
+  return response;
+}
+
+bool TTolvaHttpServer::ServeKept(const TWebRequest& request, TWebResponse& response) {
+  if (!ready_ || !rest_) return false;
+  try {
+    if (!rest_->HandleKept(request, response)) return false;
+    Finish(request, response);
+    return true;
+  } catch (const std::exception&) {
+    // The whole path answers it, with its own error handling.
+    response = TWebResponse{};
+    return false;
+  }
+}
+
+void TTolvaHttpServer::Finish(const TWebRequest& request, TWebResponse& response) const {
   response.SetHeader("Server", serverName_);
   if (response.Body().size() >= kWebDeflateMin && response.Header("Content-Encoding").empty() &&
       AcceptsDeflate(request.Header("accept-encoding"))) {
@@ -515,7 +606,6 @@ TWebResponse TTolvaHttpServer::Serve(TWebRequest request) {
       response.SetHeader("Vary", "Accept-Encoding");
     }
   }
-  return response;
 }
 
 // ---------------------------------------------------------------- browser application

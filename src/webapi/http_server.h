@@ -1,13 +1,13 @@
 // TTolvaHttpServer: one web server of the program. It listens on a TCP port
-// (Boost.Beast over Asio, a pool of worker threads, keep-alive, deflate for
-// larger answers), sends "/api/" requests to its TTolvaRestServer, rewrites
+// (Boost.Beast over Asio: a few I/O threads and a pool of workers for what
+// may take long, keep-alive, deflate for larger answers), sends "/api/" requests to its TTolvaRestServer, rewrites
 // every other request to a page of the browser application and answers the
 // maintenance page while that application is replaced. The application comes
 // from the data service as "webapi.zip" and is unpacked into a private folder.
 //
 // Threads: Start, Stop and UpdateWebApp on the owner's thread (UpdateWebApp
 // also on the housekeeping thread), never concurrently for one listener;
-// Serve and OnRequest on the request threads.
+// Serve and OnRequest on the request threads, ServeKept on the I/O threads.
 #pragma once
 
 #include <atomic>
@@ -41,6 +41,10 @@ class TTolvaHttpServer {
   int OnRequest(TWebRequest& request, TWebResponse& response);
   // One request as the sockets get it answered: hook, web API, server name, deflate.
   TWebResponse Serve(TWebRequest request);
+  // The same for a request the kept files answer serves without the store
+  // or the disk, fit for the sockets' own threads; false (answer untouched
+  // in effect) when the request must go through Serve.
+  bool ServeKept(const TWebRequest& request, TWebResponse& response);
 
   // The first IPv4 address of the machine that is not 127.0.0.1 or 0.0.0.0; "localhost" when none.
   static std::string GetHostAddress();
@@ -61,6 +65,8 @@ class TTolvaHttpServer {
  private:
   struct TListener;
   void RunHousekeeping();
+  // Server name and deflate of an answer.
+  void Finish(const TWebRequest& request, TWebResponse& response) const;
 
   TWebHost host_;
   TWebServerOptions options_;

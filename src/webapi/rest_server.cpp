@@ -25,6 +25,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
+#include "store/sqlite_store.h"
 #include "webapi/http_server.h"
 #include "webapi/web_paths.h"
 
@@ -236,6 +237,19 @@ void TTolvaRestServer::AfterURI(const TWebRequest& request, std::string_view met
     }
   }
   response.headers.emplace_back("X-UA-Compatible", "IE=edge");
+}
+
+bool TTolvaRestServer::HandleKept(const TWebRequest& request, TWebResponse& response) {
+  // Only the plain polling form: a query (an access key in it, say) goes the whole way.
+  if (request.url.find('?') != std::string::npos) return false;
+  const std::string_view path = AfterRoot(request.url);
+  if (path.substr(0, path.find('/')) != "files" || !KeyAccepted(request)) return false;
+  const TWebParams params = ParseParams(request.url, "files");
+  if (params.empty() || !host_.registry || !host_.registry->State().Server) return false;
+  if (!SendKeptFiles(ParamID(params, 0), FilesKey(), host_.registry->State().Server->ChangeCount(), response))
+    return false;
+  AfterURI(request, "files", response);
+  return true;
 }
 
 // ---------------------------------------------------------------- activity

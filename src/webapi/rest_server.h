@@ -37,6 +37,9 @@ class TTolvaRestServer {
 
   // Routes a request whose URL starts with "/api/" or "api/" and fills the answer.
   void Handle(const TWebRequest& request, TWebResponse& response);
+  // Answers a files request from its kept answer, as Handle would, without
+  // asking the store or the disk; false (nothing answered) otherwise.
+  bool HandleKept(const TWebRequest& request, TWebResponse& response);
 
   // The parameters of a URI after the method: the query's pairs when there is
   // a query, else the non-empty path segments as ID0, ID1, ...
@@ -139,6 +142,8 @@ class TTolvaRestServer {
   };
   // Sends the kept answer of a file when it was kept under that key and count.
   bool SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes, TWebResponse& response);
+  // The settings a files answer depends on, as the key it is kept under.
+  std::string FilesKey() const;
   std::mutex filesLock_;
   std::map<std::int64_t, TFilesAnswer> filesAnswers_;
   std::mutex openLock_;  // one register-file opening at a time

@@ -351,12 +351,7 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   // so a kept answer is handed out before the store is asked anything.
   const SqliteStore& store = *host_.registry->State().Server;
   const std::string english = GetServerSetting(ldClass);
-  std::string key = Language(host_.registry, options_);
-  for (const std::string& part :
-       {english, GetServerSetting(ldWebColumns), GetServerSetting(ldFiles), GetServerSetting(ldCompany)}) {
-    key += '\n';
-    key += part;
-  }
+  std::string key = FilesKey();
   if (SendKeptFiles(id, key, store.ChangeCount(), response)) return;
   const LoadData ld = GetFileData(id);
   TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
@@ -389,6 +384,16 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   response.SetHeader("Content-Type", "application/json; charset=UTF-8");
   std::lock_guard guard(filesLock_);
   filesAnswers_[id] = {std::move(key), changes, std::move(body)};
+}
+
+std::string TTolvaRestServer::FilesKey() const {
+  std::string key = Language(host_.registry, options_);
+  for (const std::string& part : {GetServerSetting(ldClass), GetServerSetting(ldWebColumns), GetServerSetting(ldFiles),
+                                  GetServerSetting(ldCompany)}) {
+    key += '\n';
+    key += part;
+  }
+  return key;
 }
 
 bool TTolvaRestServer::SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes,

@@ -4,6 +4,7 @@
 // the server can be driven without sockets.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,16 @@ struct TWebRequest {
   std::string Header(std::string_view lowerName) const;
 };
 
+// The status line and header fields of an answer as sent, with what they
+// were made of.
+struct TWireHeader {
+  int status = 0;
+  unsigned version = 0;
+  bool keepAlive = false;
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::string bytes;
+};
+
 // A body that answers share: kept once, sent to many without a copy. Its
 // deflated form is made once, by the first answer that needs it.
 class TSharedBody {
@@ -42,6 +53,12 @@ class TSharedBody {
   // A sealed memory file holding the text (made on first use), for sending
   // with sendfile; -1 when none can be made.
   int FileDescriptor() const;
+  // The header last sent with this body: pollers that ask alike get the
+  // same bytes without building them again. Any thread.
+  std::shared_ptr<const TWireHeader> WireHeader() const { return wire_.load(std::memory_order_acquire); }
+  void SetWireHeader(std::shared_ptr<const TWireHeader> header) const {
+    wire_.store(std::move(header), std::memory_order_release);
+  }
 
  private:
   // Closes the memory file with the body.
@@ -58,6 +75,7 @@ class TSharedBody {
   mutable std::mutex packLock_;
   mutable bool packed_ = false;  // under packLock_
   mutable std::shared_ptr<const TSharedBody> deflated_;
+  mutable std::atomic<std::shared_ptr<const TWireHeader>> wire_;
 };
 
 // One answer. status 0 means no answer was set. The body is either owned

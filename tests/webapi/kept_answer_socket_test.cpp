@@ -1,9 +1,13 @@
 // Kept files answers over real loopback sockets: the bytes that arrive are
-// the kept body, also on a kept-alive connection after a change and when
-// the client reads too slowly for the socket to take the answer at once.
+// the kept body, also on a kept-alive connection after a change, when the
+// client reads too slowly for the socket to take the answer at once and
+// while every worker is busy with a slow request.
 #include <netinet/tcp.h>
 
 #include <charconv>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "web_fixture.h"
@@ -146,6 +150,74 @@ TEST_F(KeptAnswerSockets, SlowReaderGetsEveryByte) {
   EXPECT_EQ(first.body.size(), body.size());
   EXPECT_TRUE(first.body == body) << "byte-identical";
   EXPECT_TRUE(second.body == body) << "the pipelined second request, too";
+}
+
+TEST_F(KeptAnswerSockets, ArriveWhileEveryWorkerWaitsInASlowMethod) {
+  // Safety cards that wait until the test lets them go.
+  std::mutex lock;
+  std::condition_variable wake;
+  bool release = false;
+  int building = 0;
+  TWebHost host = Host();
+  host.makeDocument = [&](const TWebDocumentRequest& job) {
+    std::unique_lock guard(lock);
+    ++building;
+    wake.notify_all();
+    wake.wait(guard, [&] { return release; });
+    std::ofstream(job.pdfPath, std::ios::binary) << "%PDF-1.4";
+    return TWebDocumentResult::Made;
+  };
+  const auto letGo = [&] {
+    {
+      std::lock_guard guard(lock);
+      release = true;
+    }
+    wake.notify_all();
+  };
+  // Also when an assertion ends the test early; the server stops before the hook's state goes.
+  struct TLetGo {
+    decltype(letGo)& f;
+    std::unique_ptr<TTolvaHttpServer>& server;
+    ~TLetGo() {
+      f();
+      if (server) server->Stop();
+    }
+  } letGoAtEnd{letGo, server};
+  TWebServerOptions o = Options();
+  o.workers = 2;  // one socket thread, one worker
+  server.reset();
+  server = std::make_unique<TTolvaHttpServer>(host, o);
+  ASSERT_TRUE(server->Start());
+  port = server->BoundPort();
+  const std::string body(Get(*server, url).Body());
+  ASSERT_FALSE(body.empty());
+
+  // As many cards as there are threads: one builds, the other waits for the worker.
+  std::vector<int> cards;
+  for (int i = 0; i < o.workers; ++i) {
+    cards.push_back(Connect(port));
+    ASSERT_GE(cards.back(), 0);
+    SendAll(cards.back(), Request("/api/scard/2000001/2000001", "Connection: close\r\n"));
+  }
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(wake.wait_for(guard, std::chrono::seconds(20), [&] { return building >= 1; }));
+  }
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  SendAll(fd, Request(url, "Connection: close\r\n"));
+  std::string data;
+  const TAnswer kept = ReadAnswer(fd, data);
+  ::close(fd);
+  letGo();
+  EXPECT_EQ(kept.header.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(kept.body == body) << "the kept answer came while the cards waited";
+  for (int card : cards) {
+    const std::string answer = ReadAll(card);
+    ::close(card);
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+    EXPECT_NE(answer.find("%PDF-1.4"), std::string::npos);
+  }
 }
 
 }  // namespace
