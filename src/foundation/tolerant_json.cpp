@@ -271,6 +271,14 @@ inline unsigned BytesEqual(__m128i chunk, char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
 }
 
+// Set bits of a 16-bit mask, without a library call on plain x86-64.
+inline int BitCount16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
 // Sixteen bytes at a time while the depth cannot reach zero: pull answers
 // hold containers of many megabytes, skipped before they are read. Stops
 // (depth and string state kept) where the byte loop has to decide.
@@ -297,9 +305,11 @@ const char* SkipContainerChunks(const char* p, const char* end, int& depth, bool
     const unsigned before = quotes ? (quotes & (0u - quotes)) - 1 : 0xFFFFu;
     const unsigned opens = (BytesEqual(chunk, '[') | BytesEqual(chunk, '{')) & before;
     const unsigned closes = (BytesEqual(chunk, ']') | BytesEqual(chunk, '}')) & before;
-    const int closed = __builtin_popcount(closes);
-    if (depth - closed <= 0) return p;  // the container may end here
-    depth += __builtin_popcount(opens) - closed;
+    if ((opens | closes) != 0) {
+      const int closed = BitCount16(closes);
+      if (depth - closed <= 0) return p;  // the container may end here
+      depth += BitCount16(opens) - closed;
+    }
     if (quotes) {
       p += __builtin_ctz(quotes) + 1;
       inString = true;
