@@ -154,7 +154,9 @@ int main() {
     std::printf("# pull %.3f s\n", took);
     return took;
   };
-  const TFigureRuns ratio = AlternateRatios(pull, baseline);
+  // The stand-in's time to its first byte swings with the machine's load and
+  // weighs on both sides: more pairs than usual keep the median steady.
+  const TFigureRuns ratio = AlternateRatios(pull, baseline, 9);
   std::printf("# answer: %zu rows, %.1f MB on the wire\n", kBenchRows, static_cast<double>(answerBytes) / 1048576.0);
   if (!failed) PrintFigure("pull_time_ratio", ratio);
   server.Stop();

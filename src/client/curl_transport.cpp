@@ -4,12 +4,17 @@
 #include "client/curl_transport.h"
 
 #include "client/curl_library.h"
+#include "platform/large_text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
 namespace {
+// The most room taken ahead from an announced Content-Length: a header that
+// announces more than comes costs no more than this, a longer answer grows on.
+constexpr std::size_t kMaxReservedAnswerBytes = std::size_t{64} << 20;
+
 struct SlistFree {
   void operator()(curl_slist* l) const { CurlApi()->slist_free_all(l); }
 };
@@ -68,7 +73,7 @@ class CurlTransport final : public IHttpTransport {
     if (!request.proxy.empty()) api_.easy_setopt(curl_, CURLOPT_PROXY, request.proxy.c_str());
     else api_.easy_setopt(curl_, CURLOPT_PROXY, "");
     if (!request.caFile.empty()) api_.easy_setopt(curl_, CURLOPT_CAINFO, request.caFile.c_str());
-    body_ = {&result.reply.body, request.maxAnswerBytes, false};
+    body_ = {&result.reply.body, request.maxAnswerBytes, false, &api_, curl_, false};
     api_.easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxAnswerBytes));
     api_.easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTransport::OnBody);
     api_.easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
@@ -106,11 +111,27 @@ class CurlTransport final : public IHttpTransport {
     std::string* text = nullptr;
     std::size_t limit = 0;
     bool exceeded = false;
+    const TCurlApi* api = nullptr;
+    CURL* curl = nullptr;
+    bool sized = false;  // room taken for the announced length
   };
+
+  // Room for the whole answer at its first bytes, instead of growing a large
+  // answer step by step, each step a copy into fresh pages.
+  static void ReserveAnnounced(BoundedBody& body) {
+    body.sized = true;
+    curl_off_t announced = -1;
+    if (body.api->easy_getinfo(body.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        announced <= 0)
+      return;
+    const auto room = std::min({static_cast<std::size_t>(announced), body.limit, kMaxReservedAnswerBytes});
+    ReserveLargeText(*body.text, room);
+  }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* target) {
     auto& body = *static_cast<BoundedBody*>(target);
     const std::size_t n = size * count;
+    if (!body.sized) ReserveAnnounced(body);
     if (n > body.limit - std::min(body.limit, body.text->size())) {
       body.exceeded = true;
       return 0;  // curl stops the transfer

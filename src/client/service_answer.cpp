@@ -3,6 +3,7 @@
 
 #include <boost/json.hpp>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "foundation/json_writing.h"
@@ -22,10 +23,23 @@ struct TAnswerMember {
 };
 
 // One member's value; a container whose reader checks it later is skipped
-// (answers of the update pull run to many megabytes).
-bool ReadMemberValue(tolerant_json::JsonCursor& cursor, bool containersReadLater, TAnswerMember& member) {
+// (answers of the update pull run to many megabytes). The payload (second
+// member) of a table answer is split in the same walk when it is regular.
+bool ReadMemberValue(tolerant_json::JsonCursor& cursor, bool containersReadLater, TAnswerMember& member,
+                     std::optional<std::vector<TTableAnswerPart>>* tableParts) {
   if (containersReadLater) {
     const char next = cursor.Peek();
+    if (next == '[' && tableParts) {
+      const std::size_t start = cursor.Pos();
+      std::vector<TTableAnswerPart> parts;
+      if (SplitTableArray(cursor, parts)) {
+        member.kind = ValueKind::Array;
+        member.raw = cursor.Text().substr(start, cursor.Pos() - start);
+        *tableParts = std::move(parts);
+        return true;
+      }
+      cursor = tolerant_json::JsonCursor(cursor.Text(), start);
+    }
     if (next == '[' || next == '{') return cursor.SkipValueFast(member.kind, member.raw);
   }
   return cursor.ReadValue(member.kind, member.raw);
@@ -33,7 +47,8 @@ bool ReadMemberValue(tolerant_json::JsonCursor& cursor, bool containersReadLater
 
 // The members of the answer object in order; none when the text is no
 // well-formed object.
-std::vector<TAnswerMember> AnswerMembers(std::string_view answer, bool containersReadLater) {
+std::vector<TAnswerMember> AnswerMembers(std::string_view answer, bool containersReadLater,
+                                         std::optional<std::vector<TTableAnswerPart>>& tableParts) {
   tolerant_json::JsonCursor cursor(answer);
   std::vector<TAnswerMember> members;
   if (!cursor.Consume('{')) return {};
@@ -43,7 +58,7 @@ std::vector<TAnswerMember> AnswerMembers(std::string_view answer, bool container
     bool escaped = false;
     TAnswerMember member;
     if (!cursor.ReadName(name, escaped) || !cursor.Consume(':') ||
-        !ReadMemberValue(cursor, containersReadLater, member))
+        !ReadMemberValue(cursor, containersReadLater, member, members.size() == 1 ? &tableParts : nullptr))
       return {};
     members.push_back(member);
     if (cursor.Consume(',')) continue;
@@ -102,8 +117,21 @@ std::string TakePayload(std::string& owned, const TAnswerMember& payload) {
   return std::move(owned);
 }
 
+// Parts found in the answer as places in its trimmed payload.
+std::vector<TTablePartPlace> PlacesIn(const TAnswerMember& payload, std::vector<TTableAnswerPart>& parts) {
+  const std::string_view kept = TrimmedView(payload.raw);
+  std::vector<TTablePartPlace> places;
+  places.reserve(parts.size());
+  for (TTableAnswerPart& part : parts)
+    places.push_back({std::move(part.table), std::move(part.schema),
+                      static_cast<std::size_t>(part.rows.data() - kept.data()), part.rows.size()});
+  return places;
+}
+
 TParsedAnswer ParseAnswer(std::string_view answer, const TAnswerContext& context, std::string* owned) {
-  const std::vector<TAnswerMember> members = AnswerMembers(answer, context.payloadReadLater);
+  std::optional<std::vector<TTableAnswerPart>> tableParts;
+  const std::vector<TAnswerMember> members =
+      AnswerMembers(answer, context.payloadReadLater, tableParts);
   const std::size_t count = members.size();
   TParsedAnswer parsed;
   if (count < 2) {
@@ -142,7 +170,10 @@ TParsedAnswer ParseAnswer(std::string_view answer, const TAnswerContext& context
     }
   }
   // Last: the members are views into the buffer taken here.
-  if (takePayload) parsed.result = TakePayload(*owned, members[1]);
+  if (takePayload) {
+    if (tableParts) parsed.tableParts = PlacesIn(members[1], *tableParts);
+    parsed.result = TakePayload(*owned, members[1]);
+  }
   return parsed;
 }
 }  // namespace

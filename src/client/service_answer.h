@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/json/value.hpp>
 
 #include "client/service_result.h"
+#include "client/table_answer.h"
 
 // A value as the client takes it: every character up to and including the
 // apostrophe (codes 0..39) removed at both ends.
@@ -22,6 +24,9 @@ struct TParsedAnswer {
   std::string result;                     // payload (or the composed error text)
   std::optional<std::int64_t> serverTime;  // third member of a non-"Error" answer; -1 when no number
   std::string lastError;                  // set on "Error" with an error text
+  // A table answer's parts (places in result) when they were found while the
+  // payload was read; empty: the reader splits result itself.
+  std::optional<std::vector<TTablePartPlace>> tableParts;
 };
 
 // What the parser needs to know about the exchange for its error texts.
@@ -31,7 +36,8 @@ struct TAnswerContext {
   std::string request;
   bool acceptER204 = false;  // the download thread: "ER204" in a short answer means empty, Ok
   // The caller reads the payload strictly itself (the merge of a table
-  // answer): an array or object payload is only checked for its brackets.
+  // answer): an array or object payload is only checked for its brackets,
+  // and a table answer's parts are noted on the way (tableParts).
   bool payloadReadLater = false;
 };
 

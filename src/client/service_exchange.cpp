@@ -41,6 +41,7 @@ void Progress(TServiceExchange& x, TServiceResult state, TExchangeProgressKind k
 // Steps 6 to 8: the answer, the post-hook and the HTTP status.
 // Answers of a pull run to many megabytes: moved along, never copied.
 void Conclude(TServiceExchange& x, std::string answer) {
+  x.tableParts.reset();
   try {
     if (x.verbose) TTolvaLog::Write(TLogLevel::ServiceReturn, x.className + " Result", answer);
     if (x.rawAnswer) {
@@ -49,21 +50,25 @@ void Conclude(TServiceExchange& x, std::string answer) {
     } else {
       auto parsed = ParseOwnedServiceAnswer(std::move(answer), {x.className, x.httpStatus, x.requestText, x.acceptER204, x.tableAnswer});
       x.result = std::move(parsed.result);
+      if (x.tableAnswer) x.tableParts = std::move(parsed.tableParts);
       x.state = parsed.state;
       if (parsed.serverTime) x.serverTime = parsed.serverTime;
       if (!parsed.lastError.empty()) x.lastError = parsed.lastError;
     }
     if (x.active && x.afterProcess) x.afterProcess(x.result, x.state);
+    x.tableParts.reset();
     if (!StatusOk(x.httpStatus))
       throw ETolvaException(x.httpStatus,
                             {x.className + " " + x.responseHeaders, "LastError: " + x.lastError,
                              "Request:", x.requestText, "Response:", x.result});
   } catch (const ETolvaException& e) {
+    x.tableParts.reset();
     const bool sql = e.Level() == TLogLevel::SQL || e.Code() == kStatusSqlError;
     Log(x, e, sql ? TLogLevel::SQL : TLogLevel::HTTP);
     if (x.rawAnswer) x.result.clear();
     x.state = TServiceResult::Error;
   } catch (const std::exception& e) {
+    x.tableParts.reset();
     Log(x,
         ETolvaException(x.httpStatus, {x.className + " " + x.responseHeaders, "Socket:",
                                        std::string("std::exception ") + e.what(), "Request:",

@@ -18,6 +18,7 @@
 #include "client/http_transport.h"
 #include "client/service_result.h"
 #include "client/service_token.h"
+#include "client/table_answer.h"
 
 class ETolvaException;
 
@@ -73,6 +74,9 @@ struct TServiceExchange {
 
   // ---- results ----
   std::string result;
+  // With tableAnswer: the answer's parts as found while it was read (places
+  // in result), for afterProcess only; empty when result must be split.
+  std::optional<std::vector<TTablePartPlace>> tableParts;
   std::string responseHeaders;
   std::string lastError;
   int httpStatus = 0;  // kept between runs: a transport error reads the previous one

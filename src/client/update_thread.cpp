@@ -2,6 +2,8 @@
 #include "client/update_thread.h"
 
 #include <chrono>
+#include <optional>
+#include <vector>
 
 #include "client/table_answer.h"
 #include "foundation/tolva_exception.h"
@@ -47,7 +49,10 @@ void THTTPUpdateThread::BeforeProcess() {
 
 void THTTPUpdateThread::AfterProcess(std::string& result, TServiceResult& state) {
   if (!Active() || state != TServiceResult::Ok) return;
-  for (const TTableAnswerPart& part : SplitTableAnswer(result)) {
+  // The parts were mostly found while the answer was read: no second walk.
+  const std::optional<std::vector<TTablePartPlace>>& found = Exchange().tableParts;
+  const std::vector<TTableAnswerPart> parts = found ? PartsAt(result, *found) : SplitTableAnswer(result);
+  for (const TTableAnswerPart& part : parts) {
     if (part.rows == "[]") continue;
     try {
       ApplyTable(part.rows, part.schema, part.table);

@@ -1,6 +1,11 @@
 // The tolerant JSON cursor and the conversions to strict JSON.
 #include "foundation/tolerant_json.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -260,9 +265,92 @@ inline const char* SkipStringBody(const char* p, const char* end) {
   return nullptr;
 }
 
+#if defined(__SSE2__)
+// Bit i set where chunk byte i equals c.
+inline unsigned BytesEqual(__m128i chunk, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+}
+
+// Set bits of a 16-bit mask, without a library call on plain x86-64.
+inline int BitCount16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
+// Sixteen bytes at a time while the depth cannot reach zero: pull answers
+// hold containers of many megabytes, skipped before they are read. Stops
+// (depth and string state kept) where the byte loop has to decide.
+const char* SkipContainerChunks(const char* p, const char* end, int& depth, bool& inString) {
+  while (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (inString) {
+      const unsigned stops = BytesEqual(chunk, '"') | BytesEqual(chunk, '\\');
+      if (stops == 0) {
+        p += 16;
+        continue;
+      }
+      const int at = __builtin_ctz(stops);
+      if (p[at] == '\\') {
+        p += at + 2;
+        continue;
+      }
+      p += at + 1;
+      inString = false;
+      continue;
+    }
+    const unsigned quotes = BytesEqual(chunk, '"');
+    // Only the bytes before the first quote count here.
+    const unsigned before = quotes ? (quotes & (0u - quotes)) - 1 : 0xFFFFu;
+    const unsigned opens = (BytesEqual(chunk, '[') | BytesEqual(chunk, '{')) & before;
+    const unsigned closes = (BytesEqual(chunk, ']') | BytesEqual(chunk, '}')) & before;
+    if ((opens | closes) != 0) {
+      const int closed = BitCount16(closes);
+      if (depth - closed <= 0) return p;  // the container may end here
+      depth += BitCount16(opens) - closed;
+    }
+    if (quotes) {
+      p += __builtin_ctz(quotes) + 1;
+      inString = true;
+    } else {
+      p += 16;
+    }
+  }
+  return p;
+}
+#endif
+
 // p is at an opening bracket; returns the position after its closing bracket.
 const char* SkipContainer(const char* p, const char* end) {
   int depth = 0;
+#if defined(__SSE2__)
+  bool inString = false;
+  for (;;) {
+    p = SkipContainerChunks(p, end, depth, inString);
+    if (p > end) return nullptr;
+    if (inString) {
+      p = SkipStringBody(p, end);
+      if (!p) return nullptr;
+      inString = false;
+      continue;
+    }
+    // The bytes up to the next quote one by one; the chunks resume after it.
+    const char* const stop = std::min(end, p + 16);
+    if (p >= stop) return nullptr;
+    while (p < stop) {
+      switch (kSkipClass[static_cast<unsigned char>(*p++)]) {
+        case 0: break;
+        case 1: inString = true; break;
+        case 2: ++depth; break;
+        default:
+          if (--depth == 0) return p;
+          break;
+      }
+      if (inString) break;
+    }
+  }
+#endif
   while (p < end) {
     switch (kSkipClass[static_cast<unsigned char>(*p++)]) {
       case 0: break;

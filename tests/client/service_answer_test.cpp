@@ -98,3 +98,39 @@ TEST(ServiceAnswer, APayloadReadLaterIsCheckedOnlyForItsBrackets) {
   for (const char* broken : {R"({"status":"Ok","result":[{"a":"]"})", R"({"status":"Ok","result":[1]]})"})
     EXPECT_THROW(ParseServiceAnswer(broken, later), ETolvaException) << broken;
 }
+
+// The pull's parse notes the tables of a regular table answer on the way; they
+// are exactly what splitting the payload gives. Anything less regular is left
+// to the split.
+TEST(ServiceAnswer, TablePartsFoundWhileReadingMatchTheSplit) {
+  struct Case {
+    const char* payload;
+    bool found;
+  } cases[] = {
+      {R"([{"table":"producer","schema":"_x","rows":[{"id":1,"data":{"a":"]}"}}]},{"t":"b","s":"y","r":[],"n":2}])", true},
+      {"[]", true},
+      {R"( [ {"t" : "a" , "s":"s", "r":[1]} ] )", true},
+      {R"([{"t":"a","s":"s","r":[1]}{"t":"b","s":"s","r":[2]}])", false},  // no comma between tables
+      {R"([{"t":"a","s":"s","r":{}}])", false},                               // rows no array
+      {R"([{"t":"a","s":"s","r":[1],"x":1[]}])", false},                       // a bracket in a scalar
+      {R"([{"t":"a","s":"s","r":[1]},5])", false},
+  };
+  for (const auto& c : cases) {
+    TAnswerContext context = Context();
+    context.payloadReadLater = true;
+    const std::string answer = std::string(R"({"status":"Ok","result":)") + c.payload + R"(,"time":3})";
+    const auto p = ParseOwnedServiceAnswer(std::string(answer), context);
+    ASSERT_EQ(p.tableParts.has_value(), c.found) << c.payload;
+    EXPECT_EQ(p.serverTime, 3) << c.payload;
+    if (!c.found) continue;
+    const auto split = SplitTableAnswer(p.result);
+    const auto found = PartsAt(p.result, *p.tableParts);
+    ASSERT_EQ(found.size(), split.size()) << c.payload;
+    for (std::size_t i = 0; i < split.size(); ++i) {
+      EXPECT_EQ(found[i].table, split[i].table) << c.payload;
+      EXPECT_EQ(found[i].schema, split[i].schema) << c.payload;
+      EXPECT_EQ(found[i].rows, split[i].rows) << c.payload;
+      EXPECT_EQ(found[i].rows.data(), split[i].rows.data()) << c.payload;
+    }
+  }
+}

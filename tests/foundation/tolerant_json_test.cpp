@@ -57,6 +57,44 @@ TEST(TolerantJson, DeepNestingIsRefusedNotFollowed) {
   EXPECT_THROW(tolerant_json::Parse(deep), ETolvaException);
 }
 
+// The fast skip reads long containers in blocks: every end, quote, escape
+// and bracket is tried at every offset within a block.
+TEST(TolerantJson, FastSkipFindsTheEndAtAnyOffset) {
+  struct Case {
+    const char* inner;  // put after a padding string at each offset
+    bool ok;
+  } cases[] = {
+      {R"("a\"]}[{")", true},
+      {R"("\\",{"b":[1,2,{"c":"}"}]},"x")", true},
+      {R"([[[[[]]]]],{},"]]]]]]]]]]]]]]]]]]")", true},
+      {R"("unterminated \")", false},
+      {R"([[[[1,2)", false},
+      {R"("ends with a backslash\)", false},
+  };
+  for (const auto& c : cases) {
+    for (int pad = 0; pad < 40; ++pad) {
+      for (const char open : {'[', '{'}) {
+        const char close = open == '[' ? ']' : '}';
+        std::string value(1, open);
+        value += open == '{' ? "\"k\":" : "";
+        value += "\"" + std::string(static_cast<std::size_t>(pad), 'p') + "\",";
+        if (open == '{') value += "\"v\":[";
+        value += c.inner;
+        if (open == '{') value += "]";
+        value += close;
+        const std::string text = value + std::string(static_cast<std::size_t>(pad % 19), ' ') + ",1]";
+        tolerant_json::JsonCursor cursor(text);
+        ValueKind kind = ValueKind::None;
+        std::string_view raw;
+        ASSERT_EQ(cursor.SkipValueFast(kind, raw), c.ok) << text;
+        if (c.ok) {
+          EXPECT_EQ(raw, value) << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(TolerantJson, UnescapesStrings) {
   EXPECT_EQ(tolerant_json::UnescapeString(R"("a\n\"\\\/\u00e9\u010D\ud83d\ude00")"),
             "a\n\"\\/\xC3\xA9\xC4\x8D\xF0\x9F\x98\x80");
