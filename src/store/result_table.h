@@ -19,6 +19,7 @@
 #include "foundation/variant.h"
 
 class SqliteStore;
+struct TMemberSelect;
 
 // The order list of one order sort: the place of each listed value.
 class TOrderList {
@@ -42,6 +43,10 @@ class TSQLTolvaTableDB {
   // A statement that the database rejects raises ETolvaException.
   static std::unique_ptr<TSQLTolvaTableDB> CreateForStatement(const SqliteStore& store, std::string_view sql,
                                                               std::uint16_t options = 0);
+  // The rows of a member select (see BuildMemberSelect): the same result as
+  // CreateForStatement gives for the statement as built with JsonGet.
+  static std::unique_ptr<TSQLTolvaTableDB> CreateForMembers(const SqliteStore& store, const TMemberSelect& select,
+                                                            std::uint16_t options = 0);
   // No rows, the one column ID (the result of "SELECT ID from TEMP where ID < 0").
   static std::unique_ptr<TSQLTolvaTableDB> CreateEmpty();
   // A result of its own with the source's columns, column types, identifiers and
