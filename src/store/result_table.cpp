@@ -315,7 +315,7 @@ TSQLTolvaTableDB::Cell TSQLTolvaTableDB::CopyCell(const TSQLTolvaTableDB& other,
 
 void TSQLTolvaTableDB::CompactTexts() {
   if (deadBytes_ < (std::size_t{1} << 20) || deadBytes_ < text_.size() / 2) return;
-  std::string kept;
+  TLargeString kept;
   kept.reserve(text_.size() - deadBytes_);
   for (Cell& cell : cells_) {
     if (cell.null()) continue;
@@ -630,7 +630,7 @@ void TSQLTolvaTableDB::AppendTable(const TSQLTolvaTableDB& other) {
 }
 
 void TSQLTolvaTableDB::ReorderRows(const std::vector<int>& order) {
-  std::vector<Cell> cells;
+  std::vector<Cell, TLargeArrayAllocator<Cell>> cells;
   std::vector<std::int64_t> ids;
   cells.reserve(order.size() * names_.size());
   for (int row : order) {

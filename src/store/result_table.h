@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "foundation/variant.h"
+#include "platform/large_array.h"
 
 class SqliteStore;
 struct TMemberSelect;
@@ -170,8 +171,9 @@ class TSQLTolvaTableDB {
 
   std::vector<std::string> names_;
   std::vector<TSQLFieldType> types_;
-  std::vector<Cell> cells_;         // row by row, FieldCount() cells each
-  std::string text_;                // the cells' texts
+  // Both on pages of their own once large (see large_array.h).
+  std::vector<Cell, TLargeArrayAllocator<Cell>> cells_;  // row by row, FieldCount() cells each
+  TLargeString text_;               // the cells' texts
   std::size_t deadBytes_ = 0;       // texts of replaced cells still in text_
   std::vector<std::int64_t> ids_;   // one per row when hasHiddenIds_
   bool hasHiddenIds_ = false;
