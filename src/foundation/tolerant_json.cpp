@@ -495,10 +495,27 @@ inline const char* SkipScalar(const char* p, const char* end) {
 
 }  // namespace
 
+namespace {
+
+ValueKind KindOfRaw(std::string_view raw) {
+  switch (raw.front()) {
+    case '"': return ValueKind::String;
+    case '{': return ValueKind::Object;
+    case '[': return ValueKind::Array;
+    default:
+      return raw == "true"    ? ValueKind::True
+             : raw == "false" ? ValueKind::False
+             : raw == "null"  ? ValueKind::Null
+                              : ValueKind::Number;
+  }
+}
+
 // A pointer walk of the top level only: nested values are skipped by bracket
-// and quote counting without looking inside. This is the hot path of JsonGet.
-bool FindMember(std::string_view objectText, std::string_view name, ValueKind& kind,
-                std::string_view& raw) {
+// and quote counting without looking inside. Calls visit(key, escaped, raw)
+// for each member in order until it returns true; false once the text ends,
+// is malformed or no object.
+template <class Visit>
+bool WalkMembers(std::string_view objectText, Visit&& visit) {
   const char* p = objectText.data();
   const char* const end = p + objectText.size();
   p = SkipBlankChars(p, end);
@@ -533,7 +550,6 @@ bool FindMember(std::string_view objectText, std::string_view name, ValueKind& k
     if (p >= end) return false;
 
     const std::string_view key(keyStart, static_cast<std::size_t>(keyEnd - keyStart));
-    const bool match = escaped ? NameEqualsNoCase(UnescapeString(key), name) : NameEqualsNoCase(key, name);
     const char* valueStart = p;
     switch (*p) {
       case '"': p = SkipStringBody(p + 1, end); break;
@@ -542,25 +558,45 @@ bool FindMember(std::string_view objectText, std::string_view name, ValueKind& k
       default: p = SkipScalar(p, end); break;
     }
     if (!p || p == valueStart) return false;
-    if (match) {
-      raw = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
-      switch (*valueStart) {
-        case '"': kind = ValueKind::String; break;
-        case '{': kind = ValueKind::Object; break;
-        case '[': kind = ValueKind::Array; break;
-        default:
-          kind = raw == "true"    ? ValueKind::True
-                 : raw == "false" ? ValueKind::False
-                 : raw == "null"  ? ValueKind::Null
-                                  : ValueKind::Number;
-          break;
-      }
-      return true;
-    }
+    if (visit(key, escaped, std::string_view(valueStart, static_cast<std::size_t>(p - valueStart)))) return true;
     p = SkipBlankChars(p, end);
     if (p >= end || *p != ',') return false;
     ++p;
   }
+}
+
+}  // namespace
+
+// This is the hot path of JsonGet.
+bool FindMember(std::string_view objectText, std::string_view name, ValueKind& kind,
+                std::string_view& raw) {
+  return WalkMembers(objectText, [&](std::string_view key, bool escaped, std::string_view value) {
+    if (!(escaped ? NameEqualsNoCase(UnescapeString(key), name) : NameEqualsNoCase(key, name))) return false;
+    raw = value;
+    kind = KindOfRaw(value);
+    return true;
+  });
+}
+
+void FindMembers(std::string_view objectText, const std::vector<std::string_view>& names, ValueKind* kinds,
+                 std::string_view* raws) {
+  std::size_t missing = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) kinds[i] = ValueKind::None;
+  if (missing == 0) return;
+  WalkMembers(objectText, [&](std::string_view key, bool escaped, std::string_view value) {
+    std::string unescaped;
+    if (escaped) {
+      unescaped = UnescapeString(key);
+      key = unescaped;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (kinds[i] != ValueKind::None || !NameEqualsNoCase(key, names[i])) continue;
+      raws[i] = value;
+      kinds[i] = KindOfRaw(value);
+      --missing;
+    }
+    return missing == 0;
+  });
 }
 
 namespace {

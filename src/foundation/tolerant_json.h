@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/json/fwd.hpp>
 
@@ -68,6 +69,10 @@ double NumberAsDouble(std::string_view raw);
 // The object is walked with SkipValueFast; false when missing or malformed.
 bool FindMember(std::string_view objectText, std::string_view name, ValueKind& kind,
                 std::string_view& raw);
+// FindMember of several names in one walk: kinds[i] and raws[i] as FindMember
+// gives them for names[i]; ValueKind::None where it gives false.
+void FindMembers(std::string_view objectText, const std::vector<std::string_view>& names, ValueKind* kinds,
+                 std::string_view* raws);
 
 // Parses a tolerant JSON text; throws ETolvaException (Err_data_parse) when malformed.
 boost::json::value Parse(std::string_view text);

@@ -2,6 +2,7 @@
 // result table. Rows of another language come from the data service through
 // the scratch table ldLngTemp, used by one query at a time.
 #include <boost/json.hpp>
+#include <optional>
 
 #include "foundation/sql_lists.h"
 #include "store/all_data.h"
@@ -17,8 +18,12 @@ std::unique_ptr<TSQLTolvaTableDB> TBasicData::Select(const std::vector<std::stri
                                                      const std::vector<std::string>& values,
                                                      const std::vector<std::string>& selectFields,
                                                      TSelectOptions options, const std::string& clause) {
-  const std::string sql = BuildSelectStatement(QueryTarget(), {fields, values, selectFields, options, clause});
-  std::unique_ptr<TSQLTolvaTableDB> result = TSQLTolvaTableDB::CreateForStatement(Store(), sql, options);
+  const TSelectQuery query{fields, values, selectFields, options, clause};
+  // Record fields are read from each row's data text in one walk, not by JsonGet once a field.
+  const std::optional<TMemberSelect> members = BuildMemberSelect(QueryTarget(), query);
+  std::unique_ptr<TSQLTolvaTableDB> result =
+      members ? TSQLTolvaTableDB::CreateForMembers(Store(), *members, options)
+              : TSQLTolvaTableDB::CreateForStatement(Store(), BuildSelectStatement(QueryTarget(), query), options);
   const TColumnsInfo cols = ColumnsInfo();
   if (!cols.empty()) {
     std::vector<std::pair<std::string, int>> types;

@@ -328,17 +328,22 @@ std::string ColumnExpression(const TQueryTable& table, const std::string& name) 
   return "JsonGet(data,'" + name + "')";
 }
 
-std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& q) {
-  CheckValueCount(q);
+namespace {
+
+TSelectOptions EffectiveOptions(const TQueryTable& table, const TSelectQuery& q) {
   TSelectOptions o = q.options;
   if (!table.twoSchemas) o &= static_cast<TSelectOptions>(~(so::GlobalOnly | so::OwnOnly));
-  if ((o & so::IDsOnly) && q.fields.size() == 1 && IsStoreColumn(q.fields[0])) {
-    const std::string& v = q.values[0];
-    const std::string value = IsJsonNumberText(v) ? v : QuoteSQLText(v);
-    return "select Id from " + table.name + " where " + q.fields[0] + "=" + value + ";";
-  }
-  std::string sql = StatementHead(table, q, o);
-  const bool rawClause = !q.clause.empty() && !(o & (so::OrderBy | so::Aliases));
+  return o;
+}
+
+bool IsRawClause(const TSelectQuery& q, TSelectOptions o) {
+  return !q.clause.empty() && !(o & (so::OrderBy | so::Aliases));
+}
+
+// The statement after its head ("select ... from table"): conditions,
+// ordering and collation.
+std::string CompleteStatement(const TQueryTable& table, const TSelectQuery& q, TSelectOptions o, std::string sql) {
+  const bool rawClause = IsRawClause(q, o);
   const std::string range = RowRange(o);
 
   if (rawClause && (o & so::Statement)) {
@@ -363,6 +368,50 @@ std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& q
   // With condition fields every comparison carries the collation itself.
   if ((o & so::NoCase) && !(o & so::OrderBy) && q.fields.empty()) sql += " collate nocase";
   return sql;
+}
+
+}  // namespace
+
+std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& q) {
+  CheckValueCount(q);
+  const TSelectOptions o = EffectiveOptions(table, q);
+  if ((o & so::IDsOnly) && q.fields.size() == 1 && IsStoreColumn(q.fields[0])) {
+    const std::string& v = q.values[0];
+    const std::string value = IsJsonNumberText(v) ? v : QuoteSQLText(v);
+    return "select Id from " + table.name + " where " + q.fields[0] + "=" + value + ";";
+  }
+  return CompleteStatement(table, q, o, StatementHead(table, q, o));
+}
+
+std::optional<TMemberSelect> BuildMemberSelect(const TQueryTable& table, const TSelectQuery& q) {
+  CheckValueCount(q);
+  const TSelectOptions o = EffectiveOptions(table, q);
+  // A caller's clause may name the aliases: only the statement as built holds them.
+  if ((o & so::IDsOnly) || q.selectFields.empty() || IsRawClause(q, o)) return std::nullopt;
+  const std::vector<std::string> aliases = AliasesOf(q);
+  TMemberSelect select;
+  std::string head = "select ID ";
+  int column = 1;
+  bool members = false;
+  for (std::size_t i = 0; i < q.selectFields.size(); ++i) {
+    const std::string& alias = i < aliases.size() ? aliases[i] : q.selectFields[i];
+    CheckName("alias", alias);
+    const std::string expr = ColumnExpression(table, q.selectFields[i]);
+    TMemberSelect::Column c;
+    c.name = alias;
+    if (expr.rfind("JsonGet(", 0) == 0) {
+      c.member = q.selectFields[i];
+      members = true;
+    } else {
+      head += "," + expr + " as " + alias;
+      c.column = column++;
+    }
+    select.columns.push_back(std::move(c));
+  }
+  if (!members) return std::nullopt;
+  select.dataColumn = column;
+  select.sql = CompleteStatement(table, q, o, head + ",data from " + table.name);
+  return select;
 }
 
 std::vector<std::string> ServiceFieldNames(const std::vector<std::string>& names) {

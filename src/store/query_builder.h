@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,24 @@ std::string ColumnExpression(const TQueryTable& table, const std::string& name);
 
 // The statement of a local query on the table.
 std::string BuildSelectStatement(const TQueryTable& table, const TSelectQuery& query);
+
+// The same query with the record fields read from the data column by the
+// caller (one walk of a row's JSON text instead of one JsonGet a field): the
+// statement selects ID, the real columns, then data, under the same
+// conditions and order. None when the query needs the statement as built
+// (IDs only, every column, or a clause of the caller's that may name aliases,
+// or no record field).
+struct TMemberSelect {
+  struct Column {
+    std::string name;    // the result column's name (its alias)
+    int column = -1;     // statement column of a real column
+    std::string member;  // record field read from the data column
+  };
+  std::string sql;
+  std::vector<Column> columns;
+  int dataColumn = 0;    // statement column of data
+};
+std::optional<TMemberSelect> BuildMemberSelect(const TQueryTable& table, const TSelectQuery& query);
 
 // The "where" text of the same query for the data service's "requestdata".
 std::string BuildServiceWhere(const TSelectQuery& query);

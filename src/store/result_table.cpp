@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolerant_json.h"
 #include "store/load_data.h"
+#include "store/query_builder.h"
 #include "store/sqlite_store.h"
 #include "store/store_collation.h"
 #include "foundation/text_editing.h"
@@ -147,6 +149,84 @@ std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateForStatement(const Sql
   return result;
 }
 
+std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateForMembers(const SqliteStore& store,
+                                                                     const TMemberSelect& select,
+                                                                     std::uint16_t options) {
+  using tolerant_json::ValueKind;
+  std::unique_ptr<TSQLTolvaTableDB> result(new TSQLTolvaTableDB());
+  result->options_ = options;
+  SqliteStatement statement = store.Prepare(select.sql);
+  result->hasHiddenIds_ = true;
+  std::vector<std::string_view> members;
+  std::vector<int> memberOf;  // per result column: index in members, -1 for a real column
+  for (const TMemberSelect::Column& c : select.columns) {
+    result->names_.push_back(c.name);
+    if (c.member.empty()) {
+      result->types_.push_back(TypeOfDeclaration(statement.ColumnDeclType(c.column)));
+      memberOf.push_back(-1);
+    } else {
+      result->types_.push_back(TSQLFieldType::Unknown);
+      memberOf.push_back(static_cast<int>(members.size()));
+      members.push_back(c.member);
+    }
+  }
+  std::vector<ValueKind> kinds(members.size());
+  std::vector<std::string_view> raws(members.size());
+  // A number that is no integer reads as SQLite writes a real.
+  std::optional<SqliteStatement> real;
+  std::string unescaped;
+  char digits[24];
+  while (statement.Step()) {
+    result->ids_.push_back(statement.ColumnInt64(0));
+    if (statement.ColumnType(select.dataColumn) == SQLITE_TEXT) {
+      tolerant_json::FindMembers(statement.ColumnText(select.dataColumn), members, kinds.data(), raws.data());
+    } else {
+      std::fill(kinds.begin(), kinds.end(), ValueKind::None);
+    }
+    for (std::size_t c = 0; c < select.columns.size(); ++c) {
+      const int m = memberOf[c];
+      if (m < 0) {
+        const int column = select.columns[c].column;
+        result->cells_.push_back(statement.IsNull(column) ? Cell{} : result->StoreText(statement.ColumnText(column)));
+        continue;
+      }
+      const std::string_view raw = raws[static_cast<std::size_t>(m)];
+      Cell cell;
+      switch (kinds[static_cast<std::size_t>(m)]) {
+        case ValueKind::String:
+          if (raw.find('\\') == std::string_view::npos) {
+            cell = result->StoreText(raw.substr(1, raw.size() - 2));
+          } else {
+            unescaped = tolerant_json::UnescapeString(raw);
+            cell = result->StoreText(unescaped);
+          }
+          break;
+        case ValueKind::Number: {
+          std::int64_t integer = 0;
+          if (tolerant_json::NumberIsInteger(raw, integer)) {
+            const auto end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
+            cell = result->StoreText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            break;
+          }
+          if (!real) real.emplace(store.Prepare("select ?1"));
+          real->Reset();
+          real->BindDouble(1, tolerant_json::NumberAsDouble(raw));
+          if (real->Step() && !real->IsNull(0)) cell = result->StoreText(real->ColumnText(0));
+          break;
+        }
+        case ValueKind::Object:
+        case ValueKind::Array: cell = result->StoreText(raw); break;
+        case ValueKind::True: cell = result->StoreText("1"); break;
+        case ValueKind::False: cell = result->StoreText("0"); break;
+        default: break;
+      }
+      result->cells_.push_back(cell);
+    }
+    ++result->rowCount_;
+  }
+  return result;
+}
+
 std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateEmpty() {
   std::unique_ptr<TSQLTolvaTableDB> result(new TSQLTolvaTableDB());
   result->names_.emplace_back("ID");
@@ -235,7 +315,7 @@ TSQLTolvaTableDB::Cell TSQLTolvaTableDB::CopyCell(const TSQLTolvaTableDB& other,
 
 void TSQLTolvaTableDB::CompactTexts() {
   if (deadBytes_ < (std::size_t{1} << 20) || deadBytes_ < text_.size() / 2) return;
-  std::string kept;
+  TLargeString kept;
   kept.reserve(text_.size() - deadBytes_);
   for (Cell& cell : cells_) {
     if (cell.null()) continue;
@@ -550,7 +630,7 @@ void TSQLTolvaTableDB::AppendTable(const TSQLTolvaTableDB& other) {
 }
 
 void TSQLTolvaTableDB::ReorderRows(const std::vector<int>& order) {
-  std::vector<Cell> cells;
+  std::vector<Cell, TLargeArrayAllocator<Cell>> cells;
   std::vector<std::int64_t> ids;
   cells.reserve(order.size() * names_.size());
   for (int row : order) {

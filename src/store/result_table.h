@@ -17,8 +17,10 @@
 #include <QString>
 
 #include "foundation/variant.h"
+#include "platform/large_array.h"
 
 class SqliteStore;
+struct TMemberSelect;
 
 // The order list of one order sort: the place of each listed value.
 class TOrderList {
@@ -42,6 +44,10 @@ class TSQLTolvaTableDB {
   // A statement that the database rejects raises ETolvaException.
   static std::unique_ptr<TSQLTolvaTableDB> CreateForStatement(const SqliteStore& store, std::string_view sql,
                                                               std::uint16_t options = 0);
+  // The rows of a member select (see BuildMemberSelect): the same result as
+  // CreateForStatement gives for the statement as built with JsonGet.
+  static std::unique_ptr<TSQLTolvaTableDB> CreateForMembers(const SqliteStore& store, const TMemberSelect& select,
+                                                            std::uint16_t options = 0);
   // No rows, the one column ID (the result of "SELECT ID from TEMP where ID < 0").
   static std::unique_ptr<TSQLTolvaTableDB> CreateEmpty();
   // A result of its own with the source's columns, column types, identifiers and
@@ -165,8 +171,9 @@ class TSQLTolvaTableDB {
 
   std::vector<std::string> names_;
   std::vector<TSQLFieldType> types_;
-  std::vector<Cell> cells_;         // row by row, FieldCount() cells each
-  std::string text_;                // the cells' texts
+  // Both on pages of their own once large (see large_array.h).
+  std::vector<Cell, TLargeArrayAllocator<Cell>> cells_;  // row by row, FieldCount() cells each
+  TLargeString text_;               // the cells' texts
   std::size_t deadBytes_ = 0;       // texts of replaced cells still in text_
   std::vector<std::int64_t> ids_;   // one per row when hasHiddenIds_
   bool hasHiddenIds_ = false;

@@ -1,6 +1,8 @@
 // JsonGet over a table of record texts.
 #include <gtest/gtest.h>
 
+#include "store/query_builder.h"
+#include "store/result_table.h"
 #include "store/sqlite_store.h"
 
 namespace {
@@ -19,6 +21,10 @@ class JsonGetTest : public ::testing::Test {
         R"({"n":"broken)",
         R"(not json)",
         R"({n:"bare names","v":3})",
+        R"({"n":"first","n":"second","N":"third"})",
+        R"({"n":"kept" "v":1})",
+        R"({"v":1e2,"f":-0.0,"t":"tab\there","x":0.1,"o":[],"big":-9223372036854775808})",
+        R"({"v":tru,"f":,"n":"after"})",
     };
     int id = 1;
     for (const char* data : rows) {
@@ -83,8 +89,50 @@ TEST_F(JsonGetTest, ValuesOfTopLevelFields) {
 TEST_F(JsonGetTest, SelectsRowsLikeTheQueryBuilderWritesThem) {
   EXPECT_EQ(store_.QueryInt64("SELECT count(*) FROM r WHERE JsonGet(data,'n') = 'abc'"), 1);
   EXPECT_EQ(store_.QueryInt64("SELECT count(*) FROM r WHERE JsonGet(data,'n') like '%BC%'"), 1);
-  EXPECT_EQ(store_.QueryInt64("SELECT count(*) FROM r WHERE JsonGet(data,'v') > 0"), 2);
+  EXPECT_EQ(store_.QueryInt64("SELECT count(*) FROM r WHERE JsonGet(data,'v') > 0"), 3);
   EXPECT_EQ(store_.QueryText("SELECT group_concat(ID) FROM r WHERE JsonGet(data,'n') IS NOT NULL "
                              "ORDER BY ID"),
-            "1,2,3,4,8");
+            "1,2,3,4,8,9,10");
+}
+
+// A member select reads each field as the statement with one JsonGet a field
+// reads it: the same cells, nulls, names and types, for every record text.
+TEST_F(JsonGetTest, MemberSelectReadsFieldsAsJsonGetDoes) {
+  // A real column between the fields; "n" twice, "N" as another case of it.
+  const char* fields[] = {"n", "v", "f", "o", "l", "t", "x", "z", "a", "missing", "big", "s", "key", "N", "n"};
+  std::string sql = "select ID";
+  TMemberSelect select;
+  select.sql = "select ID ,Data as d ,data from r order by ID";
+  select.dataColumn = 2;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    if (i == 1) {
+      sql += " ,Data as d";
+      select.columns.push_back({"d", 1, ""});
+    }
+    sql += std::string(" ,JsonGet(data,'") + fields[i] + "') as " + fields[i];
+    select.columns.push_back({fields[i], -1, fields[i]});
+  }
+  sql += " from r order by ID";
+
+  const auto expected = TSQLTolvaTableDB::CreateForStatement(store_, sql);
+  const auto members = TSQLTolvaTableDB::CreateForMembers(store_, select);
+  ASSERT_EQ(members->RowCount(), expected->RowCount());
+  ASSERT_EQ(members->FieldCount(), expected->FieldCount());
+  EXPECT_TRUE(members->HasIDColumn());
+  for (int c = 0; c < expected->FieldCount(); ++c) {
+    EXPECT_EQ(members->GetU(0, c), expected->GetU(0, c)) << c;
+    EXPECT_EQ(members->FieldType(c), expected->FieldType(c)) << c;
+  }
+  for (int r = 1; r <= expected->RowCount(); ++r) {
+    EXPECT_EQ(members->IDColumnHiddenValue(r), expected->IDColumnHiddenValue(r)) << r;
+    for (int c = 0; c < expected->FieldCount(); ++c) {
+      EXPECT_EQ(members->IsNull(r, c), expected->IsNull(r, c)) << "row " << r << " " << expected->GetU(0, c);
+      EXPECT_EQ(members->GetU(r, c), expected->GetU(r, c)) << "row " << r << " " << expected->GetU(0, c);
+    }
+  }
+  // Spot checks of what both read.
+  EXPECT_EQ(members->GetU(9, 0), "first");
+  EXPECT_EQ(members->GetU(10, 0), "kept");
+  EXPECT_TRUE(members->IsNull(10, 2));
+  EXPECT_EQ(members->GetU(11, 2), "100.0");
 }

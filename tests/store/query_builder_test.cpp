@@ -192,6 +192,57 @@ const WhereCase kWhereCases[] = {
 INSTANTIATE_TEST_SUITE_P(Golden, ServiceWhere, testing::ValuesIn(kWhereCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The member select: the statement as built with its JsonGet columns
+// replaced by one data column, and where each result column comes from.
+TEST(MemberSelect, ReadsRecordFieldsFromTheDataColumn) {
+  struct Case {
+    const char* name;
+    TQueryTable table;
+    TSelectQuery query;
+    const char* sql;
+    std::vector<std::string> names;
+    std::vector<int> columns;  // statement column, -1 for a member
+    int dataColumn;
+  } cases[] = {
+      {"ConditionsAndOrdering", kTranslator, {{"typ"}, {"1"}, {"n", "t"}, so::OrderBy, "order by n desc"},
+       "select ID ,data from translator where JsonGet(data,'typ') = '1' order by JsonGet(Data,'n') collate nocase "
+       "desc",
+       {"n", "t"}, {-1, -1}, 1},
+      {"RealColumnsKeepTheirPlace", kIndexed, {{}, {}, {"name", "lang", "no", "x"}, 0, ""},
+       "select ID ,indexchar as name,lang as lang,indexint as no,data from files", {"name", "lang", "no", "x"},
+       {1, 2, 3, -1}, 4},
+      {"Aliases", kTranslator, {{}, {}, {"n", "t"}, so::Aliases, R"(["key","text"])"},
+       "select ID ,data from translator", {"key", "text"}, {-1, -1}, 1},
+      {"RangeOfTwoSchemas", kProducer, {{}, {}, {"n"}, so::OwnOnly, ""},
+       "select ID ,data from producer where id>=2000000", {"n"}, {-1}, 1},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TMemberSelect> select = BuildMemberSelect(c.table, c.query);
+    ASSERT_TRUE(select) << c.name;
+    EXPECT_EQ(select->sql, c.sql) << c.name;
+    EXPECT_EQ(select->dataColumn, c.dataColumn) << c.name;
+    ASSERT_EQ(select->columns.size(), c.names.size()) << c.name;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(select->columns[i].name, c.names[i]) << c.name << " " << i;
+      EXPECT_EQ(select->columns[i].column, c.columns[i]) << c.name << " " << i;
+      EXPECT_EQ(select->columns[i].member.empty(), c.columns[i] >= 0) << c.name << " " << i;
+    }
+  }
+}
+
+TEST(MemberSelect, LeavesQueriesThatNeedTheStatementAsBuilt) {
+  const TSelectQuery queries[] = {
+      {{"n"}, {"a"}, {}, 0, ""},                          // every column
+      {{"n"}, {"a"}, {"n"}, so::IDsOnly, ""},             // identifiers only
+      {{}, {}, {"n"}, 0, "where n = 'a' order by n"},     // the caller's clause may name the alias
+      {{}, {}, {"n"}, so::Statement, "select 1"},         // the caller's statement
+      {{}, {}, {"id", "lang"}, 0, ""},                    // no record field
+  };
+  for (const TSelectQuery& q : queries) EXPECT_FALSE(BuildMemberSelect(kTranslator, q)) << q.clause;
+  EXPECT_THROW(BuildMemberSelect(kTranslator, {{}, {}, {"n'"}, 0, ""}), ETolvaException);
+  EXPECT_THROW(BuildMemberSelect(kTranslator, {{}, {}, {"n"}, so::Aliases, R"(["a b"])"}), ETolvaException);
+}
+
 TEST(ServiceWhere, RejectsUnsafeFieldName) {
   EXPECT_THROW(BuildServiceWhere({{"n'"}, {"a"}, {}, 0, ""}), ETolvaException);
 }

@@ -758,6 +758,36 @@ TEST(GridModelTexts, StoredAndChangedTextsEachShowTheirOwn) {
   EXPECT_EQ(model.data(model.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("ab"));
 }
 
+// A sort before the first paint asks the provider for the sorted column's
+// cells alone and fills no rows; its keys are those of the shown texts, as
+// they are once the rows are filled. A cell whose provider fails fills its
+// row, as showing it would.
+TEST(GridModelTexts, SortKeysOfUnfilledRowsAreThoseOfTheShownTexts) {
+  const std::string zero("a\0b", 3);
+  auto rows = TSQLTolvaTableDB::CreateForRows(
+      {"nazev_prod", "h", "ghs", "url"}, {1, 2, 3},
+      {{"Lak", "H300", "x", "fail"}, {zero, std::nullopt, "y", zero}, {"Barva", "EUH066", std::nullopt, "b"}});
+  TShownTextProvider provider;
+  TGridModel fresh, filled;
+  for (TGridModel* model : {&fresh, &filled}) {
+    model->SetProvider(&provider);
+    model->SetTable(rows.get(), ldMSDS, {"nazev_prod", "h", "ghs", "url", "missing"}, {"N", "H", "G", "U", "M"});
+  }
+  for (int r = 1; r <= 3; ++r) filled.CellText(r, 0);
+  for (int c : {0, 1, 2, 4, 3}) {
+    fresh.SortRows({{c, 1, soString}});
+    filled.SortRows({{c, 1, soString}});
+    EXPECT_EQ(fresh.OrderedRows(), filled.OrderedRows()) << c;
+    for (int r = 1; r <= 3; ++r)
+      EXPECT_EQ(fresh.SortKey(r, c, soString).collation, filled.SortKey(r, c, soString).collation) << r << "/" << c;
+    if (c != 3)
+      for (int r = 1; r <= 3; ++r) EXPECT_FALSE(fresh.HasCachedTexts(r)) << r << "/" << c;
+  }
+  EXPECT_TRUE(fresh.HasCachedTexts(1));
+  EXPECT_FALSE(fresh.HasCachedTexts(2));
+  EXPECT_EQ(fresh.CellText(2, 0), "ab");
+}
+
 // The store's workplace selection reaches a real binder through its table.
 TEST(GridWorkplaces, SelectRowsByAouHidesThroughTheNewestBinder) {
   tState state;

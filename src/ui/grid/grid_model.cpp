@@ -270,6 +270,25 @@ std::string_view TGridModel::CellText(int tableRow, int column) const {
 
 QString TGridModel::CellString(int tableRow, int column) const { return UTF8ToStr(CellText(tableRow, column)); }
 
+std::string_view TGridModel::SortText(int tableRow, int column, std::string& scratch) const {
+  if (Flags(tableRow) & kFilled) return CellText(tableRow, column);
+  const int tc = tableColumns_[static_cast<std::size_t>(column)];
+  if (tc < 0 || table_->IsNull(tableRow, tc)) return {};
+  ICellTextProvider* provider = provider_ ? provider_ : plain_.get();
+  try {
+    TCellDisplay shown = provider->CellDisplay(TCellRef{*table_, tableRow, tc, column, kind_,
+                                                        fields_[static_cast<std::size_t>(column)],
+                                                        table_->IDColumnHiddenValue(tableRow)});
+    if (!shown.pictures.empty()) return {};
+    shown.text.erase(std::remove(shown.text.begin(), shown.text.end(), '\0'), shown.text.end());
+    scratch = std::move(shown.text);
+    return scratch;
+  } catch (const std::exception&) {
+    // What the row shows when its provider fails.
+    return CellText(tableRow, column);
+  }
+}
+
 std::string_view TGridModel::Haystack(int tableRow) const {
   TTextBlock::Ref& ref = folded_[static_cast<std::size_t>(tableRow - 1)];
   if (Flags(tableRow) & kFoldedValid) return texts_.View(ref);
@@ -440,6 +459,7 @@ TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) c
   TSortKey key;
   const int tc = tableColumns_[static_cast<std::size_t>(column)];
   const std::string_view raw = tc >= 0 ? table_->GetU(tableRow, tc) : std::string_view{};
+  std::string scratch;
   switch (sortType) {
     case soInt: {
       double v = 0;
@@ -451,7 +471,7 @@ TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) c
         // A sheet row holds its file list: the stored date of its current sheet counts.
         key.number = DataDateReading(MSDSCurrentSheetStoredDate(raw));
       } else if (IsDataFileTable(kind_)) {
-        const std::string_view shown = CellText(tableRow, column);
+        const std::string_view shown = SortText(tableRow, column, scratch);
         key.number = ScreenDateReading(shown.substr(0, shown.find('\n')));
       } else {
         key.number = DataDateReading(raw);
@@ -471,7 +491,7 @@ TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) c
           if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
       break;
-    case soMFloat: key.number = ListSum(CellText(tableRow, column)); break;
+    case soMFloat: key.number = ListSum(SortText(tableRow, column, scratch)); break;
     case soDateMSDS:
     case soVersionMSDS: {
       if (sortType == soDateMSDS) {
@@ -483,7 +503,7 @@ TSortKey TGridModel::BuildKey(int tableRow, int column, std::uint8_t sortType) c
       if (typmsdsColumn_ >= 0) key.last = UTF8ToInt64Def(table_->GetU(tableRow, typmsdsColumn_), 0) == 2;
       break;
     }
-    default: key.collation = collation_.Key(CellString(tableRow, column)); break;
+    default: key.collation = collation_.Key(UTF8ToStr(SortText(tableRow, column, scratch))); break;
   }
   return key;
 }
@@ -500,7 +520,13 @@ TGridModel::KeyColumn& TGridModel::Keys(int column, std::uint8_t sortType) const
 
 void TGridModel::BuildKeys(KeyColumn& keys, int tableRow, int column) const {
   const auto i = static_cast<std::size_t>(tableRow - 1);
-  if (!keys.valid[i]) keys.Store(i, BuildKey(tableRow, column, keys.sortType));
+  if (keys.valid[i]) return;
+  if (!IsCollationSort(keys.sortType)) return keys.Store(i, BuildKey(tableRow, column, keys.sortType));
+  // The common kind without a key object: the text and its key in buffers kept for the next row.
+  thread_local std::string text, key;
+  collation_.Key(UTF8ToStr(SortText(tableRow, column, text)), key);
+  keys.texts[i] = keys.block.Add(key);
+  keys.valid[i] = true;
 }
 
 TSortKey TGridModel::SortKey(int tableRow, int column, std::uint8_t sortType) const {

@@ -179,6 +179,9 @@ class TGridModel : public QAbstractTableModel {
   KeyColumn& Keys(int column, std::uint8_t sortType) const;
   void BuildKeys(KeyColumn& keys, int tableRow, int column) const;
   RowState& State(int tableRow) const;
+  // CellText of one cell, asked of the provider for this cell alone while
+  // the row is not filled (a sort before the first paint fills no rows).
+  std::string_view SortText(int tableRow, int column, std::string& scratch) const;
   // The cell's entry of the filled row: its text, or the picture mark and names.
   std::string_view ShownText(int tableRow, int column) const;
   std::uint8_t& Flags(int tableRow) const { return flags_[static_cast<std::size_t>(tableRow - 1)]; }
