@@ -1,5 +1,6 @@
 // ICellTextProvider: what a grid shows for a stored cell. The grid asks once
-// per cell and keeps the answer in its display-text cache; the register
+// per cell and keeps the answer in its display-text cache (a large list asks
+// once more for its sorted column before the first paint); the register
 // records supply the real provider, PlainCellTextProvider shows the cell as
 // stored. Main thread.
 #pragma once
