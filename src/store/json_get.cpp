@@ -33,37 +33,54 @@ void JsonGetFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_null(context);
     return;
   }
-  switch (kind) {
-    case ValueKind::String: {
-      std::string_view content = raw.substr(1, raw.size() - 2);
-      if (content.find('\\') == std::string_view::npos) {
-        sqlite3_result_text(context, content.data(), static_cast<int>(content.size()), SQLITE_TRANSIENT);
-      } else {
-        const std::string text = tolerant_json::UnescapeString(raw);
-        sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-      }
+  std::string scratch;
+  const TJsonGetValue value = JsonGetValue(kind, raw, scratch);
+  switch (value.kind) {
+    case TJsonGetValue::Text:
+      sqlite3_result_text(context, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
       return;
-    }
-    case ValueKind::Number: {
-      std::int64_t integer;
-      if (tolerant_json::NumberIsInteger(raw, integer)) {
-        sqlite3_result_int64(context, integer);
-      } else {
-        sqlite3_result_double(context, tolerant_json::NumberAsDouble(raw));
-      }
-      return;
-    }
-    case ValueKind::Object:
-    case ValueKind::Array:
-      sqlite3_result_text(context, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
-      return;
-    case ValueKind::True: sqlite3_result_int(context, 1); return;
-    case ValueKind::False: sqlite3_result_int(context, 0); return;
-    default: sqlite3_result_null(context); return;
+    case TJsonGetValue::Integer: sqlite3_result_int64(context, value.integer); return;
+    case TJsonGetValue::Real: sqlite3_result_double(context, value.real); return;
+    case TJsonGetValue::Null: sqlite3_result_null(context); return;
   }
 }
 
 }  // namespace
+
+TJsonGetValue JsonGetValue(tolerant_json::ValueKind kind, std::string_view raw, std::string& scratch) {
+  using tolerant_json::ValueKind;
+  TJsonGetValue value;
+  switch (kind) {
+    case ValueKind::String:
+      value.kind = TJsonGetValue::Text;
+      value.text = raw.substr(1, raw.size() - 2);
+      if (value.text.find('\\') != std::string_view::npos) {
+        scratch = tolerant_json::UnescapeString(raw);
+        value.text = scratch;
+      }
+      break;
+    case ValueKind::Number:
+      if (tolerant_json::NumberIsInteger(raw, value.integer)) {
+        value.kind = TJsonGetValue::Integer;
+      } else {
+        value.kind = TJsonGetValue::Real;
+        value.real = tolerant_json::NumberAsDouble(raw);
+      }
+      break;
+    case ValueKind::Object:
+    case ValueKind::Array:
+      value.kind = TJsonGetValue::Text;
+      value.text = raw;
+      break;
+    case ValueKind::True:
+    case ValueKind::False:
+      value.kind = TJsonGetValue::Integer;
+      value.integer = kind == ValueKind::True ? 1 : 0;
+      break;
+    default: break;
+  }
+  return value;
+}
 
 void RegisterJsonGet(sqlite3* db) {
   if (sqlite3_create_function(db, "JsonGet", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

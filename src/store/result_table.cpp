@@ -19,6 +19,7 @@
 #include "foundation/sql_lists.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolerant_json.h"
+#include "store/json_get.h"
 #include "store/load_data.h"
 #include "store/query_builder.h"
 #include "store/sqlite_store.h"
@@ -190,35 +191,23 @@ std::unique_ptr<TSQLTolvaTableDB> TSQLTolvaTableDB::CreateForMembers(const Sqlit
         result->cells_.push_back(statement.IsNull(column) ? Cell{} : result->StoreText(statement.ColumnText(column)));
         continue;
       }
-      const std::string_view raw = raws[static_cast<std::size_t>(m)];
+      const TJsonGetValue value =
+          JsonGetValue(kinds[static_cast<std::size_t>(m)], raws[static_cast<std::size_t>(m)], unescaped);
       Cell cell;
-      switch (kinds[static_cast<std::size_t>(m)]) {
-        case ValueKind::String:
-          if (raw.find('\\') == std::string_view::npos) {
-            cell = result->StoreText(raw.substr(1, raw.size() - 2));
-          } else {
-            unescaped = tolerant_json::UnescapeString(raw);
-            cell = result->StoreText(unescaped);
-          }
-          break;
-        case ValueKind::Number: {
-          std::int64_t integer = 0;
-          if (tolerant_json::NumberIsInteger(raw, integer)) {
-            const auto end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
-            cell = result->StoreText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-            break;
-          }
-          if (!real) real.emplace(store.Prepare("select ?1"));
-          real->Reset();
-          real->BindDouble(1, tolerant_json::NumberAsDouble(raw));
-          if (real->Step() && !real->IsNull(0)) cell = result->StoreText(real->ColumnText(0));
+      switch (value.kind) {
+        case TJsonGetValue::Text: cell = result->StoreText(value.text); break;
+        case TJsonGetValue::Integer: {
+          const auto end = std::to_chars(digits, digits + sizeof digits, value.integer).ptr;
+          cell = result->StoreText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
           break;
         }
-        case ValueKind::Object:
-        case ValueKind::Array: cell = result->StoreText(raw); break;
-        case ValueKind::True: cell = result->StoreText("1"); break;
-        case ValueKind::False: cell = result->StoreText("0"); break;
-        default: break;
+        case TJsonGetValue::Real:
+          if (!real) real.emplace(store.Prepare("select ?1"));
+          real->Reset();
+          real->BindDouble(1, value.real);
+          if (real->Step() && !real->IsNull(0)) cell = result->StoreText(real->ColumnText(0));
+          break;
+        case TJsonGetValue::Null: break;
       }
       result->cells_.push_back(cell);
     }
