@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QSvgRenderer>
 #include <cstring>
+#include <string_view>
+
+#include "foundation/crc32c.h"
 
 namespace {
 
@@ -63,12 +66,7 @@ QPixmap Render(const QByteArray& drawing, int size) {
 // The drawing's stamp in the file: the same in every run (qHash is seeded
 // per process, so a later run would find every picture changed).
 quint64 DrawingStamp(const QByteArray& drawing) {
-  quint64 stamp = 0xcbf29ce484222325ULL;  // FNV-1a
-  for (const char c : drawing) {
-    stamp ^= static_cast<unsigned char>(c);
-    stamp *= 0x100000001b3ULL;
-  }
-  return stamp;
+  return Crc32c(std::string_view(drawing.constData(), static_cast<std::size_t>(drawing.size())));
 }
 
 // Everything in the file, or nothing when any part of it is wrong.
