@@ -194,7 +194,10 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
   for (const auto& w : writes) {
     json::object row;
     if (w.remove) {
-      db.DeleteRow(w.schema, w.table, w.row.id, call.caller.user);
+      // The row can go between the request's check and this write: another
+      // operation queued before this one deleted it.
+      if (!db.DeleteRow(w.schema, w.table, w.row.id, call.caller.user))
+        throw TRefusal(404, "updatedata: no row " + std::to_string(w.row.id) + " to delete");
       TServiceRow gone = w.row;
       gone.lastModified = db.NextStamp();
       row = TServiceDatabase::RowJson(gone, true);

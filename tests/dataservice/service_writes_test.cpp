@@ -84,6 +84,36 @@ TEST_F(ServiceWrites, ABatchIsStoredWholeOrNotAtAll) {
   }
 }
 
+TEST_F(ServiceWrites, OfTwoQueuedDeletesOfOneRowOnlyOneSucceeds) {
+  const auto made = Call(kDb, "updatedata", Row(-1, "twice deleted"));
+  ASSERT_EQ(made.status, 200) << made.body;
+  const std::int64_t id = WrittenID(made);
+  const std::string remove = json::serialize(
+      json::object{{"t", "t2000001"}, {"s", "demo"}, {"id", id}, {"state", 0}, {"lang", "A"}});
+  std::vector<std::string> oids;
+  {
+    // Both requests pass their check while the row is still there.
+    auto writers = service_->Database().Store().Acquire();
+    for (int i = 0; i < 2; ++i) {
+      const auto r = Call(TServiceEndpoint::Script, "updatedata", remove);
+      ASSERT_EQ(Parse(r).state, TServiceResult::Pending) << r.body;
+      oids.emplace_back(Payload(r).as_object().at("oid").as_string());
+    }
+  }
+  service_->Operations().WaitIdle();
+  int ok = 0, failed = 0;
+  for (const auto& oid : oids) {
+    TServiceResult state = TServiceResult::Partial;  // the rows written come first, one by one
+    for (int polls = 0; state == TServiceResult::Partial && polls < 10; ++polls)
+      state = Parse(Call(TServiceEndpoint::Oid, "oid", json::serialize(json::object{{"oid", oid}}))).state;
+    ok += state == TServiceResult::Ok;
+    failed += state == TServiceResult::Error;
+  }
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(failed, 1) << "a delete that found nothing to delete was reported as done";
+  EXPECT_FALSE(service_->Database().Row("demo", "t2000001", id));
+}
+
 TEST(OperationRegistry, FinishedOperationsReleaseTheirThreadsAndAreForgotten) {
   auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   TOperationRegistry registry([now] { return *now; });
