@@ -9,7 +9,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -20,7 +19,6 @@
 #include "client/curl_library.h"
 #include "core/data_module.h"
 #include "foundation/log.h"
-#include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
 #include "shell/file_class.h"
@@ -108,83 +106,25 @@ bool ServiceRunsHere(const TDesktopStartOptions& options) {
   return serviceRuns;
 }
 
-// How long a start may take before the splash stands in for the main
-// window: a start from the snapshot is done before it, and a first start
-// that pulls the data shows the splash with its progress.
-constexpr int kSplashDelayMs = 400;
-
-// The splash of a slow start. It receives the data module's status texts
-// and the update thread's progress from the start on, and shows them once
-// the delay has passed (checked at each status text and by a timer that
-// fires while the start waits for the service).
-class TStartSplash;
-TStartSplash* g_startSplash = nullptr;
-
-class TStartSplash {
- public:
-  TStartSplash() : started_(std::chrono::steady_clock::now()), messages_([this](TWindowMessage& m) { Receive(m); }) {
-    SetMainWindowHandle(messages_.Handle());
-    timer_.setSingleShot(true);
-    timer_.setInterval(kSplashDelayMs);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Show(); });
-    timer_.start();
-    g_startSplash = this;
-  }
-  ~TStartSplash() { g_startSplash = nullptr; }
-  TStartSplash(const TStartSplash&) = delete;
-  TStartSplash& operator=(const TStartSplash&) = delete;
-
-  // Null once the main window has taken over.
-  static TStartSplash* Current() { return g_startSplash; }
-
-  void SetStatusText(const QString& text) {
-    status_ = text;
-    if (!splash_ && std::chrono::steady_clock::now() - started_ >= std::chrono::milliseconds(kSplashDelayMs)) Show();
-    if (!splash_) return;
-    splash_->SetStatusText(text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-
-  // Where the update thread sends its progress until the main window exists.
-  TWindowHandle Handle() const { return messages_.Handle(); }
-
- private:
-  void Show() {
-    timer_.stop();
-    if (splash_) return;
-    splash_ = std::make_unique<TSplashForm>();
-    if (!status_.isEmpty()) splash_->SetStatusText(status_);
-    if (progress_) splash_->ShowProgress(*progress_);
-    splash_->show();
-    splash_->repaint();
-    splash_->Step();
-    QCoreApplication::processEvents();
-  }
-
-  void Receive(TWindowMessage& message) {
-    if (message.message == WM_SERVICE_PROGRESS) {
-      TThreadProgressInfo info;
-      ReadProgressMessage(message, info);
-      if (splash_) splash_->ShowProgress(info);
-      else progress_ = info;
-    } else if (message.message == WM_ROW_UPDATE) {
-      message.payload.clear();  // read by nobody here
-    }
-  }
-
-  std::chrono::steady_clock::time_point started_;
-  TMessageWindow messages_;
-  QTimer timer_;
-  QString status_;
-  std::optional<TThreadProgressInfo> progress_;
-  std::unique_ptr<TSplashForm> splash_;
-};
+// The splash, shown at once; it stands for the main window until that exists.
+std::unique_ptr<TSplashForm> ShowSplash() {
+  auto splash = std::make_unique<TSplashForm>();
+  splash->show();
+  splash->repaint();
+  splash->Step();
+  QCoreApplication::processEvents();
+  SetMainWindowHandle(splash->Handle());
+  return splash;
+}
 
 // The data module reports its steps on the splash.
 TDataModuleOptions SplashReportingOptions() {
   TDataModuleOptions dmOptions;
   dmOptions.statusText = [](const std::string& text) {
-    if (TStartSplash* splash = TStartSplash::Current()) splash->SetStatusText(QString::fromStdString(text));
+    if (TSplashForm* s = SplashForm()) {
+      s->SetStatusText(QString::fromStdString(text));
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
   };
   return dmOptions;
 }
@@ -192,7 +132,7 @@ TDataModuleOptions SplashReportingOptions() {
 // The main window takes over from the splash: progress of the update pull,
 // second starts, SIGTERM and the session's end go to it.
 std::unique_ptr<TMainForm> ShowMainWindow(QApplication& app, TServiceClient* client, TSingleInstance& instance,
-                                          std::unique_ptr<TStartSplash> splash) {
+                                          std::unique_ptr<TSplashForm> splash) {
   std::unique_ptr<TMainForm> form = TMainForm::Create();
   TMainForm* window = form.get();
   if (THTTPUpdateThread* update = client ? client->UpdateThread() : nullptr)
@@ -210,7 +150,7 @@ std::unique_ptr<TMainForm> ShowMainWindow(QApplication& app, TServiceClient* cli
 }
 
 // The data module, the windows' services and the main window for the run of the message loop.
-int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_ptr<TStartSplash> splash,
+int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_ptr<TSplashForm> splash,
                       std::vector<std::string> params, const TDesktopStartOptions& options) {
   // The data module asks for the web server during its start; it starts
   // once the module is complete.
@@ -266,5 +206,5 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   std::optional<TPictureCache> pictures;
   if (const std::string cache = DesktopCacheFolder(); !cache.empty())
     pictures.emplace(QString::fromStdString(cache + "pictures"));
-  return RunWithDataModule(app, instance, std::make_unique<TStartSplash>(), std::move(params), options);
+  return RunWithDataModule(app, instance, ShowSplash(), std::move(params), options);
 }
