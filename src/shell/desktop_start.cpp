@@ -191,10 +191,12 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
 int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   // The switches as given, before QApplication takes its own out of argv.
   std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
-  // The network library loads while Qt, the fonts and the snapshot do.
-  TCurlPreload network;
   PrepareUiApplication();
   QApplication app(argc, argv);
+  // The network library loads while the splash, the fonts and the snapshot
+  // do; not before QApplication, whose platform plugin would wait for the
+  // loader meanwhile.
+  TCurlPreload network;
   QApplication::setApplicationName(QStringLiteral("Tolva"));
   QApplication::setDesktopFileName(QStringLiteral("tolva"));
   if (ServiceRunsHere(options)) return 0;
