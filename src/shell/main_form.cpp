@@ -179,8 +179,13 @@ void TMainForm::AfterCreate() {
   }
   SetMainWindowHandle(Handle());
   ApplyCommandStates();
-  // Without the data service the user learns it at once, not from a late status text.
-  if (dm && !dm->Connected()) QTimer::singleShot(0, this, &TMainForm::ShowOfflineStart);
+  // Without the data service the user learns it at once, not from a late
+  // status text: as soon as the window has painted (a window that stays
+  // hidden for the server page does not wait for that).
+  if (dm && !dm->Connected()) {
+    if (metro_ && metro_->PageIndex() == kPageServer) QTimer::singleShot(0, this, &TMainForm::ShowOfflineStart);
+    else offlineNoticeDue_ = true;
+  }
 }
 
 void TMainForm::ShowOfflineStart() {
@@ -669,6 +674,10 @@ void TMainForm::FirstActivation() {
 // ---- keys and size
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (offlineNoticeDue_ && watched == this && event->type() == QEvent::Paint) {
+    offlineNoticeDue_ = false;
+    QTimer::singleShot(0, this, &TMainForm::ShowOfflineStart);
+  }
   // Only keys of this window while no dialog runs: a dialog's keys stay its own.
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !QApplication::activeModalWidget() &&
       static_cast<QWidget*>(watched)->window() == this) {

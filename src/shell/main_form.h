@@ -128,6 +128,7 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool firstActivation_ = true;
   bool forcedClose_ = false;
   bool languageSwitching_ = false;
+  bool offlineNoticeDue_ = false;  // shown after the window's first paint
   bool commandBusy_ = false;
   bool closing_ = false;
   std::function<std::int64_t()> tick_;
