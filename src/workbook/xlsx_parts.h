@@ -9,6 +9,7 @@
 
 #include "workbook/workbook.h"
 #include "workbook/xml_text.h"
+#include "workbook/zip_package.h"
 
 namespace workbook::detail {
 
@@ -48,7 +49,7 @@ std::string stylesPart(const WorkbookData& data);
 
 // A worksheet part and what it refers to.
 struct SheetParts {
-  std::string xml;
+  DeflatedPart xml;  // deflated while it was written
   std::string rels;  // empty when the sheet refers to nothing
   std::string drawing, drawingRels;
   std::string vml, vmlRels;
@@ -70,7 +71,8 @@ class MediaSet {
   std::vector<Item> items_;
 };
 
-SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media);
+SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
+                      int compressionLevel);
 
 // Quotes a sheet name for references: 'My sheet' with ' doubled.
 std::string quoteSheetName(std::string_view name);

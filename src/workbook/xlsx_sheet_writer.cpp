@@ -9,6 +9,7 @@
 #include "workbook/units.h"
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_parts.h"
+#include "workbook/zip_package.h"
 #include "foundation/text_conversion.h"
 
 namespace workbook::detail {
@@ -271,13 +272,15 @@ std::string quoteSheetName(std::string_view name) {
   return s + "'";
 }
 
-SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media) {
+SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
+                      int compressionLevel) {
   const Sheet& s = book.sheet(index);
   const CellStore& store = SheetAccess::cells(s);
   const WorkbookData& data = SheetAccess::data(s);
   SheetParts parts;
+  PartDeflater deflater(compressionLevel);
   XmlText x;
-  x.str().reserve(store.rows().size() * 32 + store.cellCount() * 28 + 1024);
+  x.str().reserve(PartDeflater::kBlockSize + PartDeflater::kBlockSize / 4);
   x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet").attr("xmlns", kNsMain);
   x.attr("xmlns:r", kNsRel).raw('>');
   const PageSetup& page = s.pageSetup();
@@ -311,6 +314,7 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
     x.raw('>');
     for (const CellSlot& c : r.cells) writeCell(x, c, names(c.column), row, data, strings);
     x.raw("</row>");
+    if (x.str().size() >= PartDeflater::kBlockSize) deflater.handOver(x.str());
   }
   x.raw("</sheetData>");
 
@@ -353,7 +357,7 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
     x.raw("<legacyDrawingHF r:id=\"rId").integer(static_cast<long long>(sheetRels.size() + 1)).raw("\"/>");
   }
   x.raw("</worksheet>");
-  parts.xml = std::move(x.str());
+  parts.xml = deflater.finish(std::move(x.str()));
 
   if (!parts.drawing.empty() || !parts.vml.empty()) {
     XmlText r;

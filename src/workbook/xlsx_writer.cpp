@@ -162,7 +162,7 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   MediaSet media;
   std::vector<SheetParts> sheets;
   sheets.reserve(static_cast<std::size_t>(book.sheetCount()));
-  for (int i = 1; i <= book.sheetCount(); ++i) sheets.push_back(sheetParts(book, i, strings, media));
+  for (int i = 1; i <= book.sheetCount(); ++i) sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel));
   // [Content_Types].xml first, as readers that sniff the package expect.
   ZipWriter zip(options.compressionLevel);
   zip.add("[Content_Types].xml", contentTypes(book, sheets, media));

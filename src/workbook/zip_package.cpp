@@ -2,9 +2,11 @@
 #include "workbook/zip_package.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "foundation/tolva_exception.h"
 
@@ -73,6 +75,76 @@ void ZipWriter::add(const std::string& name, std::string bytes) {
   zip_file_set_mtime(archive_, static_cast<zip_uint64_t>(index), 315532800 + 86400 * 366, 0);
 }
 
+namespace {
+// Hands a deflated part to libzip as compressed data with its size and checksum,
+// so that it is copied into the package unchanged.
+struct DeflatedSource {
+  const DeflatedPart* part;
+  std::size_t at = 0;
+  zip_error_t error;
+};
+
+zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* s = static_cast<DeflatedSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      s->at = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), s->part->bytes.size() - s->at);
+      std::memcpy(data, s->part->bytes.data() + s->at, n);
+      s->at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = s->part->size;
+      st->comp_size = s->part->bytes.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->encryption_method = ZIP_EM_NONE;
+      st->crc = s->part->crc;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&s->error);
+      delete s;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+}  // namespace
+
+void ZipWriter::add(const std::string& name, DeflatedPart part) {
+  deflated_.push_back(std::move(part));
+  auto* state = new DeflatedSource{&deflated_.back(), 0, {}};
+  zip_error_init(&state->error);
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_function_create(deflatedSource, state, &err);
+  if (!src) {
+    zip_error_fini(&state->error);
+    delete state;
+    throwWrite(errorText(&err));
+  }
+  zip_int64_t index = zip_file_add(archive_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(src);
+    throwWrite(zip_strerror(archive_));
+  }
+  zip_file_set_mtime(archive_, static_cast<zip_uint64_t>(index), 315532800 + 86400 * 366, 0);
+}
+
 std::string ZipWriter::finish() {
   if (zip_close(archive_) < 0) {
     std::string reason = zip_strerror(archive_);
@@ -80,6 +152,7 @@ std::string ZipWriter::finish() {
   }
   archive_ = nullptr;
   parts_.clear();
+  deflated_.clear();
   zip_stat_t st;
   if (zip_source_stat(target_, &st) < 0 || zip_source_open(target_) < 0)
     throwWrite(zip_error_strerror(zip_source_error(target_)));
@@ -88,6 +161,97 @@ std::string ZipWriter::finish() {
   zip_source_close(target_);
   if (n < 0 || static_cast<std::uint64_t>(n) != st.size) throwWrite("short read of the package");
   return out;
+}
+
+// --- Deflating while writing
+
+PartDeflater::PartDeflater(int compressionLevel) : stream_(std::make_unique<z_stream_s>()) {
+  std::memset(stream_.get(), 0, sizeof(z_stream_s));
+  // Raw deflate: the zip entry carries the checksum itself.
+  if (deflateInit2(stream_.get(), std::clamp(compressionLevel, 1, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    stream_.reset();
+    throwWrite("the compressor could not be started");
+  }
+}
+
+PartDeflater::~PartDeflater() {
+  stop();
+  if (stream_) deflateEnd(stream_.get());
+}
+
+void PartDeflater::stop() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void PartDeflater::deflateBlock(const std::string& block, bool last) {
+  out_.size += block.size();
+  out_.crc = static_cast<std::uint32_t>(
+      crc32_z(out_.crc, reinterpret_cast<const Bytef*>(block.data()), block.size()));
+  z_stream_s& z = *stream_;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+  z.avail_in = static_cast<uInt>(block.size());
+  const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+  unsigned char buffer[64 * 1024];
+  for (;;) {
+    z.next_out = buffer;
+    z.avail_out = sizeof buffer;
+    const int rc = deflate(&z, flush);
+    if (rc == Z_STREAM_ERROR) throwWrite("compressing failed");
+    out_.bytes.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z.avail_out);
+    if (last ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) return;
+  }
+}
+
+void PartDeflater::run() {
+  for (;;) {
+    std::string block;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      block = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+    try {
+      if (!failure_) deflateBlock(block, false);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    block.clear();
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(block));
+  }
+}
+
+void PartDeflater::handOver(std::string& block) {
+  std::unique_lock lock(mutex_);
+  // A few blocks in flight keep both threads busy without holding the part in memory.
+  changed_.wait(lock, [&] { return queue_.size() < 4; });
+  queue_.push_back(std::move(block));
+  if (!spare_.empty()) {
+    block = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    block = std::string();
+    block.reserve(kBlockSize + kBlockSize / 4);
+  }
+  lock.unlock();
+  changed_.notify_all();
+  if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+}
+
+DeflatedPart PartDeflater::finish(std::string last) {
+  stop();
+  if (failure_) std::rethrow_exception(failure_);
+  deflateBlock(last, true);
+  return std::move(out_);
 }
 
 // --- Reader

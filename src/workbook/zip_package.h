@@ -3,17 +3,63 @@
 // caps, so that a zip bomb or a broken archive ends in a clear error.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct zip;
 struct zip_source;
+struct z_stream_s;
 
 namespace workbook::detail {
+
+// A part already deflated (raw deflate), with what the zip directory needs of it.
+struct DeflatedPart {
+  std::string bytes;
+  std::uint64_t size = 0;  // before compression
+  std::uint32_t crc = 0;
+};
+
+// Deflates a large part while it is still being written: the writer hands over
+// filled blocks and a second thread compresses them, so building the text and
+// compressing it overlap. A part that stays within one block is compressed on the
+// calling thread at finish.
+class PartDeflater {
+ public:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  explicit PartDeflater(int compressionLevel);
+  ~PartDeflater();
+  PartDeflater(const PartDeflater&) = delete;
+  PartDeflater& operator=(const PartDeflater&) = delete;
+
+  // Hands over the filled block and gives back an empty one in its place.
+  void handOver(std::string& block);
+  // Compresses the last block and what is still queued.
+  DeflatedPart finish(std::string last);
+
+ private:
+  void run();
+  void deflateBlock(const std::string& block, bool last);
+  void stop();
+
+  std::unique_ptr<z_stream_s> stream_;
+  DeflatedPart out_;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> queue_;
+  std::vector<std::string> spare_;
+  bool closing_ = false;
+  std::exception_ptr failure_;
+};
 
 class ZipWriter {
  public:
@@ -23,6 +69,8 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
   // Adds a part; the writer keeps the bytes until finish.
   void add(const std::string& name, std::string bytes);
+  // Adds a part deflated beforehand; it is stored as it is.
+  void add(const std::string& name, DeflatedPart part);
   // Compresses everything and returns the package bytes.
   std::string finish();
 
@@ -30,6 +78,7 @@ class ZipWriter {
   zip* archive_ = nullptr;
   zip_source* target_ = nullptr;
   std::deque<std::string> parts_;
+  std::deque<DeflatedPart> deflated_;
   int level_;
 };
 

@@ -171,20 +171,71 @@ TEST(XlsxRoundTrip, TextsSurviveEscaping) {
   EXPECT_EQ(back.sheet(1).text(9, 1), std::string("nul\0char", 8));
 }
 
+// Sheets large enough that their text is compressed block by block while written.
 TEST(XlsxRoundTrip, ManyCellsAndSharedTexts) {
   Workbook book;
-  Sheet& s = book.addSheet("Big");
-  for (int r = 1; r <= 3000; ++r)
-    for (int c = 1; c <= 7; ++c) {
-      if (c % 2)
-        s.setNumber(r, c, r * 0.25 + c);
-      else
-        s.setText(r, c, "Text " + std::to_string(r % 50));
+  for (const char* name : {"Big", "Bigger"}) {
+    Sheet& s = book.addSheet(name);
+    for (int r = 1; r <= 6000; ++r)
+      for (int c = 1; c <= 7; ++c) {
+        if (c % 2)
+          s.setNumber(r, c, r * 0.25 + c);
+        else
+          s.setText(r, c, "Text " + std::to_string((r + c) % 50) + " & <" + name + ">");
+      }
+  }
+  const std::string bytes = writeXlsxBytes(book);
+  const Workbook back = readXlsxBytes(bytes);
+  ASSERT_EQ(back.sheetCount(), 2);
+  for (int i = 1; i <= 2; ++i) {
+    const Sheet& a = book.sheet(i);
+    const Sheet& b = back.sheet(i);
+    ASSERT_EQ(b.cellCount(), 42000u);
+    int differing = 0;
+    for (int r = 1; r <= 6000; ++r)
+      for (int c = 1; c <= 7; ++c)
+        if (!(a.value(r, c) == b.value(r, c))) ++differing;
+    EXPECT_EQ(differing, 0) << a.name();
+  }
+  EXPECT_EQ(back.sheet(2).text(5999, 2), "Text 1 & <Bigger>");
+  EXPECT_EQ(back.sheet(1).value(6000, 7).number(), 1507);
+}
+
+// A part compressed while written reads back byte for byte, whatever the blocks.
+TEST(XlsxRoundTrip, PartsDeflatedWhileWrittenReadBackWhole) {
+  using workbook::detail::PartDeflater;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {},                                                              // empty part
+      {0},                                                             // one empty block
+      {1},
+      {PartDeflater::kBlockSize, 0},                                   // handed over, nothing left
+      {PartDeflater::kBlockSize + 17, 3 * PartDeflater::kBlockSize, 5, 1000},
+      {100, 200, 300, 400, 500, 600, 700, 800, 900},                   // more blocks than in flight
+  };
+  for (const auto& sizes : cases) {
+    PartDeflater deflater(1);
+    std::string whole;
+    std::string block;
+    unsigned seed = 7;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      for (std::size_t k = 0; k < sizes[i]; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        // Text-like bytes with repeats, as in sheet XML.
+        block.push_back(static_cast<char>((seed >> 16) % 8 == 0 ? 'a' + (seed >> 20) % 26 : "<c r=\"A1\">"[k % 10]));
+      }
+      whole += block;
+      if (i + 1 == sizes.size()) break;
+      deflater.handOver(block);
+      EXPECT_TRUE(block.empty());
     }
-  const Workbook back = roundTrip(book);
-  EXPECT_EQ(back.sheet(1).cellCount(), 21000u);
-  EXPECT_EQ(back.sheet(1).text(2999, 2), "Text 49");
-  EXPECT_EQ(back.sheet(1).value(3000, 7).number(), 757);
+    workbook::detail::ZipWriter zip(1);
+    zip.add("[Content_Types].xml", std::string("<Types/>"));
+    zip.add("part.xml", deflater.finish(block));
+    const std::string package = zip.finish();
+    workbook::detail::ZipReader reader(package, {1u << 30, 1u << 30, 1e6, 10});
+    EXPECT_EQ(reader.read("part.xml"), whole) << sizes.size() << " blocks";
+    EXPECT_EQ(reader.read("[Content_Types].xml"), "<Types/>");
+  }
 }
 
 TEST(XlsxRoundTrip, FileWritingReplacesTheTargetOnlyWhenComplete) {
