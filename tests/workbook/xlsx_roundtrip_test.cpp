@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+
 #include "foundation/tolva_exception.h"
 #include "workbook/number_format.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
+#include "workbook/xml_text.h"
 #include "xlsx_test_support.h"
 
 using namespace workbook;
@@ -169,6 +173,36 @@ TEST(XlsxRoundTrip, TextsSurviveEscaping) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(back.sheet(1).text(i + 1, 1), texts[i]) << i;
   EXPECT_EQ(back.sheet(1).text(8, 1), "bad \xEF\xBF\xBD utf8 \xEF\xBF\xBD");
   EXPECT_EQ(back.sheet(1).text(9, 1), std::string("nul\0char", 8));
+}
+
+// Numbers are written as std::to_chars writes them (shortest form that reads back
+// the same), also where the writer takes its quick way for integers and cents.
+TEST(XlsxRoundTrip, NumbersAreWrittenInTheirShortestForm) {
+  std::vector<double> values = {1,       -1,        0.5,         0.05,     -0.05,      2.25,    10,     100,
+                                1000,    10000,     100000,      120000,   1e6,        1230000, 1e12,   9999999999999.99,
+                                1e13,    12345678901234.5, 0.1 + 0.2, 0.3, 1.005,     1e-300,  1e300,  -123456.78,
+                                4503599627370497.0, 9007199254740993.0, 0.07, 1.15, 2.675, 1e15, 5e14, 0.01};
+  unsigned seed = 11;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const long long k = static_cast<long long>(seed % 2000000) - 1000000;
+    values.push_back(static_cast<double>(k) / 100);
+    values.push_back(static_cast<double>(k) * static_cast<double>(seed % 1000));
+    values.push_back(static_cast<double>(k) / 3);
+  }
+  int differing = 0;
+  for (double v : values) {
+    char ours[32], expected[32];
+    const std::string_view written(ours, static_cast<std::size_t>(workbook::detail::writeNumber(ours, v) - ours));
+    const std::string_view shortest =
+        v == 0 ? std::string_view("0")  // also -0
+               : std::string_view(expected, static_cast<std::size_t>(std::to_chars(expected, expected + 32, v).ptr - expected));
+    if (written != shortest && ++differing < 5) ADD_FAILURE() << written << " instead of " << shortest;
+  }
+  EXPECT_EQ(differing, 0);
+  char buffer[32];
+  EXPECT_EQ(std::string_view(buffer, workbook::detail::writeNumber(buffer, std::nan("")) - buffer), "0");
+  EXPECT_EQ(std::string_view(buffer, workbook::detail::writeNumber(buffer, -0.0) - buffer), "0");
 }
 
 // Sheets large enough that their text is compressed block by block while written.
