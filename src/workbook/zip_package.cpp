@@ -165,76 +165,138 @@ std::string ZipWriter::finish() {
 
 // --- Deflating while writing
 
-PartDeflater::PartDeflater(int compressionLevel) : stream_(std::make_unique<z_stream_s>()) {
-  std::memset(stream_.get(), 0, sizeof(z_stream_s));
-  // Raw deflate: the zip entry carries the checksum itself.
-  if (deflateInit2(stream_.get(), std::clamp(compressionLevel, 1, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    stream_.reset();
-    throwWrite("the compressor could not be started");
+namespace {
+constexpr std::size_t kWindow = 32 * 1024;  // what deflate can refer back to
+
+// A raw deflate stream (the zip entry carries the checksum itself).
+class Deflater {
+ public:
+  explicit Deflater(int level) {
+    std::memset(&z_, 0, sizeof z_);
+    if (deflateInit2(&z_, std::clamp(level, 1, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throwWrite("the compressor could not be started");
   }
+  ~Deflater() { deflateEnd(&z_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // Compresses one block on its own, primed with the dictionary. All but the last
+  // block end on a byte boundary without closing the stream (a sync flush), so that
+  // the blocks joined are one stream.
+  void block(std::string_view dictionary, std::string_view in, bool last, std::string& out) {
+    if (deflateReset(&z_) != Z_OK) throwWrite("compressing failed");
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                             static_cast<uInt>(dictionary.size())) != Z_OK)
+      throwWrite("compressing failed");
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z_.avail_in = static_cast<uInt>(in.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    out.reserve(out.size() + in.size() / 4 + 64);
+    unsigned char buffer[64 * 1024];
+    for (;;) {
+      z_.next_out = buffer;
+      z_.avail_out = sizeof buffer;
+      const int rc = deflate(&z_, flush);
+      if (rc == Z_STREAM_ERROR) throwWrite("compressing failed");
+      out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z_.avail_out);
+      if (last ? rc == Z_STREAM_END : z_.avail_in == 0 && z_.avail_out > 0) return;
+    }
+  }
+
+ private:
+  z_stream z_;
+};
+
+std::uint32_t crcOf(std::string_view s) {
+  return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
 }
 
-PartDeflater::~PartDeflater() {
-  stop();
-  if (stream_) deflateEnd(stream_.get());
+// Threads that compress blocks; the calling thread writes the text meanwhile.
+std::size_t deflateThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 3);
 }
+}  // namespace
+
+PartDeflater::PartDeflater(int compressionLevel) : level_(compressionLevel), threads_(deflateThreads()) {}
+
+PartDeflater::~PartDeflater() { stop(); }
 
 void PartDeflater::stop() {
-  if (!worker_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
   changed_.notify_all();
-  worker_.join();
-}
-
-void PartDeflater::deflateBlock(const std::string& block, bool last) {
-  out_.size += block.size();
-  out_.crc = static_cast<std::uint32_t>(
-      crc32_z(out_.crc, reinterpret_cast<const Bytef*>(block.data()), block.size()));
-  z_stream_s& z = *stream_;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-  z.avail_in = static_cast<uInt>(block.size());
-  const int flush = last ? Z_FINISH : Z_NO_FLUSH;
-  unsigned char buffer[64 * 1024];
-  for (;;) {
-    z.next_out = buffer;
-    z.avail_out = sizeof buffer;
-    const int rc = deflate(&z, flush);
-    if (rc == Z_STREAM_ERROR) throwWrite("compressing failed");
-    out_.bytes.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z.avail_out);
-    if (last ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) return;
-  }
+  for (auto& w : workers_) w.join();
+  workers_.clear();
 }
 
 void PartDeflater::run() {
-  for (;;) {
-    std::string block;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      block = std::move(queue_.front());
-      queue_.pop_front();
+  try {
+    Deflater deflater(level_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      Job* job = nullptr;
+      changed_.wait(lock, [&] {
+        if (closing_) return true;
+        for (Job& j : jobs_)
+          if (!j.taken) {
+            job = &j;
+            return true;
+          }
+        return false;
+      });
+      if (!job) return;
+      job->taken = true;
+      lock.unlock();
+      try {
+        job->crc = crcOf(job->block);
+        deflater.block(job->dictionary, job->block, false, job->deflated);
+      } catch (...) {
+        lock.lock();
+        if (!failure_) failure_ = std::current_exception();
+        job->done = true;
+        changed_.notify_all();
+        continue;
+      }
+      lock.lock();
+      job->done = true;
+      changed_.notify_all();
     }
-    changed_.notify_all();
-    try {
-      if (!failure_) deflateBlock(block, false);
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-    block.clear();
+  } catch (...) {
     std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(block));
+    if (!failure_) failure_ = std::current_exception();
+    // The jobs this thread would have taken are left to the others or to finish.
+  }
+}
+
+void PartDeflater::collectDone() {
+  while (!jobs_.empty() && jobs_.front().done) {
+    Job& j = jobs_.front();
+    out_.crc = static_cast<std::uint32_t>(crc32_combine(out_.crc, j.crc, static_cast<z_off_t>(j.block.size())));
+    out_.size += j.block.size();
+    out_.bytes += j.deflated;
+    j.block.clear();
+    spare_.push_back(std::move(j.block));
+    jobs_.pop_front();
   }
 }
 
 void PartDeflater::handOver(std::string& block) {
+  std::string dictionary = std::move(dictionary_);
+  dictionary_.assign(block, block.size() > kWindow ? block.size() - kWindow : 0, kWindow);
   std::unique_lock lock(mutex_);
-  // A few blocks in flight keep both threads busy without holding the part in memory.
-  changed_.wait(lock, [&] { return queue_.size() < 4; });
-  queue_.push_back(std::move(block));
+  // A few blocks in flight keep all threads busy without holding the part in memory.
+  changed_.wait(lock, [&] {
+    collectDone();
+    return jobs_.size() < 2 * threads_ || failure_;
+  });
+  if (failure_) std::rethrow_exception(failure_);
+  Job& job = jobs_.emplace_back();
+  job.block = std::move(block);
+  job.dictionary = std::move(dictionary);
   if (!spare_.empty()) {
     block = std::move(spare_.back());
     spare_.pop_back();
@@ -242,15 +304,25 @@ void PartDeflater::handOver(std::string& block) {
     block = std::string();
     block.reserve(kBlockSize + kBlockSize / 4);
   }
+  if (workers_.size() < threads_ && workers_.size() < jobs_.size()) workers_.emplace_back([this] { run(); });
   lock.unlock();
   changed_.notify_all();
-  if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
 }
 
 DeflatedPart PartDeflater::finish(std::string last) {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      collectDone();
+      return jobs_.empty() || failure_;
+    });
+  }
   stop();
   if (failure_) std::rethrow_exception(failure_);
-  deflateBlock(last, true);
+  Deflater deflater(level_);
+  deflater.block(dictionary_, last, true, out_.bytes);
+  out_.crc = static_cast<std::uint32_t>(crc32_combine(out_.crc, crcOf(last), static_cast<z_off_t>(last.size())));
+  out_.size += last.size();
   return std::move(out_);
 }
 

@@ -16,7 +16,6 @@
 
 struct zip;
 struct zip_source;
-struct z_stream_s;
 
 namespace workbook::detail {
 
@@ -28,9 +27,10 @@ struct DeflatedPart {
 };
 
 // Deflates a large part while it is still being written: the writer hands over
-// filled blocks and a second thread compresses them, so building the text and
-// compressing it overlap. A part that stays within one block is compressed on the
-// calling thread at finish.
+// filled blocks and other threads compress them, each block on its own with the
+// end of the block before it as dictionary, joined in order into one stream (as
+// parallel gzip tools do). Building the text and compressing it overlap. A part
+// that stays within one block is compressed on the calling thread at finish.
 class PartDeflater {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
@@ -42,20 +42,30 @@ class PartDeflater {
 
   // Hands over the filled block and gives back an empty one in its place.
   void handOver(std::string& block);
-  // Compresses the last block and what is still queued.
+  // Compresses the last block and joins everything in order.
   DeflatedPart finish(std::string last);
 
  private:
+  struct Job {
+    std::string block;
+    std::string dictionary;  // the end of the block before
+    std::string deflated;
+    std::uint32_t crc = 0;
+    bool taken = false;
+    bool done = false;
+  };
   void run();
-  void deflateBlock(const std::string& block, bool last);
+  void collectDone();  // with mutex_ held
   void stop();
 
-  std::unique_ptr<z_stream_s> stream_;
+  int level_;
+  std::size_t threads_;
   DeflatedPart out_;
-  std::thread worker_;
+  std::string dictionary_;
+  std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::string> queue_;
+  std::deque<Job> jobs_;  // in the order of the part
   std::vector<std::string> spare_;
   bool closing_ = false;
   std::exception_ptr failure_;

@@ -235,7 +235,8 @@ TEST(XlsxRoundTrip, ManyCellsAndSharedTexts) {
   EXPECT_EQ(back.sheet(1).value(6000, 7).number(), 1507);
 }
 
-// A part compressed while written reads back byte for byte, whatever the blocks.
+// A part compressed while written reads back byte for byte, whatever the blocks,
+// and its blocks refer back into the ones before (the text repeats across them).
 TEST(XlsxRoundTrip, PartsDeflatedWhileWrittenReadBackWhole) {
   using workbook::detail::PartDeflater;
   const std::vector<std::vector<std::size_t>> cases = {
@@ -245,6 +246,7 @@ TEST(XlsxRoundTrip, PartsDeflatedWhileWrittenReadBackWhole) {
       {PartDeflater::kBlockSize, 0},                                   // handed over, nothing left
       {PartDeflater::kBlockSize + 17, 3 * PartDeflater::kBlockSize, 5, 1000},
       {100, 200, 300, 400, 500, 600, 700, 800, 900},                   // more blocks than in flight
+      std::vector<std::size_t>(24, PartDeflater::kBlockSize / 2 + 3),  // joined in order by several threads
   };
   for (const auto& sizes : cases) {
     PartDeflater deflater(1);
