@@ -1,6 +1,7 @@
 // libzip behind RAII: package writing into memory, capped reading of parts.
 #include "workbook/zip_package.h"
 
+#include <sched.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -212,10 +213,14 @@ std::uint32_t crcOf(std::string_view s) {
   return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
 }
 
-// Threads that compress blocks; the calling thread writes the text meanwhile.
+// Threads that compress blocks: one per core the process may run on, at most three
+// (writing the text takes the calling thread a fraction of the compressing).
 std::size_t deflateThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 3);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<std::size_t>(std::clamp(cores, 1, 3));
 }
 }  // namespace
 
