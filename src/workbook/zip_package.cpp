@@ -81,7 +81,8 @@ namespace {
 // so that it is copied into the package unchanged.
 struct DeflatedSource {
   const DeflatedPart* part;
-  std::size_t at = 0;
+  std::size_t piece = 0;
+  std::size_t at = 0;  // within the piece
   zip_error_t error;
 };
 
@@ -89,12 +90,23 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
   auto* s = static_cast<DeflatedSource*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN:
+      s->piece = 0;
       s->at = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), s->part->bytes.size() - s->at);
-      std::memcpy(data, s->part->bytes.data() + s->at, n);
-      s->at += n;
+      const auto& pieces = s->part->pieces;
+      std::size_t n = 0;
+      while (n < length && s->piece < pieces.size()) {
+        const std::string& p = pieces[s->piece];
+        const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(length - n), p.size() - s->at);
+        std::memcpy(static_cast<char*>(data) + n, p.data() + s->at, k);
+        n += k;
+        s->at += k;
+        if (s->at == p.size()) {
+          ++s->piece;
+          s->at = 0;
+        }
+      }
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE:
@@ -104,7 +116,7 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
       zip_stat_init(st);
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
       st->size = s->part->size;
-      st->comp_size = s->part->bytes.size();
+      st->comp_size = s->part->compressedSize();
       st->comp_method = ZIP_CM_DEFLATE;
       st->encryption_method = ZIP_EM_NONE;
       st->crc = s->part->crc;
@@ -128,7 +140,7 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
 
 void ZipWriter::add(const std::string& name, DeflatedPart part) {
   deflated_.push_back(std::move(part));
-  auto* state = new DeflatedSource{&deflated_.back(), 0, {}};
+  auto* state = new DeflatedSource{&deflated_.back(), 0, 0, {}};
   zip_error_init(&state->error);
   zip_error_t err;
   zip_error_init(&err);
@@ -165,6 +177,12 @@ std::string ZipWriter::finish() {
 }
 
 // --- Deflating while writing
+
+std::uint64_t DeflatedPart::compressedSize() const {
+  std::uint64_t n = 0;
+  for (const auto& p : pieces) n += p.size();
+  return n;
+}
 
 namespace {
 constexpr std::size_t kWindow = 32 * 1024;  // what deflate can refer back to
@@ -282,7 +300,7 @@ void PartDeflater::collectDone() {
     Job& j = jobs_.front();
     out_.crc = static_cast<std::uint32_t>(crc32_combine(out_.crc, j.crc, static_cast<z_off_t>(j.block.size())));
     out_.size += j.block.size();
-    out_.bytes += j.deflated;
+    out_.pieces.push_back(std::move(j.deflated));
     j.block.clear();
     spare_.push_back(std::move(j.block));
     jobs_.pop_front();
@@ -325,7 +343,7 @@ DeflatedPart PartDeflater::finish(std::string last) {
   stop();
   if (failure_) std::rethrow_exception(failure_);
   Deflater deflater(level_);
-  deflater.block(dictionary_, last, true, out_.bytes);
+  deflater.block(dictionary_, last, true, out_.pieces.emplace_back());
   out_.crc = static_cast<std::uint32_t>(crc32_combine(out_.crc, crcOf(last), static_cast<z_off_t>(last.size())));
   out_.size += last.size();
   return std::move(out_);

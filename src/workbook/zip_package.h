@@ -21,9 +21,10 @@ namespace workbook::detail {
 
 // A part already deflated (raw deflate), with what the zip directory needs of it.
 struct DeflatedPart {
-  std::string bytes;
-  std::uint64_t size = 0;  // before compression
+  std::vector<std::string> pieces;  // the compressed stream in order, as it came
+  std::uint64_t size = 0;           // before compression
   std::uint32_t crc = 0;
+  std::uint64_t compressedSize() const;
 };
 
 // Deflates a large part while it is still being written: the writer hands over
