@@ -32,7 +32,8 @@ class SharedStringsBuilder {
   std::uint32_t text(std::uint32_t poolId);
   std::uint32_t rich(std::uint32_t richId);
   std::uint32_t uses() const { return uses_; }
-  std::string part() const;
+  // Deflated while written, as the sheets are.
+  DeflatedPart part(int compressionLevel) const;
 
  private:
   const WorkbookData& data_;

@@ -205,7 +205,8 @@ TEST(XlsxRoundTrip, NumbersAreWrittenInTheirShortestForm) {
   EXPECT_EQ(std::string_view(buffer, workbook::detail::writeNumber(buffer, -0.0) - buffer), "0");
 }
 
-// Sheets large enough that their text is compressed block by block while written.
+// Sheets and a shared string table large enough that their text is compressed
+// block by block while written.
 TEST(XlsxRoundTrip, ManyCellsAndSharedTexts) {
   Workbook book;
   for (const char* name : {"Big", "Bigger"}) {
@@ -215,7 +216,7 @@ TEST(XlsxRoundTrip, ManyCellsAndSharedTexts) {
         if (c % 2)
           s.setNumber(r, c, r * 0.25 + c);
         else
-          s.setText(r, c, "Text " + std::to_string((r + c) % 50) + " & <" + name + ">");
+          s.setText(r, c, "Text " + std::to_string((r * 7 + c) % 9000) + " & <" + name + ">");
       }
   }
   const std::string bytes = writeXlsxBytes(book);
@@ -231,7 +232,7 @@ TEST(XlsxRoundTrip, ManyCellsAndSharedTexts) {
         if (!(a.value(r, c) == b.value(r, c))) ++differing;
     EXPECT_EQ(differing, 0) << a.name();
   }
-  EXPECT_EQ(back.sheet(2).text(5999, 2), "Text 1 & <Bigger>");
+  EXPECT_EQ(back.sheet(2).text(5999, 2), "Text 5995 & <Bigger>");
   EXPECT_EQ(back.sheet(1).value(6000, 7).number(), 1507);
 }
 
