@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <system_error>
 
 #include "foundation/tolva_exception.h"
 
@@ -327,7 +328,22 @@ void PartDeflater::handOver(std::string& block) {
     block = std::string();
     block.reserve(kBlockSize + kBlockSize / 4);
   }
-  if (workers_.size() < threads_ && workers_.size() < jobs_.size()) workers_.emplace_back([this] { run(); });
+  if (workers_.size() < threads_ && workers_.size() < jobs_.size()) {
+    try {
+      workers_.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the threads running go on, or this one does the work.
+    }
+  }
+  if (workers_.empty()) {
+    job.taken = true;
+    lock.unlock();
+    Deflater deflater(level_);
+    job.crc = crcOf(job.block);
+    deflater.block(job.dictionary, job.block, false, job.deflated);
+    lock.lock();
+    job.done = true;
+  }
   lock.unlock();
   changed_.notify_all();
 }
