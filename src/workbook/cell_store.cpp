@@ -6,7 +6,9 @@
 namespace workbook::detail {
 
 std::vector<RowSlot>::iterator CellStore::lowerRow(int row) {
+  // Rows are mostly filled in order: the last row and the one after it need no search.
   if (rows_.empty() || rows_.back().index < row) return rows_.end();
+  if (rows_.back().index == row) return rows_.end() - 1;
   return std::lower_bound(rows_.begin(), rows_.end(), row,
                           [](const RowSlot& r, int i) { return r.index < i; });
 }
@@ -25,6 +27,9 @@ RowSlot& CellStore::row(int row) {
   if (it != rows_.end() && it->index == row) return *it;
   RowSlot r;
   r.index = row;
+  // A new row at the end likely holds as many cells as the one before it: one
+  // allocation instead of a growing series.
+  if (it == rows_.end() && !rows_.empty()) r.cells.reserve(rows_.back().cells.size());
   return *rows_.insert(it, std::move(r));
 }
 

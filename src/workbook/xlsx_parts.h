@@ -9,6 +9,7 @@
 
 #include "workbook/workbook.h"
 #include "workbook/xml_text.h"
+#include "workbook/zip_package.h"
 
 namespace workbook::detail {
 
@@ -31,7 +32,8 @@ class SharedStringsBuilder {
   std::uint32_t text(std::uint32_t poolId);
   std::uint32_t rich(std::uint32_t richId);
   std::uint32_t uses() const { return uses_; }
-  std::string part() const;
+  // Deflated while written, as the sheets are.
+  DeflatedPart part(int compressionLevel) const;
 
  private:
   const WorkbookData& data_;
@@ -48,7 +50,7 @@ std::string stylesPart(const WorkbookData& data);
 
 // A worksheet part and what it refers to.
 struct SheetParts {
-  std::string xml;
+  DeflatedPart xml;  // deflated while it was written
   std::string rels;  // empty when the sheet refers to nothing
   std::string drawing, drawingRels;
   std::string vml, vmlRels;
@@ -70,7 +72,8 @@ class MediaSet {
   std::vector<Item> items_;
 };
 
-SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media);
+SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
+                      int compressionLevel);
 
 // Quotes a sheet name for references: 'My sheet' with ' doubled.
 std::string quoteSheetName(std::string_view name);

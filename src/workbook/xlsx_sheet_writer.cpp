@@ -1,54 +1,118 @@
 // The worksheet part of a written package, with its drawing (pictures) and the VML
 // drawing of the header and footer pictures.
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "workbook/sheet_access.h"
 #include "workbook/units.h"
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_parts.h"
+#include "workbook/zip_package.h"
 #include "foundation/text_conversion.h"
 
 namespace workbook::detail {
 
 namespace {
 
-// Column letters of the columns written, computed once per sheet.
+// Column letters of the columns written, computed once per sheet, padded so that
+// they are copied in one move.
 class ColumnNames {
  public:
-  std::string_view operator()(int column) {
+  struct Name {
+    char text[8] = {};
+    std::size_t size = 0;
+  };
+  const Name& operator()(int column) {
     if (static_cast<std::size_t>(column) >= names_.size()) names_.resize(column + 1);
-    std::string& s = names_[column];
-    if (s.empty()) s = columnName(column);
-    return s;
+    Name& n = names_[column];
+    if (!n.size) {
+      const std::string s = columnName(column);
+      n.size = std::min(s.size(), sizeof n.text);
+      std::memcpy(n.text, s.data(), n.size);
+    }
+    return n;
   }
 
  private:
-  std::vector<std::string> names_;
+  std::vector<Name> names_;
 };
 
-void writeCell(XmlText& x, const CellSlot& c, std::string_view col, std::string_view row,
+// The row number as text, padded like the column names.
+struct RowName {
+  char text[16] = {};
+  std::size_t size = 0;
+};
+
+template <std::size_t N>
+char* put(char* p, const char (&literal)[N]) {
+  std::memcpy(p, literal, N - 1);
+  return p + N - 1;
+}
+
+// The common cells (numbers, shared texts, booleans, empty) are built in a small
+// buffer and appended at once; the rest go through the escaping writer.
+bool writePlainCell(XmlText& x, const CellSlot& c, const ColumnNames::Name& col, const RowName& row,
+                    SharedStringsBuilder& strings) {
+  if (c.kind != CellKind::Empty && c.kind != CellKind::Number && c.kind != CellKind::Date &&
+      c.kind != CellKind::Text && c.kind != CellKind::Boolean)
+    return false;
+  char buffer[128];
+  char* const end = buffer + sizeof buffer;
+  char* p = put(buffer, "<c r=\"");
+  std::memcpy(p, col.text, sizeof col.text);
+  p += col.size;
+  std::memcpy(p, row.text, sizeof row.text);
+  p += row.size;
+  *p++ = '"';
+  if (c.style) {
+    p = put(p, " s=\"");
+    p = std::to_chars(p, end, c.style).ptr;
+    *p++ = '"';
+  }
+  switch (c.kind) {
+    case CellKind::Empty:
+      p = put(p, "/>");
+      break;
+    case CellKind::Number:
+    case CellKind::Date:
+      p = put(p, "><v>");
+      p = writeNumber(p, c.number);
+      p = put(p, "</v></c>");
+      break;
+    case CellKind::Text:
+      p = put(p, " t=\"s\"><v>");
+      p = std::to_chars(p, end, strings.text(c.ref)).ptr;
+      p = put(p, "</v></c>");
+      break;
+    default:
+      p = put(p, " t=\"b\"><v>");
+      *p++ = c.ref ? '1' : '0';
+      p = put(p, "</v></c>");
+      break;
+  }
+  x.raw(std::string_view(buffer, static_cast<std::size_t>(p - buffer)));
+  return true;
+}
+
+void writeCell(XmlText& x, const CellSlot& c, const ColumnNames::Name& column, const RowName& rowName,
                const WorkbookData& data, SharedStringsBuilder& strings) {
+  if (writePlainCell(x, c, column, rowName, strings)) return;
+  const std::string_view col(column.text, column.size);
+  const std::string_view row(rowName.text, rowName.size);
   x.raw("<c r=\"").raw(col).raw(row).raw('"');
   if (c.style) x.raw(" s=\"").integer(c.style).raw('"');
   switch (c.kind) {
     case CellKind::Empty:
-      x.raw("/>");
-      return;
     case CellKind::Number:
     case CellKind::Date:
-      x.raw("><v>").number(c.number).raw("</v></c>");
-      return;
     case CellKind::Text:
-      x.raw(" t=\"s\"><v>").integer(strings.text(c.ref)).raw("</v></c>");
-      return;
+    case CellKind::Boolean:
+      return;  // written above
     case CellKind::RichText:
       x.raw(" t=\"s\"><v>").integer(strings.rich(c.ref)).raw("</v></c>");
-      return;
-    case CellKind::Boolean:
-      x.raw(" t=\"b\"><v>").raw(c.ref ? '1' : '0').raw("</v></c>");
       return;
     case CellKind::Error:
       x.raw(" t=\"e\"><v>").text(data.strings.at(c.ref)).raw("</v></c>");
@@ -271,13 +335,15 @@ std::string quoteSheetName(std::string_view name) {
   return s + "'";
 }
 
-SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media) {
+SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
+                      int compressionLevel) {
   const Sheet& s = book.sheet(index);
   const CellStore& store = SheetAccess::cells(s);
   const WorkbookData& data = SheetAccess::data(s);
   SheetParts parts;
+  PartDeflater deflater(compressionLevel);
   XmlText x;
-  x.str().reserve(store.rows().size() * 32 + store.cellCount() * 28 + 1024);
+  x.str().reserve(PartDeflater::kBlockSize + PartDeflater::kBlockSize / 4);
   x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet").attr("xmlns", kNsMain);
   x.attr("xmlns:r", kNsRel).raw('>');
   const PageSetup& page = s.pageSetup();
@@ -296,10 +362,10 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
 
   x.raw("<sheetData>");
   ColumnNames names;
-  char rowText[16];
+  RowName rowName;
   for (const RowSlot& r : store.rows()) {
-    auto len = std::snprintf(rowText, sizeof rowText, "%d", r.index);
-    const std::string_view row(rowText, static_cast<std::size_t>(len));
+    rowName.size = static_cast<std::size_t>(std::to_chars(rowName.text, rowName.text + sizeof rowName.text, r.index).ptr - rowName.text);
+    const std::string_view row(rowName.text, rowName.size);
     x.raw("<row r=\"").raw(row).raw('"');
     if (r.hasStyle) x.raw(" s=\"").integer(r.style).raw("\" customFormat=\"1\"");
     if (r.height >= 0) x.raw(" ht=\"").number(std::round(r.height * 100.0) / 100.0).raw("\" customHeight=\"1\"");
@@ -309,8 +375,9 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
       continue;
     }
     x.raw('>');
-    for (const CellSlot& c : r.cells) writeCell(x, c, names(c.column), row, data, strings);
+    for (const CellSlot& c : r.cells) writeCell(x, c, names(c.column), rowName, data, strings);
     x.raw("</row>");
+    if (x.str().size() >= PartDeflater::kBlockSize) deflater.handOver(x.str());
   }
   x.raw("</sheetData>");
 
@@ -353,7 +420,7 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
     x.raw("<legacyDrawingHF r:id=\"rId").integer(static_cast<long long>(sheetRels.size() + 1)).raw("\"/>");
   }
   x.raw("</worksheet>");
-  parts.xml = std::move(x.str());
+  parts.xml = deflater.finish(std::move(x.str()));
 
   if (!parts.drawing.empty() || !parts.vml.empty()) {
     XmlText r;

@@ -6,6 +6,7 @@
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_names.h"
 #include "workbook/xlsx_parts.h"
+#include "workbook/zip_package.h"
 
 namespace workbook::detail {
 
@@ -220,9 +221,10 @@ std::uint32_t SharedStringsBuilder::rich(std::uint32_t richId) {
   return static_cast<std::uint32_t>(entries_.size() - 1);
 }
 
-std::string SharedStringsBuilder::part() const {
+DeflatedPart SharedStringsBuilder::part(int compressionLevel) const {
+  PartDeflater deflater(compressionLevel);
   XmlText x;
-  x.str().reserve(entries_.size() * 24 + 256);
+  x.str().reserve(PartDeflater::kBlockSize + PartDeflater::kBlockSize / 4);
   x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst").attr("xmlns", kNsMain);
   x.attr("count", static_cast<long long>(uses_)).attr("uniqueCount", static_cast<long long>(entries_.size())).raw('>');
   for (std::int64_t e : entries_) {
@@ -234,9 +236,10 @@ std::string SharedStringsBuilder::part() const {
       writeRichRuns(x, data_.richTexts[static_cast<std::size_t>(-e - 1)]);
       x.raw("</si>");
     }
+    if (x.str().size() >= PartDeflater::kBlockSize) deflater.handOver(x.str());
   }
   x.raw("</sst>");
-  return std::move(x.str());
+  return deflater.finish(std::move(x.str()));
 }
 
 }  // namespace workbook::detail

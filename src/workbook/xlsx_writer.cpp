@@ -162,7 +162,7 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   MediaSet media;
   std::vector<SheetParts> sheets;
   sheets.reserve(static_cast<std::size_t>(book.sheetCount()));
-  for (int i = 1; i <= book.sheetCount(); ++i) sheets.push_back(sheetParts(book, i, strings, media));
+  for (int i = 1; i <= book.sheetCount(); ++i) sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel));
   // [Content_Types].xml first, as readers that sniff the package expect.
   ZipWriter zip(options.compressionLevel);
   zip.add("[Content_Types].xml", contentTypes(book, sheets, media));
@@ -172,7 +172,7 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   zip.add("xl/workbook.xml", workbookPart(book));
   zip.add("xl/_rels/workbook.xml.rels", workbookRels(book));
   zip.add("xl/styles.xml", stylesPart(book.data()));
-  zip.add("xl/sharedStrings.xml", strings.part());
+  zip.add("xl/sharedStrings.xml", strings.part(options.compressionLevel));
   for (int i = 1; i <= book.sheetCount(); ++i) {
     SheetParts& p = sheets[i - 1];
     const std::string n = std::to_string(i);

@@ -2,6 +2,7 @@
 // usual spreadsheet programs open. A file is written to a temporary name and renamed,
 // so a failed save leaves the old file as it was. Failures raise
 // ETolvaException(Err_report_create). Any thread; the workbook must not change meanwhile.
+// Large parts are compressed on up to three threads of the writer's own while written.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace workbook::detail {
 
@@ -134,15 +135,54 @@ XmlText& XmlText::integer(long long value) {
 }
 
 XmlText& XmlText::number(double value) {
+  char buf[32];
+  out_.append(buf, writeNumber(buf, value));
+  return *this;
+}
+
+namespace {
+// Integers and amounts of up to two decimals, which most sheets hold, written
+// without the general shortest-form search: nullptr when the value is not one.
+char* writeCents(char* out, double value) {
+  const double scaled = value * 100;
+  if (!(std::fabs(scaled) < 1e15)) return nullptr;
+  const auto k = static_cast<long long>(scaled);
+  // k / 100 reads back as this very value only when it is its nearest double.
+  if (static_cast<double>(k) != scaled || static_cast<double>(k) / 100 != value) return nullptr;
+  const unsigned long long a = k < 0 ? -static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
+  const unsigned long long whole = a / 100;
+  unsigned cents = static_cast<unsigned>(a % 100);
+  char digits[24];
+  const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+  const auto length = static_cast<std::size_t>(digitsEnd - digits);
+  if (cents == 0) {
+    // The exponent form wins when it is shorter ("1e+05" for 100000), as with to_chars.
+    std::size_t zeros = 0;
+    while (zeros + 1 < length && digits[length - 1 - zeros] == '0') ++zeros;
+    const std::size_t significant = length - zeros;
+    if (length > significant + (significant > 1 ? 1 : 0) + 4) return nullptr;
+  }
+  char* p = out;
+  if (k < 0) *p++ = '-';
+  std::memcpy(p, digits, length);
+  p += length;
+  if (cents) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + cents / 10);
+    if (cents % 10) *p++ = static_cast<char>('0' + cents % 10);
+  }
+  return p;
+}
+}  // namespace
+
+char* writeNumber(char* out, double value) {
   if (!std::isfinite(value)) value = 0;
   if (value == 0) {
-    out_.push_back('0');
-    return *this;
+    *out = '0';
+    return out + 1;
   }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, r.ptr);
-  return *this;
+  if (char* end = writeCents(out, value)) return end;
+  return std::to_chars(out, out + 32, value).ptr;
 }
 
 bool needsSpacePreserve(std::string_view s) {

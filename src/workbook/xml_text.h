@@ -34,6 +34,11 @@ class XmlText {
   std::string out_;
 };
 
+// Writes a number in its shortest form that reads back the same (as std::to_chars
+// does), without locale; a value that is not finite is written 0. Needs 32 chars of
+// room; returns the end.
+char* writeNumber(char* out, double value);
+
 // True when the text needs xml:space="preserve" (blanks at an end, tabs, line breaks).
 bool needsSpacePreserve(std::string_view s);
 

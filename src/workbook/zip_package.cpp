@@ -1,10 +1,14 @@
 // libzip behind RAII: package writing into memory, capped reading of parts.
 #include "workbook/zip_package.h"
 
+#include <sched.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <system_error>
 
 #include "foundation/tolva_exception.h"
 
@@ -73,6 +77,88 @@ void ZipWriter::add(const std::string& name, std::string bytes) {
   zip_file_set_mtime(archive_, static_cast<zip_uint64_t>(index), 315532800 + 86400 * 366, 0);
 }
 
+namespace {
+// Hands a deflated part to libzip as compressed data with its size and checksum,
+// so that it is copied into the package unchanged.
+struct DeflatedSource {
+  const DeflatedPart* part;
+  std::size_t piece = 0;
+  std::size_t at = 0;  // within the piece
+  zip_error_t error;
+};
+
+zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* s = static_cast<DeflatedSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      s->piece = 0;
+      s->at = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const auto& pieces = s->part->pieces;
+      std::size_t n = 0;
+      while (n < length && s->piece < pieces.size()) {
+        const std::string& p = pieces[s->piece];
+        const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(length - n), p.size() - s->at);
+        std::memcpy(static_cast<char*>(data) + n, p.data() + s->at, k);
+        n += k;
+        s->at += k;
+        if (s->at == p.size()) {
+          ++s->piece;
+          s->at = 0;
+        }
+      }
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = s->part->size;
+      st->comp_size = s->part->compressedSize();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->encryption_method = ZIP_EM_NONE;
+      st->crc = s->part->crc;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&s->error);
+      delete s;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+}  // namespace
+
+void ZipWriter::add(const std::string& name, DeflatedPart part) {
+  deflated_.push_back(std::move(part));
+  auto* state = new DeflatedSource{&deflated_.back(), 0, 0, {}};
+  zip_error_init(&state->error);
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_function_create(deflatedSource, state, &err);
+  if (!src) {
+    zip_error_fini(&state->error);
+    delete state;
+    throwWrite(errorText(&err));
+  }
+  zip_int64_t index = zip_file_add(archive_, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(src);
+    throwWrite(zip_strerror(archive_));
+  }
+  zip_file_set_mtime(archive_, static_cast<zip_uint64_t>(index), 315532800 + 86400 * 366, 0);
+}
+
 std::string ZipWriter::finish() {
   if (zip_close(archive_) < 0) {
     std::string reason = zip_strerror(archive_);
@@ -80,6 +166,7 @@ std::string ZipWriter::finish() {
   }
   archive_ = nullptr;
   parts_.clear();
+  deflated_.clear();
   zip_stat_t st;
   if (zip_source_stat(target_, &st) < 0 || zip_source_open(target_) < 0)
     throwWrite(zip_error_strerror(zip_source_error(target_)));
@@ -88,6 +175,194 @@ std::string ZipWriter::finish() {
   zip_source_close(target_);
   if (n < 0 || static_cast<std::uint64_t>(n) != st.size) throwWrite("short read of the package");
   return out;
+}
+
+// --- Deflating while writing
+
+std::uint64_t DeflatedPart::compressedSize() const {
+  std::uint64_t n = 0;
+  for (const auto& p : pieces) n += p.size();
+  return n;
+}
+
+namespace {
+constexpr std::size_t kWindow = 32 * 1024;  // what deflate can refer back to
+
+// A raw deflate stream (the zip entry carries the checksum itself).
+class Deflater {
+ public:
+  explicit Deflater(int level) {
+    std::memset(&z_, 0, sizeof z_);
+    if (deflateInit2(&z_, std::clamp(level, 1, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throwWrite("the compressor could not be started");
+  }
+  ~Deflater() { deflateEnd(&z_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // Compresses one block on its own, primed with the dictionary. All but the last
+  // block end on a byte boundary without closing the stream (a sync flush), so that
+  // the blocks joined are one stream.
+  void block(std::string_view dictionary, std::string_view in, bool last, std::string& out) {
+    if (deflateReset(&z_) != Z_OK) throwWrite("compressing failed");
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                             static_cast<uInt>(dictionary.size())) != Z_OK)
+      throwWrite("compressing failed");
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z_.avail_in = static_cast<uInt>(in.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    out.reserve(out.size() + in.size() / 4 + 64);
+    unsigned char buffer[64 * 1024];
+    for (;;) {
+      z_.next_out = buffer;
+      z_.avail_out = sizeof buffer;
+      const int rc = deflate(&z_, flush);
+      if (rc == Z_STREAM_ERROR) throwWrite("compressing failed");
+      out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z_.avail_out);
+      if (last ? rc == Z_STREAM_END : z_.avail_in == 0 && z_.avail_out > 0) return;
+    }
+  }
+
+ private:
+  z_stream z_;
+};
+
+std::uint32_t crcOf(std::string_view s) {
+  return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
+}
+
+// Threads that compress blocks: one per core the process may run on, at most three
+// (writing the text takes the calling thread a fraction of the compressing).
+std::size_t deflateThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<std::size_t>(std::clamp(cores, 1, 3));
+}
+}  // namespace
+
+PartDeflater::PartDeflater(int compressionLevel) : level_(compressionLevel), threads_(deflateThreads()) {}
+
+PartDeflater::~PartDeflater() { stop(); }
+
+void PartDeflater::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  for (auto& w : workers_) w.join();
+  workers_.clear();
+}
+
+void PartDeflater::run() {
+  try {
+    Deflater deflater(level_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      Job* job = nullptr;
+      changed_.wait(lock, [&] {
+        if (closing_) return true;
+        for (Job& j : jobs_)
+          if (!j.taken) {
+            job = &j;
+            return true;
+          }
+        return false;
+      });
+      if (!job) return;
+      job->taken = true;
+      lock.unlock();
+      try {
+        job->crc = crcOf(job->block);
+        deflater.block(job->dictionary, job->block, false, job->deflated);
+      } catch (...) {
+        lock.lock();
+        if (!failure_) failure_ = std::current_exception();
+        job->done = true;
+        changed_.notify_all();
+        continue;
+      }
+      lock.lock();
+      job->done = true;
+      changed_.notify_all();
+    }
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+    // The jobs this thread would have taken are left to the others or to finish.
+  }
+}
+
+void PartDeflater::collectDone() {
+  while (!jobs_.empty() && jobs_.front().done) {
+    Job& j = jobs_.front();
+    out_.crc = static_cast<std::uint32_t>(crc32_combine(out_.crc, j.crc, static_cast<z_off_t>(j.block.size())));
+    out_.size += j.block.size();
+    out_.pieces.push_back(std::move(j.deflated));
+    j.block.clear();
+    spare_.push_back(std::move(j.block));
+    jobs_.pop_front();
+  }
+}
+
+void PartDeflater::handOver(std::string& block) {
+  std::string dictionary = std::move(dictionary_);
+  dictionary_.assign(block, block.size() > kWindow ? block.size() - kWindow : 0, kWindow);
+  std::unique_lock lock(mutex_);
+  // A few blocks in flight keep all threads busy without holding the part in memory.
+  changed_.wait(lock, [&] {
+    collectDone();
+    return jobs_.size() < 2 * threads_ || failure_;
+  });
+  if (failure_) std::rethrow_exception(failure_);
+  Job& job = jobs_.emplace_back();
+  job.block = std::move(block);
+  job.dictionary = std::move(dictionary);
+  if (!spare_.empty()) {
+    block = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    block = std::string();
+    block.reserve(kBlockSize + kBlockSize / 4);
+  }
+  if (workers_.size() < threads_ && workers_.size() < jobs_.size()) {
+    try {
+      workers_.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the threads running go on, or this one does the work.
+    }
+  }
+  if (workers_.empty()) {
+    job.taken = true;
+    lock.unlock();
+    Deflater deflater(level_);
+    job.crc = crcOf(job.block);
+    deflater.block(job.dictionary, job.block, false, job.deflated);
+    lock.lock();
+    job.done = true;
+  }
+  lock.unlock();
+  changed_.notify_all();
+}
+
+DeflatedPart PartDeflater::finish(std::string last) {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      collectDone();
+      return jobs_.empty() || failure_;
+    });
+  }
+  stop();
+  if (failure_) std::rethrow_exception(failure_);
+  Deflater deflater(level_);
+  deflater.block(dictionary_, last, true, out_.pieces.emplace_back());
+  out_.crc = static_cast<std::uint32_t>(crc32_combine(out_.crc, crcOf(last), static_cast<z_off_t>(last.size())));
+  out_.size += last.size();
+  return std::move(out_);
 }
 
 // --- Reader

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+
 #include "foundation/tolva_exception.h"
 #include "workbook/number_format.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
+#include "workbook/xml_text.h"
 #include "xlsx_test_support.h"
 
 using namespace workbook;
@@ -171,20 +175,104 @@ TEST(XlsxRoundTrip, TextsSurviveEscaping) {
   EXPECT_EQ(back.sheet(1).text(9, 1), std::string("nul\0char", 8));
 }
 
+// Numbers are written as std::to_chars writes them (shortest form that reads back
+// the same), also where the writer takes its quick way for integers and cents.
+TEST(XlsxRoundTrip, NumbersAreWrittenInTheirShortestForm) {
+  std::vector<double> values = {1,       -1,        0.5,         0.05,     -0.05,      2.25,    10,     100,
+                                1000,    10000,     100000,      120000,   1e6,        1230000, 1e12,   9999999999999.99,
+                                1e13,    12345678901234.5, 0.1 + 0.2, 0.3, 1.005,     1e-300,  1e300,  -123456.78,
+                                4503599627370497.0, 9007199254740993.0, 0.07, 1.15, 2.675, 1e15, 5e14, 0.01};
+  unsigned seed = 11;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const long long k = static_cast<long long>(seed % 2000000) - 1000000;
+    values.push_back(static_cast<double>(k) / 100);
+    values.push_back(static_cast<double>(k) * static_cast<double>(seed % 1000));
+    values.push_back(static_cast<double>(k) / 3);
+  }
+  int differing = 0;
+  for (double v : values) {
+    char ours[32], expected[32];
+    const std::string_view written(ours, static_cast<std::size_t>(workbook::detail::writeNumber(ours, v) - ours));
+    const std::string_view shortest =
+        v == 0 ? std::string_view("0")  // also -0
+               : std::string_view(expected, static_cast<std::size_t>(std::to_chars(expected, expected + 32, v).ptr - expected));
+    if (written != shortest && ++differing < 5) ADD_FAILURE() << written << " instead of " << shortest;
+  }
+  EXPECT_EQ(differing, 0);
+  char buffer[32];
+  EXPECT_EQ(std::string_view(buffer, workbook::detail::writeNumber(buffer, std::nan("")) - buffer), "0");
+  EXPECT_EQ(std::string_view(buffer, workbook::detail::writeNumber(buffer, -0.0) - buffer), "0");
+}
+
+// Sheets and a shared string table large enough that their text is compressed
+// block by block while written.
 TEST(XlsxRoundTrip, ManyCellsAndSharedTexts) {
   Workbook book;
-  Sheet& s = book.addSheet("Big");
-  for (int r = 1; r <= 3000; ++r)
-    for (int c = 1; c <= 7; ++c) {
-      if (c % 2)
-        s.setNumber(r, c, r * 0.25 + c);
-      else
-        s.setText(r, c, "Text " + std::to_string(r % 50));
+  for (const char* name : {"Big", "Bigger"}) {
+    Sheet& s = book.addSheet(name);
+    for (int r = 1; r <= 6000; ++r)
+      for (int c = 1; c <= 7; ++c) {
+        if (c % 2)
+          s.setNumber(r, c, r * 0.25 + c);
+        else
+          s.setText(r, c, "Text " + std::to_string((r * 7 + c) % 9000) + " & <" + name + ">");
+      }
+  }
+  const std::string bytes = writeXlsxBytes(book);
+  const Workbook back = readXlsxBytes(bytes);
+  ASSERT_EQ(back.sheetCount(), 2);
+  for (int i = 1; i <= 2; ++i) {
+    const Sheet& a = book.sheet(i);
+    const Sheet& b = back.sheet(i);
+    ASSERT_EQ(b.cellCount(), 42000u);
+    int differing = 0;
+    for (int r = 1; r <= 6000; ++r)
+      for (int c = 1; c <= 7; ++c)
+        if (!(a.value(r, c) == b.value(r, c))) ++differing;
+    EXPECT_EQ(differing, 0) << a.name();
+  }
+  EXPECT_EQ(back.sheet(2).text(5999, 2), "Text 5995 & <Bigger>");
+  EXPECT_EQ(back.sheet(1).value(6000, 7).number(), 1507);
+}
+
+// A part compressed while written reads back byte for byte, whatever the blocks,
+// and its blocks refer back into the ones before (the text repeats across them).
+TEST(XlsxRoundTrip, PartsDeflatedWhileWrittenReadBackWhole) {
+  using workbook::detail::PartDeflater;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {},                                                              // empty part
+      {0},                                                             // one empty block
+      {1},
+      {PartDeflater::kBlockSize, 0},                                   // handed over, nothing left
+      {PartDeflater::kBlockSize + 17, 3 * PartDeflater::kBlockSize, 5, 1000},
+      {100, 200, 300, 400, 500, 600, 700, 800, 900},                   // more blocks than in flight
+      std::vector<std::size_t>(24, PartDeflater::kBlockSize / 2 + 3),  // joined in order by several threads
+  };
+  for (const auto& sizes : cases) {
+    PartDeflater deflater(1);
+    std::string whole;
+    std::string block;
+    unsigned seed = 7;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      for (std::size_t k = 0; k < sizes[i]; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        // Text-like bytes with repeats, as in sheet XML.
+        block.push_back(static_cast<char>((seed >> 16) % 8 == 0 ? 'a' + (seed >> 20) % 26 : "<c r=\"A1\">"[k % 10]));
+      }
+      whole += block;
+      if (i + 1 == sizes.size()) break;
+      deflater.handOver(block);
+      EXPECT_TRUE(block.empty());
     }
-  const Workbook back = roundTrip(book);
-  EXPECT_EQ(back.sheet(1).cellCount(), 21000u);
-  EXPECT_EQ(back.sheet(1).text(2999, 2), "Text 49");
-  EXPECT_EQ(back.sheet(1).value(3000, 7).number(), 757);
+    workbook::detail::ZipWriter zip(1);
+    zip.add("[Content_Types].xml", std::string("<Types/>"));
+    zip.add("part.xml", deflater.finish(block));
+    const std::string package = zip.finish();
+    workbook::detail::ZipReader reader(package, {1u << 30, 1u << 30, 1e6, 10});
+    EXPECT_EQ(reader.read("part.xml"), whole) << sizes.size() << " blocks";
+    EXPECT_EQ(reader.read("[Content_Types].xml"), "<Types/>");
+  }
 }
 
 TEST(XlsxRoundTrip, FileWritingReplacesTheTargetOnlyWhenComplete) {
