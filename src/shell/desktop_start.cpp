@@ -19,10 +19,12 @@
 #include "client/curl_library.h"
 #include "core/data_module.h"
 #include "foundation/log.h"
+#include "foundation/scramble_phrases.h"
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
-#include "shell/file_class.h"
 #include "shell/desktop_web_server.h"
+#include "shell/file_class.h"
+#include "shell/font_config_warm_up.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
@@ -34,6 +36,7 @@
 #include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
+#include "store/database_image_prefetch.h"
 #include "store/error_report.h"
 #include "store/register_files.h"
 #include "store/service_client.h"
@@ -107,8 +110,10 @@ bool ServiceRunsHere(const TDesktopStartOptions& options) {
 }
 
 // The splash, shown at once; it stands for the main window until that exists.
-std::unique_ptr<TSplashForm> ShowSplash() {
+std::unique_ptr<TSplashForm> ShowSplash(TFontConfigWarmUp& fonts) {
   auto splash = std::make_unique<TSplashForm>();
+  // Its first text needs the font configuration.
+  fonts.Wait();
   splash->show();
   splash->repaint();
   splash->Step();
@@ -151,7 +156,8 @@ std::unique_ptr<TMainForm> ShowMainWindow(QApplication& app, TServiceClient* cli
 
 // The data module, the windows' services and the main window for the run of the message loop.
 int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_ptr<TSplashForm> splash,
-                      std::vector<std::string> params, const TDesktopStartOptions& options) {
+                      std::vector<std::string> params, const TDesktopStartOptions& options,
+                      std::unique_ptr<TDatabaseImagePrefetch> snapshot) {
   // The data module asks for the web server during its start; it starts
   // once the module is complete.
   std::optional<std::string> webPort;
@@ -159,6 +165,8 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
   dmOptions.params = std::move(params);
   dmOptions.startWebServer = [&webPort](const std::string& port) { webPort = port; };
   TDataModul dm(std::move(dmOptions));
+  // Not taken by now (another folder, say): it is not needed.
+  snapshot.reset();
   SetUiTables(&dm.Registry());
   TDesktopWebServer webServer(dm);
   if (webPort) {
@@ -191,11 +199,19 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
 int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   // The switches as given, before QApplication takes its own out of argv.
   std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
+  // The last run's snapshot is read and unpacked while Qt and the splash
+  // start. Threads go first: one started while the network library loads
+  // waits for the loader.
+  std::unique_ptr<TDatabaseImagePrefetch> snapshot;
+  if (const std::string cache = DesktopCacheFolder(); !cache.empty())
+    snapshot = std::make_unique<TDatabaseImagePrefetch>(cache + kSnapshotName, std::string(DataFilePassPhrase()));
   PrepareUiApplication();
   QApplication app(argc, argv);
-  // The network library loads while the splash, the fonts and the snapshot
-  // do; not before QApplication, whose platform plugin would wait for the
-  // loader meanwhile.
+  // The font configuration is read after QApplication, whose platform plugin
+  // may still change the environment that fontconfig reads. The network
+  // library loads while the splash and the data module start; not before
+  // QApplication, whose platform plugin would wait for the loader meanwhile.
+  TFontConfigWarmUp fonts;
   TCurlPreload network;
   QApplication::setApplicationName(QStringLiteral("Tolva"));
   QApplication::setDesktopFileName(QStringLiteral("tolva"));
@@ -208,5 +224,5 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   std::optional<TPictureCache> pictures;
   if (const std::string cache = DesktopCacheFolder(); !cache.empty())
     pictures.emplace(QString::fromStdString(cache + "pictures"));
-  return RunWithDataModule(app, instance, ShowSplash(), std::move(params), options);
+  return RunWithDataModule(app, instance, ShowSplash(fonts), std::move(params), options, std::move(snapshot));
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/char_classes.h"
 #include "foundation/tolva_exception.h"
+#include "store/database_image_prefetch.h"
 #include "store/sqlite_store.h"
 
 namespace {
@@ -49,6 +50,11 @@ bool WriteStoreDatabaseFile(const SqliteStore& store, const std::string& path, s
 }
 
 std::optional<TDatabaseImage> ReadDatabaseImage(const std::string& path, std::string_view passPhrase) {
+  if (auto image = TakePrefetchedDatabaseImage(path, passPhrase)) return image;
+  return ReadDatabaseImageFromFile(path, passPhrase);
+}
+
+std::optional<TDatabaseImage> ReadDatabaseImageFromFile(const std::string& path, std::string_view passPhrase) {
   auto image = ReadScrambledSynLzFile(path, kDatabaseFileMagic, passPhrase, SqliteAllocate, sqlite3_free);
   // SQLite's header string: anything else is no database image.
   if (!image || image->View().substr(0, kHeader.size()) != kHeader) return std::nullopt;

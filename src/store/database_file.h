@@ -29,7 +29,10 @@ using TDatabaseImage = TOwnedBytes;
 bool WriteStoreDatabaseFile(const SqliteStore& store, const std::string& path, std::string_view passPhrase);
 // The database image of a file; none when it is missing, cut off, damaged,
 // scrambled under another phrase or holds no SQLite database.
+// An image read ahead for the same file (store/database_image_prefetch.h) is taken instead.
 std::optional<TDatabaseImage> ReadDatabaseImage(const std::string& path, std::string_view passPhrase);
+// The same, always from the file.
+std::optional<TDatabaseImage> ReadDatabaseImageFromFile(const std::string& path, std::string_view passPhrase);
 
 // Attaches a database image read-only under the schema name (a fresh
 // in-memory database, no file); raises ETolvaException when the image is
