@@ -132,6 +132,29 @@ std::string Quoted(const std::string& name) {
   return q + "\"";
 }
 
+// The image's empty tables that the start would make again exactly as they
+// stand (same table, indexes and nothing else on them; as the store has them
+// if it has them): kept as they are, not made a second time.
+std::vector<std::string> EmptyTablesMadeAsAtStart(const SqliteStore& store, const std::vector<TSchemaEntry>& before,
+                                                  const std::vector<TSchemaEntry>& image,
+                                                  const std::vector<std::string>& taken) {
+  std::vector<std::string> kept;
+  for (int value = 0; value < kLoadDataCount; ++value) {
+    if (!MadeAtEveryStart(value)) continue;
+    const std::vector<TSchemaEntry> expected = ExpectedEntries(value);
+    if (expected.empty() || expected.front().type != "table") continue;
+    const std::string& name = expected.front().table;
+    if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+    const std::vector<std::string> definition = TableDefinition(image, name);
+    if (definition.empty() || definition != TableDefinition(expected, name)) continue;
+    const std::vector<std::string> inStore = TableDefinition(before, name);
+    if (!inStore.empty() && inStore != definition) continue;
+    if (HasRows(store, Quoted(name))) continue;
+    kept.push_back(name);
+  }
+  return kept;
+}
+
 // A store whose snapshot tables are all empty (the import at start) takes the
 // image as its main database whole: no row is copied. The store's other tables
 // and their rows are carried over; a table whose definition differs between
@@ -189,10 +212,12 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
       taken.push_back(name);
       imported.push_back(t);
     }
+    const std::vector<std::string> madeAlready = EmptyTablesMadeAsAtStart(store, before, after, taken);
     SqliteStore::Transaction transaction(store);
     // What the store does not keep from the file goes; what the file lacks is made as before.
     for (const auto& e : after) {
-      const bool isTaken = std::find(taken.begin(), taken.end(), e.table) != taken.end();
+      const bool isTaken = std::find(taken.begin(), taken.end(), e.table) != taken.end() ||
+                           std::find(madeAlready.begin(), madeAlready.end(), e.table) != madeAlready.end();
       if (e.type == "table" && !isTaken) store.Execute("DROP TABLE IF EXISTS main." + Quoted(e.name));
       else if (e.type == "view") store.Execute("DROP VIEW IF EXISTS main." + Quoted(e.name));
     }
@@ -293,7 +318,12 @@ bool WriteSnapshotFile(TAllData& registry, const std::string& path, const TSnaps
       TBasicData* t = registry.GetObjectAt(i);
       if (t == nullptr) continue;
       if (!t->HasFlag(cfSnapshot)) {
-        store->Execute("DROP TABLE IF EXISTS " + t->SqlName());
+        // A table the next start makes anyway goes in empty (its rows erased
+        // under secure_delete), saving that start the work.
+        if (MadeAtEveryStart(t->GetLoadData()) && store->TableExists(t->SqlName()))
+          store->Execute("DELETE FROM " + t->SqlName());
+        else
+          store->Execute("DROP TABLE IF EXISTS " + t->SqlName());
       } else if (t->HasFlag(cfTwoSchemas)) {
         // The customer's own rows never go into the snapshot.
         store->Execute("DELETE FROM " + t->SqlName() + " WHERE id >= ?1", {kOwnIdBound});

@@ -7,6 +7,15 @@
 #include "store/sqlite_store.h"
 #include "store/table_catalogue.h"
 
+bool MadeAtEveryStart(int value) {
+  if (value < 0 || value >= kLoadDataCount) return false;
+  const TCatalogueEntry& entry = CatalogueEntry(value);
+  if (!entry.HasTable() || (entry.Flags & cfSnapshot)) return false;
+  if (!(entry.Flags & cfOnDemand)) return true;
+  // Data-file tables and lists come with their files.
+  return (entry.Flags & cfCustomerOnly) && !IsDataFileTable(value) && !IsAouList(value);
+}
+
 bool StoreTableExists(const SqliteStore& store, int value) {
   const auto& entry = CatalogueEntry(value);
   if (!entry.HasTable()) return false;

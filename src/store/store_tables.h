@@ -8,6 +8,10 @@
 
 class SqliteStore;
 
+// True for the tables that every start makes: the fixed ones and the
+// customer's own that the re-keying makes. The snapshot keeps them empty, so
+// that the next start finds them made.
+bool MadeAtEveryStart(int value);
 // True when the SQL table of the value exists.
 bool StoreTableExists(const SqliteStore& store, int value);
 // Creates the value's table and indexes unless the table exists; nothing for ldNone.

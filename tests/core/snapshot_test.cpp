@@ -13,8 +13,10 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/database_file.h"
+#include "store/database_image_prefetch.h"
 #include "store/sqlite_store.h"
 #include "store/store_tables.h"
+#include "store/table_catalogue.h"
 #include "support/temp_dir.h"
 
 namespace json = boost::json;
@@ -216,6 +218,99 @@ TEST_F(Snapshot, ACrashBetweenBackupAndRenameLeavesTheFallBack) {
   EXPECT_TRUE(WriteSnapshotFile(again.reg, Path()));
   EXPECT_FALSE(fs::exists(Path() + kSnapshotFallbackSuffix));
   EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+}
+
+TEST_F(Snapshot, TablesEveryStartMakesGoInEmptyAndComeBackMade) {
+  {
+    Store source(true);
+    source.Put(ldTemp, {{77, 1}});
+    ASSERT_EQ(source.reg.AddTable(ldUser), ldUser);  // one of the customer's own
+    source.Put(ldUser, {{78, 1}});
+    ASSERT_TRUE(WriteSnapshotFile(source.reg, Path()));
+  }
+  // In the file: made, without a row, and the rows' bytes erased.
+  auto image = ReadDatabaseImage(Path(), DataFilePassPhrase());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->View().find("row77"), std::string_view::npos);
+  EXPECT_EQ(image->View().find("row78"), std::string_view::npos);
+
+  Store target(false, false);
+  ASSERT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+  const SqliteStore& store = *target.state.Server;
+  for (LoadData ld : {ldTemp, ldUser}) {
+    ASSERT_TRUE(StoreTableExists(store, ld)) << ld;
+    EXPECT_EQ(store.QueryText("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='" +
+                              SqlTableName(CatalogueEntry(ld).RecordClass) + "'"),
+              "3")
+        << ld;
+  }
+  EXPECT_TRUE(target.Ids(ldTemp).empty());
+  // The customer's table is taken over by the registry as it stands.
+  ASSERT_EQ(target.reg.AddTable(ldUser), ldUser);
+  EXPECT_TRUE(target.Ids(ldUser).empty());
+  target.Put(ldUser, {{5, 1}});
+  EXPECT_EQ(target.Ids(ldUser), (std::vector<std::int64_t>{5}));
+}
+
+TEST_F(Snapshot, SuchATableWithRowsOrMoreOnItIsMadeAgain) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a row", "INSERT INTO %t (id) VALUES (9)"},
+      {"another index", "CREATE INDEX extra ON %t (id)"},
+      {"a trigger", "CREATE TRIGGER extra AFTER INSERT ON %t BEGIN DELETE FROM %t; END"},
+  };
+  for (const auto& [what, sql] : cases) {
+    {
+      Store source(true);
+      const std::string table = source.reg.GetObject(ldTemp)->SqlName();
+      std::string statement = sql;
+      for (std::size_t at; (at = statement.find("%t")) != std::string::npos;) statement.replace(at, 2, table);
+      source.state.Server->ExecuteBatch("DELETE FROM " + table + "; " + statement);
+      ASSERT_TRUE(WriteStoreDatabaseFile(*source.state.Server, Path(), DataFilePassPhrase())) << what;
+    }
+    Store target(false, false);
+    ASSERT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase())) << what;
+    EXPECT_TRUE(target.Ids(ldTemp).empty()) << what;
+    EXPECT_FALSE(target.state.Server->QueryText("SELECT name FROM sqlite_master WHERE name='extra'")) << what;
+    target.Put(ldTemp, {{2, 2}});
+    EXPECT_EQ(target.Ids(ldTemp), (std::vector<std::int64_t>{2})) << what;
+  }
+}
+
+TEST_F(Snapshot, AFileReadAheadIsTakenOnlyForThatFileAsItStillIs) {
+  WriteGood();
+  // Replaced after the read-ahead: the new file is read.
+  {
+    TDatabaseImagePrefetch ahead(Path(), std::string(DataFilePassPhrase()));
+    Store newer(false);
+    newer.Put(ldTranslator, {{4, 40}});
+    ASSERT_TRUE(WriteSnapshotFile(newer.reg, Path()));
+    Store target(false);
+    ASSERT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+    EXPECT_EQ(target.Ids(ldTranslator), (std::vector<std::int64_t>{4}));
+  }
+  // Another phrase or another file: the read-ahead is not given out.
+  {
+    TDatabaseImagePrefetch ahead(Path(), std::string(InitialDataPassPhrase()));
+    EXPECT_FALSE(TakePrefetchedDatabaseImage(Path(), DataFilePassPhrase()));
+    EXPECT_FALSE(TakePrefetchedDatabaseImage(Path() + kSnapshotFallbackSuffix, InitialDataPassPhrase()));
+    Store target(false);
+    EXPECT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase()));
+  }
+  // Taken once; one never taken is freed with its object.
+  {
+    TDatabaseImagePrefetch ahead(Path(), std::string(DataFilePassPhrase()));
+    auto first = TakePrefetchedDatabaseImage(Path(), DataFilePassPhrase());
+    ASSERT_TRUE(first);
+    auto direct = ReadDatabaseImageFromFile(Path(), DataFilePassPhrase());
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(first->View(), direct->View());
+    EXPECT_FALSE(TakePrefetchedDatabaseImage(Path(), DataFilePassPhrase()));
+  }
+  { TDatabaseImagePrefetch untaken(Path(), std::string(DataFilePassPhrase())); }
+  {
+    TDatabaseImagePrefetch missing(dir / "missing", std::string(DataFilePassPhrase()));
+    EXPECT_FALSE(TakePrefetchedDatabaseImage(dir / "missing", DataFilePassPhrase()));
+  }
 }
 
 }  // namespace
