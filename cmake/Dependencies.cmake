@@ -1,10 +1,17 @@
 # Every outside library the project links, found once for all targets.
 set(Boost_NO_WARN_NEW_VERSIONS ON)
+# Boost's compiled parts, SQLite and pugixml are linked from their static
+# archives: each shared library more costs every start its loading and the
+# symbol lookups of the libraries after it.
+set(Boost_USE_STATIC_LIBS ON)
 find_package(Boost 1.81.0 CONFIG REQUIRED COMPONENTS json url)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui PrintSupport)
 find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
 find_package(Qt6 QUIET COMPONENTS WebEngineWidgets)
+find_library(TOLVA_SQLITE3_ARCHIVE NAMES libsqlite3.a REQUIRED)
+set(SQLite3_LIBRARY "${TOLVA_SQLITE3_ARCHIVE}" CACHE FILEPATH "SQLite's static archive" FORCE)
 find_package(SQLite3 REQUIRED)
+find_package(pugixml CONFIG REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(spdlog REQUIRED)
@@ -12,7 +19,6 @@ find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 if(TOLVA_BUILD_TESTS)

@@ -1,6 +1,7 @@
 #include "client/curl_library.h"
 
 #include <dlfcn.h>
+#include <openssl/rand.h>
 
 #include "foundation/log.h"
 
@@ -68,7 +69,14 @@ const TCurlApi* CurlApi() { return Loaded().ok ? &Loaded().api : nullptr; }
 
 std::string CurlLoadError() { return Loaded().error; }
 
-TCurlPreload::TCurlPreload() : thread_([] { Loaded(); }) {}
+TCurlPreload::TCurlPreload()
+    : thread_([] {
+        Loaded();
+        // Every request's body starts with random bytes: OpenSSL's generator
+        // is set up and seeded here, not on the way of the first request.
+        unsigned char byte = 0;
+        RAND_bytes(&byte, 1);
+      }) {}
 
 TCurlPreload::~TCurlPreload() {
   if (thread_.joinable()) thread_.join();
