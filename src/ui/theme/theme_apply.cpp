@@ -22,9 +22,7 @@ namespace {
 void SetKind(QWidget* control, int kind) {
   if (control->property("styleKind").toInt() == kind && control->property("styleKind").isValid()) return;
   control->setProperty("styleKind", kind);
-  // Property selectors of the style sheet are read when a widget is polished:
-  // one polished already is polished again; any other is at its first show.
-  if (!control->testAttribute(Qt::WA_WState_Polished)) return;
+  // Property selectors of the style sheet are read when a widget is polished.
   control->style()->unpolish(control);
   control->style()->polish(control);
   control->update();
