@@ -202,8 +202,9 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   // The last run's snapshot is read and unpacked while Qt and the splash
   // start. Threads go first: one started while the network library loads
   // waits for the loader.
+  const std::string cache = DesktopCacheFolder();
   std::unique_ptr<TDatabaseImagePrefetch> snapshot;
-  if (const std::string cache = DesktopCacheFolder(); !cache.empty())
+  if (!cache.empty())
     snapshot = std::make_unique<TDatabaseImagePrefetch>(cache + kSnapshotName, std::string(DataFilePassPhrase()));
   PrepareUiApplication();
   QApplication app(argc, argv);
@@ -222,7 +223,7 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   SetupUiApplication(app);
   // The splash's and the main window's pictures come from the last run's drawings.
   std::optional<TPictureCache> pictures;
-  if (const std::string cache = DesktopCacheFolder(); !cache.empty())
+  if (!cache.empty())
     pictures.emplace(QString::fromStdString(cache + "pictures"));
   return RunWithDataModule(app, instance, ShowSplash(fonts), std::move(params), options, std::move(snapshot));
 }

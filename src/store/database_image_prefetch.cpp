@@ -53,10 +53,11 @@ TDatabaseImagePrefetch::TState* g_current = nullptr;
 
 }  // namespace
 
-TDatabaseImagePrefetch::TDatabaseImagePrefetch(std::string path, std::string passPhrase) : state_(new TState) {
+TDatabaseImagePrefetch::TDatabaseImagePrefetch(std::string path, std::string passPhrase)
+    : state_(std::make_unique<TState>()) {
   state_->path = std::move(path);
   state_->passPhrase = std::move(passPhrase);
-  TState* state = state_;
+  TState* state = state_.get();
   try {
     state->thread = std::thread([state] {
       try {
@@ -71,16 +72,15 @@ TDatabaseImagePrefetch::TDatabaseImagePrefetch(std::string path, std::string pas
     state_->taken = true;  // no thread: nothing to take
   }
   std::lock_guard lock(g_mutex);
-  if (g_current == nullptr) g_current = state_;
+  if (g_current == nullptr) g_current = state_.get();
 }
 
 TDatabaseImagePrefetch::~TDatabaseImagePrefetch() {
   {
     std::lock_guard lock(g_mutex);
-    if (g_current == state_) g_current = nullptr;
+    if (g_current == state_.get()) g_current = nullptr;
   }
   if (state_->thread.joinable()) state_->thread.join();
-  delete state_;
 }
 
 std::optional<TDatabaseImage> TakePrefetchedDatabaseImage(const std::string& path, std::string_view passPhrase) {

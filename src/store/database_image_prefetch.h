@@ -5,9 +5,10 @@
 // the object goes.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 #include "store/database_file.h"
 
@@ -21,7 +22,7 @@ class TDatabaseImagePrefetch {
   struct TState;
 
  private:
-  TState* state_;
+  std::unique_ptr<TState> state_;
 };
 
 // The prefetched image of the file, waiting for the thread if it still reads;
