@@ -138,14 +138,26 @@ class SheetFiller {
       }
     } guard{book_, scratch};
     scratch_ = &scratch;
+    // Deleting the template rows would drop the title rows: they are mapped to the filled rows below.
+    const auto titleRows = out_.pageSetup().titleRows;
     if (last > 0) out_.deleteRows(1, last);
     emitRange(1, last, state_.bands);
     state_.rowMap.finish(outRow_ - 1);
+    mapTitleRows(titleRows);
     for (int row : autofitRows_) out_.setRowHeight(row, fittedRowHeight(out_, row));
     fillHeaderFooter();
   }
 
  private:
+  // The rows printed on every page follow their template rows (all copies of a band's rows).
+  void mapTitleRows(const std::optional<std::pair<int, int>>& titles) {
+    out_.pageSetup().titleRows.reset();
+    if (!titles) return;
+    const auto first = state_.rowMap.firstRow(titles->first, titles->second, {});
+    const auto lastRow = state_.rowMap.lastRow(titles->first, titles->second, {});
+    if (first && lastRow && *first <= *lastRow) out_.pageSetup().titleRows = std::pair{*first, *lastRow};
+  }
+
   void markBands(const TemplateBand& band, std::vector<const TemplateBand*> outer) {
     outer.push_back(&band);
     int last = static_cast<int>(state_.bandsOfRow.size()) - 1;

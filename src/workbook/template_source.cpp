@@ -161,6 +161,7 @@ class SourceBuilder {
     if (word == "footer") return need(t, 2), void(sheet().headerFooter().oddFooter = t[1].text);
     if (word == "gridlines") return need(t, 2), sheet().setShowGridLines(t[1].text != "off");
     if (word == "print-area") return need(t, 2), void(sheet().pageSetup().printArea = range(t[1].text));
+    if (word == "print-titles") return titleRows(t);
     if (word == "picture") return picture(t);
     if (auto r = parseRangeName(word); r && !t[0].quoted) return cells(*r, t);
     Fail("unknown statement " + t[0].text);
@@ -237,6 +238,14 @@ class SourceBuilder {
     ref->absRow1 = ref->absRow2 = true;
     ref->sheet = sheet().name();
     sheet().definedNames().push_back(DefinedName{name, formatFormulaRef(*ref), false});
+  }
+
+  // print-titles 2:3: rows printed again at the top of every page
+  void titleRows(const std::vector<Token>& t) {
+    need(t, 2);
+    auto ref = parseFormulaRef(t[1].text);
+    if (!ref || ref->shape != FormulaRef::Shape::Rows) Fail("print titles name whole rows, such as 2:3");
+    sheet().pageSetup().titleRows = std::make_pair(ref->row1, ref->row2);
   }
 
   // view p_list record "Filter = 2"

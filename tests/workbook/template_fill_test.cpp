@@ -167,6 +167,48 @@ B4 ="B3+1"
   EXPECT_EQ(s.value(3, 2).formula(), "B2+1");
 }
 
+// The rows a source names as print titles stay the title rows of the filled
+// sheet, however the bands above, in and below them grow or go.
+TEST(TemplateFill, PrintTitlesFollowTheirRows) {
+  struct Case {
+    const char* titles;
+    const char* before;  // records of the band "b" (rows 1:1) above the titles
+    const char* inside;  // records of the band "h" (rows 3:3)
+    std::optional<std::pair<int, int>> expected;
+  } cases[] = {
+      {"3:3", R"([{"c0":"x"}])", R"([{"c0":"H"}])", std::pair{3, 3}},
+      {"3:3", R"([{"c0":"x"},{"c0":"y"},{"c0":"z"}])", R"([{"c0":"H"}])", std::pair{5, 5}},
+      {"2:3", "[]", R"([{"c0":"H"},{"c0":"I"}])", std::pair{1, 3}},
+      {"3:3", R"([{"c0":"x"}])", "[]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.titles + std::string(" ") + c.before + " " + c.inside);
+    Workbook book = Source(std::string(R"T(
+sheet "S"
+A1 "<#b.c0>"
+band b 1:1
+A2 "Nadpis"
+A3 "<#h.c0>"
+band h 3:3
+A4 "<#r.c0>"
+band r 4:4
+print-titles )T") + c.titles + "\n");
+    EXPECT_TRUE(book.sheet(1).pageSetup().titleRows);
+    TemplateData data;
+    data.setTable("b", Table(c.before));
+    data.setTable("h", Table(c.inside));
+    data.setTable("r", Table(R"([{"c0":"1"},{"c0":"2"}])"));
+    fillTemplate(book, data);
+    EXPECT_EQ(book.sheet(1).pageSetup().titleRows, c.expected);
+  }
+  try {
+    Source("sheet \"S\"\nprint-titles A1\n");
+    ADD_FAILURE() << "no error";
+  } catch (const ETolvaException& e) {
+    EXPECT_NE(std::string(e.what()).find("print titles name whole rows"), std::string::npos) << e.what();
+  }
+}
+
 TEST(TemplateFill, RunningTotalsAndRowReferencesInsideBands) {
   Workbook book = Source(R"T(
 sheet "S"
