@@ -66,23 +66,11 @@ QStringList WrapSubtitle(QString text) {
   return lines;
 }
 
-// Merges the alpha of the source into the drawn rectangle of the target.
+// Draws the source into the rectangle of the (transparent) target; the painter
+// composes the alpha once, so a half-transparent logo stays half-transparent.
 void DrawPngAlpha(const QImage& source, QImage& target, const QRect& rect) {
-  {
-    QPainter painter(&target);
-    painter.drawImage(rect, source);
-  }
-  if (!source.hasAlphaChannel()) return;
-  const QImage alpha = source.convertToFormat(QImage::Format_RGBA64);
-  for (int y = 0; y < rect.height() && y + rect.top() < target.height(); ++y) {
-    for (int x = 0; x < rect.width() && x + rect.left() < target.width(); ++x) {
-      const QRgba64 s = alpha.pixelColor(x, y).rgba64();
-      QColor t = target.pixelColor(x + rect.left(), y + rect.top());
-      const int sum = std::min(255, s.alpha8() + t.alpha());
-      t.setAlpha(sum);
-      target.setPixelColor(x + rect.left(), y + rect.top(), t);
-    }
-  }
+  QPainter painter(&target);
+  painter.drawImage(rect, source);
 }
 
 }  // namespace
@@ -167,8 +155,9 @@ void SetSheetHeaderImage(workbook::Workbook& book, const std::string& logoFile, 
     image.title = logoFile;
     image.width = logo.width;
     image.height = logo.height;
-  } catch (const ETolvaException&) {
-    // A missing or broken logo: the header goes without a picture.
+  } catch (ETolvaException& e) {
+    // A missing or broken logo: the header goes without a picture, and the log says why.
+    e.LogError();
   }
 }
 
@@ -216,11 +205,21 @@ void SetSheetPageSetup(workbook::Workbook& book, int pagesWide, const std::strin
   if (printOption == 1) setup.orientation = workbook::Orientation::Portrait;
 }
 
+TPageFooterWords BuiltInPageFooterWords(const std::string& language) {
+  if (language == "CZ" || language == "SK") return {"Strana", "z"};
+  return {"Page", "of"};
+}
+
 std::string MakeSheetName(std::string_view name, const workbook::Workbook* book, int number) {
   for (;;) {
     QString base = ToQ(name).left(kSheetNameLimit).trimmed();
     for (QChar& c : base)
       if (QStringLiteral("\\/*[]:?").contains(c)) c = '_';
+    // A sheet name may neither begin nor end with an apostrophe.
+    while (base.startsWith('\'')) base.remove(0, 1);
+    while (base.endsWith('\'')) base.chop(1);
+    base = base.trimmed();
+    if (base.isEmpty()) base = QStringLiteral("_");
     if (number > 0) {
       // The suffix never pushes the name past the 31 characters a sheet may have.
       const QString suffix = ' ' + QString::number(number);
@@ -284,6 +283,8 @@ std::vector<std::uint8_t> LoadResourceBytes(std::string_view resourceName) {
   QFile png(":/report/" + name + ".png");
   if (png.open(QIODevice::ReadOnly)) return ToBytes(png.readAll());
   // Pictograms are kept as drawings: rendered once to a picture of good print size.
+  // Asked only when there is one: the renderer logs every name it cannot open.
+  if (!QFile::exists(":/report/" + name + ".svg")) return {};
   QSvgRenderer svg(":/report/" + name + ".svg");
   if (!svg.isValid()) return {};
   QImage image(256, 256, QImage::Format_ARGB32);

@@ -58,6 +58,14 @@ void SetSheetPageSetup(workbook::Workbook& book, int pagesWide, const std::strin
                        const std::string& ofWord, const TMarginList& margins, int pagesTall,
                        bool centreVertically, int printOption, bool keepPrintFit, bool setMargins);
 
+// The words of the page-number footer ("Strana 1 z 2", "Page 1 of 2") built in
+// for a language whose translator rows lack them: CZ and SK Czech-Slovak, any
+// other language English.
+struct TPageFooterWords {
+  std::string page, of;
+};
+TPageFooterWords BuiltInPageFooterWords(const std::string& language);
+
 // A valid sheet name (at most 31 characters, no \ / * [ ] : ?), with " n" for
 // number n > 0, unique in book (case ignored) when a book is given.
 std::string MakeSheetName(std::string_view name, const workbook::Workbook* book = nullptr, int number = 0);

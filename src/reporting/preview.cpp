@@ -16,6 +16,7 @@
 
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/json_writing.h"
 #include "foundation/log.h"
 #include "foundation/safe_path.h"
 #include "foundation/text_editing.h"
@@ -31,7 +32,12 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::size_t kErrorDataLimit = 10000;  // characters of the data shown on the error sheet
+constexpr std::size_t kErrorDataLimit = 10000;  // characters of the collected rows shown on the error sheet
+// The data goes on the error sheet in parts, a row each: a row grows to 409
+// points at most, which hold about 4 000 characters of the 8-point data text.
+constexpr std::size_t kErrorDataPart = 2000;
+// The top margin of the error sheet: the first rows clear the logo.
+constexpr double kErrorSheetTopMargin = 1.25;
 constexpr int kRecordColumns = 19;
 
 // The first count characters (not bytes) of a UTF-8 text.
@@ -45,10 +51,21 @@ std::string CutCharacters(const std::string& text, std::size_t count) {
   return text;
 }
 
-std::string JsonText(const json::value& v) {
-  if (v.is_string()) return std::string(v.as_string());
-  if (v.is_null()) return {};
-  return json::serialize(v);
+// The text in parts of count characters (not bytes); an empty text is one empty part.
+std::vector<std::string> SplitCharacters(const std::string& text, std::size_t count) {
+  std::vector<std::string> parts;
+  std::size_t start = 0, chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars == count) {
+      parts.push_back(text.substr(start, i - start));
+      start = i;
+      chars = 0;
+    }
+    ++chars;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
 }
 
 std::string FileStem(const std::string& fileName) {
@@ -88,10 +105,13 @@ TPreview::TPreview(TReportServices services, const std::string& language, const 
   OutputFileName = ReplaceInvalidFileChars(TrimUTF8(name), '_');
   Margins = {0.17, 0.9055118110237, 0.17, 0.669291338582677, 0, 0};
   language_ = language.empty() ? services_.currentLanguage : language;
-  if (services_.translate) {
-    ExportOptions.pageWord = services_.translate("page", language_);
-    ExportOptions.ofWord = services_.translate("of", language_);
-  }
+  // A footer word the translator lacks falls back to the built-in one: a
+  // document never goes without page numbers.
+  const TPageFooterWords builtIn = BuiltInPageFooterWords(language_);
+  ExportOptions.pageWord = services_.translate ? services_.translate("page", language_) : std::string();
+  ExportOptions.ofWord = services_.translate ? services_.translate("of", language_) : std::string();
+  if (ExportOptions.pageWord.empty()) ExportOptions.pageWord = builtIn.page;
+  if (ExportOptions.ofWord.empty()) ExportOptions.ofWord = builtIn.of;
 }
 
 TPreview::~TPreview() = default;
@@ -203,14 +223,11 @@ void TPreview::RemovePlaceholderSheet() {
 }
 
 std::string TPreview::DataText(const json::value* data, int index) const {
-  std::string text;
+  // A record is shown whole; only the collected rows are cut.
   if (data && data->is_array() && index >= 0 && static_cast<std::size_t>(index) < data->as_array().size())
-    text = json::serialize(data->as_array()[static_cast<std::size_t>(index)]);
-  else if (data && data->is_object())
-    text = json::serialize(*data);
-  else
-    text = ColumnRecordsToJSON();
-  return CutCharacters(text, kErrorDataLimit);
+    return json::serialize(data->as_array()[static_cast<std::size_t>(index)]);
+  if (data && data->is_object()) return json::serialize(*data);
+  return CutCharacters(ColumnRecordsToJSON(), kErrorDataLimit);
 }
 
 void TPreview::BuildErrorReport(const std::string& message, const std::string& functionName, bool raiseAfter,
@@ -228,8 +245,8 @@ void TPreview::BuildErrorReport(const std::string& message, const std::string& f
                                  ? services_.logoFile(services_.companyId, false)
                                  : std::string();
     SetSheetHeader(book, "Chyba při vytváření reportu", {}, false, logo, logoLayout_);
-    SetSheetPageSetup(book, 1, {}, {}, {0.17, 0.9055118110237, 0.17, 0.669291338582677, 0, 0}, 0, false, 0,
-                      false, true);
+    SetSheetPageSetup(book, 1, ExportOptions.pageWord, ExportOptions.ofWord,
+                      {0.17, kErrorSheetTopMargin, 0.17, 0.669291338582677, 0, 0}, 0, false, 0, false, true);
     workbook::TemplateData error;
     const TErrorReportInfo info = services_.errorInfo ? services_.errorInfo() : TErrorReportInfo{};
     error.setText("functionname", functionName);
@@ -241,6 +258,10 @@ void TPreview::BuildErrorReport(const std::string& message, const std::string& f
     error.setText("error", message);
     if (index >= 0) error.setNumber("index", index);
     error.setText("data", dataText);
+    std::vector<json::object> parts;
+    for (const std::string& part : SplitCharacters(dataText, kErrorDataPart))
+      parts.push_back({{"label", parts.empty() ? "Vstupní data" : ""}, {"text", part}});
+    error.setTable("datapart", std::make_shared<workbook::JsonRecordSource>(std::move(parts)));
     if (info.hasDataFile) {
       error.setText("filename", info.fileName);
       error.setText("tablename", info.tableName);
@@ -316,7 +337,7 @@ void TPreview::AddColumnRecordsFromVariant(const json::value& value, int filter,
   if (!value.is_array()) return;
   const json::array& items = value.as_array();
   if (!twoDimensional) {
-    for (const json::value& item : items) AddColumnRecord(filter, {EscapeReportText(JsonText(item))});
+    for (const json::value& item : items) AddColumnRecord(filter, {EscapeReportText(JsonValueText(item))});
     return;
   }
   // Every row as long as the first: shorter rows end in empty cells, longer ones are cut.
@@ -326,7 +347,7 @@ void TPreview::AddColumnRecordsFromVariant(const json::value& value, int filter,
     std::vector<std::string> values(width);
     if (item.is_array())
       for (std::size_t i = 0; i < width && i < item.as_array().size(); ++i)
-        values[i] = EscapeReportText(JsonText(item.as_array()[i]));
+        values[i] = EscapeReportText(JsonValueText(item.as_array()[i]));
     AddColumnRecord(filter, values);
   }
 }

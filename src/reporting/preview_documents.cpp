@@ -199,6 +199,12 @@ void TPreview::CreateGHSHPPreview(const std::string& kind, const std::string& te
   if (list == "GHS")
     for (int d = 1; d <= 9; ++d) SetImageValue("imgghs" + std::to_string(d), "GHS0" + std::to_string(d));
   AddColumnRecordTable(*engine_, "Record", Rows);
+  // The heading of the statements of no group is a band over this table: one
+  // row when there are such statements, none (no empty heading) otherwise.
+  TColumnRecords other;
+  if (std::any_of(Rows.begin(), Rows.end(), [](const TColumnRecord& r) { return r.Filter == -1; }))
+    AddColumnRecord(-1, {}, &other);
+  AddColumnRecordTable(*engine_, "other", std::move(other));
   RegisterFunctions({"InList"});
   const int sheet = RunReport("CreateGHSHPPreview", nullptr, -1, false);
   output_.setActiveSheet(std::min(sheet, output_.sheetCount()));

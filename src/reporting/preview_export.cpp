@@ -13,6 +13,14 @@
 #include "workbook/xlsx_writer.h"
 
 namespace reporting {
+namespace {
+
+// Numbers, dates and truth values print in the form of the document's language.
+workbook::NumberLocale DocumentLocale(const std::string& language) {
+  return language == "CZ" || language == "SK" ? workbook::NumberLocale::Czech : workbook::NumberLocale::English;
+}
+
+}  // namespace
 
 bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const TPreviewOptions& options) {
   if (static_cast<int>(kind) > static_cast<int>(TPreviewOutput::pfPrinter) || static_cast<int>(kind) < 0) return true;
@@ -23,6 +31,8 @@ bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const 
     case TPreviewOutput::pfPdf: {
       workbook::PdfExportOptions pdf;
       pdf.bookmarkText = "BookMark";
+      pdf.title = Title;
+      pdf.render.locale = DocumentLocale(language_);
       if (!options.watermarkFile.empty()) {
         // The watermark of this export's own options, drawn over every page.
         QImage watermark;
@@ -40,12 +50,17 @@ bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const 
     case TPreviewOutput::pfHTML: {
       workbook::HtmlExportOptions html;
       html.title = Title;
+      html.locale = DocumentLocale(language_);
       workbook::exportHtmlFile(output_, fileName, html);
       return true;
     }
     case TPreviewOutput::pfPrinter:
-      workbook::printWorkbook(output_, std::string());
+    {
+      workbook::PrintOptions print;
+      print.render.locale = DocumentLocale(language_);
+      workbook::printWorkbook(output_, std::string(), print);
       return true;
+    }
     case TPreviewOutput::pfXML:
     case TPreviewOutput::pfJson:
     case TPreviewOutput::pfTxt:

@@ -49,6 +49,28 @@ void ClearColumnsBeyond(workbook::Sheet& sheet, int used) {
   }
 }
 
+// The list template leaves its data cells' alignment open: the column's own
+// (0 left, 1 centred, 2 right, as the grid shows it) fills it in for the rows
+// below the heading. A cell the template aligned itself keeps its alignment.
+void ApplyColumnAlignments(workbook::Sheet& sheet, const std::vector<int>& alignments, std::size_t first,
+                           int count) {
+  static constexpr workbook::HorizontalAlignment kAlign[] = {
+      workbook::HorizontalAlignment::Left, workbook::HorizontalAlignment::Center,
+      workbook::HorizontalAlignment::Right};
+  constexpr int kFirstDataRow = 3;
+  for (int j = 0; j < count; ++j) {
+    const std::size_t index = first + static_cast<std::size_t>(j);
+    if (index >= alignments.size() || alignments[index] < 0 || alignments[index] > 2) continue;
+    for (int r = kFirstDataRow; r <= sheet.lastRow(); ++r) {
+      if (!sheet.hasCell(r, j + 1)) continue;
+      workbook::Style style = sheet.style(r, j + 1);
+      if (style.alignment.horizontal != workbook::HorizontalAlignment::General) continue;
+      style.alignment.horizontal = kAlign[alignments[index]];
+      sheet.setStyle(r, j + 1, style);
+    }
+  }
+}
+
 bool IsConfigSheet(const workbook::Workbook& book, int index) {
   return book.sheet(index).name() == "<#Config>";
 }
@@ -185,6 +207,8 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
     if (RunFailed) return;
     target.setActiveSheet(sheet);
     ClearColumnsBeyond(target.sheet(sheet), pageColumns[page]);
+    ApplyColumnAlignments(target.sheet(sheet), ColumnAlignments, static_cast<std::size_t>(p * PageColumns),
+                          pageColumns[page]);
     if (p == 0) producedSheet = sheet;
     if (p + 1 < pages) OpenTemplateWorkbook();
   }
@@ -297,6 +321,7 @@ void TPreview::CreateTablesPreview(const std::vector<const TSQLTolvaTableDB*>& t
     if (RunFailed) break;
     book.setActiveSheet(sheet);
     ClearColumnsBeyond(book.sheet(sheet), static_cast<int>(captions.size()));
+    ApplyColumnAlignments(book.sheet(sheet), ColumnAlignments, 0, static_cast<int>(captions.size()));
     Rows.clear();
     if (const int placeholder = book.sheetIndex(kPlaceholderSheet); placeholder > 0 && book.sheetCount() > 1)
       book.deleteSheet(placeholder);

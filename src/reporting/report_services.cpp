@@ -79,7 +79,8 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     if (state.CurrentFile) {
       info.hasDataFile = true;
       info.fileName = state.CurrentFile->FileName();
-      info.tableName = state.CurrentFile->TableName();
+      // Its name at the data service, and its own in the local store.
+      info.tableName = state.CurrentFile->ServiceName();
       info.localTableName = state.CurrentFile->TableName();
     }
     return info;

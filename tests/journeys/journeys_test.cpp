@@ -544,7 +544,14 @@ TEST(Journeys, ExportAListToWorkbookAndPdf) {
           EXPECT_EQ(book.read(2), QByteArray("PK"));
           const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
           EXPECT_TRUE(text.contains(QStringLiteral("64-17-5"))) << text.toStdString();
-          EXPECT_TRUE(ToolOutput("pdfinfo", {*pdf}).contains(QStringLiteral("Pages:"))) << pdf->toStdString();
+          const QString info = ToolOutput("pdfinfo", {*pdf});
+          const QString pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1);
+          EXPECT_FALSE(pages.isEmpty()) << info.toStdString();
+          // Every page is numbered in the document's language.
+          for (int page = 1; page <= pages.toInt(); ++page)
+            EXPECT_TRUE(text.contains(InLanguage("Strana ", "Page ") + QString::number(page) +
+                                      InLanguage(" z ", " of ") + pages))
+                << page << "\n" << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             for (const QString* file : {xlsx.get(), pdf.get()})

@@ -19,10 +19,10 @@ std::string Repeat(const std::string& word, int times) {
   return s;
 }
 
-std::string WritePng(const testing_support::TempDir& dir, const std::string& name, int w, int h) {
+std::string WritePng(const testing_support::TempDir& dir, const std::string& name, int w, int h, int alpha = 255) {
   testing_support::GuiApplication();
   QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(Qt::red);
+  image.fill(QColor(255, 0, 0, alpha));
   const std::string path = dir / name;
   image.save(QString::fromStdString(path), "PNG");
   return path;
@@ -99,6 +99,18 @@ TEST(HeaderLogo, FitsTheBoxAndPadsByTheLayout) {
   EXPECT_THROW(LoadHeaderLogo(dir / "missing.png", {}), ETolvaException);
 }
 
+TEST(HeaderLogo, KeepsTheLogosTransparency) {
+  testing_support::TempDir dir;
+  for (int alpha : {0, 64, 128, 255}) {
+    const THeaderLogo logo = LoadHeaderLogo(WritePng(dir, "logo.png", 100, 40, alpha), {0, 0, 1.0});
+    QImage canvas;
+    ASSERT_TRUE(canvas.loadFromData(logo.png.data(), static_cast<int>(logo.png.size())));
+    // The picture starts after the 4-pixel padding; the padding stays clear.
+    EXPECT_NEAR(canvas.pixelColor(4 + 50, canvas.height() - 20).alpha(), alpha, 1) << alpha;
+    EXPECT_EQ(canvas.pixelColor(1, canvas.height() - 20).alpha(), 0) << alpha;
+  }
+}
+
 TEST(SheetHeader, UnreadableLogoLeavesNoPicture) {
   testing_support::TempDir dir;
   workbook::Workbook book;
@@ -156,6 +168,10 @@ TEST(SheetNames, ValidShortAndUnique) {
       {"  Seznam  ", nullptr, 0, "Seznam"},
       {"SEZNAM", &book, 0, "SEZNAM 1"},
       {"Jiný", &book, 0, "Jiný"},
+      // A sheet name neither begins nor ends with an apostrophe.
+      {"'quoted'", nullptr, 0, "quoted"},
+      {"it's", nullptr, 0, "it's"},
+      {"''", nullptr, 0, "_"},
   };
   for (const Case& c : cases) {
     const std::string name = MakeSheetName(c.name, c.book, c.number);
@@ -175,6 +191,21 @@ TEST(SheetNames, SafeNamingFallsBackToAShortenedUniqueName) {
   EXPECT_EQ(name.size(), 11u);
   SetSheetNameSafe("Nový", book);
   EXPECT_EQ(book.sheet(2).name(), "Nový");
+  // A list or product named with quotes can be exported.
+  SetSheetNameSafe("'quoted'", book);
+  EXPECT_EQ(book.sheet(2).name().rfind("quoted", 0), 0u) << book.sheet(2).name();
+}
+
+TEST(PageSetup, BuiltInFooterWordsByLanguage) {
+  struct Case {
+    std::string language, page, of;
+  } cases[] = {{"CZ", "Strana", "z"}, {"SK", "Strana", "z"}, {"EN", "Page", "of"}, {"DE", "Page", "of"},
+               {"", "Page", "of"}};
+  for (const Case& c : cases) {
+    const TPageFooterWords words = BuiltInPageFooterWords(c.language);
+    EXPECT_EQ(words.page, c.page) << c.language;
+    EXPECT_EQ(words.of, c.of) << c.language;
+  }
 }
 
 TEST(CopySheetColumns, AppendsColumnsWithWidthsAndTallerRows) {

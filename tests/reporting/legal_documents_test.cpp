@@ -95,7 +95,7 @@ TEST_F(LegalDocuments, AccidentDocumentInBothLanguages) {
     EXPECT_NE(pdf.find("Demo Chemie s.r.o."), std::string::npos);
     EXPECT_NE(pdf.find("Aceton"), std::string::npos);
     EXPECT_NE(pdf.find(T(language, "Skupina rizika 2", "Risk group 2")), std::string::npos);
-    EXPECT_NE(pdf.find("0,0520"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find(T(language, "0,0520", "0.0520")), std::string::npos) << pdf;  // the document's numbers
   }
 }
 
@@ -161,7 +161,8 @@ TEST_F(LegalDocuments, LZVDocumentInBothLanguages) {
 
     const std::string pdf = PdfText(p, "reportlzv_" + language);
     EXPECT_NE(pdf.find("Laboratoř"), std::string::npos);
-    EXPECT_NE(pdf.find("262 000,00"), std::string::npos) << pdf;
+    // Numbers print in the document's language.
+    EXPECT_NE(pdf.find(T(language, "262 000,00", "262,000.00")), std::string::npos) << pdf;
   }
 }
 

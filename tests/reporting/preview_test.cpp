@@ -248,14 +248,35 @@ TEST_F(PreviewTest, MissingListTemplateGivesTheErrorWorkbookAndTheNextRunIsClean
   EXPECT_EQ(r.OutputWorkbook().sheet(1).text(3, 1), "1");
 }
 
-TEST_F(PreviewTest, ErrorWorkbookDataIsCut) {
+// The data of the error sheet: its parts in column B from row 14, a row each.
+std::string ErrorData(const workbook::Sheet& sheet) {
+  std::string text = sheet.text(14, 2);
+  for (int r = 15; r <= sheet.lastRow() && sheet.text(r, 1).empty() && !sheet.text(r, 2).empty(); ++r)
+    text += sheet.text(r, 2);
+  return text;
+}
+
+TEST_F(PreviewTest, ErrorWorkbookShowsTheDataWholeAndCutsOnlyTheCollectedRows) {
   TPreview p(Services(), "", "", nullptr, "");
   for (int i = 0; i < 5000; ++i) p.AddColumnRecord(0, {"řádek", std::to_string(i)});
   p.BuildErrorReport("boom", "CreateEccsPreview", false);
-  const std::string data = p.OutputWorkbook().sheet(1).text(14, 2);
+  const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+  const std::string data = ErrorData(sheet);
   EXPECT_EQ(QString::fromStdString(data).size(), 10000);
   EXPECT_EQ(data.rfind("[{\"c0\":\"řádek\"", 0), 0u);
+  EXPECT_EQ(sheet.text(14, 1), "Vstupní data");
+  EXPECT_EQ(sheet.text(15, 1), "");
+  // Each part's row holds its text: none reaches the height a row cannot pass.
+  for (int r = 14; r < 19; ++r) EXPECT_LT(sheet.rowHeight(r), 409) << r;
+  EXPECT_FALSE(sheet.headerFooter().oddFooter.empty());  // page numbers
+  EXPECT_GE(sheet.pageSetup().margins.top, 1.2);         // the logo clears the first rows
   EXPECT_TRUE(shown_.empty());  // no raise
+
+  // A record is shown whole, however long.
+  const std::string note(15000, 'x');
+  const boost::json::value longRecord = boost::json::parse(R"([{"n":")" + note + R"("}])");
+  p.BuildErrorReport("boom", "X", false, &longRecord, 0);
+  EXPECT_EQ(ErrorData(p.OutputWorkbook().sheet(1)), R"({"n":")" + note + R"("})");
 
   const boost::json::value records = boost::json::parse(R"([{"n":"a"},{"n":"b"}])");
   p.BuildErrorReport("boom", "X", true, &records, 1);

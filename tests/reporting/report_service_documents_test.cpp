@@ -72,7 +72,7 @@ TEST_F(ReportServiceDocuments, EnvironmentalReportInEnglish) {
     const std::string text = run.readAllStandardOutput().toStdString();
     EXPECT_NE(text.find("Environmental report"), std::string::npos) << text;
     EXPECT_NE(text.find("LZV categories 3 to 13"), std::string::npos);
-    EXPECT_NE(text.find("262 000,00"), std::string::npos);
+    EXPECT_NE(text.find("262,000.00"), std::string::npos) << text;  // English numbers
   }
   std::vector<std::pair<int, int>> progress;
   testing_support::PumpEventsUntil([] { return false; }, 50);
