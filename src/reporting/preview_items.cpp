@@ -10,6 +10,7 @@
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/log.h"
+#include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
@@ -44,15 +45,6 @@ std::vector<std::string> FieldTexts(const json::object& o, std::string_view name
   const std::string text = v->is_string() ? std::string(v->as_string()) : json::serialize(*v);
   if (text.empty()) return {};
   return JSONArrayToTexts(text);
-}
-
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
 }
 
 // The sheet identifier of "[123]" or "123"; 0 when none.
@@ -124,10 +116,10 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
           std::find(codes.begin(), codes.end(), hazard.h) == codes.end())
         codes.push_back(hazard.h);
     std::string line = HGHSClassText(*services_.registry, hazards, classId, false);
-    if (!codes.empty()) line += ", " + Join(codes, ", ");
+    if (!codes.empty()) line += ", " + JoinTexts(codes, ", ");
     classLines.push_back(std::move(line));
   }
-  engine_->setText("classvalue", Join(classLines, "<br>"));
+  engine_->setText("classvalue", JoinTexts(classLines, "<br>"));
 
   std::vector<std::string> hLines;
   for (const std::string& code : hCodes) {
@@ -143,7 +135,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
     if (!className.empty()) line += " (" + className + ")";
     hLines.push_back(std::move(line));
   }
-  engine_->setText("hvalue", Join(hLines, "<br>"));
+  engine_->setText("hvalue", JoinTexts(hLines, "<br>"));
 
   // The register keeps the precautionary codes under "p"; "P" is read first.
   std::vector<std::string> pCodes = FieldTexts(record, "P");
@@ -154,7 +146,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
     for (const TStatementRow& row : services_.statements(language_))
       if (wanted.count(row.veta)) pLines.push_back(row.veta + " " + row.t);
   }
-  engine_->setText("pvalue", Join(pLines, "<br>"));
+  engine_->setText("pvalue", JoinTexts(pLines, "<br>"));
 
   if (sheets.empty()) {
     engine_->setText("msdsdate", {});
@@ -229,7 +221,7 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
       LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "class"), language_, true);
       std::vector<std::string> names;
       for (std::int32_t id : HGHSClassIDs(*registry, hazards, 0)) names.push_back(HGHSClassText(*registry, hazards, id, false));
-      classes = Join(names, ",");
+      classes = JoinTexts(names, ",");
     }
     const std::array<std::string, 4> limitTexts = PelNPKToText(limits, ", ");
     engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, true)));

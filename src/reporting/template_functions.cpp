@@ -215,20 +215,13 @@ constexpr TLoadDataName kLoadDataNames[] = {
 // Whole numbers from arguments round to the nearest, halves to even.
 long long RoundEven(double v) { return static_cast<long long>(std::nearbyint(v)); }
 
-std::string Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(first, last - first + 1));
-}
-
 std::string ArgText(const FormulaValue& v) {
   if (v.isEmpty()) return {};
   return workbook::formulaValueToText(v, '.');
 }
 
 std::optional<double> ReadNumber(std::string_view text) {
-  std::string s = Trim(text);
+  std::string s = TrimUTF8(text);
   std::replace(s.begin(), s.end(), ',', '.');
   if (s.empty()) return std::nullopt;
   double d = 0;
@@ -238,7 +231,7 @@ std::optional<double> ReadNumber(std::string_view text) {
 }
 
 std::optional<long long> ReadWhole(std::string_view text) {
-  const std::string s = Trim(text);
+  const std::string s = TrimUTF8(text);
   long long n = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
   if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
@@ -249,12 +242,12 @@ bool IsArrayText(std::string_view s) { return s.size() >= 2 && s.front() == '[';
 
 // A list argument: the JSON array text itself or its Base64 form.
 std::optional<TTextArray> ReadList(const FormulaValue& v) {
-  const std::string text = Trim(ArgText(v));
+  const std::string text = TrimUTF8(ArgText(v));
   if (IsArrayText(text)) return JSONArrayToTexts(text);
   const QByteArray decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                             QByteArray::AbortOnBase64DecodingErrors)
                                  .decoded;
-  const std::string plain = Trim(decoded.toStdString());
+  const std::string plain = TrimUTF8(decoded.toStdString());
   if (!text.empty() && IsArrayText(plain)) return JSONArrayToTexts(plain);
   return std::nullopt;
 }
@@ -263,11 +256,6 @@ long long ReadIndex(const FormulaValue& v) {
   if (v.isNumber()) return RoundEven(v.numberValue());
   if (v.isText()) return ReadWhole(v.textValue()).value_or(-1);
   return -1;
-}
-
-void AppendSeparated(std::string& out, std::string_view value, std::string_view separator) {
-  if (!out.empty()) out += separator;
-  out += value;
 }
 
 // Column records read by field name.
@@ -440,7 +428,7 @@ FormulaValue OfListFunction(const TArgs& args) {
         const auto at = std::find(keyList->begin(), keyList->end(), key);
         if (at == keyList->end()) continue;
         const auto position = static_cast<std::size_t>(at - keyList->begin());
-        if (position < valueList->size()) AppendSeparated(result, (*valueList)[position], separator);
+        if (position < valueList->size()) AddSeparated(result, (*valueList)[position], separator);
       }
       return FormulaValue::text(result);
     }
@@ -470,7 +458,7 @@ FormulaValue OfLDListFunction(const TArgs& args, const TLDListLookup& lookup, co
   TLDListQuery query;
   const FormulaValue& table = args[2];
   query.table = table.isNumber() ? LoadDataOfName(std::to_string(RoundEven(table.numberValue())))
-                                 : LoadDataOfName(Trim(ArgText(table)));
+                                 : LoadDataOfName(TrimUTF8(ArgText(table)));
   if (query.table == 0) return refused;
   if (!args[3].isText() || args[3].textValue().empty()) return {};
   for (std::string& field : JSONArrayToTexts(args[3].textValue())) {
@@ -490,7 +478,7 @@ FormulaValue OfLDListFunction(const TArgs& args, const TLDListLookup& lookup, co
     return {};
   }
   if (args.size() == 5) query.language = ArgText(args[4]);
-  if (args.size() == 6 && !Trim(ArgText(args[5])).empty()) {
+  if (args.size() == 6 && !TrimUTF8(ArgText(args[5])).empty()) {
     const auto condition = WhitelistCondition(ArgText(args[5]));
     if (!condition) return refused;
     query.condition = *condition;
@@ -499,7 +487,7 @@ FormulaValue OfLDListFunction(const TArgs& args, const TLDListLookup& lookup, co
   std::string result;
   try {
     for (const auto& row : lookup(query))
-      for (const std::string& value : row) AppendSeparated(result, value, ", ");
+      for (const std::string& value : row) AddSeparated(result, value, ", ");
   } catch (const std::exception&) {
     // The result reached so far.
   }
