@@ -228,20 +228,20 @@ namespace {
 TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
   state_.DataPath = (dir_ / "data").string();
   ASSERT_EQ(tables_->AddTable(ldTemplate), ldTemplate);
-  const std::string seed = Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "template" / "readme.txt");
-  const std::string path = (dir_ / "data" / "template" / "readme.txt").string();
+  const std::string seed = Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "template" / "ReportError.xlsx");
+  const std::string path = (dir_ / "data" / "template" / "ReportError.xlsx").string();
 
   // With an empty template table any local copy counts as current.
   fs::create_directories(dir_ / "data" / "template");
-  const std::string czech = (dir_ / "data" / "template" / "readme_CZ.txt").string();
+  const std::string czech = (dir_ / "data" / "template" / "ReportError_CZ.xlsx").string();
   std::ofstream(czech) << "local";
-  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "readme.txt", "CZ", true, {}, "tolva"), czech);
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "ReportError.xlsx", "CZ", true, {}, "tolva"), czech);
   EXPECT_EQ(Read(czech), "local");
   std::ofstream(path) << "stale";
   json::array rows{json::object{{"id", 1},
-                                {"data", json::object{{"n", "readme.txt"}, {"lic", "tolva"}, {"lang", "A"},
+                                {"data", json::object{{"n", "ReportError.xlsx"}, {"lic", "tolva"}, {"lang", "A"},
                                                       {"hash", FileOrTextMD5((fs::path(TOLVA_SEED_DIR) / "files" /
-                                                                              "tolva" / "template" / "readme.txt")
+                                                                              "tolva" / "template" / "ReportError.xlsx")
                                                                                  .string())}}}},
                    json::object{{"id", 2000001},
                                 {"data", json::object{{"n", "report_CZ.xlsx"}, {"lic", "demo"}, {"lang", "CZ"},
@@ -251,14 +251,14 @@ TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
   tables_->GetObject(ldTemplate)->MergeRows(json::serialize(rows), stamp, actions, false);
 
   // "lang" "A": no language suffix; a stale copy is replaced.
-  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "readme.txt", "CZ", true, {}, "tolva"), path);
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "ReportError.xlsx", "CZ", true, {}, "tolva"), path);
   EXPECT_EQ(Read(path), seed);
-  EXPECT_TRUE(IsTemplateCurrent(*tables_, path, "readme.txt", "readme.txt", "", "tolva"));
+  EXPECT_TRUE(IsTemplateCurrent(*tables_, path, "ReportError.xlsx", "ReportError.xlsx", "", "tolva"));
 
   EXPECT_EQ(TemplateOwner(*tables_, "report.xlsx", "report_CZ.xlsx", "demo"), "demo");
-  EXPECT_EQ(TemplateOwner(*tables_, "readme.txt", "readme_CZ.txt", "demo"), "tolva");
+  EXPECT_EQ(TemplateOwner(*tables_, "ReportError.xlsx", "ReportError_CZ.xlsx", "demo"), "tolva");
   EXPECT_TRUE(TemplateExists(*tables_, "report.xlsx"));
-  EXPECT_FALSE(TemplateExists(*tables_, "readme.txt"));
+  EXPECT_FALSE(TemplateExists(*tables_, "ReportError.xlsx"));
   EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 0), "");
   EXPECT_EQ(FetchSetupVersion(*client_, {}), Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "other" / "setup.version"));
   EXPECT_FALSE(fs::exists(dir_ / "data" / "other" / "setup.version"));
