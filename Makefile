@@ -3,7 +3,8 @@
 #   make test   install what is missing, build with sanitizers, run every test
 #   make bench  install what is missing, build optimised, run the benchmarks into build/bench/results.txt
 #   make tsan   the service threads' tests under ThreadSanitizer (a build of its own, not part of test)
-.PHONY: all deps run test bench build-test build-release tsan clean
+#   make gallery  every document in CZ and EN as PDF and page pictures, checked, in build/gallery/index.html
+.PHONY: all deps run test bench build-test build-release tsan gallery clean
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
@@ -39,6 +40,9 @@ tsan: deps
 	@ctest --preset tsan -R '^test_client$$'
 	@cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp" \
 		tests/test_dataservice --gtest_brief=1 --gtest_filter='$(TSAN_E2E)'
+
+gallery: build-test
+	@tools/document-gallery/document-gallery --check build/debug-asan build/gallery
 
 clean:
 	rm -rf build
