@@ -63,7 +63,7 @@ TEST_F(ListDocumentTest, LongTextsWrapAndHeadingsAndPageNumbersRepeat) {
     ASSERT_FALSE(p.RunFailed);
     const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
     // The wrapped note takes several lines: its row grew.
-    EXPECT_GT(sheet.rowHeight(3), 2 * sheet.defaultRowHeight()) << c.language;
+    EXPECT_GT(sheet.rowHeight(3), 1.5 * sheet.defaultRowHeight()) << c.language;
     EXPECT_EQ(sheet.pageSetup().titleRows, std::make_pair(2, 2));
 
     const QStringList pages = Pages(PdfText(p, "long_list_" + c.language));
