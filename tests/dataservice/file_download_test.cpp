@@ -40,8 +40,8 @@ TEST_F(FileDownloads, FilesArriveWithTheirProgressAndAMissingOneFails) {
   EXPECT_TRUE(list.AllDone()) << "an empty list";
   list.Add(TServiceFileKind::Other, "setup.version", "", 11, "tolva");
   list.Add(TServiceFileKind::Other, "setup.version", "", 99, "tolva");  // the same file: kept once
-  list.Add(TServiceFileKind::Template, "readme.txt", "a", 12, "tolva");
-  list.Add(TServiceFileKind::Template, "readme.txt", "b", 13, "tolva");  // another key: fetched again
+  list.Add(TServiceFileKind::Template, "ReportError.xlsx", "a", 12, "tolva");
+  list.Add(TServiceFileKind::Template, "ReportError.xlsx", "b", 13, "tolva");  // another key: fetched again
   list.Add(TServiceFileKind::Template, "missing.xlsx", "", 14, "tolva");
   ASSERT_EQ(list.Count(), 4);
   EXPECT_FALSE(list.AllDone()) << "not started";
@@ -62,7 +62,7 @@ TEST_F(FileDownloads, FilesArriveWithTheirProgressAndAMissingOneFails) {
   for (std::int64_t id : {12, 13}) {
     const TDownloadFileRecord readme = list.GetFile(id);
     ASSERT_TRUE(readme.Done) << id;
-    EXPECT_EQ(Read(readme.Target), Read(Seed("template", "readme.txt"))) << id;
+    EXPECT_EQ(Read(readme.Target), Read(Seed("template", "ReportError.xlsx"))) << id;
   }
   const TDownloadFileRecord missing = list.GetFile(14);
   EXPECT_TRUE(missing.Done);
