@@ -12,3 +12,11 @@ endfunction()
 
 tolva_unity_apart(tolva_foundation src/foundation/tolva_data_row.cpp
                   "its file-local StripBrackets is ambiguous beside text_editing's")
+tolva_unity_apart(tolva_store src/store/database_image_prefetch.cpp
+                  "a member's type in the anonymous namespace: GCC allows that only in the main file")
+tolva_unity_apart(tolva_records src/records/hazard_texts.cpp
+                  "its file-local Contains repeats class_reducer's")
+tolva_unity_apart(tolva_records src/records/cell_texts.cpp
+                  "its file-local ValueText repeats cell_display_text's")
+tolva_unity_apart(tolva_records src/records/hghs_info.cpp
+                  "its file-local StringsJSON repeats dossier_info's")
