@@ -9,6 +9,9 @@
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
 CTEST_ARGS ?=
+# Test programs run side by side on every core, and at least four at once:
+# the window and journey tests spend much of their time waiting.
+CTEST_JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 4); [ "$$n" -gt 4 ] && echo "$$n" || echo 4)
 
 all: build-release
 
@@ -24,7 +27,7 @@ build-release: deps
 	@cmake --build --preset release
 
 test: build-test
-	@ctest --preset debug-asan $(CTEST_ARGS)
+	@ctest --preset debug-asan -j $(CTEST_JOBS) $(CTEST_ARGS)
 
 run: build-release
 	@scripts/run-tolva build/release
