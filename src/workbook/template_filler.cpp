@@ -141,11 +141,24 @@ class SheetFiller {
     if (last > 0) out_.deleteRows(1, last);
     emitRange(1, last, state_.bands);
     state_.rowMap.finish(outRow_ - 1);
+    moveKeptRanges();
     for (int row : autofitRows_) out_.setRowHeight(row, fittedRowHeight(out_, row));
     fillHeaderFooter();
   }
 
  private:
+  // Tables, conditional formats and validations kept from the template cover the rows
+  // their template rows became: a band's row repeated for each record widens them.
+  void moveKeptRanges() {
+    const TemplateRowMap& map = state_.rowMap;
+    out_.keptParts().moveRanges([&](const CellRange& r) -> std::optional<CellRange> {
+      const auto first = map.firstRow(r.firstRow, r.lastRow, {});
+      const auto last = map.lastRow(r.firstRow, r.lastRow, {});
+      if (!first || !last || *last < *first) return std::nullopt;
+      return CellRange{*first, r.firstColumn, *last, r.lastColumn};
+    });
+  }
+
   void markBands(const TemplateBand& band, std::vector<const TemplateBand*> outer) {
     outer.push_back(&band);
     int last = static_cast<int>(state_.bandsOfRow.size()) - 1;

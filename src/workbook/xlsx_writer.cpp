@@ -36,7 +36,19 @@ std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sh
   bool vml = false;
   for (const auto& s : sheets) vml = vml || !s.vml.empty();
   if (vml) x.raw("<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>");
-  x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>");
+  // A workbook with macros says so in its type; readers refuse the project otherwise.
+  const bool macros = !book.data().kept.vbaProject.empty();
+  if (macros) {
+    x.raw("<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>");
+    x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>");
+  } else {
+    x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>");
+  }
+  int table = 1;
+  for (const auto& s : sheets)
+    for (std::size_t k = 0; k < s.tables.size(); ++k)
+      x.raw("<Override").attr("PartName", "/xl/tables/table" + std::to_string(table++) + ".xml")
+          .raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml\"/>");
   for (int i = 1; i <= book.sheetCount(); ++i) {
     x.raw("<Override").attr("PartName", "/xl/worksheets/sheet" + std::to_string(i) + ".xml");
     x.raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>");
@@ -91,7 +103,10 @@ std::string appProps(const DocumentProperties& p) {
 std::string workbookPart(const Workbook& book) {
   XmlText x;
   x.raw(kXmlHead).raw("<workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel).raw('>');
-  x.raw("<workbookPr/><bookViews><workbookView");
+  x.raw("<workbookPr");
+  if (const std::string& code = book.data().kept.codeName; !code.empty() && !book.data().kept.vbaProject.empty())
+    x.attr("codeName", code);
+  x.raw("/><bookViews><workbookView");
   if (book.activeSheetIndex() > 1) x.attr("activeTab", book.activeSheetIndex() - 1);
   x.raw("/></bookViews><sheets>");
   for (int i = 1; i <= book.sheetCount(); ++i) {
@@ -149,6 +164,9 @@ std::string workbookRels(const Workbook& book) {
   x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 1)).attr("Type", kRelStyles).raw(" Target=\"styles.xml\"/>");
   x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 2)).attr("Type", kRelSharedStrings)
       .raw(" Target=\"sharedStrings.xml\"/>");
+  if (!book.data().kept.vbaProject.empty())
+    x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 3)).attr("Type", kRelVbaProject)
+        .raw(" Target=\"vbaProject.bin\"/>");
   x.raw("</Relationships>");
   return std::move(x.str());
 }
@@ -162,7 +180,11 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   MediaSet media;
   std::vector<SheetParts> sheets;
   sheets.reserve(static_cast<std::size_t>(book.sheetCount()));
-  for (int i = 1; i <= book.sheetCount(); ++i) sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel));
+  int tables = 1;
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel, tables));
+    tables += static_cast<int>(sheets.back().tables.size());
+  }
   // [Content_Types].xml first, as readers that sniff the package expect.
   ZipWriter zip(options.compressionLevel);
   zip.add("[Content_Types].xml", contentTypes(book, sheets, media));
@@ -187,6 +209,9 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
       zip.add("xl/drawings/_rels/vmlDrawing" + n + ".vml.rels", std::move(p.vmlRels));
     }
   }
+  for (int i = 1, t = 1; i <= book.sheetCount(); ++i)
+    for (std::string& table : sheets[i - 1].tables) zip.add("xl/tables/table" + std::to_string(t++) + ".xml", std::move(table));
+  if (const std::string& vba = book.data().kept.vbaProject; !vba.empty()) zip.add("xl/vbaProject.bin", vba);
   for (const auto& m : media.items())
     zip.add(m.name, std::string(reinterpret_cast<const char*>(m.bytes->data()), m.bytes->size()));
   return zip.finish();
