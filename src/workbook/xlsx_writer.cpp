@@ -24,7 +24,8 @@ std::string nowIso() {
   return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
 }
 
-std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sheets, const MediaSet& media) {
+std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sheets, const MediaSet& media,
+                         bool macros) {
   XmlText x;
   x.raw(kXmlHead).raw("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">");
   x.raw("<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>");
@@ -37,7 +38,6 @@ std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sh
   for (const auto& s : sheets) vml = vml || !s.vml.empty();
   if (vml) x.raw("<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>");
   // A workbook with macros says so in its type; readers refuse the project otherwise.
-  const bool macros = !book.data().kept.vbaProject.empty();
   if (macros) {
     x.raw("<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>");
     x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>");
@@ -100,12 +100,11 @@ std::string appProps(const DocumentProperties& p) {
   return std::move(x.str());
 }
 
-std::string workbookPart(const Workbook& book) {
+std::string workbookPart(const Workbook& book, bool macros) {
   XmlText x;
   x.raw(kXmlHead).raw("<workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel).raw('>');
   x.raw("<workbookPr");
-  if (const std::string& code = book.data().kept.codeName; !code.empty() && !book.data().kept.vbaProject.empty())
-    x.attr("codeName", code);
+  if (const std::string& code = book.data().kept.codeName; !code.empty() && macros) x.attr("codeName", code);
   x.raw("/><bookViews><workbookView");
   if (book.activeSheetIndex() > 1) x.attr("activeTab", book.activeSheetIndex() - 1);
   x.raw("/></bookViews><sheets>");
@@ -154,7 +153,7 @@ std::string workbookPart(const Workbook& book) {
   return std::move(x.str());
 }
 
-std::string workbookRels(const Workbook& book) {
+std::string workbookRels(const Workbook& book, bool macros) {
   XmlText x;
   x.raw(kXmlHead).raw("<Relationships").attr("xmlns", kNsPkgRel).raw('>');
   for (int i = 1; i <= book.sheetCount(); ++i)
@@ -164,7 +163,7 @@ std::string workbookRels(const Workbook& book) {
   x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 1)).attr("Type", kRelStyles).raw(" Target=\"styles.xml\"/>");
   x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 2)).attr("Type", kRelSharedStrings)
       .raw(" Target=\"sharedStrings.xml\"/>");
-  if (!book.data().kept.vbaProject.empty())
+  if (macros)
     x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 3)).attr("Type", kRelVbaProject)
         .raw(" Target=\"vbaProject.bin\"/>");
   x.raw("</Relationships>");
@@ -187,12 +186,13 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   }
   // [Content_Types].xml first, as readers that sniff the package expect.
   ZipWriter zip(options.compressionLevel);
-  zip.add("[Content_Types].xml", contentTypes(book, sheets, media));
+  const bool macros = options.keepMacros && !book.data().kept.vbaProject.empty();
+  zip.add("[Content_Types].xml", contentTypes(book, sheets, media, macros));
   zip.add("_rels/.rels", rootRels());
   zip.add("docProps/core.xml", coreProps(book.properties()));
   zip.add("docProps/app.xml", appProps(book.properties()));
-  zip.add("xl/workbook.xml", workbookPart(book));
-  zip.add("xl/_rels/workbook.xml.rels", workbookRels(book));
+  zip.add("xl/workbook.xml", workbookPart(book, macros));
+  zip.add("xl/_rels/workbook.xml.rels", workbookRels(book, macros));
   zip.add("xl/styles.xml", stylesPart(book.data()));
   zip.add("xl/sharedStrings.xml", strings.part(options.compressionLevel));
   for (int i = 1; i <= book.sheetCount(); ++i) {
@@ -211,14 +211,17 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   }
   for (int i = 1, t = 1; i <= book.sheetCount(); ++i)
     for (std::string& table : sheets[i - 1].tables) zip.add("xl/tables/table" + std::to_string(t++) + ".xml", std::move(table));
-  if (const std::string& vba = book.data().kept.vbaProject; !vba.empty()) zip.add("xl/vbaProject.bin", vba);
+  if (macros) zip.add("xl/vbaProject.bin", book.data().kept.vbaProject);
   for (const auto& m : media.items())
     zip.add(m.name, std::string(reinterpret_cast<const char*>(m.bytes->data()), m.bytes->size()));
   return zip.finish();
 }
 
 void writeXlsxFile(const Workbook& book, const std::string& path, const XlsxWriteOptions& options) {
-  std::string bytes = writeXlsxBytes(book, options);
+  XlsxWriteOptions chosen = options;
+  const QString name = QString::fromStdString(path);
+  chosen.keepMacros = options.keepMacros && name.endsWith(".xlsm", Qt::CaseInsensitive);
+  std::string bytes = writeXlsxBytes(book, chosen);
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly))
     throw ETolvaException(TError::Err_report_create, {path, file.errorString().toStdString()});

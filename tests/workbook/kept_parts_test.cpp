@@ -89,6 +89,13 @@ TEST(KeptParts, TravelThroughReadAndWrite) {
   EXPECT_NE(partOf(written, "[Content_Types].xml").find("macroEnabled.main+xml"), std::string::npos);
   EXPECT_NE(partOf(written, "[Content_Types].xml").find("/xl/tables/table1.xml"), std::string::npos);
 
+  // Left out on request (a file not named .xlsm), with all that points at it.
+  const std::string plain = writeXlsxBytes(book, {.keepMacros = false});
+  EXPECT_EQ(partOf(plain, "xl/vbaProject.bin"), "");
+  EXPECT_EQ(partOf(plain, "[Content_Types].xml").find("macroEnabled"), std::string::npos);
+  EXPECT_EQ(partOf(plain, "xl/_rels/workbook.xml.rels").find("vbaProject"), std::string::npos);
+  EXPECT_EQ(partOf(plain, "xl/workbook.xml").find("codeName"), std::string::npos);
+
   // And read again, the same parts come back.
   const Workbook back = readXlsxBytes(written);
   const KeptSheetParts& again = back.sheet(1).keptParts();

@@ -131,7 +131,7 @@ print(describe('source.xlsx'))
   EXPECT_NE(lo.find("table Items=A1:B6"), std::string::npos) << lo;
   EXPECT_NE(lo.find("cf=B2:B6"), std::string::npos) << lo;
   EXPECT_NE(lo.find("dv=B2:B6"), std::string::npos) << lo;
-  EXPECT_NE(lo.find("freeze=A2"), std::string::npos) << lo;
+  // (Without a window LibreOffice writes no view settings, panes included.)
 }
 
 TEST_F(KeptPartsInterop, TheMacroProjectTravelsWithItsWorkbook) {
