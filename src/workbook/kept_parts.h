@@ -47,6 +47,12 @@ struct KeptBookParts {
   std::string vbaProject;  // the bytes of the macro project; empty when there is none
   std::string dxfs;        // <dxfs> of the styles: the formats conditional formats and tables use
   std::string tableStyles; // <tableStyles> of the styles
+  // Links to other workbooks, in the order formulas number them ([1], [2] ...): each
+  // part's XML and its relationships (the linked file).
+  struct ExternalLink {
+    std::string xml, rels;
+  };
+  std::vector<ExternalLink> externalLinks;
 };
 
 namespace detail {

@@ -25,6 +25,7 @@ inline constexpr std::string_view kRelVml = "http://schemas.openxmlformats.org/o
 inline constexpr std::string_view kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 inline constexpr std::string_view kRelTable = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
 inline constexpr std::string_view kRelVbaProject = "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+inline constexpr std::string_view kRelExternalLink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLink";
 inline constexpr std::string_view kRelOfficeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 
 // The shared string table built while the sheets are written.

@@ -216,7 +216,8 @@ Workbook PackageReader::read() {
   return book;
 }
 
-// The macro project travels as its bytes, with the names that bind it to the workbook.
+// The macro project travels as its bytes, with the names that bind it to the workbook;
+// links to other workbooks as their parts.
 void PackageReader::readMacros(Workbook& book, pugi::xml_node root, const Relationships& bookRels) {
   for (const auto& [id, rel] : bookRels) {
     if (!rel.type.ends_with("/vbaProject")) continue;
@@ -226,6 +227,17 @@ void PackageReader::readMacros(Workbook& book, pugi::xml_node root, const Relati
     kept.vbaProject = std::move(bytes);
     kept.codeName = attribute(child(root, "workbookPr"), "codeName").value();
   }
+  // Links to other workbooks travel whole or not at all: formulas count them by place.
+  std::vector<KeptBookParts::ExternalLink> links;
+  for (pugi::xml_node r = child(root, "externalReferences").first_child(); r; r = r.next_sibling()) {
+    auto rel = bookRels.find(relId(r));
+    KeptBookParts::ExternalLink link;
+    if (rel == bookRels.end() || !rel->second.type.ends_with("/externalLink") || !zip_.tryRead(rel->second.target, link.xml))
+      return;
+    zip_.tryRead(relsPathOf(rel->second.target), link.rels);
+    links.push_back(std::move(link));
+  }
+  book.data().kept.externalLinks = std::move(links);
 }
 
 // The root relationships name the office document.

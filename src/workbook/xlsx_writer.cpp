@@ -44,6 +44,9 @@ std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sh
   } else {
     x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>");
   }
+  for (std::size_t i = 1; i <= book.data().kept.externalLinks.size(); ++i)
+    x.raw("<Override").attr("PartName", "/xl/externalLinks/externalLink" + std::to_string(i) + ".xml")
+        .raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml\"/>");
   int table = 1;
   for (const auto& s : sheets)
     for (std::size_t k = 0; k < s.tables.size(); ++k)
@@ -116,6 +119,12 @@ std::string workbookPart(const Workbook& book, bool macros) {
     x.attr("r:id", "rId" + std::to_string(i)).raw("/>");
   }
   x.raw("</sheets>");
+  const auto& links = book.data().kept.externalLinks;
+  if (!links.empty()) {
+    x.raw("<externalReferences>");
+    for (std::size_t i = 1; i <= links.size(); ++i) x.raw("<externalReference r:id=\"rIdLink").integer(static_cast<long long>(i)).raw("\"/>");
+    x.raw("</externalReferences>");
+  }
   XmlText names;
   for (const auto& n : book.definedNames()) {
     names.raw("<definedName").attr("name", n.name);
@@ -166,6 +175,9 @@ std::string workbookRels(const Workbook& book, bool macros) {
   if (macros)
     x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 3)).attr("Type", kRelVbaProject)
         .raw(" Target=\"vbaProject.bin\"/>");
+  for (std::size_t i = 1; i <= book.data().kept.externalLinks.size(); ++i)
+    x.raw("<Relationship").attr("Id", "rIdLink" + std::to_string(i)).attr("Type", kRelExternalLink)
+        .attr("Target", "externalLinks/externalLink" + std::to_string(i) + ".xml").raw("/>");
   x.raw("</Relationships>");
   return std::move(x.str());
 }
@@ -212,6 +224,12 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   for (int i = 1, t = 1; i <= book.sheetCount(); ++i)
     for (std::string& table : sheets[i - 1].tables) zip.add("xl/tables/table" + std::to_string(t++) + ".xml", std::move(table));
   if (macros) zip.add("xl/vbaProject.bin", book.data().kept.vbaProject);
+  const auto& links = book.data().kept.externalLinks;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    zip.add("xl/externalLinks/externalLink" + n + ".xml", links[i].xml);
+    if (!links[i].rels.empty()) zip.add("xl/externalLinks/_rels/externalLink" + n + ".xml.rels", links[i].rels);
+  }
   for (const auto& m : media.items())
     zip.add(m.name, std::string(reinterpret_cast<const char*>(m.bytes->data()), m.bytes->size()));
   return zip.finish();

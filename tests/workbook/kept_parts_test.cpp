@@ -27,11 +27,13 @@ std::string templatePackage() {
   parts[2].second =
       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
       R"(<workbookPr codeName="ThisWorkbook"/><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>)"
-      R"(<definedNames><definedName name="__record__">Data!$2:$2</definedName></definedNames></workbook>)";
+      R"(<externalReferences><externalReference r:id="rId5"/></externalReferences>)"
+      R"(<definedNames><definedName name="Rate">[1]Rates!$B$2</definedName><definedName name="__record__">Data!$2:$2</definedName></definedNames></workbook>)";
   parts[3].second =
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
       R"(<Relationship Id="rId1" Type=")" + kRels + R"(worksheet" Target="worksheets/sheet1.xml"/>)"
       R"(<Relationship Id="rId3" Type=")" + kRels + R"(styles" Target="styles.xml"/>)"
+      R"(<Relationship Id="rId5" Type=")" + kRels + R"(externalLink" Target="externalLinks/externalLink3.xml"/>)"
       R"(<Relationship Id="rId9" Type="http://schemas.microsoft.com/office/2006/relationships/vbaProject" Target="vbaProject.bin"/></Relationships>)";
   parts[4].second =
       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:xr="http://schemas.microsoft.com/office/spreadsheet/2014/revision">)"
@@ -50,6 +52,11 @@ std::string templatePackage() {
                    R"(<autoFilter ref="A1:B2"/><tableColumns count="2"><tableColumn id="1" name="Name"/><tableColumn id="2" name="Amount"/></tableColumns>)"
                    R"(<tableStyleInfo name="TableStyleMedium2" showRowStripes="1"/></table>)"});
   parts.push_back({"xl/vbaProject.bin", std::string("macro\0bytes", 11)});
+  parts.push_back({"xl/externalLinks/externalLink3.xml",
+                   R"(<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><externalBook r:id="rId1" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheetNames><sheetName val="Rates"/></sheetNames></externalBook></externalLink>)"});
+  parts.push_back({"xl/externalLinks/_rels/externalLink3.xml.rels",
+                   R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type=")" +
+                       kRels + R"(externalLinkPath" Target="rates.xlsx" TargetMode="External"/></Relationships>)"});
   return xlsx_test::package(parts);
 }
 
@@ -88,6 +95,12 @@ TEST(KeptParts, TravelThroughReadAndWrite) {
   EXPECT_NE(partOf(written, "xl/workbook.xml").find(R"(<workbookPr codeName="ThisWorkbook"/>)"), std::string::npos);
   EXPECT_NE(partOf(written, "[Content_Types].xml").find("macroEnabled.main+xml"), std::string::npos);
   EXPECT_NE(partOf(written, "[Content_Types].xml").find("/xl/tables/table1.xml"), std::string::npos);
+  // The link to another workbook, which the name counts as [1], goes along.
+  EXPECT_NE(partOf(written, "xl/workbook.xml").find(R"(<externalReferences><externalReference r:id="rIdLink1"/>)"), std::string::npos);
+  EXPECT_NE(partOf(written, "xl/workbook.xml").find("[1]Rates!$B$2"), std::string::npos);
+  EXPECT_NE(partOf(written, "xl/externalLinks/externalLink1.xml").find("<sheetName val=\"Rates\"/>"), std::string::npos);
+  EXPECT_NE(partOf(written, "xl/externalLinks/_rels/externalLink1.xml.rels").find("rates.xlsx"), std::string::npos);
+  EXPECT_NE(partOf(written, "xl/_rels/workbook.xml.rels").find("externalLinks/externalLink1.xml"), std::string::npos);
 
   // Left out on request (a file not named .xlsm), with all that points at it.
   const std::string plain = writeXlsxBytes(book, {.keepMacros = false});
@@ -106,6 +119,7 @@ TEST(KeptParts, TravelThroughReadAndWrite) {
   ASSERT_EQ(again.tables.size(), 1u);
   EXPECT_EQ(again.tables[0].ref, kept.tables[0].ref);
   EXPECT_EQ(back.data().kept.vbaProject, book.data().kept.vbaProject);
+  EXPECT_EQ(back.data().kept.externalLinks.size(), 1u);
 
   // A copy of the sheet takes neither its table (names are unique) nor its macro name.
   Workbook copyBook = readXlsxBytes(written);
