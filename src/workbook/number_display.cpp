@@ -336,10 +336,73 @@ std::string generalNumber(double v, const LocaleText& lt, int maxChars = 0) {
   return {};
 }
 
+// What a placeholder shows where the value has no digit for it.
+std::string_view padOf(const std::string& placeholder) {
+  return placeholder == "0" ? "0" : placeholder == "?" ? " " : "";
+}
+
+// Lays the digits into the section's placeholders one by one, so that literal text
+// between them stays where it is written ("00000\-0000", "#-#"): the integer digits
+// fill from the right, the leftmost placeholder taking any the format has no room for;
+// the decimals fill from the left. A minus sign goes before everything, leading
+// literals included ("$"0.00 shows -$1.20).
+std::string placeDigits(const Section& sec, const std::string& wholeText, const std::string& decimals, int intAll,
+                        bool grouping, const LocaleText& lt, bool negative) {
+  const std::string whole = wholeText == "0" ? "" : wholeText;
+  const int len = static_cast<int>(whole.size());
+  auto position = [&](int r, std::string& out) {  // r counts integer places from the right
+    const int p = intAll - 1 - std::min(r, intAll - 1);  // the placeholder holding place r
+    std::string_view c;
+    if (r < len) c = std::string_view(whole).substr(static_cast<std::size_t>(len - 1 - r), 1);
+    else {
+      int k = 0;
+      for (const Token& t : sec.tokens)
+        if (t.kind == Token::Placeholder && k++ == p) c = padOf(t.text);
+    }
+    out += c;
+    if (grouping && r > 0 && r % 3 == 0 && !c.empty() && c != " ") out += lt.group;
+  };
+  std::string out;
+  bool afterPoint = false, anyDigit = false;
+  int intIndex = 0;
+  std::size_t decIndex = 0;
+  for (const Token& t : sec.tokens) {
+    switch (t.kind) {
+      case Token::Placeholder:
+        if (afterPoint) {
+          if (decIndex < decimals.size()) out += decimals[decIndex];
+          else out += padOf(t.text);
+          ++decIndex;
+        } else {
+          const int r = intAll - 1 - intIndex;
+          const int top = intIndex == 0 ? std::max(len, intAll) - 1 : r;
+          for (int k = top; k >= r; --k) position(k, out);
+          ++intIndex;
+        }
+        break;
+      case Token::Point:
+        if (intAll == 0 && !afterPoint) out += whole;  // ".00" still shows whole units
+        afterPoint = true;
+        out += lt.decimal;
+        break;
+      case Token::Literal:
+      case Token::Percent:
+        out += t.text;
+        break;
+      default:
+        break;
+    }
+  }
+  for (char c : whole + decimals) anyDigit = anyDigit || (c >= '1' && c <= '9');
+  if (negative && anyDigit) out.insert(0, "-");
+  return out;
+}
+
 std::string formatNumberSection(const Section& sec, double v, const LocaleText& lt, bool showMinus) {
   // The shape of the digits: placeholders before and after the point, grouping,
   // scaling by trailing commas, percent, exponent.
   int intZeros = 0, intAll = 0, decZeros = 0, decAll = 0, expDigits = 0, percents = 0, scaling = 0;
+  int decShown = 0;  // decimal zeros that show as zeros ('?' shows a blank)
   bool afterPoint = false, grouping = false, exponent = false, expPlus = false;
   std::size_t firstPh = sec.tokens.size(), lastPh = 0;
   for (std::size_t i = 0; i < sec.tokens.size(); ++i) {
@@ -353,6 +416,7 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
         } else if (afterPoint) {
           ++decAll;
           if (t.text != "#") ++decZeros;
+          if (t.text == "0") ++decShown;
         } else {
           ++intAll;
           if (t.text != "#") ++intZeros;
@@ -413,20 +477,18 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
     std::string intPart = s.substr(0, point);
     std::string decPart = point == std::string::npos ? "" : s.substr(point + 1);
     while (static_cast<int>(decPart.size()) > decZeros && !decPart.empty() && decPart.back() == '0') decPart.pop_back();
+    if (!exponent) {
+      while (static_cast<int>(decPart.size()) > decShown && !decPart.empty() && decPart.back() == '0') decPart.pop_back();
+      return placeDigits(sec, intPart, decPart, intAll, grouping, lt, showMinus && v < 0);
+    }
     if (intPart == "0" && intZeros == 0) intPart.clear();
     while (static_cast<int>(intPart.size()) < intZeros) intPart.insert(0, "0");
     if (grouping) intPart = groupDigits(intPart, lt.group);
     number = intPart;
     if (afterPoint) number += std::string(lt.decimal) + decPart;
-    if (exponent) {
-      std::string e = std::to_string(std::abs(exp10));
-      if (static_cast<int>(e.size()) < std::clamp(expDigits, 1, 9)) e.insert(0, std::clamp(expDigits, 1, 9) - e.size(), '0');
-      number += std::string("E") + (exp10 < 0 ? "-" : (expPlus ? "+" : "")) + e;
-    }
-    const bool allZero = number.find_first_of("123456789") == std::string::npos;
-    if (showMinus && v < 0 && !allZero) number.insert(0, "-");
-  } else if (showMinus && v < 0) {
-    number = "-";
+    std::string e = std::to_string(std::abs(exp10));
+    if (static_cast<int>(e.size()) < std::clamp(expDigits, 1, 9)) e.insert(0, std::clamp(expDigits, 1, 9) - e.size(), '0');
+    number += std::string("E") + (exp10 < 0 ? "-" : (expPlus ? "+" : "")) + e;
   }
   std::string out;
   bool placed = false;
@@ -441,6 +503,8 @@ std::string formatNumberSection(const Section& sec, double v, const LocaleText& 
     else if (t.kind == Token::Point) out += lt.decimal;
   }
   if (!placed) out.insert(0, number);
+  const bool allZero = number.find_first_of("123456789") == std::string::npos;
+  if (showMinus && v < 0 && (!allZero || firstPh == sec.tokens.size())) out.insert(0, "-");
   return out;
 }
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QGuiApplication>
+
 #include "foundation/tolva_exception.h"
+#include "workbook/cell_text_painter.h"
 #include "workbook/font_map.h"
 #include "workbook/sheet.h"
 #include "workbook/units.h"
@@ -60,11 +63,25 @@ double sumRange(const Sheet& sheet, const std::optional<std::pair<int, int>>& sp
   return total;
 }
 
+// A fill of the page's own white prints nothing; office programs leave such cells
+// out of the printed range.
+bool whiteFill(const Fill& f) {
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  if (!f.foreground.isSet || f.foreground.rrggbb() != kWhite) return false;
+  return f.pattern == FillPattern::Solid || !f.background.isSet || f.background.rrggbb() == kWhite;
+}
+
 bool visibleFormat(const Style& s) {
   const Borders& b = s.borders;
-  return s.fill.pattern != FillPattern::None || b.left.style != BorderStyle::None ||
+  return (s.fill.pattern != FillPattern::None && !whiteFill(s.fill)) || b.left.style != BorderStyle::None ||
          b.right.style != BorderStyle::None || b.top.style != BorderStyle::None ||
          b.bottom.style != BorderStyle::None;
+}
+
+// Whether a cell puts anything on paper: cells of hidden rows and columns never do.
+bool printsCell(const Sheet& sheet, int row, int column, const CellValue& value, StyleId style) {
+  if (sheet.isRowHidden(row) || sheet.isColumnHidden(column)) return false;
+  return !value.isEmpty() || (style != kDefaultStyle && visibleFormat(sheet.styleOf(style)));
 }
 
 bool hasContent(const Sheet& sheet, int row, int column) {
@@ -95,7 +112,8 @@ std::size_t bandOf(const std::vector<std::pair<int, int>>& bands, int i) {
 // merge with content or a picture. Office programs leave the other pages out.
 std::vector<char> pagesWithContent(const Sheet& sheet, const CellRange& area,
                                    const std::vector<std::pair<int, int>>& rows,
-                                   const std::vector<std::pair<int, int>>& columns) {
+                                   const std::vector<std::pair<int, int>>& columns,
+                                   const std::vector<CellRange>& runs) {
   std::vector<char> used(rows.size() * columns.size(), 0);
   auto mark = [&](CellRange r) {
     if (!r.intersects(area)) return;
@@ -107,13 +125,78 @@ std::vector<char> pagesWithContent(const Sheet& sheet, const CellRange& area,
   };
   sheet.forEachCell([&](int row, int column, const CellValue& value, StyleId style) {
     if (row < area.firstRow || row > area.lastRow || column < area.firstColumn || column > area.lastColumn) return;
-    if (!value.isEmpty() || (style != kDefaultStyle && visibleFormat(sheet.styleOf(style))))
+    if (printsCell(sheet, row, column, value, style))
       used[bandOf(rows, row) * columns.size() + bandOf(columns, column)] = 1;
   });
   for (const auto& m : sheet.mergedRanges())
     if (hasContent(sheet, m.firstRow, m.firstColumn)) mark(m);
   for (const auto& p : sheet.pictures()) mark(pictureCells(sheet, p));
+  for (const auto& r : runs) mark(r);
   return used;
+}
+
+// Whether a text can run on to the right over empty cells: not wrapped, shrunk or
+// turned, aligned to the left.
+bool runsOnToTheRight(const CellValue& value, const Style& style) {
+  const CellValue& shown = value.kind() == CellKind::Formula ? value.cachedValue() : value;
+  if (shown.kind() != CellKind::Text && shown.kind() != CellKind::RichText) return false;
+  const Alignment& a = style.alignment;
+  if (a.wrapText || a.shrinkToFit || a.rotation != 0) return false;
+  const HorizontalAlignment h = detail::effectiveAlignment(value, style);
+  return h == HorizontalAlignment::General || h == HorizontalAlignment::Left;
+}
+
+// Texts of the last cell of a row that run past the area's last column: the columns
+// they reach print too, on pages of their own where the paper ends, as office
+// programs print them. Measuring needs the fonts of a GUI application.
+std::vector<CellRange> textRunsPastTheEdge(const Sheet& sheet, const CellRange& area) {
+  std::vector<CellRange> runs;
+  if (!QGuiApplication::instance()) return runs;
+  FontCache fonts;
+  std::vector<double> toTheEdge;  // printed width from a column to the area's edge
+  toTheEdge.resize(static_cast<std::size_t>(area.columnCount()) + 1, 0);
+  for (int c = area.lastColumn; c >= area.firstColumn; --c)
+    toTheEdge[static_cast<std::size_t>(c - area.firstColumn)] =
+        toTheEdge[static_cast<std::size_t>(c - area.firstColumn + 1)] + printedColumnWidth(sheet, c);
+  struct Last {
+    int row = 0, column = 0;
+    CellValue value;
+    StyleId style = kDefaultStyle;
+  } last;
+  auto consider = [&]() {
+    if (!last.row || !last.column || sheet.isRowHidden(last.row) || sheet.isColumnHidden(last.column)) return;
+    const Style& style = sheet.styleOf(last.style);
+    if (!runsOnToTheRight(last.value, style)) return;
+    const double room = toTheEdge[static_cast<std::size_t>(last.column - area.firstColumn)];
+    // No glyph is wider than its font's size and a half: most texts fit without measuring.
+    const std::string text = last.value.toText();
+    double largest = style.font.size;
+    if (last.value.kind() == CellKind::RichText)
+      for (const auto& run : last.value.richText().runs)
+        if (run.font) largest = std::max(largest, run.font->size);
+    if (static_cast<double>(text.size()) * largest * 1.5 + 10 <= room) return;
+    if (sheet.mergedRangeAt(last.row, last.column)) return;
+    const double need =
+        detail::CellTextLayout(last.value, style, printedColumnWidth(sheet, last.column), NumberLocale::English, fonts)
+            .naturalWidth() -
+        printedColumnWidth(sheet, last.column);
+    double reached = room - printedColumnWidth(sheet, last.column);
+    int column = area.lastColumn;
+    while (reached < need && column < kMaxColumns && sheet.kind(last.row, column + 1) == CellKind::Empty)
+      reached += printedColumnWidth(sheet, ++column);
+    if (column > area.lastColumn) runs.push_back({last.row, area.lastColumn + 1, last.row, column});
+  };
+  sheet.forEachCell([&](int row, int column, const CellValue& value, StyleId style) {
+    if (row != last.row) {
+      consider();
+      last = {row, 0, {}, kDefaultStyle};
+    }
+    if (!value.isEmpty() && row >= area.firstRow && row <= area.lastRow && column >= area.firstColumn &&
+        column <= area.lastColumn)
+      last = {row, column, value, style};
+  });
+  consider();
+  return runs;
 }
 
 }  // namespace
@@ -151,7 +234,7 @@ std::optional<CellRange> printedExtent(const Sheet& sheet) {
     r->lastColumn = std::max(r->lastColumn, column);
   };
   sheet.forEachCell([&](int row, int column, const CellValue& value, StyleId style) {
-    if (!value.isEmpty() || (style != kDefaultStyle && visibleFormat(sheet.styleOf(style)))) take(row, column);
+    if (printsCell(sheet, row, column, value, style)) take(row, column);
   });
   // A merge prints as a whole when its first cell shows something; empty merges print nothing.
   for (const auto& m : sheet.mergedRanges())
@@ -192,6 +275,11 @@ SheetPages paginate(const Sheet& sheet) {
   out.height = std::max(paper.height - (m.top + m.bottom) * kPointsPerInch, 36.0);
   out.area = printedArea(sheet);
   if (!out.area) return out;
+  std::vector<CellRange> runs;
+  if (!ps.printArea) {
+    runs = textRunsPastTheEdge(sheet, *out.area);
+    for (const auto& r : runs) out.area->lastColumn = std::max(out.area->lastColumn, r.lastColumn);
+  }
   out.overflowColumn = ps.printArea ? ps.printArea->lastColumn : kMaxColumns;
   const CellRange area = *out.area;
   out.titleRows = ps.titleRows;
@@ -238,7 +326,7 @@ SheetPages paginate(const Sheet& sheet) {
 
   const auto& columns = bands.first.spans;
   const auto& rows = bands.second.spans;
-  const std::vector<char> used = pagesWithContent(sheet, area, rows, columns);
+  const std::vector<char> used = pagesWithContent(sheet, area, rows, columns, runs);
   const auto count = static_cast<long long>(std::count(used.begin(), used.end(), 1));
   if (count > kMaxSheetPages)
     throw ETolvaException(TError::Err_report_create,

@@ -322,6 +322,36 @@ class PaneDrawer {
       }
       text.draw(p_, r, clip);
     }
+    if (range_.firstColumn > 1) drawTextsFromTheLeft();
+  }
+
+  // Texts of cells left of the pane that run on into it: the rest of a text the
+  // previous page could not hold.
+  void drawTextsFromTheLeft() {
+    for (int row = range_.firstRow; row <= range_.lastRow; ++row) {
+      if (rows_.size(row) <= 0) continue;
+      std::optional<PaneCell> last;
+      sheet_.forEachCellInRow(row, [&](int column, const CellValue& v, StyleId s) {
+        if (column >= range_.firstColumn || v.isEmpty()) return;
+        last = PaneCell{row, column, v, s};
+      });
+      if (!last || !blank(row, range_.firstColumn) || sheet_.mergedRangeAt(row, last->column)) continue;
+      const Style& st = sheet_.styleOf(last->style);
+      const CellValue& shown = last->value.kind() == CellKind::Formula ? last->value.cachedValue() : last->value;
+      const bool isText = shown.kind() == CellKind::Text || shown.kind() == CellKind::RichText;
+      if (!isText || st.alignment.wrapText || st.alignment.shrinkToFit || st.alignment.rotation != 0) continue;
+      const HorizontalAlignment h = detail::effectiveAlignment(last->value, st);
+      if (h != HorizontalAlignment::General && h != HorizontalAlignment::Left) continue;
+      if (sheet_.isColumnHidden(last->column)) continue;
+      const QRectF r = cellRect(row, last->column);
+      if (r.left() + st.font.size * 1.5 * static_cast<double>(last->value.toText().size()) + 10 < origin_.x()) continue;
+      const detail::CellTextLayout text(last->value, st, r.width(), options_.locale, fonts_, &layouts_);
+      const double need = text.naturalWidth();
+      if (r.left() + need <= origin_.x()) continue;
+      QRectF clip = overflow(*last, st, r, need);
+      clip.setLeft(std::max(clip.left(), origin_.x()));
+      if (clip.width() > 0) text.draw(p_, r, clip);
+    }
   }
 
   // The clip of a text wider than its cell: it runs on over empty neighbours.

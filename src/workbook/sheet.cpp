@@ -319,6 +319,12 @@ double Sheet::columnWidth(int column) const {
   return c->width >= 0 ? c->width : defaultColumnWidth_;
 }
 
+double Sheet::shownColumnWidth(int column) const {
+  checkColumn(column);
+  const ColumnInfo* c = findColumn(column);
+  return c && c->width >= 0 ? c->width : defaultColumnWidth_;
+}
+
 void Sheet::setColumnWidth(int column, double characters) {
   ColumnInfo& c = columnInfo(column);
   if (std::isnan(characters)) characters = -1;
@@ -465,6 +471,11 @@ void Sheet::copyContentFrom(const Sheet& source) {
   pageSetup_ = source.pageSetup_;
   headerFooter_ = source.headerFooter_;
   names_ = source.names_;
+  // Table names are unique in a workbook and the macro project names each sheet once:
+  // a copy takes neither. Conditional formats use formats of their own workbook.
+  kept_.pane = source.kept_.pane;
+  kept_.validations = source.kept_.validations;
+  if (source.data_ == data_) kept_.conditionalFormats = source.kept_.conditionalFormats;
   defaultRowHeight_ = source.defaultRowHeight_;
   defaultColumnWidth_ = source.defaultColumnWidth_;
   visibility_ = source.visibility_;

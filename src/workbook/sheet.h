@@ -14,6 +14,7 @@
 
 #include "workbook/cell_ref.h"
 #include "workbook/cell_value.h"
+#include "workbook/kept_parts.h"
 #include "workbook/page_setup.h"
 #include "workbook/picture.h"
 #include "workbook/style.h"
@@ -109,6 +110,8 @@ class Sheet {
   void setRowStyle(int row, StyleId style);
   // 0 for a hidden column; the default width for a column without its own.
   double columnWidth(int column) const;
+  // The width a column has when shown, hidden or not.
+  double shownColumnWidth(int column) const;
   // 0 hides the column; a negative width returns it to the default.
   void setColumnWidth(int column, double characters);
   bool hasCustomColumnWidth(int column) const;
@@ -153,6 +156,11 @@ class Sheet {
   std::vector<DefinedName>& definedNames() { return names_; }
   const std::vector<DefinedName>& definedNames() const { return names_; }
 
+  // --- What the file held that the model does not: written back as it came. Row
+  // operations leave it as it is; the template fill moves its ranges.
+  KeptSheetParts& keptParts() { return kept_; }
+  const KeptSheetParts& keptParts() const { return kept_; }
+
   // --- Row operations. Cells, formats, heights, merges, pictures and the print area
   // move with their rows; formula texts are left as they are.
   // Inserts count empty rows before row; a merge spanning the place grows.
@@ -194,6 +202,7 @@ class Sheet {
   PageSetup pageSetup_;
   HeaderFooter headerFooter_;
   std::vector<DefinedName> names_;
+  KeptSheetParts kept_;
   double defaultRowHeight_ = 15;
   double defaultColumnWidth_ = 8.43;
   SheetVisibility visibility_ = SheetVisibility::Visible;

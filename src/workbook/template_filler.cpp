@@ -144,6 +144,7 @@ class SheetFiller {
     emitRange(1, last, state_.bands);
     state_.rowMap.finish(outRow_ - 1);
     mapTitleRows(titleRows);
+    moveKeptRanges();
     for (int row : autofitRows_) out_.setRowHeight(row, fittedRowHeight(out_, row));
     fillHeaderFooter();
   }
@@ -156,6 +157,18 @@ class SheetFiller {
     const auto first = state_.rowMap.firstRow(titles->first, titles->second, {});
     const auto lastRow = state_.rowMap.lastRow(titles->first, titles->second, {});
     if (first && lastRow && *first <= *lastRow) out_.pageSetup().titleRows = std::pair{*first, *lastRow};
+  }
+
+  // Tables, conditional formats and validations kept from the template cover the rows
+  // their template rows became: a band's row repeated for each record widens them.
+  void moveKeptRanges() {
+    const TemplateRowMap& map = state_.rowMap;
+    out_.keptParts().moveRanges([&](const CellRange& r) -> std::optional<CellRange> {
+      const auto first = map.firstRow(r.firstRow, r.lastRow, {});
+      const auto last = map.lastRow(r.firstRow, r.lastRow, {});
+      if (!first || !last || *last < *first) return std::nullopt;
+      return CellRange{*first, r.firstColumn, *last, r.lastColumn};
+    });
   }
 
   void markBands(const TemplateBand& band, std::vector<const TemplateBand*> outer) {

@@ -15,6 +15,25 @@ int columnWidthToPixels(double characters, int digitWidth) {
   return static_cast<int>(std::floor(characters * digitWidth + padding + 0.5));
 }
 
+namespace {
+double paddingCharacters() {
+  return (2 * ((kDigitWidthPixels + 3) / 4) + 1) / static_cast<double>(kDigitWidthPixels);
+}
+}  // namespace
+
+double fileWidthToCharacters(double fileWidth) {
+  // A width the writer wrote from a round number of characters comes back as that
+  // number; any other keeps every digit, so that it is written back as it came.
+  const double characters = fileWidth - paddingCharacters();
+  const double rounded = std::round(characters * 1e6) / 1e6;
+  return std::fabs(characters - rounded) < 2e-8 ? rounded : characters;
+}
+
+double charactersToFileWidth(double characters) {
+  // Rounded so that a width read and written again comes back as it was.
+  return std::round((characters + paddingCharacters()) * 1e8) / 1e8;
+}
+
 double pixelsToColumnWidth(int pixels) {
   if (pixels <= 5) return pixels <= 0 ? 0 : pixels / double(kDigitWidthPixels + 5);
   return std::floor((pixels - 5) * 100.0 / kDigitWidthPixels + 0.5) / 100.0;

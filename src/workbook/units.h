@@ -13,6 +13,10 @@ inline constexpr int kDigitWidthPixels = 7;
 int columnWidthToPixels(double characters, int digitWidth = kDigitWidthPixels);
 // Column width in characters that shows as that many pixels (64 -> 8.43).
 double pixelsToColumnWidth(int pixels);
+// Widths in files count the cell padding in (9.140625 is 64 pixels, 8.43 characters);
+// these convert between them and characters.
+double fileWidthToCharacters(double fileWidth);
+double charactersToFileWidth(double characters);
 // Screen pixels of a row height in points (15 -> 20).
 int rowHeightToPixels(double points);
 // Row height in points of that many pixels (20 -> 15).

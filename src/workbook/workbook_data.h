@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "workbook/cell_value.h"
+#include "workbook/kept_parts.h"
 #include "workbook/string_pool.h"
 #include "workbook/style.h"
 
@@ -37,6 +38,8 @@ struct WorkbookData {
   StyleTable styles;
   // Date styles made from a style by setDate, so each is looked up once.
   std::unordered_map<StyleId, StyleId> dateStyleOf;
+  // What the file held for the whole workbook that the model does not.
+  KeptBookParts kept;
 };
 
 }  // namespace workbook::detail

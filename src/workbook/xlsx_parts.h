@@ -23,6 +23,9 @@ inline constexpr std::string_view kRelSharedStrings = "http://schemas.openxmlfor
 inline constexpr std::string_view kRelDrawing = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 inline constexpr std::string_view kRelVml = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
 inline constexpr std::string_view kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr std::string_view kRelTable = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
+inline constexpr std::string_view kRelVbaProject = "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+inline constexpr std::string_view kRelExternalLink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLink";
 inline constexpr std::string_view kRelOfficeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 
 // The shared string table built while the sheets are written.
@@ -54,6 +57,7 @@ struct SheetParts {
   std::string rels;  // empty when the sheet refers to nothing
   std::string drawing, drawingRels;
   std::string vml, vmlRels;
+  std::vector<std::string> tables;  // xl/tables/table<firstTable + i>.xml
 };
 
 // Media files shared by all sheets, each distinct image once.
@@ -72,8 +76,9 @@ class MediaSet {
   std::vector<Item> items_;
 };
 
+// firstTable: the number of the sheet's first table part in the package.
 SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
-                      int compressionLevel);
+                      int compressionLevel, int firstTable);
 
 // Quotes a sheet name for references: 'My sheet' with ' doubled.
 std::string quoteSheetName(std::string_view name);

@@ -88,7 +88,13 @@ Color readColor(pugi::xml_node node, const ColorTables& colors);
 struct SheetReferences {
   std::string drawingId;
   std::string headerDrawingId;
+  std::vector<std::string> tableIds;
 };
+
+// An element kept for writing back, as XML text: attributes and child elements of other
+// namespaces (extensions) are left out, as the part they are written into does not
+// declare them; empty for an element of a prefixed namespace.
+std::string keptElementXml(pugi::xml_node node);
 
 struct SheetReadContext {
   const StyleMap& styles;

@@ -3,6 +3,7 @@
 #include "workbook/xlsx_reader.h"
 
 #include <charconv>
+#include <sstream>
 
 #include <QFile>
 #include <cstring>
@@ -55,6 +56,34 @@ void parseXml(pugi::xml_document& doc, std::string& text, const std::string& par
   if (!result)
     throwBrokenPackage(partName + " is not well-formed XML (" + result.description() + " at byte " +
                        std::to_string(result.offset) + ")");
+}
+
+namespace {
+void dropForeign(pugi::xml_node node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a;) {
+    pugi::xml_attribute next = a.next_attribute();
+    if (std::string_view(a.name()).find(':') != std::string_view::npos) node.remove_attribute(a);
+    a = next;
+  }
+  for (pugi::xml_node c = node.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_element && std::string_view(c.name()).find(':') != std::string_view::npos)
+      node.remove_child(c);
+    else if (c.type() == pugi::node_element)
+      dropForeign(c);
+    c = next;
+  }
+}
+}  // namespace
+
+std::string keptElementXml(pugi::xml_node node) {
+  if (std::string_view(node.name()).find(':') != std::string_view::npos) return {};
+  pugi::xml_document copy;
+  pugi::xml_node e = copy.append_copy(node);
+  dropForeign(e);
+  std::ostringstream out;
+  e.print(out, "", pugi::format_raw);
+  return out.str();
 }
 
 std::string partFolder(const std::string& part) {
@@ -138,6 +167,8 @@ class PackageReader {
   std::vector<int> readSheets(Workbook& book, pugi::xml_node root, const Relationships& bookRels,
                               const SheetReadContext& context);
   void readSheet(Sheet& sheet, const std::string& part, const SheetReadContext& context);
+  void readTable(Sheet& sheet, const Relationships& sheetRels, const std::string& id);
+  void readMacros(Workbook& book, pugi::xml_node root, const Relationships& bookRels);
   static void readActiveSheet(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
   static void readDefinedNames(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
   void readProperties(Workbook& book);
@@ -181,7 +212,32 @@ Workbook PackageReader::read() {
   readActiveSheet(book, root, sheetIndex);
   readDefinedNames(book, root, sheetIndex);
   readProperties(book);
+  readMacros(book, root, bookRels);
   return book;
+}
+
+// The macro project travels as its bytes, with the names that bind it to the workbook;
+// links to other workbooks as their parts.
+void PackageReader::readMacros(Workbook& book, pugi::xml_node root, const Relationships& bookRels) {
+  for (const auto& [id, rel] : bookRels) {
+    if (!rel.type.ends_with("/vbaProject")) continue;
+    std::string bytes;
+    if (!zip_.tryRead(rel.target, bytes)) continue;
+    KeptBookParts& kept = book.data().kept;
+    kept.vbaProject = std::move(bytes);
+    kept.codeName = attribute(child(root, "workbookPr"), "codeName").value();
+  }
+  // Links to other workbooks travel whole or not at all: formulas count them by place.
+  std::vector<KeptBookParts::ExternalLink> links;
+  for (pugi::xml_node r = child(root, "externalReferences").first_child(); r; r = r.next_sibling()) {
+    auto rel = bookRels.find(relId(r));
+    KeptBookParts::ExternalLink link;
+    if (rel == bookRels.end() || !rel->second.type.ends_with("/externalLink") || !zip_.tryRead(rel->second.target, link.xml))
+      return;
+    zip_.tryRead(relsPathOf(rel->second.target), link.rels);
+    links.push_back(std::move(link));
+  }
+  book.data().kept.externalLinks = std::move(links);
 }
 
 // The root relationships name the office document.
@@ -253,8 +309,9 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
     std::string xml = zip_.read(part);
     refs = readWorksheet(sheet, xml, part, context);
   }
-  if (refs.drawingId.empty() && refs.headerDrawingId.empty()) return;
+  if (refs.drawingId.empty() && refs.headerDrawingId.empty() && refs.tableIds.empty()) return;
   const Relationships sheetRels = relsOf(part);
+  for (const std::string& id : refs.tableIds) readTable(sheet, sheetRels, id);
   auto loader = [this](const std::string& path) { return image(path); };
   if (auto d = sheetRels.find(refs.drawingId); !refs.drawingId.empty() && d != sheetRels.end()) {
     std::string dx;
@@ -266,6 +323,23 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
     const std::string& path = d->second.target;
     if (zip_.tryRead(path, dx)) readHeaderDrawing(sheet, dx, path, relsOf(path), loader);
   }
+}
+
+// A table part travels as it is. One with parts of its own (a query's) is left out,
+// as they are not kept.
+void PackageReader::readTable(Sheet& sheet, const Relationships& sheetRels, const std::string& id) {
+  auto rel = sheetRels.find(id);
+  if (rel == sheetRels.end() || !rel->second.type.ends_with("/table")) return;
+  std::string xml;
+  const std::string& path = rel->second.target;
+  if (!zip_.tryRead(path, xml) || !relsOf(path).empty()) return;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return;
+  const pugi::xml_node table = doc.document_element();
+  if (std::string_view(table.name()) != "table") return;
+  const std::optional<CellRange> ref = parseRangeName(table.attribute("ref").value());
+  if (!ref) return;
+  sheet.keptParts().tables.push_back({std::move(xml), *ref});
 }
 
 // The active tab counts the skipped sheets too.

@@ -13,6 +13,7 @@
 #include "workbook/number_format.h"
 #include "workbook/sheet_access.h"
 #include "workbook/sheet_copier.h"
+#include "workbook/units.h"
 #include "workbook/workbook_data.h"
 #include "workbook/xlsx_read_parts.h"
 #include "workbook/xml_text.h"
@@ -564,6 +565,41 @@ void readMerges(Sheet& sheet, pugi::xml_node node) {
 
 }  // namespace
 
+namespace {
+
+// An element over ranges, its sqref taken out to be written anew.
+void keepRanged(std::vector<KeptRangedElement>& into, pugi::xml_node node) {
+  std::vector<CellRange> ranges = parseSqref(node.attribute("sqref").value());
+  if (ranges.empty()) return;
+  pugi::xml_document copy;
+  pugi::xml_node e = copy.append_copy(node);
+  e.remove_attribute("sqref");
+  std::string xml = keptElementXml(e);
+  const std::string name = node.name();
+  if (xml.size() <= name.size() + 1) return;
+  into.push_back({name, xml.substr(name.size() + 1), std::move(ranges)});
+}
+
+// Conditional formats, validations, frozen panes and the macro name of the sheet, and
+// the ids of its tables, which the package reader reads.
+void readKeptParts(KeptSheetParts& kept, pugi::xml_node root, SheetReferences& refs) {
+  kept.codeName = attribute(child(root, "sheetPr"), "codeName").value();
+  if (pugi::xml_node pane = child(child(child(root, "sheetViews"), "sheetView"), "pane"))
+    kept.pane = keptElementXml(pane);
+  for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+    const std::string_view name = c.name();
+    if (name == "conditionalFormatting") keepRanged(kept.conditionalFormats, c);
+    if (name == "dataValidations")
+      for (pugi::xml_node v = c.first_child(); v; v = v.next_sibling())
+        if (std::string_view(v.name()) == "dataValidation") keepRanged(kept.validations, v);
+    if (name == "tableParts")
+      for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
+        if (std::string id = relId(t); !id.empty()) refs.tableIds.push_back(std::move(id));
+  }
+}
+
+}  // namespace
+
 SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string& partName,
                               const SheetReadContext& ctx) {
   std::string_view all(xml);
@@ -602,7 +638,7 @@ SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string&
   if (pugi::xml_node f = child(root, "sheetFormatPr")) {
     sheet.setDefaultRowHeight(clampDouble(f.attribute("defaultRowHeight"), 15, 0, 409.5));
     if (pugi::xml_attribute w = f.attribute("defaultColWidth"))
-      sheet.setDefaultColumnWidth(clampDouble(w, 8.43, 0, 255));
+      sheet.setDefaultColumnWidth(std::max(fileWidthToCharacters(clampDouble(w, 9.140625, 0, 255)), 0.0));
     else if (pugi::xml_attribute b = f.attribute("baseColWidth"))
       sheet.setDefaultColumnWidth(clampDouble(b, 8, 0, 255) + 0.43);
   }
@@ -615,7 +651,7 @@ SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string&
     const bool hidden = asBool(c.attribute("hidden"));
     const long long styleXf = c.attribute("style").as_llong(0);
     for (int col = first; col <= last; ++col) {
-      if (width) sheet.setColumnWidth(col, clampDouble(width, 8.43, 0.01, 255));
+      if (width) sheet.setColumnWidth(col, std::max(fileWidthToCharacters(clampDouble(width, 9.140625, 0, 255)), 0.01));
       if (hidden) sheet.setColumnHidden(col, true);
       if (styleXf > 0) sheet.setColumnStyle(col, ctx.styles.style(styleXf));
     }
@@ -668,6 +704,7 @@ SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string&
   page.columnBreaks = readBreaks(child(root, "colBreaks"), kMaxColumns - 1);
   refs.drawingId = relId(child(root, "drawing"));
   refs.headerDrawingId = relId(child(root, "legacyDrawingHF"));
+  readKeptParts(sheet.keptParts(), root, refs);
 
   if (!cells.empty()) CellScanner(cells, sheet, ctx).run();
   return refs;

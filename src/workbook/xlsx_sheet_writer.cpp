@@ -155,6 +155,12 @@ void writeCell(XmlText& x, const CellSlot& c, const ColumnNames::Name& column, c
   }
 }
 
+// Elements kept from the file, their ranges written anew.
+void writeKeptRanged(XmlText& x, const std::vector<KeptRangedElement>& elements) {
+  for (const auto& e : elements)
+    x.raw('<').raw(e.name).attr("sqref", sqrefText(e.ranges)).raw(e.rest);
+}
+
 void writeColumns(XmlText& x, const Sheet& s) {
   const int last = s.lastFormattedColumn();
   if (!last) return;
@@ -167,13 +173,13 @@ void writeColumns(XmlText& x, const Sheet& s) {
       continue;
     }
     const bool hidden = s.isColumnHidden(c);
-    // The stored width of a hidden column is kept apart from its hiding.
-    double width = hidden ? 0 : s.columnWidth(c);
+    // A hidden column keeps the width it shows with once shown again.
+    const double width = s.shownColumnWidth(c);
     int end = c;
     while (end < last && s.hasCustomColumnWidth(end + 1) == custom && s.columnStyle(end + 1) == style &&
-           s.isColumnHidden(end + 1) == hidden && (hidden || s.columnWidth(end + 1) == width))
+           s.isColumnHidden(end + 1) == hidden && s.shownColumnWidth(end + 1) == width)
       ++end;
-    x.raw("<col").attr("min", c).attr("max", end).attrNumber("width", hidden ? s.defaultColumnWidth() : width);
+    x.raw("<col").attr("min", c).attr("max", end).attrNumber("width", charactersToFileWidth(width));
     if (style) x.attr("style", style);
     if (hidden) x.raw(" hidden=\"1\"");
     if (custom) x.raw(" customWidth=\"1\"");
@@ -336,7 +342,7 @@ std::string quoteSheetName(std::string_view name) {
 }
 
 SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
-                      int compressionLevel) {
+                      int compressionLevel, int firstTable) {
   const Sheet& s = book.sheet(index);
   const CellStore& store = SheetAccess::cells(s);
   const WorkbookData& data = SheetAccess::data(s);
@@ -347,16 +353,25 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
   x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet").attr("xmlns", kNsMain);
   x.attr("xmlns:r", kNsRel).raw('>');
   const PageSetup& page = s.pageSetup();
-  if (page.fitToPages) x.raw("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
+  const KeptSheetParts& kept = s.keptParts();
+  if (page.fitToPages || !kept.codeName.empty()) {
+    x.raw("<sheetPr");
+    if (!kept.codeName.empty()) x.attr("codeName", kept.codeName);
+    x.raw('>');
+    if (page.fitToPages) x.raw("<pageSetUpPr fitToPage=\"1\"/>");
+    x.raw("</sheetPr>");
+  }
   auto used = s.usedRange();
   x.raw("<dimension").attr("ref", used ? rangeName(*used) : std::string("A1")).raw("/>");
   x.raw("<sheetViews><sheetView");
   if (!s.showGridLines()) x.raw(" showGridLines=\"0\"");
   if (book.activeSheetIndex() == index) x.raw(" tabSelected=\"1\"");
   if (s.zoom() != 100) x.attr("zoomScale", s.zoom());
-  x.raw(" workbookViewId=\"0\"/></sheetViews>");
+  x.raw(" workbookViewId=\"0\"");
+  if (kept.pane.empty()) x.raw("/></sheetViews>");
+  else x.raw('>').raw(kept.pane).raw("</sheetView></sheetViews>");
   x.raw("<sheetFormatPr").attrNumber("defaultRowHeight", s.defaultRowHeight());
-  if (s.defaultColumnWidth() != 8.43) x.attrNumber("defaultColWidth", s.defaultColumnWidth());
+  if (s.defaultColumnWidth() != 8.43) x.attrNumber("defaultColWidth", charactersToFileWidth(s.defaultColumnWidth()));
   x.raw("/>");
   writeColumns(x, s);
 
@@ -385,6 +400,12 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
     x.raw("<mergeCells").attr("count", static_cast<long long>(s.mergedRanges().size())).raw('>');
     for (const auto& m : s.mergedRanges()) x.raw("<mergeCell").attr("ref", rangeName(m)).raw("/>");
     x.raw("</mergeCells>");
+  }
+  writeKeptRanged(x, kept.conditionalFormats);
+  if (!kept.validations.empty()) {
+    x.raw("<dataValidations").attr("count", static_cast<long long>(kept.validations.size())).raw('>');
+    writeKeptRanged(x, kept.validations);
+    x.raw("</dataValidations>");
   }
   if (page.centerHorizontally || page.centerVertically || page.printGridLines || page.printHeadings) {
     x.raw("<printOptions");
@@ -419,19 +440,31 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
     parts.vmlRels = relsXml(kRelImage, images);
     x.raw("<legacyDrawingHF r:id=\"rId").integer(static_cast<long long>(sheetRels.size() + 1)).raw("\"/>");
   }
+  for (std::size_t t = 0; t < kept.tables.size(); ++t) {
+    const int number = firstTable + static_cast<int>(t);
+    std::string table = tableXmlWithRange(kept.tables[t].xml, kept.tables[t].ref, number);
+    if (!table.empty()) parts.tables.push_back(std::move(table));
+  }
+  std::vector<std::pair<std::string_view, std::string>> rels;
+  if (!parts.drawing.empty()) rels.emplace_back(kRelDrawing, "../drawings/drawing" + std::to_string(index) + ".xml");
+  if (!parts.vml.empty()) rels.emplace_back(kRelVml, "../drawings/vmlDrawing" + std::to_string(index) + ".vml");
+  if (!parts.tables.empty()) {
+    x.raw("<tableParts").attr("count", static_cast<long long>(parts.tables.size())).raw('>');
+    for (std::size_t t = 0; t < parts.tables.size(); ++t) {
+      rels.emplace_back(kRelTable, "../tables/table" + std::to_string(firstTable + static_cast<int>(t)) + ".xml");
+      x.raw("<tablePart r:id=\"rId").integer(static_cast<long long>(rels.size())).raw("\"/>");
+    }
+    x.raw("</tableParts>");
+  }
   x.raw("</worksheet>");
   parts.xml = deflater.finish(std::move(x.str()));
 
-  if (!parts.drawing.empty() || !parts.vml.empty()) {
+  if (!rels.empty()) {
     XmlText r;
     r.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships").attr("xmlns", kNsPkgRel).raw('>');
-    int id = 0;
-    if (!parts.drawing.empty())
-      r.raw("<Relationship").attr("Id", "rId" + std::to_string(++id)).attr("Type", kRelDrawing)
-          .attr("Target", "../drawings/drawing" + std::to_string(index) + ".xml").raw("/>");
-    if (!parts.vml.empty())
-      r.raw("<Relationship").attr("Id", "rId" + std::to_string(++id)).attr("Type", kRelVml)
-          .attr("Target", "../drawings/vmlDrawing" + std::to_string(index) + ".vml").raw("/>");
+    for (std::size_t i = 0; i < rels.size(); ++i)
+      r.raw("<Relationship").attr("Id", "rId" + std::to_string(i + 1)).attr("Type", rels[i].first)
+          .attr("Target", rels[i].second).raw("/>");
     r.raw("</Relationships>");
     parts.rels = std::move(r.str());
   }

@@ -136,6 +136,10 @@ StyleMap readStyles(Workbook& book, std::string& xml, ColorTables& colors) {
     colors.indexed.push_back(r.ec == std::errc() ? value & 0xFFFFFF : 0);
   }
 
+  // Formats of conditional formats and tables, and the table styles, travel as they are.
+  if (pugi::xml_node d = child(root, "dxfs"); d.first_child()) book.data().kept.dxfs = keptElementXml(d);
+  if (pugi::xml_node t = child(root, "tableStyles"); t.first_child()) book.data().kept.tableStyles = keptElementXml(t);
+
   std::map<long long, std::string> formats;
   for (pugi::xml_node f = child(root, "numFmts").first_child(); f; f = f.next_sibling())
     formats[f.attribute("numFmtId").as_llong(-1)] = f.attribute("formatCode").value();

@@ -196,7 +196,10 @@ std::string stylesPart(const WorkbookData& data) {
     x.raw("</xf>");
   }
   x.raw("</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
-  x.raw("<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>");
+  const KeptBookParts& kept = data.kept;
+  x.raw(kept.dxfs.empty() ? std::string_view("<dxfs count=\"0\"/>") : std::string_view(kept.dxfs));
+  x.raw(kept.tableStyles.empty() ? std::string_view("<tableStyles count=\"0\"/>") : std::string_view(kept.tableStyles));
+  x.raw("</styleSheet>");
   return std::move(x.str());
 }
 

@@ -24,7 +24,8 @@ std::string nowIso() {
   return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
 }
 
-std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sheets, const MediaSet& media) {
+std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sheets, const MediaSet& media,
+                         bool macros) {
   XmlText x;
   x.raw(kXmlHead).raw("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">");
   x.raw("<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>");
@@ -36,7 +37,21 @@ std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sh
   bool vml = false;
   for (const auto& s : sheets) vml = vml || !s.vml.empty();
   if (vml) x.raw("<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>");
-  x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>");
+  // A workbook with macros says so in its type; readers refuse the project otherwise.
+  if (macros) {
+    x.raw("<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>");
+    x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>");
+  } else {
+    x.raw("<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>");
+  }
+  for (std::size_t i = 1; i <= book.data().kept.externalLinks.size(); ++i)
+    x.raw("<Override").attr("PartName", "/xl/externalLinks/externalLink" + std::to_string(i) + ".xml")
+        .raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml\"/>");
+  int table = 1;
+  for (const auto& s : sheets)
+    for (std::size_t k = 0; k < s.tables.size(); ++k)
+      x.raw("<Override").attr("PartName", "/xl/tables/table" + std::to_string(table++) + ".xml")
+          .raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml\"/>");
   for (int i = 1; i <= book.sheetCount(); ++i) {
     x.raw("<Override").attr("PartName", "/xl/worksheets/sheet" + std::to_string(i) + ".xml");
     x.raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>");
@@ -88,10 +103,12 @@ std::string appProps(const DocumentProperties& p) {
   return std::move(x.str());
 }
 
-std::string workbookPart(const Workbook& book) {
+std::string workbookPart(const Workbook& book, bool macros) {
   XmlText x;
   x.raw(kXmlHead).raw("<workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel).raw('>');
-  x.raw("<workbookPr/><bookViews><workbookView");
+  x.raw("<workbookPr");
+  if (const std::string& code = book.data().kept.codeName; !code.empty() && macros) x.attr("codeName", code);
+  x.raw("/><bookViews><workbookView");
   if (book.activeSheetIndex() > 1) x.attr("activeTab", book.activeSheetIndex() - 1);
   x.raw("/></bookViews><sheets>");
   for (int i = 1; i <= book.sheetCount(); ++i) {
@@ -102,6 +119,12 @@ std::string workbookPart(const Workbook& book) {
     x.attr("r:id", "rId" + std::to_string(i)).raw("/>");
   }
   x.raw("</sheets>");
+  const auto& links = book.data().kept.externalLinks;
+  if (!links.empty()) {
+    x.raw("<externalReferences>");
+    for (std::size_t i = 1; i <= links.size(); ++i) x.raw("<externalReference r:id=\"rIdLink").integer(static_cast<long long>(i)).raw("\"/>");
+    x.raw("</externalReferences>");
+  }
   XmlText names;
   for (const auto& n : book.definedNames()) {
     names.raw("<definedName").attr("name", n.name);
@@ -139,7 +162,7 @@ std::string workbookPart(const Workbook& book) {
   return std::move(x.str());
 }
 
-std::string workbookRels(const Workbook& book) {
+std::string workbookRels(const Workbook& book, bool macros) {
   XmlText x;
   x.raw(kXmlHead).raw("<Relationships").attr("xmlns", kNsPkgRel).raw('>');
   for (int i = 1; i <= book.sheetCount(); ++i)
@@ -149,6 +172,12 @@ std::string workbookRels(const Workbook& book) {
   x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 1)).attr("Type", kRelStyles).raw(" Target=\"styles.xml\"/>");
   x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 2)).attr("Type", kRelSharedStrings)
       .raw(" Target=\"sharedStrings.xml\"/>");
+  if (macros)
+    x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 3)).attr("Type", kRelVbaProject)
+        .raw(" Target=\"vbaProject.bin\"/>");
+  for (std::size_t i = 1; i <= book.data().kept.externalLinks.size(); ++i)
+    x.raw("<Relationship").attr("Id", "rIdLink" + std::to_string(i)).attr("Type", kRelExternalLink)
+        .attr("Target", "externalLinks/externalLink" + std::to_string(i) + ".xml").raw("/>");
   x.raw("</Relationships>");
   return std::move(x.str());
 }
@@ -162,15 +191,20 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   MediaSet media;
   std::vector<SheetParts> sheets;
   sheets.reserve(static_cast<std::size_t>(book.sheetCount()));
-  for (int i = 1; i <= book.sheetCount(); ++i) sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel));
+  int tables = 1;
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel, tables));
+    tables += static_cast<int>(sheets.back().tables.size());
+  }
   // [Content_Types].xml first, as readers that sniff the package expect.
   ZipWriter zip(options.compressionLevel);
-  zip.add("[Content_Types].xml", contentTypes(book, sheets, media));
+  const bool macros = options.keepMacros && !book.data().kept.vbaProject.empty();
+  zip.add("[Content_Types].xml", contentTypes(book, sheets, media, macros));
   zip.add("_rels/.rels", rootRels());
   zip.add("docProps/core.xml", coreProps(book.properties()));
   zip.add("docProps/app.xml", appProps(book.properties()));
-  zip.add("xl/workbook.xml", workbookPart(book));
-  zip.add("xl/_rels/workbook.xml.rels", workbookRels(book));
+  zip.add("xl/workbook.xml", workbookPart(book, macros));
+  zip.add("xl/_rels/workbook.xml.rels", workbookRels(book, macros));
   zip.add("xl/styles.xml", stylesPart(book.data()));
   zip.add("xl/sharedStrings.xml", strings.part(options.compressionLevel));
   for (int i = 1; i <= book.sheetCount(); ++i) {
@@ -187,13 +221,25 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
       zip.add("xl/drawings/_rels/vmlDrawing" + n + ".vml.rels", std::move(p.vmlRels));
     }
   }
+  for (int i = 1, t = 1; i <= book.sheetCount(); ++i)
+    for (std::string& table : sheets[i - 1].tables) zip.add("xl/tables/table" + std::to_string(t++) + ".xml", std::move(table));
+  if (macros) zip.add("xl/vbaProject.bin", book.data().kept.vbaProject);
+  const auto& links = book.data().kept.externalLinks;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    zip.add("xl/externalLinks/externalLink" + n + ".xml", links[i].xml);
+    if (!links[i].rels.empty()) zip.add("xl/externalLinks/_rels/externalLink" + n + ".xml.rels", links[i].rels);
+  }
   for (const auto& m : media.items())
     zip.add(m.name, std::string(reinterpret_cast<const char*>(m.bytes->data()), m.bytes->size()));
   return zip.finish();
 }
 
 void writeXlsxFile(const Workbook& book, const std::string& path, const XlsxWriteOptions& options) {
-  std::string bytes = writeXlsxBytes(book, options);
+  XlsxWriteOptions chosen = options;
+  const QString name = QString::fromStdString(path);
+  chosen.keepMacros = options.keepMacros && name.endsWith(".xlsm", Qt::CaseInsensitive);
+  std::string bytes = writeXlsxBytes(book, chosen);
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly))
     throw ETolvaException(TError::Err_report_create, {path, file.errorString().toStdString()});

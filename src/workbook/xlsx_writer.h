@@ -13,6 +13,10 @@ namespace workbook {
 
 struct XlsxWriteOptions {
   int compressionLevel = 1;  // zlib level 1 (fast) to 9 (small)
+  // The macro project read with the workbook is written too. Programs refuse a
+  // workbook with macros under any name but .xlsm: writeXlsxFile leaves it out of
+  // other files.
+  bool keepMacros = true;
 };
 
 void writeXlsxFile(const Workbook& book, const std::string& path, const XlsxWriteOptions& options = {});

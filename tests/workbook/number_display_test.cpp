@@ -117,3 +117,41 @@ TEST(NumberDisplay, GeneralNumbersRoundToFit) {
     EXPECT_EQ(generalNumberText(c.value, NumberLocale::English, c.chars), c.shown) << c.value << " in " << c.chars;
   EXPECT_EQ(generalNumberText(0.123456789, NumberLocale::Czech, 5), "0,123");
 }
+
+// Literal text among the digits stays where the format writes it, and the minus sign
+// of a negative value goes before everything, leading literals included.
+TEST(NumberDisplay, LiteralTextKeepsItsPlace) {
+  struct Case {
+    double value;
+    const char* format;
+    const char* shown;
+  } cases[] = {
+      {-1.2, "\"$\"#,##0.00", "-$1.20"},
+      {1.2, "\"$\"#,##0.00", "$1.20"},
+      {-1234.5, "[$€-407] #,##0.00", "-€ 1,234.50"},
+      {-5, "\"Kč \"0", "-Kč 5"},
+      {-0.001, "\"$\"0.00", "$0.00"},  // rounds to zero: no minus
+      {1, "00000\\-0000", "00000-0001"},
+      {123456789, "00000\\-0000", "12345-6789"},
+      {1234, "#-#", "123-4"},
+      {5, "#-#", "-5"},
+      {1234, "0\"-\"0", "123-4"},
+      {1234567, "000\" \"000\" \"000", "001 234 567"},
+      {420123456789, "\"+\"000 000 000 000", "+420 123 456 789"},
+      {60200, "000 00", "602 00"},
+      {12, "0\" ks\"", "12 ks"},
+      {-12, "0\" ks\"", "-12 ks"},
+      {1.5, "0.0\" m\"\"²\"", "1.5 m²"},
+      {1234.5, "#,##0.0 \"kg\"", "1,234.5 kg"},
+      {0.5, "#.##", ".5"},
+      {0.5, "?.??", " .5 "},
+      {12.5, "0.0?", "12.5 "},
+      {1234567, "#,##0", "1,234,567"},
+      {0, "#,###", ""},
+      {5, "000,000", "000,005"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(displayText(CellValue::fromNumber(c.value), c.format, NumberLocale::English).text, c.shown)
+        << c.value << " " << c.format;
+  EXPECT_EQ(displayText(CellValue::fromNumber(-1.2), "\"$\"#,##0.00", NumberLocale::Czech).text, "-$1,20");
+}

@@ -98,3 +98,38 @@ TEST(PageLayout, PrintedCellsAndPaper) {
   EXPECT_DOUBLE_EQ(p.paper.width, 792);
   EXPECT_DOUBLE_EQ(p.paper.height, 612);
 }
+
+// Cells filled with the paper's own white and cells of hidden rows and columns put
+// nothing on paper: the pages that would hold only them are left out.
+TEST(PageLayout, WhiteFillsAndHiddenCellsPrintNoPages) {
+  Workbook book;
+  Sheet& s = filled(book, 10);  // one page of values at the top left
+  Style white;
+  white.fill = Fill::solid(Color::rgb(0xFFFFFF));
+  for (int r = 1; r <= 200; ++r)  // a band of white cells down four pages and across two
+    for (int c = 1; c <= 12; ++c)
+      if (s.kind(r, c) == CellKind::Empty) s.setStyle(r, c, white);
+  EXPECT_EQ(paginate(s).pageCount(), 1);
+  EXPECT_EQ(printedExtent(s), (CellRange{1, 1, 10, 3}));
+
+  // A white pattern on white prints nothing either; a grey one does.
+  Style whitePattern;
+  whitePattern.fill = {FillPattern::LightGray, Color::rgb(0xFFFFFF), Color::rgb(0xFFFFFF)};
+  s.setStyle(150, 2, whitePattern);
+  EXPECT_EQ(paginate(s).pageCount(), 1);
+  Style grey;
+  grey.fill = Fill::solid(Color::rgb(0xF2F2F2));
+  s.setStyle(150, 2, grey);
+  EXPECT_EQ(paginate(s).pageCount(), 2);
+  s.setStyle(150, 2, white);
+
+  // Values in a hidden column and a hidden row.
+  s.setNumber(5, 20, 42);
+  s.setColumnHidden(20, true);
+  s.setNumber(120, 1, 7);
+  s.setRowHidden(120, true);
+  EXPECT_EQ(paginate(s).pageCount(), 1);
+  EXPECT_EQ(printedExtent(s), (CellRange{1, 1, 10, 3}));
+  s.setColumnHidden(20, false);
+  EXPECT_EQ(paginate(s).pageCount(), 2);
+}

@@ -230,6 +230,35 @@ TEST_F(PrintFidelity, TextRunsOnOverEmptyCells) {
   }
 }
 
+// With no print area, a text running past the paper's edge goes on on a page of its
+// own, as office programs print it; a print area still cuts it.
+TEST_F(PrintFidelity, TextPastThePapersEdgeGoesOnOnTheNextPage) {
+  const double dpi = 96;
+  for (const bool printArea : {false, true}) {
+    Workbook book;
+    Sheet& s = book.addSheet("S");
+    s.pageSetup().margins = {1, 1, 1, 1, 0.3, 0.3};  // 451 points across
+    for (int k = 1; k <= 40; ++k) s.setColumnWidth(k, 5);  // 30 points each: 15 columns a page
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "Bezpečnostní list výrobku ";  // some 900 points
+    s.setText(1, 1, text);
+    s.setText(2, 3, ".");
+    if (printArea) s.pageSetup().printArea = CellRange{1, 1, 2, 3};
+    const SheetPages pages = paginate(s);
+    const DocumentPages doc(book, {});
+    if (printArea) {
+      EXPECT_EQ(doc.pageCount(), 1);
+      continue;
+    }
+    ASSERT_GE(doc.pageCount(), 2);
+    EXPECT_GT(pages.area->lastColumn, 15);
+    // The second page starts where the first ends and shows the rest of the text in row 1.
+    const QImage second = renderPageImage(doc, 1, dpi);
+    EXPECT_GT(darkPixels(second, dpi, QRectF(72, 73, 300, 13)), 0);
+    EXPECT_EQ(darkPixels(second, dpi, QRectF(72, 90, 300, 40)), 0);  // nothing below it
+  }
+}
+
 // Copied or searched text reads as the cells do: no ligature leaves a gap.
 TEST_F(PrintFidelity, PdfTextGivesEveryCellBack) {
   Workbook book;

@@ -112,7 +112,7 @@ TEST(XlsxBroken, OddButValidContentReads) {
   parts[4].second = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><dimension ref="A1:XFD1048576"/><cols><col min="1" max="16384" width="1e308"/><col min="5" max="2"/></cols><sheetData><row r="1048576"><c r="XFD1048576" s="999"><v>1</v></c></row></sheetData><mergeCells><mergeCell ref="nonsense"/></mergeCells><pageSetup scale="-5" fitToWidth="99999999999"/></worksheet>)";
   Workbook book = readXlsxBytes(xlsx_test::package(parts));
   EXPECT_EQ(book.sheet(1).value(kMaxRows, kMaxColumns).number(), 1);
-  EXPECT_EQ(book.sheet(1).columnWidth(7), 255);
+  EXPECT_EQ(book.sheet(1).columnWidthPixels(7), 255 * 7);  // the widest a file holds
   EXPECT_EQ(book.sheet(1).pageSetup().scale, 10);
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/tolva_exception.h"
 #include "workbook/number_format.h"
+#include "workbook/page_layout.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
 #include "workbook/xml_text.h"
@@ -363,4 +364,44 @@ TEST(XlsxForeignFiles, PrintTitlesAndBreaksOtherProgramsWrite) {
     EXPECT_EQ(p.rowBreaks, (std::vector<int>{12, 40}));
     EXPECT_EQ(p.columnBreaks, (std::vector<int>{5}));
   }
+}
+
+// Widths in files count the cell padding in: 10.7109375 is 75 pixels, 56.25 points
+// on paper. A hidden column keeps its width through a write; a custom "mmss.0" is no
+// built-in format, whose code readers show as "mm:ss.0".
+TEST(XlsxForeignFiles, ColumnWidthsAndTimeFormatsAsOtherProgramsRead) {
+  auto parts = xlsx_test::minimalParts(
+      R"(<row r="1"><c r="A1" s="1"><v>0.0021</v></c><c r="B1" s="2"><v>0.0021</v></c></row>)", "",
+      R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="mmss.0"/></numFmts>)"
+      R"(<fonts><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+      R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="47"/></cellXfs>)");
+  parts[4].second =
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetFormatPr defaultRowHeight="15" defaultColWidth="12.7109375"/>)"
+      R"(<cols><col min="1" max="1" width="10.7109375" customWidth="1"/><col min="2" max="2" width="20.7109375" hidden="1" customWidth="1"/></cols>)"
+      R"(<sheetData><row r="1"><c r="A1" s="1"><v>0.0021</v></c><c r="B1" s="2"><v>0.0021</v></c></row></sheetData></worksheet>)";
+  const Workbook book = readXlsxBytes(xlsx_test::package(parts));
+  const Sheet& s = book.sheet(1);
+  EXPECT_EQ(s.columnWidthPixels(1), 75);
+  EXPECT_DOUBLE_EQ(printedColumnWidth(s, 1), 56.25);
+  EXPECT_EQ(s.columnWidthPixels(3), 89);  // the default width, 12.7109375
+  EXPECT_TRUE(s.isColumnHidden(2));
+  EXPECT_EQ(s.style(1, 1).numberFormat, "mmss.0");
+  EXPECT_EQ(s.style(1, 2).numberFormat, "mm:ss.0");
+
+  const std::string written = writeXlsxBytes(book);
+  workbook::detail::ZipReader zip(written, {1u << 30, 1u << 30, 1e6, 100});
+  const std::string sheetXml = zip.read("xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheetXml.find(R"(<col min="1" max="1" width="10.7109375")"), std::string::npos) << sheetXml;
+  EXPECT_NE(sheetXml.find(R"(<col min="2" max="2" width="20.7109375")"), std::string::npos) << sheetXml;
+  EXPECT_NE(sheetXml.find(R"(defaultColWidth="12.7109375")"), std::string::npos) << sheetXml;
+  EXPECT_NE(zip.read("xl/styles.xml").find(R"(formatCode="mmss.0")"), std::string::npos);
+
+  Workbook back = readXlsxBytes(written);
+  Sheet& t = back.sheet(1);
+  EXPECT_TRUE(t.isColumnHidden(2));
+  t.setColumnHidden(2, false);
+  EXPECT_EQ(t.columnWidthPixels(2), 145);
+  EXPECT_EQ(t.columnWidthPixels(1), 75);
+  EXPECT_EQ(t.style(1, 1).numberFormat, "mmss.0");
+  EXPECT_EQ(t.style(1, 2).numberFormat, "mm:ss.0");
 }

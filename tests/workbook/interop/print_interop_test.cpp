@@ -12,8 +12,10 @@
 
 #include "support/gui_application.h"
 #include "workbook/pdf_export.h"
+#include "workbook/page_layout.h"
 #include "workbook/pdf_tools.h"
 #include "workbook/sample_documents.h"
+#include "workbook/units.h"
 #include "workbook/xlsx_writer.h"
 
 using namespace workbook;
@@ -58,6 +60,20 @@ Workbook severalSheets() {
   return book;
 }
 
+// LibreOffice counts a file's column widths in the default font's own digit width
+// (Carlito 11, Calibri's stand-in: digits of 1038/2048 em, 5.575 points), office
+// programs in whole 7-pixel digits (5.25 points), so it draws every column some 6 %
+// wider. The file it converts gets the widths that it draws as we draw the original.
+void widthsAsLibreOfficeDrawsThem(Workbook& book) {
+  const double digitPoints = 11.0 * 1038 / 2048;
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    Sheet& s = book.sheet(i);
+    const int last = std::max(s.lastColumn(), s.lastFormattedColumn());
+    for (int c = 1; c <= last; ++c)
+      if (!s.isColumnHidden(c)) s.setColumnWidth(c, fileWidthToCharacters(printedColumnWidth(s, c) / digitPoints));
+  }
+}
+
 }  // namespace
 
 TEST(PrintInterop, PagesAndTextAsLibreOffice) {
@@ -73,6 +89,9 @@ TEST(PrintInterop, PagesAndTextAsLibreOffice) {
                {"report", reportWithoutHeaderAndFooter()},
                {"sheets", severalSheets()}};
   for (auto& c : cases) {
+    const std::string ours = dir.filePath(QString::fromLatin1(c.name) + ".pdf").toStdString();
+    exportPdfFile(c.book, ours);
+    widthsAsLibreOfficeDrawsThem(c.book);
     const QString xlsx = dir.filePath(QString::fromLatin1(c.name) + ".xlsx");
     writeXlsxFile(c.book, xlsx.toStdString());
     QProcess p;
@@ -81,8 +100,6 @@ TEST(PrintInterop, PagesAndTextAsLibreOffice) {
     ASSERT_TRUE(p.waitForFinished(300000)) << c.name;
     ASSERT_EQ(p.exitCode(), 0) << c.name << p.readAllStandardError().toStdString();
     const std::string theirs = dir.filePath(QStringLiteral("lo/%1.pdf").arg(c.name)).toStdString();
-    const std::string ours = dir.filePath(QString::fromLatin1(c.name) + ".pdf").toStdString();
-    exportPdfFile(c.book, ours);
 
     const int pages = pdf_tools::pages(theirs);
     ASSERT_GE(pages, 1) << c.name;
