@@ -126,6 +126,7 @@ bool TDataModul::LoadLanguageData(const std::string& language) {
 
 bool TDataModul::SaveSnapshot() {
   if (!state_ || !state_->Server) return false;
+  if (beforeStoreGoes_) beforeStoreGoes_();
   bool written = false;
   if (registry_->Modified && writeSnapshot_)
     written = WriteSnapshotFile(*registry_, state_->CachePath + kSnapshotName, options_.snapshotFault);
