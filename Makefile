@@ -37,12 +37,16 @@ bench: build-release
 
 # The client's tests and the end-to-end tests of its threads against the stand-in.
 TSAN_E2E := ServiceClientEndToEnd.*:ServiceOperations.*:FileDownloads.*:PendingSave.*
+# The web server's tests that run requests on its threads at once.
+TSAN_WEB := WebServer.*:WebServerWithMaker.*:KeptAnswerSockets.*:HostileRequests.*:WebApiOverTheService.*
 tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan --target test_client test_dataservice tolva-dataservice
+	@cmake --build --preset tsan --target test_client test_dataservice tolva-dataservice test_webapi
 	@ctest --preset tsan -R '^test_client$$'
 	@cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp" \
 		tests/test_dataservice --gtest_brief=1 --gtest_filter='$(TSAN_E2E)'
+	@cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp" \
+		tests/test_webapi --gtest_brief=1 --gtest_filter='$(TSAN_WEB)'
 
 gallery: build-test
 	@tools/document-gallery/document-gallery --check build/debug-asan build/gallery

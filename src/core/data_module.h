@@ -111,6 +111,11 @@ class TDataModul {
   // Writes the snapshot when a snapshot table changed and writing is wanted;
   // frees the store. True when a snapshot was written.
   bool SaveSnapshot();
+  // Called first when the store is about to be freed: whatever reads it on
+  // threads of its own (the web server) stops there. Empty: nothing.
+  void SetBeforeStoreGoes(std::function<void()> stop) { beforeStoreGoes_ = std::move(stop); }
+  // The store is there (false after SaveSnapshot freed it).
+  bool StoreOpen() const { return registry_ != nullptr; }
   // Forgets stamp 0 of a table and pulls it again.
   void ReloadTable(LoadData value);
   // After the definitions changed: the open files close, the tables are
@@ -168,6 +173,7 @@ class TDataModul {
   bool writeSnapshot_ = true;
   bool logStarted_ = false;
   std::string webPort_;
+  std::function<void()> beforeStoreGoes_;
   std::unique_ptr<tState> state_;
   std::unique_ptr<TAllData> registry_;
   // After the registry: it goes first, so no exception translates through a freed registry.

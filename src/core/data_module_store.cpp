@@ -126,10 +126,13 @@ bool TDataModul::LoadLanguageData(const std::string& language) {
 
 bool TDataModul::SaveSnapshot() {
   if (!state_ || !state_->Server) return false;
+  if (beforeStoreGoes_) beforeStoreGoes_();
   bool written = false;
   if (registry_->Modified && writeSnapshot_)
     written = WriteSnapshotFile(*registry_, state_->CachePath + kSnapshotName, options_.snapshotFault);
-  // The tables go with the store; nothing may use them afterwards.
+  // The tables go with the store; nothing may use them afterwards: the
+  // service client, which holds them, goes first.
+  if (client_) client_->StopThreads();
   registry_.reset();
   state_->Server.reset();
   return written;

@@ -21,6 +21,7 @@
 #include "foundation/log.h"
 #include "foundation/scramble_phrases.h"
 #include "foundation/tolva_exception.h"
+#include "platform/descriptor_limit.h"
 #include "platform/window_messages.h"
 #include "shell/desktop_web_server.h"
 #include "shell/file_class.h"
@@ -199,6 +200,9 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
 int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   // The switches as given, before QApplication takes its own out of argv.
   std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
+  // A session's usual 1024 descriptors are soon taken by the web server's
+  // clients; the toolkit's threads abort when they find none.
+  RaiseDescriptorLimit();
   // The last run's snapshot is read and unpacked while Qt and the splash
   // start. Threads go first: one started while the network library loads
   // waits for the loader.

@@ -9,15 +9,22 @@
 #include "webapi/http_server.h"
 #include "webapi/report_document_maker.h"
 
-TDesktopWebServer::TDesktopWebServer(TDataModul& dm) : dm_(dm) { SetLocalWebServer(this); }
+TDesktopWebServer::TDesktopWebServer(TDataModul& dm) : dm_(dm) {
+  SetLocalWebServer(this);
+  // A logout frees the store while the program runs on: the listener, which
+  // reads it on its own threads, stops first.
+  dm_.SetBeforeStoreGoes([this] { Stop(); });
+}
 
 TDesktopWebServer::~TDesktopWebServer() {
+  dm_.SetBeforeStoreGoes({});
   if (LocalWebServer() == this) SetLocalWebServer(nullptr);
   server_.reset();
 }
 
 bool TDesktopWebServer::Start() {
   if (server_ && server_->Running()) return true;
+  if (!dm_.StoreOpen()) return false;
   // Settings may have changed since the last start: a fresh listener takes them.
   server_.reset();
   TWebHost host = MakeDataModuleWebHost(dm_);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <functional>
@@ -46,8 +47,10 @@ class tState {
   TTableData* CurrentFile = nullptr;  // table of the data file worked on
   // Kept for the grid windows of the open data files, one per slot; -1 at start.
   std::array<std::array<std::int64_t, kDataFileSlots>, 2> FileSlotValues{};
-  bool LogoAvailable = true;
-  bool WatermarkAvailable = true;
+  // Whether the company pictures may exist; documents that web requests
+  // build on several threads at once read and set them.
+  std::atomic<bool> LogoAvailable{true};
+  std::atomic<bool> WatermarkAvailable{true};
   bool AllowOwnSheetURL = false;  // lists may link the published documents of own sheets
   std::string VersionShort;  // "major.minor.release"
   std::string Version;

@@ -201,7 +201,7 @@ std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFi
   if (companyId <= 0) return {};
   tState& state = client.AppState();
   std::string suffix;
-  bool* available = nullptr;
+  std::atomic<bool>* available = nullptr;
   switch (kind) {
     case TServiceFileKind::Watermark:
       suffix = "_watermark.png";

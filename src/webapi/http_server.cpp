@@ -33,6 +33,8 @@
 #include "foundation/log.h"
 #include "foundation/tolva_error.h"
 #include "foundation/tolva_exception.h"
+#include "platform/descriptor_limit.h"
+#include "webapi/connection_gate.h"
 #include "webapi/web_paths.h"
 
 namespace asio = boost::asio;
@@ -59,8 +61,17 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// Makes the missing folders of a path, each private; folders already there stay as they are.
+void MakeMissingFolders(const fs::path& folder) {
+  if (folder.empty() || fs::exists(folder)) return;
+  if (folder.has_parent_path() && folder.parent_path() != folder) MakeMissingFolders(folder.parent_path());
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// The folder, private; every folder made on the way to it too.
 void MakePrivateFolder(const fs::path& folder) {
-  fs::create_directories(folder);
+  MakeMissingFolders(folder);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
 }
 
@@ -74,10 +85,45 @@ bool Deflate(const std::string& in, std::string& out) {
   return true;
 }
 
-bool AcceptsDeflate(const std::string& acceptEncoding) {
-  std::string lower = acceptEncoding;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("deflate") != std::string::npos;
+bool EqualsNoCaseText(std::string_view a, std::string_view b) {
+  while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.remove_suffix(1);
+  while (!a.empty() && (a.front() == ' ' || a.front() == '\t')) a.remove_prefix(1);
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Whether the client takes deflate: named (or "*") with a weight above 0.
+bool AcceptsDeflate(std::string_view acceptEncoding) {
+  std::optional<bool> named, any;
+  while (!acceptEncoding.empty()) {
+    const std::size_t comma = acceptEncoding.find(',');
+    const std::string_view item = acceptEncoding.substr(0, comma);
+    acceptEncoding = comma == std::string_view::npos ? std::string_view() : acceptEncoding.substr(comma + 1);
+    const std::size_t semicolon = item.find(';');
+    const std::string_view coding = Trimmed(item.substr(0, semicolon));
+    bool wanted = true;
+    for (std::string_view params = semicolon == std::string_view::npos ? std::string_view() : item.substr(semicolon + 1);
+         !params.empty();) {
+      const std::size_t next = params.find(';');
+      const std::string_view param = Trimmed(params.substr(0, next));
+      params = next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
+      if (param.size() < 2 || (param[0] != 'q' && param[0] != 'Q') || param[1] != '=') continue;
+      const std::string_view number = Trimmed(param.substr(2));
+      double weight = 1;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), weight);
+      wanted = error == std::errc() && weight > 0;
+    }
+    if (EqualsNoCaseText(coding, "deflate")) named = wanted;
+    if (coding == "*") any = wanted;
+  }
+  return named ? *named : any.value_or(false);
 }
 
 // Unpacks every entry of the archive below root; throws on an entry that
@@ -129,14 +175,28 @@ void UnpackArchive(zip_t* archive, const fs::path& root) {
 struct TTolvaHttpServer::TListener {
   TListener(TTolvaHttpServer& owner, int workers);
   TTolvaHttpServer& owner;
+  // Declared before the contexts: sessions that their handlers hold leave it as they go.
+  TConnectionGate gate;
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
   tcp::acceptor acceptor;
-  std::size_t nextContext = 0;  // the acceptor's thread only
+  // The acceptor's thread only: the next I/O thread, the pause after a
+  // failed accept and the descriptor that lets a full table refuse.
+  std::size_t nextContext = 0;
+  asio::steady_timer backOff;
+  int backOffMs = 0;
+  TSpareDescriptor spare;
+  std::uint64_t failedAccepts = 0;
+  std::optional<std::chrono::steady_clock::time_point> lastAcceptLog;
+  std::atomic<std::uint64_t> refused{0};
+  std::atomic<std::int64_t> lastRefusedLog{-3600};
   std::vector<std::thread> threads;
   // Declared after the contexts: handlers it still holds go before the sockets' services.
   asio::thread_pool pool;
   void Accept();
+  void AcceptFailed(const beast::error_code& ec);
+  // Counts and now and then logs a connection turned away by the caps.
+  void NoteRefused(const std::string& address, TConnectionGate::TVerdict verdict);
 };
 
 namespace {
@@ -150,16 +210,32 @@ int IOThreadCount(int workers) {
   return std::clamp(cores, 1, std::max(1, workers / 2));
 }
 
+// Turns a connection away without reading from it: a fixed answer if the
+// socket takes it at once, then the close.
+void RefuseSocket(int fd) {
+  static constexpr char kBusy[] =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 5\r\nConnection: close\r\n\r\n";
+  [[maybe_unused]] const ssize_t n = ::send(fd, kBusy, sizeof kBusy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+  // A request already here is read away: closing over unread bytes would
+  // reset the connection and could lose the answer.
+  char scratch[4096];
+  for (int i = 0; i < 4 && ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0; ++i) {
+  }
+}
+
 }  // namespace
 
 TTolvaHttpServer::TListener::TListener(TTolvaHttpServer& owner, int workers)
     : owner(owner),
+      gate(ConnectionCapsFor(DescriptorLimit(), static_cast<std::size_t>(std::max(0, owner.Options().maxConnections)),
+                             static_cast<std::size_t>(std::max(0, owner.Options().maxConnectionsPerAddress)))),
       contexts([n = IOThreadCount(workers)] {
         std::vector<std::unique_ptr<asio::io_context>> c;
         for (int i = 0; i < n; ++i) c.push_back(std::make_unique<asio::io_context>(1));
         return c;
       }()),
       acceptor(*contexts.front()),
+      backOff(*contexts.front()),
       pool(static_cast<std::size_t>(std::max(1, workers - static_cast<int>(contexts.size())))) {
   for (auto& c : contexts) keepRunning.push_back(asio::make_work_guard(*c));
 }
@@ -190,23 +266,88 @@ struct SharedBodyType {
 // One connection: reads bounded requests, answers each in turn while the client keeps it alive.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, TTolvaHttpServer& owner, asio::thread_pool& pool)
-      : stream_(std::move(socket)), timer_(stream_.get_executor()), owner_(owner), pool_(pool) {
+  Session(tcp::socket socket, TTolvaHttpServer& owner, asio::thread_pool& pool, TConnectionGate& gate)
+      : stream_(std::move(socket)), timer_(stream_.get_executor()), owner_(owner), pool_(pool), gate_(gate) {
     beast::error_code ec;
     const auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_ = remote.address().to_string();
+  }
+  ~Session() {
+    if (id_) gate_.Leave(id_);
+  }
+  const std::string& Remote() const { return remote_; }
+
+  // Takes the connection when the gate lets it in; the verdict.
+  TConnectionGate::TVerdict Start() {
+    auto evict = [weak = weak_from_this(), executor = stream_.get_executor()] {
+      asio::post(executor, [weak] {
+        if (auto self = weak.lock()) self->Evict();
+      });
+    };
+    const TConnectionGate::TVerdict verdict = gate_.Admit(remote_, std::move(evict), id_);
+    if (verdict != TConnectionGate::TVerdict::Admitted) {
+      RefuseSocket(stream_.socket().native_handle());
+      return verdict;
+    }
+    readDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(owner_.Options().readTimeoutSeconds);
+    WaitRequest(std::chrono::seconds(owner_.Options().readTimeoutSeconds));
+    return verdict;
+  }
+
+ private:
+  // Waits for the first bytes of a request: a connection that has none
+  // yet is idle, and the first to go when the listener is full.
+  void WaitRequest(std::chrono::seconds idle) {
+    if (evicted_) return Close();
+    if (buffer_.size() > 0) return Read();
+    waiting_ = true;
+    gate_.SetIdle(id_, true);
+    timer_.expires_after(idle);
+    timer_.async_wait([self = shared_from_this(), number = ++waitNumber_](beast::error_code ec) {
+      if (ec || !self->waiting_ || number != self->waitNumber_) return;
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
+    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      self->waiting_ = false;
+      self->timer_.cancel();
+      if (ec || self->evicted_) return self->Close();
+      self->gate_.SetIdle(self->id_, false);
+      // A kept-alive connection's request has the read time-out from its first byte.
+      if (self->served_)
+        self->readDeadline_ =
+            std::chrono::steady_clock::now() + std::chrono::seconds(self->owner_.Options().readTimeoutSeconds);
+      self->Read();
+    });
+  }
+
+  // After an answer: the next request on a kept-alive connection.
+  void NextRequest() {
+    served_ = true;
+    // The answer's write time-out is over: nothing may cut the wait short.
+    stream_.expires_never();
+    readDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(owner_.Options().readTimeoutSeconds);
+    WaitRequest(std::chrono::seconds(std::max(1, owner_.Options().idleTimeoutSeconds)));
+  }
+
+  // The listener is full and this connection waited longest: it closes now
+  // when it waits, else after the answer it works on.
+  void Evict() {
+    evicted_ = true;
+    if (!waiting_) return;
+    beast::error_code ignored;
+    stream_.socket().cancel(ignored);
   }
 
   void Read() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(kWebHeaderLimit));
     parser_->body_limit(kWebBodyLimit);
-    stream_.expires_after(std::chrono::seconds(owner_.Options().readTimeoutSeconds));
+    stream_.expires_at(readDeadline_);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
- private:
   void OnRead(beast::error_code ec) {
     if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::connection_reset ||
         ec == asio::error::operation_aborted)
@@ -229,6 +370,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = req.keep_alive();
     const bool head = req.method() == http::verb::head;
     const unsigned version = req.version();
+    if (const int refused = owner_.Screen(request, version)) return Refuse(refused);
     // A kept answer is handed out here; anything else goes to the worker pool.
     TWebResponse answer;
     if (owner_.ServeKept(request, answer)) return Send(std::move(answer), keepAlive, head, version);
@@ -251,6 +393,7 @@ class Session : public std::enable_shared_from_this<Session> {
     TWebResponse answer;
     answer.status = status;
     answer.SetHeader("Content-Type", "text/html; charset=UTF-8");
+    if (status == 405) answer.SetHeader("Allow", "GET, HEAD, OPTIONS");
     answer.SetHeader("Server", owner_.ServerName());
     Send(std::move(answer), false, false, 11);
   }
@@ -267,7 +410,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_after(std::chrono::seconds(owner_.Options().readTimeoutSeconds));
     http::async_write(stream_, *res, [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
       if (ec || !keepAlive) return self->Close();
-      self->Read();
+      self->NextRequest();
     });
   }
 
@@ -384,7 +527,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = sending_->keepAlive;
     sending_.reset();
     if (!sent || !keepAlive) return Close();
-    Read();
+    NextRequest();
   }
 
   void Close() {
@@ -411,7 +554,14 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   TTolvaHttpServer& owner_;
   asio::thread_pool& pool_;
+  TConnectionGate& gate_;
+  TConnectionGate::TId id_ = 0;
   std::string remote_;
+  std::chrono::steady_clock::time_point readDeadline_;
+  bool waiting_ = false;   // for the first bytes of a request
+  bool served_ = false;    // an answer went out: the wait is the idle time
+  bool evicted_ = false;
+  std::uint64_t waitNumber_ = 0;
 };
 
 }  // namespace
@@ -421,24 +571,71 @@ void TTolvaHttpServer::TListener::Accept() {
   asio::io_context& context = *contexts[nextContext++ % contexts.size()];
   acceptor.async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) {
-      try {
-        // Answers go out whole; waiting for more to send only delays their last segment.
-        beast::error_code nd;
-        socket.set_option(tcp::no_delay(true), nd);
-        std::make_shared<Session>(std::move(socket), owner, pool)->Read();
-      } catch (const std::exception& e) {
-        LogError(std::string("session: ") + e.what());
-      }
+    if (ec) return AcceptFailed(ec);
+    backOffMs = 0;
+    try {
+      // Answers go out whole; waiting for more to send only delays their last segment.
+      beast::error_code nd;
+      socket.set_option(tcp::no_delay(true), nd);
+      auto session = std::make_shared<Session>(std::move(socket), owner, pool, gate);
+      if (const auto verdict = session->Start(); verdict != TConnectionGate::TVerdict::Admitted)
+        NoteRefused(session->Remote(), verdict);
+    } catch (const std::exception& e) {
+      LogError(std::string("session: ") + e.what());
     }
     Accept();
   });
 }
 
+// A failed accept is tried again after a pause that grows to a second, so
+// a full descriptor table does not keep a core busy; with the table full,
+// the spare descriptor lets the waiting connection be refused, not left hanging.
+void TTolvaHttpServer::TListener::AcceptFailed(const beast::error_code& ec) {
+  if (!acceptor.is_open()) return;  // stopping
+  const bool tableFull = ec == asio::error::no_descriptors || ec.value() == ENFILE;
+  if (tableFull && spare.Held()) {
+    spare.Release();
+    const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      RefuseSocket(fd);
+      ::close(fd);
+    }
+    spare.Take();
+  }
+  backOffMs = std::clamp(backOffMs * 2, 10, 1000);
+  ++failedAccepts;
+  const auto now = std::chrono::steady_clock::now();
+  if (!lastAcceptLog || now - *lastAcceptLog >= std::chrono::minutes(1)) {
+    LogError("accept failed (" + std::to_string(failedAccepts) + " times): " + ec.message() + "; " +
+             std::to_string(gate.Count()) + " connections open");
+    lastAcceptLog = now;
+    failedAccepts = 0;
+  }
+  backOff.expires_after(std::chrono::milliseconds(backOffMs));
+  backOff.async_wait([this](beast::error_code wait) {
+    if (!wait && acceptor.is_open()) Accept();
+  });
+}
+
+void TTolvaHttpServer::TListener::NoteRefused(const std::string& address, TConnectionGate::TVerdict verdict) {
+  ++refused;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::int64_t last = lastRefusedLog.load();
+  if (now - last < 60 || !lastRefusedLog.compare_exchange_strong(last, now)) return;
+  TTolvaLog::Write(TLogLevel::Warning, "WebServer",
+                   std::string(verdict == TConnectionGate::TVerdict::AddressFull ? "connections of " + address
+                                                                                  : std::string("connections"))
+                       + " at their cap; " + std::to_string(refused.exchange(0)) + " refused");
+}
+
 // ---------------------------------------------------------------- life
 
 TTolvaHttpServer::TTolvaHttpServer(TWebHost host, TWebServerOptions options)
-    : host_(std::move(host)), options_(std::move(options)), serverName_("Tolva local server " + options_.version) {}
+    : host_(std::move(host)),
+      options_(std::move(options)),
+      serverName_("Tolva local server " + options_.version),
+      hostNames_(std::make_unique<THostNames>(options_.bindAddress, options_.serverNames)) {}
 
 TTolvaHttpServer::~TTolvaHttpServer() { Stop(); }
 
@@ -499,7 +696,6 @@ void TTolvaHttpServer::Stop() {
   if (!http_) return;
   if (rest_) {
     rest_->MarkActivity(0);
-    rest_->ClearWebCache();
     rest_->ClearForceRefresh();
   }
   {
@@ -518,17 +714,31 @@ void TTolvaHttpServer::Stop() {
   http_->pool.stop();
   http_->pool.join();
   http_.reset();
+  // No request makes documents any more: none stays behind.
+  if (rest_) rest_->ClearWebCache(true);
   running_ = false;
   ready_ = false;
   boundPort_ = 0;
   rest_.reset();
 }
 
+std::size_t TTolvaHttpServer::Connections() const { return http_ ? http_->gate.Count() : 0; }
+
 void TTolvaHttpServer::RunHousekeeping() {
+  // The web cache is swept on its own, often: a flood of documents must
+  // not wait for the next document to go.
   std::unique_lock lock(timerLock_);
-  while (!timerWake_.wait_for(lock, std::chrono::milliseconds(kHousekeepingMs), [this] { return timerStop_; })) {
+  auto housekeeping = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHousekeepingMs);
+  while (!timerWake_.wait_for(lock, std::chrono::milliseconds(std::min(kHousekeepingMs, kWebCacheSweepMs)),
+                              [this] { return timerStop_; })) {
     lock.unlock();
-    if (rest_) rest_->HousekeepingTimer();
+    if (rest_) {
+      rest_->ClearWebCache();
+      if (std::chrono::steady_clock::now() >= housekeeping) {
+        rest_->HousekeepingTimer();
+        housekeeping = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHousekeepingMs);
+      }
+    }
     lock.lock();
   }
 }
@@ -557,6 +767,24 @@ int TTolvaHttpServer::OnRequest(TWebRequest& request, TWebResponse& response) {
   if (path.empty() || path.front() != '/') path.insert(0, "/");
   if (rest_) rest_->MarkActivity(0);
   request.url = "api/html" + path + ".html";
+  return 0;
+}
+
+int TTolvaHttpServer::Screen(const TWebRequest& request, unsigned version) const {
+  if (request.method != "GET" && request.method != "HEAD" && request.method != "OPTIONS") return 405;
+  // The body is never read; a coding the parser cannot take off would leave
+  // it to be read as the next request.
+  for (const auto& [name, value] : request.headers)
+    if (name == "transfer-encoding" && !EqualsNoCaseText(value, "chunked")) return 400;
+  int hosts = 0;
+  const std::string* host = nullptr;
+  for (const auto& [name, value] : request.headers)
+    if (name == "host") {
+      ++hosts;
+      host = &value;
+    }
+  if (hosts > 1 || (hosts == 0 && version >= 11)) return 400;
+  if (host && !hostNames_->Allowed(*host)) return 421;
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "webapi/host_names.h"
 #include "webapi/rest_server.h"
 #include "webapi/web_types.h"
 
@@ -39,6 +40,11 @@ class TTolvaHttpServer {
   // The hook before routing: 0 to go on to the web API (the URL of a page
   // request rewritten to "api/html/..."), else the status it answered.
   int OnRequest(TWebRequest& request, TWebResponse& response);
+  // The checks of a request's method and header fields before routing: 0
+  // to go on, else the status that refuses it (400: no Host or more than
+  // one in HTTP/1.1, or a transfer coding other than chunked; 405: a method
+  // other than GET, HEAD and OPTIONS; 421: a Host that does not name this server).
+  int Screen(const TWebRequest& request, unsigned version) const;
   // One request as the sockets get it answered: hook, web API, server name, deflate.
   TWebResponse Serve(TWebRequest request);
   // The same for a request the kept files answer serves without the store
@@ -58,6 +64,8 @@ class TTolvaHttpServer {
   // The port actually listened on (port "0" picks a free one); 0 when stopped.
   unsigned short BoundPort() const { return boundPort_.load(); }
   TTolvaRestServer* RestServer() const { return rest_.get(); }
+  // Connections open now (owner's thread, while running).
+  std::size_t Connections() const;
   const TWebServerOptions& Options() const { return options_; }
   // The Server header's value.
   const std::string& ServerName() const { return serverName_; }
@@ -71,6 +79,7 @@ class TTolvaHttpServer {
   TWebHost host_;
   TWebServerOptions options_;
   const std::string serverName_;
+  std::unique_ptr<THostNames> hostNames_;
   std::unique_ptr<TTolvaRestServer> rest_;
   std::unique_ptr<TListener> http_;
   std::atomic<bool> ready_{false};

@@ -1,8 +1,12 @@
 // The web API's documents through the report builder.
 #include "webapi/report_document_maker.h"
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "foundation/text_conversion.h"
@@ -37,14 +41,51 @@ std::string Today(const std::string& language) {
 
 }  // namespace
 
+namespace {
+
+// Templates the data service did not have, by name, language and set: a
+// flood of documents must not ask (and log) again for every one.
+class TMissingTemplates {
+ public:
+  using TFetch = std::function<std::string(const std::string&, const std::string&, const std::string&)>;
+  TFetch Wrap(TFetch fetch, std::shared_ptr<TMissingTemplates> self) {
+    return [fetch = std::move(fetch), self = std::move(self)](const std::string& name, const std::string& language,
+                                                               const std::string& set) {
+      const std::string key = name + '\n' + language + '\n' + set;
+      if (self->Missing(key)) return std::string();
+      std::string path = fetch(name, language, set);
+      if (path.empty()) self->Remember(key);
+      return path;
+    };
+  }
+
+ private:
+  bool Missing(const std::string& key) {
+    std::lock_guard guard(lock_);
+    const auto it = since_.find(key);
+    return it != since_.end() && std::chrono::steady_clock::now() - it->second < kMissingTemplatePause;
+  }
+  void Remember(const std::string& key) {
+    std::lock_guard guard(lock_);
+    since_[key] = std::chrono::steady_clock::now();
+  }
+  std::mutex lock_;
+  std::map<std::string, std::chrono::steady_clock::time_point> since_;
+};
+
+}  // namespace
+
 TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServices()> services,
                                           TWebDocumentBuilders builders) {
-  return [services = std::move(services), builders = std::move(builders)](const TWebDocumentRequest& request) {
+  auto missing = std::make_shared<TMissingTemplates>();
+  return [services = std::move(services), builders = std::move(builders), missing](const TWebDocumentRequest& request) {
     const TWebDocumentFill& fill =
         request.kind == TWebDocumentKind::SafetyCard ? builders.safetyCard : builders.adrForm;
     if (!fill) return TWebDocumentResult::Unavailable;
     const char* folder = request.kind == TWebDocumentKind::SafetyCard ? "karta" : "adr";
-    reporting::TPreview preview(services(), request.language, folder, nullptr, request.title);
+    reporting::TReportServices s = services();
+    if (s.templateFile) s.templateFile = missing->Wrap(std::move(s.templateFile), missing);
+    reporting::TPreview preview(std::move(s), request.language, folder, nullptr, request.title);
     if (!fill(preview, request)) return TWebDocumentResult::NoData;
     if (!preview.ExportToFile(request.pdfPath, TPreviewOutput::pfPdf) || !std::filesystem::exists(request.pdfPath))
       return TWebDocumentResult::NoData;

@@ -4,12 +4,15 @@
 // Request threads.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "reporting/preview.h"
 #include "webapi/web_types.h"
 
 class TServiceClient;
+
+inline constexpr std::chrono::minutes kMissingTemplatePause{10};
 
 // Fills the preview with one product's document; false when there is
 // nothing to build from (no data object, no template).
@@ -21,7 +24,8 @@ struct TWebDocumentBuilders {
 };
 
 // The maker over the report builder; services gives each document its own
-// report services (templates, translations, logos).
+// report services (templates, translations, logos). A template the service
+// did not have is not asked for again for kMissingTemplatePause.
 TWebDocumentMaker MakeReportDocumentMaker(std::function<reporting::TReportServices()> services,
                                           TWebDocumentBuilders builders);
 

@@ -76,6 +76,16 @@ std::string WithoutKeyItem(std::string_view query) {
   return out;
 }
 
+// Whether a path names a hidden file or folder (".hash" of the application, say).
+bool HasHiddenSegment(std::string_view path) {
+  for (std::size_t from = 0; from < path.size();) {
+    const std::size_t slash = std::min(path.find_first_of("/\\", from), path.size());
+    if (slash > from && path[from] == '.') return true;
+    from = slash + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life
@@ -291,15 +301,37 @@ void TTolvaRestServer::HousekeepingTimer() {
   }
 }
 
-void TTolvaRestServer::ClearWebCache() {
+void TTolvaRestServer::ClearWebCache(bool everything) {
   std::lock_guard guard(lock_);
   std::error_code ec;
+  struct TDocument {
+    fs::path path;
+    fs::file_time_type time;
+    std::uintmax_t size;
+  };
+  std::vector<TDocument> kept;
   const auto limit = fs::file_time_type::clock::now() - std::chrono::seconds(kWebCacheMaxAgeSeconds);
   for (fs::directory_iterator it(WebCacheFolder(), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fe;
-    if (it->is_directory(fe)) continue;
+    if (!it->is_regular_file(fe)) continue;
     const auto time = it->last_write_time(fe);
-    if (!fe && time < limit) fs::remove(it->path(), fe);
+    if (fe) continue;
+    if (everything || time < limit) {
+      fs::remove(it->path(), fe);
+    } else {
+      const std::uintmax_t size = it->file_size(fe);
+      if (!fe) kept.push_back({it->path(), time, size});
+    }
+  }
+  // A flood of documents within the minute: the oldest go beyond the bound.
+  std::uintmax_t total = 0;
+  for (const TDocument& d : kept) total += d.size;
+  if (total <= kWebCacheMaxBytes) return;
+  std::sort(kept.begin(), kept.end(), [](const TDocument& a, const TDocument& b) { return a.time < b.time; });
+  for (const TDocument& d : kept) {
+    if (total <= kWebCacheMaxBytes) break;
+    std::error_code fe;
+    if (fs::remove(d.path, fe)) total -= d.size;
   }
 }
 
@@ -348,7 +380,9 @@ bool TTolvaRestServer::ReturnFile(const TWebRequest& request, const std::string&
 void TTolvaRestServer::ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
                                         TWebResponse& response) const {
   // Decoded first, so an encoded ".." meets the confinement like a plain one.
-  if (!ReturnFile(request, webFolder_ + kind + "/", UrlDecode(rest, false), response, true)) NotFound(response);
+  const std::string relative = UrlDecode(rest, false);
+  if (HasHiddenSegment(relative) || !ReturnFile(request, webFolder_ + kind + "/", relative, response, true))
+    NotFound(response);
 }
 
 void TTolvaRestServer::Images(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
@@ -364,7 +398,8 @@ void TTolvaRestServer::Static(const TWebRequest& r, const TWebParams&, std::stri
   ReturnFolderFile("api/static", r, rest, a);
 }
 void TTolvaRestServer::Html(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
-  ReturnFile(r, webFolder_, UrlDecode(rest, false), a, false);
+  const std::string relative = UrlDecode(rest, false);
+  if (!HasHiddenSegment(relative)) ReturnFile(r, webFolder_, relative, a, false);
 }
 
 // ---------------------------------------------------------------- settings and files

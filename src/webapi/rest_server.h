@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <boost/json/fwd.hpp>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,7 @@
 
 class TTolvaHttpServer;
 class TBasicData;
+class SqliteStore;
 
 // Request parameters by name (ID0, ID1, ... or the query's names).
 using TWebParams = std::map<std::string, std::string>;
@@ -52,8 +55,9 @@ class TTolvaRestServer {
   // Pauses the pull after an idle hour (of every running server) and checks
   // for a new browser application.
   void HousekeepingTimer();
-  // Deletes documents older than 60 seconds from the web cache.
-  void ClearWebCache();
+  // Deletes documents older than 60 seconds from the web cache, and the
+  // oldest beyond its size bound; everything: all of them (at the stop).
+  void ClearWebCache(bool everything = false);
   // A per-server setting; empty for unknown codes.
   std::string GetServerSetting(int code) const;
   // The item table of a register file the server publishes, opened when
@@ -124,6 +128,14 @@ class TTolvaRestServer {
                                        const std::map<std::int64_t, std::string>& places) const;
   // Whether an ID is named by a product of a published file ("bl" or "addonpublic").
   bool ProductsReference(const char* field, std::int64_t id);
+  // The sheets and add-ons the published files name, as of a change count.
+  struct TReferences {
+    std::string key;  // the publishing settings
+    std::int64_t changes = -1;
+    std::set<std::int64_t> sheets, addons;
+  };
+  std::mutex referencesLock_;
+  std::shared_ptr<const TReferences> references_;
 
   TWebHost host_;
   TWebServerOptions options_;
@@ -142,20 +154,36 @@ class TTolvaRestServer {
   };
   // Sends the kept answer of a file when it was kept under that key and count.
   bool SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes, TWebResponse& response);
+  bool SendKeptFilesLocked(std::int64_t id, const std::string& key, std::int64_t changes, TWebResponse& response);
+  // After a change one request builds a file's answer, the others wait for
+  // it: true with the answer sent when it came meanwhile, else false with
+  // the build claimed (a wait that takes too long builds too).
+  bool WaitForFilesBuild(std::int64_t id, const std::string& key, const SqliteStore& store, TWebResponse& response);
+  void EndFilesBuild(std::int64_t id);
   // The settings a files answer depends on, as the key it is kept under.
   std::string FilesKey() const;
   std::mutex filesLock_;
   std::map<std::int64_t, TFilesAnswer> filesAnswers_;
+  std::set<std::int64_t> filesBuilding_;  // under filesLock_
+  std::condition_variable filesBuilt_;
   std::mutex openLock_;  // one register-file opening at a time
   // Failed openings by file ID with their tick: retried only after a pause.
   std::map<std::int64_t, std::uint32_t> failedOpenings_;
 };
 
+// How long a files request waits for another's build of the same answer.
+inline constexpr int kFilesBuildWaitSeconds = 20;
 // Pause before a failed register-file opening is tried again.
 inline constexpr std::uint32_t kFileRetryPauseMs = 15000;
 // The force-refresh period after the first refresh answer.
 inline constexpr std::uint32_t kForceRefreshMs = 120000;
 // Idle time after which the update pull pauses.
 inline constexpr std::int64_t kIdlePauseSeconds = 3600;
+// Descriptors a document needs free before it is started.
+inline constexpr std::size_t kDocumentDescriptors = 64;
 // Age after which generated documents go.
 inline constexpr int kWebCacheMaxAgeSeconds = 60;
+// Bound of the generated documents kept at once.
+inline constexpr std::uintmax_t kWebCacheMaxBytes = 64ull * 1024 * 1024;
+// Interval of the web cache's sweep.
+inline constexpr int kWebCacheSweepMs = 20000;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <boost/json.hpp>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/unique_id.h"
 #include "foundation/variant.h"
+#include "platform/descriptor_limit.h"
 #include "records/cell_texts.h"
 #include "records/hghs_info.h"
 #include "records/lookup_texts.h"
@@ -222,15 +225,36 @@ json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t 
 }
 
 bool TTolvaRestServer::ProductsReference(const char* field, std::int64_t id) {
-  for (const auto& [fileId, ld] : PublishedTables()) {
-    TBasicData* t = host_.registry->GetObject(ld);
-    const auto rows = t ? t->Select({}, {}, {field}, 0, {}) : nullptr;
-    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-      for (const std::string& item : ListItems(rows->GetU(r, 0)))
-        if (UTF8ToIDDef(item) == id) return true;
-    }
+  if (!host_.registry || !host_.registry->State().Server) return false;
+  const SqliteStore& store = *host_.registry->State().Server;
+  // What the published files name is read once per change of the store (or
+  // of the publishing settings), not for every request.
+  const std::string key = GetServerSetting(ldFiles) + '\n' + GetServerSetting(ldCompany);
+  std::shared_ptr<const TReferences> index;
+  {
+    std::lock_guard guard(referencesLock_);
+    if (references_ && references_->changes == store.ChangeCount() && references_->key == key) index = references_;
   }
-  return false;
+  if (!index) {
+    auto built = std::make_shared<TReferences>();
+    built->key = key;
+    // Opening a published file changes the store: the count is read after.
+    const auto tables = PublishedTables();
+    built->changes = store.ChangeCount();
+    for (const auto& [fileId, ld] : tables) {
+      TBasicData* t = host_.registry->GetObject(ld);
+      const auto rows = t ? t->Select({}, {}, {"bl", "addonpublic"}, 0, {}) : nullptr;
+      for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+        for (const std::string& item : ListItems(rows->GetU(r, 0))) built->sheets.insert(UTF8ToIDDef(item));
+        for (const std::string& item : ListItems(rows->GetU(r, 1))) built->addons.insert(UTF8ToIDDef(item));
+      }
+    }
+    std::lock_guard guard(referencesLock_);
+    references_ = built;
+    index = std::move(built);
+  }
+  const std::set<std::int64_t>& ids = std::string_view(field) == "bl" ? index->sheets : index->addons;
+  return ids.count(id) > 0;
 }
 
 // ---------------------------------------------------------------- init
@@ -352,7 +376,12 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   const SqliteStore& store = *host_.registry->State().Server;
   const std::string english = GetServerSetting(ldClass);
   std::string key = FilesKey();
-  if (SendKeptFiles(id, key, store.ChangeCount(), response)) return;
+  if (WaitForFilesBuild(id, key, store, response)) return;
+  struct EndBuild {
+    TTolvaRestServer& server;
+    std::int64_t id;
+    ~EndBuild() { server.EndFilesBuild(id); }
+  } endBuild{*this, id};
   const LoadData ld = GetFileData(id);
   TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
   if (!t) return SendJSON(d, response);
@@ -398,9 +427,33 @@ std::string TTolvaRestServer::FilesKey() const {
 
 bool TTolvaRestServer::SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes,
                                      TWebResponse& response) {
-  std::shared_ptr<const TSharedBody> body;
+  std::lock_guard guard(filesLock_);
+  return SendKeptFilesLocked(id, key, changes, response);
+}
+
+bool TTolvaRestServer::WaitForFilesBuild(std::int64_t id, const std::string& key, const SqliteStore& store,
+                                         TWebResponse& response) {
+  std::unique_lock lock(filesLock_);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kFilesBuildWaitSeconds);
+  for (;;) {
+    if (SendKeptFilesLocked(id, key, store.ChangeCount(), response)) return true;
+    if (filesBuilding_.insert(id).second) return false;
+    if (filesBuilt_.wait_until(lock, until) == std::cv_status::timeout) return false;
+  }
+}
+
+void TTolvaRestServer::EndFilesBuild(std::int64_t id) {
   {
     std::lock_guard guard(filesLock_);
+    filesBuilding_.erase(id);
+  }
+  filesBuilt_.notify_all();
+}
+
+bool TTolvaRestServer::SendKeptFilesLocked(std::int64_t id, const std::string& key, std::int64_t changes,
+                                           TWebResponse& response) {
+  std::shared_ptr<const TSharedBody> body;
+  {
     const auto kept = filesAnswers_.find(id);
     if (kept == filesAnswers_.end() || kept->second.changes != changes || kept->second.key != key) return false;
     body = kept->second.body;
@@ -462,7 +515,11 @@ void TTolvaRestServer::Document(TWebDocumentKind kind, const TWebRequest& reques
   TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
   const auto product = t ? t->SelectByID({"prod_id"}, 0, productId) : nullptr;
   if (!product || product->RowCount() < 1) return NotFound(response);
-  if (!host_.makeDocument) {
+  // The report builder opens files and may start the thread machinery of
+  // the toolkit, which aborts the program when it finds no descriptor: a
+  // short table answers "busy" instead.
+  if (!host_.makeDocument || !DescriptorsFree(kDocumentDescriptors)) {
+    if (host_.makeDocument) TTolvaLog::Write(TLogLevel::Warning, "WebAPI", "document refused: descriptors short");
     response.status = 503;
     response.SetHeader("Content-Type", "text/html; charset=UTF-8");
     return;

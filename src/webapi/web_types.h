@@ -144,6 +144,9 @@ struct TWebServerOptions {
   std::string accessKey;
   // Origins that get the cross-origin headers; none: same-origin only.
   std::vector<std::string> corsOrigins;
+  // Names the server is reached by besides this machine's names and
+  // addresses and "localhost"; a request for any other Host gets 421.
+  std::vector<std::string> serverNames;
   std::string tempFolder;   // the data folder, with a trailing "/": holds "webapi/"
   std::string cacheFolder;  // holds "webcache/"
   std::string version;      // after "Tolva local server "
@@ -155,6 +158,10 @@ struct TWebServerOptions {
   int workers = 32;
   int readTimeoutSeconds = 30;   // a request must arrive whole within this
   int idleTimeoutSeconds = 120;  // a kept-alive connection without a request closes
+  // Caps of open connections, in all and per peer address; 0: from the
+  // descriptor limit (a lower one given wins).
+  int maxConnections = 0;
+  int maxConnectionsPerAddress = 0;
 };
 
 // Protocol limits of a request.

@@ -19,13 +19,14 @@ class HostileRequests : public WebFixture {
   void SetUp() override {
     TWebServerOptions o = Options();
     o.readTimeoutSeconds = 2;
+    o.serverNames = {"Tolva.Intranet"};
     Start(o);
     // Something outside the web folder worth stealing, and a link to it inside.
     Write(fs::path(tmp.path()) / "data" / "secret.txt", "secret");
     fs::create_symlink(fs::path(tmp.path()) / "data" / "secret.txt", web / "api" / "images" / "link.png");
   }
   std::string GetRaw(const std::string& target, const std::string& extra = {}) {
-    return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra + "Connection: close\r\n\r\n");
+    return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "Connection: close\r\n\r\n");
   }
   bool StillServes() { return StatusLine(GetRaw("/api/init")) == "HTTP/1.1 200 OK"; }
 
@@ -54,7 +55,7 @@ TEST_F(HostileRequests, OversizedHeadersAndBodies) {
   const std::string bigHeader = "X-Fill: " + std::string(9000, 'a') + "\r\n";
   EXPECT_EQ(StatusLine(GetRaw("/api/init", bigHeader)).substr(0, 12), "HTTP/1.1 431");
   const std::string body(70 * 1024, 'b');
-  const std::string post = "POST /api/init HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+  const std::string post = "POST /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
                            "\r\nConnection: close\r\n\r\n" + body;
   EXPECT_EQ(StatusLine(Exchange(port, post)).substr(0, 12), "HTTP/1.1 413");
   EXPECT_EQ(StatusLine(Exchange(port, "NOT HTTP AT ALL\r\n\r\n")).substr(0, 12), "HTTP/1.1 400");
@@ -67,7 +68,7 @@ TEST_F(HostileRequests, SlowClientsDoNotBlockOthersAndAreCutOff) {
   for (int i = 0; i < 8; ++i) {
     const int fd = Connect(port);
     ASSERT_GE(fd, 0);
-    SendAll(fd, "GET /api/init HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+    SendAll(fd, "GET /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
     slow.push_back(fd);
   }
   EXPECT_TRUE(StillServes());
@@ -80,10 +81,43 @@ TEST_F(HostileRequests, SlowClientsDoNotBlockOthersAndAreCutOff) {
   EXPECT_TRUE(StillServes());
 }
 
+TEST_F(HostileRequests, HostMethodAndCodingScreenedBeforeRouting) {
+  const std::string at = ":" + std::to_string(port);
+  struct Case {
+    std::string request;
+    const char* status;
+  } cases[] = {
+      // A page of another site whose name resolves here must not read the register.
+      {"GET /api/files/2000001 HTTP/1.1\r\nHost: evil.example" + at + "\r\nOrigin: http://evil.example\r\n", "421"},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1.evil.example\r\n", "421"},
+      {"GET /api/init HTTP/1.1\r\nHost: localhost" + at + "\r\n", "200"},
+      {"GET /api/init HTTP/1.1\r\nHost: LocalHost.\r\n", "200"},
+      {"GET /api/init HTTP/1.1\r\nHost: [::1]" + at + "\r\n", "200"},
+      {"GET /api/init HTTP/1.1\r\nHost: tolva.intranet" + at + "\r\n", "200"},  // the configured name
+      {"GET /api/init HTTP/1.1\r\n", "400"},
+      {"GET /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n", "400"},
+      {"GET /api/init HTTP/1.0\r\n", "200"},
+      {"GET /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n", "400"},
+      {"DELETE /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},
+      {"TRACE / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},
+      {std::string(5000, 'M') + " / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},
+      {"HEAD /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\n", "200"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = Exchange(port, c.request + "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusLine(answer).substr(9, 3), c.status) << c.request.substr(0, 120);
+    if (std::string(c.status) == "421") EXPECT_EQ(answer.find("\"status\""), std::string::npos);
+  }
+  EXPECT_NE(Exchange(port, "DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                .find("Allow: GET, HEAD, OPTIONS"),
+            std::string::npos);
+  EXPECT_TRUE(StillServes());
+}
+
 TEST_F(HostileRequests, KeepAliveServesSeveralRequests) {
   const int fd = Connect(port);
   ASSERT_GE(fd, 0);
-  SendAll(fd, "GET /api/init HTTP/1.1\r\nHost: x\r\n\r\nGET /list.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  SendAll(fd, "GET /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /list.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string both = ReadAll(fd);
   ::close(fd);
   EXPECT_EQ(both.substr(0, 15), "HTTP/1.1 200 OK");

@@ -76,7 +76,7 @@ TAnswer ReadAnswer(int fd, std::string& data, int pauseEvery = 0) {
 }
 
 std::string Request(const std::string& url, const std::string& extra = {}) {
-  return "GET " + url + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n";
+  return "GET " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
 }
 
 TEST_F(KeptAnswerSockets, ArriveWholeOnAKeptAliveConnectionAfterAChange) {
@@ -116,7 +116,7 @@ TEST_F(KeptAnswerSockets, ArriveWholeOnAKeptAliveConnectionAfterAChange) {
   // A HEAD gets the header alone and the connection goes on.
   const int fd = Connect(port);
   ASSERT_GE(fd, 0);
-  SendAll(fd, "HEAD " + url + " HTTP/1.1\r\nHost: x\r\n\r\n" + Request(url, "Connection: close\r\n"));
+  SendAll(fd, "HEAD " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + Request(url, "Connection: close\r\n"));
   const std::string both = ReadAll(fd);
   ::close(fd);
   const std::string body(Get(*server, url).Body());

@@ -1,5 +1,6 @@
 // Documents of the web API through the report builder: a request builds the
 // product's document on its thread, exports it to PDF and sends it.
+#include <atomic>
 #include <cstdio>
 
 #include "reporting/preview.h"
@@ -52,6 +53,35 @@ TEST_F(ReportDocuments, SafetyCardBuiltAsPdfAndAdrWithoutBuilderUnavailable) {
   EXPECT_NE(text.find("Bezpečnostní karta: Aceton"), std::string::npos) << text;
   EXPECT_EQ(text.find("ADR"), std::string::npos) << text;
   EXPECT_EQ(Get(server, "/api/adr/2000001/2000001").status, 503);
+}
+
+TEST_F(ReportDocuments, TemplateTheServiceLacksIsAskedForOnce) {
+  testing_support::GuiApplication();
+  std::atomic<int> asked{0};
+  TWebDocumentBuilders builders;
+  builders.safetyCard = [](reporting::TPreview& preview, const TWebDocumentRequest& request) {
+    // A template of the service's; it has none.
+    preview.LoadTemplate("nosuchcard.xlsx");
+    preview.CreateTextPreview(request.title + ": Aceton", request.title);
+    return true;
+  };
+  TWebHost host = Host();
+  const std::string reports = fs::path(tmp.path()) / "reports/";
+  host.makeDocument = MakeReportDocumentMaker(
+      [reports, &asked] {
+        reporting::TReportServices s;
+        s.reportFolder = reports;
+        s.templateFile = [&asked](const std::string& name, const std::string&, const std::string&) {
+          if (name == "nosuchcard.xlsx") ++asked;
+          return std::string();
+        };
+        return s;
+      },
+      builders);
+  TTolvaHttpServer server(host, Options());
+  ASSERT_TRUE(server.Start());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Get(server, "/api/scard/2000001/2000001").status, 200);
+  EXPECT_EQ(asked.load(), 1);
 }
 
 }  // namespace

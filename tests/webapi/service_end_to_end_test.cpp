@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/data_module.h"
 #include "foundation/scramble_phrases.h"
@@ -16,6 +17,7 @@
 #include "support/gui_application.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
+#include "web_fixture.h"
 #include "webapi/desktop_web_host.h"
 #include "webapi/http_server.h"
 #include "webapi/report_document_maker.h"
@@ -42,38 +44,52 @@ std::string PdfText(const std::string& bytes, const fs::path& folder, const std:
   return text;
 }
 
+// A data module signed in to the stand-in as the administrator, with a
+// browser application unpacked before (the service has no newer one).
+struct SignedInModule {
+  SignedInModule() {
+    json::object doc = DefaultSettingsDocument();
+    doc["url"] = service.Url();
+    doc["lic"] = "demo";
+    ok = TolvaCrypt::WriteScrambledFile(settings.path() + "/tolva.ini", json::serialize(doc), DataFilePassPhrase());
+    TDataModuleOptions o;
+    o.params = {};
+    o.env = [](const std::string& name) -> std::optional<std::string> {
+      if (name == "TOLVA_USER") return "admin";
+      if (name == "TOLVA_PASS") return "admin123";
+      return std::nullopt;
+    };
+    o.dataFolder = data.path() + "/";
+    o.settingsFolder = settings.path() + "/";
+    o.proxySources = TProxySources{};
+    o.proxyTimeoutMs = 500;
+    o.startLog = false;
+    dm = std::make_unique<TDataModul>(std::move(o));
+    dm->SetWriteSnapshot(false);
+    ok = ok && dm->State().User.Active;
+    dm->Client().SwitchAccount();
+    fs::create_directories(dm->State().DataPath + "webapi");
+    std::ofstream(dm->State().DataPath + "webapi/index.html") << "<html></html>";
+  }
+  TWebServerOptions Options(int workers) {
+    TWebServerOptions options = DataModuleWebOptions(*dm, "0");
+    options.bindAddress = "127.0.0.1";
+    options.workers = workers;
+    return options;
+  }
+  testing_support::TempDir serviceData, data, settings;
+  testing_support::ServiceProcess service{serviceData.path()};
+  std::unique_ptr<TDataModul> dm;
+  bool ok = false;
+};
+
 TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   testing_support::GuiApplication();  // the PDF tests of this program need the GUI kind
-  testing_support::TempDir serviceData, data, settings;
-  testing_support::ServiceProcess service(serviceData.path());
-  json::object doc = DefaultSettingsDocument();
-  doc["url"] = service.Url();
-  doc["lic"] = "demo";
-  ASSERT_TRUE(TolvaCrypt::WriteScrambledFile(settings.path() + "/tolva.ini", json::serialize(doc),
-                                             DataFilePassPhrase()));
-  TDataModuleOptions o;
-  o.params = {};
-  o.env = [](const std::string& name) -> std::optional<std::string> {
-    if (name == "TOLVA_USER") return "admin";
-    if (name == "TOLVA_PASS") return "admin123";
-    return std::nullopt;
-  };
-  o.dataFolder = data.path() + "/";
-  o.settingsFolder = settings.path() + "/";
-  o.proxySources = TProxySources{};
-  o.proxyTimeoutMs = 500;
-  o.startLog = false;
-  TDataModul dm(std::move(o));
-  dm.SetWriteSnapshot(false);
-  ASSERT_TRUE(dm.State().User.Active);
-  dm.Client().SwitchAccount();
-
-  // An application unpacked before; the service has no newer one to offer.
-  fs::create_directories(dm.State().DataPath + "webapi");
-  std::ofstream(dm.State().DataPath + "webapi/index.html") << "<html></html>";
-  TWebServerOptions options = DataModuleWebOptions(dm, "0");
-  options.bindAddress = "127.0.0.1";
-  options.workers = 2;
+  SignedInModule module;
+  ASSERT_TRUE(module.ok);
+  TDataModul& dm = *module.dm;
+  const fs::path data = module.data.path();
+  TWebServerOptions options = module.Options(2);
   TWebHost host = MakeDataModuleWebHost(dm);
   TServiceClient* client = dm.Client().ServiceClient();
   ASSERT_NE(client, nullptr);
@@ -107,24 +123,54 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   const TWebResponse cardPdf = server.Serve(card);
   ASSERT_EQ(cardPdf.status, 200);
   EXPECT_EQ(cardPdf.Header("Content-Type"), "application/pdf");
-  const std::string cardText = PdfText(cardPdf.body, data.path());
+  const std::string cardText = PdfText(cardPdf.body, data);
   EXPECT_NE(cardText.find("BEZPEČNOSTNÍ KARTA"), std::string::npos) << cardText;
   EXPECT_NE(cardText.find("Hydroxid sodný, perličky"), std::string::npos) << cardText;
   EXPECT_NE(cardText.find("Demo Chemie s.r.o."), std::string::npos) << cardText;  // the file's company
   EXPECT_EQ(cardText.find("ADR"), std::string::npos) << cardText;
-  EXPECT_NE(PdfText(cardPdf.body, data.path(), "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
+  EXPECT_NE(PdfText(cardPdf.body, data, "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
 
   TWebRequest adr;
   adr.url = "/api/adr/2000001/2000002";
   const TWebResponse adrPdf = server.Serve(adr);
   ASSERT_EQ(adrPdf.status, 200);
-  const std::string adrText = PdfText(adrPdf.body, data.path());
+  const std::string adrText = PdfText(adrPdf.body, data);
   EXPECT_NE(adrText.find("1170"), std::string::npos) << adrText;
   EXPECT_NE(adrText.find("Líh technický 96% denaturovaný"), std::string::npos) << adrText;
   // A product without a transport record has no form.
   adr.url = "/api/adr/2000001/2000004";
   EXPECT_EQ(server.Serve(adr).status, 404);
   server.Stop();
+}
+
+TEST(WebApiOverTheService, LogoutStopsTheListenerBeforeTheStoreGoes) {
+  testing_support::GuiApplication();
+  SignedInModule module;
+  ASSERT_TRUE(module.ok);
+  TTolvaHttpServer server(MakeDataModuleWebHost(*module.dm), module.Options(6));
+  ASSERT_TRUE(server.Start());
+  const unsigned short port = server.BoundPort();
+  // As the desktop's web server does.
+  module.dm->SetBeforeStoreGoes([&server] { server.Stop(); });
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> browsers;
+  for (const char* url : {"/api/files/2000001", "/api/init", "/api/refresh/0", "/api/files/2000001"})
+    browsers.emplace_back([&, url] {
+      while (!stop) {
+        const std::string answer = Exchange(
+            port, std::string("GET ") + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        if (StatusLine(answer) == "HTTP/1.1 200 OK") ++answered;
+      }
+    });
+  for (int i = 0; i < 300 && answered < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(answered.load(), 40);
+  // The logout's snapshot frees the store while the browsers go on polling.
+  module.dm->SaveSnapshot();
+  EXPECT_FALSE(module.dm->StoreOpen());
+  EXPECT_FALSE(server.Running());
+  stop = true;
+  for (std::thread& t : browsers) t.join();
 }
 
 }  // namespace

@@ -169,6 +169,23 @@ TEST_F(WebServer, LargeAnswersDeflatedWhenAccepted) {
             Z_OK);
   EXPECT_EQ(out, std::string(5000, 'x'));
   EXPECT_EQ(Get(*server, "/", {{"accept-encoding", "deflate"}}).Header("Content-Encoding"), "") << "small answer";
+  // A weight of 0 refuses the coding; "*" stands for codings not named.
+  struct Case {
+    const char* accept;
+    bool deflated;
+  } cases[] = {{"deflate;q=0", false}, {"gzip, deflate; q=0.000", false}, {"deflate;q=0.5", true},
+               {"*;q=0.1", true},      {"*, deflate;q=0", false},         {"gzip", false},
+               {"DEFLATE", true},      {"deflate;q=x", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Get(*server, "/big.html", {{"accept-encoding", c.accept}}).Header("Content-Encoding") == "deflate",
+              c.deflated)
+        << c.accept;
+}
+
+TEST_F(WebServer, DotFilesOfTheApplicationAreNotServed) {
+  for (const char* url : {"/api/html/.hash", "/api/html/./.hash", "/api/html/%2Ehash", "/api/images/.hash"})
+    EXPECT_EQ(Get(*server, url).status, 404) << url;
+  EXPECT_EQ(Get(*server, "/.hash").Body(), "<html>start</html>");
 }
 
 // ---------------------------------------------------------------- JSON answers
@@ -280,6 +297,34 @@ TEST_F(WebServer, KeptFilesAnswerSharedWithoutTheStore) {
   EXPECT_NE(inflate(Get(*server, url, deflate)).find("Aceton čistý"), std::string::npos);
 }
 
+// Pollers that all find their file changed wait for one build of its answer.
+TEST_F(WebServer, ChangedFilesAnswerBuiltOncePerChange) {
+  std::string rows = "[";
+  for (int i = 0; i < 400; ++i)
+    rows += std::string(i ? "," : "") + R"({"id":)" + std::to_string(2000001 + i) + R"(,"data":{"prod_id":")" +
+            std::to_string(i) + R"(","nazev_prod":"Produkt )" + std::to_string(i) + R"(","baleni":1,"jn":"kg"}})";
+  Put(file1, rows + "]");
+  const std::string url = "/api/files/2000001";
+  ASSERT_EQ(Get(*server, url).status, 200);
+  for (int round = 0; round < 3; ++round) {
+    Put(file1, rows + "]");
+    std::vector<std::shared_ptr<const TSharedBody>> bodies(12);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> pollers;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+      pollers.emplace_back([&, i] {
+        ++ready;
+        while (ready < static_cast<int>(bodies.size())) std::this_thread::yield();
+        bodies[i] = Get(*server, url).shared;
+      });
+    for (std::thread& t : pollers) t.join();
+    for (const auto& body : bodies) {
+      ASSERT_NE(body, nullptr);
+      EXPECT_EQ(body, bodies.front()) << "round " << round;
+    }
+  }
+}
+
 TEST_F(WebServer, PublishingFilter) {
   struct Case {
     const char* webFile;
@@ -349,6 +394,28 @@ TEST_F(WebServer, WebCacheSweepByAge) {
   EXPECT_TRUE(fs::exists(cache / "young.pdf"));
   EXPECT_FALSE(fs::exists(cache / "old.pdf"));
   EXPECT_TRUE(fs::exists(cache / "sub"));
+}
+
+TEST_F(WebServer, WebCacheBoundBySizeAndEmptiedAtTheStop) {
+  const fs::path cache = server->RestServer()->WebCacheFolder();
+  fs::create_directories(cache);
+  const auto t = fs::file_time_type::clock::now();
+  // Young documents over the bound (sparse: no disk is used): the oldest go first.
+  const std::uintmax_t third = kWebCacheMaxBytes / 3 + 1;
+  for (int i = 0; i < 4; ++i) {
+    const fs::path p = cache / ("d" + std::to_string(i) + ".pdf");
+    Write(p, "");
+    fs::resize_file(p, third);
+    fs::last_write_time(p, t - std::chrono::seconds(40 - i));
+  }
+  server->RestServer()->ClearWebCache();
+  EXPECT_FALSE(fs::exists(cache / "d0.pdf"));
+  EXPECT_FALSE(fs::exists(cache / "d1.pdf"));
+  EXPECT_TRUE(fs::exists(cache / "d2.pdf"));
+  EXPECT_TRUE(fs::exists(cache / "d3.pdf"));
+  server->Stop();
+  EXPECT_FALSE(fs::exists(cache / "d2.pdf"));
+  EXPECT_FALSE(fs::exists(cache / "d3.pdf"));
 }
 
 TEST_F(WebServer, DocumentsNeedAMakerAndAProduct) {
@@ -493,6 +560,9 @@ TEST_F(WebServerWithMaker, BrowserApplicationUnpackedFromEitherLayout) {
     EXPECT_EQ(hash, FileOrTextMD5(archive));
     EXPECT_EQ(hash.size(), 32u);
     EXPECT_EQ((fs::status(web).permissions() & fs::perms::all), fs::perms::owner_all);
+    // Folders made on the way to a file are private too.
+    for (const fs::path& folder : {web / "api", web / "api" / "css"})
+      EXPECT_EQ((fs::status(folder).permissions() & fs::perms::all), fs::perms::owner_all) << folder;
   }
   // The template table lists the unpacked hash: nothing is fetched.
   current = FileOrTextMD5(archive);

@@ -162,13 +162,17 @@
     return rows;
   }
 
+  // A document column without a caption of its own is headed by its document's name, not its key.
+  const DOC_TITLES = {msds: 'web_msds', scard: 'web_scard', adr: 'web_adr'};
+  const headText = (column) => column.title || (DOC_TITLES[column.key] ? tr(DOC_TITLES[column.key]) : column.key);
+
   function renderHead() {
     const tr_ = el('tr');
     for (const column of state.columns) {
       const th = el('th', {scope: 'col'});
       if (column.width > 0) th.style.width = column.width + 'px';
       if (column.sort) {
-        const button = el('button', {type: 'button', class: 'sort', text: column.title || column.key});
+        const button = el('button', {type: 'button', class: 'sort', text: headText(column)});
         button.addEventListener('click', () => {
           state.sortDir = state.sortKey === column.key ? -state.sortDir : 1;
           state.sortKey = column.key;
@@ -176,7 +180,7 @@
         });
         th.append(button);
         if (state.sortKey === column.key) th.setAttribute('aria-sort', state.sortDir > 0 ? 'ascending' : 'descending');
-      } else th.textContent = column.title || column.key;
+      } else th.textContent = headText(column);
       tr_.append(th);
     }
     const thead = $('grid').tHead;
