@@ -121,6 +121,7 @@ TDataService::TDataService(TServiceConfig config)
       serviceSigner_(ProtocolSecrets().serviceTokenSecret),
       loginSigner_(ProtocolSecrets().loginTokenSecret),
       uploads_(config_.dataDir / "uploads", config_.dataDir / "files", config_.uploadQuota),
+      scratch_(config_.scratchPerCaller, config_.scratchTotal),
       loginLimiter_(5, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
       loginPeerLimiter_(10, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),
       loginAccountLimiter_(20, std::chrono::seconds(60), std::chrono::seconds(60), config_.clock),

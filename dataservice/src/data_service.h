@@ -14,6 +14,7 @@
 #include "attempt_limiter.h"
 #include "client/service_token.h"
 #include "operation_registry.h"
+#include "scratch_space.h"
 #include "service_database.h"
 #include "upload_store.h"
 
@@ -22,6 +23,9 @@ struct TServiceConfig {
   std::uint64_t uploadQuota = 256ull << 20;  // bytes of uploads and attached files per customer
   std::uint64_t mailQuota = 32ull << 20;     // bytes of mail in the outbox per customer
   std::size_t maxJsonElements = 500000;     // values, members and separators of one envelope
+  // Scratch room for answers sent from files, per caller and in all.
+  std::uint64_t scratchPerCaller = 256ull << 20;
+  std::uint64_t scratchTotal = 1ull << 30;
   TConditionLimits conditionLimits{};
   // The clock of login throttling and of forgetting finished operations (tests set their own).
   std::function<std::chrono::steady_clock::time_point()> clock{};
@@ -44,6 +48,7 @@ struct TStreamedFile {
   int fd = -1;
   std::uint64_t size = 0;
   std::string prefix, suffix;
+  std::shared_ptr<void> room;  // the scratch room it holds, given back with it
   TStreamedFile() = default;
   TStreamedFile(const TStreamedFile&) = delete;
   TStreamedFile& operator=(const TStreamedFile&) = delete;
@@ -82,12 +87,13 @@ class TDataService {
   const TJWTS3512& LoginSigner() const { return loginSigner_; }
   TOperationRegistry& Operations() { return operations_; }
   TUploadStore& Uploads() { return uploads_; }
+  TScratchSpace& Scratch() { return scratch_; }
   // Failed logins of one customer's user from one client address, and
   // password-reset mails per customer and user: 5 a minute.
   TAttemptLimiter& LoginLimiter() { return loginLimiter_; }
   // Failed logins per client address, whatever user they name: 10 a minute.
   TAttemptLimiter& LoginPeerLimiter() { return loginPeerLimiter_; }
-  // Failed logins of one customer's user from all addresses: 20 a minute.
+  // Failed logins of one customer's user from all addresses: 20 a minute are logged.
   TAttemptLimiter& LoginAccountLimiter() { return loginAccountLimiter_; }
   TAttemptLimiter& LostPasswordLimiter() { return lostPasswordLimiter_; }
 
@@ -97,6 +103,7 @@ class TDataService {
   TJWTS3512 serviceSigner_;
   TJWTS3512 loginSigner_;
   TUploadStore uploads_;
+  TScratchSpace scratch_;
   TAttemptLimiter loginLimiter_;
   TAttemptLimiter loginPeerLimiter_;
   TAttemptLimiter loginAccountLimiter_;

@@ -14,7 +14,7 @@ TServiceResponse FnAres(const TServiceCall& call) {
   for (const auto& entry : OperationData("company_registry"))
     if (entry.as_object().at("ico") == ico.c_str()) found = entry;
   const std::string oid = call.service.Operations().Start(
-      call.caller.lic, [found, ico](const TOperationRegistry::PartialSink&) -> json::value {
+      OperationOwner(call.caller), [found, ico](const TOperationRegistry::PartialSink&) -> json::value {
         if (found.is_null()) throw std::runtime_error("company " + ico + " is not in the register");
         return found;
       });

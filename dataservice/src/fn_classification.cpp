@@ -15,8 +15,9 @@
 namespace json = boost::json;
 
 namespace {
-// A concentration: a number, or a text with "." or "," as decimal separator.
-// Non-finite values are refused: they would poison every sum they join.
+// A concentration: a number, or a text with "." or "," as decimal separator
+// (an empty text is none). Anything else, a negative value (it would subtract
+// from the others) or a non-finite one (it would poison every sum) is refused.
 double NumberOf(const json::value& v) {
   double n = 0;
   if (v.is_number()) {
@@ -28,13 +29,19 @@ double NumberOf(const json::value& v) {
     const char* first = s.data();
     const char* last = s.data() + s.size();
     while (first != last && *first == ' ') ++first;
+    while (last != first && last[-1] == ' ') --last;
     if (first != last && *first == '+') ++first;
-    const auto [end, err] = std::from_chars(first, last, n);
-    if (err == std::errc::result_out_of_range) n = HUGE_VAL;
-    else if (err != std::errc()) n = 0;
+    if (first != last) {
+      const auto [end, err] = std::from_chars(first, last, n);
+      if (err == std::errc::result_out_of_range) n = HUGE_VAL;
+      else if (err != std::errc() || end != last)
+        throw TRefusal(400, "classification: the concentration \"" + std::string(v.as_string()) +
+                                "\" is not a number");
+    }
   }
   if (!std::isfinite(n))
     throw TRefusal(400, "classification: a concentration is not a finite number");
+  if (n < 0) throw TRefusal(400, "classification: a concentration cannot be negative");
   return n;
 }
 
@@ -93,7 +100,7 @@ TServiceResponse FnClassification(const TServiceCall& call) {
   }
   const json::object result{{"h", hazards}, {"ghs", pictograms}, {"signal", signal}};
   const std::string oid = call.service.Operations().Start(
-      call.caller.lic, [result](const TOperationRegistry::PartialSink&) { return json::value(InnerAnswer(result)); });
+      OperationOwner(call.caller), [result](const TOperationRegistry::PartialSink&) { return json::value(InnerAnswer(result)); });
   if (oid.empty()) throw TRefusal(503, "too many operations running");
   return StateAnswer(TServiceResult::Pending, json::object{{"oid", oid}});
 }

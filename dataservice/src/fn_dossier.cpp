@@ -17,7 +17,7 @@ TServiceResponse FnDossier(const TServiceCall& call) {
     if (e.at("id") == id || (!url.empty() && e.at("url") == url.c_str())) found = entry;
   }
   const std::string oid = call.service.Operations().Start(
-      call.caller.lic, [found, id](const TOperationRegistry::PartialSink& partial) -> json::value {
+      OperationOwner(call.caller), [found, id](const TOperationRegistry::PartialSink& partial) -> json::value {
         if (found.is_null()) throw std::runtime_error("no dossier for substance " + std::to_string(id));
         // The studies first, as the service hands a long dossier out in parts.
         partial(json::object{{"Result", found.as_object().at("studies")}});

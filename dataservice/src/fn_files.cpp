@@ -141,7 +141,13 @@ TServiceResponse FnDownloadFile(const TServiceCall& call) {
     r.body = R"({"status":"ER204"})";
     return r;
   }
+  // The deflated file can be a little larger than the file: room for the
+  // worst case is held until the answer has been sent.
+  const std::string caller = call.caller.hasToken ? OperationOwner(call.caller) : "@" + call.request.peer;
+  auto room = call.service.Scratch().Reserve(caller, compressBound(static_cast<uLong>(fs::file_size(path))) + 64);
+  if (!room) throw TRefusal(503, "downloadfile: too many downloads are being sent; try again later");
   auto file = DeflateToScratch(path, call.service.ScratchDir());
+  file->room = std::move(room);
   // The multipart form around an empty section: the content goes between.
   const auto multipart = EncodeMultipart({{"file", name, "deflate", {}, {}}});
   const std::string boundary = multipart.contentType.substr(multipart.contentType.find("boundary=") + 9);

@@ -110,10 +110,10 @@ TServiceResponse FnLogin(const TServiceCall& call) {
     return OkAnswer("mail sent");
   }
   if (subject != "login") throw TRefusal(400, "login: unknown token subject \"" + subject + "\"");
-  // Failures are counted per address (whatever user it names), per user from
-  // that address, and per user from all addresses. An address that guesses
-  // is held back on its own, so it cannot keep the user out for everyone:
-  // after a back-off, the user's right password gets through again.
+  // Failures are counted per address (whatever user it names) and per user
+  // from that address; both hold back only that address. Guesses from many
+  // addresses are logged but lock nobody out: otherwise a few addresses could
+  // keep a user (the administrator, say) out everywhere.
   const std::string& peer = call.request.peer;
   auto& peers = call.service.LoginPeerLimiter();
   auto& fromPeer = call.service.LoginLimiter();
@@ -121,7 +121,7 @@ TServiceResponse FnLogin(const TServiceCall& call) {
   const std::string pairKey = key + "@" + peer;
   if (!peer.empty() && peers.Locked(peer))
     throw TRefusal(429, "too many failed logins from this address; try again in a minute");
-  if (fromPeer.Locked(pairKey) || account.Locked(key))
+  if (fromPeer.Locked(pairKey))
     throw TRefusal(429, "too many failed logins; try again in a minute");
   const auto row = UserRow(db, lic, user);
   if (!row || !db.CheckPasswordHash(lic, user, Claim(*claims, "password"))) {
@@ -133,7 +133,7 @@ TServiceResponse FnLogin(const TServiceCall& call) {
                               " after repeated failed logins");
     if (account.Count(key))
       LogService("login", "user \"" + user + "\" of customer \"" + lic +
-                              "\" locked out for a minute after repeated failed logins from anywhere");
+                              "\": repeated failed logins from several addresses");
     TServiceResponse r;
     r.body = MakeErrorAnswer("unknown user or wrong password");
     return r;

@@ -86,7 +86,7 @@ TServiceResponse FnFindInFiles(const TServiceCall& call) {
   // The rows travel as one JSON text beside their count.
   const json::object result{{"Count", found.size()}, {"Data", json::serialize(found)}};
   const std::string oid = call.service.Operations().Start(
-      call.caller.lic, [result](const TOperationRegistry::PartialSink&) { return json::value(InnerAnswer(result)); });
+      OperationOwner(call.caller), [result](const TOperationRegistry::PartialSink&) { return json::value(InnerAnswer(result)); });
   if (oid.empty()) throw TRefusal(503, "too many operations running");
   return StateAnswer(TServiceResult::Pending, json::object{{"oid", oid}});
 }

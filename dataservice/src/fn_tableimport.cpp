@@ -22,23 +22,17 @@ TServiceResponse FnTableImport(const TServiceCall& call) {
   for (const auto& row : rows.as_array())
     if (!row.is_object()) throw TRefusal(400, "tableimport: every row must be an object");
 
-  // One import, one transaction: a failure or a crash half-way keeps the old rows.
-  SqliteStore::Transaction import(db.Store());
-  if (TextOf(body, "empty", false) == "1")
-    for (const auto& old : db.RowsSince(lic, table, 0, "")) {
-      const auto& o = old.as_object();
-      if (const auto* state = o.if_contains("state"); state && *state == 0) continue;
-      db.DeleteRow(lic, table, o.at("id").as_int64(), call.caller.user);
-    }
-  std::int64_t imported = 0;
+  std::vector<TServiceRow> records;
+  records.reserve(rows.as_array().size());
   for (const auto& row : rows.as_array()) {
-    TServiceRow r;
+    TServiceRow& r = records.emplace_back();
     r.data = json::serialize(row);
     if (const auto* name = row.as_object().if_contains("nazev_prod"); name && name->is_string())
       r.indexChar = std::string(name->as_string());
-    db.WriteRow(lic, table, r, call.caller.user, kFirstOwnID);
-    ++imported;
   }
-  import.Commit();
+  // A failure half-way keeps the old rows; readers see the old rows or all new ones.
+  const std::int64_t imported =
+      db.ImportNewRecords(lic, table, records, TextOf(body, "empty", false) == "1", call.caller.user,
+                          kFirstOwnID, {});
   return OkAnswer(json::object{{"imported", imported}});
 }

@@ -18,7 +18,7 @@ TServiceResponse FnTranslate(const TServiceCall& call) {
     if (e.at("src") == src.c_str() && e.at("target") == target.c_str() && e.at("word") == word.c_str())
       found = e.at("t");
   }
-  const std::string owner = call.caller.lic;
+  const std::string owner = OperationOwner(call.caller);
   json::object answer = found.is_null() ? InnerAnswer(json::string(word), "NA") : InnerAnswer(found);
   const std::string oid = call.service.Operations().Start(
       owner, [answer](const TOperationRegistry::PartialSink&) { return json::value(answer); });

@@ -188,7 +188,7 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
                       const std::vector<FileOrder>& orders,
                       const TOperationRegistry::PartialSink* sink) {
   auto& db = call.service.Database();
-  SqliteStore::Transaction batch(db.Store());
+  TWriteTransaction batch(db.Store());
   json::array answer;
   std::vector<std::string> written;
   for (const auto& w : writes) {
@@ -242,18 +242,19 @@ TServiceResponse FnUpdateDataAsync(const TServiceCall& call) {
   auto request = std::make_shared<TServiceRequest>(call.request);
   TDataService& service = call.service;
   const std::string oid = service.Operations().Start(
-      caller->lic, [&service, envelope, caller, request, writes = std::move(writes),
+      OperationOwner(*caller), [&service, envelope, caller, request, writes = std::move(writes),
                     orders = std::move(orders)](const TOperationRegistry::PartialSink& sink) {
         const TServiceCall later{service, *request, *envelope, *caller};
         return json::value(RunWrites(later, writes, orders, &sink));
-      });
+      },
+      TOperationRegistry::TKind::Write);
   if (oid.empty()) throw TRefusal(503, "too many operations running");
   return StateAnswer(TServiceResult::Pending, json::object{{"oid", oid}});
 }
 
 TServiceResponse FnOid(const TServiceCall& call) {
   const std::string oid = TextOf(PayloadObject(call), "oid");
-  auto poll = call.service.Operations().Poll(oid, call.caller.lic);
+  auto poll = call.service.Operations().Poll(oid, OperationOwner(call.caller));
   if (poll.state == TServiceResult::Error) {
     TServiceResponse r;
     r.body = MakeErrorAnswer(poll.error.empty() ? "operation failed" : poll.error, poll.payload);

@@ -118,6 +118,7 @@ void THttpServer::Start() {
       LogService("listener", std::string("accepting stopped: ") + x.what());
     }
   });
+  d.shared.workers = std::make_unique<asio::thread_pool>(std::max(1, d.shared.options.workers));
   for (int i = 0; i < std::max(1, d.shared.options.threads); ++i)
     d.threads.emplace_back([&d] { d.io.run(); });
 }
@@ -128,6 +129,9 @@ void THttpServer::Stop() {
   d.io.stop();
   for (auto& t : d.threads) t.join();
   d.threads.clear();
+  // Answers still being made refer to their sessions: they end before those go.
+  d.shared.workers->join();
+  d.shared.workers.reset();
   // No thread runs the context any more: close the listener here, so that new
   // connections are refused at once instead of waiting in the backlog.
   boost::system::error_code ec;

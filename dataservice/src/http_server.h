@@ -25,6 +25,9 @@ struct THttpServerOptions {
   bool https = false;
   std::size_t maxBody = 8u << 20;       // largest request body accepted as it arrives
   int threads = 4;
+  // Threads that answer requests: one waiting for the database waits there,
+  // and the I/O threads stay free for every other connection.
+  int workers = 16;
   int maxConnections = 256;             // open connections; one more is answered 503 and closed
   int maxPerPeer = 0;                   // open connections of one client address; 0: half the cap
   std::chrono::milliseconds idleTimeout{30000};  // a read or write that takes longer ends the connection

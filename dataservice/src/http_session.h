@@ -3,10 +3,12 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <semaphore>
@@ -25,6 +27,7 @@ struct TSessionShared {
   std::counting_semaphore<> decoding;  // free decoding slots
   std::mutex peersLock;
   std::map<std::string, int> peers;  // open sessions per client address
+  std::unique_ptr<boost::asio::thread_pool> workers;  // while the server runs
 
   TSessionShared(TDataService& s, const THttpServerOptions& o)
       : service(s), options(o), decoding(std::max(1, o.decodeSlots)) {

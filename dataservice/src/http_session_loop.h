@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -19,8 +20,11 @@
 
 #include <chrono>
 #include <exception>
+#include <tuple>
+#include <variant>
 #include <vector>
 
+#include "client/service_endpoint.h"
 #include "http_answer.h"
 #include "http_session.h"
 
@@ -51,6 +55,43 @@ inline boost::asio::awaitable<bool> AwaitRequest(boost::beast::tcp_stream& lower
         timer.async_wait(asio::as_tuple(asio::use_awaitable)));
     if (first.index() == 0) co_return true;
   }
+}
+
+// Ends a wait for the client (its TLS handshake, a request's head) once it
+// has taken the idle time-out, or the shorter one while the server is
+// crowded; checked each second, so a wait from before the crowd ends too.
+// Cancelling the stream ends the wait at once.
+inline boost::asio::awaitable<void> WatchClientWait(boost::beast::tcp_stream& lower, TSessionShared& shared) {
+  namespace asio = boost::asio;
+  using Clock = std::chrono::steady_clock;
+  const auto since = Clock::now();
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (;;) {
+    const auto limit = shared.Crowded() ? std::min(shared.options.busyIdleTimeout, shared.options.idleTimeout)
+                                        : shared.options.idleTimeout;
+    const auto left = since + limit - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      lower.cancel();
+      co_return;
+    }
+    timer.expires_after(std::min<Clock::duration>(left, std::chrono::seconds(1)));
+    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+}
+
+// The answer made on the worker threads, so that a request waiting for the
+// database holds no I/O thread; the connection test, which never waits, is
+// answered at once.
+inline boost::asio::awaitable<THttpAnswer> Answer(TSessionShared& shared, const THttpRequest& req,
+                                                  const std::string& peer) {
+  namespace asio = boost::asio;
+  std::string_view target = req.target();
+  if (EndpointOfPath(target.substr(0, target.find('?'))) == static_cast<int>(TServiceEndpoint::Test))
+    co_return AnswerRequest(shared, req, peer);
+  co_return co_await asio::co_spawn(
+      shared.workers->get_executor(),
+      [&]() -> asio::awaitable<THttpAnswer> { co_return AnswerRequest(shared, req, peer); },
+      asio::use_awaitable);
 }
 
 // The header, then the body from its file in chunks; false when the
@@ -91,16 +132,27 @@ boost::asio::awaitable<void> SessionLoop(Stream& stream, boost::beast::tcp_strea
   boost::beast::flat_buffer buffer;
   for (;;) {
     // Between requests, with nothing read yet. The TLS layer may hold the next
-    // request already read from the socket, out of sight: there the whole read
-    // gets the shorter time-out when the server is crowded.
+    // request already read from the socket, out of sight: there the wait for
+    // the head stands for the idle wait.
     constexpr bool tls = requires { stream.native_handle(); };
     if (!tls && buffer.size() == 0 && !co_await AwaitRequest(lower, shared)) co_return;
     http::request_parser<http::string_body> parser;
     parser.body_limit(maxBody);
     parser.header_limit(64 * 1024);
-    lower.expires_after(tls && shared.Crowded() ? std::min(timeout, shared.options.busyIdleTimeout) : timeout);
-    auto [ec, n] = co_await http::async_read(stream, buffer, parser,
-                                             asio::as_tuple(asio::use_awaitable));
+    // The head within the idle time-out (shorter while crowded: a client that
+    // sends a byte and stops keeps no place), then the body within the usual one.
+    using namespace asio::experimental::awaitable_operators;
+    lower.expires_never();
+    const auto head = co_await (http::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable)) ||
+                                WatchClientWait(lower, shared));
+    if (head.index() == 1) co_return;
+    boost::system::error_code ec;
+    std::size_t n = 0;
+    std::tie(ec, n) = std::get<0>(head);
+    if (!ec && !parser.is_done()) {
+      lower.expires_after(timeout);
+      std::tie(ec, n) = co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    }
     if (ec) {
       if (ec == http::error::body_limit) {
         auto res = RefusalResponse(413, "request body too large (limit " +
@@ -120,7 +172,7 @@ boost::asio::awaitable<void> SessionLoop(Stream& stream, boost::beast::tcp_strea
       }
       co_return;
     }
-    auto answer = AnswerRequest(shared, parser.get(), peer);
+    auto answer = co_await Answer(shared, parser.get(), peer);
     auto& res = answer.message;
     lower.expires_after(timeout);
     if (answer.file) {

@@ -15,10 +15,12 @@ asio::awaitable<void> TlsSession(tcp::socket socket, ssl::context& context, TSes
                                  TConnectionSlot slot) {
   beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), context);
   auto& lower = beast::get_lowest_layer(stream);
-  lower.expires_after(shared.options.idleTimeout);
-  auto [ec] = co_await stream.async_handshake(ssl::stream_base::server,
-                                              asio::as_tuple(asio::use_awaitable));
-  if (ec) co_return;
+  // A client that opens TLS and says nothing keeps its place no longer than an idle one.
+  using namespace asio::experimental::awaitable_operators;
+  lower.expires_never();
+  const auto shake = co_await (stream.async_handshake(ssl::stream_base::server, asio::as_tuple(asio::use_awaitable)) ||
+                               WatchClientWait(lower, shared));
+  if (shake.index() == 1 || std::get<0>(std::get<0>(shake))) co_return;
   co_await SessionLoop(stream, lower, shared, slot.Peer());
   lower.expires_after(std::chrono::seconds(2));
   co_await stream.async_shutdown(asio::as_tuple(asio::use_awaitable));

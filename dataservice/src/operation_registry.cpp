@@ -72,7 +72,8 @@ void TOperationRegistry::KeepWithinLimitsLocked(const std::string& owner) {
       continue;
     }
     const bool own = it->second->owner == owner;
-    if (!allOver && !own) {
+    const bool storedWrite = it->second->kind == TKind::Write && !it->second->failed;
+    if ((!allOver && !own) || storedWrite) {
       ++at;
       continue;
     }
@@ -82,7 +83,7 @@ void TOperationRegistry::KeepWithinLimitsLocked(const std::string& owner) {
       --ownCount;
       ownBytes -= it->second->bytes;
     }
-    DropLocked(it, allOver ? "the service keeps too many" : "its customer keeps too many");
+    DropLocked(it, allOver ? "the service keeps too many" : "its caller keeps too many");
     at = finishedOrder_.erase(at);
   }
   // The order list only grows by finished operations: keep it from
@@ -144,7 +145,7 @@ void TOperationRegistry::RunWorker() {
   }
 }
 
-std::string TOperationRegistry::Start(const std::string& owner, Work work) {
+std::string TOperationRegistry::Start(const std::string& owner, Work work, TKind kind) {
   std::string oid;
   {
     std::lock_guard lock(mutex_);
@@ -153,6 +154,7 @@ std::string TOperationRegistry::Start(const std::string& owner, Work work) {
     oid = NewGUIDText();
     auto op = std::make_shared<Operation>();
     op->owner = owner;
+    op->kind = kind;
     operations_[oid] = op;
     queue_.push_back({op, std::move(work)});
     ++unfinished_;

@@ -53,8 +53,13 @@ class TOperationRegistry {
   explicit TOperationRegistry(Clock clock = {});
   ~TOperationRegistry();  // finishes the running operations, drops the waiting ones
 
+  // A write's finished answer is never dropped for the limits (it is kept
+  // until fetched or forgotten with age): its poll must not say "start it
+  // again" for rows that are stored. Writes run one at a time on the writer,
+  // so few finish unfetched.
+  enum class TKind { Query, Write };
   // Queues the work; the new oid, or empty when too many are unfinished.
-  std::string Start(const std::string& owner, Work work);
+  std::string Start(const std::string& owner, Work work, TKind kind = TKind::Query);
   // Next answer of an operation; Error for an unknown oid or another owner.
   TOperationPoll Poll(const std::string& oid, const std::string& owner);
   // Operations held now (unfinished, or finished and not yet fetched).
@@ -65,6 +70,7 @@ class TOperationRegistry {
  private:
   struct Operation {
     std::string owner;
+    TKind kind = TKind::Query;
     std::deque<boost::json::value> partials;
     bool done = false;
     bool failed = false;

@@ -10,6 +10,7 @@
 #include "client/request_envelope.h"
 #include "client/service_result.h"
 #include "data_service.h"
+#include "foundation/text_editing.h"
 
 // The caller as the service has checked it.
 struct TCaller {
@@ -19,6 +20,12 @@ struct TCaller {
   std::int64_t userID = 0;
   std::int64_t rights = 0;  // from the service's user table, never from "ur"
 };
+
+// Whose an asynchronous operation is: one caller's results are never
+// crowded out by another user's calls.
+inline std::string OperationOwner(const TCaller& caller) {
+  return caller.lic + "/" + LowerUTF8(caller.user);
+}
 
 struct TServiceCall {
   TDataService& service;

@@ -5,14 +5,17 @@
 #include <sqlite3.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <strings.h>
+#include <thread>
 
 #include "answer_text.h"
 #include "condition_like.h"
 #include "foundation/tolva_exception.h"
 #include "service_log.h"
+#include "sqlite_memory_budget.h"
 #include "store/table_catalogue.h"
 
 namespace json = boost::json;
@@ -27,7 +30,10 @@ constexpr const char* kBookkeeping =
     "CREATE TABLE IF NOT EXISTS _history (hid INTEGER PRIMARY KEY AUTOINCREMENT, schema TEXT,"
     " tbl TEXT, row INTEGER, stamp INTEGER, user TEXT, action TEXT, data TEXT);"
     "CREATE TABLE IF NOT EXISTS _credentials (lic TEXT, username TEXT COLLATE NOCASE, hash TEXT,"
-    " PRIMARY KEY (lic, username));";
+    " PRIMARY KEY (lic, username));"
+    // The next new ID per table and ID range: kept, so that a new record never scans for a free one.
+    "CREATE TABLE IF NOT EXISTS _ids (schema TEXT, tbl TEXT, first INTEGER, next INTEGER,"
+    " PRIMARY KEY (schema, tbl, first));";
 
 constexpr const char* kColumns = "ID, Lang, Data, LastModifiedDate, IndexChar, IndexInt";
 // A client's condition names a record by "rowid" (in its own store the row
@@ -80,19 +86,54 @@ int AuthorizeCondition(void* context, int action, const char* a3, const char* a4
   }
 }
 
+}  // namespace
+
+// Rolls back whatever transaction the connection has open. A rollback can
+// fail (out of memory, say); a connection left inside a transaction would
+// fail every later client's BEGIN and show stale data, so it is tried again.
+void EndTransaction(const SqliteStore& store) {
+  auto lock = store.Acquire();
+  const TSqliteMemoryBudgetPause unbounded;
+  for (int attempt = 0; attempt < 3 && !sqlite3_get_autocommit(store.Handle()); ++attempt) {
+    const int rc = sqlite3_exec(store.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+      LogService("database", std::string("ending a transaction failed: ") + sqlite3_errmsg(store.Handle()));
+  }
+}
+
+TWriteTransaction::TWriteTransaction(const SqliteStore& store) : store_(store), lock_(store.Acquire()) {
+  store_.ExecuteBatch("BEGIN IMMEDIATE;");
+}
+
+TWriteTransaction::~TWriteTransaction() {
+  if (open_) EndTransaction(store_);
+}
+
+void TWriteTransaction::Commit() {
+  store_.ExecuteBatch("COMMIT;");  // when this fails the destructor rolls back
+  open_ = false;
+}
+
+namespace {
 // A savepoint on the writers' connection: a write of its own when no
 // transaction is open, a part of the caller's batch when one is.
 class WriteStep {
  public:
-  explicit WriteStep(const SqliteStore& store) : store_(store), lock_(store.Acquire()) {
+  explicit WriteStep(const SqliteStore& store)
+      : store_(store), lock_(store.Acquire()), own_(sqlite3_get_autocommit(store.Handle()) != 0) {
     store_.ExecuteBatch("SAVEPOINT write_step;");
   }
   ~WriteStep() {
     if (done_) return;
+    if (own_) {
+      EndTransaction(store_);
+      return;
+    }
     try {
       store_.ExecuteBatch("ROLLBACK TO write_step; RELEASE write_step;");
-    } catch (...) {
-      // A failed rollback leaves nothing better to do in a destructor.
+    } catch (const std::exception& e) {
+      // The caller's transaction ends it (its rollback undoes this step too).
+      LogService("database", std::string("undoing a write step failed: ") + e.what());
     }
   }
   void Commit() {
@@ -103,6 +144,7 @@ class WriteStep {
  private:
   const SqliteStore& store_;
   SqliteStore::Lock lock_;
+  const bool own_;  // the step is the whole transaction
   bool done_ = false;
 };
 
@@ -147,8 +189,17 @@ struct TServiceDatabase::ConditionReader {
 
   ConditionReader(const std::string& path, const TConditionLimits& limits)
       : store(path, TStoreSharing::SharedReader) {
-    sqlite3_limit(store.Handle(), SQLITE_LIMIT_LENGTH, limits.maxTextBytes);
-    sqlite3_limit(store.Handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.maxLikePattern);
+    sqlite3* db = store.Handle();
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, limits.maxTextBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.maxLikePattern);
+    // A condition is one expression of a few kilobytes: nothing it needs is near these.
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 128 * 1024);
+    sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, 200000);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 1);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 8);
+    sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 1);
+    sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, 0);
     RegisterBoundedLike(store.Handle(), &deadline, limits.maxLikePattern);
     sqlite3_progress_handler(store.Handle(), 1000, StopLongQuery, &deadline);
   }
@@ -165,9 +216,15 @@ TServiceDatabase::TServiceDatabase(const std::string& path, TConditionLimits lim
       conditionSlots_(kConditionReaders) {
   store_.ExecuteBatch(kBookkeeping);
   AddRowIdColumns();
+  DropStagingTables();
   // The heap limit holds for the whole process; never raise one set before.
   const auto heap = sqlite3_hard_heap_limit64(-1);
   if (heap == 0 || heap > limits.heapLimit) sqlite3_hard_heap_limit64(limits.heapLimit);
+  if (!SqliteMemoryBudgetsActive())
+    LogService("database", "SQLite started before its allocator could be wrapped: conditions' memory is not bounded");
+  const auto pageSize = store_.QueryInt64("PRAGMA page_size").value_or(4096);
+  walLimitPages_ = static_cast<int>(std::clamp<std::int64_t>(limits.walLimit / std::max<std::int64_t>(pageSize, 512), 1000, 1 << 30));
+  sqlite3_wal_hook(store_.Handle(), OnCommit, this);
   for (int i = 0; i < kReaders; ++i)
     readers_.push_back(std::make_unique<SqliteStore>(path, TStoreSharing::SharedReader));
   for (int i = 0; i < kConditionReaders; ++i)
@@ -188,7 +245,40 @@ void TServiceDatabase::AddRowIdColumns() {
   }
 }
 
+int TServiceDatabase::OnCommit(void* self, sqlite3* db, const char*, int pages) {
+  auto* me = static_cast<TServiceDatabase*>(self);
+  if (pages >= me->walLimitPages_) me->ResetLog(db);
+  // What SQLite does by itself without a hook of ours.
+  else if (pages >= 1000) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+void TServiceDatabase::ResetLog(sqlite3* db) {
+  {
+    std::unique_lock guard(gate_.lock);
+    gate_.draining = true;
+    gate_.changed.wait_for(guard, limits_.timeLimit + std::chrono::seconds(1), [&] { return gate_.running == 0; });
+  }
+  int logged = 0, copied = 0;
+  if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied) != SQLITE_OK)
+    LogService("database", std::string("the write-ahead log could not be reset: ") + sqlite3_errmsg(db));
+  {
+    std::lock_guard guard(gate_.lock);
+    gate_.draining = false;
+  }
+  gate_.changed.notify_all();
+}
+
+void TServiceDatabase::DropStagingTables() {
+  // Imports cut short by a crash leave their staging tables behind.
+  std::vector<std::string> names;
+  auto list = store_.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '\\_import\\_%' ESCAPE '\\'");
+  while (list.Step()) names.emplace_back(list.ColumnText(0));
+  for (const auto& name : names) store_.ExecuteBatch("DROP TABLE \"" + name + "\";");
+}
+
 TServiceDatabase::~TServiceDatabase() {
+  sqlite3_wal_hook(store_.Handle(), nullptr, nullptr);
   // Readers first: the writer's close checkpoints the log and removes it.
   conditionReaders_.clear();
   readers_.clear();
@@ -250,15 +340,24 @@ bool TServiceDatabase::TableExists(std::string_view schema, std::string_view tab
   return true;
 }
 
-void TServiceDatabase::EnsureTable(std::string_view schema, std::string_view table) {
-  const std::string q = QualifiedTable(schema, table);
-  const std::string plain = std::string(schema) + "." + std::string(table);
+namespace {
+// A table of rows under its quoted SQL name (made when missing).
+std::string CreateRowTable(const std::string& quoted) {
   const std::string collate = " COLLATE " + std::string(kNoCaseCollation);
-  store_.ExecuteBatch("CREATE TABLE IF NOT EXISTS " + q +
-                      " (RID INTEGER PRIMARY KEY AUTOINCREMENT, ID INTEGER NOT NULL, Lang TEXT" +
-                      collate + ", Data TEXT" + collate + ", LastModifiedDate INTEGER, IndexChar TEXT" +
-                      collate + ", IndexInt INTEGER, " + kRowIdColumn + ", UNIQUE (ID, Lang));" + "CREATE INDEX IF NOT EXISTS \"lmd_" +
-                      plain + "\" ON " + q + " (lastmodifieddate);");
+  return "CREATE TABLE IF NOT EXISTS " + quoted +
+         " (RID INTEGER PRIMARY KEY AUTOINCREMENT, ID INTEGER NOT NULL, Lang TEXT" + collate +
+         ", Data TEXT" + collate + ", LastModifiedDate INTEGER, IndexChar TEXT" + collate +
+         ", IndexInt INTEGER, " + kRowIdColumn + ", UNIQUE (ID, Lang));";
+}
+
+std::string CreateStampIndex(std::string_view schema, std::string_view table) {
+  return "CREATE INDEX IF NOT EXISTS \"lmd_" + std::string(schema) + "." + std::string(table) +
+         "\" ON " + QualifiedTable(schema, table) + " (lastmodifieddate);";
+}
+}  // namespace
+
+void TServiceDatabase::EnsureTable(std::string_view schema, std::string_view table) {
+  store_.ExecuteBatch(CreateRowTable(QualifiedTable(schema, table)) + CreateStampIndex(schema, table));
 }
 
 std::int64_t TServiceDatabase::Now() {
@@ -309,6 +408,7 @@ class TReadTransaction {
       reader_.ExecuteBatch("COMMIT;");
     } catch (const std::exception& e) {
       LogService("database", std::string("ending a read failed: ") + e.what());
+      EndTransaction(reader_);
     }
   }
 
@@ -412,8 +512,33 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
     }
   }
   if (!reader) throw TConditionBusy("every connection for conditions is busy; try again later");
+  // While the write-ahead log is being reset, new conditions wait (running
+  // ones hold it back and end within their time limit).
+  {
+    std::unique_lock guard(gate_.lock);
+    if (!gate_.changed.wait_for(guard, limits_.busyWait + limits_.timeLimit, [&] { return !gate_.draining; }))
+      throw TConditionBusy("the database is busy; try again later");
+    ++gate_.running;
+  }
+  struct Running {
+    ConditionGate& gate;
+    ~Running() {
+      {
+        std::lock_guard guard(gate.lock);
+        --gate.running;
+      }
+      gate.changed.notify_all();
+    }
+  } running{gate_};
   auto lock = reader->store.Acquire();
   sqlite3* db = reader->store.Handle();
+  // The statement (its values, its pages) may take only its share of the heap.
+  const TSqliteMemoryBudget budget(limits_.memoryLimit);
+  const auto memoryRefusal = [&] {
+    return ETolvaException(TError::Err_invalid_value,
+                           {"condition refused: it needs more than " +
+                            std::to_string(limits_.memoryLimit >> 20) + " MB of memory"});
+  };
   ConditionGuard guard{std::string(schema) + "." + std::string(table)};
   sqlite3_set_authorizer(db, AuthorizeCondition, &guard);
   sqlite3_stmt* raw = nullptr;
@@ -421,6 +546,7 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
   const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
   sqlite3_set_authorizer(db, nullptr, nullptr);
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  if (rc != SQLITE_OK && budget.Exceeded()) throw memoryRefusal();
   if (rc != SQLITE_OK)
     throw ETolvaException(TError::Err_invalid_value,
                           {"condition refused: " + std::string(sqlite3_errmsg(db))});
@@ -451,6 +577,7 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
     row.indexInt = sqlite3_column_int64(stmt.get(), 5);
     rows.push_back(RowJson(row));
   }
+  if (step != SQLITE_DONE && budget.Exceeded()) throw memoryRefusal();
   if (step != SQLITE_DONE && (step == SQLITE_INTERRUPT || reader->deadline.Passed()))
     throw ETolvaException(TError::Err_invalid_value,
                           {"condition refused: it ran past its time limit of " +
@@ -489,26 +616,14 @@ TServiceRow TServiceDatabase::WriteRow(std::string_view schema, std::string_view
   WriteStep step(store_);
   EnsureTable(schema, table);
   const std::string q = QualifiedTable(schema, table);
-  if (row.id <= 0) {
-    const std::int64_t highest = store_.QueryInt64("SELECT max(ID) FROM " + q).value_or(0);
-    if (highest < kLastOwnID) {
-      row.id = std::max(firstID, highest + 1);
-    } else {
-      // The top of the range is taken (anyone may store it): the lowest free ID instead.
-      const bool firstTaken =
-          store_.QueryInt64("SELECT 1 FROM " + q + " WHERE ID = ?", {firstID}).has_value();
-      const auto gap = firstTaken ? store_.QueryInt64(
-                                        "SELECT min(a.ID) + 1 FROM " + q + " a WHERE a.ID >= ?1 AND a.ID < ?2"
-                                        " AND NOT EXISTS (SELECT 1 FROM " + q + " b WHERE b.ID = a.ID + 1)",
-                                        {firstID, kLastOwnID})
-                                  : std::optional<std::int64_t>(firstID);
-      if (!gap || *gap > kLastOwnID)
-        throw ETolvaException(TError::Err_invalid_value, {"no free ID left in", q});
-      row.id = *gap;
-    }
-  }
+  if (row.id <= 0) row.id = NewID(schema, table, firstID);
   const bool inLanguage = RowOn(store_, schema, table, row.id, row.lang).has_value();
   const bool isNew = !inLanguage && !RowOn(store_, schema, table, row.id, {});
+  // A record stored under an ID of its own choosing moves the counter past it,
+  // so new IDs keep following the highest (the top of the range excepted).
+  if (isNew && row.id < kLastOwnID)
+    store_.Execute("UPDATE _ids SET next = ?1 + 1 WHERE schema = ?2 AND tbl = ?3 AND first <= ?1 AND next <= ?1",
+                   {row.id, schema, table});
   row.lastModified = NextStamp();
   if (inLanguage)
     store_.Execute("UPDATE " + q + " SET Data = ?, LastModifiedDate = ?, IndexChar = ?, IndexInt = ?"
@@ -527,6 +642,123 @@ TServiceRow TServiceDatabase::WriteRow(std::string_view schema, std::string_view
        std::string_view(row.data)});
   step.Commit();
   return row;
+}
+
+std::int64_t TServiceDatabase::NewID(std::string_view schema, std::string_view table,
+                                     std::int64_t firstID) {
+  WriteStep step(store_);
+  const std::string q = QualifiedTable(schema, table);
+  auto next = store_.QueryInt64("SELECT next FROM _ids WHERE schema = ? AND tbl = ? AND first = ?",
+                                {schema, table, firstID});
+  if (!next) {
+    // First use: after the highest ID of the range below its top.
+    const auto highest = store_.QueryInt64("SELECT max(ID) FROM " + q + " WHERE ID >= ?1 AND ID < ?2",
+                                           {firstID, kLastOwnID});
+    next = highest ? *highest + 1 : firstID;
+  }
+  // The lowest free ID from `from` up: mostly `from` itself, else the end of
+  // the run of taken IDs that starts there (each taken ID is passed once).
+  const auto freeFrom = [&](std::int64_t from) -> std::optional<std::int64_t> {
+    if (from > kLastOwnID) return std::nullopt;
+    if (!store_.QueryInt64("SELECT 1 FROM " + q + " WHERE ID = ?", {from})) return from;
+    const auto after = store_.QueryInt64("SELECT min(a.ID) + 1 FROM " + q +
+                                         " a WHERE a.ID >= ?1 AND a.ID < ?2 AND NOT EXISTS"
+                                         " (SELECT 1 FROM " + q + " b WHERE b.ID = a.ID + 1)",
+                                         {from, kLastOwnID});
+    return after && *after <= kLastOwnID ? after : std::nullopt;
+  };
+  auto id = freeFrom(*next);
+  // The top of the range is reached (anyone may store it): once round from the start.
+  if (!id && *next > firstID) id = freeFrom(firstID);
+  if (!id) throw ETolvaException(TError::Err_invalid_value, {"no free ID left in", q});
+  store_.Execute("INSERT OR REPLACE INTO _ids (schema, tbl, first, next) VALUES (?, ?, ?, ?)",
+                 {schema, table, firstID, *id + 1});
+  step.Commit();
+  return *id;
+}
+
+std::int64_t TServiceDatabase::ImportNewRecords(std::string_view schema, std::string_view table,
+                                                const std::vector<TServiceRow>& rows, bool replace,
+                                                std::string_view user, std::int64_t firstID,
+                                                TImportBatch batch) {
+  const std::string live = QualifiedTable(schema, table);
+  const std::string staging = "\"_import_" + std::to_string(nextStaging_++) + "_" +
+                              std::to_string(Now()) + "\"";
+  {
+    TWriteTransaction begin(store_);
+    EnsureTable(schema, table);
+    store_.ExecuteBatch(CreateRowTable(staging));
+    begin.Commit();
+  }
+  struct DropStaging {
+    const SqliteStore& store;
+    const std::string& name;
+    ~DropStaging() {
+      try {
+        auto lock = store.Acquire();
+        if (sqlite3_get_autocommit(store.Handle())) store.ExecuteBatch("DROP TABLE IF EXISTS " + name + ";");
+      } catch (const std::exception& e) {
+        LogService("database", std::string("dropping an import's staging table failed: ") + e.what());
+      }
+    }
+  } dropStaging{store_, staging};
+
+  // The rows go into the staging table in short writes: the writers' lock is
+  // free between them for every other client.
+  auto insert = [&](std::size_t from, std::size_t to) {
+    TWriteTransaction part(store_);
+    auto s = store_.Prepare("INSERT INTO " + staging + " (ID, Lang, Data, LastModifiedDate, IndexChar,"
+                            " IndexInt) VALUES (?, ?, ?, 0, ?, ?)");
+    for (std::size_t i = from; i < to; ++i) {
+      const std::int64_t id = NewID(schema, table, firstID);
+      s.Reset();
+      s.BindInt64(1, id).BindText(2, rows[i].lang).BindText(3, rows[i].data);
+      s.BindText(4, rows[i].indexChar).BindInt64(5, rows[i].indexInt);
+      s.Run();
+    }
+    part.Commit();
+  };
+  for (std::size_t from = 0; from < rows.size();) {
+    std::size_t to = from, bytes = 0;
+    while (to < rows.size() && to - from < batch.rows && bytes < batch.bytes) bytes += rows[to++].data.size();
+    insert(from, to);
+    from = to;
+    if (from < rows.size()) std::this_thread::sleep_for(batch.pause);
+  }
+
+  // One short last write puts them in at once: readers see the table before
+  // or after the import, never half of it.
+  TWriteTransaction finish(store_);
+  const std::int64_t first = NextStamp();
+  const std::int64_t gone =
+      replace ? store_.QueryInt64("SELECT count(*) FROM " + live).value_or(0) : 0;
+  const auto count = static_cast<std::int64_t>(rows.size());
+  // Every deletion and every new row its own stamp, after all stamps before.
+  store_.Execute("UPDATE _meta SET value = ? WHERE key = 'stamp'", {first + std::max<std::int64_t>(0, gone + count - 1)});
+  if (replace) {
+    store_.Execute("INSERT INTO _deleted (schema, tbl, id, lang, lastmodifieddate) SELECT ?1, ?2, ID, Lang,"
+                   " ?3 + ROW_NUMBER() OVER (ORDER BY RID) - 1 FROM " + live,
+                   {schema, table, first});
+    store_.Execute("INSERT INTO _history (schema, tbl, row, stamp, user, action, data) SELECT ?1, ?2, ID, ?3,"
+                   " ?4, 'delete', Data FROM " + live + " GROUP BY ID ORDER BY min(RID)",
+                   {schema, table, first + std::max<std::int64_t>(0, gone - 1), user});
+  }
+  store_.Execute("UPDATE " + staging + " SET LastModifiedDate = ?1 + RID - 1", {first + gone});
+  store_.Execute("DELETE FROM _deleted WHERE schema = ?1 AND tbl = ?2 AND id IN (SELECT ID FROM " + staging + ")",
+                 {schema, table});
+  store_.Execute("INSERT INTO _history (schema, tbl, row, stamp, user, action, data) SELECT ?1, ?2, ID,"
+                 " LastModifiedDate, ?3, 'add', Data FROM " + staging + " ORDER BY RID",
+                 {schema, table, user});
+  if (replace) {
+    store_.ExecuteBatch("DROP TABLE " + live + "; ALTER TABLE " + staging + " RENAME TO " + live + ";" +
+                        CreateStampIndex(schema, table));
+  } else {
+    store_.Execute("INSERT INTO " + live + " (" + kColumns + ") SELECT " + kColumns + " FROM " + staging +
+                   " ORDER BY RID");
+    store_.ExecuteBatch("DROP TABLE " + staging + ";");
+  }
+  finish.Commit();
+  return count;
 }
 
 void TServiceDatabase::ImportRows(std::string_view schema, std::string_view table,

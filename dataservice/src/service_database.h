@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <semaphore>
 #include <shared_mutex>
@@ -27,6 +28,8 @@
 #include "foundation/protocol_constants.h"
 #include "store/sqlite_store.h"
 
+struct sqlite3;
+
 inline constexpr std::string_view kGlobalSchema = "tolva";
 inline constexpr std::int64_t kFirstOwnID = kOwnIdBound;
 // The highest ID a customer's record may have: the largest integer every JSON
@@ -38,8 +41,16 @@ struct TConditionLimits {
   int maxTextBytes = 4 << 20;            // longest text or blob a condition may make
   int maxLikePattern = 1000;             // longest LIKE pattern
   std::int64_t heapLimit = 1ll << 30;    // SQLite's heap in the whole process
+  // SQLite heap one condition may take (its statement, values and pages read):
+  // the conditions together stay far below the process's limit, which is kept
+  // for the writer and the readers.
+  std::int64_t memoryLimit = 64ll << 20;
   std::chrono::milliseconds timeLimit{5000};  // one condition's statement
   std::chrono::milliseconds busyWait{1000};   // the wait for a free condition connection
+  // Conditions running back to back keep the write-ahead log from being
+  // reset; at this size new ones wait until the running ones have ended
+  // (within their time limit) and the log has been emptied.
+  std::int64_t walLimit = 64ll << 20;
 };
 
 // All connections for clients' conditions are busy: try again later.
@@ -102,6 +113,24 @@ class TServiceDatabase {
   // Runs inside the caller's transaction on Store() when there is one.
   TServiceRow WriteRow(std::string_view schema, std::string_view table, TServiceRow row,
                        std::string_view user, std::int64_t firstID);
+  // A new record's ID (one for all its language rows): the next free one of
+  // the table's range from `firstID` up to kLastOwnID, from a kept counter.
+  // Throws ETolvaException (Err_invalid_value) when none is free. The table
+  // must exist; runs inside the caller's transaction on Store() when there is one.
+  std::int64_t NewID(std::string_view schema, std::string_view table, std::int64_t firstID);
+  // Stores rows as new records of one language row each (their IDs are new
+  // ones), deleting the table's old rows first when `replace`; returns how many.
+  // The rows go in through a staging table in batches, each a write of its
+  // own, so other writers wait only for one batch; readers see the table
+  // before or after the import, never a part of it.
+  struct TImportBatch {
+    std::size_t rows = 500;
+    std::size_t bytes = 4u << 20;
+    std::chrono::milliseconds pause{1};  // other writers get in between
+  };
+  std::int64_t ImportNewRecords(std::string_view schema, std::string_view table,
+                                const std::vector<TServiceRow>& rows, bool replace,
+                                std::string_view user, std::int64_t firstID, TImportBatch batch);
   // Stores rows with their own IDs in one transaction (seed data); each gets a stamp.
   void ImportRows(std::string_view schema, std::string_view table,
                   const std::vector<TServiceRow>& rows);
@@ -127,6 +156,7 @@ class TServiceDatabase {
 
  private:
   void AddRowIdColumns();
+  void DropStagingTables();
   std::optional<TServiceRow> RowOn(const SqliteStore& store, std::string_view schema,
                                    std::string_view table, std::int64_t id,
                                    std::string_view lang) const;
@@ -141,11 +171,45 @@ class TServiceDatabase {
   mutable std::shared_mutex knownLock_;
   mutable std::unordered_set<std::string> known_;
 
+  // Resets the write-ahead log once it has grown past the limit (the writers' commit hook).
+  static int OnCommit(void* self, sqlite3* db, const char* schema, int pages);
+  void ResetLog(sqlite3* db);
+  // Conditions running now, and whether new ones wait for a reset of the log.
+  struct ConditionGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int running = 0;
+    bool draining = false;
+  };
+  mutable ConditionGate gate_;
+  int walLimitPages_ = 0;
+
   TConditionLimits limits_;
   std::vector<std::unique_ptr<ConditionReader>> conditionReaders_;
   mutable std::counting_semaphore<> conditionSlots_;
   mutable std::atomic<unsigned> nextReader_{0};
+  std::atomic<std::uint64_t> nextStaging_{0};
 };
+
+// A transaction on a connection, rolled back unless committed, and never
+// left open: a failed rollback is tried again.
+class TWriteTransaction {
+ public:
+  explicit TWriteTransaction(const SqliteStore& store);
+  ~TWriteTransaction();
+  TWriteTransaction(const TWriteTransaction&) = delete;
+  TWriteTransaction& operator=(const TWriteTransaction&) = delete;
+  void Commit();
+
+ private:
+  const SqliteStore& store_;
+  SqliteStore::Lock lock_;
+  bool open_ = true;
+};
+
+// Rolls back the transaction a connection has open, if any (tried again when
+// the rollback itself fails).
+void EndTransaction(const SqliteStore& store);
 
 // "\"schema.table\"": the quoted SQL name of a schema's table (names must be valid).
 std::string QualifiedTable(std::string_view schema, std::string_view table);

@@ -282,3 +282,66 @@ TEST_F(HttpServer, NearTheCapIdleConnectionsAreClosedSooner) {
   }
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
 }
+
+TEST_F(HttpServer, RequestsWaitingForTheWriterLeaveTheConnectionTestFree) {
+  THttpServerOptions options;
+  options.threads = 2;
+  Serve(options);
+  TEnvelopeFields f;
+  f.function = "updatedata";
+  f.user = "admin";
+  f.lic = "demo";
+  f.lang = "CZ";
+  const std::string body = InsertPayload(
+      BuildRequestEnvelope(f), R"({"t":"t2000001","s":"demo","id":-1,"state":1,"data":[{"name":"waits"}]})");
+  const std::string request = "POST /api/db/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: application/json; charset=UTF-8\r\nAuthorization: Bearer " +
+                              TestToken("updatedata") + "\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+  asio::io_context io;
+  std::vector<tcp::socket> writes;
+  std::future<std::string> test;
+  {
+    auto writers = service_->Database().Store().Acquire();  // a long write in progress
+    for (int i = 0; i < 2 * options.threads; ++i) {
+      writes.push_back(Connect(io, server_->Port()));
+      asio::write(writes.back(), asio::buffer(request));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // they reach the writer's lock
+    test = std::async(std::launch::async, [&] { return Post(server_->Port(), "/api/test/", ConnectionTest()); });
+    const bool answered = test.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the connection test waited for the writer";
+  }
+  const auto answer = test.get();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  for (auto& socket : writes) {
+    const auto written = ReadToEnd(socket);
+    EXPECT_EQ(written.rfind("HTTP/1.1 200", 0), 0u) << written.substr(0, 300);
+  }
+}
+
+TEST_F(HttpServer, ClientsThatStopAfterAByteKeepNoPlaceWhenCrowded) {
+  THttpServerOptions options;
+  options.maxConnections = 8;
+  options.maxPerPeer = 8;
+  options.busyIdleTimeout = std::chrono::milliseconds(300);
+  Serve(options);
+  asio::io_context io;
+  std::vector<tcp::socket> stalled;
+  for (int i = 0; i < options.maxConnections; ++i) {
+    stalled.push_back(ConnectFrom(io, server_->Port(), "127.0.0.2"));
+    asio::write(stalled.back(), asio::buffer("P", 1));
+  }
+  std::string answer;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    try {
+      answer = Post(server_->Port(), "/api/test/", ConnectionTest());
+    } catch (const boost::system::system_error& e) {
+      answer = e.what();  // refused while we were still sending
+    }
+    if (answer.rfind("HTTP/1.1 200", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
+}

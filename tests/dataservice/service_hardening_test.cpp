@@ -137,6 +137,67 @@ TEST_F(ServiceHardening, FinishedOperationsNobodyFetchesAreCapped) {
   EXPECT_EQ(Parse(kept).state, TServiceResult::Ok) << kept.body;
 }
 
+TEST_F(ServiceHardening, AFinishedWriteIsKeptWhateverElseIsLeftUnfetched) {
+  const auto write = Call(kScript, "updatedata",
+                          R"({"t":"t2000001","s":"demo","id":-1,"state":1,"data":[{"name":"kept"}]})");
+  ASSERT_EQ(Parse(write).state, TServiceResult::Pending) << write.body;
+  const std::string oid(Payload(write).as_object().at("oid").as_string());
+  service_->Operations().WaitIdle();
+  // Another user of the customer, then the writer himself, leave many calls unfetched.
+  const std::string find = R"({"column":"prod_id","id":"1","limit":0})";
+  for (const char* user : {"jana", "admin"}) {
+    for (std::size_t started = 0; started < TOperationRegistry::kMaxKeptPerOwner + 10;) {
+      const auto r = Call(kScript, "findinfiles", find, "valid", "demo", user);
+      if (r.status == 503) {
+        service_->Operations().WaitIdle();
+        continue;
+      }
+      ASSERT_EQ(Parse(r).state, TServiceResult::Pending) << user << ": " << r.body;
+      ++started;
+    }
+  }
+  service_->Operations().WaitIdle();
+  TParsedAnswer poll;
+  for (int polls = 0; polls < 10; ++polls) {  // the rows written come first, one by one
+    poll = Parse(Call(TServiceEndpoint::Oid, "oid", json::serialize(json::object{{"oid", oid}})));
+    if (poll.state != TServiceResult::Partial) break;
+  }
+  EXPECT_EQ(poll.state, TServiceResult::Ok) << poll.result;
+}
+
+TEST_F(ServiceHardening, UnreadDownloadsHoldBoundedScratchRoom) {
+  Restart([](TServiceConfig& c) {
+    c.scratchPerCaller = 1500u << 10;
+    c.scratchTotal = 2000u << 10;
+  });
+  // 600 KB that do not deflate, in the global files anyone may read.
+  std::string bytes(600u << 10, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  const auto folder = service_->FilesRoot() / "tolva" / "other";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "big.bin", std::ios::binary) << bytes;
+  auto download = [&](const std::string& peer) {
+    TEnvelopeFields f;
+    f.function = "downloadfile";
+    TServiceRequest request;
+    request.endpoint = static_cast<int>(TServiceEndpoint::Download);
+    request.body = InsertPayload(BuildRequestEnvelope(f),
+                                 R"({"typ":"other","file":"big.bin","lic":"tolva","id":0})");
+    request.peer = peer;
+    return service_->Handle(request);
+  };
+  std::vector<TServiceResponse> unread;  // answers not sent yet hold their files
+  for (int i = 0; i < 2; ++i) unread.push_back(download("10.0.0.1"));
+  for (const auto& r : unread) ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(download("10.0.0.1").status, 503) << "one caller's share is taken";
+  unread.push_back(download("10.0.0.2"));
+  EXPECT_EQ(unread.back().status, 200);
+  EXPECT_EQ(download("10.0.0.3").status, 503) << "the room for all is taken";
+  unread.clear();
+  EXPECT_EQ(download("10.0.0.1").status, 200) << "sent answers give their room back";
+}
+
 TEST(OperationRegistryLimits, OwnersTotalsAndAnswerSize) {
   TOperationRegistry registry;
   auto start = [&](const std::string& owner, std::size_t bytes) {
@@ -254,12 +315,13 @@ TEST_F(ServiceHardening, GuessedLoginsAreThrottledPerAddress) {
   // She still gets in from hers.
   const auto r = login("jana", "jana123", "127.0.0.7");
   EXPECT_EQ(Parse(r).state, TServiceResult::Ok) << r.body;
-  // Wrong passwords for her from many addresses hold back her account as a
-  // whole; after the back-off her right password gets through again.
-  for (int i = 0; i < 20; ++i) login("jana", "guess", "127.0.1." + std::to_string(i / 4));
-  EXPECT_EQ(login("jana", "jana123", "127.0.0.7").status, 429);
-  *now += std::chrono::seconds(61);
+  // Wrong passwords for her from many addresses hold back those addresses
+  // only: she still gets in from hers.
+  for (int i = 0; i < 20; ++i) login("jana", "guess", "127.0.1." + std::to_string(i / 5));
+  EXPECT_EQ(login("jana", "jana123", "127.0.1.0").status, 429);
   EXPECT_EQ(Parse(login("jana", "jana123", "127.0.0.7")).state, TServiceResult::Ok);
+  *now += std::chrono::seconds(61);
+  EXPECT_EQ(Parse(login("jana", "jana123", "127.0.1.0")).state, TServiceResult::Ok);
 }
 
 TEST_F(ServiceHardening, ATakenTopOfTheRangeNeverBlocksNewRows) {
@@ -280,7 +342,9 @@ TEST_F(ServiceHardening, ClassificationRefusesNumbersThatAreNoNumbers) {
     bool refused;
   } cases[] = {{"nan", true}, {"NaN", true}, {"inf", true}, {"-inf", true}, {"1e999", true},
                {1e308, true},  // two of them add up past any number
-               {1e300, false}, {"12,5", false}, {25, false}};
+               {1e300, false}, {"12,5", false}, {25, false},
+               {-5, true}, {"-5", true}, {"0x10", true}, {"15abc", true}, {"1 5", true},
+               {" 15 ", false}, {"", false}, {"+2.5", false}};
   for (const auto& c : cases) {
     const json::object request{
         {"components", json::array{json::object{{"conc", c.conc}, {"h", "H225"}},
