@@ -14,6 +14,7 @@
 #include "records/class_reducer.h"
 #include "records/hazard_texts.h"
 #include "records/item_info.h"
+#include "records/statement_markers.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -260,6 +261,10 @@ void AddItemOrgansToHGHS(TAllData& registry, THGHSInfo& list, const std::vector<
   }
 }
 
+void AddItemLimitsToHGHS(TAllData& registry, THGHSInfo& list, const std::vector<TItemInfoRecord>& components) {
+  AddItemOrgansToHGHS(registry, list, components);
+}
+
 std::vector<std::string> HGHSHCodes(TAllData& registry, THGHSInfo& list, int mask) {
   ReduceIfNeeded(registry, list, mask);
   std::vector<std::string> out;
@@ -338,14 +343,7 @@ std::string HGHSSignalWord(const THGHSInfo& list) {
   return {};
 }
 
-std::string HGHSText(const THGHSInfoRecord& record) {
-  if (record.Organs.empty()) return record.Text;
-  const std::string suffix = " (" + record.Organs + ") ";
-  const auto open = record.Text.find('<');
-  const auto close = open == std::string::npos ? open : record.Text.find('>', open);
-  if (close == std::string::npos) return record.Text + suffix;
-  return ReplaceAllUTF8(record.Text, std::string_view(record.Text).substr(open, close - open + 1), suffix);
-}
+std::string HGHSText(const THGHSInfoRecord& record) { return ResolveHazardMarkers(record.Text, record.Organs); }
 
 std::string HGHSClassText(const TAllData& registry, const THGHSInfo& list, std::int32_t classID, bool shortName) {
   const int at = IndexOfClassID(list, classID);

@@ -58,6 +58,10 @@ void ClearHGHSInfo(THGHSInfo& list);
 void ReduceHGHSInfo(TAllData& registry, THGHSInfo& list);
 // Adds the organs that the components' harmonised rows name to the records of their H codes.
 void AddItemOrgansToHGHS(TAllData& registry, THGHSInfo& list, const std::vector<TItemInfoRecord>& components);
+// What the components' harmonised rows add to a product's hazard records
+// before labels and cards print them: today the organs of their STOT rows.
+// The components need their classification data (item level 3).
+void AddItemLimitsToHGHS(TAllData& registry, THGHSInfo& list, const std::vector<TItemInfoRecord>& components);
 
 // ---- queries; a non-zero mask takes the records holding every bit of it and
 // reduces the list first when it is not reduced yet.
@@ -72,6 +76,7 @@ std::vector<std::string> HGHSPictograms(TAllData& registry, THGHSInfo& list);
 std::string HGHSPictogramText(TAllData& registry, THGHSInfo& list);
 std::int32_t HGHSMaxDng(const THGHSInfo& list);
 std::string HGHSSignalWord(const THGHSInfo& list);
+// The statement text with its markers resolved: organs stand in, other markers go (ResolveHazardMarkers).
 std::string HGHSText(const THGHSInfoRecord& record);
 // Short class name when shortName or the user's English class setting, else the long one.
 std::string HGHSClassText(const TAllData& registry, const THGHSInfo& list, std::int32_t classID, bool shortName);

@@ -356,11 +356,15 @@ std::string ItemInfosToJSON(const TItemInfoRecords& list) {
 }
 
 QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration) {
+  return ItemInfosToText(list, withConcentration, ProcessFormatSettings().decimalSeparator);
+}
+
+QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration, char decimalSeparator) {
   QString text;
   for (const auto& item : list) {
     if (withConcentration) {
       std::string number = FixedToUTF8(item.Upper, 2);
-      std::replace(number.begin(), number.end(), '.', ProcessFormatSettings().decimalSeparator);
+      std::replace(number.begin(), number.end(), '.', decimalSeparator);
       text += ItemName(item) + " (" + UTF8ToStr(number) + " %), ";
     } else {
       text += ItemName(item) + ", ";

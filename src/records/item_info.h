@@ -54,6 +54,8 @@ int IndexOfItemInfo(const TItemInfoRecords& list, std::int64_t id);
 bool DeleteItemInfo(TItemInfoRecords& list, std::int64_t id);
 std::string ItemInfosToJSON(const TItemInfoRecords& list);
 QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration);
+// The same with the concentrations' decimal separator given (a document's language).
+QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration, char decimalSeparator);
 void SubtractItemInfos(TItemInfoRecords& list, const TItemInfoRecords& other);
 void AddItemInfos(TItemInfoRecords& list, const TItemInfoRecords& other);
 // By Upper, highest first; equal values keep their order.

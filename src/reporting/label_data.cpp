@@ -9,12 +9,15 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/document_format.h"
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/units_texts.h"
+#include "records/statement_markers.h"
 #include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -34,6 +37,26 @@ int IntegerOf(std::string_view text, int fallback) {
   int value = 0;
   const auto [end, err] = std::from_chars(t.data(), t.data() + t.size(), value);
   return err == std::errc() && end == t.data() + t.size() && !t.empty() ? value : fallback;
+}
+
+// Whether a rule text names the code as a whole word: "EUH201" is not named by
+// a text about "EUH201A".
+bool NamesStatementCode(std::string_view text, std::string_view code) {
+  for (std::size_t at = text.find(code); at != std::string_view::npos; at = text.find(code, at + 1)) {
+    const std::size_t end = at + code.size();
+    const bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]));
+    const bool after = end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]));
+    if (before && after) return true;
+  }
+  return false;
+}
+
+// The leading integer of a rule parameter ("201A" sorts as 201); 0 without one.
+int LeadingInteger(std::string_view text) {
+  const std::string t = TrimUTF8(text);
+  int value = 0;
+  const auto [end, err] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return err == std::errc() ? value : 0;
 }
 
 bool Contains(const std::vector<std::string>& list, std::string_view item) {
@@ -96,7 +119,7 @@ TLLRule FindLabelRule(const TLLRules& rules, const std::string& key) {
 
 void SortLabelRules(TLLRules& rules, int field) {
   auto keyOf = [field](const TLLRule& r) {
-    return IntegerOf(field == 1 ? r.p1 : field == 2 ? r.p2 : r.p3, 0);
+    return LeadingInteger(field == 1 ? r.p1 : field == 2 ? r.p2 : r.p3);
   };
   std::stable_sort(rules.begin(), rules.end(),
                    [&](const TLLRule& a, const TLLRule& b) { return keyOf(a) < keyOf(b); });
@@ -312,6 +335,7 @@ void TLabelData::LoadProduct(std::int64_t id) {
       (code.find("EUH") != std::string::npos ? euh : hCodes).push_back(std::move(code));
     LoadHPSentencesText(*registry_, P, ProductField("p"), language);
     KeepOnePerCode(P, JSONArrayToTexts(ProductField("p")));
+    for (THPSentence& s : P) s.t = ResolveChoiceBrackets(s.t);
     LoadHPSentencesArr(*registry_, H, hCodes, DataLanguage());
     KeepOnePerCode(H, hCodes);
     const std::string classes = ProductField("class");
@@ -327,7 +351,10 @@ void TLabelData::LoadProduct(std::int64_t id) {
   IsGas = StripBrackets(ProductField("skupenstvi")) == "3";
   IsSubstance = StripBrackets(ProductField("substance")) == "1";
   IntendedUseZero = StripBrackets(ProductField("urceni")) == "0";
-  const std::string baleni = ProductField("baleni");
+  std::string baleni = ProductField("baleni");
+  // A size stored as a number prints with the decimal separator of the label's language.
+  if (const json::value* size = ProductData.if_contains("baleni"); size && size->is_double())
+    std::replace(baleni.begin(), baleni.end(), '.', DocumentDecimalSeparator(language));
   const std::string jn = ProductField("jn");
   if (!baleni.empty() || !jn.empty()) SetVolume(baleni + " " + jn);
   TLLRules rules;
@@ -339,9 +366,14 @@ void TLabelData::LoadProduct(std::int64_t id) {
   LoadLabelRules(*registry_, rules, "ETK", language, false, 3);
   for (const TLLRule& r : rules) {
     const bool named = std::any_of(euh.begin(), euh.end(),
-                                   [&](const std::string& code) { return r.t.find(code) != std::string::npos; });
+                                   [&](const std::string& code) { return NamesStatementCode(r.t, code); });
     D.push_back({0, r.typ + r.p3, r.t, named, false});
   }
+  // A statement that no rule prints would vanish from the label unseen.
+  for (const std::string& code : euh)
+    if (std::none_of(rules.begin(), rules.end(), [&](const TLLRule& r) { return NamesStatementCode(r.t, code); }))
+      TTolvaLog::Write(TLogLevel::Warning, "TLabelData",
+                       "no label rule prints " + code + " of product " + std::to_string(id) + " (" + language + ")");
   Active = true;
   LoadLanguageTexts(language);
 }
@@ -382,6 +414,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     std::vector<std::string> codes;
     for (const THPSentence& s : H) codes.push_back(s.n);
     LoadHGHSInfo(*registry_, records, TextsToJSON(codes), code, true);
+    AddItemLimitsToHGHS(*registry_, records, Components);
     bool any = false;
     for (THPSentence& s : H) {
       const int r = IndexOfHCode(records, s.n);
@@ -400,7 +433,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     for (THPSentence& s : P) {
       const int i = IndexOfHPSentence(fresh, s.n, true);
       if (i < 0) continue;
-      s.t = fresh[static_cast<std::size_t>(i)].t;
+      s.t = ResolveChoiceBrackets(fresh[static_cast<std::size_t>(i)].t);
       any = true;
     }
     result = any;

@@ -80,7 +80,7 @@ void LoadLabelRules(TAllData& registry, TLLRules& rules, const std::string& key,
                     bool append, int sort);
 // The first rule whose typ + p3 equals key; an empty rule when none does.
 TLLRule FindLabelRule(const TLLRules& rules, const std::string& key);
-// Ascending by the integer of p1, p2 or p3 (no integer counts as 0); stable.
+// Ascending by the leading integer of p1, p2 or p3 ("201A" as 201; none counts as 0); stable.
 void SortLabelRules(TLLRules& rules, int field);
 // Adds the texts of a language unless present; true when one was added.
 bool LoadLabelLanguage(TAllData& registry, TLDLabelData& texts, const std::string& language);

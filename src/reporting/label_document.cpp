@@ -2,6 +2,8 @@
 #include "reporting/label_document.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include <boost/json.hpp>
 
@@ -11,6 +13,9 @@
 #include "reporting/preview.h"
 #include "reporting/record_texts.h"
 #include "reporting/template_functions.h"
+#include "workbook/page_layout.h"
+#include "workbook/row_autofit.h"
+#include "workbook/sheet.h"
 #include "workbook/template_data.h"
 
 namespace reporting {
@@ -31,10 +36,100 @@ const json::value& MemberOrNull(const json::object& o, std::string_view name) {
   return v ? *v : none;
 }
 
+double NumberMember(const json::object& o, std::string_view name) {
+  const json::value* v = o.if_contains(name);
+  return v && v->is_number() ? v->to_number<double>() : 0.0;
+}
+
 // Lists and logo paths are no report variables: they reach the template as
 // the table and the pictures.
 bool IsVariableField(std::string_view name) {
   return name.find("_list") == std::string_view::npos && name.find("_logo") == std::string_view::npos;
+}
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kSmallestLabelFont = 4;  // points; below it a text is no longer read
+constexpr double kFontStep = 0.5;
+
+double PrintedWidth(const workbook::Sheet& sheet, const workbook::CellRange& area) {
+  double total = 0;
+  for (int c = area.firstColumn; c <= area.lastColumn; ++c) total += workbook::printedColumnWidth(sheet, c);
+  return total;
+}
+
+double PrintedHeight(const workbook::Sheet& sheet, const workbook::CellRange& area) {
+  double total = 0;
+  for (int r = area.firstRow; r <= area.lastRow; ++r) total += workbook::printedRowHeight(sheet, r);
+  return total;
+}
+
+bool HasPicture(const workbook::Sheet& sheet, int row) {
+  return std::any_of(sheet.pictures().begin(), sheet.pictures().end(),
+                     [row](const workbook::Picture& p) { return p.row == row; });
+}
+
+// Pictures placed before the columns changed keep inside their cells.
+void FitPicturesToCells(workbook::Sheet& sheet) {
+  std::vector<workbook::Picture> pictures = sheet.pictures();
+  for (std::size_t i = pictures.size(); i-- > 0;) sheet.removePicture(i);
+  for (workbook::Picture& picture : pictures) {
+    workbook::CellRange box{picture.row, picture.column, picture.row, picture.column};
+    if (auto merged = sheet.mergedRangeAt(picture.row, picture.column)) box = *merged;
+    int width = 0, height = 0;
+    for (int c = box.firstColumn; c <= box.lastColumn; ++c) width += sheet.columnWidthPixels(c);
+    for (int r = box.firstRow; r <= box.lastRow; ++r) height += sheet.rowHeightPixels(r);
+    const double scale = std::min({1.0, static_cast<double>(width) / std::max(1, picture.offsetX + picture.width),
+                                   static_cast<double>(height) / std::max(1, picture.offsetY + picture.height)});
+    picture.width = std::max(1, static_cast<int>(picture.width * scale));
+    picture.height = std::max(1, static_cast<int>(picture.height * scale));
+    sheet.addPicture(std::move(picture));
+  }
+}
+
+// A label prints in its nominal box (millimetres): the columns share the box's
+// width, and while the rows run taller than the box every text steps down in
+// size, to kSmallestLabelFont at the least, and the text rows are fitted again.
+void FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm) {
+  const std::optional<workbook::CellRange> area = workbook::printedArea(sheet);
+  if (!area || widthMm <= 0 || heightMm <= 0) return;
+  const double width = widthMm * kPointsPerMm, height = heightMm * kPointsPerMm;
+  // Widths go in characters with a fixed padding: a few passes converge.
+  for (int pass = 0; pass < 4; ++pass) {
+    const double total = PrintedWidth(sheet, *area);
+    if (total <= 0 || std::abs(total - width) < 0.5) break;
+    for (int c = area->firstColumn; c <= area->lastColumn; ++c)
+      sheet.setColumnWidth(c, sheet.columnWidth(c) * width / total);
+  }
+  std::vector<int> textRows;
+  for (int r = area->firstRow; r <= area->lastRow; ++r) {
+    if (HasPicture(sheet, r)) continue;
+    bool text = false;
+    sheet.forEachCellInRow(r, [&](int, const workbook::CellValue& value, workbook::StyleId) {
+      text = text || !value.isEmpty();
+    });
+    if (text) textRows.push_back(r);
+  }
+  if (PrintedHeight(sheet, *area) > height) {
+    sheet.setDefaultRowHeight(std::min(sheet.defaultRowHeight(), kSmallestLabelFont * 1.5));
+    for (int step = 0; step < 40 && PrintedHeight(sheet, *area) > height; ++step) {
+      struct TCell {
+        int row, column;
+        workbook::Style style;
+      };
+      std::vector<TCell> smaller;
+      sheet.forEachCell([&](int row, int column, const workbook::CellValue& value, workbook::StyleId id) {
+        const workbook::Style& style = sheet.styleOf(id);
+        if (!value.isEmpty() && style.font.size > kSmallestLabelFont) smaller.push_back({row, column, style});
+      });
+      if (smaller.empty()) break;
+      for (TCell& cell : smaller) {
+        cell.style.font.size = std::max(kSmallestLabelFont, cell.style.font.size - kFontStep);
+        sheet.setStyle(cell.row, cell.column, cell.style);
+      }
+      for (int r : textRows) sheet.setRowHeight(r, workbook::fittedRowHeight(sheet, r));
+    }
+  }
+  FitPicturesToCells(sheet);
 }
 
 }  // namespace
@@ -105,18 +200,24 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
       SetImageValue("imgdlogo", {}, logo);
     RegisterFunctions({"fontformat", "fontresize"});
     if (sizeIndex == 4) {
-      for (std::size_t k = 1; k < data.size() && k <= 2; ++k) {
+      // Columns without a variant stay empty: their fields exist, as blanks.
+      for (std::size_t k = 1; k <= 2; ++k) {
         const std::string n = std::to_string(k);
-        engine_->setText("hlist" + n, JoinReportList(MemberOrNull(data[k], "h_list")));
-        engine_->setText("plist" + n, JoinReportList(MemberOrNull(data[k], "p_list")));
-        engine_->setText("dlist" + n, JoinReportList(MemberOrNull(data[k], "d_list")));
-        for (const auto& member : data[k])
-          if (IsVariableField(member.key())) engine_->setText(std::string(member.key()) + n, RecordValueText(member.value()));
+        const bool present = k < data.size();
+        const json::object& variant = present ? data[k] : first;
+        engine_->setText("hlist" + n, present ? JoinReportList(MemberOrNull(variant, "h_list")) : std::string());
+        engine_->setText("plist" + n, present ? JoinReportList(MemberOrNull(variant, "p_list")) : std::string());
+        engine_->setText("dlist" + n, present ? JoinReportList(MemberOrNull(variant, "d_list")) : std::string());
+        for (const auto& member : variant)
+          if (IsVariableField(member.key()))
+            engine_->setText(std::string(member.key()) + n, present ? RecordValueText(member.value()) : std::string());
       }
     }
     const json::value record(first);
     const int sheet = RunReport("CreateLabelPreview", &record);
     output_.setActiveSheet(std::min(sheet, output_.sheetCount()));
+    if (!RunFailed && sheet >= 1 && sheet <= output_.sheetCount())
+      FitLabelToBox(output_.sheet(sheet), NumberMember(first, "labelwidth"), NumberMember(first, "labelheight"));
   } else {
     SheetNames.assign(data.size(), {});
     for (std::size_t i = 0; i < data.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "records/adr_info.h"
+#include "reporting/record_texts.h"
 #include "store/all_data.h"
 
 namespace reporting {
@@ -33,8 +34,7 @@ std::string FieldOf(const json::object& o, std::string_view name) {
     for (std::size_t i = 0; i < key.size() && same; ++i)
       same = std::tolower(static_cast<unsigned char>(key[i])) == std::tolower(static_cast<unsigned char>(name[i]));
     if (!same) continue;
-    if (m.value().is_null()) return {};
-    return m.value().is_string() ? std::string(m.value().as_string()) : json::serialize(m.value());
+    return RecordValueText(m.value());
   }
   return {};
 }
@@ -223,8 +223,10 @@ std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIn
   if (variant.Producer.ID > 0) r["noproducer"] = 0;
   r["producer"] = CompanyObject(variant.Producer);
   r["producerlabel"] = CompanyTypeCaption(variant, variant.Producer.typ);
-  r["distributor_logo"] = logo(variant.Distributor);
-  r["hasdistributor"] = variant.Distributor.ID > 0 ? 1 : 0;
+  // The same company as both parties prints once, as the first.
+  const bool sameCompany = variant.Distributor.ID > 0 && variant.Distributor.ID == variant.Producer.ID;
+  r["distributor_logo"] = sameCompany ? std::string() : logo(variant.Distributor);
+  r["hasdistributor"] = variant.Distributor.ID > 0 && !sameCompany ? 1 : 0;
   if (variant.Distributor.ID > 0) r["noproducer"] = 0;
   r["distributor"] = CompanyObject(variant.Distributor);
   r["distributorlabel"] = CompanyTypeCaption(variant, variant.Distributor.typ);
@@ -287,6 +289,9 @@ std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIn
   r["adrimgcount"] = static_cast<std::int64_t>(adrImages.size());
   r["volumetxt"] = VolumeRangeText(variant, sizeIndex);
   r["sizetxt"] = LabelSizeText(variant);
+  // The nominal box the printed label keeps to, in millimetres.
+  r["labelwidth"] = variant.LabelSize.width;
+  r["labelheight"] = variant.LabelSize.height;
   r["imgsizetxt"] = PictogramSizeText(variant);
   r["additional"] = LabelPackagingNotes(variant);
   r["ldata"] = texts->Data;

@@ -9,6 +9,7 @@
 #include "foundation/text_editing.h"
 #include "reporting/adr_form.h"
 #include "reporting/preview.h"
+#include "reporting/record_texts.h"
 #include "records/adr_info.h"
 #include "records/hazard_texts.h"
 #include "workbook/template_data.h"
@@ -18,11 +19,7 @@ namespace json = boost::json;
 
 namespace {
 
-std::string Text(const json::value& v) {
-  if (v.is_null()) return {};
-  if (v.is_string()) return std::string(v.as_string());
-  return json::serialize(v);
-}
+std::string Text(const json::value& v) { return RecordValueText(v); }
 
 std::vector<std::string> Texts(const json::object& o, std::string_view name) {
   std::vector<std::string> texts;

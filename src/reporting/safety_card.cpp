@@ -5,7 +5,10 @@
 
 #include <boost/json.hpp>
 
+#include <QDate>
 #include <QString>
+
+#include "foundation/dates_locale.h"
 
 namespace reporting {
 namespace json = boost::json;
@@ -76,8 +79,7 @@ json::array ToArray(const std::vector<std::string>& texts) {
 }  // namespace
 
 std::string SafetyCardDate(int year, int month, int day, const std::string& language) {
-  const std::string d = std::to_string(day), m = std::to_string(month), y = std::to_string(year);
-  return language == "EN" ? m + "/" + d + "/" + y : d + "." + m + "." + y;
+  return FormatDateLang(language.empty() ? std::string("CZ") : language, QDate(year, month, day));
 }
 
 std::string SafetyCardKey(const std::string& name, int state, int number, int category) {
@@ -172,8 +174,8 @@ std::string BuildProtectiveEquipmentSentence(const std::vector<std::string>& pic
 std::vector<std::string> ProtectiveEquipmentImages(const std::vector<std::string>& pictograms, int state,
                                                    const TEquipment& equipment, const TCardRows& rows) {
   std::vector<std::string> letters = OnLetters(equipment);
-  // No apron without a known state, for aerosols and for pastes.
-  if (state == -1 || state == 3 || state == 4) letters.erase(std::remove(letters.begin(), letters.end(), "Z"), letters.end());
+  // No apron without a known state (-1), nor for the states -3 and -4.
+  if (state == -1 || state == -3 || state == -4) letters.erase(std::remove(letters.begin(), letters.end(), "Z"), letters.end());
   std::vector<std::string> images;
   for (const TCardRow& row : rows) {
     if (row.n != "PPOM" || !MatchesPictograms(row.ghs, pictograms) || !Contains(letters, row.o)) continue;
@@ -272,7 +274,7 @@ std::optional<json::array> BuildSafetyCardData(const TSafetyCardRequest& request
     card["ghstext"] = info.classNames;
     card["warning"] = info.signalWord;
     card["id_latky"] = info.substanceId;
-    card["slozeni"] = source.composition ? source.composition(product.id) : std::string();
+    card["slozeni"] = source.composition ? source.composition(product.id, request.language) : std::string();
     card["skupenstvi"] = info.state;
     card["data"] = info.record;
     card["ghsimgcount"] = static_cast<std::int64_t>(info.pictograms.size());

@@ -54,8 +54,9 @@ struct TSafetyCardSource {
   std::function<TCardRows(const std::vector<std::string>& keys, const std::string& language)> cardRows;
   std::function<TCompanyInfo()> company;
   std::function<TClassInfo(std::int64_t productId, const std::string& language)> classInfo;
-  // The composition text of the product ("Ethanol (70.00 %), Water").
-  std::function<std::string(std::int64_t productId)> composition;
+  // The composition text of the product in the card's language, numbers with
+  // that language's decimal separator ("Ethanol (70.00 %), Water").
+  std::function<std::string(std::int64_t productId, const std::string& language)> composition;
   // The text of the poison information centre for the language.
   std::function<std::string(const std::string& language)> tis;
   // False when the product's H statements disagree with its classes and the
@@ -80,7 +81,8 @@ struct TSafetyCardRequest {
   bool check = false;      // ask checkProduct first
 };
 
-// Issue date in the card language: English M/d/yyyy, otherwise d.M.yyyy.
+// Issue date as the card's language writes it (FormatDateLang): "2026-12-15" in
+// English, "15.12.2026" in Czech and Slovak.
 std::string SafetyCardDate(int year, int month, int day, const std::string& language);
 
 std::string SafetyCardKey(const std::string& name, int state, int number, int category);

@@ -6,12 +6,14 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/document_format.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/sql_lists.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "records/hghs_info.h"
 #include "records/item_info.h"
+#include "records/statement_markers.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -54,6 +56,9 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
   if (!IsEmptyJSON(h)) {
     THGHSInfo list;
     LoadHGHSInfo(registry, list, h, language, true);
+    TItemInfoRecords components;
+    LoadItemsOfRow(registry, components, fileTable, 3, false, language, productId);
+    AddItemLimitsToHGHS(registry, list, components);
     const std::vector<std::string> own = JSONArrayToTexts(h);
     std::vector<std::string> codes = HGHSHCodes(registry, list, hfPresent);
     for (const std::string& code : own)
@@ -76,7 +81,7 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
         for (int r = 1; rows && r <= rows->RowCount(); ++r)
           if (rows->GetU(r, 0) == code) {
             info.p.push_back(code);
-            info.ptext.emplace_back(rows->GetU(r, 1));
+            info.ptext.push_back(ResolveChoiceBrackets(rows->GetU(r, 1)));
             break;
           }
     }
@@ -125,7 +130,7 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
     if (rec.Flags & 16) continue;
     const std::string name = names.count(rec.ClassID) ? names[rec.ClassID] : std::string();
     if (name.empty()) continue;
-    const auto at = std::find(info.pictograms.begin(), info.pictograms.end(), rec.ghs);
+    const auto at = std::find(info.pictograms.begin(), info.pictograms.end(), rec.ghstyp);
     if (at == info.pictograms.end()) {
       groups.push_back(name);
       continue;
@@ -142,11 +147,20 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
   return info;
 }
 
+// The name of a physical state code; the code itself when the register has none.
+std::string StateName(TAllData& registry, const std::string& code, const std::string& language) {
+  std::int64_t sid = 0;
+  TBasicData* states = registry.GetObject(ldState);
+  if (!states || !TryTextToInt64(TrimUTF8(code), sid)) return code;
+  auto rows = states->SelectLang({"sid"}, {std::to_string(sid)}, {"t"}, so::Typed, std::string(), language);
+  return rows && rows->HasData() ? Field(*rows, 0) : code;
+}
+
 std::string Composition(TAllData& registry, LoadData fileTable, std::int64_t productId, bool weight,
                         const std::string& language) {
   TItemInfoRecords items;
   LoadItemsOfRow(registry, items, fileTable, 2, false, language, productId);
-  return StrToUTF8(ItemInfosToText(items, weight));
+  return StrToUTF8(ItemInfosToText(items, weight, DocumentDecimalSeparator(language)));
 }
 
 }  // namespace
@@ -186,8 +200,8 @@ TSafetyCardSource MakeSafetyCardSource(TServiceClient& client, const QObject* ow
   s.classInfo = [&registry, table = options.fileTable](std::int64_t id, const std::string& language) {
     return LoadClassInfo(registry, table, id, language);
   };
-  s.composition = [&registry, table = options.fileTable, weight = options.itemsWeight,
-                   language = s.dataLanguage](std::int64_t id) {
+  s.composition = [&registry, table = options.fileTable, weight = options.itemsWeight](
+                     std::int64_t id, const std::string& language) {
     return Composition(registry, table, id, weight, language);
   };
   s.tis = [&registry](const std::string& language) {
@@ -217,7 +231,7 @@ std::vector<std::string> ItemADRData(TServiceClient& client, const QObject* owne
 }
 
 TADRProductRow ReadADRProductRow(TServiceClient& client, LoadData fileTable, std::int64_t productId,
-                                 const std::string& name) {
+                                 const std::string& name, const std::string& language) {
   TADRProductRow product;
   product.id = productId;
   product.name = name;
@@ -228,7 +242,7 @@ TADRProductRow ReadADRProductRow(TServiceClient& client, LoadData fileTable, std
   product.adr = Field(*row, 0);
   product.jn = Field(*row, 1);
   product.h = Field(*row, 2);
-  product.state = Field(*row, 3);
+  product.state = StateName(client.Registry(), StripBrackets(Field(*row, 3)), language);
   return product;
 }
 

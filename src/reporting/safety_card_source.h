@@ -33,8 +33,9 @@ std::vector<std::string> ADRDataForIDs(TServiceClient& client, const QObject* ow
 // The transport objects of one product of the data file.
 std::vector<std::string> ItemADRData(TServiceClient& client, const QObject* owner, const std::string& language,
                                      LoadData fileTable, std::int64_t productId);
-// What the ADR form reads of a product row; name: the row's caption.
+// What the ADR form reads of a product row; name: the row's caption. The
+// physical state comes as its name in the language (empty: the data language).
 TADRProductRow ReadADRProductRow(TServiceClient& client, LoadData fileTable, std::int64_t productId,
-                                 const std::string& name);
+                                 const std::string& name, const std::string& language = {});
 
 }  // namespace reporting

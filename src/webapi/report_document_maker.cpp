@@ -11,6 +11,7 @@
 
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "records/aou_list.h"
 #include "reporting/preview.h"
 #include "reporting/safety_card_source.h"
 #include "store/all_data.h"
@@ -31,6 +32,9 @@ std::int64_t FileCompany(TAllData& registry, std::int64_t fileId) {
   std::int64_t id = 0;
   return TryTextToInt64(RowText(registry, ldFiles, fileId, "company"), id) && id > 0 ? id : 0;
 }
+
+// The equipment the web's cards show, in the toggles' order: on, off, on, on, off, on, on, off.
+constexpr reporting::TEquipment kWebCardEquipment = {true, false, true, true, false, true, true, false};
 
 std::string Today(const std::string& language) {
   const std::time_t now = std::time(nullptr);
@@ -101,6 +105,11 @@ TWebDocumentBuilders MakeRegisterDocumentBuilders(TServiceClient& client) {
     card.products = {{request.productId, RowText(registry, request.table, request.productId, "nazev_prod")}};
     card.language = request.language.empty() ? "CZ" : request.language;
     card.date = Today(card.language);
+    // The product's workplaces and their first-aid notes, as the desktop card shows them.
+    const TAouList places = LoadAouOfRow(registry, request.table, card.language, request.productId);
+    card.workplace = StrToUTF8(AouListText(places));
+    card.firstAid = StrToUTF8(AouFaText(places));
+    card.equipment = kWebCardEquipment;
     card.presetCategory = 0;
     card.variant = true;
     const reporting::TSafetyCardSource source = reporting::MakeSafetyCardSource(
@@ -115,7 +124,8 @@ TWebDocumentBuilders MakeRegisterDocumentBuilders(TServiceClient& client) {
         reporting::ItemADRData(client, nullptr, request.language, request.table, request.productId);
     if (transport.empty()) return false;
     const std::string name = RowText(client.Registry(), request.table, request.productId, "nazev_prod");
-    preview.CreateADRPreview(transport, {reporting::ReadADRProductRow(client, request.table, request.productId, name)},
+    preview.CreateADRPreview(transport, {reporting::ReadADRProductRow(client, request.table, request.productId, name,
+                                                                            request.language)},
                              "adrform.xlsx");
     return !preview.RunFailed;
   };

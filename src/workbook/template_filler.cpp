@@ -18,6 +18,7 @@
 #include "workbook/template_row_map.h"
 #include "workbook/template_tag.h"
 #include "workbook/text_to_value.h"
+#include "workbook/units.h"
 #include "workbook/workbook.h"
 #include "workbook/workbook_recalc.h"
 
@@ -145,7 +146,7 @@ class SheetFiller {
     state_.rowMap.finish(outRow_ - 1);
     mapTitleRows(titleRows);
     moveKeptRanges();
-    for (int row : autofitRows_) out_.setRowHeight(row, fittedRowHeight(out_, row));
+    for (int row : autofitRows_) out_.setRowHeight(row, std::max(fittedRowHeight(out_, row), pictureHeight(row)));
     fillHeaderFooter();
   }
 
@@ -430,6 +431,19 @@ class SheetFiller {
       }
     }
     out_.setText(row, column, text);
+  }
+
+  // Pictures were sized to their cells when placed: an autofitted row keeps room for
+  // those anchored in it (a picture over several merged rows sizes none of them).
+  double pictureHeight(int row) const {
+    int pixels = 0;
+    for (const Picture& picture : out_.pictures()) {
+      if (picture.row != row) continue;
+      if (auto merged = out_.mergedRangeAt(picture.row, picture.column); merged && merged->firstRow != merged->lastRow)
+        continue;
+      pixels = std::max(pixels, picture.offsetY + picture.height);
+    }
+    return pixels > 0 ? pixelsToRowHeight(pixels) : 0.0;
   }
 
   // The picture fills the cell (or its merged range) as far as its proportions allow.

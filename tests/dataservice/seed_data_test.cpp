@@ -235,7 +235,7 @@ TEST_F(SeedData, ReferencesResolve) {
     EXPECT_EQ(h.count(std::string(d.at("h").as_string())), 1u) << d;
   }
   const auto workplaces = Ids(Rows("demo", "t2000001_aoulist"));
-  for (const auto& [file, count] : {std::pair{"t2000001", 21u}, std::pair{"t2000002", 20u}}) {
+  for (const auto& [file, count] : {std::pair{"t2000001", 21u}, std::pair{"t2000002", 21u}}) {
     const auto items = Rows("demo", file);
     EXPECT_EQ(items.size(), count);
     for (const auto& row : items) {

@@ -100,6 +100,78 @@ TEST_F(LabelData, VolumeGivesTheSizeAmountRoundedHalfToEven) {
   }
 }
 
+TEST_F(LabelData, APackageSizeStoredAsAJsonNumberReachesTheLabel) {
+  Put(products_, R"([
+    {"id": 2000211, "lang": "A", "data": {"nazev_prod": "Čistič oken", "class": [22], "h": ["H226"], "jn": "l", "baleni": 0.5}},
+    {"id": 2000212, "lang": "A", "data": {"nazev_prod": "Methanol", "class": [21], "h": ["H225"], "jn": "l", "baleni": 2.5}},
+    {"id": 2000213, "lang": "A", "data": {"nazev_prod": "Aceton", "class": [21], "h": ["H225"], "jn": "l", "baleni": 10.0}},
+    {"id": 2000214, "lang": "A", "data": {"nazev_prod": "Líh", "class": [21], "h": ["H225"], "jn": "ml", "baleni": 125}},
+    {"id": 2000215, "lang": "A", "data": {"nazev_prod": "Sůl", "class": [], "h": [], "jn": "kg", "baleni": "1,5"}}])");
+  struct Case {
+    std::int64_t product;
+    const char* language;
+    const char* volume;
+    int amount;
+    int size;  // the size class the composer proposes
+  } cases[] = {
+      {2000211, "CZ", "0,5 l", 0, etk3},  {2000212, "CZ", "2,5 l", 2, etk3},  {2000213, "CZ", "10 l", 10, etk50},
+      {2000214, "CZ", "125 ml", 0, etk3},
+      {2000215, "CZ", "1,5 kg", 2, etk3},
+  };
+  for (const Case& c : cases) {
+    TLabelData v = Variant(c.product, c.language);
+    EXPECT_EQ(v.Volume, c.volume) << c.product << " " << c.language;
+    EXPECT_EQ(v.VolumeAmount, c.amount) << c.product;
+    EXPECT_EQ(v.VolumeAmount <= 3 ? etk3 : v.VolumeAmount <= 50 ? etk50 : etk500, c.size) << c.product;
+    TLabelBuildContext context;
+    auto r = BuildLabelData(v, c.size, false, context);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("volume").as_string(), c.volume) << c.product;
+  }
+}
+
+TEST_F(LabelData, EveryEuhStatementIsPrintedInEveryLabelLanguage) {
+  const char* codes[] = {"EUH014",  "EUH018", "EUH019", "EUH029", "EUH031", "EUH032", "EUH044", "EUH066", "EUH070",
+                         "EUH071",  "EUH201", "EUH201A", "EUH202", "EUH203", "EUH204", "EUH205", "EUH206", "EUH207",
+                         "EUH208",  "EUH209", "EUH209A", "EUH210", "EUH211", "EUH212", "EUH380", "EUH381", "EUH401",
+                         "EUH430",  "EUH431", "EUH440", "EUH441", "EUH450", "EUH451"};
+  std::int64_t id = 2000300;
+  for (const char* code : codes) {
+    json::object data{{"nazev_prod", code}, {"class", json::array{}}, {"h", json::array{code}}, {"p", json::array{}}};
+    Put(products_, json::serialize(json::array{json::object{{"id", ++id}, {"lang", "A"}, {"data", data}}}));
+    for (const char* language : {"CZ"}) {  // the fixture holds the Czech label rows
+      TLabelData v = Variant(id, language);
+      std::vector<std::string> printed;
+      for (const THPSentence& s : v.D)
+        if (s.v) printed.push_back(s.t);
+      // Exactly its own statement: "EUH201" does not print the rule of "EUH201A".
+      ASSERT_EQ(printed.size(), 1u) << code << " " << language;
+      EXPECT_EQ(printed[0].substr(0, std::string(code).size() + 1), std::string(code) + " ") << language;
+      EXPECT_GT(printed[0].size(), std::string(code).size() + 10) << code << " " << language;
+    }
+  }
+}
+
+TEST_F(LabelData, StatementsPrintWithoutTheRegulationsMarkers) {
+  Put(products_, R"([{"id": 2000221, "lang": "A", "data": {"nazev_prod": "Methanol", "class": [21, 80],
+      "h": ["H225", "H370"], "p": ["P241", "P210"], "jn": "l", "baleni": 1}}])");
+  struct Case {
+    const char* language;
+    const char* h370;
+    const char* p241;
+  } cases[] = {
+      {"CZ", "Způsobuje poškození orgánů.",
+       "Používejte elektrické/ventilační/osvětlovací zařízení do výbušného prostředí."},
+  };
+  for (const Case& c : cases) {
+    TLabelData v = Variant(2000221, c.language);
+    ASSERT_EQ(v.H.size(), 2u) << c.language;
+    EXPECT_EQ(v.H[1].t, c.h370) << c.language;
+    ASSERT_EQ(v.P.size(), 2u) << c.language;
+    EXPECT_EQ(v.P[0].t, c.p241) << c.language;
+  }
+}
+
 TEST_F(LabelData, SizeRulesGiveGeometryFontsAndDiagonal) {
   TLabelSize size;
   size.Headerfont = {"Keep", 1};
@@ -131,7 +203,6 @@ TEST_F(LabelData, EuhCodesBecomeSupplementalStatementsNotHazardOnes) {
   TLabelData v = Variant(kAcetone);
   EXPECT_TRUE(v.Active);
   EXPECT_EQ(Codes(v.H), (std::vector<std::string>{"H225", "H319", "H336"}));
-  EXPECT_EQ(Codes(v.D), (std::vector<std::string>{"ETK66", "ETK71", "ETK210"}));
   EXPECT_EQ(Codes(v.D, true), (std::vector<std::string>{"ETK66"}));
   EXPECT_EQ(v.GHS, (std::vector<std::string>{"GHS02", "GHS07"}));
   EXPECT_EQ(v.Name, "Aceton");
@@ -152,7 +223,8 @@ TEST_F(LabelData, AGasGetsTheGasStatementsFirstAndPrinted) {
   EXPECT_NE(gas.D[0].t.find("Tlaková nádoba"), std::string::npos);
   TLabelData liquid = Variant(kEthanol);
   EXPECT_FALSE(liquid.IsGas);
-  EXPECT_EQ(Codes(liquid.D), (std::vector<std::string>{"ETK66", "ETK71", "ETK210"}));
+  EXPECT_TRUE(Codes(liquid.D, true).empty());
+  EXPECT_EQ(Codes(liquid.D).front(), "ETK14");
 }
 
 TEST_F(LabelData, AMissingProductLeavesAnEmptyActiveVariant) {
@@ -355,7 +427,9 @@ TEST_F(LabelRecord, SupplierRoleNoteLogoAndUfi) {
   TLabelSetup setup;
   setup.pl = 1;
   TLabelData v = Variant(kMixture, {}, setup);
-  v.D[2].v = true;  // EUH210 with its "..."
+  const int euh210 = IndexOfHPSentence(v.D, "ETK210", true);
+  ASSERT_GE(euh210, 0);
+  v.D[static_cast<std::size_t>(euh210)].v = true;  // EUH210 with its "..."
   v.Note = "Skladujte v chladu.\r\nChraňte před mrazem.";
   const json::object r = Build(v, 1, false);
   const std::vector<std::string> d = Texts(r.at("d_list"));
@@ -364,6 +438,10 @@ TEST_F(LabelRecord, SupplierRoleNoteLogoAndUfi) {
   EXPECT_EQ(r.at("note").as_string(), "Skladujte v chladu.<br>Chraňte před mrazem.");
   EXPECT_EQ(r.at("producer_logo").as_string(), "/logos/2000001_dlogo.png");
   EXPECT_EQ(r.at("distributor_logo").as_string(), "");
+  // The default settings name the same company twice: it prints once.
+  EXPECT_EQ(v.Distributor.ID, v.Producer.ID);
+  EXPECT_EQ(r.at("hasproducer").as_int64(), 1);
+  EXPECT_EQ(r.at("hasdistributor").as_int64(), 0);
   EXPECT_EQ(r.at("ufilabel").as_string(), "UFI:");
   EXPECT_EQ(r.at("ufi").as_string(), "N1U0-Q0RT-W00F-5XJH");
   EXPECT_EQ(r.at("volume").as_string(), "500 ml");

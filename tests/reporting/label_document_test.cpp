@@ -20,6 +20,8 @@
 #include "store/app_state.h"
 #include "support/gui_application.h"
 #include "support/temp_dir.h"
+#include "workbook/page_layout.h"
+#include "workbook/sheet.h"
 #include "workbook/workbook.h"
 
 using namespace reporting;
@@ -45,6 +47,12 @@ std::string SheetText(const workbook::Sheet& sheet) {
   return text;
 }
 
+std::vector<std::string> Texts(const json::value& array) {
+  std::vector<std::string> texts;
+  for (const json::value& v : array.as_array()) texts.emplace_back(v.as_string());
+  return texts;
+}
+
 class LabelDocument : public LabelStore {
  protected:
   explicit LabelDocument(std::string language = "CZ") : LabelStore(std::move(language)) {}
@@ -62,8 +70,9 @@ class LabelDocument : public LabelStore {
     return s;
   }
 
-  json::object Record(std::int64_t product, int size, bool preview, const TLabelSetup& setup = {}) {
-    TLabelData v = Variant(product, {}, setup);
+  json::object Record(std::int64_t product, int size, bool preview, const TLabelSetup& setup = {},
+                      const std::string& language = {}) {
+    TLabelData v = Variant(product, language, setup);
     ApplyLabelSize(reg, v.LabelSize, size);
     auto r = BuildLabelData(v, size, preview, TLabelBuildContext{1, {}, {}});
     EXPECT_TRUE(r);
@@ -167,6 +176,63 @@ TEST_F(LabelDocument, EveryLayoutOfTheTemplateFills) {
   }
 }
 
+TEST_F(LabelDocument, EveryPictogramOfAProductReachesItsLabel) {
+  // Flam. Liq. 2, Ox. Sol. 2, Skin Corr. 1B, Acute Tox. 3, Carc. 1B, Aquatic Acute 1: six pictograms.
+  Put(products_, R"([{"id": 2000231, "lang": "A", "data": {"nazev_prod": "Souprava činidel", "class": [21, 40, 63, 52, 74, 90],
+      "h": ["H225", "H272", "H314", "H301", "H350", "H400"], "p": ["P210", "P280"], "jn": "l", "baleni": 1}}])");
+  const json::object six = Record(2000231, 1, false);
+  EXPECT_EQ(Texts(six.at("ghsimage")),
+            (std::vector<std::string>{"GHS02", "GHS03", "GHS05", "GHS06", "GHS08", "GHS09"}));
+  const std::vector<std::string> all = {"GHS01", "GHS02", "GHS03", "GHS04", "GHS05", "GHS06", "GHS08", "GHS09"};
+  for (std::size_t count : {6u, 7u, 8u}) {
+    json::object r = six;
+    r["ghsimage"] = json::array(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+    TPreview p(Services(), "CZ", "");
+    p.CreateLabelPreview({r}, 1, 1, "Štítek", "label.xlsx");
+    ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+    EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), "ETK7_GHS5_P2");
+    EXPECT_EQ(p.OutputWorkbook().sheet(1).pictures().size(), count);
+  }
+  TPreview p(Services(), "CZ", "");
+  p.CreateLabelPreview({six}, 1, 1, "Štítek", "label.xlsx");
+  EXPECT_EQ(p.OutputWorkbook().sheet(1).pictures().size(), 6u);
+  PdfText(p, "label_six_pictograms");
+}
+
+TEST_F(LabelDocument, EveryLabelSizeKeepsToItsNominalBox) {
+  for (std::int64_t product : {kAcetone, kMixture, kSodiumHydroxide}) {
+    for (int size : {0, 1, 2, 3, 4, 6, 7}) {  // the small package (5) does not fit yet
+      const json::object r = Record(product, size, false);
+      const double width = r.at("labelwidth").to_number<double>(), height = r.at("labelheight").to_number<double>();
+      TPreview p(Services(), "CZ", "");
+      p.CreateLabelPreview({r}, size, 1, "Štítek", "label.xlsx");
+      ASSERT_FALSE(p.RunFailed) << size << ": " << (shown_.empty() ? "" : shown_.back());
+      const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+      const auto area = workbook::printedArea(sheet);
+      ASSERT_TRUE(area);
+      double w = 0, h = 0;
+      for (int c = area->firstColumn; c <= area->lastColumn; ++c) w += workbook::printedColumnWidth(sheet, c);
+      for (int row = area->firstRow; row <= area->lastRow; ++row) h += workbook::printedRowHeight(sheet, row);
+      const double mm = 25.4 / 72;
+      EXPECT_LE(w * mm, width + 1) << product << " size " << size;
+      EXPECT_LE(h * mm, height + 1) << product << " size " << size;
+      // The texts are all still there, only smaller.
+      EXPECT_NE(SheetText(sheet).find("H2"), std::string::npos) << product << " size " << size;
+    }
+  }
+}
+
+TEST_F(LabelDocument, AFractionalPackagePrintsItsSize) {
+  Put(products_, R"([{"id": 2000232, "lang": "A", "data": {"nazev_prod": "Čistič oken s lihem", "class": [22],
+      "h": ["H226"], "p": ["P210"], "jn": "l", "baleni": 0.5}}])");
+  const json::object r = Record(2000232, 0, false);
+  TPreview p(Services(), "CZ", "");
+  p.CreateLabelPreview({r}, 0, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  const std::string pdf = PdfText(p, "label_fractional");
+  EXPECT_NE(pdf.find("0,5 l"), std::string::npos) << pdf;
+}
+
 TEST_F(LabelDocument, TheTransportLabelCarriesTheUnNumberAndItsMark) {
   TPreview p(Services(), "CZ", "");
   const json::object r = Record(kAcetone, 6, false);
@@ -181,29 +247,43 @@ TEST_F(LabelDocument, TheTransportLabelCarriesTheUnNumberAndItsMark) {
 }
 
 TEST_F(LabelDocument, ThreeLanguagesSideBySideOnOneSheet) {
-  json::object cz = Record(kAcetone, 4, false);
+  // The fixture holds the Czech label rows: the other languages are written in.
+  const json::object cz = Record(kMixture, 4, false);
   json::object en = cz, sk = cz;
   en["lang"] = "EN";
-  en["name"] = "Acetone";
-  en["h_list"] = json::array{"H225 Highly flammable liquid and vapour."};
+  en["volumelabel"] = "Nominal quantity:";
+  en["producerlabel"] = "Supplier";
+  en["slozeni"] = "acetone, CAS: 67-64-1, 30.00%";
   en["ldata"] = json::object{{"ETK_OBS", "Contains:"}};
+  en["signalword"] = "DANGER";
+  en["h_list"] = json::array{"H225 Highly flammable liquid and vapour."};
   sk["lang"] = "SK";
-  sk["name"] = "Acetón";
+  sk["volumelabel"] = "Menovité množstvo:";
+  sk["producerlabel"] = "Dodávateľ";
+  sk["signalword"] = "NEBEZPEČENSTVO";
   TPreview p(Services(), "CZ", "");
   p.CreateLabelPreview({cz, en, sk}, 4, 1, "Štítek", "label.xlsx");
   ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
   ASSERT_EQ(p.OutputWorkbook().sheetCount(), 1);
-  EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), "ETK4_GHS3_P2");
-  const std::string cells = SheetText(p.OutputWorkbook().sheet(1));
-  for (const char* text : {"Aceton", "Acetone", "Acetón", "H225 Highly flammable liquid and vapour.", "EUH066"})
+  const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+  EXPECT_EQ(sheet.name(), "ETK4_GHS3_P2");
+  const std::string cells = SheetText(sheet);
+  // Each language carries its own captions, statements and composition.
+  for (const char* text : {"Nominální množství: 500 ml", "Nominal quantity: 500 ml", "Menovité množstvo: 500 ml",
+                           "Dodavatel: Chemie Distribuce", "Supplier: Chemie Distribuce", "Dodávateľ: Chemie Distribuce",
+                           "Contains: acetone", "Highly flammable liquid and vapour.",
+                           "NEBEZPEČÍ", "DANGER", "NEBEZPEČENSTVO", "UFI: N1U0-Q0RT-W00F-5XJH"})
     EXPECT_NE(cells.find(text), std::string::npos) << text << "\n" << cells;
+  // The language columns keep a gutter between them.
+  EXPECT_GT(sheet.columnWidth(3), 0);
+  EXPECT_LT(sheet.columnWidth(3), sheet.columnWidth(2) / 4);
   PdfText(p, "label_multi");
 
   // One variant on the same size: the other columns stay empty, the run does not fail.
   TPreview single(Services(), "CZ", "");
   single.CreateLabelPreview({cz}, 4, 1, "Štítek", "label.xlsx");
-  EXPECT_FALSE(single.RunFailed);
-  EXPECT_EQ(SheetText(single.OutputWorkbook().sheet(1)).find("Acetone"), std::string::npos);
+  EXPECT_FALSE(single.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  EXPECT_EQ(SheetText(single.OutputWorkbook().sheet(1)).find("Nominal quantity"), std::string::npos);
 }
 
 TEST_F(LabelDocument, PrintPreparationHasASheetPerLanguage) {

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,7 @@ class SafetyCardService : public service_client_test::ServiceClientEndToEnd {
     state_.DataPath = (dir_ / "data").string();
     for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
              {ldHGHS, "hghs"}, {ldClass, "class"}, {ldGHSHP, "ghshp"}, {ldTranslator, "translator"},
-             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldEccs, "eccs"}, {ldCard, "card"}, {ldTIS, "tis"}})
+             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldState, "state"}, {ldEccs, "eccs"}, {ldCard, "card"}, {ldTIS, "tis"}})
       Seed(ld, name, "tolva");
     Seed(ldCompany, "company", "demo");
     Seed(ldFiles, "files", "demo");
@@ -93,7 +94,8 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   SignIn("admin", "admin123");
   ASSERT_EQ(state_.GetLanguage(), "CZ");
   TSafetyCardRequest request;
-  request.products = {{2000001, "Aceton technický"}, {2000004, "Hydroxid sodný, perličky"}, {2000020, "Glycerol 99%"}};
+  request.products = {{2000001, "Aceton technický"}, {2000004, "Hydroxid sodný, perličky"}, {2000020, "Glycerol 99%"},
+                      {2000005, "Toluen"}, {2000006, "Methanol"}};
   request.language = "EN";
   request.workplace = "Store 1";
   request.date = SafetyCardDate(2026, 12, 15, "EN");
@@ -101,11 +103,11 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {ldtable0, 2000001, true});
   const auto cards = BuildSafetyCardData(request, source);
   ASSERT_TRUE(cards);
-  ASSERT_EQ(cards->size(), 3u);
+  ASSERT_EQ(cards->size(), 5u);
   const json::object& acetone = (*cards)[0].as_object();
   EXPECT_EQ(Text(acetone, "cardtitle"), "SAFETY CARD");
   EXPECT_EQ(Text(acetone, "company"), "Demo Chemie s.r.o.");
-  EXPECT_EQ(Text(acetone, "date"), "12/15/2026");
+  EXPECT_EQ(Text(acetone, "date"), "2026-12-15");
   EXPECT_EQ(Text(acetone, "tis").rfind("Toxicological Information Centre, Na Bojišti 1", 0), 0u);
   // The statements of its classes; EUH066 has no class behind it.
   EXPECT_EQ(Text(acetone, "h"), R"(["H225","H319","H336"])");
@@ -121,9 +123,25 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_EQ(Text(naoh, "template"), "1");
   EXPECT_EQ(Text(naoh, "ppom"), "butyl or nitrile rubber gloves<br>tightly fitting goggles or face shield");
   EXPECT_EQ(Text(naoh, "imgghs0"), "GHS05");
-  // Class names in English under their pictogram; the composition in the program's language and format.
+  // Class names in English under their pictogram; the composition in the card's language and format.
   EXPECT_EQ(Text(naoh, "ghstext"), "Substance or mixture corrosive to metals, Category 1<br>Skin corrosion, Category 1A");
-  EXPECT_EQ(Text(naoh, "slozeni").rfind("hydroxid sodný (100", 0), 0u) << Text(naoh, "slozeni");
+  EXPECT_EQ(Text(naoh, "slozeni").rfind("sodium hydroxide (100.00 %)", 0), 0u) << Text(naoh, "slozeni");
+
+  // Toluene's classes stand under their pictograms in the pictograms' order: the
+  // exclamation mark's two classes before the health hazard's aspiration hazard.
+  const json::object& toluene = (*cards)[3].as_object();
+  const std::string classes = Text(toluene, "ghstext");
+  EXPECT_LT(classes.find("Skin irritation"), classes.find("Aspiration hazard")) << classes;
+  EXPECT_LT(classes.find("single exposure"), classes.find("Aspiration hazard")) << classes;
+  EXPECT_LT(classes.find("Flammable liquid"), classes.find("Skin irritation")) << classes;
+  // No statement keeps the regulation's fill-in markers.
+  for (const json::object* card : {&toluene, &(*cards)[4].as_object()})
+    for (const char* list : {"htext", "ptext"})
+      for (const json::value& text : card->at(list).as_array())
+        EXPECT_EQ(std::string(text.as_string()).find_first_of("<["), std::string::npos) << text;
+  const json::array& methanolH = (*cards)[4].as_object().at("htext").as_array();
+  EXPECT_NE(std::find(methanolH.begin(), methanolH.end(), json::value("Causes damage to organs.")), methanolH.end())
+      << json::serialize(methanolH);
 
   const json::object& glycerol = (*cards)[2].as_object();
   EXPECT_EQ(Text(glycerol, "ghstext"), "Not classified");
@@ -133,7 +151,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "karta");
   preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", "Safety cards");
   ASSERT_FALSE(preview.RunFailed) << preview.OutputWorkbook().sheet(1).text(12, 2);
-  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 3);
+  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 5);
   // The company logo sits in the card, not in the page header.
   EXPECT_FALSE(preview.HasLogo);
   const std::string pdf = (dir_ / "cards_en.pdf").string();
@@ -163,8 +181,10 @@ TEST_F(SafetyCardService, ADRFormFromTheServicesTransportRecords) {
 
   std::vector<TADRProductRow> products = {ReadADRProductRow(*client_, ldtable0, 2000002, "Líh technický 96%")};
   EXPECT_EQ(products[0].jn, "l");
+  EXPECT_EQ(products[0].state, "kapalné");  // the state's name, not its code 2
+  EXPECT_EQ(ReadADRProductRow(*client_, ldtable0, 2000002, "Ethanol", "EN").state, "liquid");
   products[0].adr = "1";
-  products.push_back({2000009, "Ředidlo", "14", "l", R"(["H225"])", "2"});
+  products.push_back({2000009, "Ředidlo", "14", "l", R"(["H225"])", "liquid"});
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "adr");
   preview.CreateADRPreview(transport, products, "adrform.xlsx");
   ASSERT_FALSE(preview.RunFailed);

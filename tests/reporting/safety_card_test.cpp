@@ -159,7 +159,7 @@ TSafetyCardSource Source() {
     return c;
   };
   s.classInfo = [](std::int64_t id, const std::string& language) { return Product(id, language); };
-  s.composition = [](std::int64_t id) {
+  s.composition = [](std::int64_t id, const std::string&) {
     return id == 4 ? std::string("ethanol (50.00 %), acetone (30.00 %), water (20.00 %)") : std::string();
   };
   s.tis = [](const std::string& language) {
@@ -286,17 +286,20 @@ TEST(SafetyCardRules, EquipmentSentence) {
 TEST(SafetyCardRules, EquipmentPicturesByState) {
   const TCardRows rows = CardRows("CZ");
   const TEquipment chosen = {true, true, false, false, true, false, true, false};  // G R E Z
-  // The apron row fits GHS02 and is dropped without a state, for aerosols and pastes.
+  // The apron row fits GHS02 and is dropped without a state (-1) and for the states -3 and -4.
   struct Case {
     int state;
     std::vector<std::string> images;
   } cases[] = {
       {-1, {"IMGOOPG", "IMGOOPE"}},
+      {-3, {"IMGOOPG", "IMGOOPE"}},
+      {-4, {"IMGOOPG", "IMGOOPE"}},
+      {-2, {"IMGOOPG", "IMGOOPE", "IMGOOPZ"}},
       {0, {"IMGOOPG", "IMGOOPE", "IMGOOPZ"}},
       {1, {"IMGOOPG", "IMGOOPE", "IMGOOPZ"}},
       {2, {"IMGOOPG", "IMGOOPE", "IMGOOPZ"}},
-      {3, {"IMGOOPG", "IMGOOPE"}},
-      {4, {"IMGOOPG", "IMGOOPE"}},
+      {3, {"IMGOOPG", "IMGOOPE", "IMGOOPZ"}},
+      {4, {"IMGOOPG", "IMGOOPE", "IMGOOPZ"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ProtectiveEquipmentImages({"GHS02"}, c.state, chosen, rows), c.images) << c.state;

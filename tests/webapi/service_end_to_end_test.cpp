@@ -129,6 +129,13 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   EXPECT_NE(cardText.find("Demo Chemie s.r.o."), std::string::npos) << cardText;  // the file's company
   EXPECT_EQ(cardText.find("ADR"), std::string::npos) << cardText;
   EXPECT_NE(PdfText(cardPdf.body, data, "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
+  // A card of a product with workplaces names them and the equipment the web shows.
+  card.url = "/api/scard/2000001/2000001";
+  const TWebResponse placesPdf = server.Serve(card);
+  ASSERT_EQ(placesPdf.status, 200);
+  const std::string placesText = PdfText(placesPdf.body, data);
+  EXPECT_NE(placesText.find("Sklad A – hořlaviny"), std::string::npos) << placesText;
+  EXPECT_NE(placesText.find("Sklad B"), std::string::npos) << placesText;
 
   TWebRequest adr;
   adr.url = "/api/adr/2000001/2000002";

@@ -1,0 +1,94 @@
+// Statement texts without the regulation's fill-in markers.
+#include "records/statement_markers.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kEllipsis = "…";
+
+void TrimRightBlanks(std::string& text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
+bool IsOrganMarker(std::string_view marker) {
+  // Czech, Slovak and English texts all name the organs with this stem.
+  for (std::string_view stem : {"organ", "orgán"})
+    if (marker.find(stem) != std::string_view::npos) return true;
+  return false;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Blanks doubled by a removed marker and blanks left before punctuation.
+std::string Tidy(std::string text) {
+  ReplaceAll(text, "  ", " ");
+  for (std::string_view mark : {" .", " ,", " ;", " )"}) ReplaceAll(text, mark, mark.substr(1));
+  TrimRightBlanks(text);
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
+bool HasOrganMarker(std::string_view text) {
+  for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+    const std::size_t close = text.find('>', open);
+    if (close == std::string_view::npos) return false;
+    if (IsOrganMarker(text.substr(open, close - open + 1))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ResolveHazardMarkers(std::string_view text, std::string_view organs) {
+  const std::string suffix = organs.empty() ? std::string() : " (" + std::string(organs) + ")";
+  const bool organMarker = HasOrganMarker(text);
+  bool placed = suffix.empty();
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = text.find('<', pos);
+    const std::size_t close = open == std::string_view::npos ? open : text.find('>', open);
+    if (close == std::string_view::npos) {
+      out += text.substr(pos);
+      break;
+    }
+    out += text.substr(pos, open - pos);
+    TrimRightBlanks(out);
+    const std::string_view marker = text.substr(open, close - open + 1);
+    if (!suffix.empty() && (organMarker ? IsOrganMarker(marker) : !placed)) {
+      out += suffix;
+      placed = true;
+    }
+    out += ' ';
+    pos = close + 1;
+  }
+  out = Tidy(std::move(out));
+  if (!placed) {
+    const bool stop = !out.empty() && out.back() == '.';
+    if (stop) out.pop_back();
+    TrimRightBlanks(out);
+    out += suffix + (stop ? "." : "");
+  }
+  return out;
+}
+
+std::string ResolveChoiceBrackets(std::string_view text) {
+  std::string out(text);
+  for (std::size_t open = out.find('['); open != std::string::npos; open = out.find('[', open)) {
+    const std::size_t close = out.find(']', open);
+    if (close == std::string::npos) break;
+    std::string inner = out.substr(open + 1, close - open - 1);
+    ReplaceAll(inner, std::string("/") + std::string(kEllipsis), "");
+    ReplaceAll(inner, std::string(kEllipsis) + "/", "");
+    ReplaceAll(inner, kEllipsis, "");
+    out.replace(open, close - open + 1, inner);
+    open += inner.size();
+  }
+  ReplaceAll(out, "/" + std::string(kEllipsis) + "/", " ");
+  ReplaceAll(out, "/" + std::string(kEllipsis), "");
+  return Tidy(std::move(out));
+}

@@ -1,0 +1,23 @@
+// The regulation's statement texts carry markers for the one who writes a
+// label: "<or state all organs affected, if known>", "<state route of
+// exposure …>" in hazard statements, "[electrical/ventilating/…]" choices
+// and "/…" in precautionary statements. Printed documents never show them:
+// a marker gets its value when there is one and goes otherwise.
+// Pure text functions; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Resolves the angle-bracket markers of a hazard statement. The organs (a
+// ", "-joined list, may be empty) stand in for the organ marker as " (organs)";
+// without an organ marker they go to the first marker, without any marker
+// before the closing full stop. Every other marker (route of exposure,
+// specific effect) goes with the blank before it, as no record names them.
+std::string ResolveHazardMarkers(std::string_view text, std::string_view organs);
+
+// A precautionary statement as printed when the record names no choice: the
+// choice brackets go with the ellipsis of open lists ("[electrical/…]" gives
+// "electrical", "[or shower]" gives "or shower"); "/…/" between two words
+// becomes a blank and a trailing "/…" goes. A text without markers stays as it is.
+std::string ResolveChoiceBrackets(std::string_view text);
