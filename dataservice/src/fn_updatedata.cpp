@@ -2,6 +2,7 @@
 // on "api/script/"), with the file orders of its "upload" member.
 #include <boost/json.hpp>
 #include <filesystem>
+#include <set>
 
 #include "client/service_answer.h"
 #include "foundation/text_editing.h"
@@ -182,6 +183,36 @@ std::vector<Write> ReadWrites(const TServiceCall& call) {
   return writes;
 }
 
+// The language rows of a new record come in one request, each without an ID:
+// they are one record, so the rows after the first take the ID given to it.
+// A second row in a language already taken starts another record.
+class NewRecordIDs {
+ public:
+  std::int64_t Joining(const Write& w) const {
+    for (const auto& r : records_)
+      if (r.table == w.table && r.schema == w.schema && !r.languages.contains(w.row.lang)) return r.id;
+    return 0;
+  }
+  void Note(const Write& w, std::int64_t id) {
+    for (auto& r : records_)
+      if (r.table == w.table && r.schema == w.schema && r.id == id) {
+        r.languages.insert(w.row.lang);
+        return;
+      }
+    // The newest record of a table is the one its next rows join.
+    std::erase_if(records_, [&](const Record& r) { return r.table == w.table && r.schema == w.schema; });
+    records_.push_back({w.table, w.schema, id, {w.row.lang}});
+  }
+
+ private:
+  struct Record {
+    std::string table, schema;
+    std::int64_t id = 0;
+    std::set<std::string> languages;
+  };
+  std::vector<Record> records_;
+};
+
 // One request, one transaction: a failure anywhere stores none of its rows.
 // The file orders run last, inside it, so a refused order undoes the rows.
 json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes,
@@ -191,6 +222,7 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
   TWriteTransaction batch(db.Store());
   json::array answer;
   std::vector<std::string> written;
+  NewRecordIDs newIDs;
   for (const auto& w : writes) {
     json::object row;
     if (w.remove) {
@@ -202,7 +234,11 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
       gone.lastModified = db.NextStamp();
       row = TServiceDatabase::RowJson(gone, true);
     } else {
-      row = TServiceDatabase::RowJson(db.WriteRow(w.schema, w.table, w.row, call.caller.user, kFirstOwnID));
+      TServiceRow target = w.row;
+      if (target.id <= 0) target.id = newIDs.Joining(w);
+      const TServiceRow stored = db.WriteRow(w.schema, w.table, target, call.caller.user, kFirstOwnID);
+      if (w.row.id <= 0) newIDs.Note(w, stored.id);
+      row = TServiceDatabase::RowJson(stored);
     }
     written.push_back(w.table + ":" + std::to_string(row.at("id").as_int64()));
     json::object* group = nullptr;

@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include "foundation/date_patterns.h"
+
 namespace {
 
 bool IsDateField(char c) { return c == 'd' || c == 'M' || c == 'y'; }
@@ -31,7 +33,8 @@ std::string DateSeparatorText(std::string_view pattern) {
 TFormatSettings SystemLocaleFormatSettings() {
   const QLocale locale = QLocale::system();
   TFormatSettings f;
-  f.shortDateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
+  // A date is shown as it is typed: numeric, with its century.
+  f.shortDateFormat = NumericDatePattern(locale.dateFormat(QLocale::ShortFormat).toStdString());
   f.decimalSeparator = AsciiOr(locale.decimalPoint(), '.');
   f.thousandSeparator = AsciiOr(locale.groupSeparator(), ' ');
   const std::string separator = DateSeparatorText(f.shortDateFormat);

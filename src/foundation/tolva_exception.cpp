@@ -131,6 +131,9 @@ ETolvaException::Built ETolvaException::BuildMessage(int code,
         b.detail.clear();
         b.boxKind = kBoxKindError;
         break;
+      case 33:
+        b.detail.clear();  // the texts are the refused request, for the log
+        break;
       case 9:
         b.detail.clear();
         if (translated) b.message = FormatNumber(b.message, 50);  // the limit of open data files
@@ -271,7 +274,9 @@ void ETolvaException::ShowError() {
     box.detail = detail_;
     box.boxKind = boxKind_;
     box.owner = Owner();
-    if (LogExists() && tableExists) box.reportOffer = tables_->TranslationText("elog");
+    // A refusal is the service doing its job, not a fault to report.
+    const bool fault = code_ != static_cast<int>(TError::Err_user_rights);
+    if (fault && LogExists() && tableExists) box.reportOffer = tables_->TranslationText("elog");
     if (!tableExists) {
       presenter->ShowSystemBox(box);
       return;

@@ -22,10 +22,12 @@ std::int64_t IdField(const TSQLTolvaTableDB& rows, int row, std::string_view nam
   return TryTextToInt64(Field(rows, row, name), value) ? value : 0;
 }
 
+// The owning company is the row's "company"; rows without one name it in "no".
 std::optional<TRegisterFileRow> FileRow(const std::unique_ptr<TSQLTolvaTableDB>& rows) {
   if (!rows || rows->RowCount() < 1) return std::nullopt;
+  const std::int64_t company = IdField(*rows, 1, "company");
   return TRegisterFileRow{rows->IDColumnHiddenValue(1), Field(*rows, 1, "filename"), Field(*rows, 1, "name"),
-                          IdField(*rows, 1, "no")};
+                          company > 0 ? company : IdField(*rows, 1, "no")};
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ std::optional<TRegisterFileRow> FileRow(const std::unique_ptr<TSQLTolvaTableDB>&
 std::optional<TRegisterFileRow> RegisterFileById(TAllData& tables, std::int64_t fileId) {
   TBasicData* files = tables.GetObject(ldFiles);
   if (!files) return std::nullopt;
-  std::optional<TRegisterFileRow> row = FileRow(files->SelectByID({"filename", "name", "no"}, 0, fileId));
+  std::optional<TRegisterFileRow> row = FileRow(files->SelectByID({"filename", "name", "no", "company"}, 0, fileId));
   if (row) row->id = fileId;
   return row;
 }
@@ -41,7 +43,7 @@ std::optional<TRegisterFileRow> RegisterFileById(TAllData& tables, std::int64_t 
 std::optional<TRegisterFileRow> RegisterFileByName(TAllData& tables, const std::string& tableName) {
   TBasicData* files = tables.GetObject(ldFiles);
   if (!files) return std::nullopt;
-  return FileRow(files->Select({"name"}, {tableName}, {"id", "filename", "name", "no"}, 0, {}));
+  return FileRow(files->Select({"name"}, {tableName}, {"id", "filename", "name", "no", "company"}, 0, {}));
 }
 
 std::vector<TRecentFileRow> RecentFileRows(TAllData& tables) {

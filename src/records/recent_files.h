@@ -15,7 +15,7 @@ struct TRegisterFileRow {
   std::int64_t id = 0;
   std::string filename;  // "filename", shown
   std::string name;      // "name", the table name of its rows
-  std::int64_t companyId = 0;  // "no"
+  std::int64_t companyId = 0;  // "company", or "no" in a row without it
 };
 std::optional<TRegisterFileRow> RegisterFileById(TAllData& tables, std::int64_t fileId);
 std::optional<TRegisterFileRow> RegisterFileByName(TAllData& tables, const std::string& tableName);

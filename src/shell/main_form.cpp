@@ -555,6 +555,8 @@ void TMainForm::UpdateThreadStatus(const TThreadProgressInfo& info) {
     default:
       break;
   }
+  // A pull that ends or a connection that comes or goes changes what the commands can do.
+  if (info.Kind != 0) ApplyCommandStates();
   // Panel 0 carries the picture and, after it, the text (picture plus text width + 26).
   if (!shown.isEmpty() || info.Kind == 1 || info.Kind == 3 || info.Kind == 5) text->setText(shown);
   const QString current = text->text();
@@ -822,6 +824,7 @@ void TMainForm::LoginClick() {
     if (metro_) metro_->RefreshRecentFiles();
   }
   SetFormCaption();
+  ApplyCommandStates();
   if (dm->State().Verbose) {
     boost::json::object user{{"Active", dm->State().User.Active}, {"Id", dm->State().User.Id},
                              {"UserName", dm->State().User.UserName}};
@@ -842,6 +845,7 @@ void TMainForm::LogoutClick(bool fromUser) {
     }
   }
   SetFormCaption();
+  ApplyCommandStates();
 }
 
 // ---- language

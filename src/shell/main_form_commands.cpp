@@ -57,6 +57,10 @@ TBasicData* ListableTable(LoadData ld) {
   return table && !table->ColumnsInfo().empty() ? table : nullptr;
 }
 
+// Without the data service nobody can log in: the saved data is then read
+// without a login (changing it waits for one).
+bool ReadsWithoutLogin(const TDataModul& dm) { return !dm.State().User.Active && !dm.Connected(); }
+
 }  // namespace
 
 QString NotAvailableYetText() {
@@ -92,7 +96,7 @@ bool TMainForm::OpenTileList(const QString& tileName) {
 bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
   TDataModul* dm = DataModul();
   if (!dm || commandBusy_) return false;
-  if (!dm->State().HasRight({TUserRight::urLogin}, false, this)) return false;
+  if (!ReadsWithoutLogin(*dm) && !dm->State().HasRight({TUserRight::urLogin}, false, this)) return false;
   TBasicData* table = ListableTable(ld);
   if (!table) {
     ETolvaException(TError::Err_connection_server, {"MainForm", "Table: " + std::to_string(ld)}).ShowError();
@@ -125,7 +129,7 @@ void TMainForm::FillFileMenu(QMenu* menu) {
   menu->clear();
   TDataModul* dm = DataModul();
   TBasicData* files = dm ? dm->Registry().GetObject(ldFiles) : nullptr;
-  const bool loggedIn = dm && dm->State().User.Active;
+  const bool loggedIn = dm && (dm->State().User.Active || ReadsWithoutLogin(*dm));
   std::unique_ptr<TSQLTolvaTableDB> rows =
       files && loggedIn ? files->Select({}, {}, {"id", "name", "company"}, SelectOption::OrderBy, "id") : nullptr;
   for (int r = 1; rows && r <= rows->RowCount(); ++r) {

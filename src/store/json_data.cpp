@@ -298,6 +298,21 @@ namespace {
 void ShowInGrids(TBasicData& table, TUpdateRecordArray actions) {
   if (auto* visual = dynamic_cast<TVisualData*>(&table)) visual->SynchronizeGrids(actions);
 }
+
+// A table held per language keeps the rows of the data language: the answer
+// names every language row of a record, all under its one ID.
+json::value RowsOfLanguage(const TBasicData& table, const json::value& rows, const std::string& language) {
+  if (!table.HasFlag(cfPerLanguage) || !rows.is_array()) return rows;
+  json::array kept;
+  for (const auto& row : rows.as_array()) {
+    const json::object* o = row.if_object();
+    const json::value* lang = o ? o->if_contains("lang") : nullptr;
+    const bool ours = !lang || !lang->is_string() || lang->as_string().empty() || lang->as_string() == "A" ||
+                      lang->as_string() == language;
+    if (ours) kept.push_back(row);
+  }
+  return kept;
+}
 }  // namespace
 
 bool TJSONData::IsLocalTable() const { return Table && Table->HasFlag(cfLocalWorking); }
@@ -440,10 +455,14 @@ void TJSONData::ApplyResponse() {
     TBasicData* target = name == Table->ServiceName() ? Table : Registry->GetObject(std::string_view(name));
     if (!target) continue;
     TUpdateRecordArray actions;
-    target->UpdateRows(json::serialize(*rows), stamp, actions);
+    target->UpdateRows(json::serialize(RowsOfLanguage(*target, *rows, Registry->State().GetLanguage())), stamp,
+                       actions);
     ShowInGrids(*target, actions);
     if (target == Table) RowActions.insert(RowActions.end(), actions.begin(), actions.end());
   }
+  // A new record now has the one ID the service gave its language rows: saved
+  // again, it is changed, not added once more.
+  if (Operation == joSave && ID <= 0 && !RowActions.empty()) ID = RowActions.front().ID;
 }
 
 void TJSONData::RaiseUpdateError() {
@@ -451,9 +470,11 @@ void TJSONData::RaiseUpdateError() {
   const std::string lastError = saver_ ? saver_->LastError() : std::string();
   const std::string tableText =
       Table ? "table: " + Table->ServiceName() + " LocalName:" + Table->SqlName() : std::string("table: ");
+  // The service refused the change (no right, or shared data): not a connection fault.
+  const TError failure = LastStatus == 403 ? TError::Err_user_rights : TError::Err_connection_server;
   if (Operation == joDelete) {
     if (LastStatus == 503) throw ETolvaException(TError::Err_no_connection);
-    throw ETolvaException(TError::Err_connection_server,
+    throw ETolvaException(failure,
                           {std::string(kClassName) + ".Delete HttpError:" + std::to_string(LastStatus) + " " + lastError,
                            tableText, Body});
   }
@@ -462,7 +483,7 @@ void TJSONData::RaiseUpdateError() {
     case 514: throw ETolvaException(TError::Err_upload_file);
     case 515: throw ETolvaException(TError::Err_server_path);
     default:
-      throw ETolvaException(TError::Err_connection_server,
+      throw ETolvaException(failure,
                             {"Sender: " + OwnerName + "," + kClassName + ".Update HttpError:" +
                                  std::to_string(LastStatus) + " " + lastError,
                              tableText, Body});

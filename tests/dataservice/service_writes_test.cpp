@@ -64,6 +64,36 @@ TEST_F(ServiceWrites, NewRecordsNeverReplaceOthers) {
   }
 }
 
+TEST_F(ServiceWrites, ANewRecordInSeveralLanguagesIsOneRecord) {
+  auto substance = [](std::int64_t id, const std::string& lang, const std::string& name) {
+    return json::serialize(json::object{{"t", "eccs"}, {"s", "demo"}, {"id", id}, {"state", 1},
+                                        {"data", json::array{json::object{{"t", name}}}}, {"lang", lang}});
+  };
+  auto rowsOf = [&](std::int64_t id) {
+    return service_->Database().Store().QueryInt64("SELECT count(*) FROM " + QualifiedTable("demo", "eccs") +
+                                                   " WHERE ID = ?", {id}).value_or(-1);
+  };
+  const auto made = Call(kDb, "updatedata",
+                         substance(0, "CZ", "líh") + "," + substance(0, "SK", "lieh") + "," +
+                             substance(0, "EN", "spirit"));
+  ASSERT_EQ(made.status, 200) << made.body;
+  const std::int64_t id = WrittenID(made);
+  EXPECT_GE(id, kFirstOwnID);
+  EXPECT_EQ(WrittenID(made, 1), id);
+  EXPECT_EQ(WrittenID(made, 2), id);
+  EXPECT_EQ(rowsOf(id), 3);
+
+  // Two new records in one language are two records still.
+  const auto two = Call(kDb, "updatedata", substance(-1, "CZ", "a") + "," + substance(-1, "CZ", "b"));
+  ASSERT_EQ(two.status, 200) << two.body;
+  EXPECT_NE(WrittenID(two, 0), WrittenID(two, 1));
+
+  const auto gone = Call(kDb, "updatedata",
+                         json::serialize(json::object{{"t", "eccs"}, {"s", "demo"}, {"id", id}, {"state", 0}}));
+  ASSERT_EQ(gone.status, 200) << gone.body;
+  EXPECT_EQ(rowsOf(id), 0) << "every language row goes with the record";
+}
+
 TEST_F(ServiceWrites, ABatchIsStoredWholeOrNotAtAll) {
   // A row that fails while being stored, after every check has passed.
   service_->Database().Store().ExecuteBatch(

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/date_patterns.h"
 #include "foundation/state_settings.h"
 
 namespace {
@@ -12,6 +13,32 @@ TFormatSettings Format(const char* pattern, char separator) {
   f.shortDateFormat = pattern;
   f.dateSeparator = separator;
   return f;
+}
+
+// The short patterns of C, English, Czech and other desktops, as a date field
+// must show them: numeric, four-digit years, one separator between fields.
+TEST(DatesLocale, ShortPatternsBecomeNumericWithTheirCentury) {
+  const struct {
+    const char* locale;
+    const char* numeric;
+  } cases[] = {
+      {"d MMM yyyy", "d.MM.yyyy"},        // C.UTF-8: a month name
+      {"M/d/yy", "M/d/yyyy"},             // en_US: a two-digit year
+      {"dd.MM.yy", "dd.MM.yyyy"},
+      {"d. M. yyyy", "d.M.yyyy"},
+      {"yyyy-MM-dd", "yyyy-MM-dd"},
+      {"dd/MM/yyyy", "dd/MM/yyyy"},
+      {"dddd, d MMMM yyyy", "d.MM.yyyy"}, // a weekday and a month name
+      {"d 'de' MMMM 'de' yyyy", "d.MM.yyyy"},
+  };
+  for (const auto& c : cases) {
+    const std::string numeric = NumericDatePattern(c.locale);
+    EXPECT_EQ(numeric, c.numeric) << c.locale;
+    // What a field shows in that pattern reads back as the same date.
+    TFormatSettings f = Format(numeric.c_str(), DateSeparatorText(numeric).front());
+    const QDate date(2027, 4, 12);
+    EXPECT_EQ(TextToDate(DateToText(date, f), f), date) << c.locale;
+  }
 }
 
 TEST(DatesLocale, FixLocaleFormatsReducesLongSeparators) {

@@ -255,6 +255,17 @@ TEST_F(TolvaExceptionLogTest, ShowErrorGoesThroughThePresenter) {
   EXPECT_EQ(p.last.detail, "a.xlsx");
   EXPECT_EQ(p.last.reportOffer, "Odeslat hlášení");
 
+  // A refusal is no fault: logged, it offers no report and shows no request.
+  p.calls.clear();
+  t.rows["e33"] = "K této akci nemáte oprávnění.";
+  auto refused = ETolvaException::Create({"Update HttpError:403 refused", "table: eccs"}, nullptr, &t,
+                                         TError::Err_user_rights);
+  refused.LogError();
+  refused.ShowError();
+  EXPECT_EQ(p.last.message, "K této akci nemáte oprávnění.");
+  EXPECT_EQ(p.last.reportOffer, "");
+  EXPECT_EQ(p.last.detail.find("403"), std::string::npos) << p.last.detail;
+
   // Not logged: no offer; an ordinary answer sends nothing.
   p.calls.clear();
   p.answer = 1;

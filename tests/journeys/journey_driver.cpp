@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include "journey_screens.h"
@@ -118,6 +119,13 @@ void Press(int key, Qt::KeyboardModifiers modifiers) {
 
 void Click(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
+  // Through the window, as the window system delivers a click: whatever lies at
+  // that point (a caption, a picture) gets the press, as it would for a user.
+  QWidget* window = widget->window();
+  if (widget->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()) {
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+    return;
+  }
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 

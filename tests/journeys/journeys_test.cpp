@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string_view>
@@ -40,6 +42,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/editor/record_editor.h"
 
 namespace {
 
@@ -97,9 +100,26 @@ TEditBtn* EditorField(const QString& caption) {
   return nullptr;
 }
 
+// Tab until target has the focus, as a user steps through the window.
+void TabTo(TJourney& j, const std::string& what, std::function<QWidget*()> target) {
+  j.Do("press Tab until " + what + " has the focus", [what, target] {
+    QWidget* wanted = target();
+    ASSERT_NE(wanted, nullptr) << what;
+    // The window system gives a window back its focus when a dialog over it closes;
+    // offscreen nobody does, so the journey does it.
+    if (QApplication::activeWindow() != wanted->window()) {
+      wanted->window()->activateWindow();
+      QApplication::processEvents();
+    }
+    for (int presses = 0; presses < 60 && QApplication::focusWidget() != wanted; ++presses) Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), wanted) << what << " is not reached by Tab";
+  });
+}
+
 // Opens the login dialog from the login button's menu with the keyboard.
 void OpenLoginDialog(TJourney& j, TMainForm& form) {
-  j.Do("click the login button", [&form] { Click(form.LoginButton()); });
+  TabTo(j, "the login button", [&form] { return form.LoginButton(); });
+  j.Do("open its menu with Space", [] { Press(Qt::Key_Space); });
   j.Step("its menu opens", [] { return OpenMenu() != nullptr; }, [] {
     Press(Qt::Key_Down);
     Press(Qt::Key_Return);
@@ -210,13 +230,48 @@ TEST(Journeys, LogInAndOutWithTheKeyboard) {
     TypeLogin(j, kAdminUser, kAdminPassword);
     j.WaitUntil("the login button names the user",
                 [&form] { return !ModalWindow() && Text(form.LoginButton()) == QLatin1String(kAdminUser); });
-    j.Do("click the login button", [&form] { Click(form.LoginButton()); });
+    TabTo(j, "the login button", [&form] { return form.LoginButton(); });
+    j.Do("open its menu with Return", [] { Press(Qt::Key_Return); });
     j.Step("its menu offers the logout", [] { return OpenMenu() != nullptr; }, [] {
       Press(Qt::Key_Down);
       Press(Qt::Key_Return);
     });
     j.WaitUntil("logged out", [&form, loginCaption] { return Text(form.LoginButton()) == *loginCaption; });
     j.Do("screenshot", [&form] { SaveJourneyScreen(form, "login_logout"); });
+  });
+}
+
+
+// From the start to an open list and back to the quit question, with keys only.
+TEST(Journeys, KeysOnlyFromStartToAListAndTheQuitQuestion) {
+  TJourneyProgram program;
+  program.Run([](TJourney& j, TMainForm& form) {
+    j.WaitUntil("the main window is active", [&form] { return !ModalWindow() && form.isActiveWindow(); });
+    OpenLoginDialog(j, form);
+    TypeLogin(j, kAdminUser, kAdminPassword);
+    j.WaitUntil("logged in, the substance tile enabled", [&form] {
+      auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_eccs"));
+      return !ModalWindow() && Text(form.LoginButton()) == QLatin1String(kAdminUser) && tile && tile->isEnabled();
+    });
+    TabTo(j, "the substance tile", [&form] { return form.findChild<TMetroTile*>(QStringLiteral("mtr_eccs")); });
+    j.Do("screenshot", [&form] { SaveJourneyScreen(form, "keys_tile_focus"); });
+    j.Do("press Return on it", [] { Press(Qt::Key_Return); });
+    j.WaitUntil("its list shows rows", [] { return ListRows() > 0; });
+    j.Do("close the list with Esc", [] { Press(Qt::Key_Escape); });
+    j.WaitUntil("the list is gone", [] { return ListWindow() == nullptr; });
+    j.Do("press Esc on the home page", [&form] {
+      // Offscreen nobody gives the window its focus back after the list: the journey does.
+      if (QApplication::activeWindow() != &form) {
+        form.activateWindow();
+        QApplication::processEvents();
+      }
+      Press(Qt::Key_Escape);
+    });
+    j.Step("the program asks whether to quit", [] { return qobject_cast<TTolvaQueryDialog*>(ModalWindow()); }, [] {
+      SaveJourneyScreen(*ModalWindow(), "keys_quit_question");
+      Press(Qt::Key_Escape);
+    });
+    j.WaitUntil("the program stays", [&form] { return !ModalWindow() && form.isVisible(); });
   });
 }
 
@@ -334,6 +389,9 @@ TEST(Journeys, OpenARecordFromItsList) {
           TEditBtn* cas = EditorField(QStringLiteral("CAS"));
           ASSERT_NE(cas, nullptr);
           EXPECT_EQ(cas->text(), QStringLiteral("64-17-5"));
+          // Titled with what it shows, not with the program's name.
+          EXPECT_NE(EditorWindow()->windowTitle(), QStringLiteral("Tolva"));
+          EXPECT_FALSE(EditorWindow()->windowTitle().isEmpty());
           SaveJourneyScreen(*EditorWindow(), "editor");
         });
         PressEditorButton(j, "btn_cancel");
@@ -456,6 +514,108 @@ TEST(Journeys, AddAndDeleteARecord) {
         CloseList(j);
       },
       kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+// Selects the row whose first cell is text and deletes it with the list's
+// button, answering the question with yes.
+void DeleteRow(TJourney& j, const QString& text) {
+  j.Do("select " + text.toStdString(), [text] {
+    QAbstractItemView* grid = ListGrid();
+    const int row = static_cast<int>(ColumnTexts(*grid, 0).indexOf(text));
+    ASSERT_GE(row, 0) << text.toStdString();
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+  });
+  ClickListButton(j, "btn_del");
+  const QString yes = InLanguage("Ano", "Yes");
+  j.Step("the list asks whether to delete it", [] { return ModalWindow() && !ListWindow(); }, [yes] {
+    QAbstractButton* confirm = nullptr;
+    for (auto* button : ModalWindow()->findChildren<QAbstractButton*>())
+      if (button->text().remove('&') == yes) confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    Click(confirm);
+  });
+}
+
+}  // namespace
+
+// A substance is named in every language: one record with three language
+// rows, listed once, and gone as a whole when deleted.
+TEST(Journeys, AddAndDeleteASubstanceInEveryLanguage) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString name = QStringLiteral("Journey substance");
+        auto before = std::make_shared<int>(-1);
+        OpenList(j, form, "mtr_eccs");
+        j.Do("count the substances", [before] { *before = ListRows(); });
+        ClickListButton(j, "btn_add");
+        j.WaitUntil("the editor shows", [] { return EditorWindow() != nullptr; });
+        j.Do("name it in every language", [name] {
+          auto* editor = qobject_cast<TvtEditDetailForm*>(EditorWindow());
+          ASSERT_NE(editor, nullptr);
+          QStringList languages;
+          for (QWidget* control : editor->MultiLangEdits()) {
+            auto* edit = qobject_cast<TEditBtn*>(control);
+            if (!edit || edit->Edit()->isReadOnly()) continue;
+            const QString language = QString::fromStdString(editor->RecordLanguage(control));
+            edit->Edit()->setFocus();
+            edit->Edit()->selectAll();
+            Type(language == QLatin1String("CZ") ? name : name + QLatin1Char(' ') + language);
+            languages << language;
+          }
+          languages.removeDuplicates();
+          EXPECT_GE(languages.size(), 2) << languages.join(",").toStdString();
+          SaveJourneyScreen(*editor, "editor_substance_new");
+        });
+        PressEditorButton(j, "btn_ok");
+        j.WaitUntil("it is listed once", [name, before] { return RowsWith(name) == 1 && ListRows() == *before + 1; });
+        DeleteRow(j, name);
+        j.WaitUntil("it is gone, every language with it", [name, before] {
+          return ListWindow() && RowsWith(name) == 0 && ListRows() == *before;
+        });
+        CloseList(j);
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// A user without the right to change sheets sees why: the list's commands
+// are off with the reason as their hint, and a sheet opens read-only.
+TEST(Journeys, AUserWithoutTheRightReadsButDoesNotChange) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString refused = InLanguage("K této akci nemáte oprávnění.", "You do not have the right to do this.");
+        OpenList(j, form, "mtr_msdsmain");
+        j.Do("the list's changing commands are off, saying why", [refused] {
+          for (const char* name : {"btn_add", "btn_edt", "btn_del"}) {
+            auto* button = ListWindow()->findChild<QAbstractButton*>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_FALSE(button->isEnabled()) << name;
+            EXPECT_EQ(button->toolTip(), refused) << name;
+          }
+          SaveJourneyScreen(*ListWindow(), "list_msds_readonly");
+        });
+        OpenRowInEditor(j, QStringLiteral("Cistic povrchu"));
+        j.Do("the sheet shows read-only, saying why", [refused] {
+          auto* why = EditorWindow()->findChild<QLabel*>(QStringLiteral("lbl_readonly"));
+          ASSERT_NE(why, nullptr);
+          EXPECT_EQ(why->text(), refused);
+          TEditBtn* field = EditorField(SheetNameCaption());
+          ASSERT_NE(field, nullptr);
+          EXPECT_TRUE(field->Edit()->isReadOnly());
+          EXPECT_FALSE(EditorWindow()->findChild<QWidget*>(QStringLiteral("btn_ok"))->isEnabled());
+          SaveJourneyScreen(*EditorWindow(), "editor_readonly");
+        });
+        PressEditorButton(j, "btn_cancel");
+        CloseList(j);
+      },
+      "jana", "jana123");
 }
 
 TEST(Journeys, StartOffline) {

@@ -83,6 +83,13 @@ TEST_F(WindowQueries, RecentFilesKeepTheNewestPerCustomer) {
   EXPECT_EQ(RecentFileRows(reg).size(), 3u);
 }
 
+TEST_F(WindowQueries, AFileRowNamesItsCompanyNotItsNumber) {
+  // The service's rows number the file in "no" and name the owner in "company".
+  Put(ldFiles, R"([{"id":2000001,"data":{"filename":"Sklad","name":"t2000001","no":1,"company":2000001}}])");
+  EXPECT_EQ(RegisterFileByName(reg, "t2000001")->companyId, 2000001);
+  EXPECT_EQ(RegisterFileById(reg, 2000001)->companyId, 2000001);
+}
+
 TEST_F(WindowQueries, SingleValuesOfRows) {
   Put(ldInfo, R"([{"id":1,"data":{"n":"web","app":"https://example.org/"}},{"id":2,"data":{"n":"none","app":null}},
                   {"id":3,"data":{"name":"Color1","v":"{}"}}])");

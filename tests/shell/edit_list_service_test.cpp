@@ -50,7 +50,7 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
   TAllData& tables = seed.Tables();
   tables.State().CustomerCode = "demo";
   tables.State().User.Active = true;
-  tables.State().User.UserRights = TUserRights{TUserRight::uRedit};
+  tables.State().User.UserRights = TUserRights{TUserRight::uRedit, TUserRight::urCiselnik};
   tables.AddTable(ldEccs);
   TBasicData* substances = tables.GetObject(ldEccs);
   std::int64_t stamp = 0;

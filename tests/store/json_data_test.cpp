@@ -197,6 +197,26 @@ TEST_F(Records, AnswerIsMergedAndRowActionsKept) {
   EXPECT_EQ(list->applied.back(), (TUpdateRecord{uaDeleted, 2000004}));
 }
 
+TEST_F(Records, ANewRecordOfALanguageTableTakesItsOneIDAndItsLanguage) {
+  ASSERT_EQ(reg.AddTable(ldEccs), ldEccs);
+  Put(ldTableInfo, R"([{"id":4,"data":{"n":"eccs","template":{"t":"","c":""}}}])");
+  auto d = Open(ldEccs, -1);
+  ASSERT_TRUE(d->Valid);
+  d->SetValue(0, "t", json::value("líh"));
+  // The service stores the record's language rows under one ID and names them all.
+  saver->answer = R"([{"table":"eccs","schema":"demo","Rows":[)"
+                  R"({"id":2000100,"lang":"CZ","data":{"t":"líh"},"lastmodifieddate":5,"state":1},)"
+                  R"({"id":2000100,"lang":"SK","data":{"t":"lieh"},"lastmodifieddate":6,"state":1},)"
+                  R"({"id":2000100,"lang":"EN","data":{"t":"spirit"},"lastmodifieddate":7,"state":1}]}])";
+  ASSERT_TRUE(d->Update(true));
+  EXPECT_EQ(d->ID, 2000100) << "saved again, the record is changed, not added once more";
+  EXPECT_EQ(d->RowActions, (TUpdateRecordArray{{uaAdded, 2000100}}));
+  auto row = reg.GetObject(ldEccs)->SelectByID({"t"}, 0, 2000100);
+  ASSERT_TRUE(row && row->HasData());
+  EXPECT_EQ(row->GetU(1, 0), "líh") << "the list keeps the data language's row";
+  EXPECT_EQ(reg.GetObject(ldEccs)->Count(), 1);
+}
+
 TEST_F(Records, FailedSavesRaiseByStatus) {
   struct Case {
     bool remove;
@@ -208,7 +228,10 @@ TEST_F(Records, FailedSavesRaiseByStatus) {
                {false, 515, TError::Err_server_path, ""},
                {false, 404, TError::Err_connection_server, "Sender: nil,TJSONData.Update HttpError:404 refused"},
                {true, 503, TError::Err_no_connection, ""},
-               {true, 403, TError::Err_connection_server, "TJSONData.Delete HttpError:403 refused"}};
+               {true, 404, TError::Err_connection_server, "TJSONData.Delete HttpError:404 refused"},
+               // A refusal says so, whether a save or a deletion was refused.
+               {false, 403, TError::Err_user_rights, "Sender: nil,TJSONData.Update HttpError:403 refused"},
+               {true, 403, TError::Err_user_rights, "TJSONData.Delete HttpError:403 refused"}};
   for (const auto& c : cases) {
     auto d = Open(ldProducer, 2000004);
     saver->ok = false;

@@ -9,15 +9,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
+#include "ui/controls/metro_tile.h"
 #include "ui/controls/tolva_panel.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/measure_helpers.h"
@@ -236,4 +241,55 @@ TEST(ControlRoutines, QueryDialogCanBeMadeResizable) {
   EXPECT_GT(dialog.minimumWidth(), 0);
   dialog.SetSizeable(false);
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST(ControlRoutines, ATileIsPressedOnItsCaptionAndByKeys) {
+  TMetroTile tile;
+  tile.setCaption(QStringLiteral("<p>Látky</p>"));
+  tile.resize(240, 80);
+  tile.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+  QSignalSpy clicked(&tile, &TMetroTile::clicked);
+  // Where a user clicks: on the caption's words, delivered by the window.
+  QLabel* caption = nullptr;
+  for (QLabel* label : tile.findChildren<QLabel*>())
+    if (label->text().contains(QStringLiteral("Látky"))) caption = label;
+  ASSERT_NE(caption, nullptr);
+  QTest::mouseClick(tile.windowHandle(), Qt::LeftButton, {}, caption->mapTo(&tile, caption->rect().center()));
+  EXPECT_EQ(clicked.count(), 1) << "a click on the caption presses the tile";
+
+  EXPECT_EQ(tile.focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "Tab reaches the tile";
+  tile.setFocus();
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(&tile, key);
+  EXPECT_EQ(clicked.count(), 4);
+  QTest::keyClick(&tile, Qt::Key_A);
+  EXPECT_EQ(clicked.count(), 4);
+}
+
+TEST(ControlRoutines, ADropDownButtonOpensItsMenuFromTheKeyboard) {
+  QWidget parent;
+  auto* button = new TTolvaGlowButton(QStringLiteral("Přihlásit"), &parent);
+  QMenu menu;
+  menu.addAction(QStringLiteral("Přihlásit"));
+  button->setDropDownButton(true);
+  button->setDropDownMenu(&menu);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {{Qt::Key_Space, {}}, {Qt::Key_Return, {}}, {Qt::Key_Enter, {}},
+               {Qt::Key_Down, {}},  {Qt::Key_Down, Qt::AltModifier}, {Qt::Key_F4, {}}};
+  for (const auto& c : cases) {
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        opened = true;
+        popup->close();
+      }
+    });
+    QTest::keyClick(button, c.key, c.modifiers);
+    EXPECT_TRUE(opened) << c.key;
+    EXPECT_FALSE(button->isDown()) << c.key;
+  }
 }

@@ -61,7 +61,8 @@ class EditListCommands : public testing::Test {
     seeds_ = std::make_unique<TSeedTables>("CZ");
     TAllData& tables = seeds_->Tables();
     tables.State().CustomerCode = "demo";
-    SetRights({TUserRight::uRedit, TUserRight::urReport});
+    // Code lists are written with the code-list right, as the service asks.
+    SetRights({TUserRight::uRedit, TUserRight::urReport, TUserRight::urCiselnik});
   }
   void TearDown() override {
     SetRecordSaverFactory({});

@@ -75,7 +75,7 @@ class PooledEditList : public testing::Test {
     producers_->SetColumnsInfo(cols);
     TUser& user = tables.State().User;
     user.Active = true;
-    user.UserRights = {TUserRight::uRedit};
+    user.UserRights = {TUserRight::uRedit, TUserRight::urCiselnik};
     services_.makeListForm = MakePooledEditList;
   }
   void TearDown() override {

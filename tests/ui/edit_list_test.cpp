@@ -28,6 +28,7 @@
 #include "ui/grid/list_mark.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "fake_window_services.h"
+#include "ui/editor/record_editor.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -51,7 +52,7 @@ class EditListTest : public testing::Test {
     cols.front().Title = "Výrobci";
     cols.front().TableFlag = true;
     table_->SetColumnsInfo(cols);
-    SetRights({TUserRight::uRedit});
+    SetRights({TUserRight::uRedit, TUserRight::urCiselnik});
     services_.editRecord = [this](const TRecordEditorCall& call) {
       calls.push_back(call);
       return true;
@@ -114,47 +115,55 @@ TEST_F(EditListTest, OptionsDecideTheCommandsShown) {
   EXPECT_EQ(Open(0)->findChild<QPushButton*>(QStringLiteral("btn_filter2")), nullptr);
 }
 
-TEST_F(EditListTest, WritesAskForTheEditRightAndRefuseSuppliedRows) {
+TEST_F(EditListTest, WritesAskForTheRightAndSuppliedRowsOpenReadOnly) {
   auto form = Open(eoEditStrip);
   QObject* edit = form->findChild<QObject*>(QStringLiteral("btn_edt"));
   QObject* add = form->findChild<QObject*>(QStringLiteral("btn_add"));
   int copies = 0;
   services_.copyRecord = [&copies](TBasicData*, std::int64_t, QWidget*) { ++copies; };
+  const auto enabled = [&form](const char* name) { return form->findChild<QWidget*>(QLatin1String(name))->isEnabled(); };
 
-  // Without the right nothing opens, each command says why.
-  SetRights({TUserRight::urReport});
+  // Without the right to write the code list (editing the register is not
+  // enough): the changing commands are off, saying why; a row still opens, to be read.
+  SetRights({TUserRight::uRedit, TUserRight::urReport});
   Select(*form, 2000000);
+  form->show();
+  for (const char* name : {"btn_add", "btn_edt", "btn_del", "btn_copy"}) {
+    EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_FALSE(form->findChild<QWidget*>(QLatin1String(name))->toolTip().isEmpty()) << name;
+  }
   form->EditRecord(add);
-  form->EditRecord(edit);
   form->CopyRecord();
   form->DeleteRecord(nullptr);
-  EXPECT_TRUE(calls.empty());
   EXPECT_EQ(copies, 0);
-  EXPECT_EQ(presenter_.shown.size(), 4u);
+  EXPECT_EQ(presenter_.shown.size(), 3u);
+  form->EditRecord(edit);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls.front().flags & EditorFlag::efShowIfRefused) << "the editor shows it read-only";
 
-  SetRights({TUserRight::uRedit});
+  SetRights({TUserRight::uRedit, TUserRight::urCiselnik});
   presenter_.shown.clear();
   struct Case {
     std::int64_t selected;
     QObject* sender;
-    bool opens;
     std::int64_t id;
+    bool rowCommands;  // edit and delete on: the row is the customer's own
   };
-  for (const Case& c : {Case{1999999, edit, false, 0}, Case{2000000, edit, true, 2000000},
-                        Case{1999999, add, true, -1}}) {
+  for (const Case& c : {Case{1999999, edit, 1999999, false}, Case{2000000, edit, 2000000, true},
+                        Case{1999999, add, -1, false}}) {
     SCOPED_TRACE(c.selected);
     calls.clear();
-    presenter_.shown.clear();
     Select(*form, c.selected);
+    EXPECT_TRUE(enabled("btn_add"));
+    EXPECT_EQ(enabled("btn_edt"), c.rowCommands);
+    EXPECT_EQ(enabled("btn_del"), c.rowCommands);
     form->EditRecord(c.sender);
-    ASSERT_EQ(calls.size(), c.opens ? 1u : 0u);
-    EXPECT_EQ(presenter_.shown.size(), c.opens ? 0u : 1u);  // error 64
-    if (c.opens) {
-      EXPECT_EQ(calls.front().id, c.id);
-      EXPECT_EQ(calls.front().table, table_);
-    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(presenter_.shown.empty());
+    EXPECT_EQ(calls.front().id, c.id);
+    EXPECT_EQ(calls.front().table, table_);
   }
-  // A supplied row cannot be deleted either.
+  // A supplied row cannot be deleted.
   presenter_.shown.clear();
   Select(*form, 1999999);
   form->DeleteRecord(nullptr);

@@ -57,6 +57,18 @@ TEST(MessageDialogs, YesNoByPositionAndEscGivesTheLastEntry) {
   EXPECT_EQ(AskAndPress({mrYes, mrNo}, -1), mrNo);
 }
 
+TEST(MessageDialogs, ReturnAnswersTheButtonWithTheFocus) {
+  TSeedTables tables("CZ");
+  for (const int position : {0, 1}) {
+    WhenModalShows([position](QWidget* dialog) {
+      auto* query = static_cast<TTolvaQueryDialog*>(dialog);
+      query->Buttons()[position]->setFocus(Qt::TabFocusReason);
+      PressKey(dialog, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowTaskDialog("Body", "Headline", {mrYes, mrNo}), position == 0 ? mrYes : mrNo) << position;
+  }
+}
+
 TEST(MessageDialogs, FixedOrderWhateverTheCallersOrder) {
   TSeedTables tables("EN");
   QStringList texts;

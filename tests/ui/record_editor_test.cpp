@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +38,7 @@
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
 #include "ui/editor/record_editor_values.h"
+#include "ui/dialogs/query_dialog.h"
 #include "fake_window_services.h"
 #include "ui_test_support.h"
 
@@ -496,6 +498,52 @@ TEST_F(RecordEditor, OkWithoutChangesClosesWithoutSaving) {
   EXPECT_EQ(script_.sends, 0);
   EXPECT_EQ(form->ModalResult(), kModalCancel);
   EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(RecordEditor, CancelWithChangesAsksBeforeDroppingThem) {
+  PutRows(Table(ldProducer), json::array{json::object{{"id", 5}, {"data", json::object{{"vyrobce", "Acme"}}}}});
+  Template("producer", json::object{{"vyrobce", ""}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1)});
+  for (const bool drop : {false, true}) {
+    auto form = Open(ldProducer, 5);
+    ASSERT_TRUE(form->Loaded());
+    form->show();
+    Type(form->ControlOf("vyrobce"), QStringLiteral("Acme Plus"));
+    bool asked = false;
+    WhenModalShows([&asked, drop](QWidget* dialog) {
+      asked = true;
+      static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[drop ? 0 : 1]->click();  // yes, no
+    });
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(asked) << drop;
+    EXPECT_EQ(form->isVisible(), !drop) << "no keeps the window with its changes";
+    if (!drop) {
+      EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("vyrobce")), QStringLiteral("Acme Plus"));
+      form->hide();
+    }
+    EXPECT_EQ(script_.sends, 0);
+  }
+}
+
+TEST_F(RecordEditor, ARecordTheUserMayNotChangeShowsReadOnlyAndSaysWhy) {
+  PutRows(Table(ldProducer), json::array{json::object{{"id", 5}, {"data", json::object{{"vyrobce", "Acme"}}}}});
+  Template("producer", json::object{{"vyrobce", ""}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1)});
+  auto form = Open(ldProducer, 5);
+  ASSERT_TRUE(form->Loaded());
+  const QString why = QStringLiteral("K této akci nemáte oprávnění.");
+  form->SetReadOnly(why);
+  form->show();
+  auto* line = form->findChild<QLabel*>(QStringLiteral("lbl_readonly"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), why);
+  auto* edit = qobject_cast<TEditBtn*>(form->ControlOf("vyrobce"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->Edit()->isReadOnly());
+  EXPECT_FALSE(form->OkButton()->isEnabled());
+  QTest::keyClick(form.get(), Qt::Key_Escape);  // nothing changed: no question
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(script_.sends, 0);
 }
 
 TEST_F(RecordEditor, PendingUploadAsksBeforeSaving) {

@@ -1,6 +1,7 @@
 #include "ui/controls/glow_button.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,8 +9,32 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
-TTolvaGlowButton::TTolvaGlowButton(QWidget* parent) : QPushButton(parent) {}
-TTolvaGlowButton::TTolvaGlowButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+namespace {
+
+// Opens the button's drop-down menu below or beside it and waits for it.
+void OpenDropDown(TTolvaGlowButton& button) {
+  button.setDown(true);
+  const bool below = button.dropDownPosition() == TTolvaGlowButton::DropDownPosition::Bottom ||
+                     button.dropDownDirection() == TTolvaGlowButton::DropDownDirection::Down;
+  const QPoint at = button.mapToGlobal(below ? button.rect().bottomLeft() : button.rect().topRight());
+  QPointer<TTolvaGlowButton> self(&button);
+  button.dropDownMenu()->exec(at);
+  if (self) self->setDown(false);
+}
+
+// Space, Return, Down, Alt+Down and F4 open the drop-down menu as a click does.
+bool OpensByKey(const QKeyEvent& key) {
+  const int k = key.key();
+  return !key.isAutoRepeat() && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter ||
+                                 k == Qt::Key_Down || k == Qt::Key_F4);
+}
+
+}  // namespace
+
+TTolvaGlowButton::TTolvaGlowButton(QWidget* parent) : QPushButton(parent) { installEventFilter(this); }
+TTolvaGlowButton::TTolvaGlowButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  installEventFilter(this);
+}
 
 void TTolvaGlowButton::setDropDownButton(bool on) {
   dropDownButton_ = on;
@@ -194,6 +219,12 @@ void TTolvaGlowButton::paintEvent(QPaintEvent* event) {
 }
 
 bool TTolvaGlowButton::eventFilter(QObject* watched, QEvent* event) {
+  // The keyboard reaches the menu too: its own keys, seen before the button's.
+  if (watched == this && event->type() == QEvent::KeyPress && OpensDropDown() &&
+      OpensByKey(*static_cast<QKeyEvent*>(event))) {
+    OpenDropDown(*this);
+    return true;
+  }
   if (watched != watchedParent_ || event->type() != QEvent::Paint || !dropDownButton_ || !dropDownOutSide_ ||
       !isVisible())
     return QPushButton::eventFilter(watched, event);
@@ -207,13 +238,9 @@ bool TTolvaGlowButton::eventFilter(QObject* watched, QEvent* event) {
 
 void TTolvaGlowButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && OpensDropDown()) {
-    setDown(true);
-    const QPoint at = position_ == DropDownPosition::Bottom || direction_ == DropDownDirection::Down
-                          ? mapToGlobal(rect().bottomLeft())
-                          : mapToGlobal(rect().topRight());
-    dropDownMenu_->exec(at);
-    setDown(false);
+    OpenDropDown(*this);
     return;
   }
   QPushButton::mousePressEvent(event);
 }
+

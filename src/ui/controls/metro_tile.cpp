@@ -3,11 +3,80 @@
 #include <QTextDocumentFragment>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+namespace {
+
+// The line a focused tile shows inside its edge, over its caption.
+class TFocusLine : public QWidget {
+ public:
+  explicit TFocusLine(QWidget* tile) : QWidget(tile) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(2, 2, -3, -3);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+  }
+};
+
+// The tile's keyboard: Space and Return press a tile that has the focus, as a
+// click does, and the focused tile shows its focus line.
+class TTileKeyboard : public QObject {
+ public:
+  explicit TTileKeyboard(TMetroTile* tile) : QObject(tile), tile_(tile), line_(new TFocusLine(tile)) {
+    tile->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != tile_) return false;
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !key->isAutoRepeat() &&
+            key->modifiers() == Qt::NoModifier) {
+          emit tile_->clicked();
+          return true;
+        }
+        break;
+      }
+      case QEvent::FocusIn:
+        line_->setGeometry(tile_->rect());
+        line_->raise();
+        line_->show();
+        break;
+      case QEvent::FocusOut:
+        line_->hide();
+        break;
+      case QEvent::Resize:
+        line_->setGeometry(tile_->rect());
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  TMetroTile* tile_;
+  TFocusLine* line_;
+};
+
+}  // namespace
 
 TMetroTile::TMetroTile(QWidget* parent) : QFrame(parent) {
   setAttribute(Qt::WA_StyledBackground);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 6, 8, 6);
   picture_ = new QLabel(this);
@@ -15,8 +84,15 @@ TMetroTile::TMetroTile(QWidget* parent) : QFrame(parent) {
   text_ = new QLabel(this);
   text_->setTextFormat(Qt::RichText);
   text_->setWordWrap(true);
+  // The whole tile is one button: a press on its caption or picture is the tile's
+  // (a rich-text label would take the press for its links and keep it).
+  for (QLabel* part : {picture_, text_}) {
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    part->setTextInteractionFlags(Qt::NoTextInteraction);
+  }
   row->addWidget(picture_);
   row->addWidget(text_, 1);
+  new TTileKeyboard(this);
 }
 
 QString TMetroTile::caption() const { return text_->text(); }

@@ -186,7 +186,8 @@ QPushButton* TTolvaQueryDialog::AddButton(const QString& text) {
   const int result = kQueryFirstButton + static_cast<int>(buttons_.size());
   button->setObjectName(QStringLiteral("Button%1").arg(buttons_.size()));
   button->setProperty("modalResult", result);
-  button->setAutoDefault(false);
+  // Return presses the button with the focus; the default one while the focus is elsewhere.
+  button->setAutoDefault(true);
   buttonRow_->layout()->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
   buttons_.append(button);

@@ -2,6 +2,7 @@
 // definitions, and the window's own events.
 #include "ui/editor/record_editor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,6 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,6 +47,7 @@
 #include "ui/controls/label_panel.h"
 #include "ui/controls/list_combo.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/lists/write_refusal.h"
 #include "ui/measure_helpers.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/controls/office_controls.h"
@@ -104,7 +109,11 @@ TvtEditDetailForm::TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasic
   }
   if (loaded_) {
     AfterCreate();
+    // The window is titled with what it shows: the list the record belongs to.
+    if (!caption.trimmed().isEmpty()) setWindowTitle(caption.trimmed());
     modified_ = IsNew();
+    if ((flags_ & EditorFlag::efShowIfRefused) && !IsNew() && table_)
+      if (const QString why = WriteRefusal(*table_, id_); !why.isEmpty()) SetReadOnly(why);
     // Entering a field shows its label and value in the status bar.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
       if (!now || now->window() != this) return;
@@ -850,6 +859,27 @@ void TvtEditDetailForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   TAdvToolBarFormPatched::keyPressEvent(event);
+}
+
+void TvtEditDetailForm::SetReadOnly(const QString& reason) {
+  readOnly_ = true;
+  auto* why = new QLabel(reason, this);
+  why->setObjectName(QStringLiteral("lbl_readonly"));
+  why->setWordWrap(true);
+  if (auto* fields = qobject_cast<QVBoxLayout*>(gb_->parentWidget()->layout())) fields->insertWidget(0, why);
+  for (QGroupBox* box : {gb_, gb2_}) {
+    for (QLineEdit* line : box->findChildren<QLineEdit*>()) line->setReadOnly(true);
+    for (QTextEdit* text : box->findChildren<QTextEdit*>()) text->setReadOnly(true);
+    for (QPlainTextEdit* text : box->findChildren<QPlainTextEdit*>()) text->setReadOnly(true);
+    // Choosers and the buttons beside fields would change the record: off.
+    for (QComboBox* combo : box->findChildren<QComboBox*>()) combo->setEnabled(false);
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) button->setEnabled(false);
+    for (QAbstractSpinBox* spin : box->findChildren<QAbstractSpinBox*>()) spin->setReadOnly(true);
+  }
+  if (uploadButton_) uploadButton_->setEnabled(false);
+  btnOk_->setEnabled(false);
+  btnOk_->setToolTip(reason);
+  btnCancel_->setDefault(true);
 }
 
 int TvtEditDetailForm::ShowModal() {

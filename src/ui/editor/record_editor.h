@@ -50,6 +50,8 @@ inline constexpr std::uint16_t efActFile = 0x020;
 inline constexpr std::uint16_t efSaveCallback = 0x040;
 inline constexpr std::uint16_t efMixture = 0x080;
 inline constexpr std::uint16_t efPlaceBeside = 0x200;
+// Opened from a list: a record the user may not change shows read-only, saying why.
+inline constexpr std::uint16_t efShowIfRefused = 0x4000;
 }  // namespace EditorFlag
 
 // Modal results of the editor.
@@ -104,6 +106,11 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   std::string GetValue(const std::string& fieldName) const;
   // The language code of the record a control writes into.
   std::string RecordLanguage(QWidget* control) const;
+
+  // Shows the record without letting it change: every field read-only, no Ok,
+  // and one line above the fields saying why.
+  void SetReadOnly(const QString& reason);
+  bool IsReadOnly() const { return readOnly_; }
 
   // The modal run: shows the window and returns its modal result.
   int ShowModal();
@@ -235,6 +242,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   std::function<bool(int number)> ask_;
   int labelWidth_ = 8;
   int modalResult_ = kModalNone;
+  bool readOnly_ = false;
   bool loaded_ = false;
   bool modified_ = false;
   bool building_ = true;

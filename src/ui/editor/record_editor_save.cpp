@@ -19,6 +19,7 @@
 #include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/list_combo.h"
+#include "ui/dialogs/message_dialogs.h"
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
 #include "ui/editor/record_editor_values.h"
@@ -30,6 +31,8 @@ namespace {
 QString Trimmed(QWidget* c) { return TvtEditDetailForm::ControlText(c).trimmed(); }
 
 bool IsNumberEdit(std::uint8_t type) { return type == 4 || type == 6; }
+
+constexpr const char* kDropChangesFallback = "Záznam byl změněn. Zavřít okno bez uložení změn?";
 
 }  // namespace
 
@@ -264,7 +267,7 @@ bool TvtEditDetailForm::SaveData() {
 }
 
 void TvtEditDetailForm::btn_okClick() {
-  if (!modified_) {
+  if (!modified_ || readOnly_) {
     modalResult_ = kModalCancel;
     closingAllowed_ = true;
     close();
@@ -283,6 +286,13 @@ void TvtEditDetailForm::btn_okClick() {
 }
 
 void TvtEditDetailForm::btn_cancelClick() {
+  // Changes are not dropped without asking: no keeps the window with them.
+  if (modified_ && !readOnly_ &&
+      ShowNumberedMessage(31, {}, {mrYes, mrNo}, this, kDropChangesFallback, mrYes) != mrYes) {
+    modalResult_ = kModalNone;
+    return;
+  }
+  modified_ = false;
   modalResult_ = kModalCancel;
   close();
 }

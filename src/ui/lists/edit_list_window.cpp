@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QEvent>
 #include <algorithm>
 #include <boost/json.hpp>
 
@@ -26,6 +28,9 @@
 #include "store/result_table.h"
 #include "store/table_catalogue.h"
 #include "store/user_rights.h"
+#include "store/write_rights.h"
+#include "ui/editor/record_editor.h"
+#include "ui/lists/write_refusal.h"
 #include "ui/dialogs/adv_filter_form.h"
 #include "ui/controls/form_status_bar.h"
 #include "ui/controls/glow_button.h"
@@ -156,6 +161,46 @@ std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& on
   return TrimUTF8(usage);
 }
 
+namespace {
+
+// Add and copy need the right to write the table; edit and delete, the right
+// to change the focused row too. A command refused is off, its hint says why.
+void ApplyWriteCommands(TvtForm& list, TBasicData& table) {
+  const QString forTable = WriteRefusal(table, -1);
+  const std::int64_t focused = list.Binder() ? list.Binder()->FocusedID() : -1;
+  const QString forRow = forTable.isEmpty() && focused >= 0 ? WriteRefusal(table, focused) : forTable;
+  const auto apply = [&list](const char* name, const QString& why) {
+    auto* button = list.findChild<QWidget*>(QLatin1String(name));
+    if (!button) return;
+    // The button's own hint comes back once it may be used again.
+    if (!button->property("allowedHint").isValid()) button->setProperty("allowedHint", button->toolTip());
+    button->setEnabled(why.isEmpty());
+    button->setToolTip(why.isEmpty() ? button->property("allowedHint").toString() : why);
+  };
+  apply("btn_add", forTable);
+  apply("btn_copy", forTable);
+  apply("btn_edt", forRow);
+  apply("btn_del", forRow);
+}
+
+// Shown again, a kept list may serve another user: its commands follow him.
+class TWriteCommandsOnShow : public QObject {
+ public:
+  TWriteCommandsOnShow(TvtForm* list, TBasicData* table) : QObject(list), list_(list), table_(table) {
+    list->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == list_ && event->type() == QEvent::Show) ApplyWriteCommands(*list_, *table_);
+    return false;
+  }
+
+ private:
+  TvtForm* list_;
+  TBasicData* table_;
+};
+
+}  // namespace
+
 TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
                          std::uint16_t options, const std::string& layoutSuffix)
     : TvtForm(owner, data, ListOptions(queryOptions, options, layoutSuffix)),
@@ -237,6 +282,11 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
   if (data_->GetLoadData() == ldMSDS) SetHelpContext(900);
   if (data_->GetLoadData() == ldDocTemplate) SetHelpContext(1100);
   if (checkedTable_ && checkedTable_->RowCount() > 0) ApplyCheckedTable();
+  // Add, copy, edit and delete follow the user's right and the focused row.
+  if (QItemSelectionModel* rows = Tree()->selectionModel())
+    connect(rows, &QItemSelectionModel::selectionChanged, this, [this] { ApplyWriteCommands(*this, *data_); });
+  new TWriteCommandsOnShow(this, data_);
+  ApplyWriteCommands(*this, *data_);
 }
 
 TvtEditForm::~TvtEditForm() {
@@ -259,7 +309,7 @@ bool TvtEditForm::RefuseSuppliedRow(std::int64_t id) const {
 }
 
 bool TvtEditForm::HasEditRight() {
-  return data_->State().HasRight(TUserRights{TUserRight::uRedit}, false, this);
+  return data_->State().HasRight(TUserRights{WriteRightOf(data_->ServiceName())}, false, this);
 }
 
 int TvtEditForm::ShowDialog(TAdvFilterForm& dialog) {
@@ -267,9 +317,11 @@ int TvtEditForm::ShowDialog(TAdvFilterForm& dialog) {
 }
 
 void TvtEditForm::EditRecord(QObject* sender) {
-  if (Busy() || !HasEditRight()) return;
-  SetBusy(true);
   const std::string command = sender ? StrToUTF8(sender->objectName()) : std::string();
+  // An existing row opens for any user who may see it; changing it needs the right.
+  const bool opensRow = command == "btn_edt";
+  if (Busy() || (!opensRow && !HasEditRight())) return;
+  SetBusy(true);
   TRecordEditorCall call;
   call.owner = Host();
   call.table = data_;
@@ -283,10 +335,12 @@ void TvtEditForm::EditRecord(QObject* sender) {
     call.schema = data_->GetSchema(customer ? 1 : 0);
   } else {
     call.id = SelectedID();
-    if (call.id < 0 || RefuseSuppliedRow(call.id)) {
+    if (call.id < 0) {
       SetBusy(false);
       return;
     }
+    // A row the user may not change opens read-only, saying why.
+    call.flags |= EditorFlag::efShowIfRefused;
     call.schema = SchemaOfRow(call.id);
   }
   bool saved = false;
