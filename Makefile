@@ -23,6 +23,7 @@ build-release: deps
 	@cmake --build --preset release
 
 test: build-test
+	@tools/check-test-locale build/debug-asan
 	@ctest --preset debug-asan $(CTEST_ARGS)
 
 run: build-release
