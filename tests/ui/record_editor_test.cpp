@@ -622,7 +622,7 @@ TEST_F(RecordEditor, EnteringAFieldShowsItsLabelAndValueInTheStatusBar) {
   Template("producer", json::object{{"vyrobce", ""}, {"aktivni", 1}});
   Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1), Column("aktivni", 5)});
   // Made as the program makes it: with its status bar.
-  std::unique_ptr<TvtEditDetailForm> form =
+  TFormPtr<TvtEditDetailForm> form =
       MakeForm<TvtEditDetailForm>(nullptr, 0, Table(ldProducer), QStringLiteral("Test"), "demo", -1);
   ASSERT_TRUE(form->Loaded());
   form->show();
@@ -979,7 +979,7 @@ TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
       TBasicData* table = t.GetObject(s.table);
       table->SetColumnsInfo(LoadColumnsInfo(t, table->TableName(), ""));
       ASSERT_FALSE(table->ColumnsInfo().empty()) << table->TableName();
-      std::unique_ptr<TvtEditDetailForm> form(MakeForm<TvtEditDetailForm>(
+      TFormPtr<TvtEditDetailForm> form(MakeForm<TvtEditDetailForm>(
           nullptr, s.flags, table, QString::fromUtf8(s.caption), "demo", -1));
       ASSERT_TRUE(form->Loaded());
       form->show();

@@ -62,7 +62,7 @@ class TvtEditForm : public TvtForm {
   // --- kept by the edit-form pool, or embedded in a panel (edit_list_pooling.cpp)
   // A list to embed: its layout kept under its own name, no frame, no
   // Ok / Cancel / Close, the grid straight on the form.
-  static std::unique_ptr<TvtEditForm> CreateEmbedded(QWidget* owner, TBasicData* data,
+  static TFormPtr<TvtEditForm> CreateEmbedded(QWidget* owner, TBasicData* data,
                                                      TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
                                                      std::uint16_t options);
   // Puts the list into the panel, filling it, and shows it.
