@@ -860,8 +860,11 @@ int TvtEditDetailForm::ShowModal() {
   QPointer<TvtEditDetailForm> self(this);
   if (!isVisible()) return modalResult_ == kModalNone ? kModalCancel : modalResult_;
   QEventLoop loop;
-  // Ends when the window hides (closed, Ok, Cancel) or its owner frees it.
-  connect(this, &TvtEditDetailForm::finished, &loop, &QEventLoop::quit);
+  // Ends when the window hides (closed, Ok, Cancel) or its owner frees it; a hide that
+  // a show undoes at once (window flags re-applied) does not end it.
+  connect(this, &TvtEditDetailForm::finished, &loop, [&loop, self] {
+    if (!self || !self->isVisible()) loop.quit();
+  }, Qt::QueuedConnection);
   connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::DialogExec);
   return self ? self->modalResult_ : kModalCancel;
