@@ -940,6 +940,10 @@ TEST(RecordEditorRules, SVHCMarksAvoidTakenOnesAndGiveUpWhenAllAreTaken) {
   EXPECT_EQ(GenerateSVHCMark(true, taken, rng), 'Z');
   taken.insert('Z');
   EXPECT_EQ(GenerateSVHCMark(true, taken, rng), std::nullopt);
+  // C and D name kinds of lists: never given out, as the list's own marks.
+  taken.erase('C');
+  taken.erase('D');
+  EXPECT_EQ(GenerateSVHCMark(true, taken, rng), std::nullopt);
   for (int i = 0; i < 50; ++i) {
     const auto m = GenerateSVHCMark(false, {}, rng);
     ASSERT_TRUE(m);
