@@ -58,9 +58,17 @@ void CollectUses(std::vector<TUse>& keys, std::vector<TUse>& names) {
     if (entry.path().extension() != ".cpp") continue;
     const std::string text = ReadFile(entry.path());
     const std::string file = fs::relative(entry.path(), TOLVA_SOURCE_DIR).string();
-    for (std::sregex_iterator it(text.begin(), text.end(), key), end; it != end; ++it)
-      keys.push_back({(*it)[1].matched ? (*it)[1].str() : (*it)[2].str(), file});
-    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) names.push_back({(*it)[1].str(), file});
+    // The patterns are tried only where a call starts (a whole file is slow to scan with std::regex).
+    std::smatch m;
+    for (const char* word : {"Translat", "setObjectName"}) {
+      for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::string window = text.substr(at > 0 ? at - 1 : 0, 240);
+        if (std::regex_search(window, m, key) && m.position(0) <= 1)
+          keys.push_back({m[1].matched ? m[1].str() : m[2].str(), file});
+        else if (std::regex_search(window, m, name) && m.position(0) <= 1)
+          names.push_back({m[1].str(), file});
+      }
+    }
   }
 }
 
