@@ -27,6 +27,7 @@ build-release: deps
 	@cmake --build --preset release
 
 test: build-test
+	@tools/check-test-locale build/debug-asan
 	@ctest --preset debug-asan -j $(CTEST_JOBS) $(CTEST_ARGS)
 
 run: build-release

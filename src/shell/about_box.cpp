@@ -14,6 +14,7 @@
 #include "ui/theme/color_utils.h"
 #include "ui/controls/label_panel.h"
 #include "ui/controls/office_controls.h"
+#include "ui/form_translation.h"
 #include "ui/theme/picture_store.h"
 #include "ui/small_helpers.h"
 #include "ui/theme/theme_apply.h"
@@ -56,7 +57,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   group->setObjectName(QStringLiteral("gb"));
   auto* items = new QVBoxLayout(group);
   const std::tuple<const char*, const char*, const char*> entries[] = {
-      {"abouth", "Napoveda", "HELP"}, {"aboutv", "Posledni verze", "info"}, {"aboutw", "Webova stranka", "REPORT_HTML"}};
+      {"abouth", "Nápověda", "HELP"}, {"aboutv", "Poslední verze", "info"}, {"aboutw", "Webová stránka", "REPORT_HTML"}};
   for (const auto& [name, caption, picture] : entries) {
     auto* item = new QCommandLinkButton(QString::fromUtf8(caption), group);
     item->setObjectName(QLatin1String(name));
@@ -87,13 +88,9 @@ void TAboutBox::AfterConstruction() {
   const TAllData* tables = UiTables();
   const std::string about = TranslatedText(tables, "about");
   setWindowTitle(about.empty() ? QStringLiteral("O programu") : UTF8ToStr(about));
-  for (const char* name : {"abouth", "aboutv", "aboutw"}) {
-    QCommandLinkButton* item = Item(name);
-    if (const std::string t = TranslatedText(tables, name); !t.empty()) item->setText(UTF8ToStr(t));
-    if (const std::string h = TranslatorFieldText(tables, name, "h"); !h.empty()) item->setDescription(UTF8ToStr(h));
-  }
-  if (const std::string t = TranslatedText(tables, "btn_close"); !t.empty())
-    findChild<QPushButton*>(QStringLiteral("btn_close"))->setText(UTF8ToStr(t));
+  // The items and the close button by their rows, as every window's controls (the header keeps the version).
+  TranslateForm(nullptr, tables ? tables->GetObject(ldTranslator) : nullptr,
+                {Item("abouth"), Item("aboutv"), Item("aboutw"), findChild<QPushButton*>(QStringLiteral("btn_close"))});
   credits_->setHtml(UTF8ToStr(TranslatedText(tables, "aboutm")) + QStringLiteral("<br>") + FooterText().toHtmlEscaped());
   ApplyColours();
 }

@@ -42,6 +42,7 @@
 #include "store/register_files.h"
 #include "store/service_client.h"
 #include "store/service_files.h"
+#include "ui/translation_rows.h"
 #include "ui/lists/list_templates.h"
 #include "ui/screen_picture.h"
 #include "ui/theme/picture_store.h"
@@ -97,7 +98,9 @@ void QuitWhenIdle(TMainForm* form) {
 }  // namespace
 
 std::string ServiceRunningText() {
-  return "Na tomto počítači běži Tolva jako služba. Pro jeho konfiguraci spusťte tolva /config";
+  // Asked before the tables load as a rule: the Czech text stands in until they do.
+  const std::string text = TranslatedText(UiTables(), "servicerunning");
+  return text.empty() ? "Na tomto počítači běží Tolva jako služba. Pro její nastavení spusťte tolva /config" : text;
 }
 
 namespace {

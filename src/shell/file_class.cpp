@@ -1,6 +1,7 @@
 // Register-file tabs and recent files.
 #include "shell/file_class.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
@@ -47,7 +48,8 @@ QString RecentFileCaption(const QString& fileName, const QString& company) {
 }
 
 QString FitCompanyCaption(const QString& caption, int width) {
-  QFont font(QStringLiteral("Segoe UI"));
+  // The caption's font: the program's own at the caption's 9 points.
+  QFont font = QApplication::font();
   font.setPointSize(9);
   const QFontMetrics metrics(font);
   if (metrics.horizontalAdvance(caption) <= width) return caption;

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <boost/json.hpp>
 
 #include "core/data_module.h"
 #include "foundation/field_validators.h"
@@ -161,11 +160,9 @@ bool TLoginForm::Execute() {
   options.defaultButton = kQueryFirstButton;
   options.title = title.toStdString();
   group_->setContentsMargins(0, 0, 0, 0);
-  const std::string record = ShowPanelDialog(this, {mrOk, mrCancel}, group_, options);
+  const TPanelAnswer answer = ShowPanelDialog(this, {mrOk, mrCancel}, group_, options);
   dialog_ = nullptr;
-  boost::system::error_code ec;
-  const boost::json::value value = boost::json::parse(record, ec);
-  return !ec && value.is_object() && value.as_object().contains("result") && value.at("result").to_number<int>() == mrOk;
+  return answer.result == mrOk;
 }
 
 bool TLoginForm::ShowLogin(QWidget* owner) {

@@ -134,7 +134,8 @@ TMainForm::~TMainForm() {
 }
 
 std::unique_ptr<TMainForm> TMainForm::Create() {
-  std::unique_ptr<TMainForm> form = MakeForm<TMainForm>();
+  // A window of its own (no parent): the caller is its one owner.
+  std::unique_ptr<TMainForm> form(MakeForm<TMainForm>().release());
   TMainForm* self = form.get();
   form->SetHintPanelIndex(kHintPanel);
   if (form->HelpButton()) {
@@ -225,12 +226,12 @@ void TMainForm::BuildTopBar() {
   loginButton_->setFixedWidth(154);
   loginPopup_ = new QMenu(loginButton_);
   loginPopup_->setObjectName(QStringLiteral("loginpopup"));
-  auto* login = loginPopup_->addAction(QStringLiteral("Prihlasit Uzivatele"));
+  auto* login = loginPopup_->addAction(QStringLiteral("Přihlásit uživatele"));
   login->setObjectName(QStringLiteral("popup_userlogin"));
-  auto* logout = loginPopup_->addAction(QStringLiteral("Odhlasit Uzivatele"));
+  auto* logout = loginPopup_->addAction(QStringLiteral("Odhlásit uživatele"));
   logout->setObjectName(QStringLiteral("popup_userlogout"));
   loginPopup_->addSeparator()->setObjectName(QStringLiteral("N1"));
-  auto* edit = loginPopup_->addAction(QStringLiteral("Upravit uzivatele"));
+  auto* edit = loginPopup_->addAction(QStringLiteral("Upravit uživatele"));
   edit->setObjectName(QStringLiteral("popup_useredit"));
   edit->setEnabled(false);  // the user editor comes with the settings windows
   connect(login, &QAction::triggered, this, [this] { QTimer::singleShot(30, this, &TMainForm::LoginClick); });
@@ -281,7 +282,7 @@ void TMainForm::BuildStrip() {
   const std::pair<const char*, const char*> buttons[] = {
       {"btn_ches", "CHES"},          {"btn_repacc", "Průmyslové havárie"}, {"btn_risk", "Hodnocení rizik"},
       {"btn_label", "Etiketa"},      {"btn_cmr", "Přeprava"},              {"btn_repuser", "Vlastní reporty"},
-      {"btn_svhc", "Regulované latky"}, {"btn_reportother", "Ostatní reporty"}};
+      {"btn_svhc", "Regulované látky"}, {"btn_reportother", "Ostatní reporty"}};
   for (const auto& [name, caption] : buttons) {
     auto* button = new TStripButton(QString::fromUtf8(caption), modules);
     button->setObjectName(QLatin1String(name));

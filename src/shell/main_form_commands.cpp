@@ -20,22 +20,25 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
 #include "ui/lists/edit_form_pool.h"
+#include "ui/lists/edit_list_window.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
 namespace {
 
-// The list each home tile opens, with the option word of its list window.
+// The list each home tile opens, with the options of its list window.
 struct TTileList {
   const char* tile;
   LoadData table;
-  std::uint32_t options;
+  TEditListOptions options;
 };
+// Every tile's list edits in its strip, keeps a history and adds, deletes and edits rows.
+constexpr TEditListOptions kTileListBase = eoEditStrip | eoHistory | eoOnlyAdd | eoOnlyDelete | eoOnlyEdit;
 constexpr TTileList kTileLists[] = {
-    {"mtr_legislativa", ldLegislativa, 0x103D},
-    {"mtr_msdsmain", ldMSDS, 0x523D},
-    {"mtr_doctemplate", ldDocTemplate, 0x123D},
-    {"mtr_eccs", ldEccs, 0x503D},
+    {"mtr_legislativa", ldLegislativa, kTileListBase | eoClearFixedFilter},
+    {"mtr_msdsmain", ldMSDS, kTileListBase | eoFilter | eoClearFixedFilter | eoShowFile},
+    {"mtr_doctemplate", ldDocTemplate, kTileListBase | eoClearFixedFilter | eoShowFile},
+    {"mtr_eccs", ldEccs, kTileListBase | eoFilter | eoClearFixedFilter},
 };
 
 // The side bar's modules; none has its window in this build yet.
@@ -90,7 +93,7 @@ void TMainForm::ApplyCommandStates() {
 
 bool TMainForm::OpenTileList(const QString& tileName) {
   const TTileList* entry = TileListOf(tileName);
-  return entry && OpenTableList(entry->table, entry->options);
+  return entry && OpenTableList(entry->table, static_cast<std::uint32_t>(entry->options.toInt()));
 }
 
 bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {

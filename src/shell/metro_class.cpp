@@ -252,7 +252,7 @@ void TMetroClass::ShowVersionInfo(const QString& offeredVersion) {
   const bool differs = offeredVersion != QString::fromStdString(ProgramShortVersion());
   label->setVisible(differs);
   if (!differs) return;
-  const QString text = QStringLiteral("<span style=\"color:%; font-size:9pt; font-family:'Segoe UI'\">") +
+  const QString text = QStringLiteral("<span style=\"color:%; font-size:9pt\">") +
                        UTF8ToStr(TranslatedText(UiTables(), "newversion")) + QStringLiteral("</span>");
   label->setText(FillPercent(text, {label->palette().color(QPalette::WindowText).name().toUpper(),
                                     QStringLiteral("<b>") + offeredVersion.toHtmlEscaped() + QStringLiteral("</b>"),

@@ -1,4 +1,4 @@
-// News HTML of the home page.
+// News HTML of the home page (in the view's own font).
 #include "shell/news_html.h"
 
 #include <QDateTime>
@@ -10,12 +10,12 @@ namespace {
 
 constexpr const char* kStyleStandard =
     ".newstext {margin-top: -10px; margin-left: 10px;padding-bottom: 11px;color: <#fonttext> ;font-size:13; "
-    "font-family:Segoe UI; }.newsheader {margin-top: -10px; color: <#fontheader>;font-family:Segoe UI;} a "
-    "{font-size: 13;color: <#fontlink>;font-family:Segoe UI;";
+    "}.newsheader {margin-top: -10px; color: <#fontheader>;} a "
+    "{font-size: 13;color: <#fontlink>;";
 constexpr const char* kStyleScaled =
     ".newstext {margin-top: -10px; margin-left: 10px;padding-bottom: 11px; color: <#fonttext> ;font-size:12; "
-    "font-family:Segoe UI; }.newsheader {margin-top: -10px; color: <#fontheader>;font-family:Segoe UI;font-size:13 "
-    "} a {font-size: 12;color: <#fontlink>;font-family:Segoe UI;}";
+    "}.newsheader {margin-top: -10px; color: <#fontheader>;font-size:13 "
+    "} a {font-size: 12;color: <#fontlink>;}";
 
 QString NewsDate(std::int64_t ms, const QString& language) {
   const QDate date = QDateTime::fromMSecsSinceEpoch(ms).date();

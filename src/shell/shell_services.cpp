@@ -17,6 +17,7 @@
 #include "store/service_operations.h"
 #include "store/visual_data.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/editor/editor_registry.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/lists/edit_list_pooling.h"
 #include "ui/screen_picture.h"
@@ -63,14 +64,8 @@ void TShellWindowServices::SetPullActive(bool active) {
 }
 
 bool TShellWindowServices::EditRecord(const TRecordEditorCall& call) {
-  TRecordEditRequest request;
-  request.owner = call.owner;
-  request.flags = call.flags;
-  request.table = call.table;
-  request.caption = call.caption;
-  request.key = call.schema;
-  request.id = call.id;
-  return ::EditRecord(request).saved;
+  // The editor a screen registered for the table kind; the generic one otherwise.
+  return RecordEditors().Edit(call);
 }
 
 bool TShellWindowServices::FindInFiles(const std::string& kindWord, const std::string& schema, std::int64_t id,

@@ -24,7 +24,7 @@ constexpr TColor kSplashBackground = 9072971;  // #4B718A
 constexpr const char* kFallbackStatus = "Získávám data ze serveru";
 
 QFont SplashFont(int pixels) {
-  QFont font(QStringLiteral("Tahoma"));
+  QFont font = QApplication::font();
   font.setPixelSize(pixels);
   return font;
 }

@@ -19,6 +19,7 @@
 #include "ui/controls/status_marquee.h"
 #include "ui/theme/style_kinds.h"
 #include "ui/controls/tolva_panel.h"
+#include "ui/form_ptr.h"
 
 class QVBoxLayout;
 
@@ -116,12 +117,12 @@ class TAdvToolBarFormPatched : public QWidget {
   bool placementRestored_ = false;
 };
 
-// Makes a window and finishes its base part. The caller owns the window,
-// also when it has a parent: one that is to live with its parent alone is
-// given up with release() where it is put in place.
+// Makes a window and finishes its base part. The handle owns the window; a
+// parent that frees it first (closed while the window ran modally) leaves
+// the handle null, never a second free (see form_ptr.h).
 template <class T, class... Args>
-std::unique_ptr<T> MakeForm(Args&&... args) {
-  auto form = std::make_unique<T>(std::forward<Args>(args)...);
+TFormPtr<T> MakeForm(Args&&... args) {
+  TFormPtr<T> form(new T(std::forward<Args>(args)...));
   form->AfterConstruction();
   return form;
 }
@@ -129,7 +130,7 @@ std::unique_ptr<T> MakeForm(Args&&... args) {
 // The same, translating the window only when translate is set; the next
 // window translates again.
 template <class T, class... Args>
-std::unique_ptr<T> MakeFormTranslated(bool translate, Args&&... args) {
+TFormPtr<T> MakeFormTranslated(bool translate, Args&&... args) {
   TAdvToolBarFormPatched::SetTranslateOnCreate(translate);
   return MakeForm<T>(std::forward<Args>(args)...);
 }

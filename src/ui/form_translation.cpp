@@ -1,6 +1,7 @@
 #include "ui/form_translation.h"
 
 #include <QAbstractButton>
+#include <QCommandLinkButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -56,6 +57,8 @@ void SetHint(QObject* o, const QString& hint) {
     a->setStatusTip(hint);
     return;
   }
+  // A command link shows its hint under the caption.
+  if (auto* link = qobject_cast<QCommandLinkButton*>(o)) return link->setDescription(hint);
   if (auto* w = qobject_cast<QWidget*>(o)) w->setToolTip(hint);
 }
 

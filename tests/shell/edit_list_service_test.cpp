@@ -59,7 +59,7 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
   substances->MergeRows(R"([{"id":2,"lang":"A","data":{"n":"Aceton"}},{"id":900,"lang":"A","data":{"n":"Nepoužitá"}}])",
                         stamp, actions, false);
   substances->SetColumnsInfo({TestColumn("n", "Název")});
-  std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, substances, nullptr, 0, eoEditStrip));
+  TFormPtr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, substances, nullptr, 0, eoEditStrip));
   const int threads = client->Pool().Count();
 
   struct Case {

@@ -18,6 +18,8 @@
 
 #include "fake_window_services.h"
 #include "sample_form.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
@@ -40,13 +42,13 @@ class TBorderless : public TAdvToolBarFormPatched {
 }  // namespace
 
 TEST(BaseForm, HelpButtonOnlyWithABorder) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   ASSERT_NE(form->HelpButton(), nullptr);
   form->resize(600, 400);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   EXPECT_GT(form->HelpButton()->x(), 400);
-  std::unique_ptr<TBorderless> bare(MakeForm<TBorderless>());
+  TFormPtr<TBorderless> bare(MakeForm<TBorderless>());
   EXPECT_EQ(bare->HelpButton(), nullptr);
 }
 
@@ -58,7 +60,7 @@ TEST(BaseForm, HelpButtonsShowOnlyWhenThereIsHelp) {
     TFakeWindowServices services;
     std::vector<std::pair<QWidget*, int>> shown;
     if (help) services.showHelp = [&shown](QWidget* window, int context) { shown.emplace_back(window, context); };
-    std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+    TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
     form->SetHelpContext(42);
     ASSERT_NE(form->HelpButton(), nullptr);
     EXPECT_EQ(form->HelpButton()->isHidden(), !help);
@@ -75,7 +77,7 @@ TEST(BaseForm, HelpButtonsShowOnlyWhenThereIsHelp) {
 }
 
 TEST(BaseForm, FindsItsPartsAmongTheChildren) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   ASSERT_NE(form->HeaderPanel(), nullptr);
   EXPECT_EQ(form->HeaderPanel()->objectName(), "PanelTop");
   EXPECT_EQ(form->FormStatusBar(), form->statusBar);
@@ -84,7 +86,7 @@ TEST(BaseForm, FindsItsPartsAmongTheChildren) {
 }
 
 TEST(BaseForm, LongHintsScrollShortOnesStay) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   form->resize(700, 400);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -113,7 +115,7 @@ TEST(BaseForm, LongHintsScrollShortOnesStay) {
 }
 
 TEST(BaseForm, HintsGoToTheStatusBar) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   form->resize(700, 400);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -128,7 +130,7 @@ TEST(BaseForm, HintsGoToTheStatusBar) {
 }
 
 TEST(BaseForm, PanelStripAndTabSetBuilders) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   form->resize(700, 500);
   form->BuildTolvaPanel({200, 0}, TStripStyle::MenuButtons, false);
   TTolvaPanel* strip = form->PanelStrip();
@@ -156,7 +158,7 @@ TEST(BaseForm, PanelStripAndTabSetBuilders) {
 }
 
 TEST(BaseForm, MarkModifiedFollowsTheSetting) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   TEditBtn* edit = form->searchEdit;
   const QString before = edit->Label()->styleSheet();
   UiSettings().Modified = false;
@@ -174,7 +176,7 @@ TEST(BaseForm, MarkModifiedFollowsTheSetting) {
 }
 
 TEST(BaseForm, MarkModifiedAllMarksEachControlAndTheTranslateSwitchHolds) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   auto* other = new TEditBtn(form.get());
   const bool kept = UiSettings().Modified;
   UiSettings().Modified = true;
@@ -242,6 +244,22 @@ TEST(ControlRegistry, EntriesByControlAndFieldName) {
   registry.Unregister({&first});
   EXPECT_EQ(registry.Count(), 0);
   EXPECT_EQ(registry.GetObjectS("name"), nullptr);
+}
+
+// A window with a parent is freed by that parent when the parent goes first
+// (here while the window runs modally): the handle then reads null and frees
+// nothing again.
+TEST(BaseForm, ParentFreedWhileItsWindowRunsModally) {
+  auto* parent = new QWidget;
+  TFormPtr<TSampleForm> form = MakeForm<TSampleForm>(parent);
+  form->setWindowFlag(Qt::Window);
+  QPointer<QWidget> parentAlive(parent);
+  WhenModalShows([parent](QWidget*) { delete parent; });
+  auto* run = new TModalRun(form.get());
+  EXPECT_EQ(run->Exec(mrCancel), mrCancel);
+  EXPECT_FALSE(parentAlive);
+  EXPECT_FALSE(form);
+  form.reset();  // nothing left to free
 }
 
 #include "base_form_test.moc"

@@ -82,8 +82,8 @@ class EditListCommands : public testing::Test {
     t->SetColumnsInfo(cols);
     return t;
   }
-  std::unique_ptr<TvtEditForm> Open(TBasicData* table, std::uint16_t options) {
-    return std::unique_ptr<TvtEditForm>(MakeForm<TvtEditForm>(nullptr, table, nullptr, 0, options));
+  TFormPtr<TvtEditForm> Open(TBasicData* table, std::uint16_t options) {
+    return TFormPtr<TvtEditForm>(MakeForm<TvtEditForm>(nullptr, table, nullptr, 0, options));
   }
   static void Select(TvtEditForm& form, std::int64_t id) { form.Binder()->SelectNode(form.Binder()->NodeOfID(id)); }
 

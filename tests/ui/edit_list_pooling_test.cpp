@@ -302,7 +302,7 @@ TEST_F(PooledEditList, ClosingAListWithTheClearFilterOptionDropsTheTablesFixedFi
   producers_->SetColumnsInfo(cols);
   for (bool clear : {false, true}) {
     SCOPED_TRACE(clear);
-    std::unique_ptr<TvtEditForm> list(
+    TFormPtr<TvtEditForm> list(
         MakeForm<TvtEditForm>(nullptr, producers_, nullptr, 0, clear ? eoClearFixedFilter : 0));
     EXPECT_EQ(list->Binder()->Model()->rowCount(), 1);
     list->show();
@@ -342,7 +342,7 @@ TEST_F(PooledEditList, EmbeddedListFillsItsPanelAndOpensEditorsOnIt) {
     auto* hubLayout = new QVBoxLayout(&hub);
     auto* panel = new QWidget(&hub);
     hubLayout->addWidget(panel);
-    std::unique_ptr<TvtEditForm> list = TvtEditForm::CreateEmbedded(&hub, producers_, nullptr, 0, eoEditStrip);
+    TFormPtr<TvtEditForm> list = TvtEditForm::CreateEmbedded(&hub, producers_, nullptr, 0, eoEditStrip);
     ASSERT_TRUE(list->CreateOK());
     EXPECT_TRUE(list->Embedded());
     list->ShowInPanel(panel);
@@ -388,7 +388,7 @@ TEST_F(PooledEditList, BackgroundFillRunningWhenEmbeddedStillEndsInTheList) {
   TUpdateRecordArray actions;
   producers_->MergeRows(boost::json::serialize(rows), stamp, actions, false);
   QWidget panel;
-  std::unique_ptr<TvtEditForm> list(TvtEditForm::CreateEmbedded(nullptr, producers_, nullptr, 0, 0));
+  TFormPtr<TvtEditForm> list(TvtEditForm::CreateEmbedded(nullptr, producers_, nullptr, 0, 0));
   ASSERT_FALSE(list->DataReady());
   list->ShowInPanel(&panel);
   panel.show();

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <boost/json.hpp>
+#include <functional>
 #include <random>
 
 #include "foundation/error_presenter.h"
@@ -67,8 +68,8 @@ class EditListTest : public testing::Test {
     user.Active = true;
     user.UserRights = rights;
   }
-  std::unique_ptr<TvtEditForm> Open(std::uint16_t options) {
-    return std::unique_ptr<TvtEditForm>(MakeForm<TvtEditForm>(nullptr, table_, nullptr, 0, options));
+  TFormPtr<TvtEditForm> Open(std::uint16_t options) {
+    return TFormPtr<TvtEditForm>(MakeForm<TvtEditForm>(nullptr, table_, nullptr, 0, options));
   }
   static void Select(TvtEditForm& form, std::int64_t id) { form.Binder()->SelectNode(form.Binder()->NodeOfID(id)); }
 
@@ -238,6 +239,33 @@ TEST_F(EditListTest, SortCommandOfTheSearchPopupSortsByTheDialogsRules) {
   EXPECT_EQ(model->CellText(model->TableRowOf(0), 1), "V2");  // codes descending
 }
 
+// The list closes (and frees its dialog with it) while one of its dialogs
+// runs: nothing is freed twice and nothing of the list is touched after.
+TEST_F(EditListTest, ListClosedWhileItsDialogRuns) {
+  const std::vector<std::pair<const char*, std::function<void(TvtEditForm&)>>> cases = {
+      {"sort", [](TvtEditForm& form) { form.SearchPopup()->findChild<QAction*>(QStringLiteral("popup_sort"))->trigger(); }},
+      {"filter", [](TvtEditForm& form) { form.FilterClick(); }},
+      {"order",
+       [](TvtEditForm& form) {
+         form.Binder()->RequestCheck(form.Binder()->NodeOfID(2000000), Qt::Checked);
+         form.Binder()->RequestCheck(form.Binder()->NodeOfID(2000001), Qt::Checked);
+         form.OrderChecked();
+       }},
+  };
+  for (const auto& [name, open] : cases) {
+    SCOPED_TRACE(name);
+    auto form = Open(eoEditStrip);
+    bool shown = false;
+    WhenModalShows([&](QWidget* dialog) {
+      shown = qobject_cast<TAdvFilterForm*>(dialog) != nullptr;
+      form.reset();
+    });
+    open(*form);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(form);
+  }
+}
+
 TEST(EditListLogic, UsageLinesOfADeletionCheck) {
   std::string data = "[";
   for (int i = 1; i <= 12; ++i) data += std::string(i > 1 ? "," : "") + R"({"n":"Soubor )" + std::to_string(i) + R"(","prod_id":"P)" + std::to_string(i) + "\"}";
@@ -350,7 +378,7 @@ TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
     for (int mode : {afSort, afView, afFilter, afOrder}) {
       TAdvFilterArg arg;
       arg.orderTable = rows.get();
-      std::unique_ptr<TAdvFilterForm> form(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, mode,
+      TFormPtr<TAdvFilterForm> form(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, mode,
                                                                     mode == afView ? nullptr : table));
       TFilterPanel* panel = form->Panel();
       if (mode != afOrder) {
@@ -372,7 +400,7 @@ TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
       const char* names[] = {"filter_dialog_sort", "filter_dialog_view", "filter_dialog_filter", "filter_dialog_order"};
       save(form.get(), names[mode]);
     }
-    std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, table, nullptr, 0,
+    TFormPtr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, table, nullptr, 0,
                                                             eoEditStrip | eoCheckMode | eoMultiCheck | eoFilter));
     list->resize(900, 500);
     save(list.get(), "edit_list");

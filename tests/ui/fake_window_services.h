@@ -17,7 +17,7 @@ template <class TList>
 TOwnedListForm OwnedList(std::unique_ptr<TList> list) {
   TOwnedListForm made;
   made.form = list.get();
-  made.window = std::move(list);
+  made.window.reset(list.release());
   return made;
 }
 

@@ -47,8 +47,8 @@ class FilterDialogTest : public testing::Test {
     SetErrorPresenter(nullptr);
   }
 
-  std::unique_ptr<TAdvFilterForm> Open(int mode, const TAdvFilterArg& arg = {}) {
-    return std::unique_ptr<TAdvFilterForm>(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, mode, table_));
+  TFormPtr<TAdvFilterForm> Open(int mode, const TAdvFilterArg& arg = {}) {
+    return TFormPtr<TAdvFilterForm>(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, mode, table_));
   }
   // Fills the rows (adding rows as needed): column caption, second item value, value text.
   struct TRowInput {
@@ -361,7 +361,7 @@ TEST_F(FilterDialogTest, ViewNameMustBeGivenAndUnique) {
                    stamp, actions, false);
   TAdvFilterArg arg;
   arg.viewId = 2000001;
-  auto form = std::unique_ptr<TAdvFilterForm>(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, afView, nullptr));
+  auto form = TFormPtr<TAdvFilterForm>(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, afView, nullptr));
   ASSERT_NE(form->Panel()->NameEdit(), nullptr);
   struct Case {
     const char* name;
@@ -473,7 +473,7 @@ TEST_F(FilterDialogTest, FooterButtonsAreGlowButtonsThatStillApply) {
     EXPECT_EQ(form->FilterRules().front().Number, 3);
   }
   // A preset applies at once: no buttons are made.
-  auto preset = std::unique_ptr<TAdvFilterForm>(
+  auto preset = TFormPtr<TAdvFilterForm>(
       MakeForm<TAdvFilterForm>(nullptr, 0, std::string("x"), TAdvFilterArg{}, afFilter, table_));
   EXPECT_EQ(preset->findChild<TTolvaGlowButton*>(), nullptr);
 }

@@ -39,7 +39,7 @@ TEST(FormTranslation, SampleFormInCzechAndEnglish) {
   };
   for (const auto& c : cases) {
     TSeedTables tables(c.language);
-    std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+    TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
     EXPECT_TRUE(form->Translated()) << c.language;
     EXPECT_EQ(form->cancelButton->text().toStdString(), c.cancel);
     // Both numbered buttons take the row of their common stem.
@@ -56,7 +56,7 @@ TEST(FormTranslation, SampleFormInCzechAndEnglish) {
 }
 
 TEST(FormTranslation, WithoutRowsTheBuiltInTextsStay) {
-  std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());  // no tables at all
+  TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());  // no tables at all
   EXPECT_FALSE(form->Translated());
   EXPECT_EQ(form->cancelButton->text().toStdString(), "Vestavěné zrušit");
   TSeedTables empty("XX");  // a language without rows
@@ -67,10 +67,10 @@ TEST(FormTranslation, WithoutRowsTheBuiltInTextsStay) {
 
 TEST(FormTranslation, NotTranslatedOnRequestAndTheNextWindowIsAgain) {
   TSeedTables tables("EN");
-  std::unique_ptr<TSampleForm> plain(MakeFormTranslated<TSampleForm>(false));
+  TFormPtr<TSampleForm> plain(MakeFormTranslated<TSampleForm>(false));
   EXPECT_FALSE(plain->Translated());
   EXPECT_EQ(plain->cancelButton->text().toStdString(), "Vestavěné zrušit");
-  std::unique_ptr<TSampleForm> next(MakeForm<TSampleForm>());
+  TFormPtr<TSampleForm> next(MakeForm<TSampleForm>());
   EXPECT_EQ(next->cancelButton->text().toStdString(), "Cancel");
 }
 
@@ -158,7 +158,7 @@ class TMainSample : public TAdvToolBarFormPatched {
 
 TEST(FormTranslation, RibbonHintsOfTheMainWindow) {
   TSeedTables tables("XX", R"([{"id":1,"data":{"n":"ribbon_hints","t":"[\"a\",\"b\",\"Close file\"]","typ":"2"}}])");
-  std::unique_ptr<TMainSample> form(MakeForm<TMainSample>());
+  TFormPtr<TMainSample> form(MakeForm<TMainSample>());
   EXPECT_EQ(form->findChild<TOfficeTabSet*>("TabSet")->property("closeHint").toString(), "Close file");
   EXPECT_EQ(form->HelpButton()->text(), "Nápověda");  // three elements: no fourth for the help button
 }

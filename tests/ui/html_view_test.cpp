@@ -25,7 +25,7 @@ class PageForm : public THTMLViewForm {
 };
 
 TEST(HtmlViewForm, PartsAndCreationOrder) {
-  std::unique_ptr<PageForm> form(MakeHTMLViewForm<PageForm>(nullptr));
+  TFormPtr<PageForm> form(MakeHTMLViewForm<PageForm>(nullptr));
   EXPECT_TRUE(form->created);  // AfterCreate runs once the export button is hidden
   EXPECT_EQ(form->Timer()->interval(), 5000);
   EXPECT_EQ(form->PanelTop()->objectName(), QStringLiteral("PanelTop"));
@@ -46,16 +46,14 @@ TEST(ThreeFieldDialog, FieldsSizeAndResults) {
   auto* wide = new TMedit(&owner, 5, 1, QString(), {QStringLiteral("T")}, {QString(120, QLatin1Char('W'))});
   EXPECT_GT(wide->Panel()->width(), one->Panel()->width());
 
-  // Ok reads every field; cancel leaves the results as they were.
+  // Ok answers every field's text; cancel answers nothing.
   WhenModalShows([](QWidget* dialog) {
     dialog->findChild<TEditBtn*>(QStringLiteral("edt_1"))->setText(QStringLiteral("dva"));
     static_cast<TTolvaQueryDialog*>(dialog)->Buttons().front()->click();
   });
-  EXPECT_EQ(three->Execute(), mrOk);
-  EXPECT_EQ(three->Results, (std::vector<std::string>{"1", "dva", "3"}));
+  EXPECT_EQ(three->Execute(), (std::vector<std::string>{"1", "dva", "3"}));
   WhenModalShows([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
-  EXPECT_NE(three->Execute(), mrOk);
-  EXPECT_EQ(three->Results, (std::vector<std::string>{"1", "dva", "3"}));
+  EXPECT_EQ(three->Execute(), std::nullopt);
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ class ListWindowEventsTest : public testing::Test {
     seeds_.reset();
     SetErrorPresenter(nullptr);
   }
-  std::unique_ptr<TvtForm> Open(bool editStrip = false) {
+  TFormPtr<TvtForm> Open(bool editStrip = false) {
     // The strip is wanted before the window finishes, as a descendant sets it.
     struct TStripForm : TvtForm {
       TStripForm(TBasicData* data, bool strip) : TvtForm(nullptr, data) { SetEditPanelWanted(strip); }
     };
-    std::unique_ptr<TvtForm> form(MakeForm<TStripForm>(producers_, editStrip));
+    TFormPtr<TvtForm> form(MakeForm<TStripForm>(producers_, editStrip));
     form->resize(700, 420);
     return form;
   }

@@ -82,12 +82,12 @@ class ListWindowTest : public testing::Test {
     wrap->SortByColumn(fcName, Qt::AscendingOrder);
     return form;
   }
-  static inline std::unique_ptr<TvtForm> shared_;
+  static inline TFormPtr<TvtForm> shared_;
   static inline TvtFormOptions hooks_;
 
-  static std::unique_ptr<TvtForm> Open(TvtFormOptions options = {}) {
+  static TFormPtr<TvtForm> Open(TvtFormOptions options = {}) {
     options.provider = &TGridFixture::Get().Provider();
-    std::unique_ptr<TvtForm> form(MakeForm<TvtForm>(nullptr, TGridFixture::Get().Products(), options));
+    TFormPtr<TvtForm> form(MakeForm<TvtForm>(nullptr, TGridFixture::Get().Products(), options));
     form->resize(980, 600);
     return form;
   }

@@ -184,45 +184,41 @@ TEST(MessageDialogs, PanelDialogButtonsByPosition) {
       texts = ButtonTexts(dialog);
       static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[position]->click();
     });
-    const auto record = boost::json::parse(ShowPanelDialog(nullptr, {mrCancel, mrForward, mrBack}, &panel));
+    const TPanelAnswer answer = ShowPanelDialog(nullptr, {mrCancel, mrForward, mrBack}, &panel);
     const int expected[] = {mrCancel, mrForward, mrBack};
-    EXPECT_EQ(record.at("result").as_int64(), expected[position]);
+    EXPECT_EQ(answer.result, expected[position]);
   }
   EXPECT_EQ(texts, QStringList({"< Back", "Next >", "Cancel"}));
 }
 
-TEST(MessageDialogs, PanelValuesAfterOk) {
+// The answer is typed: the button and the verification box; the panel's
+// controls keep the user's values for the caller to read.
+TEST(MessageDialogs, PanelAnswerAndValuesAfterOk) {
   QWidget panel;
   auto* check = new TOfficeCheckBox("check", &panel);
   check->setObjectName("chck_sign");
-  check->setChecked(true);
   auto* edit = new TEditBtn(&panel);
   edit->setObjectName("edt_name");
   edit->setText("Acetone");
-  auto* group = new TOfficeGroupBox("group", &panel);
-  auto* combo = new TListCombo(group);
-  combo->setObjectName("cmb_kind");
-  combo->Combo()->addItems({"a", "b", "c"});
-  combo->Combo()->setCurrentIndex(2);
-  auto* inner = new QWidget(group);
-  auto* deep = new TOfficeCheckBox("deep", inner);
-  deep->setObjectName("chck_deep");
 
-  WhenModalShows([](QWidget* dialog) { static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[0]->click(); });
-  const auto ok = boost::json::parse(ShowPanelDialog(nullptr, {mrOk, mrCancel, 4}, &panel)).as_object();
-  EXPECT_EQ(ok.at("result").as_int64(), mrOk);
-  EXPECT_EQ(ok.at("verify").as_bool(), false);
-  EXPECT_EQ(ok.at("chck_sign").as_bool(), true);
-  EXPECT_EQ(ok.at("edt_name").as_string(), "Acetone");
-  EXPECT_EQ(ok.at("cmb_kind").as_int64(), 2);
-  EXPECT_FALSE(ok.contains("chck_deep"));
+  WhenModalShows([](QWidget* dialog) {
+    dialog->findChild<TEditBtn*>(QStringLiteral("edt_name"))->setText(QStringLiteral("Aceton"));
+    dialog->findChild<TOfficeCheckBox*>(QStringLiteral("chck_sign"))->setChecked(true);
+    static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[0]->click();
+  });
+  const TPanelAnswer ok = ShowPanelDialog(nullptr, {mrOk, mrCancel, 4}, &panel);
+  EXPECT_EQ(ok.result, mrOk);
+  EXPECT_TRUE(ok.Accepted());
+  EXPECT_FALSE(ok.verifyChecked);
+  EXPECT_EQ(edit->text(), QStringLiteral("Aceton"));
+  EXPECT_TRUE(check->isChecked());
   EXPECT_EQ(check->window(), &panel);  // the panel goes back to its window
 
-  // Closed without a button: the final entry; no values.
+  // Closed without a button: the final entry, not accepted.
   WhenModalShows([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
-  const auto closed = boost::json::parse(ShowPanelDialog(nullptr, {mrOk, mrCancel, 4}, &panel)).as_object();
-  EXPECT_EQ(closed.at("result").as_int64(), 4);
-  EXPECT_FALSE(closed.contains("edt_name"));
+  const TPanelAnswer closed = ShowPanelDialog(nullptr, {mrOk, mrCancel, 4}, &panel);
+  EXPECT_EQ(closed.result, 4);
+  EXPECT_FALSE(closed.Accepted());
 }
 
 TEST(MessageDialogs, CustomInputWithoutControlFails) {

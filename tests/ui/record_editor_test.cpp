@@ -670,7 +670,7 @@ TEST_F(RecordEditor, EnteringAFieldShowsItsLabelAndValueInTheStatusBar) {
   Template("producer", json::object{{"vyrobce", ""}, {"aktivni", 1}});
   Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1), Column("aktivni", 5)});
   // Made as the program makes it: with its status bar.
-  std::unique_ptr<TvtEditDetailForm> form =
+  TFormPtr<TvtEditDetailForm> form =
       MakeForm<TvtEditDetailForm>(nullptr, 0, Table(ldProducer), QStringLiteral("Test"), "demo", -1);
   ASSERT_TRUE(form->Loaded());
   form->show();
@@ -988,6 +988,10 @@ TEST(RecordEditorRules, SVHCMarksAvoidTakenOnesAndGiveUpWhenAllAreTaken) {
   EXPECT_EQ(GenerateSVHCMark(true, taken, rng), 'Z');
   taken.insert('Z');
   EXPECT_EQ(GenerateSVHCMark(true, taken, rng), std::nullopt);
+  // C and D name kinds of lists: never given out, as the list's own marks.
+  taken.erase('C');
+  taken.erase('D');
+  EXPECT_EQ(GenerateSVHCMark(true, taken, rng), std::nullopt);
   for (int i = 0; i < 50; ++i) {
     const auto m = GenerateSVHCMark(false, {}, rng);
     ASSERT_TRUE(m);
@@ -1027,7 +1031,7 @@ TEST(RecordEditorScreens, ThreeTablesInCzechAndEnglish) {
       TBasicData* table = t.GetObject(s.table);
       table->SetColumnsInfo(LoadColumnsInfo(t, table->TableName(), ""));
       ASSERT_FALSE(table->ColumnsInfo().empty()) << table->TableName();
-      std::unique_ptr<TvtEditDetailForm> form(MakeForm<TvtEditDetailForm>(
+      TFormPtr<TvtEditDetailForm> form(MakeForm<TvtEditDetailForm>(
           nullptr, s.flags, table, QString::fromUtf8(s.caption), "demo", -1));
       ASSERT_TRUE(form->Loaded());
       form->show();

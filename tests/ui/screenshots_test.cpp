@@ -46,7 +46,7 @@ TEST(Screenshots, SampleFormInBothThemes) {
     TTolvaColors theme;
     LoadColorTheme(theme, number, &tables.Tables());
     InstallTheme(theme);
-    std::unique_ptr<TSampleForm> form(MakeForm<TSampleForm>());
+    TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
     form->BuildTolvaPanel({220, 0}, TStripStyle::MenuButtons, false);
     form->PanelStrip()->GetPanel(0)->setText(QStringLiteral("Filtr: vše"));
     form->PanelStrip()->GetPanel(1)->setText(QStringLiteral("Registr chemických látek"));

@@ -80,7 +80,7 @@ TEST_P(WindowLanguage, RecordEditors) {
   for (const auto& e : editors) {
     TBasicData* table = Table(e.table);
     ASSERT_FALSE(table->ColumnsInfo().empty()) << table->TableName();
-    std::unique_ptr<TvtEditDetailForm> form(
+    TFormPtr<TvtEditDetailForm> form(
         MakeForm<TvtEditDetailForm>(nullptr, e.flags, table, QStringLiteral("Editor"), "demo", -1));
     ASSERT_TRUE(form->Loaded()) << table->TableName();
     Check(form.get(), "editor " + table->TableName());
@@ -93,7 +93,7 @@ TEST_P(WindowLanguage, ListWindowWithItsStrips) {
   struct TStripForm : TvtForm {
     explicit TStripForm(TBasicData* data) : TvtForm(nullptr, data) { SetEditPanelWanted(true); }
   };
-  std::unique_ptr<TvtForm> form(MakeForm<TStripForm>(producers));
+  TFormPtr<TvtForm> form(MakeForm<TStripForm>(producers));
   form->resize(900, 500);
   Check(form.get(), "list window");
 }
@@ -101,13 +101,13 @@ TEST_P(WindowLanguage, ListWindowWithItsStrips) {
 TEST_P(WindowLanguage, FilterDialogInEveryMode) {
   TBasicData* producers = Table(ldProducer);
   for (int mode : {afSort, afFilter, afOrder}) {
-    std::unique_ptr<TAdvFilterForm> form(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), TAdvFilterArg{}, mode, producers));
+    TFormPtr<TAdvFilterForm> form(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), TAdvFilterArg{}, mode, producers));
     Check(form.get(), "filter dialog mode " + std::to_string(mode));
   }
 }
 
 TEST_P(WindowLanguage, HtmlView) {
-  std::unique_ptr<THTMLViewForm> form(MakeForm<THTMLViewForm>(nullptr));
+  TFormPtr<THTMLViewForm> form(MakeForm<THTMLViewForm>(nullptr));
   Check(form.get(), "html view");
 }
 

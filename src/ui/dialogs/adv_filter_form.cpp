@@ -143,7 +143,10 @@ int TAdvFilterForm::ShowModal() {
   if (!modal_) modal_ = new TModalRun(this);
   if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
   modalResult_ = 0;
-  return modalResult_ = modal_->Exec(mrCancel);
+  QPointer<TAdvFilterForm> self(this);
+  const int result = modal_->Exec(mrCancel);
+  if (!self) return mrCancel;  // freed with its owner while it ran
+  return modalResult_ = result;
 }
 
 void TAdvFilterForm::Finish(int result) {
@@ -423,6 +426,9 @@ void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data) {
   if (!binder || !data) return;
   TAdvFilterArg arg;
   arg.sortRules = binder->ExtendedSort();
-  std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(owner, -1, std::string(), arg, afSort, data));
-  if (dialog->ShowModal() == mrOk) binder->SetExtendedSort(dialog->SortRules());
+  TFormPtr<TAdvFilterForm> dialog = MakeForm<TAdvFilterForm>(owner, -1, std::string(), arg, afSort, data);
+  // The owner (and the grid with it) may close while the dialog runs.
+  QPointer<TVgWrap> grid(binder);
+  const int answer = dialog->ShowModal();
+  if (dialog && grid && answer == mrOk) grid->SetExtendedSort(dialog->SortRules());
 }

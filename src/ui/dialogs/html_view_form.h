@@ -53,8 +53,8 @@ class THTMLViewForm : public TAdvToolBarFormPatched {
 // Makes the window, hides its export button, gives its buttons their
 // pictures and runs AfterCreate.
 template <class T, class... Args>
-std::unique_ptr<T> MakeHTMLViewForm(Args&&... args) {
-  std::unique_ptr<T> form = MakeForm<T>(std::forward<Args>(args)...);
+TFormPtr<T> MakeHTMLViewForm(Args&&... args) {
+  TFormPtr<T> form = MakeForm<T>(std::forward<Args>(args)...);
   form->ExportButton()->hide();
   form->AfterCreate();
   return form;

@@ -4,19 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <boost/json/object.hpp>
-#include <boost/json/serialize.hpp>
 
 #include "foundation/text_conversion.h"
 #include "foundation/variant_conversion.h"
 #include "store/all_data.h"
-#include "ui/controls/edit_btn.h"
-#include "ui/controls/list_combo.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
-namespace json = boost::json;
 
 namespace {
 
@@ -187,21 +182,12 @@ QString PanelButtonText(int result) {
   }
 }
 
-// The value a control of the panel gives; nothing for other controls.
-void StoreValue(QObject* control, json::object& record) {
-  const std::string name = StrToUTF8(control->objectName());
-  if (name.empty()) return;
-  if (auto* check = qobject_cast<QCheckBox*>(control)) record[name] = check->isChecked();
-  else if (auto* edit = qobject_cast<TEditBtn*>(control)) record[name] = StrToUTF8(edit->text());
-  else if (auto* combo = qobject_cast<TListCombo*>(control)) record[name] = combo->Combo()->currentIndex();
-}
 
 }  // namespace
 
-std::string ShowPanelDialog(QObject* owner, const std::vector<int>& buttons, QWidget* panel,
-                            const TPanelDialogOptions& options) {
+TPanelAnswer ShowPanelDialog(QObject* owner, const std::vector<int>& buttons, QWidget* panel,
+                             const TPanelDialogOptions& options) {
   TTolvaQueryDialog dialog(OwnerWidget(owner));
-  json::object record;
   if (panel) {
     if (QWidget* form = panel->window(); form && form != panel) dialog.SetHelpContext(form->property("helpContext").toInt());
     dialog.SetInputControl(panel);
@@ -228,15 +214,8 @@ std::string ShowPanelDialog(QObject* owner, const std::vector<int>& buttons, QWi
   if (position < 0 || position > last) position = last;
   int result = last >= 0 ? buttons[position] : returned;
   if (returned == kQueryTimedOut) result = TimedOutAnswer(buttons);
-  record["result"] = result;
-  record["verify"] = dialog.VerifyChecked();
-  if (panel && (result == mrOk || result == mrYes)) {
-    // The panel's children, then the children of each of them: one level deeper only.
-    const QObjectList children = panel->children();
-    for (QObject* child : children) StoreValue(child, record);
-    for (QObject* child : children)
-      if (child->isWidgetType())
-        for (QObject* grandchild : child->children()) StoreValue(grandchild, record);
-  }
-  return json::serialize(record);
+  TPanelAnswer answer;
+  answer.result = result;
+  answer.verifyChecked = dialog.VerifyChecked();
+  return answer;
 }

@@ -68,7 +68,13 @@ struct TPanelDialogOptions {
   std::string verificationText;
   bool verifyChecked = false;
 };
-// Hosts panel in the dialog; returns a JSON object text with "result",
-// "verify" and, after Ok or yes, the values of the panel's controls by name.
-std::string ShowPanelDialog(QObject* owner, const std::vector<int>& buttons, QWidget* panel,
-                            const TPanelDialogOptions& options = {});
+// How a panel dialog was closed. The caller reads the values from its own
+// panel's controls (they are still there after Ok).
+struct TPanelAnswer {
+  int result = mrCancel;       // the button's result; the last button's when closed otherwise
+  bool verifyChecked = false;  // the verification box
+  bool Accepted() const { return result == mrOk || result == mrYes; }
+};
+// Hosts panel in the dialog until a button closes it.
+TPanelAnswer ShowPanelDialog(QObject* owner, const std::vector<int>& buttons, QWidget* panel,
+                             const TPanelDialogOptions& options = {});

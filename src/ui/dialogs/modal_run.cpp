@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 
 TModalRun::TModalRun(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
@@ -19,7 +20,10 @@ int TModalRun::Exec(int closeResult) {
   window_->show();
   QEventLoop loop;
   loop_ = &loop;
+  // The window (and this run, its child) may be freed while the loop runs.
+  QPointer<TModalRun> self(this);
   if (!finished_) loop.exec(QEventLoop::DialogExec);
+  if (!self) return closeResult;
   loop_ = nullptr;
   if (window_) {
     window_->hide();

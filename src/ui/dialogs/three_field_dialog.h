@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,11 @@ class TMedit : public QWidget {
   // editKind: the kind every edit is prepared with; fieldCount 1 to 3.
   TMedit(QWidget* owner, int editKind, int fieldCount, const QString& title, const QStringList& captions,
          const QStringList& defaults);
-  // Shows the dialog; the pressed button's result (1 for Ok).
-  int Execute();
+  // Shows the dialog: the texts, one per field, after Ok; nothing when cancelled.
+  std::optional<std::vector<std::string>> Execute();
 
   int FieldCount() const { return fieldCount_; }
   QString DialogTitle() const { return title_; }
-  // The texts read after Ok, one per field.
-  std::vector<std::string> Results;
   QWidget* Panel() const { return cPanel_; }
   TEditBtn* Edit(int index) const { return edits_[index]; }
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <boost/json.hpp>
 
@@ -887,31 +887,34 @@ int TvtEditDetailForm::ShowModal() {
   modalResult_ = kModalNone;
   closingAllowed_ = false;
   show();
-  QEventLoop loop;
-  QMetaObject::Connection done = connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
   QPointer<TvtEditDetailForm> self(this);
-  auto* timer = new QTimer(&loop);
-  connect(timer, &QTimer::timeout, &loop, [&] {
+  if (!isVisible()) return modalResult_ == kModalNone ? kModalCancel : modalResult_;
+  QEventLoop loop;
+  // Ends when the window hides (closed, Ok, Cancel) or its owner frees it; a hide that
+  // a show undoes at once (window flags re-applied) does not end it.
+  connect(this, &TvtEditDetailForm::finished, &loop, [&loop, self] {
     if (!self || !self->isVisible()) loop.quit();
-  });
-  timer->start(20);
-  loop.exec();
-  disconnect(done);
+  }, Qt::QueuedConnection);
+  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::DialogExec);
   return self ? self->modalResult_ : kModalCancel;
+}
+
+void TvtEditDetailForm::hideEvent(QHideEvent* event) {
+  TAdvToolBarFormPatched::hideEvent(event);
+  if (!isVisible()) emit finished(modalResult_);
 }
 
 TRecordEditResult EditRecord(const TRecordEditRequest& request) {
   TRecordEditResult result;
   if (!request.table) return result;
-  std::unique_ptr<TvtEditDetailForm> form = MakeForm<TvtEditDetailForm>(
+  // The owner may go while the editor runs and take the editor with it: the handle then reads null.
+  TFormPtr<TvtEditDetailForm> form = MakeForm<TvtEditDetailForm>(
       request.owner, request.flags, request.table, request.caption, request.key, request.id);
-  // The owner may go while the editor runs, and take the editor with it.
-  QPointer<TvtEditDetailForm> guard(form.get());
   result.loaded = form->Loaded();
   if (result.loaded) {
     result.saved = form->ShowModal() == kModalOk;
-    if (guard && result.saved) result.rowActions = guard->UpdateRecords();
+    if (form && result.saved) result.rowActions = form->UpdateRecords();
   }
-  if (!guard) (void)form.release();
   return result;
 }

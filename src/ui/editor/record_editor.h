@@ -112,7 +112,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void SetReadOnly(const QString& reason);
   bool IsReadOnly() const { return readOnly_; }
 
-  // The modal run: shows the window and returns its modal result.
+  // The modal run: shows the window and returns its modal result (it ends
+  // when the window hides, closes or is freed).
   int ShowModal();
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int result) { modalResult_ = result; }
@@ -169,9 +170,14 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
  protected:
   virtual void AfterActivate() {}
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+
+ signals:
+  // The window went out of sight with this modal result.
+  void finished(int result);
 
  private:
   void BuildForm(const QString& caption);

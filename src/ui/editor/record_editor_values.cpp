@@ -11,6 +11,7 @@
 #include "store/basic_data.h"
 #include "store/query_builder.h"
 #include "store/sqlite_store.h"
+#include "ui/grid/list_mark.h"
 
 namespace json = boost::json;
 
@@ -89,17 +90,15 @@ json::value ControlValue(const TControlState& s) {
 }
 
 std::optional<char> GenerateSVHCMark(bool upper, const std::set<char>& taken, std::mt19937& rng) {
-  std::string letters, digits;
-  for (char c = upper ? 'A' : 'a'; c <= (upper ? 'Z' : 'z'); ++c)
-    if (!taken.count(c)) letters += c;
-  if (!upper)
-    for (char c = '0'; c <= '9'; ++c)
-      if (!taken.count(c)) digits += c;
-  if (letters.empty() && digits.empty()) return std::nullopt;
-  // Letters and digits keep their equal chance while both have free marks.
-  const bool digit = letters.empty() || (!digits.empty() && std::uniform_int_distribution<int>(0, 1)(rng) == 1);
-  const std::string& pool = digit ? digits : letters;
-  return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)];
+  // The list's own rule (C and D never given out): one generator for the list and the editor.
+  std::vector<std::string> marks;
+  for (char c : taken) marks.emplace_back(1, c);
+  try {
+    return GenerateListMark(upper, marks, [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); })
+        .front();
+  } catch (const ETolvaException&) {
+    return std::nullopt;  // every mark is taken
+  }
 }
 
 TCMRAmounts CMRAmounts(bool totalChanged, double packaging, const QString& unit, double total, double pieces) {

@@ -102,7 +102,7 @@ class TFileOpener {
   // The list of the table restricted to ids, shown modally.
   void ShowList(TBasicData* table, const std::vector<std::int64_t>& ids, std::int64_t preselect,
                 std::int64_t ownerId, const std::string& title) {
-    std::unique_ptr<TvtEditForm> list(MakeForm<TvtEditForm>(owner_, table, nullptr, 0, kFileListOptions));
+    TFormPtr<TvtEditForm> list = MakeForm<TvtEditForm>(owner_, table, nullptr, 0, kFileListOptions);
     list->setWindowFlag(Qt::Window);
     list->SetOwnerID(static_cast<std::int32_t>(ownerId));
     std::vector<std::int64_t> others = AllRowIds(*table);

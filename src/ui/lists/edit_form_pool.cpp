@@ -60,7 +60,11 @@ IPooledListForm* TVTFormList::GetForm(QWidget* /*parentForm*/, TBasicData* table
   if (!made) return nullptr;
   IPooledListForm* form = made.form;
   // The pool frees the window (FreeAt) unless it was made not to own its windows.
-  forms_.push_back({QPointer<QWidget>(made.window.release()), form, now});
+  QPointer<QWidget> window(made.window.get());
+  TFormPtr<QWidget> owned;
+  if (owns_) owned = std::move(made.window);
+  else (void)made.window.release();
+  forms_.push_back({window, std::move(owned), form, now});
   form->PoolAdopted(*this);
   return form;
 }
@@ -83,9 +87,9 @@ bool TVTFormList::Contains(const QWidget* window) const {
 }
 
 void TVTFormList::FreeAt(std::size_t index) {
-  QPointer<QWidget> window = forms_[index].window;
+  // Out of the list first: the window's end may reach the pool again.
+  TFormPtr<QWidget> owned = std::move(forms_[index].owned);
   forms_.erase(forms_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (owns_ && window) delete window.data();
 }
 
 int TVTFormList::Release(QWidget* window) {

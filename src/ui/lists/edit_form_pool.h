@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "store/load_data.h"
 #include "store/update_record.h"
+#include "ui/form_ptr.h"
 
 class QTimer;
 class QWidget;
@@ -44,7 +46,7 @@ class IPooledListForm {
 // A list window made for the pool or a lookup (IWindowServices::MakeListForm):
 // the window, owned, and its pool side (a part of the window).
 struct TOwnedListForm {
-  std::unique_ptr<QWidget> window;
+  TFormPtr<QWidget> window;
   IPooledListForm* form = nullptr;
   explicit operator bool() const { return window && form; }
 };
@@ -88,6 +90,7 @@ class TVTFormList : public QObject {
  private:
   struct TEntry {
     QPointer<QWidget> window;
+    TFormPtr<QWidget> owned;  // the window, while the pool owns its windows
     IPooledListForm* form = nullptr;
     std::int64_t since = 0;
   };

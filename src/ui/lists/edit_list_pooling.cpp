@@ -80,7 +80,7 @@ void TPooledEditList::PoolAdopted(TVTFormList& pool) {
 TOwnedListForm MakePooledEditList(TBasicData* table, std::uint32_t options, std::uint16_t editorFlags,
                                   const TSQLTolvaTableDB* result) {
   if (!table) return {};
-  std::unique_ptr<TvtEditForm> form =
+  TFormPtr<TvtEditForm> form =
       MakeForm<TvtEditForm>(nullptr, table, Checked(result), 0, static_cast<std::uint16_t>(options));
   if (!form->CreateOK()) return {};
   form->SetExtraEditorFlags(editorFlags);
@@ -162,10 +162,10 @@ void TvtEditForm::closeEvent(QCloseEvent* event) {
   if (event->isAccepted()) DetachForRelease();
 }
 
-std::unique_ptr<TvtEditForm> TvtEditForm::CreateEmbedded(QWidget* owner, TBasicData* data,
-                                                         TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
-                                                         std::uint16_t options) {
-  std::unique_ptr<TvtEditForm> form =
+TFormPtr<TvtEditForm> TvtEditForm::CreateEmbedded(QWidget* owner, TBasicData* data,
+                                                  TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
+                                                  std::uint16_t options) {
+  TFormPtr<TvtEditForm> form =
       MakeForm<TvtEditForm>(owner, data, checkedTable, queryOptions, options, std::string("_I"));
   form->embedded_ = true;
   form->setWindowFlags(Qt::Widget);

@@ -347,10 +347,14 @@ void TvtEditForm::EditRecord(QObject* sender) {
   if (data_->GetLoadData() == ldView) {
     TAdvFilterArg arg;
     arg.viewId = call.id;
-    std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afView, nullptr));
+    TFormPtr<TAdvFilterForm> dialog = MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afView, nullptr);
+    QPointer<TvtEditForm> self(this);
     ShowDialog(*dialog);
+    if (!self) return;  // closed with its owner while the dialog ran
   } else {
+    QPointer<TvtEditForm> self(this);
     saved = WindowServices().EditRecord(call);
+    if (!self) return;
   }
   if (saved) emit recordChanged(sender);
   SetBusy(false);
@@ -406,8 +410,11 @@ void TvtEditForm::FilterClick() {
   SetFilterBusy(true);
   TAdvFilterArg arg;
   arg.filterRules = filterRules_;
-  std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afFilter, data_));
-  if (ShowDialog(*dialog) == mrOk) {
+  TFormPtr<TAdvFilterForm> dialog = MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afFilter, data_);
+  QPointer<TvtEditForm> self(this);
+  const int answer = ShowDialog(*dialog);
+  if (!self || !dialog) return;  // closed with its owner while the dialog ran
+  if (answer == mrOk) {
     filterRules_ = dialog->FilterRules();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The pass reports its progress to this list while it runs.
@@ -438,8 +445,11 @@ void TvtEditForm::OrderChecked() {
   if (!checked || checked->RowCount() < 2) return;
   TAdvFilterArg arg;
   arg.orderTable = checked.get();
-  std::unique_ptr<TAdvFilterForm> dialog(MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afOrder, data_));
-  if (ShowDialog(*dialog) == mrOk) Binder()->SetCheckedOrder(dialog->IDOrder());
+  TFormPtr<TAdvFilterForm> dialog = MakeForm<TAdvFilterForm>(this, -1, std::string(), arg, afOrder, data_);
+  QPointer<TvtEditForm> self(this);
+  const int answer = ShowDialog(*dialog);
+  if (!self || !dialog) return;  // closed with its owner while the dialog ran
+  if (answer == mrOk) Binder()->SetCheckedOrder(dialog->IDOrder());
 }
 
 void TvtEditForm::ShowHistory() {
@@ -460,11 +470,13 @@ void TvtEditForm::ShowHistory() {
   QApplication::restoreOverrideCursor();
   TBasicData* log = data_->Registry().GetObject(ldChangeLog);
   if (loaded && log) {
-    std::unique_ptr<TvtEditForm> history(MakeForm<TvtEditForm>(this, log, nullptr, 0, 0));
+    TFormPtr<TvtEditForm> history = MakeForm<TvtEditForm>(this, log, nullptr, 0, 0);
     history->setWindowFlag(Qt::Window);
     if (auto* top = history->findChild<TLabelPanel*>(QStringLiteral("PanelTop"))) top->setText(windowTitle());
+    QPointer<TvtEditForm> self(this);
     auto* run = new TModalRun(history.get());
     run->Exec(mrCancel);
+    if (!self) return;  // closed with its owner while the history ran
   }
   Tree()->setFocus();
   SetFilterBusy(false);

@@ -5,6 +5,7 @@
 // right; supplied rows of two-schema tables are refused. Main thread.
 #pragma once
 
+#include <QFlags>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,9 @@ enum TEditListOption : std::uint16_t {
   eoNoEditStrip = 0x0400, eoNoExport = 0x0800, eoClearFixedFilter = 0x1000, eoOkCancel = 0x2000,
   eoFilter = 0x4000,
 };
+// A set of them, named where a list is asked for (not a hex mask).
+Q_DECLARE_FLAGS(TEditListOptions, TEditListOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TEditListOptions)
 
 // The generic editor's flags for a table kind.
 std::uint16_t EditorFlagsFor(LoadData kind, std::uint16_t queryOptions);
@@ -62,7 +66,7 @@ class TvtEditForm : public TvtForm {
   // --- kept by the edit-form pool, or embedded in a panel (edit_list_pooling.cpp)
   // A list to embed: its layout kept under its own name, no frame, no
   // Ok / Cancel / Close, the grid straight on the form.
-  static std::unique_ptr<TvtEditForm> CreateEmbedded(QWidget* owner, TBasicData* data,
+  static TFormPtr<TvtEditForm> CreateEmbedded(QWidget* owner, TBasicData* data,
                                                      TSQLTolvaTableDB* checkedTable, std::uint16_t queryOptions,
                                                      std::uint16_t options);
   // Puts the list into the panel, filling it, and shows it.
