@@ -31,7 +31,8 @@ std::string Read(const fs::path& path) {
 TEST(SeedTemplates, EveryTemplateIsServedWithItsRow) {
   const fs::path served = fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "template";
   std::map<std::string, json::object> rows;
-  for (const json::value& row : json::parse(Read(fs::path(TOLVA_SEED_DIR) / "tolva" / "template.json")).as_array()) {
+  const json::value table = json::parse(Read(fs::path(TOLVA_SEED_DIR) / "tolva" / "template.json"));
+  for (const json::value& row : table.as_array()) {
     const json::object& data = row.at("data").as_object();
     rows[std::string(data.at("n").as_string())] = data;
   }

@@ -166,8 +166,9 @@ TEST_F(ItemDocuments, ProductCardCases) {
        {{"hvalue", "H225 Vysoce hořlavá kapalina a páry. (Flam. Liq. 2)"}}},
       {"an unknown H code is listed as it stands", R"({"h":["H999"],"class":[]})", false,
        {{"hvalue", "H999"}, {"classvalue", ""}, {"signalword", ""}}},
+      // The sheet's date, written with its century, goes in as the date 1 June 2025 (serial 45809).
       {"a safety data sheet with a file", R"({"bl":"[2000001]"})", false,
-       {{"msdsdate", "01.06.25"}, {"msdstyp", "0"}}},
+       {{"msdsdate", "45809"}, {"msdstyp", "0"}}},
   };
   for (const Case& c : cases) {
     json::object changes = json::parse(c.changes).as_object();
