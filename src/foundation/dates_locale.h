@@ -33,8 +33,10 @@ std::string DateToText(const QDate& date, const TFormatSettings& settings);
 // nothing when it does not read.
 std::optional<QDate> TextToDate(std::string_view text, const TFormatSettings& settings);
 
-// The date in the data format for "EN", else in the local (process-wide)
-// format; an empty language means the current data language (state_settings.h).
+// The date of a document in that language: the data format for "EN",
+// "d.M.yyyy" for "CZ" and "SK" whatever the session's locale, else the local
+// (process-wide) format; an empty language means the current data language
+// (state_settings.h).
 std::string FormatDateLang(std::string_view language, const QDate& date);
 
 // The text read with the source settings and written with the target's short
