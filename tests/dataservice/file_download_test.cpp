@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_text.h"
 #include "service_client_fixture.h"
 #include "store/documentation_xml.h"
 #include "store/file_download.h"
@@ -12,13 +13,6 @@ namespace service_client_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class FileDownloads : public ServiceClientEndToEnd {
  protected:
@@ -58,11 +52,11 @@ TEST_F(FileDownloads, FilesArriveWithTheirProgressAndAMissingOneFails) {
 
   const TDownloadFileRecord version = list.GetFile(11);
   ASSERT_TRUE(version.Done);
-  EXPECT_EQ(Read(version.Target), Read(Seed("other", "setup.version")));
+  EXPECT_EQ(testing_support::ReadFileText(version.Target), testing_support::ReadFileText(Seed("other", "setup.version")));
   for (std::int64_t id : {12, 13}) {
     const TDownloadFileRecord readme = list.GetFile(id);
     ASSERT_TRUE(readme.Done) << id;
-    EXPECT_EQ(Read(readme.Target), Read(Seed("template", "ReportError.xlsx"))) << id;
+    EXPECT_EQ(testing_support::ReadFileText(readme.Target), testing_support::ReadFileText(Seed("template", "ReportError.xlsx"))) << id;
   }
   const TDownloadFileRecord missing = list.GetFile(14);
   EXPECT_TRUE(missing.Done);
@@ -78,7 +72,7 @@ TEST_F(FileDownloads, FilesArriveWithTheirProgressAndAMissingOneFails) {
       R"(<nel><id>4</id></nel></balicek>)";
   std::string filled;
   ASSERT_TRUE(FillDocumentationXml(xml, list, filled));
-  const QByteArray content = QByteArray::fromStdString(Read(Seed("other", "setup.version"))).toBase64();
+  const QByteArray content = QByteArray::fromStdString(testing_support::ReadFileText(Seed("other", "setup.version"))).toBase64();
   EXPECT_EQ(filled, R"(<?xml version="1.0" encoding="utf-8"?><balicek>)"
                     R"(<nel><id>1</id><dokumentace><soubornazev>setup.version</soubornazev><souborobsah>)" +
                         content.toStdString() +

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/file_text.h"
 #include "foundation/files_folders.h"
 
 namespace {
@@ -21,17 +22,10 @@ namespace {
 namespace json = boost::json;
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(SeedTemplates, EveryTemplateIsServedWithItsRow) {
   const fs::path served = fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "template";
   std::map<std::string, json::object> rows;
-  const json::value table = json::parse(Read(fs::path(TOLVA_SEED_DIR) / "tolva" / "template.json"));
+  const json::value table = json::parse(testing_support::ReadFileText(fs::path(TOLVA_SEED_DIR) / "tolva" / "template.json"));
   for (const json::value& row : table.as_array()) {
     const json::object& data = row.at("data").as_object();
     rows[std::string(data.at("n").as_string())] = data;

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/file_text.h"
 #include "client/multipart_form.h"
 #include "exchange_client.h"
 #include "foundation/files_folders.h"
@@ -23,13 +24,6 @@ namespace {
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -57,7 +51,7 @@ TEST_F(WebAppArchive, RowFollowsTheArchiveAndIsRewrittenOnlyWhenItChanges) {
   Write(archive, "PK first");
 
   const std::string hash = InstallWebAppArchive(service_->Database(), archive, folder);
-  EXPECT_EQ(Read(folder / kWebAppArchiveName), "PK first");
+  EXPECT_EQ(testing_support::ReadFileText(folder / kWebAppArchiveName), "PK first");
   EXPECT_EQ(hash, FileOrTextMD5((folder / kWebAppArchiveName).string()));
   auto rows = WebAppRows(TemplateRows());
   ASSERT_EQ(rows.size(), 1u);
@@ -86,7 +80,7 @@ TEST_F(WebAppArchive, RowFollowsTheArchiveAndIsRewrittenOnlyWhenItChanges) {
 
   // A missing archive is an error and leaves what was served.
   EXPECT_THROW(InstallWebAppArchive(service_->Database(), dir_ / "missing.zip", folder), ETolvaException);
-  EXPECT_EQ(Read(folder / kWebAppArchiveName), "PK second");
+  EXPECT_EQ(testing_support::ReadFileText(folder / kWebAppArchiveName), "PK second");
   EXPECT_EQ(WebAppRows(TemplateRows())[0].at("data").as_object().at("hash"), changed.c_str());
 }
 
@@ -121,7 +115,7 @@ std::vector<std::string> ZipEntries(const std::string& zip) {
 TEST(WebAppArchiveProgram, ServesTheBuiltArchiveWithItsHash) {
   const fs::path data = fs::temp_directory_path() / ("tolva-ds-webapp-" + std::to_string(::getpid()));
   fs::remove_all(data);
-  const std::string built = Read(fs::path(TOLVA_BINARY_DIR) / "webapp" / kWebAppArchiveName);
+  const std::string built = testing_support::ReadFileText(fs::path(TOLVA_BINARY_DIR) / "webapp" / kWebAppArchiveName);
   ASSERT_FALSE(built.empty()) << "the build packs webapp/ into webapi.zip";
   {
     testing_support::ServiceProcess service(data.string());
@@ -169,8 +163,8 @@ TEST(WebAppArchiveProgram, ServesTheBuiltArchiveWithItsHash) {
 
 // Every text the browser application asks for exists in the languages it is shown in.
 TEST(WebAppArchiveProgram, EveryTranslationKeyHasCzechAndEnglishRows) {
-  const json::value keys = json::parse(Read(fs::path(TOLVA_SOURCE_DIR) / "webapp" / "translate.json"));
-  const json::value rows = json::parse(Read(fs::path(TOLVA_SEED_DIR) / "tolva" / "translator.web.json"));
+  const json::value keys = json::parse(testing_support::ReadFileText(fs::path(TOLVA_SOURCE_DIR) / "webapp" / "translate.json"));
+  const json::value rows = json::parse(testing_support::ReadFileText(fs::path(TOLVA_SEED_DIR) / "tolva" / "translator.web.json"));
   std::set<std::string> present;
   for (const auto& row : rows.as_array()) {
     const auto& o = row.as_object();
