@@ -2,6 +2,7 @@
 #include "core/service_web_records.h"
 
 #include <boost/json.hpp>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 
@@ -47,9 +48,18 @@ bool ServiceWebRecordsFromJSON(TServiceWebRecords& list, std::string_view text) 
   for (const json::value& item : doc.get_array()) {
     if (!item.is_object()) continue;
     const json::object& o = item.get_object();
-    list.push_back({TextMember(o, "ServerID"), TextMember(o, "Port"), TextMember(o, "WebColumns"),
-                    TextMember(o, "WebCompany"), TextMember(o, "WebFile"), TextMember(o, "EnClass"),
-                    BoolMember(o, "Active")});
+    TServiceWebRecord r;
+    r.ServerID = TextMember(o, "ServerID");
+    r.Port = TextMember(o, "Port");
+    r.WebColumns = TextMember(o, "WebColumns");
+    r.WebCompany = TextMember(o, "WebCompany");
+    r.WebFile = TextMember(o, "WebFile");
+    r.EnClass = TextMember(o, "EnClass");
+    r.Active = BoolMember(o, "Active");
+    r.AccessKey = TextMember(o, "AccessKey");
+    r.CorsOrigins = TextMember(o, "CorsOrigins");
+    r.ServerNames = TextMember(o, "ServerNames");
+    list.push_back(std::move(r));
   }
   return !list.empty();
 }
@@ -65,6 +75,9 @@ std::string ServiceWebRecordsToJSON(const TServiceWebRecords& list) {
     o["WebFile"] = r.WebFile;
     o["EnClass"] = r.EnClass;
     o["Active"] = r.Active;
+    o["AccessKey"] = r.AccessKey;
+    o["CorsOrigins"] = r.CorsOrigins;
+    o["ServerNames"] = r.ServerNames;
     items.push_back(std::move(o));
   }
   return json::serialize(items);
@@ -108,11 +121,80 @@ std::string AddServiceWebRecord(TServiceWebRecords& list, const std::string& por
                                 const std::string& webCompany, const std::string& enClass,
                                 const std::string& requestedId) {
   const std::string id = requestedId.empty() ? NextServerID(list, 1) : requestedId;
-  list.push_back({id, port, webColumns, webCompany, {}, enClass, false});
+  TServiceWebRecord r;
+  r.ServerID = id;
+  r.Port = port;
+  r.WebColumns = webColumns;
+  r.WebCompany = webCompany;
+  r.EnClass = enClass;
+  list.push_back(std::move(r));
   return id;
 }
 
 void DeleteServiceWebRecord(TServiceWebRecords& list, std::string_view serverId) {
   const int at = IndexOfServerID(list, serverId);
   if (at >= 0) list.erase(list.begin() + at);
+}
+
+bool ValidServicePort(const TServiceWebRecords& list, std::string_view serverId, std::string_view port) {
+  int number = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (ec != std::errc() || end != port.data() + port.size() || number < 1024 || number > 65535) return false;
+  for (const TServiceWebRecord& r : list)
+    if (r.ServerID != serverId && r.Port == port) return false;
+  return true;
+}
+
+std::string FreeServicePort(const TServiceWebRecords& list) {
+  for (int port = 8080; port <= 65535; ++port) {
+    const std::string text = std::to_string(port);
+    if (IndexOfServicePort(list, text) < 0) return text;
+  }
+  return {};
+}
+
+std::vector<std::string> SplitListText(std::string_view text) {
+  std::vector<std::string> items;
+  std::string item;
+  for (const char c : text) {
+    if (c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item.push_back(c);
+    }
+  }
+  if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+std::string ServiceWebRecordsForLog(const TServiceWebRecords& list) {
+  TServiceWebRecords copy = list;
+  for (TServiceWebRecord& r : copy)
+    if (!r.AccessKey.empty()) r.AccessKey = "***";
+  return ServiceWebRecordsToJSON(copy);
+}
+
+std::string ServiceStateToJSON(const TServiceState& state) {
+  json::object o;
+  o["Cache"] = state.Cache;
+  o["Temp"] = state.Temp;
+  o["Service"] = state.Service;
+  o["Config"] = state.Config;
+  o["Start"] = state.Start;
+  return json::serialize(o);
+}
+
+bool ServiceStateFromJSON(TServiceState& state, std::string_view text) {
+  state = {};
+  json::error_code ec;
+  const json::value doc = json::parse(text, ec);
+  if (ec || !doc.is_object()) return false;
+  const json::object& o = doc.get_object();
+  state.Cache = TextMember(o, "Cache");
+  state.Temp = TextMember(o, "Temp");
+  state.Service = TextMember(o, "Service");
+  state.Config = TextMember(o, "Config");
+  state.Start = TextMember(o, "Start");
+  return true;
 }

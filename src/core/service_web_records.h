@@ -16,6 +16,12 @@ struct TServiceWebRecord {
   std::string WebFile;
   std::string EnClass;
   bool Active = false;
+  // Who may ask: the key API requests must carry (empty: open), the origins
+  // given the cross-origin headers and the names besides this machine's that
+  // the server answers to, each a list separated by blanks or commas.
+  std::string AccessKey;
+  std::string CorsOrigins;
+  std::string ServerNames;
 
   bool operator==(const TServiceWebRecord&) const = default;
 };
@@ -49,5 +55,26 @@ std::string AddServiceWebRecord(TServiceWebRecords& list, const std::string& por
                                 const std::string& webColumns, const std::string& webCompany,
                                 const std::string& enClass, const std::string& requestedId = {});
 void DeleteServiceWebRecord(TServiceWebRecords& list, std::string_view serverId);
+// True when port is a whole number 1024-65535 that no entry but serverId uses.
+bool ValidServicePort(const TServiceWebRecords& list, std::string_view serverId, std::string_view port);
+// The first port from 8080 on that no entry uses, as text.
+std::string FreeServicePort(const TServiceWebRecords& list);
+// The items of a list text (separated by blanks or commas).
+std::vector<std::string> SplitListText(std::string_view text);
+// The list as JSON with every access key replaced by "***", for logs.
+std::string ServiceWebRecordsForLog(const TServiceWebRecords& list);
+
+// The running service's state as the configuration channel reports it.
+struct TServiceState {
+  std::string Cache;
+  std::string Temp;
+  std::string Service;
+  std::string Config;  // the server list as JSON text
+  std::string Start;   // the host's start, "YYYY-MM-DDThh:mm:ss"
+};
+std::string ServiceStateToJSON(const TServiceState& state);
+// False when the text is not a JSON object.
+bool ServiceStateFromJSON(TServiceState& state, std::string_view json);
+
 // The first identifier from start on that no entry holds ("0001" for 1).
 std::string NextServerID(const TServiceWebRecords& list, int start);

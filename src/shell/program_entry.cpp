@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/desktop_start.h"
+#include "shell/service_start.h"
 #include "shell/start_mode.h"
 
 int RunTolva(int argc, char** argv) {
@@ -18,9 +19,9 @@ int RunTolva(int argc, char** argv) {
     case TStartMode::ShowLog:
       return ShowLogFolder() ? 0 : 1;
     case TStartMode::Config:
+      return RunConfigTool(argc, argv);
     case TStartMode::Service:
-      std::fprintf(stderr, "%s\n", ServiceHostMissingText(mode).c_str());
-      return 2;
+      return RunServiceHost(argc, argv);
     case TStartMode::Desktop:
       break;
   }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-// The unit file name of a service name.
-std::string ServiceUnitName(const std::string& serviceName);
+#include "platform/service_control.h"
+
 // True when the unit is installed and systemd reports it active.
 bool IsServiceRunning(const std::string& serviceName);

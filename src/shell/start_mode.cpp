@@ -6,6 +6,7 @@
 #include "core/cmd_line.h"
 #include "platform/known_folders.h"
 #include "platform/shell_open.h"
+#include "webapi/service_command.h"
 
 namespace {
 
@@ -37,6 +38,16 @@ TStartMode SelectStartMode(const std::vector<std::string>& params) {
   if (HasSwitch(params, "config")) return TStartMode::Config;
   if (HasSwitch(params, "service") || HasSwitch(params, "install") || HasSwitch(params, "uninstall"))
     return TStartMode::Service;
+  // The service host's own commands, read from the first parameter as the host reads them.
+  using enum TExecuteCommandLineCmd;
+  switch (ParseServiceCommand(params)) {
+    case cConsole:
+    case cStart:
+    case cStop:
+    case cState:
+    case cVersion: return TStartMode::Service;
+    default: break;
+  }
   return TStartMode::Desktop;
 }
 
@@ -62,9 +73,4 @@ bool ShowLogFolder() {
   if (folder.empty()) return false;
   EnsurePrivateFolder(folder);
   return ShellOpen({}, folder);
-}
-
-std::string ServiceHostMissingText(TStartMode mode) {
-  const char* what = mode == TStartMode::Config ? "configuration tool of the service" : "service host";
-  return std::string("Tolva: the ") + what + " is not part of this build yet; nothing was done.";
 }

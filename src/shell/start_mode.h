@@ -23,7 +23,3 @@ void ShowUsage();
 std::string LogFolderPath();
 // Asks the desktop to open the log folder and waits for that; false when it could not.
 bool ShowLogFolder();
-
-// The text a start mode of the service host prints while that host is not
-// part of the build.
-std::string ServiceHostMissingText(TStartMode mode);

@@ -107,15 +107,18 @@ bool RequestLostPassword(TServiceClient& client, const QObject* owner, const std
   return call->Request("login", json::serialize(json::object{{"value", token}}), true) == TServiceResult::Ok;
 }
 
-void LoginServiceUser(TServiceClient& client) {
+bool LoginServiceUser(TServiceClient& client, const std::string& userName, const std::string& password) {
+  if (userName.empty() || password.empty()) return false;
+  if (!LoginUser(client, nullptr, userName, password)) return false;
+  // Whatever the account may do elsewhere, the service only reads and reports.
   TUser& user = client.AppState().User;
-  user.Active = true;
-  user.Id = 0;
-  user.UserName = "WebService";
-  user.Mail.clear();
-  user.UserRights = {TUserRight::urLogin, TUserRight::urReport};
-  user.Company.clear();
+  TUserRights kept;
+  for (const TUserRight right : {TUserRight::urLogin, TUserRight::urReport})
+    if (user.UserRights.Has(right)) kept.Include(right);
+  user.UserRights = kept;
+  user.Active = kept.Has(TUserRight::urLogin);
   client.SyncAccount();
+  return user.Active;
 }
 
 bool LogoutUser(TServiceClient& client) {

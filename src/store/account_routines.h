@@ -24,8 +24,10 @@ bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& 
 // True when the service took the request to mail a new password.
 bool RequestLostPassword(TServiceClient& client, const QObject* owner, const std::string& userName,
                          const std::string& mail);
-// The signed-in state of the service host ("WebService", login and report rights).
-void LoginServiceUser(TServiceClient& client);
+// Signs the service host in as its service user: the data service must
+// accept the configured name and password first (none configured: false,
+// nobody signed in); the state then keeps only the login and report rights.
+bool LoginServiceUser(TServiceClient& client, const std::string& userName, const std::string& password);
 // Signs the user out (Id and Mail stay); always true.
 bool LogoutUser(TServiceClient& client);
 // The user's first company, else the first row of the company table.

@@ -29,6 +29,15 @@ TEST(StartMode, FirstMatchingModeWins) {
       {{"/service", "/help"}, TStartMode::Usage},
       {{"/verbose", "/inipath", "/tmp/x", "/user", "a", "/pass", "b"}, TStartMode::Desktop},
       {{"/html", "/port", "8092"}, TStartMode::Desktop},
+      // The host's own commands as the first parameter; /verbose stays the desktop's.
+      {{"/console", "/clone", "2"}, TStartMode::Service},
+      {{"-c"}, TStartMode::Service},
+      {{"/stat"}, TStartMode::Service},
+      {{"/start"}, TStartMode::Service},
+      {{"/stop"}, TStartMode::Service},
+      {{"/version"}, TStartMode::Service},
+      {{"/showlog"}, TStartMode::ShowLog},
+      {{"/html", "/console"}, TStartMode::Desktop},
   };
   for (const ModeCase& c : cases) {
     std::string line;
@@ -49,11 +58,6 @@ TEST(StartMode, UsageTextBeginsWithTwoEmptyLinesAndKeepsItsBlanks) {
   for (char c : text) lines += c == '\n';
   EXPECT_EQ(lines, 4 + 11);
   EXPECT_EQ(text.back(), '\n');
-}
-
-TEST(StartMode, ServiceModesSayTheHostIsMissing) {
-  EXPECT_NE(ServiceHostMissingText(TStartMode::Service).find("not part of this build"), std::string::npos);
-  EXPECT_NE(ServiceHostMissingText(TStartMode::Config).find("configuration"), std::string::npos);
 }
 
 TEST(ServiceState, UnitNamesArePlain) {

@@ -1,0 +1,515 @@
+// The configuration tool of the running service.
+#include "shell/webapi_config_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <boost/json.hpp>
+
+#include "foundation/log.h"
+#include "platform/shell_open.h"
+#include "records/web_publish_rows.h"
+#include "shell/service_state.h"
+#include "store/all_data.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/form_status_bar.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/editor/edit_setup.h"
+#include "ui/translation_rows.h"
+#include "webapi/service_command.h"
+#include "webapi/tolva_daemon.h"
+
+namespace json = boost::json;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+TEditBtn* MakeEdit(QWidget* parent, const char* name, const char* label, int kind) {
+  auto* edit = new TEditBtn(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->SetLabelText(QString::fromUtf8(label));
+  SetupEditBtn(edit, kind, 0);
+  return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QLatin1String(name));
+  return button;
+}
+
+// The row picker of a select edit: the table's rows with a tick each.
+std::optional<std::vector<std::string>> PickRows(TAllData* registry, LoadData table,
+                                                 const std::vector<std::string>& chosen) {
+  if (!registry) return std::nullopt;
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setObjectName(QStringLiteral("WebPickForm"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName(QStringLiteral("lst_pick"));
+  for (const TPickRow& row : WebPublishRows(*registry, table)) {
+    auto* item = new QListWidgetItem(Q(row.name), list);
+    item->setData(Qt::UserRole, Q(row.key));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    const bool on = std::find(chosen.begin(), chosen.end(), row.key) != chosen.end();
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  std::vector<std::string> keys;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->checkState() == Qt::Checked) keys.push_back(S(list->item(i)->data(Qt::UserRole).toString()));
+  return keys;
+}
+
+}  // namespace
+
+TConfigToolServices DefaultConfigToolServices(TAllData* registry) {
+  TConfigToolServices services;
+  services.serviceRunning = [] { return IsServiceRunning(GetServiceNames(0, TServiceNameKind::Service)); };
+  services.administrator = [] { return IsAdministrator(); };
+  services.send = [](const std::string& command, const std::string& data) { return SendIPCRequest(command, data, 0); };
+  services.ask = [](const std::string& text, const std::string& caption, const std::vector<int>& buttons) {
+    return ShowTaskDialog(text, caption, buttons);
+  };
+  services.pick = [registry](LoadData table, const std::vector<std::string>& chosen) {
+    return PickRows(registry, table, chosen);
+  };
+  // The log opens in the desktop's viewer as the user who runs the tool, never elevated.
+  services.openLog = [](const std::string& path) { return ShellOpen({}, path); };
+  return services;
+}
+
+TWebApiConfigForm::TWebApiConfigForm(TAllData* registry, TConfigToolServices services, QWidget* parent)
+    : TAdvToolBarFormPatched(parent), registry_(registry), services_(std::move(services)) {
+  setObjectName(QStringLiteral("WebApiConfigForm"));
+  BuildControls();
+}
+
+std::string TWebApiConfigForm::Text(const char* key, const char* fallback) const {
+  const std::string text = TranslatedText(registry_, key);
+  return text.empty() ? fallback : text;
+}
+
+void TWebApiConfigForm::BuildControls() {
+  QVBoxLayout* layout = FormLayout();
+  auto* top = new QLabel(QStringLiteral("WEB API Konfigurace"), this);
+  top->setObjectName(QStringLiteral("PanelTop"));
+  top->setContentsMargins(12, 8, 12, 8);
+  layout->addWidget(top);
+
+  auto* servers = new QGroupBox(QStringLiteral("  HTTP Server "), this);
+  servers->setObjectName(QStringLiteral("AdvGroupBox1"));
+  auto* serverRow = new QHBoxLayout(servers);
+  auto* idLabel = new QLabel(QStringLiteral("ID"), servers);
+  idLabel->setObjectName(QStringLiteral("lbl_label"));
+  cmb_label_ = new QComboBox(servers);
+  cmb_label_->setObjectName(QStringLiteral("cmb_label"));
+  idLabel->setBuddy(cmb_label_);
+  btn_add_ = MakeButton(servers, "btn_add", "Přidat");
+  btn_del_ = MakeButton(servers, "btn_del", "Smazat");
+  btn_startservice_ = MakeButton(servers, "btn_startservice", "Spustit");
+  btn_stopservice_ = MakeButton(servers, "btn_stopservice", "Ukončit");
+  serverLabel_ = new QLabel(servers);
+  serverLabel_->setObjectName(QStringLiteral("ServerLabel"));
+  serverLabel_->setTextFormat(Qt::RichText);
+  serverLabel_->setOpenExternalLinks(true);
+  serverRow->addWidget(idLabel);
+  serverRow->addWidget(cmb_label_, 1);
+  for (QPushButton* b : {btn_add_, btn_del_, btn_startservice_, btn_stopservice_}) serverRow->addWidget(b);
+  serverRow->addWidget(serverLabel_, 1);
+  layout->addWidget(servers);
+
+  auto* box = new QGroupBox(QStringLiteral("  Konfigurace  "), this);
+  box->setObjectName(QStringLiteral("gb_webapi"));
+  auto* fields = new QVBoxLayout(box);
+  edt_webport_ = MakeEdit(box, "edt_webport", "Port", ekText);
+  edt_webcolumns_ = MakeEdit(box, "edt_webcolumns", "Sloupce webu", ekReadOnly);
+  edt_webcompany_ = MakeEdit(box, "edt_webcompany", "Zobrazené firmy", ekReadOnly);
+  edt_webfile_ = MakeEdit(box, "edt_webfile", "Zobrazené soubory", ekReadOnly);
+  edt_accesskey_ = MakeEdit(box, "edt_webaccesskey", "Přístupový klíč", ekPassword);
+  edt_corsorigins_ = MakeEdit(box, "edt_weborigins", "Povolené původy (CORS)", ekText);
+  edt_servernames_ = MakeEdit(box, "edt_webservernames", "Jména serveru", ekText);
+  chck_enclass_ = new QCheckBox(QStringLiteral("Používat anglické názvy klasifikací"), box);
+  chck_enclass_->setObjectName(QStringLiteral("chck_enclass"));
+  for (TEditBtn* e : {edt_webport_, edt_webcolumns_, edt_webcompany_, edt_webfile_, edt_accesskey_, edt_corsorigins_,
+                      edt_servernames_})
+    fields->addWidget(e);
+  fields->addWidget(chck_enclass_);
+  layout->addWidget(box, 1);
+
+  auto* bottom = new QHBoxLayout;
+  btn_log_ = MakeButton(this, "btn_log", "Log");
+  btn_save_ = MakeButton(this, "btn_save", "&Ok");
+  btn_close_ = MakeButton(this, "btn_close", "Zrušit");
+  btn_save_->setDefault(true);
+  bottom->addWidget(btn_log_);
+  bottom->addStretch(1);
+  bottom->addWidget(btn_save_);
+  bottom->addWidget(btn_close_);
+  layout->addLayout(bottom);
+
+  statusBar_ = new TFormStatusBar(this);
+  statusBar_->setObjectName(QStringLiteral("StatusBar"));
+  for (int width : {260, 220, 60, 60, 0}) statusBar_->AddPanel(width);
+  layout->addWidget(statusBar_);
+
+  // The select edits show their buttons; the picker fills them.
+  for (auto [edit, table] : {std::pair{edt_webcolumns_, ldWebColumns}, std::pair{edt_webcompany_, ldCompany},
+                             std::pair{edt_webfile_, ldFiles}}) {
+    edit->SetButtonVisible(true);
+    connect(edit, &TEditBtn::ButtonClicked, this, [this, edit, table] { PickInto(edit, table); });
+  }
+  for (TEditBtn* e : {edt_webport_, edt_accesskey_, edt_corsorigins_, edt_servernames_})
+    connect(e->Edit(), &QLineEdit::textEdited, this, [this] { Modified(); });
+  connect(chck_enclass_, &QCheckBox::toggled, this, [this] { Modified(); });
+  connect(cmb_label_, &QComboBox::currentIndexChanged, this, [this] { cmb_labelChange(); });
+  connect(btn_add_, &QPushButton::clicked, this, [this] { btn_addClick(); });
+  connect(btn_del_, &QPushButton::clicked, this, [this] { btn_delClick(); });
+  connect(btn_startservice_, &QPushButton::clicked, this, [this] { btn_startserviceClick(true); });
+  connect(btn_stopservice_, &QPushButton::clicked, this, [this] { btn_startserviceClick(false); });
+  connect(btn_save_, &QPushButton::clicked, this, [this] { btn_saveClick(); });
+  connect(btn_close_, &QPushButton::clicked, this, [this] { btn_closeClick(); });
+  connect(btn_log_, &QPushButton::clicked, this, [this] { btn_logclick(); });
+}
+
+QLineEdit* TWebApiConfigForm::PortEdit() const { return edt_webport_->Edit(); }
+QLineEdit* TWebApiConfigForm::AccessKeyEdit() const { return edt_accesskey_->Edit(); }
+QLineEdit* TWebApiConfigForm::OriginsEdit() const { return edt_corsorigins_->Edit(); }
+QLineEdit* TWebApiConfigForm::NamesEdit() const { return edt_servernames_->Edit(); }
+
+QString TWebApiConfigForm::StatusText(int panel) const {
+  TStatusPanel* p = statusBar_->Panel(panel);
+  return p ? p->text() : QString();
+}
+
+void TWebApiConfigForm::ApplyColours() { TAdvToolBarFormPatched::ApplyColours(); }
+
+// --- opening ---------------------------------------------------------------
+
+TConfigOpenFailure TWebApiConfigForm::FormCreate() {
+  if (!services_.serviceRunning || !services_.serviceRunning()) {
+    FailAndClose(Text("svccfg_notrunning", "Služba neběží"));
+    return TConfigOpenFailure::NotRunning;
+  }
+  if (!services_.administrator || !services_.administrator()) {
+    FailAndClose(Text("svccfg_admin", "Program musíte spustit s právy správce"));
+    return TConfigOpenFailure::NotAdministrator;
+  }
+  if (!LoadServiceState(services_.send ? services_.send("status", "") : std::string())) {
+    FailAndClose(Text("svccfg_nostatus", "Nelze zjistit status služby"));
+    return TConfigOpenFailure::NoStatus;
+  }
+  if (!ServiceWebRecordsFromJSON(entries_, state_.Config)) {
+    FailAndClose(Text("svccfg_noconfig", "Nepodařilo se nahrát konfiguraci"));
+    return TConfigOpenFailure::NoConfig;
+  }
+  if (registry_) registry_->RefreshColumnsInfo();
+  const std::string enClass = TranslatorFieldText(registry_, "setup_header1", "v");
+  json::error_code ec;
+  const json::value captions = json::parse(enClass, ec);
+  if (!ec && captions.is_array() && captions.get_array().size() > 12 && captions.get_array()[12].is_string())
+    chck_enclass_->setText(Q(std::string(captions.get_array()[12].get_string())));
+  setMinimumSize(sizeHint());
+  setWindowTitle(Q(" Tolva v " + services_.version));
+  FillServerList(0);
+  statusBar_->Panel(0)->setText(Q(Text("svccfg_runningsince", "Služba běží od ") + state_.Start));
+  configModified_ = saving_ = false;
+  newEntryID_.clear();
+  btn_save_->setEnabled(false);
+  return TConfigOpenFailure::None;
+}
+
+bool TWebApiConfigForm::LoadServiceState(const std::string& answer) {
+  TServiceState state;
+  if (answer.empty() || !ServiceStateFromJSON(state, answer) || state.Temp.empty()) return false;
+  state_ = state;
+  return true;
+}
+
+void TWebApiConfigForm::FailAndClose(const std::string& message) {
+  if (services_.ask) services_.ask(message, Text("svccfg_error", "Chyba"), {mrOk});
+  hide();
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TWebApiConfigForm::FillServerList(int index) {
+  loading_ = true;
+  cmb_label_->clear();
+  for (const TServiceWebRecord& r : entries_) cmb_label_->addItem(Q(r.ServerID));
+  if (index >= 0 && index < cmb_label_->count()) cmb_label_->setCurrentIndex(index);
+  loading_ = false;
+  currentIndex_ = cmb_label_->currentIndex();
+  SettingtoUI(ShownID());
+  ShowClean();
+}
+
+std::string TWebApiConfigForm::ShownID() const { return S(cmb_label_->currentText()); }
+
+// --- showing and reading an entry ------------------------------------------
+
+void TWebApiConfigForm::SetStored(TEditBtn* edit, LoadData table, const std::string& value) {
+  edit->setProperty("stored", Q(value));
+  edit->setText(registry_ ? Q(WebPublishNames(*registry_, table, value)) : Q(value));
+}
+
+std::string TWebApiConfigForm::Stored(TEditBtn* edit) const { return S(edit->property("stored").toString()); }
+
+void TWebApiConfigForm::SettingtoUI(const std::string& serverId) {
+  loading_ = true;
+  for (TEditBtn* e : {edt_webport_, edt_accesskey_, edt_corsorigins_, edt_servernames_}) e->setText({});
+  for (auto [e, t] : {std::pair{edt_webcolumns_, ldWebColumns}, std::pair{edt_webcompany_, ldCompany},
+                      std::pair{edt_webfile_, ldFiles}})
+    SetStored(e, t, {});
+  btn_startservice_->setEnabled(true);
+  btn_stopservice_->setEnabled(false);
+  serverLabel_->setText(Q(Text("svccfg_notlistening", "Neběží")));
+  const int at = IndexOfServerID(entries_, serverId);
+  if (at >= 0) {
+    const TServiceWebRecord& r = entries_[static_cast<std::size_t>(at)];
+    edt_webport_->setText(Q(r.Port));
+    SetStored(edt_webcolumns_, ldWebColumns, r.WebColumns);
+    SetStored(edt_webcompany_, ldCompany, r.WebCompany);
+    SetStored(edt_webfile_, ldFiles, r.WebFile);
+    edt_accesskey_->setText(Q(r.AccessKey));
+    edt_corsorigins_->setText(Q(r.CorsOrigins));
+    edt_servernames_->setText(Q(r.ServerNames));
+    if (r.Active) {
+      const QString link = QStringLiteral("http://localhost:%1/").arg(Q(r.Port));
+      serverLabel_->setText(Q(Text("svccfg_runningat", "Běží na ")) +
+                            QStringLiteral("<a href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
+    }
+    chck_enclass_->setChecked(r.EnClass == "1");
+    btn_stopservice_->setEnabled(r.Active);
+    btn_startservice_->setEnabled(!r.Active);
+  }
+  btn_del_->setEnabled(at >= 0);
+  loading_ = false;
+}
+
+std::string TWebApiConfigForm::UItoSetting(bool deleting, const std::string& serverId) {
+  const int at = IndexOfServerID(entries_, serverId);
+  if (at < 0) return {};
+  TServiceWebRecords list = entries_;
+  TServiceWebRecord& r = list[static_cast<std::size_t>(at)];
+  r.WebColumns = Stored(edt_webcolumns_);
+  r.WebCompany = Stored(edt_webcompany_);
+  r.WebFile = Stored(edt_webfile_);
+  r.Port = S(edt_webport_->text().trimmed());
+  r.EnClass = chck_enclass_->isChecked() ? "1" : "0";
+  r.AccessKey = S(edt_accesskey_->text());
+  r.CorsOrigins = S(edt_corsorigins_->text().trimmed());
+  r.ServerNames = S(edt_servernames_->text().trimmed());
+  entries_ = list;
+  return json::serialize(json::object{
+      {"data", ServiceWebRecordsToJSON(list)}, {"id", serverId}, {"operation", deleting ? "delete" : "update"}});
+}
+
+void TWebApiConfigForm::Modified() {
+  if (loading_) return;
+  configModified_ = true;
+  btn_save_->setEnabled(true);
+}
+
+void TWebApiConfigForm::ShowClean() {
+  configModified_ = false;
+  btn_save_->setEnabled(false);
+}
+
+void TWebApiConfigForm::PickInto(TEditBtn* edit, LoadData table) {
+  if (!services_.pick) return;
+  const auto keys = services_.pick(table, WebPublishKeys(Stored(edit)));
+  if (!keys) return;
+  SetStored(edit, table, keys->empty() ? std::string(table == ldFiles ? "" : "[]") : WebPublishValue(table, *keys));
+  // Companies or files, never both.
+  if (table == ldCompany && !keys->empty()) SetStored(edt_webfile_, ldFiles, {});
+  if (table == ldFiles && !keys->empty()) SetStored(edt_webcompany_, ldCompany, "[]");
+  Modified();
+}
+
+bool TWebApiConfigForm::PortAccepted() {
+  if (ValidServicePort(entries_, ShownID(), S(edt_webport_->text().trimmed()))) return true;
+  if (services_.ask)
+    services_.ask(Text("svccfg_badport", "Port musí být číslo od 1024 do 65535, které nepoužívá jiný server."),
+                  Text("svccfg_error", "Chyba"), {mrOk});
+  edt_webport_->Edit()->setFocus();
+  return false;
+}
+
+// --- exchanges -------------------------------------------------------------
+
+void TWebApiConfigForm::ShowSaveError() {
+  QApplication::restoreOverrideCursor();
+  if (services_.ask) services_.ask(Text("svccfg_saveerror", "Chyba při ukládání konfigurace"), Text("svccfg_error", "Chyba"), {mrOk});
+}
+
+bool TWebApiConfigForm::SendChange(const std::string& request) {
+  const TServiceWebRecords before = entries_;
+  const std::string answer = services_.send ? services_.send("serviceconfig", request) : std::string();
+  TServiceWebRecords list;
+  if (!answer.empty() && LoadServiceState(answer) && ServiceWebRecordsFromJSON(list, state_.Config)) {
+    entries_ = list;
+    return true;
+  }
+  // The edits stay as they were, still marked changed.
+  entries_ = before;
+  ShowSaveError();
+  return false;
+}
+
+void TWebApiConfigForm::btn_startserviceClick(bool start) {
+  const std::string id = ShownID();
+  const int at = IndexOfServerID(entries_, id);
+  if (at < 0 || !PortAccepted()) return;
+  const TServiceWebRecords before = entries_;
+  entries_[static_cast<std::size_t>(at)].Active = start;
+  const std::string request = UItoSetting(false, id);
+  if (!SendChange(request)) {
+    entries_ = before;
+    return;
+  }
+  newEntryID_.clear();
+  FillServerList(IndexOfServerID(entries_, id));
+}
+
+void TWebApiConfigForm::btn_saveClick() {
+  const std::string id = ShownID();
+  const int at = IndexOfServerID(entries_, id);
+  if (at < 0) {
+    ShowSaveError();
+    return;
+  }
+  if (saving_ || !configModified_) return;
+  if (!PortAccepted()) return;
+  saving_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TServiceWebRecord old = entries_[static_cast<std::size_t>(at)];
+  TTolvaLog::Write(TLogLevel::Info, "config", "Temp: " + state_.Temp);
+  const std::pair<const char*, std::pair<std::string, std::string>> changes[] = {
+      {"WebColumns", {old.WebColumns, Stored(edt_webcolumns_)}},
+      {"WebCompany", {old.WebCompany, Stored(edt_webcompany_)}},
+      {"WebFile", {old.WebFile, Stored(edt_webfile_)}},
+      {"Port", {old.Port, S(edt_webport_->text().trimmed())}}};
+  for (const auto& [name, values] : changes)
+    if (values.first != values.second)
+      TTolvaLog::Write(TLogLevel::Info, name, "Old: " + values.first + " New: " + values.second);
+  statusBar_->Panel(1)->setText(Q(Text("svccfg_saving", "Aktualizuji konfiguraci ...")));
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (SendChange(UItoSetting(false, id))) {
+    newEntryID_.clear();
+    FillServerList(std::max(0, IndexOfServerID(entries_, id)));
+  }
+  statusBar_->Panel(1)->setText({});
+  QApplication::restoreOverrideCursor();
+  saving_ = false;
+  if (!configModified_) btn_save_->setEnabled(false);
+  statusBar_->Panel(0)->setText(Q(Text("svccfg_done", "Hotovo")));
+}
+
+void TWebApiConfigForm::btn_addClick() {
+  if (configModified_ && !CancelNotSaved()) return;
+  const std::string port = FreeServicePort(entries_);
+  const std::string id = AddServiceWebRecord(entries_, port, "[]", "[]", "1");
+  newEntryID_ = id;
+  FillServerList(IndexOfServerID(entries_, id));
+  configModified_ = true;
+  btn_save_->setEnabled(true);
+}
+
+void TWebApiConfigForm::btn_delClick() {
+  const std::string id = ShownID();
+  if (IndexOfServerID(entries_, id) < 0) return;
+  const int answer =
+      services_.ask ? services_.ask(Text("svccfg_delete", "Opravdu smazat ") + id + "?",
+                                    Text("svccfg_caption", "Konfigurace"), {mrYes, mrNo})
+                    : mrNo;
+  if (answer == mrNo) return;
+  if (!newEntryID_.empty() && newEntryID_ == id) {
+    DeleteServiceWebRecord(entries_, id);
+    newEntryID_.clear();
+    FillServerList(0);
+    return;
+  }
+  const TServiceWebRecords before = entries_;
+  entries_[static_cast<std::size_t>(IndexOfServerID(entries_, id))].Active = false;
+  const std::string request = UItoSetting(true, id);
+  if (!SendChange(request)) {
+    entries_ = before;
+    return;
+  }
+  newEntryID_.clear();
+  FillServerList(0);
+}
+
+bool TWebApiConfigForm::CancelNotSaved() {
+  if (!configModified_) return false;
+  const int answer = services_.ask ? services_.ask(Text("svccfg_dropchanges", "Přijdete o neuložené změny, pokračovat?"),
+                                                   Text("svccfg_caption", "Konfigurace"), {mrYes, mrNo})
+                                   : mrNo;
+  if (answer != mrYes) return false;
+  if (!newEntryID_.empty()) {
+    DeleteServiceWebRecord(entries_, newEntryID_);
+    newEntryID_.clear();
+    FillServerList(0);
+  }
+  ShowClean();
+  return true;
+}
+
+void TWebApiConfigForm::cmb_labelChange() {
+  if (loading_) return;
+  const int wanted = cmb_label_->currentIndex();
+  if (wanted == currentIndex_) return;
+  if (configModified_) {
+    loading_ = true;
+    cmb_label_->setCurrentIndex(currentIndex_);
+    loading_ = false;
+    const bool hadNewEntry = !newEntryID_.empty();
+    if (!CancelNotSaved()) return;
+    // Dropped: the previous entry shows again without the changes (or the first, when a new one went).
+    if (hadNewEntry) return;
+    SettingtoUI(ShownID());
+    ShowClean();
+    return;
+  }
+  currentIndex_ = wanted;
+  SettingtoUI(ShownID());
+  ShowClean();
+}
+
+void TWebApiConfigForm::btn_logclick() {
+  if (services_.openLog && !services_.openLog(services_.logFile) && services_.ask)
+    services_.ask(services_.logFile, Text("svccfg_error", "Chyba"), {mrOk});
+}
+
+void TWebApiConfigForm::btn_closeClick() {
+  if (services_.closing) services_.closing();
+  close();
+}
+
+void TWebApiConfigForm::closeEvent(QCloseEvent* event) {
+  if (saving_) {
+    event->ignore();
+    statusBar_->Panel(0)->setText(Q(Text("svccfg_wait", "Probíhá ukládání konfigurace, vyčkejte prosím ...")));
+    return;
+  }
+  TAdvToolBarFormPatched::closeEvent(event);
+}
