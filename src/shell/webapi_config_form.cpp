@@ -104,14 +104,14 @@ TWebApiConfigForm::TWebApiConfigForm(TAllData* registry, TConfigToolServices ser
   BuildControls();
 }
 
-std::string TWebApiConfigForm::Text(const char* key, const char* fallback) const {
+std::string TWebApiConfigForm::Translated(const char* key, const char* fallback) const {
   const std::string text = TranslatedText(registry_, key);
   return text.empty() ? fallback : text;
 }
 
 void TWebApiConfigForm::BuildControls() {
   QVBoxLayout* layout = FormLayout();
-  auto* top = new QLabel(QStringLiteral("WEB API Konfigurace"), this);
+  auto* top = new QLabel(Q(Translated("svccfg_title", "WEB API Konfigurace")), this);
   top->setObjectName(QStringLiteral("PanelTop"));
   top->setContentsMargins(12, 8, 12, 8);
   layout->addWidget(top);
@@ -142,9 +142,9 @@ void TWebApiConfigForm::BuildControls() {
   box->setObjectName(QStringLiteral("gb_webapi"));
   auto* fields = new QVBoxLayout(box);
   edt_webport_ = MakeEdit(box, "edt_webport", "Port", ekText);
-  edt_webcolumns_ = MakeEdit(box, "edt_webcolumns", "Sloupce webu", ekReadOnly);
-  edt_webcompany_ = MakeEdit(box, "edt_webcompany", "Zobrazené firmy", ekReadOnly);
-  edt_webfile_ = MakeEdit(box, "edt_webfile", "Zobrazené soubory", ekReadOnly);
+  edt_webcolumns_ = MakeEdit(box, "edt_webcolumns", "Sloupce webu", ekPick);
+  edt_webcompany_ = MakeEdit(box, "edt_webcompany", "Zobrazené firmy", ekPick);
+  edt_webfile_ = MakeEdit(box, "edt_webfile", "Zobrazené soubory", ekPick);
   edt_accesskey_ = MakeEdit(box, "edt_webaccesskey", "Přístupový klíč", ekPassword);
   edt_corsorigins_ = MakeEdit(box, "edt_weborigins", "Povolené původy (CORS)", ekText);
   edt_servernames_ = MakeEdit(box, "edt_webservernames", "Jména serveru", ekText);
@@ -169,7 +169,7 @@ void TWebApiConfigForm::BuildControls() {
 
   statusBar_ = new TFormStatusBar(this);
   statusBar_->setObjectName(QStringLiteral("StatusBar"));
-  for (int width : {260, 220, 60, 60, 0}) statusBar_->AddPanel(width);
+  for (int width : {340, 240, 40, 40, 0}) statusBar_->AddPanel(width);
   layout->addWidget(statusBar_);
 
   // The select edits show their buttons; the picker fills them.
@@ -207,19 +207,19 @@ void TWebApiConfigForm::ApplyColours() { TAdvToolBarFormPatched::ApplyColours();
 
 TConfigOpenFailure TWebApiConfigForm::FormCreate() {
   if (!services_.serviceRunning || !services_.serviceRunning()) {
-    FailAndClose(Text("svccfg_notrunning", "Služba neběží"));
+    FailAndClose(Translated("svccfg_notrunning", "Služba neběží"));
     return TConfigOpenFailure::NotRunning;
   }
   if (!services_.administrator || !services_.administrator()) {
-    FailAndClose(Text("svccfg_admin", "Program musíte spustit s právy správce"));
+    FailAndClose(Translated("svccfg_admin", "Program musíte spustit s právy správce"));
     return TConfigOpenFailure::NotAdministrator;
   }
   if (!LoadServiceState(services_.send ? services_.send("status", "") : std::string())) {
-    FailAndClose(Text("svccfg_nostatus", "Nelze zjistit status služby"));
+    FailAndClose(Translated("svccfg_nostatus", "Nelze zjistit status služby"));
     return TConfigOpenFailure::NoStatus;
   }
   if (!ServiceWebRecordsFromJSON(entries_, state_.Config)) {
-    FailAndClose(Text("svccfg_noconfig", "Nepodařilo se nahrát konfiguraci"));
+    FailAndClose(Translated("svccfg_noconfig", "Nepodařilo se nahrát konfiguraci"));
     return TConfigOpenFailure::NoConfig;
   }
   if (registry_) registry_->RefreshColumnsInfo();
@@ -231,7 +231,9 @@ TConfigOpenFailure TWebApiConfigForm::FormCreate() {
   setMinimumSize(sizeHint());
   setWindowTitle(Q(" Tolva v " + services_.version));
   FillServerList(0);
-  statusBar_->Panel(0)->setText(Q(Text("svccfg_runningsince", "Služba běží od ") + state_.Start));
+  std::string since = state_.Start;
+  if (since.size() > 10 && since[10] == 'T') since[10] = ' ';
+  statusBar_->Panel(0)->setText(Q(Translated("svccfg_runningsince", "Služba běží od ") + since));
   configModified_ = saving_ = false;
   newEntryID_.clear();
   btn_save_->setEnabled(false);
@@ -246,7 +248,7 @@ bool TWebApiConfigForm::LoadServiceState(const std::string& answer) {
 }
 
 void TWebApiConfigForm::FailAndClose(const std::string& message) {
-  if (services_.ask) services_.ask(message, Text("svccfg_error", "Chyba"), {mrOk});
+  if (services_.ask) services_.ask(message, Translated("svccfg_error", "Chyba"), {mrOk});
   hide();
   QTimer::singleShot(0, this, [this] { close(); });
 }
@@ -281,7 +283,7 @@ void TWebApiConfigForm::SettingtoUI(const std::string& serverId) {
     SetStored(e, t, {});
   btn_startservice_->setEnabled(true);
   btn_stopservice_->setEnabled(false);
-  serverLabel_->setText(Q(Text("svccfg_notlistening", "Neběží")));
+  serverLabel_->setText(Q(Translated("svccfg_notlistening", "Neběží")));
   const int at = IndexOfServerID(entries_, serverId);
   if (at >= 0) {
     const TServiceWebRecord& r = entries_[static_cast<std::size_t>(at)];
@@ -294,7 +296,7 @@ void TWebApiConfigForm::SettingtoUI(const std::string& serverId) {
     edt_servernames_->setText(Q(r.ServerNames));
     if (r.Active) {
       const QString link = QStringLiteral("http://localhost:%1/").arg(Q(r.Port));
-      serverLabel_->setText(Q(Text("svccfg_runningat", "Běží na ")) +
+      serverLabel_->setText(Q(Translated("svccfg_runningat", "Běží na ")) +
                             QStringLiteral("<a href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
     }
     chck_enclass_->setChecked(r.EnClass == "1");
@@ -348,8 +350,8 @@ void TWebApiConfigForm::PickInto(TEditBtn* edit, LoadData table) {
 bool TWebApiConfigForm::PortAccepted() {
   if (ValidServicePort(entries_, ShownID(), S(edt_webport_->text().trimmed()))) return true;
   if (services_.ask)
-    services_.ask(Text("svccfg_badport", "Port musí být číslo od 1024 do 65535, které nepoužívá jiný server."),
-                  Text("svccfg_error", "Chyba"), {mrOk});
+    services_.ask(Translated("svccfg_badport", "Port musí být číslo od 1024 do 65535, které nepoužívá jiný server."),
+                  Translated("svccfg_error", "Chyba"), {mrOk});
   edt_webport_->Edit()->setFocus();
   return false;
 }
@@ -358,7 +360,7 @@ bool TWebApiConfigForm::PortAccepted() {
 
 void TWebApiConfigForm::ShowSaveError() {
   QApplication::restoreOverrideCursor();
-  if (services_.ask) services_.ask(Text("svccfg_saveerror", "Chyba při ukládání konfigurace"), Text("svccfg_error", "Chyba"), {mrOk});
+  if (services_.ask) services_.ask(Translated("svccfg_saveerror", "Chyba při ukládání konfigurace"), Translated("svccfg_error", "Chyba"), {mrOk});
 }
 
 bool TWebApiConfigForm::SendChange(const std::string& request) {
@@ -411,7 +413,7 @@ void TWebApiConfigForm::btn_saveClick() {
   for (const auto& [name, values] : changes)
     if (values.first != values.second)
       TTolvaLog::Write(TLogLevel::Info, name, "Old: " + values.first + " New: " + values.second);
-  statusBar_->Panel(1)->setText(Q(Text("svccfg_saving", "Aktualizuji konfiguraci ...")));
+  statusBar_->Panel(1)->setText(Q(Translated("svccfg_saving", "Aktualizuji konfiguraci ...")));
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (SendChange(UItoSetting(false, id))) {
     newEntryID_.clear();
@@ -421,7 +423,7 @@ void TWebApiConfigForm::btn_saveClick() {
   QApplication::restoreOverrideCursor();
   saving_ = false;
   if (!configModified_) btn_save_->setEnabled(false);
-  statusBar_->Panel(0)->setText(Q(Text("svccfg_done", "Hotovo")));
+  statusBar_->Panel(0)->setText(Q(Translated("svccfg_done", "Hotovo")));
 }
 
 void TWebApiConfigForm::btn_addClick() {
@@ -438,8 +440,8 @@ void TWebApiConfigForm::btn_delClick() {
   const std::string id = ShownID();
   if (IndexOfServerID(entries_, id) < 0) return;
   const int answer =
-      services_.ask ? services_.ask(Text("svccfg_delete", "Opravdu smazat ") + id + "?",
-                                    Text("svccfg_caption", "Konfigurace"), {mrYes, mrNo})
+      services_.ask ? services_.ask(Translated("svccfg_delete", "Opravdu smazat ") + id + "?",
+                                    Translated("svccfg_caption", "Konfigurace"), {mrYes, mrNo})
                     : mrNo;
   if (answer == mrNo) return;
   if (!newEntryID_.empty() && newEntryID_ == id) {
@@ -461,8 +463,8 @@ void TWebApiConfigForm::btn_delClick() {
 
 bool TWebApiConfigForm::CancelNotSaved() {
   if (!configModified_) return false;
-  const int answer = services_.ask ? services_.ask(Text("svccfg_dropchanges", "Přijdete o neuložené změny, pokračovat?"),
-                                                   Text("svccfg_caption", "Konfigurace"), {mrYes, mrNo})
+  const int answer = services_.ask ? services_.ask(Translated("svccfg_dropchanges", "Přijdete o neuložené změny, pokračovat?"),
+                                                   Translated("svccfg_caption", "Konfigurace"), {mrYes, mrNo})
                                    : mrNo;
   if (answer != mrYes) return false;
   if (!newEntryID_.empty()) {
@@ -497,7 +499,7 @@ void TWebApiConfigForm::cmb_labelChange() {
 
 void TWebApiConfigForm::btn_logclick() {
   if (services_.openLog && !services_.openLog(services_.logFile) && services_.ask)
-    services_.ask(services_.logFile, Text("svccfg_error", "Chyba"), {mrOk});
+    services_.ask(services_.logFile, Translated("svccfg_error", "Chyba"), {mrOk});
 }
 
 void TWebApiConfigForm::btn_closeClick() {
@@ -508,7 +510,7 @@ void TWebApiConfigForm::btn_closeClick() {
 void TWebApiConfigForm::closeEvent(QCloseEvent* event) {
   if (saving_) {
     event->ignore();
-    statusBar_->Panel(0)->setText(Q(Text("svccfg_wait", "Probíhá ukládání konfigurace, vyčkejte prosím ...")));
+    statusBar_->Panel(0)->setText(Q(Translated("svccfg_wait", "Probíhá ukládání konfigurace, vyčkejte prosím ...")));
     return;
   }
   TAdvToolBarFormPatched::closeEvent(event);

@@ -114,7 +114,7 @@ class TWebApiConfigForm : public TAdvToolBarFormPatched {
   std::string ShownID() const;
   // The port edit holds a port the service can take; else the message is shown.
   bool PortAccepted();
-  std::string Text(const char* key, const char* fallback) const;
+  std::string Translated(const char* key, const char* fallback) const;
 
   TAllData* registry_;
   TConfigToolServices services_;

@@ -38,7 +38,8 @@ TEST(ServiceWebRecords, JsonForm) {
   AddServiceWebRecord(list, "8080", "[\"x\"]", "[]", "1");
   list[0].Active = true;
   EXPECT_EQ(ServiceWebRecordsToJSON(list),
-            R"([{"ServerID":"0001","Port":"8080","WebColumns":"[\"x\"]","WebCompany":"[]","WebFile":"","EnClass":"1","Active":true}])");
+            R"([{"ServerID":"0001","Port":"8080","WebColumns":"[\"x\"]","WebCompany":"[]","WebFile":"","EnClass":"1","Active":true,)"
+            R"("AccessKey":"","CorsOrigins":"","ServerNames":""}])");
   TServiceWebRecords read;
   EXPECT_TRUE(ServiceWebRecordsFromJSON(read, ServiceWebRecordsToJSON(list)));
   EXPECT_EQ(read, list);
@@ -46,6 +47,38 @@ TEST(ServiceWebRecords, JsonForm) {
     EXPECT_FALSE(ServiceWebRecordsFromJSON(read, bad)) << bad;
     EXPECT_TRUE(read.empty()) << bad;
   }
+}
+
+TEST(ServiceWebRecords, PortsKeysAndStateForTheChannel) {
+  TServiceWebRecords list;
+  AddServiceWebRecord(list, "8080", "[]", "[]", "1");
+  AddServiceWebRecord(list, "8082", "[]", "[]", "1");
+  const struct {
+    const char* id;
+    const char* port;
+    bool valid;
+  } ports[] = {{"0001", "8080", true},  {"0001", "8082", false}, {"0003", "8081", true}, {"0001", "1023", false},
+               {"0001", "1024", true},  {"0001", "65535", true}, {"0001", "65536", false}, {"0001", "80a", false},
+               {"0001", "", false},     {"0001", "-8080", false}, {"0001", " 8081", false}};
+  for (const auto& c : ports) EXPECT_EQ(ValidServicePort(list, c.id, c.port), c.valid) << c.id << " " << c.port;
+  EXPECT_EQ(FreeServicePort(list), "8081");
+  AddServiceWebRecord(list, "8081", "[]", "[]", "1");
+  EXPECT_EQ(FreeServicePort(list), "8083");
+
+  EXPECT_EQ(SplitListText(" a.example, b.example\tc "), (std::vector<std::string>{"a.example", "b.example", "c"}));
+  EXPECT_TRUE(SplitListText(" , ").empty());
+  list[0].AccessKey = "secret-key";
+  const std::string logged = ServiceWebRecordsForLog(list);
+  EXPECT_EQ(logged.find("secret-key"), std::string::npos);
+  EXPECT_NE(logged.find(R"("AccessKey":"***")"), std::string::npos);
+  EXPECT_NE(logged.find(R"("AccessKey":"")"), std::string::npos);  // no key: nothing to hide
+
+  const TServiceState state{"/c/", "/t/", "/s/", ServiceWebRecordsToJSON(list), "2026-12-15T10:00:00"};
+  TServiceState read;
+  ASSERT_TRUE(ServiceStateFromJSON(read, ServiceStateToJSON(state)));
+  EXPECT_EQ(ServiceStateToJSON(read), ServiceStateToJSON(state));
+  EXPECT_EQ(ServiceStateToJSON(state).rfind(R"({"Cache":"/c/","Temp":"/t/","Service":"/s/","Config":)", 0), 0u);
+  EXPECT_FALSE(ServiceStateFromJSON(read, "[]"));
 }
 
 TEST(ServiceWebRecords, FileInThePrivateServiceFolder) {
