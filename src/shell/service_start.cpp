@@ -17,6 +17,12 @@ int RunServiceHost(int argc, char** argv) {
   // Only a host that serves needs the toolkit (documents are painted) and
   // many descriptors; there is no display, so the painting goes off screen.
   std::unique_ptr<QGuiApplication> app;
+  // Under the service manager the stop comes as SIGTERM: no thread but the
+  // host's wait may take it, the toolkit's own threads included.
+  const char* invocation = std::getenv("INVOCATION_ID");
+  if ((command == TExecuteCommandLineCmd::cNone || command == TExecuteCommandLineCmd::cService) && invocation &&
+      *invocation)
+    BlockTerminationSignals();
   if (serves) {
     RaiseDescriptorLimit();
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

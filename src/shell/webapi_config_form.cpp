@@ -223,11 +223,6 @@ TConfigOpenFailure TWebApiConfigForm::FormCreate() {
     return TConfigOpenFailure::NoConfig;
   }
   if (registry_) registry_->RefreshColumnsInfo();
-  const std::string enClass = TranslatorFieldText(registry_, "setup_header1", "v");
-  json::error_code ec;
-  const json::value captions = json::parse(enClass, ec);
-  if (!ec && captions.is_array() && captions.get_array().size() > 12 && captions.get_array()[12].is_string())
-    chck_enclass_->setText(Q(std::string(captions.get_array()[12].get_string())));
   setMinimumSize(sizeHint());
   setWindowTitle(Q(" Tolva v " + services_.version));
   FillServerList(0);

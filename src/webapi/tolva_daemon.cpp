@@ -117,17 +117,15 @@ std::string TextOf(const json::object& o, std::string_view name) {
   return v && v->is_string() ? std::string(v->get_string()) : std::string();
 }
 
-// A blocking stand-in for the service's own thread mask: request threads
-// of listeners started later inherit SIGTERM blocked and never take it.
-void BlockTermination() {
+}  // namespace
+
+void BlockTerminationSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
-
-}  // namespace
 
 TDaemonSetup DefaultDaemonSetup(const std::vector<std::string>& params) {
   TDaemonSetup setup;
@@ -340,7 +338,7 @@ int TTolvaDaemon::RunService() {
     return 1;
   }
   WriteEvent("Command: TServiceSingle.Created");
-  BlockTermination();
+  BlockTerminationSignals();
   Start();
   if (setup_.waitForStop) {
     setup_.waitForStop();

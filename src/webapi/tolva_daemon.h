@@ -130,6 +130,10 @@ class TTolvaDaemon {
   std::unique_ptr<TLocalChannelServer> channel_;
 };
 
+// Blocks SIGTERM and SIGINT for this thread and every thread it starts
+// later, so that only the service's wait takes them; call before any thread.
+void BlockTerminationSignals();
+
 // The client of the channel: sends a command with its data to the instance
 // and gives the answer's "response"; empty when nothing answered in time.
 std::string SendIPCRequest(const std::string& command, const std::string& data, int instance = 0);
