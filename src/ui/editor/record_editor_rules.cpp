@@ -26,6 +26,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/editor/editor_registry.h"
 #include "ui/controls/list_combo.h"
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
@@ -66,9 +67,6 @@ void TvtEditDetailForm::AfterCreate() {
           connect(e, &TEditBtn::ButtonClicked, this, [this, e] { LookupCompany(e); });
         }
       break;
-    case ldAouI:
-      if (TEditBtn* e = edit("aou")) e->setFixedWidth(300 + LabelWidth());
-      break;
     case ldMSDSI:
     case ldAddon:
       if (QWidget* c = ControlOf("filetyp")) c->setEnabled(IsNew());
@@ -100,7 +98,10 @@ void TvtEditDetailForm::AfterCreate() {
       break;
   }
   SetUpFollowingFields();
+  if (const TEditorHooks* hooks = Hooks(); hooks && hooks->beforeShow) hooks->beforeShow(*this);
 }
+
+const TEditorHooks* TvtEditDetailForm::Hooks() const { return RecordEditors().HooksOf(TableKind()); }
 
 // --- translation
 
@@ -270,37 +271,6 @@ void TvtEditDetailForm::HandleMessage(TWindowMessage& message) {
 }
 
 // --- calculated fields
-
-void TvtEditDetailForm::CalculateValue(QWidget* control) {
-  if (calculating_) return;
-  calculating_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{calculating_};
-  const std::string field = EntryOf(control)->FieldName;
-  if (field.size() < 3 || field.compare(field.size() - 3, 3, "_ks") != 0) return;
-  auto number = [this](const char* f) {
-    QWidget* c = ControlOf(f);
-    return c ? ReadTypedNumber(ControlText(c).toStdString()).value_or(0) : 0.0;
-  };
-  auto set = [this](const std::string& f, double v) {
-    if (QWidget* c = ControlOf(f)) SetControlText(c, UTF8ToStr(FloatToUTF8(v)));
-  };
-  const double pieces = ReadTypedNumber(ControlText(control).toStdString()).value_or(0);
-  set(field.substr(0, field.size() - 3), pieces * packageSize_);
-  if (field == "skl_ks") {
-    const TAouAmounts a = AouFromStoredPieces(pieces, packageSize_);
-    set("prmn_ks", a.prmnKs);
-    set("prmn", a.prmn);
-  } else if (field == "prmn_ks" && pieces > number("skl_ks")) {
-    ETolvaException e(TError::Err_aou_skl_prmn);
-    e.ShowError();
-    set("prmn_ks", number("skl_ks"));
-    set("prmn", number("skl_ks") * packageSize_);
-    FocusControl(ControlOf("prmn_ks"));
-  }
-}
 
 void TvtEditDetailForm::CMRAmmountChange(QWidget* control) {
   if (amountUpdating_) return;
