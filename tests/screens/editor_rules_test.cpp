@@ -11,6 +11,7 @@
 #include "fake_window_services.h"
 #include "foundation/error_presenter.h"
 #include "foundation/tolva_exception.h"
+#include "screens/companies/company_register_rules.h"
 #include "screens/screen_rules.h"
 #include "seed_file.h"
 #include "store/basic_data.h"
@@ -139,11 +140,42 @@ TEST_F(EditorRules, InfoMailTypesComeFromTheirModuleAndAreRequired) {
   EXPECT_NE(errors_.messages[0].find("Pole mtyp"), std::string::npos) << errors_.messages[0];
 }
 
+TEST_F(EditorRules, CompanyRegisterFillsTheFieldsOfTheAskingTable) {
+  TBasicData* producers = Table(ldProducer, "producer", json::object{{"vyrobce", ""}, {"ic", ""}, {"mobil", ""}, {"mesto", ""}},
+                                {Column("vyrobce", 1), Column("ic", 1), Column("mobil", 1), Column("mesto", 1)});
+  std::vector<std::string> asked;
+  std::optional<std::string> answer = R"({"Status":"Ok","company":"Chemie a.s.","ico":"27074358","city":"Praha","gsm":""})";
+  services_.lookupCompany = [&](const std::string& number) {
+    asked.push_back(number);
+    return answer;
+  };
+  const TScreenRules rules(RecordEditors());
+  auto form = Open(producers);
+  auto* number = qobject_cast<TEditBtn*>(form->ControlOf("ic"));
+  ASSERT_NE(number, nullptr);
+  EXPECT_TRUE(number->ButtonVisible());
+  number->setText(QStringLiteral("27074358"));
+  emit number->ButtonClicked();
+  EXPECT_EQ(asked, std::vector<std::string>{"27074358"});
+  EXPECT_EQ(Text(*form, "vyrobce"), QStringLiteral("Chemie a.s."));
+  EXPECT_EQ(Text(*form, "mesto"), QStringLiteral("Praha"));
+  EXPECT_EQ(Text(*form, "mobil"), QString());  // empty answers fill nothing
+  EXPECT_TRUE(form->Modified());
+  EXPECT_TRUE(errors_.messages.empty());
+  // No company in the answer, or no answer at all: the user is told, nothing is filled.
+  EXPECT_FALSE(ApplyCompanyAnswer(*form, R"({"Status":"Error"})", ldProducer));
+  EXPECT_FALSE(ApplyCompanyAnswer(*form, "not json", ldProducer));
+  answer.reset();
+  emit number->ButtonClicked();
+  EXPECT_EQ(errors_.messages.size(), 1u);
+}
+
 TEST_F(EditorRules, RulesLastAsLongAsTheirRegistration) {
   {
     const TScreenRules rules(RecordEditors());
     EXPECT_NE(RecordEditors().HooksOf(ldAouI), nullptr);
     EXPECT_NE(RecordEditors().HooksOf(ldInfoMail), nullptr);
+    EXPECT_NE(RecordEditors().HooksOf(ldDistributor), nullptr);
   }
   EXPECT_EQ(RecordEditors().HooksOf(ldAouI), nullptr);
   EXPECT_EQ(RecordEditors().HooksOf(ldInfoMail), nullptr);

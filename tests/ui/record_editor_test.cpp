@@ -592,19 +592,6 @@ TEST_F(RecordEditor, NestedEditorsResumeThePullOnlyWhenTheLastCloses) {
 
 // --- special fields
 
-TEST_F(RecordEditor, CompanyRegisterFillsTheFieldsOfTheAskingTable) {
-  Template("producer", json::object{{"vyrobce", ""}, {"ic", ""}, {"mobil", ""}, {"mesto", ""}});
-  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1), Column("ic", 1), Column("mobil", 1), Column("mesto", 1)});
-  auto form = Open(ldProducer);
-  const std::string answer = R"({"Status":"Ok","company":"Chemie a.s.","ico":"27074358","city":"Praha","gsm":""})";
-  ASSERT_TRUE(form->ApplyCompanyAnswer(answer, ldProducer));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("vyrobce")), QStringLiteral("Chemie a.s."));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("mesto")), QStringLiteral("Praha"));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("mobil")), QString());  // empty answers fill nothing
-  EXPECT_FALSE(form->ApplyCompanyAnswer(R"({"Status":"Error"})", ldProducer));
-  EXPECT_FALSE(form->ApplyCompanyAnswer("not json", ldProducer));
-}
-
 TEST_F(RecordEditor, TranslationFillsTheOtherLanguagesOnly) {
   Template("eccs", json::object{{"t", ""}});
   Table(ldEccs)->SetColumnsInfo({Column("t", 2, 100)});

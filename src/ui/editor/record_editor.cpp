@@ -728,6 +728,11 @@ void TvtEditDetailForm::OnChange(QWidget* control) {
   if (const TEditorHooks* hooks = Hooks(); hooks && hooks->changed) hooks->changed(*this, control);
 }
 
+void TvtEditDetailForm::MarkChanged(QWidget* control) {
+  modified_ = true;
+  MarkModified(control, true);
+}
+
 void TvtEditDetailForm::ComboClick(QWidget* combo) {
   TEditorField* field = FieldOf(combo);
   if (!field || !qobject_cast<TListCombo*>(combo)) return;

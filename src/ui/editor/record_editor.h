@@ -132,6 +132,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   virtual void OnChange(QWidget* control);
   void ComboClick(QWidget* combo);
   void OnEditEnter(QWidget* control);
+  // A rule changed the control's value: the record is modified and the label shows it.
+  void MarkChanged(QWidget* control);
   // The multi-language edits of a field except one, in creation order.
   std::vector<QWidget*> FindMultilangEditsByName(const std::string& fieldName, QWidget* except) const;
 
@@ -154,9 +156,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
 
   // --- lookups, uploads and special fields
   void Translate(QWidget* edit);
-  void LookupCompany(QWidget* edit);
-  // Fills the company fields from the register's answer; false when it is no company.
-  bool ApplyCompanyAnswer(const std::string& answer, LoadData askingTable);
   void ChooseUploadFile(const QString& path);
   void CMRAmmountChange(QWidget* control);
   // A lookup's value was picked or cleared: on to the next control, class rules.
