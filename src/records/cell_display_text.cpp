@@ -10,6 +10,7 @@
 #include "records/adr_info.h"
 #include "records/item_info.h"
 #include "records/lookup_texts.h"
+#include "records/value_text.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/columns_info.h"
@@ -18,14 +19,6 @@
 namespace json = boost::json;
 
 namespace {
-// Type code of a column whose values point into another table.
-constexpr std::uint8_t kLookupTypeCode = 3;
-
-std::string ValueText(const TVariant& value) {
-  if (value.valueKind() == TVariant::Kind::Text) return value.asText();
-  return StrToUTF8(VarToText(value));
-}
-
 std::string ComponentsText(TAllData& registry, const std::string& composition) {
   TItemInfoRecords items;
   LoadItemInfoRecords(registry, items, composition, 2, false, registry.State().GetLanguage());
@@ -63,7 +56,7 @@ std::string CellDisplayText(TAllData& registry, const TVariant& value, const TCo
   if (field == "adr") return TransportText(registry, text);
   if (field == "scenar") return YesNoText(registry, VarToBoolSafe(value));
   if (field == "substance") return SubstanceCaption(registry, value);
-  if (field == "skupenstvi" || column.TypeCode == kLookupTypeCode)
+  if (field == "skupenstvi" || ColumnTypeOf(column) == TColumnType::Lookup)
     return ResolveIdListText(registry, text, field, ldNone, "");
   return text;
 }

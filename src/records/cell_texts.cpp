@@ -20,6 +20,7 @@
 #include "records/item_info.h"
 #include "records/lookup_texts.h"
 #include "records/prepared_lists.h"
+#include "records/value_text.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -31,12 +32,6 @@
 #include "store/visual_data.h"
 
 namespace {
-std::string ValueText(const TVariant& value) {
-  if (value.isEmptyOrNull()) return {};
-  if (value.valueKind() == TVariant::Kind::Text) return value.asText();
-  return StrToUTF8(VarToText(value));
-}
-
 // A JSON list of plain texts or whole numbers (the data kinds "d" of a
 // substance, say) as its items joined with ", "; anything else as it is.
 std::string PlainListText(std::string&& text) {

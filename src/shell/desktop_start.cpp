@@ -23,6 +23,7 @@
 #include "foundation/tolva_exception.h"
 #include "platform/descriptor_limit.h"
 #include "platform/window_messages.h"
+#include "screens/screen_rules.h"
 #include "shell/desktop_web_server.h"
 #include "shell/file_class.h"
 #include "shell/font_config_warm_up.h"
@@ -184,6 +185,8 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
     TServiceClient* client = dm.Client().ServiceClient();
     TShellWindowServices services(client);
     TWindowServicesScope servicesScope(services);
+    // The screens' own rules for their tables in the record editor.
+    const TScreenRules screenRules(RecordEditors());
     std::unique_ptr<TMainForm> form = ShowMainWindow(app, client, instance, std::move(splash));
     if (options.onShown) {
       TMainForm* window = form.get();

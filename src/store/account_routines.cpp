@@ -7,6 +7,7 @@
 #include "client/service_exchange.h"
 #include "client/service_token.h"
 #include "foundation/log.h"
+#include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_data_row.h"
 #include "foundation/tolva_exception.h"
@@ -52,12 +53,8 @@ std::int64_t NumberMember(const json::value& v) {
   if (v.is_int64()) return v.as_int64();
   if (v.is_uint64()) return static_cast<std::int64_t>(v.as_uint64());
   if (v.is_double()) return static_cast<std::int64_t>(v.as_double());
-  if (v.is_string()) {
-    try {
-      return std::stoll(std::string(v.as_string()));
-    } catch (const std::exception&) {
-    }
-  }
+  std::int64_t n = 0;
+  if (v.is_string() && TryTextToInt64(v.as_string(), n)) return n;
   return 0;
 }
 }  // namespace
@@ -81,11 +78,7 @@ bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& 
 
   TUser& user = state.User;
   user.Active = true;
-  try {
-    user.Id = std::stoll(row.ID);
-  } catch (const std::exception&) {
-    user.Id = 0;
-  }
+  if (!TryTextToInt64(row.ID, user.Id)) user.Id = 0;
   user.UserName = TextMember(*doc, "username");
   user.Mail = TextMember(*doc, "mail");
   const auto* level = doc->if_contains("userlevel");

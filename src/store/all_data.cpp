@@ -3,6 +3,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -176,10 +177,7 @@ json::array TAllData::UpdateRequestItems(bool customerSchemas) const {
       out.emplace_back(schema);
       out.emplace_back(t->ServiceName());
       std::int64_t stamp = 0;
-      try {
-        stamp = std::stoll(t->GetLastModifieddate(slot));
-      } catch (const std::exception&) {
-      }
+      if (!TryTextToInt64(t->GetLastModifieddate(slot), stamp)) stamp = 0;
       out.emplace_back(stamp);
     }
   }

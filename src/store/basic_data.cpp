@@ -3,6 +3,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -136,13 +137,8 @@ std::int64_t TBasicData::GetLastRowID() const {
   const std::optional<std::string> text =
       Store().QueryText("select rowid from " + SqlName() + " order by rowid desc limit 1");
   if (!text) return 0;
-  try {
-    std::size_t used = 0;
-    const long long id = std::stoll(*text, &used);
-    return used == text->size() ? id : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  std::int64_t id = 0;
+  return TryTextToInt64(*text, id) ? id : 0;
 }
 
 std::string TBasicData::ExecuteValue(const std::string& sql) const {

@@ -10,6 +10,7 @@
 #include "foundation/json_writing.h"
 #include "foundation/log.h"
 #include "foundation/scramble_phrases.h"
+#include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_crypt.h"
 #include "foundation/tolva_exception.h"
@@ -107,11 +108,8 @@ std::int64_t SettingsInt(const json::value& document, std::string_view name) {
   if (v->is_uint64()) return static_cast<std::int64_t>(v->get_uint64());
   if (v->is_double()) return static_cast<std::int64_t>(v->get_double());
   if (v->is_string()) {
-    try {
-      return std::stoll(std::string(v->get_string()));
-    } catch (const std::exception&) {
-      return 0;
-    }
+    std::int64_t n = 0;
+    return TryTextToInt64(v->get_string(), n) ? n : 0;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "foundation/log.h"
+#include "foundation/text_conversion.h"
 #include "platform/event_pump.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
@@ -99,9 +100,6 @@ std::int64_t FileCompanyByName(TAllData& tables, const std::string& fileName) {
   if (!rows || rows->RowCount() == 0) return 0;
   const int column = rows->FieldIndex("no");
   if (column < 0) return 0;
-  try {
-    return std::stoll(std::string(rows->GetU(1, column)));  // row 0 holds the names
-  } catch (const std::exception&) {
-    return 0;
-  }
+  std::int64_t number = 0;
+  return TryTextToInt64(rows->GetU(1, column), number) ? number : 0;  // row 0 holds the names
 }

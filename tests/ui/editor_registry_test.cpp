@@ -40,3 +40,31 @@ TEST(EditorRegistry, EachKindOpensTheEditorRegisteredForIt) {
   EXPECT_FALSE(registry.Edit(TRecordEditorCall{}));
   EXPECT_EQ(opened, (std::vector<std::string>{"producer 7", "generic 8", "generic 9"}));
 }
+
+// Hooks keep the generic editor for their kind; they go with their registration.
+TEST(EditorRegistry, HooksOfAKindKeepTheGenericEditorAndGoWithTheirRegistration) {
+  TSeedTables seeds("CZ");
+  TAllData& tables = seeds.Tables();
+  tables.AddTable(ldProducer);
+  int generic = 0;
+  TEditorRegistry registry([&generic](const TRecordEditorCall&) {
+    ++generic;
+    return true;
+  });
+  TRecordEditorCall call;
+  call.table = tables.GetObject(ldProducer);
+  {
+    TEditorHooks hooks;
+    hooks.validate = [](TvtEditDetailForm&) { return false; };
+    TEditorRegistration rules(registry, ldProducer, hooks);
+    EXPECT_TRUE(registry.Registered(ldProducer));
+    ASSERT_NE(registry.HooksOf(ldProducer), nullptr);
+    EXPECT_TRUE(registry.HooksOf(ldProducer)->validate);
+    EXPECT_FALSE(registry.HooksOf(ldProducer)->beforeShow);
+    EXPECT_EQ(registry.HooksOf(ldDistributor), nullptr);
+    EXPECT_TRUE(registry.Edit(call));
+  }
+  EXPECT_EQ(generic, 1);
+  EXPECT_EQ(registry.HooksOf(ldProducer), nullptr);
+  EXPECT_FALSE(registry.Registered(ldProducer));
+}

@@ -27,6 +27,7 @@ class TFakeWindowServices : public IWindowServices {
 
   std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> translate;
   std::function<void(QObject*)> infoMailTypes;
+  std::function<std::optional<std::string>(const std::string&)> lookupCompany;
   std::function<void(bool)> pullActive;
   std::function<bool(const TRecordEditorCall&)> editRecord;
   std::function<void(TBasicData*, std::int64_t, QWidget*)> copyRecord;
@@ -47,6 +48,9 @@ class TFakeWindowServices : public IWindowServices {
   std::optional<std::string> Translate(const std::string& text, const std::string& source,
                                        const std::string& target) override {
     return translate ? translate(text, source, target) : IWindowServices::Translate(text, source, target);
+  }
+  std::optional<std::string> LookupCompany(const std::string& number) override {
+    return lookupCompany ? lookupCompany(number) : std::nullopt;
   }
   void InfoMailTypes(QObject* control) override {
     if (infoMailTypes) infoMailTypes(control);

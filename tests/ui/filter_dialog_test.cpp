@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <boost/json.hpp>
 #include <cmath>
 
@@ -319,8 +321,9 @@ TEST_F(FilterDialogTest, RowsOfferUnusedColumnsAndRemovedRowsGoAfterTheEvent) {
   EXPECT_FALSE(removed->isVisible());
   rows = panel->RowsByTop();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0]->y(), 10);
-  EXPECT_EQ(rows[1]->y(), 71);
+  // No hole where the removed row stood: the second follows the first by less than a row.
+  EXPECT_GT(rows[1]->y(), rows[0]->geometry().bottom());
+  EXPECT_LT(rows[1]->y() - rows[0]->geometry().bottom(), rows[0]->height());
   EXPECT_GE(panel->RowCombo(rows[0], ftColumn)->findText(QStringLiteral("Počet")), 0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(removed.isNull());
@@ -328,6 +331,45 @@ TEST_F(FilterDialogTest, RowsOfferUnusedColumnsAndRemovedRowsGoAfterTheEvent) {
   // With every column in a row the add buttons go.
   Fill(*form, {{"Název", soString, ""}, {"Datum", soDate, ""}, {"Počet", soInt, ""}, {"Aktivní", soString, ""}});
   for (QFrame* r : panel->RowsByTop()) EXPECT_FALSE(TFilterPanel::RowControl(r, ftAdd)->isVisibleTo(r));
+}
+
+// The rows stand in a column of the panel, shown or not: a new row goes right
+// below the one whose add button was clicked, no row covers another, and each
+// list has its caption above it.
+TEST_F(FilterDialogTest, RowsStandInOrderWithoutCoveringEachOther) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "out of sight");
+    auto form = Open(afFilter);
+    if (shown) {
+      form->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    TFilterPanel* panel = form->Panel();
+    Fill(*form, {{"Název", foContains, "a"}, {"Počet", foEqual, "1"}});
+    QFrame* first = panel->RowsByTop()[0];
+    QFrame* last = panel->RowsByTop()[1];
+    panel->AddRowClick(TFilterPanel::RowControl(first, ftAdd));
+    const std::vector<QFrame*> rows = panel->RowsByTop();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], first);
+    EXPECT_EQ(rows[2], last);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      EXPECT_GT(rows[i]->y(), rows[i - 1]->geometry().bottom()) << i;
+      EXPECT_GT(rows[i]->height(), 0);
+    }
+    for (QFrame* row : rows) {
+      QComboBox* column = panel->RowCombo(row, ftColumn);
+      QLabel* caption = nullptr;
+      for (QLabel* l : row->findChildren<QLabel*>())
+        if (l->property("labelOf").value<QObject*>() == column) caption = l;
+      ASSERT_NE(caption, nullptr);
+      EXPECT_LE(caption->geometry().bottom(), column->geometry().top());
+      // The value edit stands right of the lists.
+      if (QWidget* value = TFilterPanel::RowControl(row, ftValue)) {
+        EXPECT_GT(value->geometry().left(), panel->RowCombo(row, ftOperation)->geometry().right());
+      }
+    }
+  }
 }
 
 TEST_F(FilterDialogTest, OrderModeListsTheRowsInTheirDraggedOrder) {
@@ -479,3 +521,24 @@ TEST_F(FilterDialogTest, FooterButtonsAreGlowButtonsThatStillApply) {
 }
 
 }  // namespace
+
+// --- pictures for a person to look at
+
+TEST_F(FilterDialogTest, ScreenshotOfTheSortAndFilterRows) {
+  struct Shot {
+    int mode;
+    std::vector<TRowInput> rows;
+    const char* file;
+  } shots[] = {
+      {afSort, {{"Název", soString, ""}, {"Datum", soDate, ""}}, "filter_dialog_sort_CZ.png"},
+      {afFilter, {{"Název", foContains, "voda"}, {"Počet", foEqual, "2"}, {"Datum", foGreater, "2024-03-01"}},
+       "filter_dialog_filter_CZ.png"},
+  };
+  for (const Shot& s : shots) {
+    auto form = Open(s.mode);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Fill(*form, s.rows);
+    ShootAndCheck(form.get(), QString::fromLatin1(s.file));
+  }
+}

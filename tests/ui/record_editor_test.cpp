@@ -592,19 +592,6 @@ TEST_F(RecordEditor, NestedEditorsResumeThePullOnlyWhenTheLastCloses) {
 
 // --- special fields
 
-TEST_F(RecordEditor, CompanyRegisterFillsTheFieldsOfTheAskingTable) {
-  Template("producer", json::object{{"vyrobce", ""}, {"ic", ""}, {"mobil", ""}, {"mesto", ""}});
-  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1), Column("ic", 1), Column("mobil", 1), Column("mesto", 1)});
-  auto form = Open(ldProducer);
-  const std::string answer = R"({"Status":"Ok","company":"Chemie a.s.","ico":"27074358","city":"Praha","gsm":""})";
-  ASSERT_TRUE(form->ApplyCompanyAnswer(answer, ldProducer));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("vyrobce")), QStringLiteral("Chemie a.s."));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("mesto")), QStringLiteral("Praha"));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("mobil")), QString());  // empty answers fill nothing
-  EXPECT_FALSE(form->ApplyCompanyAnswer(R"({"Status":"Error"})", ldProducer));
-  EXPECT_FALSE(form->ApplyCompanyAnswer("not json", ldProducer));
-}
-
 TEST_F(RecordEditor, TranslationFillsTheOtherLanguagesOnly) {
   Template("eccs", json::object{{"t", ""}});
   Table(ldEccs)->SetColumnsInfo({Column("t", 2, 100)});
@@ -623,20 +610,6 @@ TEST_F(RecordEditor, TranslationFillsTheOtherLanguagesOnly) {
   EXPECT_EQ(asked, (std::vector<std::string>{"CZ>SK", "CZ>EN"}));
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("t", 1)), QString());
   EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("t", 2)), QStringLiteral("voda-EN"));
-}
-
-TEST_F(RecordEditor, WorkplaceAmountsFollowThePieces) {
-  Template("aoui", json::object{{"skl", 0}, {"skl_ks", 0}, {"prmn", 0}, {"prmn_ks", 0}});
-  Table(ldAouI)->SetColumnsInfo({Column("skl_ks", 6), Column("skl", 6), Column("prmn_ks", 6), Column("prmn", 6)});
-  auto form = Open(ldAouI);
-  form->SetPackageSize(2);
-  Type(form->ControlOf("skl_ks"), QStringLiteral("10"));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("skl")), QStringLiteral("20"));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn_ks")), QStringLiteral("6"));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn")), QStringLiteral("12"));
-  Type(form->ControlOf("prmn_ks"), QStringLiteral("15"));  // above the stored pieces: set back
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn_ks")), QStringLiteral("10"));
-  EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("prmn")), QStringLiteral("20"));
 }
 
 // --- placing narrow controls side by side
@@ -908,24 +881,6 @@ TEST_F(RecordEditorFields, AConsignmentLineTakesTheChosenProduct) {
   EXPECT_EQ(text("nazev_prod"), QStringLiteral("Líh technický"));
 }
 
-TEST_F(RecordEditorFields, InfoMailTypesComeFromTheirModule) {
-  Template("infomail", json::object{{"n", ""}, {"mtyp", ""}});
-  Table(ldInfoMail)->SetColumnsInfo({Column("n", 1, 100), Column("mtyp", 3)});
-  int asked = 0;
-  services_.infoMailTypes = [&](QObject*) { ++asked; };
-  auto form = Open(ldInfoMail);
-  ASSERT_TRUE(form->Loaded());
-  QWidget* types = form->ControlOf("mtyp");
-  TControlData* entry = TvtEditDetailForm::EntryOf(types);
-  EXPECT_EQ(entry->LookupTable, ldInfoMailTyp);
-  EXPECT_TRUE(entry->ListOptionsAdd & 0x0040);
-  EXPECT_TRUE(entry->ListOptionsRemove & 0x0004);
-  ASSERT_TRUE(entry->OnBeforeLookup);
-  entry->OnBeforeLookup(types);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(form->InputWidthOf(types), form->InputWidthOf(form->ControlOf("n")));
-}
-
 // --- window-free rules
 
 TEST(RecordEditorRules, LabelsAndWidths) {
@@ -944,30 +899,6 @@ TEST(RecordEditorRules, LabelsAndWidths) {
   EXPECT_EQ(EditWidthFor(2, 14, 600, 100, true), 50);
   EXPECT_EQ(EditWidthFor(2, 14, 600, 100, false), 54);
   EXPECT_EQ(EditWidthFor(4000, 14, 600, 100, true), 500);
-}
-
-TEST(RecordEditorRules, ControlValuesByType) {
-  struct Case {
-    std::uint8_t type;
-    const char* text;
-    const char* stored;
-    json::value expected;
-  } cases[] = {
-      {1, "abc", "", "abc"},       {3, "Acme", "12", 12},       {3, "Acme", "[1,2]", json::array{1, 2}},
-      {3, "volný", "", "volný"},   {10, "", "[\"kg\"]", json::array{"kg"}}, {4, " 7 ", "", 7},
-      {6, "2,5", "", 2.5},         {8, "", "EN", "EN"},         {13, "-1-5", "", "-1-5"},
-  };
-  for (const Case& c : cases) {
-    TControlState s;
-    s.typeCode = c.type;
-    s.text = QString::fromUtf8(c.text);
-    s.stored = c.stored;
-    EXPECT_EQ(ControlValue(s), c.expected) << int(c.type) << " " << c.text;
-  }
-  TControlState bad;
-  bad.typeCode = 6;
-  bad.text = QStringLiteral("1.2.3");
-  EXPECT_THROW(ControlValue(bad), ETolvaException);
 }
 
 TEST(RecordEditorRules, Amounts) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,15 +32,21 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/dialogs/filter_rule_logic.h"
+#include "ui/lists/edit_list_window.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
 namespace {
 
-constexpr int kComboTop = 25;
-constexpr int kLabelTop = 6;
 constexpr const char* kTag = "tag";
+// A row's grid: captions above their controls; the value takes the free width.
+constexpr int kCaptionRow = 0;
+constexpr int kControlRow = 1;
+constexpr int kColumnCol = 0, kOperationCol = 1, kThirdCol = 2, kFourthCol = 3, kStretchCol = 4, kAddCol = 5,
+              kRemoveCol = 6;
+// Widths of the row's lists, in characters.
+constexpr int kColumnChars = 11, kWideColumnChars = 14, kOperationChars = 12, kNarrowChars = 8;
 
 std::vector<std::string> KeysOf(int mode) {
   switch (mode) {
@@ -54,21 +61,34 @@ std::vector<std::string> KeysOf(int mode) {
 void Tag(QWidget* w, int tag) { w->setProperty(kTag, tag); }
 int TagOf(const QObject* w) { return w->property(kTag).toInt(); }
 
-QLabel* CaptionAbove(QWidget* row, QWidget* control, const QString& text) {
+QGridLayout* RowGrid(QWidget* row) { return static_cast<QGridLayout*>(row->layout()); }
+
+// A control of the row in its column, with its caption above it.
+void PlaceWithCaption(QWidget* row, QWidget* control, int column, const QString& text) {
   auto* label = new QLabel(text, row);
-  label->setGeometry(control->x(), kLabelTop, control->width(), 17);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->setProperty("labelOf", QVariant::fromValue<QObject*>(control));
-  return label;
+  label->setBuddy(control);
+  RowGrid(row)->addWidget(label, kCaptionRow, column);
+  RowGrid(row)->addWidget(control, kControlRow, column);
+}
+
+// A list as wide as characters of text.
+void SizeList(QComboBox* combo, int characters) {
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(characters);
 }
 
 QToolButton* RowButton(QWidget* row, const QString& text, int tag) {
   auto* b = new QToolButton(row);
   b->setText(text);
-  b->setFixedSize(24, 24);
   b->setCursor(Qt::PointingHandCursor);
   b->setFocusPolicy(Qt::NoFocus);
   b->setAutoRaise(true);
+  // A hidden button keeps its place: the add buttons stay in one column.
+  QSizePolicy policy = b->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  b->setSizePolicy(policy);
   Tag(b, tag);
   b->setObjectName(tag == ftAdd ? QStringLiteral("row_add") : QStringLiteral("row_remove"));
   return b;
@@ -84,13 +104,14 @@ TFilterPanel::TFilterPanel(QWidget* dialog, int mode, TBasicData* data)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   titleBar_ = new QWidget(this);
-  titleBar_->setFixedHeight(28);
   titleBar_->setObjectName(QStringLiteral("FilterTitle"));
+  auto* titleLine = new QHBoxLayout(titleBar_);
+  titleLine->setContentsMargins(4, 2, 4, 2);
   title_ = new QLabel(titleBar_);
   QFont f = title_->font();
   f.setPointSize(12);
   title_->setFont(f);
-  title_->setGeometry(4, 2, 400, 24);
+  titleLine->addWidget(title_, 1);
   layout->addWidget(titleBar_);
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
@@ -98,27 +119,16 @@ TFilterPanel::TFilterPanel(QWidget* dialog, int mode, TBasicData* data)
   container_ = new QWidget();
   container_->setObjectName(QStringLiteral("FilterRows"));
   container_->installEventFilter(this);
+  rowsLayout_ = new QVBoxLayout(container_);
+  rowsLayout_->setContentsMargins(12, kRowTop, 12, kRowTop);
+  // The gap between rows takes a dragged row's drop.
+  rowsLayout_->setSpacing(9);
+  rowsLayout_->addStretch(1);
   scroll_->setWidget(container_);
   // Rows follow the width the dialog finally gets.
   scroll_->viewport()->installEventFilter(this);
   layout->addWidget(scroll_, 1);
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("FilterFooter"));
-  footer->setFixedHeight(46);
-  auto* fl = new QHBoxLayout(footer);
-  fl->setContentsMargins(12, 8, 12, 8);
-  restore_ = new QPushButton(footer);
-  restore_->setObjectName(QStringLiteral("btn_rf"));
-  apply_ = new QPushButton(footer);
-  apply_->setObjectName(QStringLiteral("btn_apply"));
-  apply_->setDefault(true);
-  clear_ = new QPushButton(footer);
-  clear_->setObjectName(QStringLiteral("edt_cancel"));
-  fl->addWidget(restore_);
-  fl->addStretch(1);
-  fl->addWidget(apply_);
-  fl->addWidget(clear_);
-  layout->addWidget(footer);
+  layout->addWidget(BuildFooter());
 
   LoadTexts();
   if (mode_ == 1 && UiTables()) {
@@ -138,6 +148,25 @@ TFilterPanel::TFilterPanel(QWidget* dialog, int mode, TBasicData* data)
 }
 
 TFilterPanel::~TFilterPanel() = default;
+
+QWidget* TFilterPanel::BuildFooter() {
+  auto* footer = new QWidget(this);
+  footer->setObjectName(QStringLiteral("FilterFooter"));
+  auto* line = new QHBoxLayout(footer);
+  line->setContentsMargins(12, 8, 12, 8);
+  restore_ = new QPushButton(footer);
+  restore_->setObjectName(QStringLiteral("btn_rf"));
+  apply_ = new QPushButton(footer);
+  apply_->setObjectName(QStringLiteral("btn_apply"));
+  apply_->setDefault(true);
+  clear_ = new QPushButton(footer);
+  clear_->setObjectName(QStringLiteral("edt_cancel"));
+  line->addWidget(restore_);
+  line->addStretch(1);
+  line->addWidget(apply_);
+  line->addWidget(clear_);
+  return footer;
+}
 
 std::string TFilterPanel::Text(const std::string& key, const char* field) const {
   for (const auto& [k, th] : texts_)
@@ -235,73 +264,13 @@ QFrame* TFilterPanel::AddRow(int index, const std::string& fieldName) {
   row->setAutoFillBackground(true);
   Tag(row, index);
   row->hide();
-  const int width = std::max(container_->width(), scroll_->viewport()->width()) - 24;
-  int comboHeight = 22;
-  if (mode_ == 3) {
-    std::string line;
-    for (int c = 0; c < orderTable_->FieldCount(); ++c) {
-      const std::string_view cell = orderTable_->GetU(index, c);
-      if (cell.empty()) continue;
-      if (!line.empty()) line += " ";
-      line += cell;
-    }
-    auto* label = new QLabel(UTF8ToStr(line), row);
-    label->setObjectName(QStringLiteral("row_text"));
-    label->setGeometry(8, kComboTop - 5, width - 16, comboHeight);
-    row->setProperty("rowId", QVariant::fromValue<qlonglong>(orderTable_->IDColumnHiddenValue(index)));
-  } else {
-    auto* column = new QComboBox(row);
-    Tag(column, ftColumn);
-    column->setObjectName(QStringLiteral("row_column"));
-    column->setGeometry(8, kComboTop, mode_ == 0 ? 145 : 175, comboHeight);
-    for (const auto& [caption, value] : columnList_) column->addItem(caption, value);
-    column->setCurrentIndex(-1);
-    // Columns other rows use are not offered.
-    for (int k = column->count() - 1; k >= 0; --k)
-      if (std::find(usedColumns_.begin(), usedColumns_.end(), column->itemData(k).toInt()) != usedColumns_.end())
-        column->removeItem(k);
-    CaptionAbove(row, column, columnLabel_);
-    auto* second = new QComboBox(row);
-    Tag(second, ftOperation);
-    second->setObjectName(QStringLiteral("row_operation"));
-    second->setGeometry(189, kComboTop, mode_ == 0 ? 159 : 115, comboHeight);
-    CaptionAbove(row, second, operationLabel_);
-    connect(column, &QComboBox::currentIndexChanged, this, [this, column] { ColumnChanged(column); });
-    connect(second, &QComboBox::currentIndexChanged, this, [this, second] { OperationChanged(second); });
-    if (mode_ == 1) {
-      auto* align = new QComboBox(row);
-      Tag(align, ftAlign);
-      align->setObjectName(QStringLiteral("row_align"));
-      align->setGeometry(second->geometry().right() + 7, kComboTop, 115, comboHeight);
-      QStringList items = JSONToStringList(TranslatorFieldText(UiTables(), "align", "h"));
-      if (IsFileColumn(fieldName) && !items.isEmpty()) items = items.mid(0, 1);
-      align->addItems(items);
-      align->setCurrentIndex(items.isEmpty() ? -1 : 0);
-      CaptionAbove(row, align, UTF8ToStr(Text("align")));
-      auto* sum = new QCheckBox(UTF8ToStr(Text("chck_sum")), row);
-      Tag(sum, ftSum);
-      sum->setObjectName(QStringLiteral("row_sum"));
-      sum->setGeometry(align->geometry().right() + 7, kComboTop, 115, comboHeight);
-    }
-    if (mode_ == 0) {
-      auto* direction = new QComboBox(row);
-      Tag(direction, ftValue);
-      direction->setObjectName(QStringLiteral("row_direction"));
-      direction->setGeometry(310 + 44, kComboTop, 145, comboHeight);
-      direction->addItems(UTF8ToStr(Text("asc")).split(QLatin1Char(';')));
-      direction->setCurrentIndex(0);
-      CaptionAbove(row, direction, valueLabel_);
-    }
-    auto* add = RowButton(row, QStringLiteral("+"), ftAdd);
-    add->move(width - 55, kComboTop - 2);
-    connect(add, &QToolButton::clicked, this, [this, add] { AddRowClick(add); });
-    auto* remove = RowButton(row, QStringLiteral("\u2212"), ftRemove);
-    remove->move(width - 30, kComboTop - 2);
-    remove->setVisible(index > 0);
-    connect(remove, &QToolButton::clicked, this, [this, remove] { RemoveRowClick(remove); });
-  }
-  row->setGeometry(12, kRowTop + kRowStep * RowCount(), width, kComboTop + comboHeight + 5);
+  auto* grid = new QGridLayout(row);
+  grid->setContentsMargins(8, 4, 8, 4);
+  grid->setVerticalSpacing(2);
+  if (mode_ == 3) AddOrderText(row, index);
+  else AddRowLists(row, index, fieldName);
   rows_.push_back(row);
+  rowsLayout_->insertWidget(RowCount() - 1, row);
   row->installEventFilter(this);
   for (QObject* o : row->children())
     if (o->isWidgetType() && TagOf(o) != ftAdd && TagOf(o) != ftRemove) o->installEventFilter(this);
@@ -314,7 +283,81 @@ QFrame* TFilterPanel::AddRow(int index, const std::string& fieldName) {
   return row;
 }
 
+// Order mode: the row shows its record's cells as one line.
+void TFilterPanel::AddOrderText(QFrame* row, int index) {
+  auto* grid = RowGrid(row);
+  std::string line;
+  for (int c = 0; c < orderTable_->FieldCount(); ++c) {
+    const std::string_view cell = orderTable_->GetU(index, c);
+    if (cell.empty()) continue;
+    if (!line.empty()) line += " ";
+    line += cell;
+  }
+  auto* label = new QLabel(UTF8ToStr(line), row);
+  label->setObjectName(QStringLiteral("row_text"));
+  grid->addWidget(label, kControlRow, kColumnCol, 1, kRemoveCol + 1);
+  row->setProperty("rowId", QVariant::fromValue<qlonglong>(orderTable_->IDColumnHiddenValue(index)));
+}
+
+// The row's lists by mode, and its add and remove buttons.
+void TFilterPanel::AddRowLists(QFrame* row, int index, const std::string& fieldName) {
+  auto* grid = RowGrid(row);
+  auto* column = new QComboBox(row);
+  Tag(column, ftColumn);
+  column->setObjectName(QStringLiteral("row_column"));
+  SizeList(column, mode_ == 0 ? kColumnChars : kWideColumnChars);
+  for (const auto& [caption, value] : columnList_) column->addItem(caption, value);
+  column->setCurrentIndex(-1);
+  // Columns other rows use are not offered.
+  for (int k = column->count() - 1; k >= 0; --k)
+    if (std::find(usedColumns_.begin(), usedColumns_.end(), column->itemData(k).toInt()) != usedColumns_.end())
+      column->removeItem(k);
+  PlaceWithCaption(row, column, kColumnCol, columnLabel_);
+  auto* second = new QComboBox(row);
+  Tag(second, ftOperation);
+  second->setObjectName(QStringLiteral("row_operation"));
+  SizeList(second, mode_ == 0 ? kOperationChars : kNarrowChars);
+  PlaceWithCaption(row, second, kOperationCol, operationLabel_);
+  connect(column, &QComboBox::currentIndexChanged, this, [this, column] { ColumnChanged(column); });
+  connect(second, &QComboBox::currentIndexChanged, this, [this, second] { OperationChanged(second); });
+  if (mode_ == 1) {
+    auto* align = new QComboBox(row);
+    Tag(align, ftAlign);
+    align->setObjectName(QStringLiteral("row_align"));
+    SizeList(align, kNarrowChars);
+    QStringList items = JSONToStringList(TranslatorFieldText(UiTables(), "align", "h"));
+    if (IsFileColumn(fieldName) && !items.isEmpty()) items = items.mid(0, 1);
+    align->addItems(items);
+    align->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    PlaceWithCaption(row, align, kThirdCol, UTF8ToStr(Text("align")));
+    auto* sum = new QCheckBox(UTF8ToStr(Text("chck_sum")), row);
+    Tag(sum, ftSum);
+    sum->setObjectName(QStringLiteral("row_sum"));
+    grid->addWidget(sum, kControlRow, kFourthCol);
+  }
+  if (mode_ == 0) {
+    auto* direction = new QComboBox(row);
+    Tag(direction, ftValue);
+    direction->setObjectName(QStringLiteral("row_direction"));
+    SizeList(direction, kColumnChars);
+    direction->addItems(UTF8ToStr(Text("asc")).split(QLatin1Char(';')));
+    direction->setCurrentIndex(0);
+    PlaceWithCaption(row, direction, kThirdCol, valueLabel_);
+  }
+  auto* add = RowButton(row, QStringLiteral("+"), ftAdd);
+  grid->setColumnStretch(kStretchCol, 1);
+  grid->addWidget(add, kControlRow, kAddCol);
+  connect(add, &QToolButton::clicked, this, [this, add] { AddRowClick(add); });
+  auto* remove = RowButton(row, QStringLiteral("\u2212"), ftRemove);
+  grid->addWidget(remove, kControlRow, kRemoveCol);
+  remove->setVisible(index > 0);
+  connect(remove, &QToolButton::clicked, this, [this, remove] { RemoveRowClick(remove); });
+}
+
 std::vector<QFrame*> TFilterPanel::RowsByTop(QFrame* row, int y) const {
+  if (!row) return rows_;
+  // Where the others stand now: the layout places them.
+  container_->layout()->activate();
   std::vector<std::pair<int, QFrame*>> byTop;
   for (QFrame* r : rows_) byTop.push_back({r == row ? y : r->y(), r});
   std::stable_sort(byTop.begin(), byTop.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -324,12 +367,15 @@ std::vector<QFrame*> TFilterPanel::RowsByTop(QFrame* row, int y) const {
 }
 
 void TFilterPanel::LayOutRows(const std::vector<QFrame*>& rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i]->move(12, kRowTop + kRowStep * static_cast<int>(i));
+  for (QFrame* r : rows) rowsLayout_->removeWidget(r);
+  for (std::size_t i = 0; i < rows.size(); ++i) rowsLayout_->insertWidget(static_cast<int>(i), rows[i]);
   rows_ = rows;
+  AdjustHeight();
 }
 
 void TFilterPanel::RemoveAllRows() {
   for (QFrame* r : rows_) {
+    rowsLayout_->removeWidget(r);
     r->hide();
     r->deleteLater();
   }
@@ -349,28 +395,16 @@ void TFilterPanel::UpdateRowButtons() {
 }
 
 void TFilterPanel::AdjustHeight() {
-  const int wanted = 67 * RowCount() + 36;
-  container_->setMinimumHeight(wanted);
-  const int width = scroll_->viewport()->width();
-  for (QFrame* r : rows_) {
-    if (width - 24 <= 0 || r->width() == width - 24) continue;
-    const int dx = width - 24 - r->width();
-    r->resize(width - 24, r->height());
-    if (auto* text = r->findChild<QLabel*>(QStringLiteral("row_text"))) text->resize(r->width() - 16, text->height());
-    for (int tag : {int(ftAdd), int(ftRemove)})
-      if (QWidget* b = RowControl(r, tag)) b->move(b->x() + dx, b->y());
-    if (QWidget* v = RowControl(r, ftValue); v && mode_ == 2 && v->property("rightGap").isValid())
-      v->resize(std::max(80, r->width() - 310 - v->property("rightGap").toInt()), v->height());
-  }
+  container_->layout()->activate();
+  if (scroll_->isVisible()) return;
+  // Out of sight nothing lays out on its own: the rows' column takes its size, then each row places its controls.
+  container_->adjustSize();
+  for (QFrame* r : rows_) r->layout()->activate();
 }
 
-void TFilterPanel::ScrollToRow(int top, bool toEnd) {
-  QScrollBar* bar = scroll_->verticalScrollBar();
-  if (toEnd) {
-    bar->setValue(bar->maximum());
-  } else if (top + 200 >= scroll_->viewport()->height()) {
-    bar->setValue(top);
-  }
+void TFilterPanel::ScrollToRow(QFrame* row) {
+  AdjustHeight();
+  scroll_->ensureWidgetVisible(row);
 }
 
 void TFilterPanel::CollectUsedColumns() {
@@ -413,11 +447,14 @@ void TFilterPanel::AddRowClick(QWidget* addButton) {
   QFrame* source = RowOf(addButton);
   QFrame* row = AddRow(0);
   if (!row) return;
-  const std::vector<QFrame*> rows = RowsByTop(row, (source ? source->y() : 0) + 55);
+  // The new row goes right below the row whose add button was clicked.
+  std::vector<QFrame*> rows = rows_;
+  rows.erase(std::find(rows.begin(), rows.end(), row));
+  const auto after = std::find(rows.begin(), rows.end(), source);
+  rows.insert(after == rows.end() ? rows.end() : after + 1, row);
   LayOutRows(rows);
   UpdateRowButtons();
-  AdjustHeight();
-  ScrollToRow(row->y(), rows.back() == row);
+  ScrollToRow(row);
 }
 
 void TFilterPanel::RemoveRowClick(QWidget* removeButton) {
@@ -425,10 +462,11 @@ void TFilterPanel::RemoveRowClick(QWidget* removeButton) {
   if (!row) return;
   rows_.erase(std::find(rows_.begin(), rows_.end(), row));
   if (dragRow_ == row) dragRow_ = nullptr;
+  rowsLayout_->removeWidget(row);
   row->hide();
   // The click is still being delivered to the row's button.
   row->deleteLater();
-  LayOutRows(RowsByTop());
+  LayOutRows(rows_);
   CollectUsedColumns();
   SyncColumnLists(nullptr);
   AdjustHeight();
@@ -509,8 +547,6 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
     delete old;
   }
   if (kind == fkYesNo || kind == fkMarked || kind == fkSecondMark) return;
-  const int top = kLabelTop;
-  const int height = row->height() - top - 2;
   if (kind == fkDate) {
     auto* date = new TDateEdit(row);
     Tag(date, ftValue);
@@ -518,7 +554,7 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
     date->SetLabelText(valueLabel_);
     SetupDateEdit(date);
     date->Edit()->clear();
-    date->setGeometry(310, top, 145, height);
+    RowGrid(row)->addWidget(date, kCaptionRow, kThirdCol, 2, 1);
     date->show();
     if (isVisible()) date->Edit()->setFocus();
     return;
@@ -527,37 +563,37 @@ void TFilterPanel::SetValueControl(QFrame* row, const std::string& fieldName, in
   Tag(edit, ftValue);
   edit->setObjectName(QStringLiteral("row_value"));
   edit->SetLabelText(valueLabel_);
-  int gap = 160;
+  // Picked values are long: they take the row's free width too.
+  bool wide = false;
   TControlData* meta = AllControls().GetObject(edit);
-  meta->ListOptionsRemove |= 0x0004;
+  meta->ListOptionsRemove |= eoHistory;
   meta->OnBeforeLookup = [this, edit](QObject*) { PrepareGHSLookup(edit); };
   const TAllData* tables = UiTables();
   switch (kind) {
     case fkText: SetupEditBtn(edit, ekText, 0); break;
     case fkLookup:
-      gap = 80;
+      wide = true;
       if (tables) meta->SetLookupTable(TableIdByName(*tables, fieldName));
       meta->SetFieldName(fieldName);
-      meta->ListOptionsAdd |= 0x0040;
+      meta->ListOptionsAdd |= eoMultiCheck;
       SetupEditBtn(edit, ekPick, 0);
       break;
     case fkNumber: SetupEditBtn(edit, ekDecimal, 0); meta->Numeric.DecimalsSingle = 3; break;
     case fkSVHC:
-      gap = 80;
+      wide = true;
       meta->SetLookupTable(ldSVHC);
       SetupEditBtn(edit, ekPick, 0);
       break;
     case fkSubstance:
-      gap = 80;
+      wide = true;
       meta->SetLookupTable(ldEccs);
-      meta->ListOptionsAdd |= 0x0040;
+      meta->ListOptionsAdd |= eoMultiCheck;
       meta->OnValueChanged = [this, edit](QObject*) { ShortenSubstanceText(edit); };
       SetupEditBtn(edit, ekPick, 0);
       break;
     default: break;
   }
-  edit->setProperty("rightGap", gap);
-  edit->setGeometry(310, top, std::max(row->width() - 310 - gap, 80), height);
+  RowGrid(row)->addWidget(edit, kCaptionRow, kThirdCol, 2, wide ? kStretchCol - kThirdCol + 1 : 1);
   // The value's lookup list opens like every lookup edit's (it runs the before-open callback itself).
   connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
   edit->show();
@@ -625,7 +661,7 @@ void TFilterPanel::CreateNameEdit(const QString& name) {
   nameEdit_->setObjectName(QStringLiteral("edt_name"));
   SetupEditBtn(nameEdit_, ekText, 50);
   nameEdit_->SetLabelPosition(TLabeledField::LabelPosition::Left);
-  nameEdit_->setGeometry(202, 2, 235, 24);
+  static_cast<QHBoxLayout*>(titleBar_->layout())->addWidget(nameEdit_, 1);
   nameEdit_->setText(name);
   nameEdit_->show();
 }

@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 class TBasicData;
 class TEditBtn;
 class TSQLTolvaTableDB;
@@ -38,7 +39,7 @@ class TFilterPanel : public QWidget {
   TFilterPanel(QWidget* dialog, int mode, TBasicData* data);
   ~TFilterPanel() override;
 
-  static constexpr int kRowStep = 61;
+  // Room above the first row and below the last.
   static constexpr int kRowTop = 10;
 
   int Mode() const { return mode_; }
@@ -66,13 +67,15 @@ class TFilterPanel : public QWidget {
   QFrame* AddRow(int index, const std::string& fieldName = {});
   static QWidget* RowControl(QWidget* row, int tag);
   QComboBox* RowCombo(QWidget* row, int tag) const;
-  // The rows by top, row's top taken as y (when row is given).
+  // The rows from the top down; with row given, the order they take when row stands at y.
   std::vector<QFrame*> RowsByTop(QFrame* row = nullptr, int y = 0) const;
+  // Puts the rows into the panel's column in that order.
   void LayOutRows(const std::vector<QFrame*>& rows);
   void RemoveAllRows();
   void UpdateRowButtons();
+  // Places the rows now (also while the dialog is out of sight).
   void AdjustHeight();
-  void ScrollToRow(int top, bool toEnd);
+  void ScrollToRow(QFrame* row);
   void CollectUsedColumns();
   void SyncColumnLists(QWidget* skip);
 
@@ -102,6 +105,9 @@ class TFilterPanel : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* BuildFooter();
+  void AddOrderText(QFrame* row, int index);
+  void AddRowLists(QFrame* row, int index, const std::string& fieldName);
   void LoadTexts();
   void BuildColumnList();
   QStringList OperationList() const;
@@ -126,6 +132,7 @@ class TFilterPanel : public QWidget {
   QWidget* titleBar_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* container_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;  // the rows in their order, then a stretch
   QPushButton* clear_ = nullptr;
   QPushButton* apply_ = nullptr;
   QPushButton* restore_ = nullptr;

@@ -12,7 +12,19 @@ void TEditorRegistry::Register(LoadData kind, TEditor editor) {
   else editors_.erase(kind);
 }
 
-void TEditorRegistry::Unregister(LoadData kind) { editors_.erase(kind); }
+void TEditorRegistry::SetHooks(LoadData kind, TEditorHooks hooks) { hooks_[kind] = std::move(hooks); }
+
+void TEditorRegistry::Unregister(LoadData kind) {
+  editors_.erase(kind);
+  hooks_.erase(kind);
+}
+
+bool TEditorRegistry::Registered(LoadData kind) const { return editors_.count(kind) != 0 || hooks_.count(kind) != 0; }
+
+const TEditorHooks* TEditorRegistry::HooksOf(LoadData kind) const {
+  const auto it = hooks_.find(kind);
+  return it == hooks_.end() ? nullptr : &it->second;
+}
 
 bool TEditorRegistry::Edit(const TRecordEditorCall& call) const {
   if (!call.table) return false;
@@ -44,6 +56,11 @@ TEditorRegistry& RecordEditors() {
 TEditorRegistration::TEditorRegistration(TEditorRegistry& registry, LoadData kind, TEditorRegistry::TEditor editor)
     : registry_(registry), kind_(kind) {
   registry_.Register(kind_, std::move(editor));
+}
+
+TEditorRegistration::TEditorRegistration(TEditorRegistry& registry, LoadData kind, TEditorHooks hooks)
+    : registry_(registry), kind_(kind) {
+  registry_.SetHooks(kind_, std::move(hooks));
 }
 
 TEditorRegistration::~TEditorRegistration() { registry_.Unregister(kind_); }

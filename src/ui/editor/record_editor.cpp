@@ -44,6 +44,8 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/editor/editor_field.h"
+#include "ui/editor/editor_registry.h"
 #include "ui/controls/label_panel.h"
 #include "ui/controls/list_combo.h"
 #include "ui/lists/lookup_list.h"
@@ -60,22 +62,14 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr int kMaxControlWidth = 200;
-constexpr int kMaxLabelWidth = 110;
-constexpr int kEditHeight = 22;
-
-// A field "has a value" unless it is missing, null, zero or empty text.
-bool FieldHasValue(const json::value& document, const std::string& name) {
-  const json::object* o = document.if_object();
-  const json::value* v = o ? o->if_contains(name) : nullptr;
-  if (!v || v->is_null()) return false;
-  if (v->is_string()) return !v->as_string().empty() && v->as_string() != "0";
-  if (v->is_int64()) return v->as_int64() != 0;
-  if (v->is_uint64()) return v->as_uint64() != 0;
-  if (v->is_double()) return v->as_double() != 0;
-  if (v->is_bool()) return v->as_bool();
-  return true;
-}
+// Widths in units of "XX" in the window's font, so that they follow the font.
+constexpr int kUsableUnits = 40;      // the widest input with its label
+constexpr int kDefaultInputUnits = 14;  // an input without a maximum length
+constexpr int kMaxLabelUnits = 8;     // the labels' column at most
+constexpr int kNarrowUnits = 14;      // inputs narrower than this may share a row
+constexpr int kWideInputUnits = 28;   // wider inputs give up the indent
+// The label's inset and its gap to the input.
+constexpr int kLabelInset = 14;
 
 }  // namespace
 
@@ -171,10 +165,8 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
   bottomLayout->addStretch(1);
   btnOk_ = new QPushButton(QStringLiteral("&Ok"), bottom);
   btnOk_->setObjectName(QStringLiteral("btn_ok"));
-  btnOk_->setFixedSize(70, 25);
   btnCancel_ = new QPushButton(QStringLiteral("Zrušit"), bottom);
   btnCancel_->setObjectName(QStringLiteral("btn_cancel"));
-  btnCancel_->setFixedHeight(25);
   bottomLayout->addWidget(btnOk_);
   bottomLayout->addWidget(btnCancel_);
   connect(btnOk_, &QPushButton::clicked, this, [this] { btn_okClick(); });
@@ -216,15 +208,6 @@ void TvtEditDetailForm::HidePanelProgress(int panel) {
 
 // --- building the controls
 
-// What a control builder reads: the column, the record's language and the stored value.
-struct TvtEditDetailForm::BuildInput {
-  const TColumnInfo& column;
-  TColumnType type;
-  QString caption;
-  QString languageCode;
-  std::string field;
-};
-
 void TvtEditDetailForm::MeasureLabelWidth(const std::vector<TColumnInfo>& columns) {
   const QFontMetrics metrics(font());
   int widest = 0;
@@ -236,7 +219,7 @@ void TvtEditDetailForm::MeasureLabelWidth(const std::vector<TColumnInfo>& column
       widest = std::max(widest, metrics.horizontalAdvance(line));
   }
   // The label sits in labelWidth_ less the field's 8 px inset and 6 px gap.
-  labelWidth_ = std::min(widest + 14, kMaxLabelWidth);
+  labelWidth_ = std::min(widest + kLabelInset, kMaxLabelUnits * Unit());
 }
 
 bool TvtEditDetailForm::InitControls() {
@@ -272,168 +255,108 @@ bool TvtEditDetailForm::InitControls() {
 
 QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language, int index) {
   const json::value& document = data_->Records[static_cast<std::size_t>(language)].Document;
-  const BuildInput in{column, ColumnTypeOf(column), UTF8ToStr(column.Caption),
-                      UTF8ToStr(languages_[static_cast<std::size_t>(language)]), JsonMemberText(document, column.FieldName)};
-  QWidget* control = nullptr;
-  switch (in.type) {
-    case TColumnType::Text:
-    case TColumnType::Integer:
-    case TColumnType::Range:
-    case TColumnType::SignedRange: control = MakeTextEdit(in); break;
-    case TColumnType::Decimal: control = MakeDecimalEdit(in); break;
-    case TColumnType::MultiLang: control = MakeMultiLangEdit(in); break;
-    case TColumnType::Lookup: control = MakeLookupEdit(in); break;
-    case TColumnType::Flag: control = MakeFlagBox(in, FieldHasValue(document, column.FieldName)); break;
-    case TColumnType::Language:
-    case TColumnType::ListText:
-    case TColumnType::ListIndex: control = MakeListCombo(in); break;
-    case TColumnType::Date: control = MakeDateEdit(in); break;
-    default: return nullptr;
+  const TColumnType type = ColumnTypeOf(column);
+  const std::string stored = JsonMemberText(document, column.FieldName);
+  TAllData& registry = table_->Registry();
+  TFieldSetup setup;
+  setup.column = column;
+  setup.language = language;
+  setup.parent = gb_;
+  const QString caption = UTF8ToStr(column.Caption);
+  setup.label = type == TColumnType::Flag ? caption
+                : type == TColumnType::MultiLang
+                    ? FitLabel(LabelMultiLang(caption, UTF8ToStr(languages_[static_cast<std::size_t>(language)]), true,
+                                              column.FieldName))
+                    : FitLabel(caption);
+  if (type == TColumnType::Language) {
+    json::array names;
+    for (const std::string& code : ProgramLanguageCodes(registry)) names.emplace_back(code);
+    if (!names.empty()) setup.items = json::serialize(names);
+  } else if (type == TColumnType::ListText || type == TColumnType::ListIndex) {
+    // The list and its title come from the translation row "cmb_<field>".
+    const std::string key = "cmb_" + column.FieldName;
+    setup.items = TranslatorFieldText(&registry, key, "v");
+    if (const std::string title = TranslatedText(&registry, key); !title.empty()) setup.label = FitLabel(UTF8ToStr(title));
   }
+  const LoadData lookupTable = type == TColumnType::Lookup || type == TColumnType::Language
+                                   ? TableIdByName(registry, column.FieldName)
+                                   : ldNone;
+  if (type == TColumnType::Lookup)
+    setup.lookupText = [&registry, field = column.FieldName, lookupTable](const std::string& value) {
+      return UTF8ToStr(ResolveIdListText(registry, value, field, lookupTable, registry.State().GetLanguage()));
+    };
+  std::unique_ptr<TEditorField> field = MakeEditorField(setup);
+  if (!field) return nullptr;
+  QWidget* control = field->Control();
   control->setObjectName(QStringLiteral("ctrl_%1%2%3").arg(UTF8ToStr(table_->TableName())).arg(language).arg(index));
-  RegisterControl(control, in, language);
+  TControlData* entry = EntryOf(control);
+  entry->Form = this;
+  if (type == TColumnType::Lookup || type == TColumnType::Language) entry->LookupTable = lookupTable;
+  field->Write(stored);
+  field->SetDisplay(FieldDisplayOf(column.Display));
+  ConnectControl(*field);
+  // A list's stored value follows its shown item from the start (changes are ignored while building).
+  field->FollowShownItem();
+  // Width from the maximum length; combos and check boxes keep theirs.
+  if (auto* edit = qobject_cast<TEditBtn*>(control); edit && column.MaxLength > 0) {
+    edit->Edit()->setMinimumWidth(0);
+    edit->setProperty("fieldWidth", EditWidthFor(column.MaxLength, Unit(), UsableWidth(), labelWidth_,
+                                                 type == TColumnType::MultiLang));
+  }
+  fields_.push_back(std::move(field));
   return control;
 }
 
-TEditBtn* TvtEditDetailForm::MakeEdit(const BuildInput& in, int kind) {
-  auto* edit = new TEditBtn(gb_);
-  edit->SetLabelPosition(TLabeledField::LabelPosition::Left);
-  const bool multiLang = in.type == TColumnType::MultiLang;
-  const QString label = multiLang ? LabelMultiLang(in.caption, in.languageCode, true, in.column.FieldName) : in.caption;
-  edit->SetLabelText(FitLabel(label));
-  SetupEditBtn(edit, kind, in.column.MaxLength);
-  if (in.column.MaxLength > 0) edit->Edit()->setMaxLength(in.column.MaxLength);
-  connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] { OnChange(edit); });
-  return edit;
-}
-
-QWidget* TvtEditDetailForm::MakeTextEdit(const BuildInput& in) {
-  const int kind = in.type == TColumnType::Text      ? ekText
-                   : in.type == TColumnType::Integer ? ekInteger
-                   : in.type == TColumnType::Range   ? ekRange
-                                                     : ekSignedRange;
-  TEditBtn* edit = MakeEdit(in, kind);
-  edit->setText(UTF8ToStr(in.field));
-  return edit;
-}
-
-QWidget* TvtEditDetailForm::MakeDecimalEdit(const BuildInput& in) {
-  TEditBtn* edit = MakeEdit(in, ekDecimal);
-  const auto number = ReadTypedNumber(in.field);
-  edit->setText(in.field.empty() ? QString() : UTF8ToStr(FloatToUTF8(number.value_or(0))));
-  return edit;
-}
-
-QWidget* TvtEditDetailForm::MakeMultiLangEdit(const BuildInput& in) {
-  TEditBtn* edit = MakeEdit(in, ekTranslated);
-  edit->setText(UTF8ToStr(in.field));
-  connect(edit, &TEditBtn::ButtonClicked, this, [this, edit] { Translate(edit); });
-  multiLangEdits_.push_back(edit);
-  return edit;
-}
-
-QWidget* TvtEditDetailForm::MakeLookupEdit(const BuildInput& in) {
-  TEditBtn* edit = MakeEdit(in, ekPick);
-  TControlData* entry = AllControls().GetObject(edit);
-  entry->LookupTable = TableIdByName(table_->Registry(), in.column.FieldName);
-  entry->Value = in.field;
-  edit->setText(UTF8ToStr(ResolveIdListText(table_->Registry(), in.field, in.column.FieldName, entry->LookupTable,
-                                    table_->Registry().State().GetLanguage())));
-  entry->OnValueChanged = [this](QObject* sender) {
-    if (auto* w = qobject_cast<QWidget*>(sender)) OnJSONValueChange(w);
-  };
-  connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
-  return edit;
-}
-
-QWidget* TvtEditDetailForm::MakeFlagBox(const BuildInput& in, bool checked) {
-  auto* box = new TOfficeCheckBox(in.caption, gb_);
-  const int width = box->fontMetrics().horizontalAdvance(in.caption) + 16;
-  box->setFixedWidth(width > 150 ? 200 : width + 20);
-  box->setChecked(checked);
-  box->setFocusPolicy(Qt::NoFocus);
-  connect(box, &QCheckBox::clicked, this, [this, box] { OnChange(box); });
-  return box;
-}
-
-// Language combos list the program's languages; the other two a translated list of their own.
-QWidget* TvtEditDetailForm::MakeListCombo(const BuildInput& in) {
-  auto* combo = new TListCombo(gb_);
-  combo->SetLabelPosition(TLabeledField::LabelPosition::Left);
-  combo->Combo()->setFixedHeight(kEditHeight);
-  TControlData* entry = AllControls().GetObject(combo);
-  QString label = in.caption;
-  std::string list;
-  const TAllData* tables = &table_->Registry();
-  if (in.type == TColumnType::Language) {
-    entry->LookupTable = TableIdByName(table_->Registry(), in.column.FieldName);
-    json::array names;
-    for (const std::string& code : ProgramLanguageCodes(*tables)) names.emplace_back(code);
-    if (!names.empty()) list = json::serialize(names);
-    entry->Value = JsonMemberText(data_->Records[0].Document, in.column.FieldName);
-  } else {
-    const std::string key = "cmb_" + in.column.FieldName;
-    list = TranslatorFieldText(tables, key, "v");
-    const std::string title = TranslatedText(tables, key);
-    if (!title.empty()) label = UTF8ToStr(title);
-    entry->Value = in.field;
-  }
-  combo->SetLabelText(FitLabel(label));
-  if (!list.empty()) {
-    QVariant selection = UTF8ToStr(in.field);
-    std::int64_t index = 0;
-    if (in.type == TColumnType::ListIndex) selection = TryTextToInt64(in.field, index) ? static_cast<int>(index) : 0;
-    FillComboFromJSON(combo->Combo(), list, selection);
-    combo->Combo()->setFixedWidth(MaxTextWidth(list, combo->font()) + 25);
-    FitComboDropDown(combo->Combo());
-  }
-  connect(combo->Combo(), &QComboBox::currentIndexChanged, this, [this, combo] { ComboClick(combo); });
-  return combo;
-}
-
-QWidget* TvtEditDetailForm::MakeDateEdit(const BuildInput& in) {
-  auto* date = new TDateEdit(gb_);
-  date->SetLabelPosition(TLabeledField::LabelPosition::Left);
-  date->SetLabelText(FitLabel(in.caption));
-  SetupDateEdit(date);
-  const QDate value = QDate::fromString(UTF8ToStr(in.field), QStringLiteral("yyyy-MM-dd"));
-  date->setDate(value.isValid() ? value : QDate::currentDate());
-  connect(date->Edit(), &QLineEdit::textEdited, this, [this, date] { OnChange(date); });
-  return date;
-}
-
-// The control's registry entry, its read-only or hidden display and its width.
-void TvtEditDetailForm::RegisterControl(QWidget* control, const BuildInput& in, int language) {
-  TControlData* entry = AllControls().GetObject(control);
-  entry->FieldName = in.column.FieldName;
-  entry->Index = language;
-  entry->TypeCode = in.column.TypeCode;
-  entry->Form = this;
-  if (in.type != TColumnType::MultiLang) {
-    if (in.column.Display == 1) {
-      control->setEnabled(false);
-      control->setProperty("editorReadOnly", true);
-      if (auto* labeled = qobject_cast<TLabeledField*>(control)) labeled->Label()->setEnabled(true);
-    } else if (in.column.Display == 2) {
-      control->hide();
-      control->setProperty("editorHidden", true);
+// What the window does when the user changes a field, by the field's control.
+void TvtEditDetailForm::ConnectControl(TEditorField& field) {
+  QWidget* control = field.Control();
+  switch (field.Type()) {
+    case TColumnType::Flag: {
+      auto* box = static_cast<QCheckBox*>(control);
+      connect(box, &QCheckBox::clicked, this, [this, box] { OnChange(box); });
+      return;
     }
+    case TColumnType::Language:
+    case TColumnType::ListText:
+    case TColumnType::ListIndex: {
+      auto* combo = static_cast<TListCombo*>(control);
+      connect(combo->Combo(), &QComboBox::currentIndexChanged, this, [this, combo] { ComboClick(combo); });
+      return;
+    }
+    case TColumnType::Date: {
+      auto* date = static_cast<TDateEdit*>(control);
+      connect(date->Edit(), &QLineEdit::textEdited, this, [this, date] { OnChange(date); });
+      return;
+    }
+    default: break;
   }
-  // A combo's stored value follows its shown item from the start (changes are ignored while building).
-  if (qobject_cast<TListCombo*>(control)) ComboClick(control);
-  // Width from the maximum length; combos and check boxes keep theirs.
-  if (auto* edit = qobject_cast<TEditBtn*>(control); edit && in.column.MaxLength > 0) {
-    const int unit = fontMetrics().horizontalAdvance(QStringLiteral("XX"));
-    edit->Edit()->setMinimumWidth(0);
-    edit->setProperty("fieldWidth", EditWidthFor(in.column.MaxLength, unit, 560, labelWidth_,
-                                                 in.type == TColumnType::MultiLang));
+  auto* edit = static_cast<TEditBtn*>(control);
+  connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] { OnChange(edit); });
+  if (field.Type() == TColumnType::MultiLang) {
+    connect(edit, &TEditBtn::ButtonClicked, this, [this, edit] { Translate(edit); });
+    multiLangEdits_.push_back(edit);
+  } else if (field.Type() == TColumnType::Lookup) {
+    EntryOf(edit)->OnValueChanged = [this](QObject* sender) {
+      if (auto* w = qobject_cast<QWidget*>(sender)) OnJSONValueChange(w);
+    };
+    connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
   }
 }
+
+TEditorField* TvtEditDetailForm::FieldOf(QWidget* control) const {
+  for (const auto& f : fields_)
+    if (f->Control() == control) return f.get();
+  return nullptr;
+}
+
+int TvtEditDetailForm::Unit() const { return fontMetrics().horizontalAdvance(QStringLiteral("XX")); }
+
+int TvtEditDetailForm::UsableWidth() const { return kUsableUnits * Unit(); }
 
 // A label wrapped at its words to the widest label room, so no line is cut off.
 QString TvtEditDetailForm::FitLabel(const QString& text) const {
   const QFontMetrics metrics(font());
-  const int room = kMaxLabelWidth - 14;
+  const int room = kMaxLabelUnits * Unit() - kLabelInset;
   QStringList lines;
   for (const QString& line : WrapTextToWidth(text, 55).split('\n')) {
     QString current;
@@ -454,23 +377,8 @@ QString TvtEditDetailForm::FitLabel(const QString& text) const {
 // --- placing the controls
 
 namespace {
-// A wrapped label makes its row taller.
-int RowHeight(QWidget* control) {
-  auto* labeled = qobject_cast<TLabeledField*>(control);
-  const int label = labeled && labeled->HasLabel() ? labeled->Label()->sizeHint().height() + 2 : 0;
-  return std::max(kEditHeight + 2, label);
-}
-int FieldWidth(QWidget* control) {
-  const int w = control->property("fieldWidth").toInt();
-  return w > 0 ? w : kMaxControlWidth;
-}
-bool InTextBox(QWidget* control) {
-  return ColumnTypeOf(TvtEditDetailForm::EntryOf(control)->TypeCode) == TColumnType::MultiLang;
-}
 // Where keyboard focus goes inside a control: its input, not the labelled wrapper.
 QWidget* FocusTarget(QWidget* control) { return control->focusProxy() ? control->focusProxy() : control; }
-// Inputs narrower than this may share a row.
-constexpr int kNarrowWidth = 200;
 }  // namespace
 
 int TvtEditDetailForm::Indent() const { return (flags_ & EditorFlag::efIndent) ? 20 : 0; }
@@ -495,20 +403,21 @@ void TvtEditDetailForm::PlaceControls() {
   SetTabOrderByReading(rows);
 }
 
-// A main-box control's fixed size: the label part and the input.
-void TvtEditDetailForm::SizeMainControl(QWidget* control, int widest) {
-  if (qobject_cast<QCheckBox*>(control)) {
-    control->setFixedHeight(RowHeight(control));
-    return;
-  }
-  if (auto* labeled = qobject_cast<TLabeledField*>(control)) {
-    labeled->Label()->setFixedWidth(LabelPartWidth() - 6);
-    labeled->SetLabelMargin(6);
-  }
-  int width = (flags_ & EditorFlag::efEqualWidths) ? widest : FieldWidth(control);
-  if (Indent() && width > 400) width -= 20;
-  if (auto* combo = qobject_cast<TListCombo*>(control)) width = combo->Combo()->width();
-  control->setFixedSize(LabelPartWidth() + width, RowHeight(control));
+int TvtEditDetailForm::FieldWidth(QWidget* control) const {
+  const int w = control->property("fieldWidth").toInt();
+  return w > 0 ? w : kDefaultInputUnits * Unit();
+}
+
+bool TvtEditDetailForm::InTextBox(QWidget* control) const {
+  const TEditorField* field = FieldOf(control);
+  return field && field->PerLanguage();
+}
+
+// A main-box control's width: the label part and the input; its height is its own.
+void TvtEditDetailForm::SizeMainControl(TEditorField& field, int widest) {
+  int width = (flags_ & EditorFlag::efEqualWidths) ? widest : FieldWidth(field.Control());
+  if (Indent() && width > kWideInputUnits * Unit()) width -= Indent();
+  field.SizeTo(LabelPartWidth(), width);
 }
 
 // The main box's rows in reading order; hidden controls take none.
@@ -519,9 +428,10 @@ std::vector<TvtEditDetailForm::TMainRow> TvtEditDetailForm::PlanMainRows() {
   std::vector<TMainRow> rows;
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     QWidget* c = controls_[i];
-    if (InTextBox(c) || c->property("editorHidden").toBool()) continue;
-    SizeMainControl(c, widest);
-    if ((flags_ & EditorFlag::efPlaceBeside) && !c->property("editorReadOnly").toBool() && PlaceBeside(rows, i))
+    TEditorField* field = FieldOf(c);
+    if (InTextBox(c) || field->IsHidden()) continue;
+    SizeMainControl(*field, widest);
+    if ((flags_ & EditorFlag::efPlaceBeside) && !field->IsReadOnly() && PlaceBeside(rows, i))
       continue;
     rows.push_back({c, nullptr});
   }
@@ -532,8 +442,9 @@ std::vector<TvtEditDetailForm::TMainRow> TvtEditDetailForm::PlanMainRows() {
 // before it; a few fields join a given row of their table.
 bool TvtEditDetailForm::PlaceBeside(std::vector<TMainRow>& rows, std::size_t index) const {
   QWidget* control = controls_[index];
-  if (!rows.empty() && !rows.back().right && InputWidthOf(rows.back().left) < kNarrowWidth &&
-      InputWidthOf(control) < kNarrowWidth) {
+  const int narrow = kNarrowUnits * Unit();
+  if (!rows.empty() && !rows.back().right && InputWidthOf(rows.back().left) < narrow &&
+      InputWidthOf(control) < narrow) {
     rows.back().right = control;
     return true;
   }
@@ -554,22 +465,8 @@ bool TvtEditDetailForm::PlaceBeside(std::vector<TMainRow>& rows, std::size_t ind
 
 // The second controls of pairs line up in a column of their own.
 void TvtEditDetailForm::AddMainRow(QGridLayout& grid, int row, const TMainRow& cells) {
-  const int span = cells.right ? 1 : 2;
-  if (qobject_cast<QCheckBox*>(cells.left)) {
-    // A check box lines up with the inputs, right of the labels.
-    auto* line = new QHBoxLayout;
-    line->setSpacing(0);
-    line->addSpacing(LabelPartWidth());
-    line->addWidget(cells.left);
-    line->addStretch(1);
-    grid.addLayout(line, row, 0, 1, span);
-  } else {
-    grid.addWidget(cells.left, row, 0, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  if (cells.right) {
-    grid.addWidget(cells.right, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    cells.right->setProperty("placedBeside", true);
-  }
+  FieldOf(cells.left)->PlaceInRow(grid, row, 0, cells.right ? 1 : 2);
+  if (cells.right) FieldOf(cells.right)->PlaceInRow(grid, row, 1, 1);
 }
 
 // The upload button and the "current file" box in a row below the fields (flags efUpload, efActFile).
@@ -582,7 +479,6 @@ bool TvtEditDetailForm::AddFileControls(QGridLayout& grid, int row) {
     uploadButton_ = new QPushButton(gb_);
     uploadButton_->setObjectName(QStringLiteral("btn_uploadfile"));
     uploadButton_->setText(QStringLiteral("Nahrát soubor ..."));
-    uploadButton_->setFixedSize(std::max(150, uploadButton_->sizeHint().width()), 25);
     uploadButton_->setFocusPolicy(Qt::NoFocus);
     connect(uploadButton_, &QPushButton::clicked, this, [this] { ChooseUploadFile({}); });
     line->addWidget(uploadButton_);
@@ -594,7 +490,6 @@ bool TvtEditDetailForm::AddFileControls(QGridLayout& grid, int row) {
     actFileBox_->setText(text.empty() ? QStringLiteral("Aktuální soubor") : UTF8ToStr(text));
     actFileBox_->setFocusPolicy(Qt::NoFocus);
     actFileBox_->setChecked(IsNew());
-    actFileBox_->setFixedSize(std::max(200, actFileBox_->sizeHint().width()), 25);
     if (uploadButton_) line->addSpacing(20);
     connect(actFileBox_, &QCheckBox::clicked, this, [this] { OnChange(actFileBox_); });
     line->addWidget(actFileBox_);
@@ -622,16 +517,15 @@ void TvtEditDetailForm::PlaceTextBox() {
   const bool tabs = (flags_ & EditorFlag::efFieldTabs) != 0;
   BuildTextScrollBoxes(tabs ? static_cast<int>(fields.size()) : 1);
   if (tabs) BuildFieldTabs(fields);
-  const int width = 560 - 24;
+  // As wide as the widest input, less the scroll box's margins.
+  const int width = UsableWidth() - Unit() * 2;
+  const int labelRoom = labelWidth_ - 8;
   for (QWidget* e : TextEditsInReadingOrder()) {
     const std::string& f = EntryOf(e)->FieldName;
     const std::size_t box =
         tabs ? static_cast<std::size_t>(std::find(fields.begin(), fields.end(), f) - fields.begin()) : 0;
     e->setParent(scrollContents_[box]);
-    auto* labeled = static_cast<TLabeledField*>(e);
-    labeled->Label()->setFixedWidth(labelWidth_ - 8 - 6);
-    labeled->SetLabelMargin(6);
-    e->setFixedSize(width, RowHeight(e));
+    FieldOf(e)->SizeTo(labelRoom, width - labelRoom);
     scrollContents_[box]->layout()->addWidget(e);
     e->show();
   }
@@ -644,7 +538,7 @@ void TvtEditDetailForm::PlaceTextBox() {
   // Taller than 400 the text box scrolls.
   gb2_->setMinimumHeight(std::min(tallest + 40, 400));
   layout()->activate();
-  resize(std::max(width, 600) + 40, sizeHint().height());
+  resize(UsableWidth() + Unit() * 3, sizeHint().height());
 }
 
 void TvtEditDetailForm::BuildTextScrollBoxes(int count) {
@@ -755,7 +649,7 @@ TControlData* TvtEditDetailForm::EntryOf(QWidget* control) { return AllControls(
 QWidget* TvtEditDetailForm::ControlOf(const std::string& fieldName, int language) const {
   for (QWidget* c : controls_) {
     TControlData* e = EntryOf(c);
-    const bool oneRecord = ColumnTypeOf(e->TypeCode) != TColumnType::MultiLang;
+    const bool oneRecord = !FieldOf(c)->PerLanguage();
     if (e->FieldName == fieldName && (e->Index == language || (oneRecord && language == 0))) return c;
   }
   return nullptr;
@@ -829,22 +723,22 @@ void TvtEditDetailForm::OnChange(QWidget* control) {
   OnEditEnter(control);
   const LoadData kind = TableKind();
   const std::string& field = EntryOf(control)->FieldName;
-  if (kind == ldAouI && (field == "rsp_ks" || field == "skl_ks" || field == "prmn_ks")) CalculateValue(control);
   if (kind == ldCMR && (field == "ammount" || field == "baleni" || field == "jn" || field == "mnozstvi"))
     CMRAmmountChange(control);
+  if (const TEditorHooks* hooks = Hooks(); hooks && hooks->changed) hooks->changed(*this, control);
+}
+
+void TvtEditDetailForm::MarkChanged(QWidget* control) {
+  modified_ = true;
+  MarkModified(control, true);
 }
 
 void TvtEditDetailForm::ComboClick(QWidget* combo) {
-  auto* c = qobject_cast<TListCombo*>(combo);
-  if (!c) return;
+  TEditorField* field = FieldOf(combo);
+  if (!field || !qobject_cast<TListCombo*>(combo)) return;
   OnChange(combo);
-  TControlData* entry = EntryOf(combo);
-  const QString text = c->Combo()->currentText();
-  const TColumnType type = ColumnTypeOf(entry->TypeCode);
-  if (type == TColumnType::ListText) entry->Value = json::serialize(json::array{json::string(text.toStdString())});
-  else if (type == TColumnType::Language) entry->Value = text.toStdString();
-  else entry->Value = std::to_string(c->Combo()->currentIndex());
-  if (entry->FieldName == "ghstyp" && entry->LookupTable == ldGHSHP) HandOverGHSType(combo);
+  field->FollowShownItem();
+  if (field->FieldName() == "ghstyp" && EntryOf(combo)->LookupTable == ldGHSHP) HandOverGHSType(combo);
 }
 
 void TvtEditDetailForm::keyPressEvent(QKeyEvent* event) {

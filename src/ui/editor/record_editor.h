@@ -1,10 +1,12 @@
 // TvtEditDetailForm: the generic record editor. A modal window that edits
-// one row of a register table from the table's column definitions, one
-// labelled control per column (multi-language texts in a box of their own,
-// one edit per language), checks the values and saves the row through its
-// editable record; per-table rules fill calculated fields, look companies up,
-// translate texts and attach files. The periodic update pull is paused while
-// the window lives. Main thread.
+// one row of a register table from the table's column definitions, one field
+// per column (editor_field.h: the field kind follows the column type;
+// multi-language texts in a box of their own, one field per language),
+// checks the values and saves the row through its editable record. A table
+// kind's own rules come from the hooks its screen registered
+// (editor_registry.h); those not moved there yet still sit in
+// record_editor_rules.cpp and record_editor_fields.cpp. The periodic update
+// pull is paused while the window lives. Main thread.
 #pragma once
 
 #include <QPointer>
@@ -30,6 +32,8 @@ class QTabBar;
 class TBasicData;
 class TControlData;
 class TEditBtn;
+class TEditorField;
+struct TEditorHooks;
 class TJSONData;
 class TLabelPanel;
 class TMessageWindow;
@@ -92,6 +96,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   const std::string& TranslateKey() const { return translateKey_; }
   TWindowHandle Handle() const;
 
+  // The field a control belongs to; null for a control that is no field's.
+  TEditorField* FieldOf(QWidget* control) const;
   // The control of a field in the record of a language index; null when none.
   QWidget* ControlOf(const std::string& fieldName, int language = 0) const;
   static TControlData* EntryOf(QWidget* control);
@@ -102,6 +108,10 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   static QString LabelOf(QWidget* control);
   // Width of a control's input part (a labelled field without its label).
   int InputWidthOf(QWidget* control) const;
+  // Gives a control's input part that width (its label keeps the labels' column).
+  void SetInputWidth(QWidget* control, int width);
+  // Focuses the control's input, turning to its field tab first.
+  void FocusControl(QWidget* control);
   // The field of the first record as text; empty when missing.
   std::string GetValue(const std::string& fieldName) const;
   // The language code of the record a control writes into.
@@ -122,6 +132,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   virtual void OnChange(QWidget* control);
   void ComboClick(QWidget* combo);
   void OnEditEnter(QWidget* control);
+  // A rule changed the control's value: the record is modified and the label shows it.
+  void MarkChanged(QWidget* control);
   // The multi-language edits of a field except one, in creation order.
   std::vector<QWidget*> FindMultilangEditsByName(const std::string& fieldName, QWidget* except) const;
 
@@ -144,11 +156,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
 
   // --- lookups, uploads and special fields
   void Translate(QWidget* edit);
-  void LookupCompany(QWidget* edit);
-  // Fills the company fields from the register's answer; false when it is no company.
-  bool ApplyCompanyAnswer(const std::string& answer, LoadData askingTable);
   void ChooseUploadFile(const QString& path);
-  void CalculateValue(QWidget* control);
   void CMRAmmountChange(QWidget* control);
   // A lookup's value was picked or cleared: on to the next control, class rules.
   void OnJSONValueChange(QWidget* control);
@@ -180,29 +188,27 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void finished(int result);
 
  private:
+  // The hooks a screen registered for this table kind; null when none.
+  const TEditorHooks* Hooks() const;
   void BuildForm(const QString& caption);
   void BuildStatusBar();
   bool InitControls();
   void MeasureLabelWidth(const std::vector<TColumnInfo>& columns);
-  // One builder per column type; MakeControl picks it and registers the control.
-  struct BuildInput;
+  // The field of a column in one record (its kind follows the column type), with its value.
   QWidget* MakeControl(const TColumnInfo& column, int language, int index);
-  TEditBtn* MakeEdit(const BuildInput& in, int kind);
-  QWidget* MakeTextEdit(const BuildInput& in);
-  QWidget* MakeDecimalEdit(const BuildInput& in);
-  QWidget* MakeMultiLangEdit(const BuildInput& in);
-  QWidget* MakeLookupEdit(const BuildInput& in);
-  QWidget* MakeFlagBox(const BuildInput& in, bool checked);
-  QWidget* MakeListCombo(const BuildInput& in);
-  QWidget* MakeDateEdit(const BuildInput& in);
-  void RegisterControl(QWidget* control, const BuildInput& in, int language);
+  void ConnectControl(TEditorField& field);
+  // Widths follow the font: "XX" is the unit.
+  int Unit() const;
+  int UsableWidth() const;
+  int FieldWidth(QWidget* control) const;
+  bool InTextBox(QWidget* control) const;
   // Placement: the main box's grid rows, the file controls below them, the text box.
   struct TMainRow {
     QWidget* left;
     QWidget* right;  // a narrow control beside the left one, or null
   };
   void PlaceControls();
-  void SizeMainControl(QWidget* control, int widest);
+  void SizeMainControl(TEditorField& field, int widest);
   std::vector<TMainRow> PlanMainRows();
   bool PlaceBeside(std::vector<TMainRow>& rows, std::size_t index) const;
   void AddMainRow(QGridLayout& grid, int row, const TMainRow& cells);
@@ -218,7 +224,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   int LabelPartWidth() const;
   void HandOverGHSType(QWidget* combo);
   void SetUpFollowingFields();
-  void SetInputWidth(QWidget* control, int width);
   void ShowPanelProgress(int panel, int percent);
   void HidePanelProgress(int panel);
   void AfterCreate();
@@ -227,7 +232,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void EndSave(bool saved);
   void HandleMessage(TWindowMessage& message);
   QString UploadFilter() const;
-  void FocusControl(QWidget* control);
 
   TPullPause pullPause_;  // first member: the pull stays off also when building fails
   std::uint16_t flags_;
@@ -236,6 +240,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   std::int64_t id_;
   std::string translateKey_;
   std::unique_ptr<TJSONData> data_;
+  std::vector<std::unique_ptr<TEditorField>> fields_;  // one per control, in the order of controls_
   std::vector<QWidget*> controls_;
   std::vector<QWidget*> multiLangEdits_;
   std::vector<QPointer<QWidget>> tabChain_;  // focus targets in reading order
@@ -252,7 +257,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   bool loaded_ = false;
   bool modified_ = false;
   bool building_ = true;
-  bool calculating_ = false;
   bool amountUpdating_ = false;
   bool closingAllowed_ = false;
 

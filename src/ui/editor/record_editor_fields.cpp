@@ -22,6 +22,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/editor/editor_field.h"
 #include "ui/controls/list_combo.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/editor/record_editor.h"
@@ -241,22 +242,10 @@ void TvtEditDetailForm::SetUpFollowingFields() {
       }
       // Short fields get one width so that the line's values read as a column.
       for (QWidget* c : controls_) {
-        if (ColumnTypeOf(EntryOf(c)->TypeCode) == TColumnType::MultiLang) continue;
+        if (FieldOf(c)->PerLanguage()) continue;
         if (auto* edit = qobject_cast<TEditBtn*>(c); edit && InputWidthOf(c) < 300) SetInputWidth(c, 180);
         else if (auto* combo = qobject_cast<TListCombo*>(c); combo && combo->Combo()->width() < 300)
           SetInputWidth(c, 180);
-      }
-      break;
-    case ldInfoMail:
-      if (auto* types = qobject_cast<TEditBtn*>(ControlOf("mtyp"))) {
-        TControlData* entry = EntryOf(types);
-        entry->OnBeforeLookup = [](QObject* control) { WindowServices().InfoMailTypes(control); };
-        entry->LookupTable = ldInfoMailTyp;
-        entry->ListOptionsAdd |= 0x0040;
-        entry->ListOptionsRemove |= 0x0004;
-        if (!controls_.empty() && controls_.front() != types) SetInputWidth(types, InputWidthOf(controls_.front()));
-        types->setText(UTF8ToStr(ResolveIdListText(registry, entry->Value, "mtyp", ldInfoMailTyp,
-                                           registry.State().GetLanguage())));
       }
       break;
     default:

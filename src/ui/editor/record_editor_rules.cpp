@@ -26,6 +26,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/editor/editor_registry.h"
 #include "ui/controls/list_combo.h"
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
@@ -35,40 +36,13 @@ namespace json = boost::json;
 
 namespace {
 
-// Company register answer field -> editor field, for producers and for the other tables.
-struct TCompanyField {
-  const char* answer;
-  const char* producer;
-  const char* other;
-};
-constexpr TCompanyField kCompanyFields[] = {
-    {"city", "mesto", "city"}, {"psc", "psc", "psc"},     {"street", "ulice", "street"},
-    {"ico", "ic", "ic"},       {"dic", "dic", "dic"},     {"company", "vyrobce", "n"},
-    {"url", "web", "web"},     {"email", "mail1", "email"}, {"phone", "tel1", "tel"},
-    {"gsm", "mobil", nullptr},
-};
-
 std::string MainSchema() { return "tolva"; }
 
 }  // namespace
 
 void TvtEditDetailForm::AfterCreate() {
   const LoadData kind = TableKind();
-  auto edit = [this](const char* field) { return qobject_cast<TEditBtn*>(ControlOf(field)); };
   switch (kind) {
-    case ldProducer:
-    case ldDistributor:
-      for (const char* f : {"ic", "dic"})
-        if (TEditBtn* e = edit(f)) {
-          SetupEditBtn(e, ekFormula, 0);
-          e->SetButtonVisible(true);
-          EntryOf(e)->LookupTable = kind;
-          connect(e, &TEditBtn::ButtonClicked, this, [this, e] { LookupCompany(e); });
-        }
-      break;
-    case ldAouI:
-      if (TEditBtn* e = edit("aou")) e->setFixedWidth(300 + LabelWidth());
-      break;
     case ldMSDSI:
     case ldAddon:
       if (QWidget* c = ControlOf("filetyp")) c->setEnabled(IsNew());
@@ -100,7 +74,10 @@ void TvtEditDetailForm::AfterCreate() {
       break;
   }
   SetUpFollowingFields();
+  if (const TEditorHooks* hooks = Hooks(); hooks && hooks->beforeShow) hooks->beforeShow(*this);
 }
+
+const TEditorHooks* TvtEditDetailForm::Hooks() const { return RecordEditors().HooksOf(TableKind()); }
 
 // --- translation
 
@@ -115,49 +92,8 @@ void TvtEditDetailForm::Translate(QWidget* source) {
     const QString translated = UTF8ToStr(*answer).trimmed();
     if (translated.isEmpty()) continue;
     SetControlText(target, translated);
-    MarkModified(target, true);
-    modified_ = true;
+    MarkChanged(target);
   }
-}
-
-// --- company register
-
-void TvtEditDetailForm::LookupCompany(QWidget* edit) {
-  if (QApplication::overrideCursor()) return;  // a lookup is running
-  const std::string number = ControlText(edit).trimmed().toStdString();
-  std::optional<std::string> answer = WindowServices().LookupCompany(number);
-  if (!answer) {
-    ETolvaException e(TError::Err_Service_Not_Available, {"ARES"});
-    e.ShowError();
-    return;
-  }
-  if (!ApplyCompanyAnswer(*answer, EntryOf(edit)->LookupTable)) {
-    ETolvaException e(TError::Err_ARES, {number});
-    e.ShowError();
-  }
-}
-
-bool TvtEditDetailForm::ApplyCompanyAnswer(const std::string& answer, LoadData askingTable) {
-  boost::system::error_code ec;
-  json::value parsed = json::parse(answer, ec);
-  if (!ec && parsed.is_array() && !parsed.as_array().empty()) parsed = parsed.as_array().front();
-  const json::object* o = ec ? nullptr : parsed.if_object();
-  const json::value* status = o ? o->if_contains("Status") : nullptr;
-  if (!status || !status->is_string() || status->as_string() != "Ok") return false;
-  const bool producer = askingTable == ldProducer;
-  for (const TCompanyField& f : kCompanyFields) {
-    const char* target = producer ? f.producer : f.other;
-    const json::value* v = o->if_contains(f.answer);
-    if (!target || !v) continue;
-    const std::string text = v->is_string() ? std::string(v->as_string()) : (v->is_null() ? std::string() : json::serialize(*v));
-    if (text.empty()) continue;
-    if (QWidget* c = ControlOf(target)) {
-      SetControlText(c, UTF8ToStr(text));
-      MarkModified(c, true);
-      modified_ = true;
-    }
-  }
-  return true;
 }
 
 // --- uploads
@@ -270,37 +206,6 @@ void TvtEditDetailForm::HandleMessage(TWindowMessage& message) {
 }
 
 // --- calculated fields
-
-void TvtEditDetailForm::CalculateValue(QWidget* control) {
-  if (calculating_) return;
-  calculating_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{calculating_};
-  const std::string field = EntryOf(control)->FieldName;
-  if (field.size() < 3 || field.compare(field.size() - 3, 3, "_ks") != 0) return;
-  auto number = [this](const char* f) {
-    QWidget* c = ControlOf(f);
-    return c ? ReadTypedNumber(ControlText(c).toStdString()).value_or(0) : 0.0;
-  };
-  auto set = [this](const std::string& f, double v) {
-    if (QWidget* c = ControlOf(f)) SetControlText(c, UTF8ToStr(FloatToUTF8(v)));
-  };
-  const double pieces = ReadTypedNumber(ControlText(control).toStdString()).value_or(0);
-  set(field.substr(0, field.size() - 3), pieces * packageSize_);
-  if (field == "skl_ks") {
-    const TAouAmounts a = AouFromStoredPieces(pieces, packageSize_);
-    set("prmn_ks", a.prmnKs);
-    set("prmn", a.prmn);
-  } else if (field == "prmn_ks" && pieces > number("skl_ks")) {
-    ETolvaException e(TError::Err_aou_skl_prmn);
-    e.ShowError();
-    set("prmn_ks", number("skl_ks"));
-    set("prmn", number("skl_ks") * packageSize_);
-    FocusControl(ControlOf("prmn_ks"));
-  }
-}
 
 void TvtEditDetailForm::CMRAmmountChange(QWidget* control) {
   if (amountUpdating_) return;

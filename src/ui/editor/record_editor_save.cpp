@@ -20,6 +20,8 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/list_combo.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/editor/editor_field.h"
+#include "ui/editor/editor_registry.h"
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
 #include "ui/editor/record_editor_values.h"
@@ -29,8 +31,6 @@ namespace json = boost::json;
 namespace {
 
 QString Trimmed(QWidget* c) { return TvtEditDetailForm::ControlText(c).trimmed(); }
-
-bool IsNumberEdit(std::uint8_t type) { return type == 4 || type == 6; }
 
 constexpr const char* kDropChangesFallback = "Záznam byl změněn. Zavřít okno bez uložení změn?";
 
@@ -53,7 +53,7 @@ int TvtEditDetailForm::CheckEmpty() const {
   } else if (Trimmed(controls_[0]).isEmpty()) {
     return 0;
   }
-  const char* storedField = kind == ldAddon ? "atyp" : kind == ldInfoMail ? "mtyp" : nullptr;
+  const char* storedField = kind == ldAddon ? "atyp" : nullptr;
   if (storedField) {
     for (std::size_t i = 0; i < controls_.size(); ++i)
       if (EntryOf(controls_[i])->FieldName == storedField && EntryOf(controls_[i])->Value.empty())
@@ -68,32 +68,12 @@ int TvtEditDetailForm::CheckEmpty() const {
 
 bool TvtEditDetailForm::CheckValue() {
   for (QWidget* c : controls_) {
-    auto* edit = qobject_cast<TEditBtn*>(c);
-    if (!edit) continue;
-    const QString text = edit->text().trimmed();
-    if (text.isEmpty()) continue;
-    const TControlData* entry = EntryOf(c);
-    // A number that does not read is refused: saving it as 0 would lose the input.
-    if (IsNumberEdit(entry->TypeCode)) {
-      const bool ok = entry->TypeCode == 4 ? ReadTypedInteger(text).has_value() : ReadTypedNumber(text.toStdString()).has_value();
-      if (!ok) {
-        ETolvaException e(TError::Err_invalid_value, {LabelOf(c).toStdString(), text.toStdString()});
-        ShowError(e, c);
-        return false;
-      }
-      continue;
-    }
-    const std::string& field = entry->FieldName;
-    QString hint;
-    bool valid = true;
-    if (field.find("mail") != std::string::npos) valid = IsEmailListValid(text, hint);
-    else if (field.find("dic") != std::string::npos) valid = ValidateField(QStringLiteral("dic"), hint, text);
-    else if (field.find("ico") != std::string::npos) valid = ValidateField(QStringLiteral("ic"), hint, text);  // the validator names the company number "ic"
-    if (!valid) {
-      ETolvaException e(TError::Err_invalid_value, {LabelOf(c).toStdString(), hint.toStdString()});
-      ShowError(e, c);
-      return false;
-    }
+    const TEditorField* field = FieldOf(c);
+    const std::optional<std::string> why = field ? field->Refusal() : std::nullopt;
+    if (!why) continue;
+    ETolvaException e(TError::Err_invalid_value, {field->Label().toStdString(), *why});
+    ShowError(e, c);
+    return false;
   }
   return true;
 }
@@ -176,22 +156,13 @@ bool TvtEditDetailForm::CheckMultiLang() {
 // --- writing and saving
 
 void TvtEditDetailForm::WriteValues() {
-  for (QWidget* c : controls_) {
-    const TControlData* entry = EntryOf(c);
-    TControlState s;
-    s.typeCode = entry->TypeCode;
-    s.text = ControlText(c);
-    s.stored = entry->Value;
-    if (auto* box = qobject_cast<QCheckBox*>(c)) s.checked = box->isChecked();
-    if (auto* edit = qobject_cast<TEditBtn*>(c)) s.readOnly = edit->Edit()->isReadOnly();
-    if (auto* combo = qobject_cast<TListCombo*>(c)) s.itemIndex = combo->Combo()->currentIndex();
-    if (auto* date = qobject_cast<TDateEdit*>(c)) s.date = date->date();
-    const json::value value = ControlValue(s);
-    if (entry->TypeCode == 2) {
-      data_->SetValue(entry->Index, entry->FieldName, value);
+  for (const auto& field : fields_) {
+    const json::value value = field->Read();
+    if (field->PerLanguage()) {
+      data_->SetValue(field->Language(), field->FieldName(), value);
       continue;
     }
-    for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, entry->FieldName, value);
+    for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, field->FieldName(), value);
   }
 }
 
@@ -209,6 +180,7 @@ bool TvtEditDetailForm::SaveData() {
       ShowError(e, controls_[static_cast<std::size_t>(empty)]);
       return false;
     }
+    if (const TEditorHooks* hooks = Hooks(); hooks && hooks->validate && !hooks->validate(*this)) return false;
     if (!CheckValue()) return false;
     if (!CheckUnique()) {
       std::vector<int> labels{0};
@@ -300,6 +272,7 @@ void TvtEditDetailForm::btn_cancelClick() {
 // The save's end: answer applied and closed, or the window stays with the user's values.
 void TvtEditDetailForm::EndSave(bool saved) {
   if (saved) {
+    if (const TEditorHooks* hooks = Hooks(); hooks && hooks->afterSave) hooks->afterSave(*this);
     modalResult_ = kModalOk;
     closingAllowed_ = true;
     close();

@@ -2,7 +2,6 @@
 #include "ui/editor/record_editor_values.h"
 
 #include <algorithm>
-#include <boost/json.hpp>
 #include <cmath>
 
 #include "foundation/text_conversion.h"
@@ -12,8 +11,6 @@
 #include "store/query_builder.h"
 #include "store/sqlite_store.h"
 #include "ui/grid/list_mark.h"
-
-namespace json = boost::json;
 
 QString LabelMultiLang(const QString& caption, const QString& languageCode, bool multiLanguage,
                        const std::string& fieldName) {
@@ -36,57 +33,6 @@ std::optional<std::int64_t> ReadTypedInteger(const QString& text) {
   std::int64_t value = 0;
   if (!TryTextToInt64(text.trimmed().toStdString(), value)) return std::nullopt;
   return value;
-}
-
-namespace {
-
-// Stored value of a lookup: a number, an array, or the text itself.
-json::value StoredValue(const std::string& stored) {
-  std::int64_t n = 0;
-  if (!stored.empty() && TryTextToInt64(stored, n)) return n;
-  if (!stored.empty() && stored.front() == '[') {
-    boost::system::error_code ec;
-    json::value parsed = json::parse(stored, ec);
-    if (!ec && parsed.is_array()) return parsed;
-  }
-  return json::string(stored);
-}
-
-[[noreturn]] void RefuseNumber(const QString& text) {
-  throw ETolvaException(TError::Err_invalid_value, {text.toStdString(), "not a number"});
-}
-
-}  // namespace
-
-json::value ControlValue(const TControlState& s) {
-  switch (s.typeCode) {
-    case 3:
-    case 10:
-      if (s.stored.empty() && !s.readOnly) return json::string(s.text.toStdString());
-      return StoredValue(s.stored);
-    case 4: {
-      if (s.text.trimmed().isEmpty()) return std::int64_t{0};
-      const auto n = ReadTypedInteger(s.text);
-      if (!n) RefuseNumber(s.text);
-      return *n;
-    }
-    case 5:
-      return std::int64_t{s.checked ? 1 : 0};
-    case 6: {
-      if (s.text.trimmed().isEmpty()) return 0.0;
-      const auto v = ReadTypedNumber(s.text.toStdString());
-      if (!v) RefuseNumber(s.text);
-      return *v;
-    }
-    case 8:
-      return json::string(s.stored);
-    case 9:
-      return json::string((s.date.isValid() ? s.date : QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-    case 11:
-      return std::int64_t{s.itemIndex};
-    default:
-      return json::string(s.text.toStdString());
-  }
 }
 
 std::optional<char> GenerateSVHCMark(bool upper, const std::set<char>& taken, std::mt19937& rng) {

@@ -1,11 +1,9 @@
 // The record editor's rules that need no window: labels, edit widths,
-// reading typed numbers, the value each control writes into the record, the
-// mark of a substance of very high concern and the
-// calculated amounts of consignment notes and workplace rows (the queries
+// reading typed whole numbers, the mark of a substance of very high concern
+// and the calculated amounts of consignment notes and workplace rows (the queries
 // behind its checks are in records/editor_queries.h). Main thread.
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -14,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/json/value.hpp>
 
 #include "records/editor_queries.h"
 
@@ -33,20 +29,6 @@ int EditWidthFor(int maxLength, int unitWidth, int usableWidth, int labelWidth, 
 // Typed decimal numbers are read by ReadTypedNumber (foundation/typed_number.h).
 // A typed whole number; nullopt when it does not read as one.
 std::optional<std::int64_t> ReadTypedInteger(const QString& text);
-
-// What a control holds, as the value writer needs it.
-struct TControlState {
-  std::uint8_t typeCode = 1;
-  QString text;        // edits
-  std::string stored;  // the registry entry's stored value (lookups, combos)
-  bool checked = false;
-  bool readOnly = false;
-  int itemIndex = -1;
-  QDate date;
-};
-// The value the control writes into the record. Numbers that do not read
-// raise Err_invalid_value (they are checked before, this is the last guard).
-boost::json::value ControlValue(const TControlState& state);
 
 // A one-character mark not in taken: "A" to "Z" when upper, else "a" to "z"
 // or "0" to "9" with equal chance; nullopt when every mark is taken.

@@ -1,0 +1,14 @@
+#include "screens/screen_rules.h"
+
+#include "screens/companies/company_register_rules.h"
+#include "screens/info_mails/info_mail_rules.h"
+#include "screens/workplaces/workplace_row_rules.h"
+
+TScreenRules::TScreenRules(TEditorRegistry& registry) {
+  for (LoadData companies : {ldProducer, ldDistributor})
+    registrations_.push_back(std::make_unique<TEditorRegistration>(registry, companies, CompanyRegisterRules(companies)));
+  registrations_.push_back(std::make_unique<TEditorRegistration>(registry, ldAouI, WorkplaceRowRules()));
+  registrations_.push_back(std::make_unique<TEditorRegistration>(registry, ldInfoMail, InfoMailRules()));
+}
+
+TScreenRules::~TScreenRules() = default;

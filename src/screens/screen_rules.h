@@ -1,0 +1,20 @@
+// TScreenRules: the table kinds' own rules in the record editor, registered
+// by the screens that own those tables for as long as this object lives (the
+// program's run). A new screen adds its registration here. Main thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ui/editor/editor_registry.h"
+
+class TScreenRules {
+ public:
+  explicit TScreenRules(TEditorRegistry& registry);
+  ~TScreenRules();
+  TScreenRules(const TScreenRules&) = delete;
+  TScreenRules& operator=(const TScreenRules&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<TEditorRegistration>> registrations_;
+};
