@@ -110,6 +110,12 @@ struct TGridReport {
   bool pictograms = false;  // pictogram or ADR label columns with pictures
 };
 
+// One "#file#" cell as it was before an export filled it in.
+struct TFilePlaceholder {
+  int sheet = 0, row = 0;  // the cell in column B
+  std::string original, filled;
+};
+
 // Options of one export.
 struct TPreviewOptions {
   std::string watermarkFile;
@@ -117,6 +123,14 @@ struct TPreviewOptions {
   int layoutNumber = 120;
   int headerMode = 1;
   bool htmlFilePerSheet = false;
+  // --- The export threads' target and texts.
+  std::string fileName;         // the target file; with oneFilePerSheet its folder counts
+  std::string sheetFilePrefix;  // per-sheet files: prefix + sheet name + extension
+  std::vector<TFilePlaceholder> filePlaceholders;
+  std::string cancelMessage;
+  std::string title, subtitle;
+  std::string logoFile;  // empty: no logo above the HTML page
+  bool oneFilePerSheet = false;
 };
 
 class TPreview {

@@ -1,5 +1,6 @@
 // The list report of a list window: built from the list's tables and written
 // straight to a file of the chosen kind in the report folder, or printed.
+#include <QWidget>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "foundation/tolva_exception.h"
 #include "platform/known_folders.h"
 #include "reporting/preview.h"
+#include "reports/preview_form.h"
 #include "reporting/report_services.h"
 #include "shell/shell_services.h"
 #include "store/service_client.h"
@@ -42,6 +44,10 @@ std::string TShellWindowServices::ExportListReport(const TListReportCall& call) 
     grid.searchText = call.searchText;
     grid.pictograms = call.pictograms;
     preview.CreateGridPreview(grid);
+    if (call.preview) {
+      TPreviewForm::ShowPreview(qobject_cast<QWidget*>(call.owner), preview);
+      return {};
+    }
     if (call.output == TPreviewOutput::pfPrinter) {
       preview.ExportToFile({}, TPreviewOutput::pfPrinter);
       return "PRINT";

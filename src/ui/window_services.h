@@ -50,6 +50,7 @@ struct TListReportCall {
   std::string title, searchText, language;
   bool pictograms = false;
   TPreviewOutput output = TPreviewOutput::pfPdf;
+  bool preview = false;  // shown in the preview window instead of written to a file
   QObject* owner = nullptr;
 };
 
@@ -114,6 +115,7 @@ class IWindowServices {
   virtual bool ListReportsAvailable() const;
   // Builds the list report and exports it without a preview: the written file
   // ("PRINT" after printing); empty when nothing was written (the error is shown).
+  // With call.preview it shows the report in the preview window and gives empty.
   virtual std::string ExportListReport(const TListReportCall& call);
 
   // --- the login and the error box

@@ -36,6 +36,7 @@
 
 #include "journey_program.h"
 #include "journey_screens.h"
+#include "reports/preview_form.h"
 #include "shell/main_form.h"
 #include "support/closed_port.h"
 #include "ui/controls/edit_btn.h"
@@ -717,6 +718,47 @@ TEST(Journeys, ExportAListToWorkbookAndPdf) {
             for (const QString* file : {xlsx.get(), pdf.get()})
               QFile::copy(*file, shots + QLatin1Char('/') + QStringLiteral("list_export_") + JourneyLanguage() +
                                      file->mid(file->lastIndexOf(QLatin1Char('.'))));
+        });
+        CloseList(j);
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The substance list opened in the preview window by its Export button: the
+// pages show, the PDF button writes the file, which reads back; Esc closes the
+// preview and the list is there again.
+TEST(Journeys, PreviewAListAndExportItToPdf) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        OpenList(j, form, "mtr_eccs");
+        j.Step("the export with a preview is offered", [] {
+          auto* button = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_export"));
+          return button && button->isEnabled();
+        }, [] { Click(ListWindow()->findChild<QWidget*>(QStringLiteral("btn_export"))); });
+        j.Step("the preview shows the list's pages", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && preview->PageCount() > 0;
+        }, [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          SaveJourneyScreen(*preview, "list_preview");
+          Click(preview->findChild<QPushButton*>(QStringLiteral("btn_pdf0")));
+        });
+        j.Step("the PDF is written", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && !preview->ExportRunning() &&
+                 preview->findChild<QWidget*>(QStringLiteral("btn_openfile"))->isVisible();
+        }, [pdf] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          *pdf = QString::fromStdString(preview->TargetPath());
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("64-17-5"))) << text.toStdString();
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("back in the list", [] {
+          return ListGrid() != nullptr && !qobject_cast<TPreviewForm*>(ModalWindow());
         });
         CloseList(j);
       },

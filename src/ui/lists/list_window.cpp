@@ -251,17 +251,20 @@ void TvtForm::BuildBottomPanel() {
   btn_filter_->hide();
   btn_exportfast_ = MakeButton(bottom, "btn_exportfast", QStringLiteral("Rychlý export"), 0, bottomLayout);
   btn_export_ = MakeButton(bottom, "btn_export", QStringLiteral("Export"), 0, bottomLayout);
-  // The export with a preview waits for the preview window; the fast export
-  // writes the list report straight to a file.
+  // The export opens the list report in the preview window; the fast export
+  // writes it straight to a file of the chosen kind.
   for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) {
     b->setEnabled(false);
     b->setToolTip(QStringLiteral("Export seznamu zatím není k dispozici"));
   }
   if (WindowServices().ListReportsAvailable()) {
-    btn_exportfast_->setEnabled(true);
-    btn_exportfast_->setToolTip({});
+    for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) {
+      b->setEnabled(true);
+      b->setToolTip({});
+    }
     BuildExportMenu(btn_exportfast_, true, "tolva", {pfExcel, pfPdf, pfHTML, pfTxt, pfPrinter}, false,
                     [this](QAction* item) { ExportList(item); });
+    connect(btn_export_, &QAbstractButton::clicked, this, [this] { ExportList(nullptr, true); });
   }
   bottomLayout->addStretch(1);
   btn_close_ = new QPushButton(QStringLiteral("Zavřít"), bottom);
@@ -438,7 +441,7 @@ void TvtForm::ReadTexts() {
       if (!b->isEnabled()) b->setToolTip(UTF8ToStr(unavailable));
 }
 
-void TvtForm::ExportList(QAction* item) {
+void TvtForm::ExportList(QAction* item, bool withPreview) {
   if (!wrap_ || !allData_) return;
   const TReportOutPut output =
       ParseReportOutput(*allData_, item ? AllControls().GetObject(item)->Value : std::string());
@@ -468,6 +471,7 @@ void TvtForm::ExportList(QAction* item) {
   call.language = output.Lang;
   SetReportTitles(*allData_, data_->GetLoadData(), output.Lang, call);
   call.output = output.Output;
+  call.preview = withPreview;
   call.owner = this;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string file = WindowServices().ExportListReport(call);

@@ -238,7 +238,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   bool ReadVisibleColumns(const TColumnsInfo& cols, TVisibleColumns& shown);
   void ReadTexts();
   // The list as the report builder's document, exported as the menu item chose.
-  void ExportList(QAction* item);
+  // withPreview: the report opens in the preview window instead of a file.
+  void ExportList(QAction* item, bool withPreview = false);
   void LoadLayout(const TColumnsInfo& cols);
   void BindGrid(const TColumnsInfo& cols, const TVisibleColumns& shown);
   void ConnectGrid();

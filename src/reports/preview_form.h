@@ -1,0 +1,124 @@
+// TPreviewForm: the modal window that shows a built document page by page with
+// thumbnails and zoom, switches its header logo and watermark, and exports it
+// to a workbook, PDF, HTML, XML, JSON or text file, or prints it. Each export
+// runs on a thread of its own over a copy of the document, so sheet clicks and
+// the logo switch never race it; its progress and end come back to this window.
+// Main thread only.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "records/report_output.h"
+#include "reporting/export_threads.h"
+#include "ui/base_form.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QTimer;
+
+namespace reporting {
+class TPreview;
+}
+namespace workbook {
+class DocumentPages;
+}
+
+class TPreviewForm : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  TPreviewForm(QWidget* owner, reporting::TPreview& builder);
+  ~TPreviewForm() override;
+
+  // --- The pages.
+  int PageCount() const;
+  int CurrentPage() const { return page_; }
+  void ShowPage(int index);
+  int ZoomPercent() const { return zoom_; }
+  void SetZoom(int percent);  // 10 to 400
+  // Thumbnails made so far (they fill in after the first page is shown).
+  int ThumbnailCount() const;
+
+  // --- Exports.
+  // The checks before a file export; false when it must not start (the reason shown).
+  bool beforeReport(const std::string& extension);
+  // Starts the export of that kind as its button does.
+  void ExportAs(TPreviewOutput kind);
+  // Prints sheets first..last (-1: all) to the target; the print dialog's choice.
+  void PrintTo(const reporting::TPrinterTarget& target, int firstSheet, int lastSheet);
+  bool ExportRunning() const { return exportRunning_; }
+  // Asks the running export to stop.
+  void CancelExport();
+  // The target of the last export (a file, or a folder for one file per sheet).
+  const std::string& TargetPath() const { return target_; }
+  // The kind by extension, compared exactly; HTML for anything unknown.
+  static TPreviewOutput GetReportTypefromFileName(const std::string& fileName);
+
+  // Runs the window modally until it is closed (the builder stays with the caller).
+  static void ShowPreview(QWidget* owner, reporting::TPreview& builder);
+
+ signals:
+  void exportFinished(bool success, const QString& message);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildWindow();
+  QWidget* BuildSidePanel();
+  QWidget* BuildBottomPanel();
+  void ShowDocument();
+  void FillNextThumbnails();
+  void Fit(int how);
+  void SheetClicked(int row);
+  void LogoClicked(bool on);
+  void WatermarkClicked(bool on);
+  void PrinterClicked();
+  void OpenFileClicked();
+  void prepareExportOptions(const std::string& fileName);
+  void StartThread(std::unique_ptr<reporting::TProgressThread> thread);
+  void ProgressFeedback(int percent, const std::string& text);
+  void FinalFeedback(bool success, const std::string& message);
+  std::string Text(const std::string& key, const char* fallback) const;
+  reporting::TDispatcher Dispatcher();
+
+  reporting::TPreview& builder_;
+  std::unique_ptr<workbook::DocumentPages> pages_;
+  std::unique_ptr<reporting::TProgressThread> thread_;
+  reporting::TPreviewOptions options_;
+  std::string folder_, target_, resultText_;
+  TPreviewOutput kind_ = TPreviewOutput::pfPdf;
+  int page_ = 0;
+  int zoom_ = 100;
+  int thumbnailsDone_ = 0;
+  bool busy_ = false;
+  bool exportRunning_ = false;
+  bool printing_ = false;
+
+  QLabel* panelTop_ = nullptr;
+  QCheckBox* chck_allsheets_ = nullptr;
+  QListWidget* lbSheets_ = nullptr;
+  QListWidget* thumbnails_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* pageView_ = nullptr;
+  QSlider* zoomBar_ = nullptr;
+  QPushButton* btn_logo_ = nullptr;
+  QPushButton* btn_watermark_ = nullptr;
+  QPushButton* btn_sfile_ = nullptr;
+  QLineEdit* edt_path_ = nullptr;
+  QLineEdit* edt_file_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  QWidget* resultPanel_ = nullptr;
+  QLabel* resultLabel_ = nullptr;
+  QPushButton* btn_openfile_ = nullptr;
+  QTimer* thumbnailTimer_ = nullptr;
+};
