@@ -132,13 +132,7 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
   engine_->beforeSheet = [this](workbook::Workbook&, int) { Progress({}, 1, 100, 30); };
   engine_->afterSheet = [this](workbook::Workbook&, int) { Progress({}, 1, 100, 45); };
   std::vector<std::unique_ptr<workbook::Workbook>> pageBooks;
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->Progress({}, 2, 100, 100);
-      self->RemovePlaceholderSheet();
-    }
-  } end{this};
+  TBuildEnd end(*this);
 
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {

@@ -29,24 +29,11 @@ std::vector<std::string> Texts(const json::object& o, std::string_view name) {
   return texts;
 }
 
-// Ends a builder as its frame requires, also after a failure.
-struct TBuilderEnd {
-  TPreview* self;
-  ~TBuilderEnd() {
-    try {
-      self->RemovePlaceholderSheet();
-    } catch (...) {
-      // A document without its placeholder is still a document.
-    }
-    self->Progress({}, 2, 100, 100);
-  }
-};
-
 }  // namespace
 
 void TPreview::CreateSafetyCardPreview(const json::array& cards, const std::string& templateName,
                                        const std::string& title) {
-  TBuilderEnd end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   // The card carries the company logo in its cells, not in the page header.
   LogoFile.clear();
@@ -109,7 +96,7 @@ void TPreview::CreateSafetyCardPreview(const json::array& cards, const std::stri
 
 void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const std::vector<TADRProductRow>& products,
                                 const std::string& templateName) {
-  TBuilderEnd end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   auto row = [&](const char* key) {
     return services_.translationRow ? services_.translationRow(key, language_) : std::map<std::string, std::string>{};
@@ -202,7 +189,7 @@ void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const
 
 void TPreview::CreateCMRPreview(const json::object& document, const std::string& templateName,
                                 const std::string& title) {
-  TBuilderEnd end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   Title = title;
   LoadTemplate(templateName);

@@ -20,6 +20,17 @@
 #include "store/table_data.h"
 
 namespace reporting {
+namespace {
+
+// The company's name ("n"); empty for none or an unknown one.
+std::string CompanyName(TAllData& registry, std::int64_t companyId) {
+  TBasicData* companies = registry.GetObject(ldCompany);
+  if (!companies || companyId <= 0) return {};
+  const auto row = companies->SelectByID({"n"}, 0, companyId);
+  return row && row->RowCount() > 0 ? std::string(row->GetU(1, 0)) : std::string();
+}
+
+}  // namespace
 
 TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
                                    const TWindowHandle& progressWindow) {
@@ -32,6 +43,8 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
   s.registry = &registry;
   s.reportFolder = state.GetReportPath();
   if (!s.reportFolder.empty() && s.reportFolder.back() != '/') s.reportFolder += '/';
+  s.companyName = CompanyName(registry, state.CurrentCompany);
+  if (state.CurrentFile) s.dataFileName = state.CurrentFile->FileName();
   if (!progressWindow.IsNull())
     s.progress = [progressWindow](const std::string& caption, int state, int percent) {
       SendProgress(caption, 0, percent, static_cast<std::uint8_t>(state), WM_TASK_PROGRESS, progressWindow, 100);
@@ -71,11 +84,7 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     info.os = state.OSText;
     info.version = state.Version;
     info.user = state.User.UserName;
-    std::string companyName;
-    if (TBasicData* companies = registry.GetObject(ldCompany); companies && state.CurrentCompany > 0)
-      if (auto row = companies->SelectByID({"n"}, 0, state.CurrentCompany); row && row->RowCount() > 0)
-        companyName = std::string(row->GetU(1, 0));
-    info.company = std::to_string(state.CurrentCompany) + " " + companyName;
+    info.company = std::to_string(state.CurrentCompany) + " " + CompanyName(registry, state.CurrentCompany);
     if (state.CurrentFile) {
       info.hasDataFile = true;
       info.fileName = state.CurrentFile->FileName();

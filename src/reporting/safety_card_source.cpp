@@ -230,19 +230,19 @@ std::vector<std::string> ItemADRData(TServiceClient& client, const QObject* owne
   return ADRDataForIDs(client, owner, language, std::to_string(id));
 }
 
-TADRProductRow ReadADRProductRow(TServiceClient& client, LoadData fileTable, std::int64_t productId,
+TADRProductRow ReadADRProductRow(TAllData& registry, LoadData fileTable, std::int64_t productId,
                                  const std::string& name, const std::string& language) {
   TADRProductRow product;
   product.id = productId;
   product.name = name;
-  TBasicData* table = client.Registry().GetObject(fileTable);
+  TBasicData* table = registry.GetObject(fileTable);
   if (!table) return product;
   auto row = table->SelectByID({"adr", "jn", "h", "skupenstvi"}, 0, productId);
   if (!row || !row->HasData()) return product;
   product.adr = Field(*row, 0);
   product.jn = Field(*row, 1);
   product.h = Field(*row, 2);
-  product.state = StateName(client.Registry(), StripBrackets(Field(*row, 3)), language);
+  product.state = StateName(registry, StripBrackets(Field(*row, 3)), language);
   return product;
 }
 
