@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "foundation/document_format.h"
 #include "foundation/state_settings.h"
 #include "foundation/text_editing.h"
 
@@ -118,15 +119,7 @@ std::optional<QDate> TextToDate(std::string_view text, const TFormatSettings& se
 
 std::string FormatDateLang(std::string_view language, const QDate& date) {
   const std::string current = language.empty() ? DataLanguage() : std::string(language);
-  if (current == "EN") return DateToText(date, DataFormatSettings());
-  // A Czech or Slovak document dates the Czech way whatever the session's locale.
-  if (current == "CZ" || current == "SK") {
-    TFormatSettings czech;
-    czech.shortDateFormat = "d.M.yyyy";
-    czech.dateSeparator = '.';
-    return DateToText(date, czech);
-  }
-  return DateToText(date, ProcessFormatSettings());
+  return DateToText(date, DocumentFormatSettings(current));
 }
 
 QString ReformatDate(std::string_view text, const TFormatSettings& source,

@@ -1,10 +1,28 @@
-// How a printed document writes numbers in its own language, whatever the
-// session's locale: documents in several languages come from one session.
+// How a printed document writes numbers and dates in its own language,
+// whatever the session's locale: documents in several languages come from one
+// session. The one rule for it; every document builder and exporter asks here.
 // Any thread.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
-// The decimal separator of numbers printed in a document of that language:
-// a point for "EN", a comma for "CZ" and "SK", else the process-wide one.
+#include "foundation/format_settings.h"
+
+// The two forms a document prints in.
+enum class TDocumentConvention : std::uint8_t {
+  Czech,    // "1 234,5", "15.12.2026"
+  English,  // "1,234.5", "2026-12-15" (the data format)
+};
+
+// "EN" English; "CZ" and "SK" Czech; any other language the session's own
+// form (Czech when its decimal separator is a comma).
+TDocumentConvention DocumentConvention(std::string_view language);
+
+// The format settings of a document in that language: the data format for
+// "EN", "d.M.yyyy" with a decimal comma for "CZ" and "SK", else the
+// process-wide settings.
+TFormatSettings DocumentFormatSettings(std::string_view language);
+
+// The decimal separator of numbers printed in a document of that language.
 char DocumentDecimalSeparator(std::string_view language);

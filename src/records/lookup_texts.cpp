@@ -171,25 +171,6 @@ LoadData TableIdByName(const TAllData& registry, std::string_view column) {
   return ldNone;
 }
 
-LoadData LoadDataByName(std::string_view name) {
-  static const std::pair<std::string_view, LoadData> kNames[] = {
-      {"ldMSDS", ldMSDS}, {"ldEccs", ldEccs}, {"ldClass", ldClass}, {"ldGHSHP", ldGHSHP}, {"ldHGHS", ldHGHS},
-      {"ldAdr", ldAdr}, {"ldPelNpk", ldPelNpk}, {"ldPelNpkEU", ldPelNpkEU}, {"ldProducer", ldProducer},
-      {"ldTranslator", ldTranslator}, {"ldInfo", ldInfo}, {"ldLang", ldLang}, {"ldState", ldState},
-      {"ldSVHC", ldSVHC}, {"ldAnnex", ldAnnex}, {"ldECCSInfo", ldECCSInfo}, {"ldCompany", ldCompany},
-      {"ldFiles", ldFiles}, {"ldUser", ldUser}, {"ldView", ldView}, {"ldTemplate", ldTemplate},
-      {"ldReport", ldReport}, {"ldWebColumns", ldWebColumns}, {"ldTableInfo", ldTableInfo}};
-  for (const auto& [n, v] : kNames)
-    if (n == name) return v;
-  if (name.starts_with("ldtable") || name.starts_with("ldaou")) {
-    const bool aou = name.starts_with("ldaou");
-    std::int64_t slot = -1;
-    if (TryTextToInt64(name.substr(aou ? 5 : 7), slot) && slot >= 0 && slot < kDataFileSlots)
-      return aou ? LdAou(static_cast<int>(slot)) : LdTable(static_cast<int>(slot));
-  }
-  return ldNone;
-}
-
 std::string LookupKeyColumn(LoadData table) {
   switch (table) {
     case ldState: return "indexint";

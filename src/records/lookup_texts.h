@@ -19,8 +19,6 @@ class TSQLTolvaTableDB;
 // The table a column's values point into; ldNone when unknown. A name not in
 // the map is tried again with the part after its first "_".
 LoadData TableIdByName(const TAllData& registry, std::string_view column);
-// The value of an enumeration name such as "ldMSDS"; ldNone when unknown.
-LoadData LoadDataByName(std::string_view name);
 // The field the stored values are compared with ("id" for most tables).
 std::string LookupKeyColumn(LoadData table);
 // The key a pick control derives from its text (kinds "0", "1", "5").

@@ -87,8 +87,9 @@ void FitPicturesToCells(workbook::Sheet& sheet) {
 }
 
 // A label prints in its nominal box (millimetres): the columns share the box's
-// width, and while the rows run taller than the box every text steps down in
-// size, to kSmallestLabelFont at the least, and the text rows are fitted again.
+// width; when the rows run taller than the box, empty rows close first, then
+// every text steps down in size, to kSmallestLabelFont at the least, and the
+// text rows are fitted again.
 void FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm) {
   const std::optional<workbook::CellRange> area = workbook::printedArea(sheet);
   if (!area || widthMm <= 0 || heightMm <= 0) return;
@@ -100,15 +101,19 @@ void FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm) {
     for (int c = area->firstColumn; c <= area->lastColumn; ++c)
       sheet.setColumnWidth(c, sheet.columnWidth(c) * width / total);
   }
-  std::vector<int> textRows;
+  std::vector<int> textRows, emptyRows;
   for (int r = area->firstRow; r <= area->lastRow; ++r) {
     if (HasPicture(sheet, r)) continue;
     bool text = false;
     sheet.forEachCellInRow(r, [&](int, const workbook::CellValue& value, workbook::StyleId) {
       text = text || !value.isEmpty();
     });
-    if (text) textRows.push_back(r);
+    (text ? textRows : emptyRows).push_back(r);
   }
+  // Rows left empty (no second pictogram row, no logo, batch or distributor)
+  // give their space before any text gets smaller.
+  if (PrintedHeight(sheet, *area) > height)
+    for (int r : emptyRows) sheet.setRowHeight(r, 0);
   if (PrintedHeight(sheet, *area) > height) {
     sheet.setDefaultRowHeight(std::min(sheet.defaultRowHeight(), kSmallestLabelFont * 1.5));
     for (int step = 0; step < 40 && PrintedHeight(sheet, *area) > height; ++step) {
@@ -178,13 +183,7 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
   const std::string sheetName = RecordMemberText(data[0], "pagename");
   SheetNames = {sheetName};
   if (TemplateFile().empty()) return;
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->RemovePlaceholderSheet();
-      self->Progress({}, 2, 100, 100);
-    }
-  } end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   if (outputIndex == 1) {
     const json::object& first = data[0];

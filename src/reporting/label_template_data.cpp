@@ -203,17 +203,10 @@ std::string PictogramSizeText(const TLabelData& variant) {
          std::to_string(s.isdiagonal) + " mm)";
 }
 
-std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIndex, bool printPreparation,
-                                           const TLabelBuildContext& context) {
-  const TLDLabel* texts = variant.Texts();
-  if (!texts) {
-    ETolvaException error(TError::Err_report, {"BuildLabelData", variant.Language});
-    error.LogError();
-    if (context.showError) context.showError(error);
-    return std::nullopt;
-  }
-  json::object r;
-  r["sarze"] = context.programSarze == 1 ? variant.Sarze : std::string();
+namespace {
+
+// The producer and the distributor with their captions and logos.
+void AddCompanies(json::object& r, const TLabelData& variant, const TLabelBuildContext& context) {
   r["noproducer"] = 1;
   auto logo = [&](const TlabelCompany& c) {
     return c.ID > 0 && c.Logo && context.documentLogo ? context.documentLogo(c.ID) : std::string();
@@ -230,6 +223,54 @@ std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIn
   if (variant.Distributor.ID > 0) r["noproducer"] = 0;
   r["distributor"] = CompanyObject(variant.Distributor);
   r["distributorlabel"] = CompanyTypeCaption(variant, variant.Distributor.typ);
+}
+
+// The supplemental statements as printed: the company's role in place of
+// "...", no HTML tags.
+json::array SupplementalTexts(const TLabelData& variant) {
+  THPSentences d;
+  CopyHPSentences(d, variant.D);
+  if (variant.Producer.ID > 0) {
+    const std::string role = CompanyRoleText(variant, variant.Producer.typ) + ".";
+    for (THPSentence& s : d)
+      if (s.v) s.t = ReplaceAll(s.t, "...", role);
+  }
+  std::vector<std::string> dTexts;
+  for (const std::string& t : PrintedTexts(d, false)) dTexts.push_back(StripHTMLTagsUTF8(t));
+  return TextsArray(dTexts);
+}
+
+// The transport block: the environmental mark, the ADR labels and the UN number.
+void AddTransport(json::object& r, const TLabelData& variant, int sizeIndex, bool printPreparation) {
+  const std::string unit = printPreparation ? std::string("kg") : FieldOf(variant.ProductData, "jn");
+  const double amount = printPreparation ? 1000.0 : UTF8ToFloatAny(FieldOf(variant.ProductData, "baleni"));
+  const bool fish = ADRNeedsFishMark(variant.Registry(), variant.Transport, unit,
+                                     FieldOf(variant.ProductData, "h"), amount);
+  r["fish"] = fish ? 1 : 0;
+  r["adrobsk"] = StrToUTF8(variant.Transport.ObSkupina);
+  const std::vector<std::string> adrImages = ADRLabelList(variant.Transport, fish);
+  r["adrimage"] = TextsArray(adrImages);
+  r["adrclass"] = StrToUTF8(variant.Transport.ADRClass);
+  const bool adr = variant.Setup.adr == 1 || sizeIndex == etkAdr || printPreparation;
+  r["hasadr"] = adr ? 1 : 0;
+  r["adrun"] = adr ? StrToUTF8(variant.Transport.UN) : std::string();
+  r["adrimgcount"] = static_cast<std::int64_t>(adrImages.size());
+}
+
+}  // namespace
+
+std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIndex, bool printPreparation,
+                                           const TLabelBuildContext& context) {
+  const TLDLabel* texts = variant.Texts();
+  if (!texts) {
+    ETolvaException error(TError::Err_report, {"BuildLabelData", variant.Language});
+    error.LogError();
+    if (context.showError) context.showError(error);
+    return std::nullopt;
+  }
+  json::object r;
+  r["sarze"] = context.programSarze == 1 ? variant.Sarze : std::string();
+  AddCompanies(r, variant, context);
   r["lang"] = variant.Language;
   r["h_format"] = FontObject(variant.LabelSize.Headerfont);
   r["t_format"] = FontObject(variant.LabelSize.TextFont);
@@ -249,16 +290,7 @@ std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIn
   const bool prefix = sizeIndex != etk125 && variant.Setup.hpprefix != 0;
   r["h_list"] = TextsArray(PrintedTexts(StatementsForSize(variant, sizeIndex, variant.H, variant.IntendedUseZero, true), prefix));
   r["p_list"] = TextsArray(PrintedTexts(StatementsForSize(variant, sizeIndex, variant.P, variant.IntendedUseZero, false), prefix));
-  THPSentences d;
-  CopyHPSentences(d, variant.D);
-  if (variant.Producer.ID > 0) {
-    const std::string role = CompanyRoleText(variant, variant.Producer.typ) + ".";
-    for (THPSentence& s : d)
-      if (s.v) s.t = ReplaceAll(s.t, "...", role);
-  }
-  std::vector<std::string> dTexts;
-  for (const std::string& t : PrintedTexts(d, false)) dTexts.push_back(StripHTMLTagsUTF8(t));
-  r["d_list"] = TextsArray(dTexts);
+  r["d_list"] = SupplementalTexts(variant);
   std::vector<std::string> images;
   for (const std::string& code : variant.GHS) images.push_back(sizeIndex == etk3 && !printPreparation ? code + "L" : code);
   r["ghsimage"] = TextsArray(images);
@@ -274,19 +306,7 @@ std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIn
     files.push_back(lower + ".png");
   }
   r["s_list"] = TextsArray(files);
-  const std::string unit = printPreparation ? std::string("kg") : FieldOf(variant.ProductData, "jn");
-  const double amount = printPreparation ? 1000.0 : UTF8ToFloatAny(FieldOf(variant.ProductData, "baleni"));
-  const bool fish = ADRNeedsFishMark(variant.Registry(), variant.Transport, unit,
-                                     FieldOf(variant.ProductData, "h"), amount);
-  r["fish"] = fish ? 1 : 0;
-  r["adrobsk"] = StrToUTF8(variant.Transport.ObSkupina);
-  const std::vector<std::string> adrImages = ADRLabelList(variant.Transport, fish);
-  r["adrimage"] = TextsArray(adrImages);
-  r["adrclass"] = StrToUTF8(variant.Transport.ADRClass);
-  const bool adr = variant.Setup.adr == 1 || sizeIndex == etkAdr || printPreparation;
-  r["hasadr"] = adr ? 1 : 0;
-  r["adrun"] = adr ? StrToUTF8(variant.Transport.UN) : std::string();
-  r["adrimgcount"] = static_cast<std::int64_t>(adrImages.size());
+  AddTransport(r, variant, sizeIndex, printPreparation);
   r["volumetxt"] = VolumeRangeText(variant, sizeIndex);
   r["sizetxt"] = LabelSizeText(variant);
   // The nominal box the printed label keeps to, in millimetres.

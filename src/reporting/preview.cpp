@@ -80,7 +80,7 @@ bool IsPlainName(const std::string& name) { return !name.empty() && SafePathComp
 // ---------------------------------------------------------------- construction
 
 TPreview::TPreview(TReportServices services, const std::string& language, const std::string& subFolder,
-                   const TSQLTolvaTableDB* table, const std::string& title)
+                   const TSQLTolvaTableDB* table, const std::string& title, TOutputFolder folder)
     : services_(std::move(services)) {
   ResetEngine();
   output_.addSheet(kPlaceholderSheet);
@@ -88,8 +88,12 @@ TPreview::TPreview(TReportServices services, const std::string& language, const 
   output_.properties().author = "Tolva s r.o.";
   output_.properties().lastModifiedBy = "Tolva s r.o.";
   LoadLogoAndWatermark(services_.companyId);
-  OutputFolder = services_.reportFolder;
-  if (!subFolder.empty()) OutputFolder += SafePathComponent(subFolder) + "/";
+  // Without a report folder the caller picks one: no levels below nothing.
+  if (!services_.reportFolder.empty()) {
+    const std::string dataFile = folder == TOutputFolder::KindAndDataFile ? services_.dataFileName : std::string();
+    OutputFolder = CompanyReportFolder({services_.reportFolder, services_.companyName, dataFile},
+                                       SafePathComponent(subFolder));
+  }
   // Default output name: the one row's name, else the title and today.
   std::string name;
   if (table && table->HasData() && table->RowCount() == 1 && table->FieldCount() > 1) {
@@ -214,6 +218,20 @@ void TPreview::OpenTemplateWorkbook() {
 
 void TPreview::CopyTemplateSheets(int first, int last) {
   for (int i = first; i <= last && i <= template_.sheetCount(); ++i) output_.copySheet(template_.sheet(i));
+}
+
+TPreview::TBuildEnd::~TBuildEnd() {
+  try {
+    if (lastStep_) lastStep_();
+    preview_.RemovePlaceholderSheet();
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Error, "TPreview", std::string("end of a document: ") + e.what());
+  }
+  try {
+    preview_.Progress(caption_, 2, 100, 100);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Error, "TPreview", std::string("final progress: ") + e.what());
+  }
 }
 
 void TPreview::RemovePlaceholderSheet() {

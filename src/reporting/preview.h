@@ -74,6 +74,8 @@ struct TReportServices {
   std::int64_t companyId = 0;
   std::function<TErrorReportInfo()> errorInfo;
   std::string reportFolder;  // base folder of exports, with a trailing "/"
+  std::string companyName;   // the current company's name: its folder below reportFolder
+  std::string dataFileName;  // the open data file's name; empty when none is open
   std::string shortDate;     // today in the user's short date form; empty: d.M.yyyy
   TLDListLookup ldList;
   std::string customerCode;
@@ -133,12 +135,19 @@ struct TPreviewOptions {
   bool oneFilePerSheet = false;
 };
 
+// The levels of a document's output folder below the company's report folder.
+enum class TOutputFolder : std::uint8_t {
+  Kind,             // the document kind's folder (subFolder)
+  KindAndDataFile,  // and below it the open data file's folder
+};
+
 class TPreview {
  public:
   // language empty: the current data language. table with exactly one row
   // names the output after its second column; else the title and today.
   TPreview(TReportServices services, const std::string& language, const std::string& subFolder,
-           const TSQLTolvaTableDB* table = nullptr, const std::string& title = {});
+           const TSQLTolvaTableDB* table = nullptr, const std::string& title = {},
+           TOutputFolder folder = TOutputFolder::Kind);
   ~TPreview();
   TPreview(const TPreview&) = delete;
   TPreview& operator=(const TPreview&) = delete;
@@ -288,6 +297,23 @@ class TPreview {
   bool ExportToFile(const std::string& fileName, TPreviewOutput kind);
 
  private:
+  // Ends a builder the same way whether it finished or left by an exception:
+  // the builder's own last step, the placeholder sheet removed, the final
+  // progress (state 2, 100 %). A failure there is logged; the document stays.
+  class TBuildEnd {
+   public:
+    explicit TBuildEnd(TPreview& preview, std::function<void()> lastStep = {}, std::string caption = {})
+        : preview_(preview), lastStep_(std::move(lastStep)), caption_(std::move(caption)) {}
+    ~TBuildEnd();
+    TBuildEnd(const TBuildEnd&) = delete;
+    TBuildEnd& operator=(const TBuildEnd&) = delete;
+
+   private:
+    TPreview& preview_;
+    std::function<void()> lastStep_;
+    std::string caption_;
+  };
+
   void ResetEngine();
   void ReportError(ETolvaException& error);
   std::string DataText(const boost::json::value* data, int index) const;

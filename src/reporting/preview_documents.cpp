@@ -88,13 +88,7 @@ void TPreview::CreateEccsPreview(const json::object& record, int page, const std
   OutputFileName = ReplaceInvalidFileChars(SheetNames[0], '_');
   LoadTemplate(templateName);
   if (TemplateFile().empty()) return;
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->RemovePlaceholderSheet();
-      self->Progress("report", 2, 100, 100);
-    }
-  } end{this};
+  TBuildEnd end(*this, {}, "report");
   Progress("report", 0, 100, 1);
   OpenTemplateWorkbook();
   for (int s = 1; s <= template_.sheetCount(); ++s) {
@@ -139,13 +133,7 @@ void TPreview::CreateEccsPreview(const json::object& record, int page, const std
 }
 
 void TPreview::CreateGHSHPPreview(const std::string& kind, const std::string& templateSet) {
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->Progress({}, 2, 100, 100);
-      self->RemovePlaceholderSheet();
-    }
-  } end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   SetLogoOffsetX(0);
   SetLogoScale(0.9);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "foundation/document_format.h"
 #include "foundation/log.h"
 #include "foundation/tolva_exception.h"
 #include "reporting/preview.h"
@@ -17,7 +18,8 @@ namespace {
 
 // Numbers, dates and truth values print in the form of the document's language.
 workbook::NumberLocale DocumentLocale(const std::string& language) {
-  return language == "CZ" || language == "SK" ? workbook::NumberLocale::Czech : workbook::NumberLocale::English;
+  return DocumentConvention(language) == TDocumentConvention::Czech ? workbook::NumberLocale::Czech
+                                                                    : workbook::NumberLocale::English;
 }
 
 }  // namespace

@@ -56,14 +56,61 @@ std::int64_t SheetID(std::string text) {
   return err == std::errc() && end == text.data() + text.size() ? id : 0;
 }
 
-// Runs at the end of a builder, also when it leaves by an exception.
-template <class F>
-struct TAtEnd {
-  F f;
-  ~TAtEnd() { f(); }
-};
-template <class F>
-TAtEnd(F) -> TAtEnd<F>;
+// One line per class of the record that the hazard rows know: its name and
+// the record's H codes of that class.
+std::string ClassLines(TAllData* registry, const THGHSInfo& hazards, const std::vector<std::string>& classes,
+                       const std::vector<std::string>& hCodes) {
+  std::vector<std::string> lines;
+  for (const std::string& code : classes) {
+    std::int32_t classId = 0;
+    const auto [end, err] = std::from_chars(code.data(), code.data() + code.size(), classId);
+    if (err != std::errc() || end != code.data() + code.size()) continue;
+    if (!registry || IndexOfClassID(hazards, classId) < 0) continue;
+    std::vector<std::string> codes;
+    for (const THGHSInfoRecord& hazard : hazards)
+      if (hazard.ClassID == classId && std::find(hCodes.begin(), hCodes.end(), hazard.h) != hCodes.end() &&
+          std::find(codes.begin(), codes.end(), hazard.h) == codes.end())
+        codes.push_back(hazard.h);
+    std::string line = HGHSClassText(*registry, hazards, classId, false);
+    if (!codes.empty()) line += ", " + JoinTexts(codes, ", ");
+    lines.push_back(std::move(line));
+  }
+  return JoinTexts(lines, "<br>");
+}
+
+// One line per H code: the code, its text and its class; a code the hazard
+// table does not know is listed as it stands.
+std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const std::vector<std::string>& hCodes) {
+  std::vector<std::string> lines;
+  for (const std::string& code : hCodes) {
+    const int at = IndexOfHCode(hazards, code);
+    if (at < 0 || !registry) {
+      lines.push_back(code);
+      continue;
+    }
+    const THGHSInfoRecord& hazard = hazards[static_cast<std::size_t>(at)];
+    std::string line = code + " " + HGHSText(hazard);
+    const std::string className = HGHSClassText(*registry, hazards, hazard.ClassID, true);
+    if (!className.empty()) line += " (" + className + ")";
+    lines.push_back(std::move(line));
+  }
+  return JoinTexts(lines, "<br>");
+}
+
+// The record's P statements with their texts in the language, in the
+// register's order. The register keeps the codes under "p"; "P" is read first.
+std::string PrecautionLines(const TReportServices& services, const std::string& language,
+                            const json::object& record) {
+  std::vector<std::string> codes = FieldTexts(record, "P");
+  if (!record.contains("P")) codes = FieldTexts(record, "p");
+  std::vector<std::string> lines;
+  if (!codes.empty() && services.statements) {
+    const std::set<std::string> wanted(codes.begin(), codes.end());
+    for (const TStatementRow& row : services.statements(language))
+      if (wanted.count(row.veta)) lines.push_back(row.veta + " " + row.t);
+  }
+  return JoinTexts(lines, "<br>");
+}
 
 }  // namespace
 
@@ -103,50 +150,11 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, false)));
   engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
 
-  std::vector<std::string> classLines;
-  for (const std::string& code : FieldTexts(record, "class")) {
-    std::int32_t classId = 0;
-    const auto [end, err] = std::from_chars(code.data(), code.data() + code.size(), classId);
-    if (err != std::errc() || end != code.data() + code.size()) continue;
-    const int at = IndexOfClassID(hazards, classId);
-    if (at < 0) continue;
-    std::vector<std::string> codes;
-    for (const THGHSInfoRecord& hazard : hazards)
-      if (hazard.ClassID == classId && std::find(hCodes.begin(), hCodes.end(), hazard.h) != hCodes.end() &&
-          std::find(codes.begin(), codes.end(), hazard.h) == codes.end())
-        codes.push_back(hazard.h);
-    std::string line = HGHSClassText(*services_.registry, hazards, classId, false);
-    if (!codes.empty()) line += ", " + JoinTexts(codes, ", ");
-    classLines.push_back(std::move(line));
-  }
-  engine_->setText("classvalue", JoinTexts(classLines, "<br>"));
+  engine_->setText("classvalue", ClassLines(services_.registry, hazards, FieldTexts(record, "class"), hCodes));
 
-  std::vector<std::string> hLines;
-  for (const std::string& code : hCodes) {
-    const int at = IndexOfHCode(hazards, code);
-    // A code the hazard table does not know is listed as it stands.
-    if (at < 0) {
-      hLines.push_back(code);
-      continue;
-    }
-    const THGHSInfoRecord& hazard = hazards[static_cast<std::size_t>(at)];
-    std::string line = code + " " + HGHSText(hazard);
-    const std::string className = HGHSClassText(*services_.registry, hazards, hazard.ClassID, true);
-    if (!className.empty()) line += " (" + className + ")";
-    hLines.push_back(std::move(line));
-  }
-  engine_->setText("hvalue", JoinTexts(hLines, "<br>"));
+  engine_->setText("hvalue", HazardLines(services_.registry, hazards, hCodes));
 
-  // The register keeps the precautionary codes under "p"; "P" is read first.
-  std::vector<std::string> pCodes = FieldTexts(record, "P");
-  if (!record.contains("P")) pCodes = FieldTexts(record, "p");
-  std::vector<std::string> pLines;
-  if (!pCodes.empty() && services_.statements) {
-    const std::set<std::string> wanted(pCodes.begin(), pCodes.end());
-    for (const TStatementRow& row : services_.statements(language_))
-      if (wanted.count(row.veta)) pLines.push_back(row.veta + " " + row.t);
-  }
-  engine_->setText("pvalue", JoinTexts(pLines, "<br>"));
+  engine_->setText("pvalue", PrecautionLines(services_, language_, record));
 
   if (sheets.empty()) {
     engine_->setText("msdsdate", {});
@@ -159,10 +167,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   }
 
   if (TemplateFile().empty()) return;
-  TAtEnd end{[this] {
-    RemovePlaceholderSheet();
-    Progress({}, 2, 100, 100);
-  }};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   OpenTemplateWorkbook();
   SetSheetHeader(template_, {}, {}, true, LogoFile, logoLayout_);
@@ -180,21 +185,13 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
   SheetNames.assign(static_cast<std::size_t>(std::max(0, table.RowCount())), std::string());
   LoadTemplate(templateName);
   if (TemplateFile().empty()) return;
-  TAtEnd end{[this] {
-    try {
-      for (int s = 1; s <= output_.sheetCount(); ++s) {
-        output_.setActiveSheet(s);
-        SetSheetHeader(output_, {}, {}, true, LogoFile, logoLayout_);
-      }
-      if (!RunFailed) CopyTemplateSheets(2, template_.sheetCount());
-    } catch (const std::exception& e) {
-      TTolvaLog::Write(TLogLevel::Error, "TPreview", std::string("CreateExpScenario: ") + e.what());
+  TBuildEnd end(*this, [this] {
+    for (int s = 1; s <= output_.sheetCount(); ++s) {
+      output_.setActiveSheet(s);
+      SetSheetHeader(output_, {}, {}, true, LogoFile, logoLayout_);
     }
-    RemovePlaceholderSheet();
-    for (int s = 1; s <= output_.sheetCount(); ++s) output_.setActiveSheet(s);
-    if (output_.sheetCount() > 0) output_.setActiveSheet(1);
-    Progress({}, 2, 100, 100);
-  }};
+    if (!RunFailed) CopyTemplateSheets(2, template_.sheetCount());
+  });
   Progress({}, 0, 100, 1);
   TBasicData* products = services_.registry ? services_.registry->GetObject(kind) : nullptr;
   for (int r = 1; r <= table.RowCount() && !RunFailed; ++r) {

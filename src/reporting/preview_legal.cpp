@@ -62,18 +62,14 @@ void TPreview::CreateAccidentPreview(const json::object& data, const std::string
   SetLogoOffsetX(0);
   SetLogoScale(0.9);
   // The document is finished the same way whether the run worked or not.
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->RemovePlaceholderSheet();
-      if (self->Margins.size() > 1) self->Margins[1] += 0.2;
-      self->SheetNames.clear();
-      for (int s = 1; s <= self->output_.sheetCount(); ++s)
-        self->SheetNames.push_back(self->output_.sheet(s).name());
-      if (self->output_.sheetCount() > 0) self->output_.setActiveSheet(1);
-      self->Progress({}, 2, 100, 100);
-    }
-  } end{this};
+  TBuildEnd end(*this, [this] {
+    // The sheet names are those left once the placeholder has gone.
+    RemovePlaceholderSheet();
+    if (Margins.size() > 1) Margins[1] += 0.2;
+    SheetNames.clear();
+    for (int s = 1; s <= output_.sheetCount(); ++s) SheetNames.push_back(output_.sheet(s).name());
+    if (output_.sheetCount() > 0) output_.setActiveSheet(1);
+  });
   if (TemplateFile().empty()) {
     // The dialog fetched the template; without it there is nothing to fill.
     throw ETolvaException(TError::Err_Template, {templateFile});
@@ -115,21 +111,15 @@ void TPreview::CreateLZVPreview(const TSQLTolvaTableDB& table, const std::string
   SheetNames.assign(2, std::string());
   bool landscape = true;
   RegisterFunctions({"JV", "Numeric"});
-  struct TEnd {
-    TPreview* self;
-    const bool& landscape;
-    ~TEnd() {
-      self->Progress({}, 2, 100, 100);
-      self->RemovePlaceholderSheet();
-      for (int s = 1; s <= self->output_.sheetCount(); ++s) {
-        self->output_.setActiveSheet(s);
-        SetSheetHeaderImage(self->output_, self->LogoFile, self->logoLayout_);
-        if (!landscape)
-          self->output_.sheet(s).pageSetup().orientation = workbook::Orientation::Portrait;
-      }
-      if (self->output_.sheetCount() > 0) self->output_.setActiveSheet(1);
+  TBuildEnd end(*this, [this, &landscape] {
+    RemovePlaceholderSheet();
+    for (int s = 1; s <= output_.sheetCount(); ++s) {
+      output_.setActiveSheet(s);
+      SetSheetHeaderImage(output_, LogoFile, logoLayout_);
+      if (!landscape) output_.sheet(s).pageSetup().orientation = workbook::Orientation::Portrait;
     }
-  } end{this, landscape};
+    if (output_.sheetCount() > 0) output_.setActiveSheet(1);
+  });
   if (TemplateFile().empty()) return;
   Progress("report", 1, 100, 1);
   OpenTemplateWorkbook();
@@ -172,18 +162,14 @@ void TPreview::CreateECOPreview(const json::object& data, const std::string& tem
   LoadTemplate(templateFile);
   RegisterFunctions({"JV", "Numeric"});
   // The dialog waits for the end message, also when nothing could be built.
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->Progress({}, 2, 100, 100);
-      self->RemovePlaceholderSheet();
-      for (int s = 1; s <= self->output_.sheetCount(); ++s) {
-        self->output_.setActiveSheet(s);
-        SetSheetHeaderImage(self->output_, self->LogoFile, self->logoLayout_);
-      }
-      if (self->output_.sheetCount() > 0) self->output_.setActiveSheet(1);
+  TBuildEnd end(*this, [this] {
+    RemovePlaceholderSheet();
+    for (int s = 1; s <= output_.sheetCount(); ++s) {
+      output_.setActiveSheet(s);
+      SetSheetHeaderImage(output_, LogoFile, logoLayout_);
     }
-  } end{this};
+    if (output_.sheetCount() > 0) output_.setActiveSheet(1);
+  });
   if (TemplateFile().empty()) return;
   Progress("report", 1, 100, 1);
   // The logo of the report's company, not of the one the program has open.

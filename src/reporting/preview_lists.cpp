@@ -75,6 +75,43 @@ bool IsConfigSheet(const workbook::Workbook& book, int index) {
   return book.sheet(index).name() == "<#Config>";
 }
 
+// A list's rows, sums and captions split into its column pages.
+struct TColumnPages {
+  std::vector<TColumnRecords> records, sums, headers;
+  std::vector<int> pageColumns;  // columns on each page
+};
+
+// One pass over the rows, split into the column pages as they are read.
+TColumnPages SplitTablesIntoPages(const std::vector<const TSQLTolvaTableDB*>& tables,
+                                  const std::vector<std::string>& captions, int perPage, int pages) {
+  const std::size_t count = static_cast<std::size_t>(pages);
+  TColumnPages split{std::vector<TColumnRecords>(count), std::vector<TColumnRecords>(count),
+                     std::vector<TColumnRecords>(count), std::vector<int>(count, 0)};
+  for (TColumnRecords& page : split.records) page.reserve(static_cast<std::size_t>(tables[0]->RowCount()));
+  for (int r = 1; r <= tables[0]->RowCount(); ++r)
+    SplitIntoPages(RowTexts(*tables[0], r), perPage, split.records, &split.pageColumns);
+  if (tables.size() > 1 && tables[1])
+    for (int r = 1; r <= tables[1]->RowCount(); ++r)
+      SplitIntoPages(RowTexts(*tables[1], r), perPage, split.sums, nullptr);
+  SplitIntoPages(captions, perPage, split.headers, &split.pageColumns);
+  return split;
+}
+
+// The column pages side by side on the first page's sheet, printed one page wide each.
+void JoinColumnPages(workbook::Workbook& output, int sheet,
+                     const std::vector<std::unique_ptr<workbook::Workbook>>& pageBooks,
+                     const std::vector<int>& pageColumns) {
+  const int pages = static_cast<int>(pageColumns.size());
+  auto& setup = output.sheet(sheet).pageSetup();
+  if (pageColumns.back() < 2) setup.centerHorizontally = false;
+  setup.fitToPages = true;
+  setup.fitWidth = pages;
+  int next = pageColumns[0] + 1;
+  for (int p = 1; p < pages; ++p)
+    next = CopySheetColumns(*pageBooks[static_cast<std::size_t>(p - 1)], output, 2, next,
+                            pageColumns[static_cast<std::size_t>(p)], sheet);
+}
+
 }  // namespace
 
 std::vector<int> NormalizeColumnWidths(const std::vector<int>& pixels) {
@@ -132,13 +169,7 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
   engine_->beforeSheet = [this](workbook::Workbook&, int) { Progress({}, 1, 100, 30); };
   engine_->afterSheet = [this](workbook::Workbook&, int) { Progress({}, 1, 100, 45); };
   std::vector<std::unique_ptr<workbook::Workbook>> pageBooks;
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->Progress({}, 2, 100, 100);
-      self->RemovePlaceholderSheet();
-    }
-  } end{this};
+  TBuildEnd end(*this);
 
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {
@@ -176,16 +207,12 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
   }
   template_.setActiveSheet(1);
 
-  // One pass over the rows, split into the column pages as they are read.
-  std::vector<TColumnRecords> records(static_cast<std::size_t>(pages)), sums(static_cast<std::size_t>(pages)),
-      headers(static_cast<std::size_t>(pages));
-  std::vector<int> pageColumns(static_cast<std::size_t>(pages), 0);
-  for (TColumnRecords& page : records) page.reserve(static_cast<std::size_t>(tables[0]->RowCount()));
-  for (int r = 1; r <= tables[0]->RowCount(); ++r) SplitIntoPages(RowTexts(*tables[0], r), PageColumns, records, &pageColumns);
-  if (tables.size() > 1 && tables[1])
-    for (int r = 1; r <= tables[1]->RowCount(); ++r) SplitIntoPages(RowTexts(*tables[1], r), PageColumns, sums, nullptr);
+  TColumnPages split = SplitTablesIntoPages(tables, captions, PageColumns, pages);
+  std::vector<TColumnRecords>& records = split.records;
+  std::vector<TColumnRecords>& sums = split.sums;
+  const std::vector<TColumnRecords>& headers = split.headers;
+  const std::vector<int>& pageColumns = split.pageColumns;
   Progress({}, 1, 100, 10);
-  SplitIntoPages(captions, PageColumns, headers, &pageColumns);
 
   int producedSheet = 0;
   for (int p = 0; p < pages; ++p) {
@@ -217,14 +244,7 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
     SetSheetNameSafe(SheetNames[0], output_);
   }
   if (pages > 1) {
-    auto& setup = output_.sheet(producedSheet).pageSetup();
-    if (pageColumns.back() < 2) setup.centerHorizontally = false;
-    setup.fitToPages = true;
-    setup.fitWidth = pages;
-    int next = pageColumns[0] + 1;
-    for (int p = 1; p < pages; ++p)
-      next = CopySheetColumns(*pageBooks[static_cast<std::size_t>(p - 1)], output_, 2, next,
-                              pageColumns[static_cast<std::size_t>(p)], producedSheet);
+    JoinColumnPages(output_, producedSheet, pageBooks, pageColumns);
     if (ReplaceImages) ReplaceImageTags(output_);
   }
 }

@@ -143,13 +143,7 @@ void TPreview::CreateDataDataSheetPreview(const json::object& data,
   SetLogoScale(0.75);
   RegisterFunctions({"OfLDList", "OfList", "JV"});
   if (TemplateFile().empty()) return;
-  struct TEnd {
-    TPreview* self;
-    ~TEnd() {
-      self->RemovePlaceholderSheet();
-      self->Progress({}, 2, 100, 100);
-    }
-  } end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   OpenTemplateWorkbook();
   template_.setActiveSheet(1);

@@ -29,24 +29,56 @@ std::vector<std::string> Texts(const json::object& o, std::string_view name) {
   return texts;
 }
 
-// Ends a builder as its frame requires, also after a failure.
-struct TBuilderEnd {
-  TPreview* self;
-  ~TBuilderEnd() {
-    try {
-      self->RemovePlaceholderSheet();
-    } catch (...) {
-      // A document without its placeholder is still a document.
-    }
-    self->Progress({}, 2, 100, 100);
+// The form's own texts from the translator rows of its language.
+TADRFormTexts ADRFormTextsOf(const TReportServices& services, const std::string& language) {
+  auto row = [&](const char* key) {
+    return services.translationRow ? services.translationRow(key, language) : std::map<std::string, std::string>{};
+  };
+  auto field = [](const std::map<std::string, std::string>& r, const char* name) {
+    const auto it = r.find(name);
+    return it == r.end() ? std::string() : it->second;
+  };
+  TADRFormTexts texts;
+  const auto title = row("adrformtitle"), lq1 = row("adrlq1"), podlimit = row("adrpodlimit"), lq2 = row("adrlq2"),
+             lq2b = row("adrlq2b");
+  texts.title = field(title, "t");
+  texts.lq1 = field(lq1, "t");
+  texts.lq1b = field(lq1, "t2");
+  texts.podlimit = field(podlimit, "t");
+  texts.podlimit2 = field(podlimit, "t2");
+  texts.podlimitAerosol = field(podlimit, "h");
+  texts.lq2 = field(lq2, "t");
+  texts.lq2b = field(lq2, "t2");
+  texts.lq2NA = field(lq2, "h");
+  texts.note = field(lq2b, "t");
+  texts.note2 = field(lq2b, "t2");
+  return texts;
+}
+
+// The transport objects parsed; one that does not parse stays as null, so the
+// indexes keep matching the texts.
+json::array ParseTransportObjects(const std::vector<std::string>& transport) {
+  json::array all;
+  for (const std::string& object : transport) {
+    json::error_code ec;
+    json::value v = json::parse(object, ec);
+    all.push_back(ec ? json::value() : std::move(v));
   }
-};
+  return all;
+}
+
+// The index of the transport object with that identifier; the count when none has it.
+std::size_t IndexOfTransport(const json::array& all, const std::string& adr) {
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (all[k].is_object() && all[k].as_object().contains("id") && Text(all[k].as_object().at("id")) == adr) return k;
+  return all.size();
+}
 
 }  // namespace
 
 void TPreview::CreateSafetyCardPreview(const json::array& cards, const std::string& templateName,
                                        const std::string& title) {
-  TBuilderEnd end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   // The card carries the company logo in its cells, not in the page header.
   LogoFile.clear();
@@ -109,29 +141,9 @@ void TPreview::CreateSafetyCardPreview(const json::array& cards, const std::stri
 
 void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const std::vector<TADRProductRow>& products,
                                 const std::string& templateName) {
-  TBuilderEnd end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
-  auto row = [&](const char* key) {
-    return services_.translationRow ? services_.translationRow(key, language_) : std::map<std::string, std::string>{};
-  };
-  auto field = [](const std::map<std::string, std::string>& r, const char* name) {
-    const auto it = r.find(name);
-    return it == r.end() ? std::string() : it->second;
-  };
-  TADRFormTexts texts;
-  const auto title = row("adrformtitle"), lq1 = row("adrlq1"), podlimit = row("adrpodlimit"), lq2 = row("adrlq2"),
-             lq2b = row("adrlq2b");
-  texts.title = field(title, "t");
-  texts.lq1 = field(lq1, "t");
-  texts.lq1b = field(lq1, "t2");
-  texts.podlimit = field(podlimit, "t");
-  texts.podlimit2 = field(podlimit, "t2");
-  texts.podlimitAerosol = field(podlimit, "h");
-  texts.lq2 = field(lq2, "t");
-  texts.lq2b = field(lq2, "t2");
-  texts.lq2NA = field(lq2, "h");
-  texts.note = field(lq2b, "t");
-  texts.note2 = field(lq2b, "t2");
+  const TADRFormTexts texts = ADRFormTextsOf(services_, language_);
   Title = texts.title;
   SheetNames.assign(products.size(), std::string());
   LoadTemplate(templateName);
@@ -141,24 +153,14 @@ void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const
   }
   SetLogoOffsetX(0);
   SetLogoScale(0.9);
-  json::array all;
-  for (const std::string& object : transport) {
-    json::error_code ec;
-    json::value v = json::parse(object, ec);
-    all.push_back(ec ? json::value() : std::move(v));
-  }
+  const json::array all = ParseTransportObjects(transport);
   const json::value data(all);
   for (std::size_t i = 0; i < products.size() && !RunFailed; ++i) {
     const TADRProductRow& product = products[i];
     Progress(product.name, 1, static_cast<int>(products.size()), static_cast<int>(i + 1));
     const std::string adr = TrimUTF8(product.adr);
     if (adr.empty() || adr == "0") continue;
-    std::size_t index = all.size();
-    for (std::size_t k = 0; k < all.size(); ++k)
-      if (all[k].is_object() && all[k].as_object().contains("id") && Text(all[k].as_object().at("id")) == adr) {
-        index = k;
-        break;
-      }
+    const std::size_t index = IndexOfTransport(all, adr);
     if (index == all.size()) continue;
     OpenTemplateWorkbook();
     RegisterFunctions({"JV", "OfList"});
@@ -202,7 +204,7 @@ void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const
 
 void TPreview::CreateCMRPreview(const json::object& document, const std::string& templateName,
                                 const std::string& title) {
-  TBuilderEnd end{this};
+  TBuildEnd end(*this);
   Progress({}, 0, 100, 1);
   Title = title;
   LoadTemplate(templateName);

@@ -20,27 +20,18 @@
 #include "store/table_data.h"
 
 namespace reporting {
+namespace {
 
-TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
-                                   const TWindowHandle& progressWindow) {
-  TAllData& registry = client.Registry();
-  tState& state = client.AppState();
-  TReportServices s;
-  s.currentLanguage = state.GetLanguage();
-  s.companyId = state.CurrentCompany;
-  s.customerCode = state.CustomerCode;
-  s.registry = &registry;
-  s.reportFolder = state.GetReportPath();
-  if (!s.reportFolder.empty() && s.reportFolder.back() != '/') s.reportFolder += '/';
-  if (!progressWindow.IsNull())
-    s.progress = [progressWindow](const std::string& caption, int state, int percent) {
-      SendProgress(caption, 0, percent, static_cast<std::uint8_t>(state), WM_TASK_PROGRESS, progressWindow, 100);
-    };
-  // Shown on the main thread; request threads have logged it already.
-  s.showError = [](ETolvaException& error) {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) error.ShowError();
-  };
+// The company's name ("n"); empty for none or an unknown one.
+std::string CompanyName(TAllData& registry, std::int64_t companyId) {
+  TBasicData* companies = registry.GetObject(ldCompany);
+  if (!companies || companyId <= 0) return {};
+  const auto row = companies->SelectByID({"n"}, 0, companyId);
+  return row && row->RowCount() > 0 ? std::string(row->GetU(1, 0)) : std::string();
+}
+
+// Translator texts of any language.
+void AddTranslations(TReportServices& s, TAllData& registry) {
   s.translate = [&registry](const std::string& key, const std::string& language) {
     auto rows = registry.SelectTranslation({key}, 0, language);
     return rows ? rows->LookupUTF8(key, "n", "t") : std::string();
@@ -54,9 +45,10 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     }
     return texts;
   };
-  // Asked for 10 kg, above every amount threshold of the mark.
-  s.adrFish = [&registry](const std::string& unit, const std::string& adrClass, const std::string& hCodes,
-                          const std::string& un) { return ADRFishMark(registry, unit, adrClass, hCodes, un, 10); };
+}
+
+// Templates and logos, fetched from the data service when needed.
+void AddServiceFiles(TReportServices& s, TServiceClient& client, const QObject* owner) {
   s.templateFile = [&client, owner](const std::string& name, const std::string& language, const std::string& set) {
     const std::string account = set.empty() ? std::string(kMainSchema) : set;
     return GetTemplateFile(client, owner, name, language, true, {}, account);
@@ -65,17 +57,17 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     return GetLogoFile(client, owner, watermark ? TServiceFileKind::Watermark : TServiceFileKind::Logo, true,
                        companyId);
   };
+}
+
+// What the error workbook tells about the program and its data.
+void AddErrorInfo(TReportServices& s, TAllData& registry, tState& state) {
   s.errorInfo = [&registry, &state] {
     TErrorReportInfo info;
     info.customerCode = state.CustomerCode;
     info.os = state.OSText;
     info.version = state.Version;
     info.user = state.User.UserName;
-    std::string companyName;
-    if (TBasicData* companies = registry.GetObject(ldCompany); companies && state.CurrentCompany > 0)
-      if (auto row = companies->SelectByID({"n"}, 0, state.CurrentCompany); row && row->RowCount() > 0)
-        companyName = std::string(row->GetU(1, 0));
-    info.company = std::to_string(state.CurrentCompany) + " " + companyName;
+    info.company = std::to_string(state.CurrentCompany) + " " + CompanyName(registry, state.CurrentCompany);
     if (state.CurrentFile) {
       info.hasDataFile = true;
       info.fileName = state.CurrentFile->FileName();
@@ -85,6 +77,10 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     }
     return info;
   };
+}
+
+// Rows of the register's tables for template functions and statement lists.
+void AddRegisterRows(TReportServices& s, TAllData& registry) {
   s.ldList = [&registry](const TLDListQuery& q) {
     std::vector<std::vector<std::string>> result;
     TBasicData* table = registry.GetObject(static_cast<LoadData>(q.table));
@@ -111,6 +107,39 @@ TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
     }
     return result;
   };
+}
+
+}  // namespace
+
+TReportServices MakeReportServices(TServiceClient& client, const QObject* owner,
+                                   const TWindowHandle& progressWindow) {
+  TAllData& registry = client.Registry();
+  tState& state = client.AppState();
+  TReportServices s;
+  s.currentLanguage = state.GetLanguage();
+  s.companyId = state.CurrentCompany;
+  s.customerCode = state.CustomerCode;
+  s.registry = &registry;
+  s.reportFolder = state.GetReportPath();
+  if (!s.reportFolder.empty() && s.reportFolder.back() != '/') s.reportFolder += '/';
+  s.companyName = CompanyName(registry, state.CurrentCompany);
+  if (state.CurrentFile) s.dataFileName = state.CurrentFile->FileName();
+  if (!progressWindow.IsNull())
+    s.progress = [progressWindow](const std::string& caption, int state, int percent) {
+      SendProgress(caption, 0, percent, static_cast<std::uint8_t>(state), WM_TASK_PROGRESS, progressWindow, 100);
+    };
+  // Shown on the main thread; request threads have logged it already.
+  s.showError = [](ETolvaException& error) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) error.ShowError();
+  };
+  // Asked for 10 kg, above every amount threshold of the mark.
+  s.adrFish = [&registry](const std::string& unit, const std::string& adrClass, const std::string& hCodes,
+                          const std::string& un) { return ADRFishMark(registry, unit, adrClass, hCodes, un, 10); };
+  AddTranslations(s, registry);
+  AddServiceFiles(s, client, owner);
+  AddErrorInfo(s, registry, state);
+  AddRegisterRows(s, registry);
   return s;
 }
 

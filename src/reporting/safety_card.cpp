@@ -226,6 +226,60 @@ std::vector<std::string> SafetyCardKeyList(const std::string& variant) {
   return keys;
 }
 
+namespace {
+
+// The company's address, telephones and responsible people on a card.
+void AddCompanyFields(json::object& card, const TCompanyInfo& company) {
+  card["company"] = company.name;
+  card["street"] = company.street;
+  card["city"] = company.city;
+  card["psc"] = company.psc;
+  card["ic"] = company.ic;
+  card["dic"] = company.dic;
+  card["logo"] = company.logo;
+  card["o1"] = company.o1;
+  card["o2"] = company.o2;
+  card["doc"] = company.doc;
+  card["doctel"] = company.doctel;
+  card["telh"] = company.telh;
+  card["telz"] = company.telz;
+  card["telpoh"] = company.telpoh;
+  card["fce"] = company.opf;
+  card["fcename"] = company.op;
+  card["fcetel"] = company.optel;
+}
+
+// The card's section texts: the equipment pictures and first aid of the
+// general card (category 1), or the texts of the special cards.
+void AddSectionTexts(json::object& card, int category, const TClassInfo& info, const TSafetyCardRequest& request,
+                     const std::string& variant, const TCardRows& rows) {
+  if (category == 1) {
+    const std::vector<std::string> images =
+        ProtectiveEquipmentImages(info.pictograms, info.state, request.equipment, rows);
+    card["ppomsymbolcount"] = static_cast<std::int64_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) card["imgppom" + std::to_string(i)] = images[i];
+    card["ppom"] = BuildProtectiveEquipmentSentence(info.pictograms, request.equipment, rows);
+    card["ppskin"] = SafetyCardSectionText(1, info.pictograms, "PPK", rows, -1);
+    card["ppbreathe"] = SafetyCardSectionText(1, info.pictograms, "PPN", rows, -1);
+    card["ppeye"] = SafetyCardSectionText(1, info.pictograms, "PPO", rows, -1);
+    card["ppingest"] = SafetyCardSectionText(1, info.pictograms, "PPP", rows, -1);
+    card["phav"] = SafetyCardSectionText(1, info.pictograms, "HAV", rows, -1);
+    // Unknown states have no letter and so no liquid-spill text.
+    card["pliq"] = info.state >= 0 && info.state <= 4
+                       ? SafetyCardSectionText(1, info.pictograms, "L", rows, info.state)
+                       : std::string();
+  } else {
+    card["oopp"] = SafetyCardSectionText(category, info.pictograms, "OOPP", rows, info.state);
+    card["man"] = SafetyCardSectionText(category, info.pictograms, "MAN", rows, info.state);
+    card["ozp"] = SafetyCardSectionText(category, info.pictograms, "OZP", rows, info.state);
+    card["ppom"] = SafetyCardPPText(category, variant, info.state, rows);
+    card["phav"] = SafetyCardSectionText(category, info.pictograms, "PHAV", rows, info.state);
+    card["poison"] = SafetyCardPoisonText(category, rows);
+  }
+}
+
+}  // namespace
+
 std::optional<json::array> BuildSafetyCardData(const TSafetyCardRequest& request, const TSafetyCardSource& source) {
   if (request.products.empty()) return std::nullopt;
   if (request.check && source.checkProduct)
@@ -248,23 +302,7 @@ std::optional<json::array> BuildSafetyCardData(const TSafetyCardRequest& request
     card["aou"] = request.workplace;
     card["faid"] = request.firstAid;
     card["date"] = request.date;
-    card["company"] = company.name;
-    card["street"] = company.street;
-    card["city"] = company.city;
-    card["psc"] = company.psc;
-    card["ic"] = company.ic;
-    card["dic"] = company.dic;
-    card["logo"] = company.logo;
-    card["o1"] = company.o1;
-    card["o2"] = company.o2;
-    card["doc"] = company.doc;
-    card["doctel"] = company.doctel;
-    card["telh"] = company.telh;
-    card["telz"] = company.telz;
-    card["telpoh"] = company.telpoh;
-    card["fce"] = company.opf;
-    card["fcename"] = company.op;
-    card["fcetel"] = company.optel;
+    AddCompanyFields(card, company);
     card["template"] = category == 1 ? 0 : 1;
     card["mixture"] = info.substance;
     card["p"] = ToArray(info.p);
@@ -282,29 +320,7 @@ std::optional<json::array> BuildSafetyCardData(const TSafetyCardRequest& request
     card["tis"] = tis;
     card["cardtitle"] = SafetyCardTitle(category, rows);
     card["ppgeneral"] = SafetyCardSectionText(category, info.pictograms, "PPOB", rows, -1);
-    if (category == 1) {
-      const std::vector<std::string> images =
-          ProtectiveEquipmentImages(info.pictograms, info.state, request.equipment, rows);
-      card["ppomsymbolcount"] = static_cast<std::int64_t>(images.size());
-      for (std::size_t i = 0; i < images.size(); ++i) card["imgppom" + std::to_string(i)] = images[i];
-      card["ppom"] = BuildProtectiveEquipmentSentence(info.pictograms, request.equipment, rows);
-      card["ppskin"] = SafetyCardSectionText(1, info.pictograms, "PPK", rows, -1);
-      card["ppbreathe"] = SafetyCardSectionText(1, info.pictograms, "PPN", rows, -1);
-      card["ppeye"] = SafetyCardSectionText(1, info.pictograms, "PPO", rows, -1);
-      card["ppingest"] = SafetyCardSectionText(1, info.pictograms, "PPP", rows, -1);
-      card["phav"] = SafetyCardSectionText(1, info.pictograms, "HAV", rows, -1);
-      // Unknown states have no letter and so no liquid-spill text.
-      card["pliq"] = info.state >= 0 && info.state <= 4
-                         ? SafetyCardSectionText(1, info.pictograms, "L", rows, info.state)
-                         : std::string();
-    } else {
-      card["oopp"] = SafetyCardSectionText(category, info.pictograms, "OOPP", rows, info.state);
-      card["man"] = SafetyCardSectionText(category, info.pictograms, "MAN", rows, info.state);
-      card["ozp"] = SafetyCardSectionText(category, info.pictograms, "OZP", rows, info.state);
-      card["ppom"] = SafetyCardPPText(category, variant, info.state, rows);
-      card["phav"] = SafetyCardSectionText(category, info.pictograms, "PHAV", rows, info.state);
-      card["poison"] = SafetyCardPoisonText(category, rows);
-    }
+    AddSectionTexts(card, category, info, request, variant, rows);
     cards.push_back(std::move(card));
   }
   return cards;

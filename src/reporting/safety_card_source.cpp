@@ -40,62 +40,48 @@ bool Contains(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t productId, const std::string& language) {
-  TClassInfo info;
-  TBasicData* table = registry.GetObject(fileTable);
-  if (!table) return info;
-  auto row = table->SelectByID({"h", "p", "class", "skupenstvi", "id_latky", "substance", "data"}, 0, productId);
-  if (!row || !row->HasData()) return info;
-  const std::string h = Field(*row, 0), p = Field(*row, 1);
-  info.classes = Field(*row, 2);
-  info.state = IntOf(Field(*row, 3), -1);
-  info.substanceId = Field(*row, 4);
-  info.substance = IntOf(Field(*row, 5), 0);
-  info.record = Field(*row, 6);
+// The product's H statements as the card prints them: its own codes and the
+// combined ones, with the organs of the components' harmonised rows.
+void AddHazardStatements(TAllData& registry, LoadData fileTable, std::int64_t productId, const std::string& h,
+                         const std::string& language, TClassInfo& info) {
+  THGHSInfo list;
+  LoadHGHSInfo(registry, list, h, language, true);
+  TItemInfoRecords components;
+  LoadItemsOfRow(registry, components, fileTable, 3, false, language, productId);
+  AddItemLimitsToHGHS(registry, list, components);
+  const std::vector<std::string> own = JSONArrayToTexts(h);
+  std::vector<std::string> codes = HGHSHCodes(registry, list, hfPresent);
+  for (const std::string& code : own)
+    if (code.find('/') != std::string::npos && !Contains(codes, code)) codes.push_back(code);
+  for (const std::string& code : codes) {
+    const int at = IndexOfHCode(list, code);
+    if (at < 0) continue;
+    const THGHSInfoRecord& rec = list[static_cast<std::size_t>(at)];
+    if ((rec.Flags & hfExtra) || !(Contains(own, code) || (rec.Flags & hfCombined))) continue;
+    info.h.push_back(code);
+    info.htext.push_back(HGHSText(rec));
+  }
+}
 
-  if (!IsEmptyJSON(h)) {
-    THGHSInfo list;
-    LoadHGHSInfo(registry, list, h, language, true);
-    TItemInfoRecords components;
-    LoadItemsOfRow(registry, components, fileTable, 3, false, language, productId);
-    AddItemLimitsToHGHS(registry, list, components);
-    const std::vector<std::string> own = JSONArrayToTexts(h);
-    std::vector<std::string> codes = HGHSHCodes(registry, list, hfPresent);
-    for (const std::string& code : own)
-      if (code.find('/') != std::string::npos && !Contains(codes, code)) codes.push_back(code);
-    for (const std::string& code : codes) {
-      const int at = IndexOfHCode(list, code);
-      if (at < 0) continue;
-      const THGHSInfoRecord& rec = list[static_cast<std::size_t>(at)];
-      if ((rec.Flags & hfExtra) || !(Contains(own, code) || (rec.Flags & hfCombined))) continue;
-      info.h.push_back(code);
-      info.htext.push_back(HGHSText(rec));
-    }
+// The product's P statements with their texts in the language.
+void AddPrecautions(TAllData& registry, const std::string& p, const std::string& language, TClassInfo& info) {
+  // The codes are matched here, not in a query: nothing of the product reaches SQL.
+  const std::vector<std::string> codes = JSONArrayToTexts(p);
+  if (TBasicData* statements = registry.GetObject(ldGHSHP)) {
+    auto rows = statements->SelectLang({"typ"}, {"P"}, {"veta", "t"}, 0, std::string(), language);
+    for (const std::string& code : codes)
+      for (int r = 1; rows && r <= rows->RowCount(); ++r)
+        if (rows->GetU(r, 0) == code) {
+          info.p.push_back(code);
+          info.ptext.push_back(ResolveChoiceBrackets(rows->GetU(r, 1)));
+          break;
+        }
   }
-  if (!IsEmptyJSON(p)) {
-    // The codes are matched here, not in a query: nothing of the product reaches SQL.
-    const std::vector<std::string> codes = JSONArrayToTexts(p);
-    if (TBasicData* statements = registry.GetObject(ldGHSHP)) {
-      auto rows = statements->SelectLang({"typ"}, {"P"}, {"veta", "t"}, 0, std::string(), language);
-      for (const std::string& code : codes)
-        for (int r = 1; rows && r <= rows->RowCount(); ++r)
-          if (rows->GetU(r, 0) == code) {
-            info.p.push_back(code);
-            info.ptext.push_back(ResolveChoiceBrackets(rows->GetU(r, 1)));
-            break;
-          }
-    }
-  }
-  THGHSInfo classes;
-  if (!IsEmptyJSON(info.classes)) LoadHGHSInfo(registry, classes, info.classes, language, true);
-  info.pictograms = HGHSPictograms(registry, classes);
-  if (info.pictograms.empty()) {
-    if (TBasicData* translator = registry.GetObject(ldTranslator))
-      if (auto rows = translator->SelectLang({"n"}, {"nodanger"}, {"t"}, 0, std::string(), language);
-          rows && rows->HasData())
-        info.classNames = Field(*rows, 0);
-    return info;
-  }
+}
+
+// The class names grouped under their pictograms, one group per pictogram in
+// the order of the pictograms, classes of no pictogram after them.
+void AddClassNames(TAllData& registry, const THGHSInfo& classes, const std::string& language, TClassInfo& info) {
   std::map<std::int32_t, std::string> names;
   std::vector<std::string> missing;
   std::map<std::string, std::int32_t> idOfCode;
@@ -143,6 +129,34 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
     if (!info.classNames.empty()) info.classNames += "<br>";
     info.classNames += group;
   }
+}
+
+TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t productId, const std::string& language) {
+  TClassInfo info;
+  TBasicData* table = registry.GetObject(fileTable);
+  if (!table) return info;
+  auto row = table->SelectByID({"h", "p", "class", "skupenstvi", "id_latky", "substance", "data"}, 0, productId);
+  if (!row || !row->HasData()) return info;
+  const std::string h = Field(*row, 0), p = Field(*row, 1);
+  info.classes = Field(*row, 2);
+  info.state = IntOf(Field(*row, 3), -1);
+  info.substanceId = Field(*row, 4);
+  info.substance = IntOf(Field(*row, 5), 0);
+  info.record = Field(*row, 6);
+
+  if (!IsEmptyJSON(h)) AddHazardStatements(registry, fileTable, productId, h, language, info);
+  if (!IsEmptyJSON(p)) AddPrecautions(registry, p, language, info);
+  THGHSInfo classes;
+  if (!IsEmptyJSON(info.classes)) LoadHGHSInfo(registry, classes, info.classes, language, true);
+  info.pictograms = HGHSPictograms(registry, classes);
+  if (info.pictograms.empty()) {
+    if (TBasicData* translator = registry.GetObject(ldTranslator))
+      if (auto rows = translator->SelectLang({"n"}, {"nodanger"}, {"t"}, 0, std::string(), language);
+          rows && rows->HasData())
+        info.classNames = Field(*rows, 0);
+    return info;
+  }
+  AddClassNames(registry, classes, language, info);
   info.signalWord = HGHSSignalWord(classes);
   return info;
 }
@@ -230,19 +244,19 @@ std::vector<std::string> ItemADRData(TServiceClient& client, const QObject* owne
   return ADRDataForIDs(client, owner, language, std::to_string(id));
 }
 
-TADRProductRow ReadADRProductRow(TServiceClient& client, LoadData fileTable, std::int64_t productId,
+TADRProductRow ReadADRProductRow(TAllData& registry, LoadData fileTable, std::int64_t productId,
                                  const std::string& name, const std::string& language) {
   TADRProductRow product;
   product.id = productId;
   product.name = name;
-  TBasicData* table = client.Registry().GetObject(fileTable);
+  TBasicData* table = registry.GetObject(fileTable);
   if (!table) return product;
   auto row = table->SelectByID({"adr", "jn", "h", "skupenstvi"}, 0, productId);
   if (!row || !row->HasData()) return product;
   product.adr = Field(*row, 0);
   product.jn = Field(*row, 1);
   product.h = Field(*row, 2);
-  product.state = StateName(client.Registry(), StripBrackets(Field(*row, 3)), language);
+  product.state = StateName(registry, StripBrackets(Field(*row, 3)), language);
   return product;
 }
 

@@ -13,6 +13,7 @@
 #include "store/load_data.h"
 
 class QObject;
+class TAllData;
 class TServiceClient;
 
 namespace reporting {
@@ -35,7 +36,7 @@ std::vector<std::string> ItemADRData(TServiceClient& client, const QObject* owne
                                      LoadData fileTable, std::int64_t productId);
 // What the ADR form reads of a product row; name: the row's caption. The
 // physical state comes as its name in the language (empty: the data language).
-TADRProductRow ReadADRProductRow(TServiceClient& client, LoadData fileTable, std::int64_t productId,
+TADRProductRow ReadADRProductRow(TAllData& registry, LoadData fileTable, std::int64_t productId,
                                  const std::string& name, const std::string& language = {});
 
 }  // namespace reporting

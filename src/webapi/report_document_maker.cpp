@@ -124,8 +124,9 @@ TWebDocumentBuilders MakeRegisterDocumentBuilders(TServiceClient& client) {
         reporting::ItemADRData(client, nullptr, request.language, request.table, request.productId);
     if (transport.empty()) return false;
     const std::string name = RowText(client.Registry(), request.table, request.productId, "nazev_prod");
-    preview.CreateADRPreview(transport, {reporting::ReadADRProductRow(client, request.table, request.productId, name,
-                                                                            request.language)},
+    preview.CreateADRPreview(transport,
+                             {reporting::ReadADRProductRow(client.Registry(), request.table, request.productId,
+                                                           name, request.language)},
                              "adrform.xlsx");
     return !preview.RunFailed;
   };

@@ -12,6 +12,7 @@
 #include "workbook/formula_evaluator.h"
 #include "workbook/formula_rewrite.h"
 #include "workbook/image_size.h"
+#include "workbook/number_format.h"
 #include "workbook/row_autofit.h"
 #include "workbook/template_bands.h"
 #include "workbook/template_html_text.h"
@@ -414,11 +415,22 @@ class SheetFiller {
     std::string text = applyDirectives(value.textValue(), row, column);
     if (data_.options.convertTextToValues) {
       if (auto converted = convertTextToValue(text)) {
-        if (converted->isDate) return out_.setDate(row, column, converted->number);
+        if (converted->isDate) return setConvertedDate(*converted, row, column);
         return out_.setNumber(row, column, converted->number);
       }
     }
     setText(text, row, column);
+  }
+
+  // A date read from a text prints in the form it was written in, unless the
+  // template gave the cell a date format of its own.
+  void setConvertedDate(const TextAsValue& date, int row, int column) {
+    if (!date.dateFormat.empty() && !isDateFormat(out_.style(row, column).numberFormat)) {
+      Style dated = out_.style(row, column);
+      dated.numberFormat = std::string(date.dateFormat);
+      out_.setStyle(row, column, dated);
+    }
+    out_.setDate(row, column, date.number);
   }
 
   void setText(const std::string& text, int row, int column) {

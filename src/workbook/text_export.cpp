@@ -8,11 +8,23 @@
 #include "workbook/sheet.h"
 
 namespace workbook {
+namespace {
+
+bool rowHasValue(const Sheet& sheet, int row) {
+  bool found = false;
+  sheet.forEachCellInRow(row, [&](int, const CellValue& v, StyleId) { found = found || !v.isEmpty(); });
+  return found;
+}
+
+}  // namespace
 
 std::string tabSeparatedText(const Sheet& sheet) {
   std::string out = "\xEF\xBB\xBF";
   const int rows = sheet.lastRow();
-  for (int r = 1; r <= rows; ++r) {
+  // Rows above the first value are layout (a list's width row): no text.
+  int first = 1;
+  while (first <= rows && !rowHasValue(sheet, first)) ++first;
+  for (int r = first; r <= rows; ++r) {
     int column = 1;
     sheet.forEachCellInRow(r, [&](int c, const CellValue& v, StyleId) {
       for (; column < c; ++column) out += '\t';

@@ -1,5 +1,6 @@
-// Tab-separated text of one sheet: UTF-8 with a byte-order mark; each row from 1 to
-// the sheet's last row holds its cells from column 1 to its own last cell, each as
+// Tab-separated text of one sheet: UTF-8 with a byte-order mark; each row from the
+// first that holds a value to the sheet's last row holds its cells from column 1
+// to its own last cell, each as
 // its stored value's plain text (numbers in their plain form, not their format),
 // joined by TAB; rows end with CR LF except the last. Any thread.
 #pragma once

@@ -61,7 +61,7 @@ std::optional<TextAsValue> AsNumber(std::string_view s) {
   if (pos != s.size()) return std::nullopt;
   double v = 0;
   std::from_chars(text.data(), text.data() + text.size(), v);  // "1000.5" whatever the C locale says
-  return TextAsValue{negative ? -v : v, false};
+  return TextAsValue{negative ? -v : v, false, {}};
 }
 
 std::optional<TextAsValue> AsCzechDate(std::string_view s) {
@@ -83,7 +83,7 @@ std::optional<TextAsValue> AsCzechDate(std::string_view s) {
   if (pos != s.size()) return std::nullopt;
   auto serial = dateSerial(parts[2], parts[1], parts[0]);
   if (!serial) return std::nullopt;
-  return TextAsValue{*serial, true};
+  return TextAsValue{*serial, true, {}};
 }
 
 std::optional<TextAsValue> AsIsoDate(std::string_view s) {
@@ -93,7 +93,8 @@ std::optional<TextAsValue> AsIsoDate(std::string_view s) {
   auto serial = dateSerial(std::stoi(std::string(s.substr(0, 4))), std::stoi(std::string(s.substr(5, 2))),
                            std::stoi(std::string(s.substr(8, 2))));
   if (!serial) return std::nullopt;
-  return TextAsValue{*serial, true};
+  // An English document writes its dates this way: the cell keeps the form.
+  return TextAsValue{*serial, true, "yyyy-mm-dd"};
 }
 }  // namespace
 

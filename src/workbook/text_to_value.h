@@ -13,6 +13,9 @@ namespace workbook {
 struct TextAsValue {
   double number = 0;    // the number, or the day serial of a date
   bool isDate = false;  // the cell should get a date format
+  // The date format that prints the date as it was written ("yyyy-mm-dd" for
+  // a date of the data); empty for the default date format.
+  std::string_view dateFormat;
 };
 
 std::optional<TextAsValue> convertTextToValue(std::string_view text);

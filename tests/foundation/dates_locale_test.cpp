@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/date_patterns.h"
+#include "foundation/document_format.h"
 #include "foundation/state_settings.h"
 
 namespace {
@@ -126,6 +127,37 @@ TEST_F(FormatDateLangTest, EnglishUsesTheDataFormat) {
   SetDataLanguage("SK");
   EXPECT_EQ(FormatDateLang("", date), "5.3.2020");
   EXPECT_EQ(FormatDateLang("CZ", QDate()), "");
+}
+
+// Numbers and dates of a document follow one rule by language: the document's
+// date and its renderer's number form never disagree.
+TEST_F(FormatDateLangTest, OneConventionForNumbersAndDates) {
+  struct Case {
+    const char* language;
+    TFormatSettings session;
+    TDocumentConvention convention;
+    char decimal;
+    const char* date;
+  };
+  const QDate date(2026, 12, 15);
+  TFormatSettings englishSession = Format("M/d/yyyy", '/');
+  englishSession.decimalSeparator = '.';
+  TFormatSettings czechSession = Format("d.M.yyyy", '.');
+  czechSession.decimalSeparator = ',';
+  const Case cases[] = {
+      {"EN", czechSession, TDocumentConvention::English, '.', "2026-12-15"},
+      {"CZ", englishSession, TDocumentConvention::Czech, ',', "15.12.2026"},
+      {"SK", englishSession, TDocumentConvention::Czech, ',', "15.12.2026"},
+      {"DE", czechSession, TDocumentConvention::Czech, ',', "15.12.2026"},
+      {"DE", englishSession, TDocumentConvention::English, '.', "12/15/2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " in a session writing " + c.session.shortDateFormat);
+    ProcessFormatSettings() = c.session;
+    EXPECT_EQ(DocumentConvention(c.language), c.convention);
+    EXPECT_EQ(DocumentDecimalSeparator(c.language), c.decimal);
+    EXPECT_EQ(FormatDateLang(c.language, date), c.date);
+  }
 }
 
 }  // namespace

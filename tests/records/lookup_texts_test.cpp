@@ -25,9 +25,6 @@ TEST_F(Lookups, ColumnMap) {
                {"exp_limit", ldPelNpk}, {"stel", ldPelNpkEU}, {"prod_id", ldtable0}, {"aou", ldaou0},
                {"msdslang", ldLang},    {"unknown", ldNone}};
   for (const auto& c : cases) EXPECT_EQ(TableIdByName(reg, c.column), c.table) << c.column;
-  EXPECT_EQ(LoadDataByName("ldMSDS"), ldMSDS);
-  EXPECT_EQ(LoadDataByName("ldtable7"), LdTable(7));
-  EXPECT_EQ(LoadDataByName("ldnothing"), ldNone);
 }
 
 TEST_F(Lookups, PickControlKeys) {

@@ -1,5 +1,5 @@
 // Documents for the gallery (tools/document-gallery): labels of every size for
-// the fixture products in CZ and EN, each PDF named with its nominal size so
+// the fixture products in CZ, EN and SK, each PDF named with its nominal size so
 // that the gallery's checks can hold the printed label against its stock.
 // Runs only when TOLVA_REPORT_SHOTS names the gallery's folder;
 // TOLVA_GALLERY_SUBSET keeps to a few sizes and products for the quick run.
@@ -68,6 +68,6 @@ TEST_P(DocumentGallery, LabelsOfEverySize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DocumentGallery, ::testing::Values("CZ", "EN"));
+INSTANTIATE_TEST_SUITE_P(Languages, DocumentGallery, ::testing::Values("CZ", "EN", "SK"));
 
 }  // namespace

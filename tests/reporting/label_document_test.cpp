@@ -201,7 +201,7 @@ TEST_F(LabelDocument, EveryPictogramOfAProductReachesItsLabel) {
 
 TEST_F(LabelDocument, EveryLabelSizeKeepsToItsNominalBox) {
   for (std::int64_t product : {kAcetone, kMixture, kSodiumHydroxide}) {
-    for (int size : {0, 1, 2, 3, 4, 6, 7}) {  // the small package (5) does not fit yet
+    for (int size : {0, 1, 2, 3, 4, 5, 6, 7}) {
       const json::object r = Record(product, size, false);
       const double width = r.at("labelwidth").to_number<double>(), height = r.at("labelheight").to_number<double>();
       TPreview p(Services(), "CZ", "");
@@ -216,8 +216,10 @@ TEST_F(LabelDocument, EveryLabelSizeKeepsToItsNominalBox) {
       const double mm = 25.4 / 72;
       EXPECT_LE(w * mm, width + 1) << product << " size " << size;
       EXPECT_LE(h * mm, height + 1) << product << " size " << size;
-      // The texts are all still there, only smaller.
-      EXPECT_NE(SheetText(sheet).find("H2"), std::string::npos) << product << " size " << size;
+      // The texts are all still there, only smaller (the small package prints
+      // its statements without their codes).
+      EXPECT_NE(SheetText(sheet).find(size == 5 ? "NEBEZPEČÍ" : "H2"), std::string::npos)
+          << product << " size " << size;
     }
   }
 }

@@ -121,6 +121,38 @@ TEST_F(PreviewTest, NewDocumentDefaults) {
   EXPECT_FALSE(unnamed.UseWatermark);  // no watermark file
 }
 
+// The output folder: report folder, company, document kind, and the data
+// file when asked; names from data never leave their level.
+TEST_F(PreviewTest, OutputFolderLevels) {
+  struct Case {
+    const char* reportFolder;
+    const char* company;
+    const char* dataFile;
+    const char* kind;
+    TOutputFolder levels;
+    const char* expected;
+  } cases[] = {
+      {"/r/", "Demo Chemie s.r.o.", "Sklad chemikálií", "karta", TOutputFolder::Kind, "/r/Demo Chemie s.r.o./karta/"},
+      {"/r/", "Demo Chemie s.r.o.", "Sklad chemikálií", "label", TOutputFolder::KindAndDataFile,
+       "/r/Demo Chemie s.r.o./label/Sklad chemikálií/"},
+      {"/r/", "Demo Chemie s.r.o.", "Sklad chemikálií", "", TOutputFolder::KindAndDataFile,
+       "/r/Demo Chemie s.r.o./Sklad chemikálií/"},
+      {"/r/", "", "", "karta", TOutputFolder::KindAndDataFile, "/r/karta/"},
+      {"/r/", "A/B: C", "../x", "..", TOutputFolder::KindAndDataFile, "/r/A_B_ C/__/.._x/"},
+      // Without a report folder the caller chooses one.
+      {"", "Demo Chemie s.r.o.", "Sklad chemikálií", "karta", TOutputFolder::KindAndDataFile, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TReportServices services = Services();
+    services.reportFolder = c.reportFolder;
+    services.companyName = c.company;
+    services.dataFileName = c.dataFile;
+    TPreview p(services, "", c.kind, nullptr, "", c.levels);
+    EXPECT_EQ(p.OutputFolder, c.expected);
+  }
+}
+
 TEST_F(PreviewTest, TemplateLookupOrder) {
   AddTemplate("report.xlsx", kListSource);
   TPreview p(Services(), "", "", nullptr, "");

@@ -179,10 +179,10 @@ TEST_F(SafetyCardService, ADRFormFromTheServicesTransportRecords) {
   EXPECT_TRUE(ItemADRData(*client_, nullptr, "EN", ldtable0, 2000004).empty());  // its "adr" is 0
   EXPECT_EQ(ItemADRData(*client_, nullptr, "EN", ldtable0, 2000001).size(), 1u);  // acetone's record
 
-  std::vector<TADRProductRow> products = {ReadADRProductRow(*client_, ldtable0, 2000002, "Líh technický 96%")};
+  std::vector<TADRProductRow> products = {ReadADRProductRow(client_->Registry(), ldtable0, 2000002, "Líh technický 96%")};
   EXPECT_EQ(products[0].jn, "l");
   EXPECT_EQ(products[0].state, "kapalné");  // the state's name, not its code 2
-  EXPECT_EQ(ReadADRProductRow(*client_, ldtable0, 2000002, "Ethanol", "EN").state, "liquid");
+  EXPECT_EQ(ReadADRProductRow(client_->Registry(), ldtable0, 2000002, "Ethanol", "EN").state, "liquid");
   products[0].adr = "1";
   products.push_back({2000009, "Ředidlo", "14", "l", R"(["H225"])", "liquid"});
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "adr");

@@ -471,6 +471,9 @@ TEST_F(SafetyCardDocument, EveryProductOnTheSheetOfItsCategoryInBothLanguages) {
     EXPECT_NE(text.find(en ? "fire brigade 150 ambulance 155 emergency 466 999 111" : "hasiči 150 záchranná služba 155"), std::string::npos) << text;
     EXPECT_NE(text.find("Ing. Petr Novák (technik BOZP), tel. 602 111 222"), std::string::npos);
     EXPECT_NE(text.find("P305+P351+P338"), std::string::npos) << text;
+    // The issue date as the card's language writes it, in the printed page too.
+    EXPECT_NE(text.find(en ? "2026-12-15" : "15.12.2026"), std::string::npos) << text;
+    if (en) EXPECT_EQ(text.find("15.12.2026"), std::string::npos);
   }
 }
 

@@ -38,6 +38,14 @@ TEST(TemplateFunctions, InList) {
          {"one argument", {T("a")}, FormulaValue::boolean(false)}});
 }
 
+// A table named in a template by its name or its number; anything else is no table.
+TEST(TemplateFunctions, LoadDataOfNameOrNumber) {
+  const std::pair<const char*, int> cases[] = {{"ldHGHS", ldHGHS}, {"ldtable3", ldtable3}, {"6", ldAdr},
+                                               {"182", ldaou49},   {"183", 0},            {"-1", 0},
+                                               {"ldx", 0},         {"", 0}};
+  for (const auto& [name, value] : cases) EXPECT_EQ(LoadDataOfName(name), value) << name;
+}
+
 TEST(TemplateFunctions, OfSimpleList) {
   Check("OfSimpleList", OfSimpleListFunction,
         {{"second part", {N(1), T("x;y;z"), T(";")}, T("y")},

@@ -15,8 +15,12 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/adr_info.h"
+#include "records/seed_store.h"
 #include "reporting/adr_form.h"
 #include "reporting/preview.h"
+#include "reporting/safety_card_source.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
 #include "support/gui_application.h"
 #include "support/temp_dir.h"
 #include "workbook/sheet.h"
@@ -145,10 +149,9 @@ TEST(ADRFormTexts, LowestBelowLimitCategoryWinsAndGivesTheText) {
 
 namespace {
 
-class TransportDocuments : public ::testing::Test {
+// Services, PDF export and read-back shared by the transport document tests.
+class TransportDocumentSupport {
  protected:
-  void SetUp() override { testing_support::GuiApplication(); }
-
   TReportServices Services() {
     TReportServices s;
     s.translate = [](const std::string&, const std::string&) { return std::string(); };
@@ -193,23 +196,56 @@ class TransportDocuments : public ::testing::Test {
   std::vector<std::string> shown_;
 };
 
-std::vector<TADRProductRow> Products() {
-  return {
-      {1, "Ethanol 96 %", "11", "l", R"js(["H225","H319"])js", "2"},
-      {2, "Aceton", "12", "l", R"js(["H225","H319","H336","EUH066"])js", "2"},
-      {3, "Destilovaná voda", "0", "l", "[]", "2"},
-      {4, "Hydroxid sodný", "13", "kg", R"js(["H290","H314"])js", "0"},
-      {5, "Ředidlo S 6006", "14", "l", R"js(["H225","H319","H336"])js", "2"},
-      {6, "Odpadní voda", "15", "l", R"js(["H410"])js", "2"},
-      {7, "Neznámý záznam", "99", "l", "[]", "2"},
-  };
-}
+class TransportDocuments : public ::testing::Test, public TransportDocumentSupport {
+ protected:
+  void SetUp() override { testing_support::GuiApplication(); }
+};
+
+// The products of the form as a data file holds them: the physical state is a
+// code there ("skupenstvi" 2), which the form must print by its name.
+const char* kProductRows = R"([
+ {"id": 2000201, "lang": "A", "data": {"nazev_prod": "Ethanol 96 %", "adr": 11, "jn": "l", "h": ["H225", "H319"], "skupenstvi": 2}},
+ {"id": 2000202, "lang": "A", "data": {"nazev_prod": "Aceton", "adr": 12, "jn": "l", "h": ["H225", "H319", "H336", "EUH066"], "skupenstvi": "[2]"}},
+ {"id": 2000203, "lang": "A", "data": {"nazev_prod": "Destilovaná voda", "adr": 0, "jn": "l", "h": [], "skupenstvi": 2}},
+ {"id": 2000204, "lang": "A", "data": {"nazev_prod": "Hydroxid sodný", "adr": 13, "jn": "kg", "h": ["H290", "H314"], "skupenstvi": 0}},
+ {"id": 2000205, "lang": "A", "data": {"nazev_prod": "Ředidlo S 6006", "adr": 14, "jn": "l", "h": ["H225", "H319", "H336"], "skupenstvi": 2}},
+ {"id": 2000206, "lang": "A", "data": {"nazev_prod": "Odpadní voda", "adr": 15, "jn": "l", "h": ["H410"], "skupenstvi": 2}},
+ {"id": 2000207, "lang": "A", "data": {"nazev_prod": "Neznámý záznam", "adr": 99, "jn": "l", "h": [], "skupenstvi": 2}}
+])";
+
+// A data file of those products, in one language's store.
+class ADRFormProducts : public SeedStore,
+                        public TransportDocumentSupport,
+                        public ::testing::WithParamInterface<const char*> {
+ protected:
+  ADRFormProducts() : SeedStore(GetParam()) {}
+  void SetUp() override {
+    testing_support::GuiApplication();
+    Seed(ldState, "state");
+    Put(ldFiles, R"([{"id": 1, "data": {"filename": "Sklad Praha", "name": "t2000001", "no": "1"}}])");
+    products_ = reg.AddTable(ldtable0, 1);
+    ASSERT_NE(products_, ldNone);
+    Put(products_, kProductRows);
+  }
+
+  // The rows the form reads, as the program reads them.
+  std::vector<TADRProductRow> Products() {
+    std::vector<TADRProductRow> rows;
+    for (std::int64_t id = 2000201; id <= 2000207; ++id) {
+      const auto name = reg.GetObject(products_)->SelectByID({"nazev_prod"}, 0, id);
+      rows.push_back(ReadADRProductRow(reg, products_, id, std::string(name->GetU(1, 0)), GetParam()));
+    }
+    return rows;
+  }
+
+  LoadData products_ = ldNone;
+};
 
 }  // namespace
 
-TEST_F(TransportDocuments, ADRFormOneSheetPerProductWithTransportData) {
-  for (const std::string language : {"CZ", "EN"}) {
-    SCOPED_TRACE(language);
+TEST_P(ADRFormProducts, OneSheetPerProductWithTransportData) {
+  {
+    const std::string language = GetParam();
     const bool en = language == "EN";
     TPreview preview(Services(), language, "adr");
     preview.CreateADRPreview(SplitJSONObjects(kTransport), Products(), "adrform.xlsx");
@@ -240,6 +276,9 @@ TEST_F(TransportDocuments, ADRFormOneSheetPerProductWithTransportData) {
     EXPECT_NE(marked.find(en ? "|yes|" : "|ano|"), std::string::npos) << marked;
     EXPECT_EQ(book.sheet(5).pictures().size(), 5u);
     EXPECT_NE(ethanol.find(en ? "|no|" : "|ne|"), std::string::npos);
+    // The physical state by its name in the form's language, never its code.
+    EXPECT_NE(ethanol.find(en ? "|liquid|" : "|kapalné|"), std::string::npos) << ethanol;
+    EXPECT_NE(SheetText(book.sheet(3)).find(en ? "|solid|" : "|pevné|"), std::string::npos);
 
     const std::string text = PdfText(ExportPdf(preview, "adrform_" + language));
     EXPECT_NE(text.find("SODIUM HYDROXIDE, SOLID"), std::string::npos) << text;
@@ -248,6 +287,8 @@ TEST_F(TransportDocuments, ADRFormOneSheetPerProductWithTransportData) {
   }
   EXPECT_TRUE(shown_.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ADRFormProducts, ::testing::Values("CZ", "EN"));
 
 namespace {
 
@@ -265,7 +306,7 @@ json::object ConsignmentNote(bool secondSheet, const std::string& language) {
   doc["delivery"] = "Brno";
   doc["loading"] = "Pardubice";
   doc["place"] = "Pardubice";
-  doc["date"] = en ? "12/15/2026" : "15.12.2026";
+  doc["date"] = en ? "2026-12-15" : "15.12.2026";
   doc["Doklad"] = secondSheet ? 1 : 0;
   doc["Adr"] = json::array{json::array{"UN 1170", "ETHANOL (ETHYL ALCOHOL)", "3", "II", "(D/E)"},
                            json::array{"UN 1823", "SODIUM HYDROXIDE, SOLID", "8", "II", "(E)"},

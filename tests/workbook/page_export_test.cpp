@@ -231,3 +231,18 @@ TEST(TextExport, RowsOfTheirOwnLengthBomTabsAndCrLf) {
   EXPECT_THROW(writeTabSeparatedText(s, missing), ETolvaException);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
 }
+
+// A list's first rows hold only its layout (column widths): the text starts
+// with the first row that has a value, and an empty sheet gives the mark alone.
+TEST(TextExport, LeadingRowsWithoutValuesAreLeftOut) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  Style framed;
+  framed.borders.top.style = BorderStyle::Thin;
+  s.setStyle(1, 1, framed);
+  s.setRowHeight(2, 0);
+  s.setText(3, 1, "Název");
+  s.setText(4, 1, "Aceton");
+  EXPECT_EQ(tabSeparatedText(s), "\xEF\xBB\xBF" "N\xC3\xA1zev\r\nAceton");
+  EXPECT_EQ(tabSeparatedText(book.addSheet("Empty")), "\xEF\xBB\xBF");
+}

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "foundation/tolva_exception.h"
+#include "workbook/number_display.h"
 #include "workbook/template_filler.h"
 #include "workbook/template_source.h"
 #include "workbook/workbook.h"
@@ -340,6 +341,24 @@ TEST(TemplateFill, TextBecomesNumberOrDateOnlyWhenAskedAndOnlyForCzechForms) {
       fillTemplate(book, data);
       EXPECT_EQ(book.sheet(1).kind(1, 1), asked ? c.kindWhenAsked : CellKind::Text);
     }
+  }
+}
+
+// A date read from a text prints as it was written, in either number form of
+// the renderer: an English document's "2026-12-15" must not turn Czech.
+TEST(TemplateFill, ADateFromATextPrintsAsItWasWritten) {
+  const char* texts[] = {"15.12.2026", "2026-12-15"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    Workbook book = Source("sheet \"S\"\nA1 \"<#v>\"");
+    TemplateData data;
+    data.options.convertTextToValues = true;
+    data.setText("v", text);
+    fillTemplate(book, data);
+    const Sheet& s = book.sheet(1);
+    ASSERT_EQ(s.kind(1, 1), CellKind::Date);
+    for (NumberLocale locale : {NumberLocale::Czech, NumberLocale::English})
+      EXPECT_EQ(displayText(s.value(1, 1), s.style(1, 1).numberFormat, locale).text, text);
   }
 }
 

@@ -25,13 +25,13 @@
 #include "foundation/text_search.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "records/list_report_titles.h"
 #include "records/list_rows.h"
 #include "records/report_output.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/column_queries.h"
-#include "store/columns_loader.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
 #include "ui/control_registry.h"
@@ -56,21 +56,6 @@
 #include "ui/window_services.h"
 
 namespace {
-
-// The list document's title and subtitle in the report language: a data
-// file keeps its name; any other table shows its own title, and the search
-// text follows the translated word "popup_search".
-void SetReportTitles(TAllData& data, LoadData kind, const std::string& language, TListReportCall& call) {
-  if (IsDataFileTable(kind)) return;
-  const std::string lang = language.empty() ? data.State().GetLanguage() : language;
-  if (!call.searchText.empty()) {
-    const auto rows = data.SelectTranslation({"popup_search"}, 0, lang);
-    const std::string word = rows ? rows->LookupUTF8("popup_search", "n", "t") : std::string();
-    if (!word.empty()) call.searchText = word + ": " + call.searchText;
-  }
-  const std::string title = GetColumnsTitle(LoadColumnsInfoOf(data, kind, lang));
-  if (!title.empty()) call.title = title;
-}
 
 const std::vector<std::string> kTextKeys = {"items",  "searched", "columns", "all",      "vtempty",
                                             "btn_sort", "fhistory", "selected", "A",        "U",
@@ -469,7 +454,10 @@ void TvtForm::ExportList(QAction* item, bool withPreview) {
   call.title = StrToUTF8(windowTitle());
   call.searchText = StrToUTF8(edt_search_->text());
   call.language = output.Lang;
-  SetReportTitles(*allData_, data_->GetLoadData(), output.Lang, call);
+  const TListReportTitles titles =
+      ListReportTitles(*allData_, data_->GetLoadData(), output.Lang, {call.title, call.searchText});
+  call.title = titles.title;
+  call.searchText = titles.subtitle;
   call.output = output.Output;
   call.preview = withPreview;
   call.owner = this;
