@@ -44,6 +44,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/menu_builders.h"
+#include "ui/open_external.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/controls/metro_tile.h"
@@ -357,9 +358,9 @@ void TMainForm::BuildHomePage() {
   news->setObjectName(QStringLiteral("mtr_news"));
   news->setOpenLinks(false);
   news->setFrameShape(QFrame::NoFrame);
-  connect(news, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+  connect(news, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
     // Only web addresses are handed to the desktop; anything else in a news text stays a text.
-    if (IsOpenableNewsLink(url.toString())) RunExternal(url.toString().toStdString(), {});
+    if (IsOpenableNewsLink(url.toString())) OpenExternal(url.toString().toStdString(), TOpenKind::Link, this);
   });
   newsPanel->layout()->addWidget(newsTitle);
   newsPanel->layout()->addWidget(news);

@@ -1,5 +1,6 @@
 // The list report of a list window: built from the list's tables and written
 // straight to a file of the chosen kind in the report folder, or printed.
+#include <QWidget>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "platform/known_folders.h"
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
+#include "shell/print_dialog.h"
 #include "shell/shell_services.h"
 #include "store/service_client.h"
 
@@ -43,8 +45,9 @@ std::string TShellWindowServices::ExportListReport(const TListReportCall& call) 
     grid.pictograms = call.pictograms;
     preview.CreateGridPreview(grid);
     if (call.output == TPreviewOutput::pfPrinter) {
-      preview.ExportToFile({}, TPreviewOutput::pfPrinter);
-      return "PRINT";
+      const bool printed = PrintThroughDialog(preview.OutputWorkbook(), call.title, call.language,
+                                              qobject_cast<QWidget*>(call.owner));
+      return printed ? "PRINT" : std::string();
     }
     // Without a report folder the documents folder takes the file.
     std::string folder = preview.OutputFolder;
