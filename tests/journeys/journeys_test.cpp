@@ -904,36 +904,44 @@ TEST(Journeys, StartAndStopTheWebServer) {
       kAdminUser, kAdminPassword, {"-html", "-port", std::to_string(port)});
 }
 
+// The server page inside the window: the address shown is the one that
+// answers, and its stop button ends the server and brings the home page back.
+void UseAndStopServerPanel(TJourney& j, TMainForm& form, const char* shot) {
+  auto port = std::make_shared<int>(0);
+  j.Step("the window stays and shows the server's address", [&form] {
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PanelServer"));
+    return form.isVisible() && panel && panel->isVisible();
+  }, [&form, port, shot] {
+    EXPECT_EQ(TrayIcon(form), nullptr);
+    const QString state = form.findChild<QLabel*>(QStringLiteral("lbl_server"))->text();
+    const QRegularExpressionMatch url = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:([0-9]+)/")).match(state);
+    EXPECT_TRUE(url.hasMatch()) << state.toStdString();
+    *port = url.captured(1).toInt();
+    EXPECT_FALSE(PortClosed("127.0.0.1", *port)) << "the server answers";
+    SaveJourneyScreen(form, shot);
+    Click(form.findChild<QPushButton*>(QStringLiteral("btn_serverstop")));
+  });
+  j.WaitUntil("the home page shows again", [&form] {
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PanelServer"));
+    auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_web"));
+    return form.isVisible() && panel && !panel->isVisible() && tile && tile->isVisible();
+  });
+  j.WaitUntil("the port is closed", [port] { return PortClosed("127.0.0.1", *port); });
+}
+
 TEST(Journeys, TheWebTileWithoutATrayKeepsTheWindow) {
   const testing_support::ScopedEnv bind("TOLVA_WEB_BIND", std::string("127.0.0.1"));
   const TTrayAnswer tray(false);
   const int freePort = testing_support::ClosedLoopbackPort();
   TJourneyProgram program;
   program.Run([](TJourney& j, TMainForm& form) {
+    // Started as a web server: its page shows at once.
+    UseAndStopServerPanel(j, form, "web_notray_start");
     InJourneyLanguage(j, form);
-    auto port = std::make_shared<int>(0);
     j.Step("the web tile is enabled", [&form] {
       auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_web"));
       return tile && tile->isVisible() && tile->isEnabled();
     }, [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_web"))); });
-    j.Step("the window stays and shows the server's address", [&form] {
-      auto* panel = form.findChild<QWidget*>(QStringLiteral("PanelServer"));
-      return form.isVisible() && panel && panel->isVisible();
-    }, [&form, port] {
-      EXPECT_EQ(TrayIcon(form), nullptr);
-      const QString state = form.findChild<QLabel*>(QStringLiteral("lbl_server"))->text();
-      const QRegularExpressionMatch url = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:([0-9]+)/")).match(state);
-      EXPECT_TRUE(url.hasMatch()) << state.toStdString();
-      *port = url.captured(1).toInt();
-      EXPECT_FALSE(PortClosed("127.0.0.1", *port)) << "the server answers";
-      SaveJourneyScreen(form, "web_notray");
-      Click(form.findChild<QPushButton*>(QStringLiteral("btn_serverstop")));
-    });
-    j.WaitUntil("the home page shows again", [&form] {
-      auto* panel = form.findChild<QWidget*>(QStringLiteral("PanelServer"));
-      auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_web"));
-      return form.isVisible() && panel && !panel->isVisible() && tile && tile->isVisible();
-    });
-    j.WaitUntil("the port is closed", [port] { return PortClosed("127.0.0.1", *port); });
+    UseAndStopServerPanel(j, form, "web_notray_tile");
   }, kAdminUser, kAdminPassword, {"-html", "-port", std::to_string(freePort)});
 }
