@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <boost/json.hpp>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -735,6 +736,11 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
   // Shown, the button has its final font.
   FitFilePanel(*this);
+  // The help button (and the flag beside it) sit on the line of the header's buttons.
+  if (QWidget* help = HelpButton(); help && loginButton_ && loginButton_->height() > 0) {
+    const int centre = loginButton_->mapTo(this, loginButton_->rect().center()).y();
+    help->move(help->x(), std::max(0, centre - help->height() / 2));
+  }
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})

@@ -311,6 +311,10 @@ TEST(Journeys, SwitchLanguageCzEnCz) {
       EXPECT_EQ(help->text(), QStringLiteral("Nápověda"));
       EXPECT_GE(help->width(), help->sizeHint().width()) << "the longer caption is not cut";
       EXPECT_EQ(help->geometry().right(), form.width() - 9) << "it stays at the top right";
+      auto* login = form.findChild<QWidget*>(QStringLiteral("LoginButton"));
+      ASSERT_NE(login, nullptr);
+      const int loginCentre = login->mapTo(&form, login->rect().center()).y();
+      EXPECT_LE(std::abs(help->geometry().center().y() - loginCentre), 1) << "on the line of the header's buttons";
     });
   });
 }
