@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <strings.h>
 #include <thread>
 
 #include "answer_text.h"
+#include "change_entries.h"
 #include "condition_like.h"
 #include "foundation/tolva_exception.h"
 #include "service_log.h"
@@ -803,22 +805,24 @@ json::array TServiceDatabase::History(std::string_view schema, std::string_view 
       "SELECT hid, row, stamp, user, action, data FROM _history WHERE schema = ?1 AND tbl = ?2"
       " AND (?3 < 0 OR row = ?3) ORDER BY hid");
   s.BindText(1, schema).BindText(2, table).BindInt64(3, rowID);
+  // Each version is compared with the one before it of the same row.
+  std::map<std::int64_t, json::value> before;
   while (s.Step()) {
-    json::object entry;
-    entry["t"] = std::string(table);
-    entry["row"] = s.ColumnInt64(1);
-    entry["date"] = s.ColumnInt64(2);
-    entry["user"] = std::string(s.ColumnText(3));
-    entry["action"] = std::string(s.ColumnText(4));
+    const std::int64_t row = s.ColumnInt64(1);
+    const std::string action(s.ColumnText(4));
     json::error_code ec;
     json::value data = json::parse(s.ColumnText(5), ec);
-    entry["data"] = ec ? json::value(std::string(s.ColumnText(5))) : std::move(data);
-    TServiceRow row;
-    row.id = s.ColumnInt64(0);
-    row.data = json::serialize(entry);
-    row.lastModified = s.ColumnInt64(2);
-    row.indexInt = s.ColumnInt64(1);
-    rows.push_back(RowJson(row));
+    if (ec) data = json::object();
+    const auto last = before.find(row);
+    json::object changes = ChangedFields(last == before.end() ? nullptr : &last->second, data, action);
+    if (action == "delete") before.erase(row);
+    else before[row] = std::move(data);
+    TServiceRow entry;
+    entry.id = s.ColumnInt64(0);
+    entry.data = json::serialize(ChangeEntry(row, s.ColumnInt64(2), s.ColumnText(3), action, std::move(changes)));
+    entry.lastModified = s.ColumnInt64(2);
+    entry.indexInt = row;
+    rows.push_back(RowJson(entry));
   }
   return rows;
 }

@@ -35,6 +35,7 @@
 #include "shell/single_instance.h"
 #include "shell/splash_form.h"
 #include "shell/stored_placement.h"
+#include "shell/system_tray.h"
 #include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -149,8 +150,8 @@ std::unique_ptr<TMainForm> ShowMainWindow(QApplication& app, TServiceClient* cli
     update->SetProgressWindow(window->Handle());
   splash.reset();
   window->AfterCreate();
-  // On the server page the tray stands for the window.
-  if (window->Metro()->PageIndex() != kPageServer) window->show();
+  // On the server page the tray stands for the window; without a tray the window shows it.
+  if (window->Metro()->PageIndex() != kPageServer || !SystemTrayAvailable()) window->show();
   instance.Listen([window] { SendWindowMessage(window->Handle(), TWindowMessage{WM_SECOND_START, 0, 0, {}}); });
   WatchTerminate(window);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, window,

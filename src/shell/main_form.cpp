@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <boost/json.hpp>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -44,6 +45,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/menu_builders.h"
+#include "ui/open_external.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/controls/metro_tile.h"
@@ -357,9 +359,9 @@ void TMainForm::BuildHomePage() {
   news->setObjectName(QStringLiteral("mtr_news"));
   news->setOpenLinks(false);
   news->setFrameShape(QFrame::NoFrame);
-  connect(news, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+  connect(news, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
     // Only web addresses are handed to the desktop; anything else in a news text stays a text.
-    if (IsOpenableNewsLink(url.toString())) RunExternal(url.toString().toStdString(), {});
+    if (IsOpenableNewsLink(url.toString())) OpenExternal(url.toString().toStdString(), TOpenKind::Link, this);
   });
   newsPanel->layout()->addWidget(newsTitle);
   newsPanel->layout()->addWidget(news);
@@ -734,6 +736,11 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   TAdvToolBarFormPatched::resizeEvent(event);
   // Shown, the button has its final font.
   FitFilePanel(*this);
+  // The help button (and the flag beside it) sit on the line of the header's buttons.
+  if (QWidget* help = HelpButton(); help && loginButton_ && loginButton_->height() > 0) {
+    const int centre = loginButton_->mapTo(this, loginButton_->rect().center()).y();
+    help->move(help->x(), std::max(0, centre - help->height() / 2));
+  }
   if (languageButton_ && HelpButton()) languageButton_->move(HelpButton()->x() - 25, HelpButton()->y());
   const bool wide = width() > 780;
   for (const char* name : {"PanelMainMiddle2"})

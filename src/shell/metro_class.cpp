@@ -2,7 +2,10 @@
 #include "shell/metro_class.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -19,6 +22,7 @@
 #include "shell/main_form.h"
 #include "shell/news_html.h"
 #include "shell/program_version.h"
+#include "shell/system_tray.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -34,6 +38,7 @@
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
 #include "ui/controls/tolva_panel.h"
+#include "ui/open_external.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -45,6 +50,19 @@ constexpr const char* kTrayFallbacks[] = {"Zastavit webový server", "Otevřít"
                                           "Web Tolva běží na adrese", "Web Tolva"};
 constexpr const char* kNoWebServerHint = "Místní webový server není součástí tohoto sestavení.";
 
+
+// The server page's texts by position: stop, open, close, balloon, hint.
+QStringList TrayTexts() {
+  QStringList texts;
+  for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "m20", "t2"))) texts << UTF8ToStr(t);
+  for (int i = static_cast<int>(texts.size()); i < 5; ++i) texts << QString::fromUtf8(kTrayFallbacks[i]);
+  return texts;
+}
+
+QString ServerAddress() {
+  const ILocalWebServer* server = LocalWebServer();
+  return server ? QString::fromStdString(server->BaseURL()) : QString();
+}
 
 // The number inside the "%" places of text, in order; the rest stays.
 QString FillPercent(QString text, const QStringList& inserts) {
@@ -71,7 +89,7 @@ TMetroClass::TMetroClass(TMainForm& window) : window_(window), pager_(window.Pag
     QObject::connect(tile, &TMetroTile::clicked, &window, [this, tile] {
       switch (tile->property("tag").toInt()) {
         case 0:
-          if (DataModul()) RunExternal({}, DataModul()->State().GetReportPath());
+          if (DataModul()) OpenExternal(DataModul()->State().GetReportPath(), TOpenKind::Folder, &window_);
           break;
         case 1:
           window_.MainFormHelpClick(true);
@@ -130,7 +148,8 @@ void TMetroClass::ShowPage(int page) {
   window_.setUpdatesEnabled(false);
   previousPage_ = pageIndex_;
   pageIndex_ = page;
-  if (TTolvaPanel* strip = window_.PanelStrip()) strip->setVisible(page != kPageSetup);
+  // The server page is left only by stopping the server.
+  if (TTolvaPanel* strip = window_.PanelStrip()) strip->setVisible(page != kPageSetup && page != kPageServer);
   if (page != kPageServer) pager_->SetActivePage(page);
   window_.setUpdatesEnabled(true);
   // Entering.
@@ -149,6 +168,12 @@ void TMetroClass::ShowPage(int page) {
       window_.SetHelpContext(200);
       break;
     case kPageServer:
+      if (!SystemTrayAvailable()) {
+        // Hidden without a tray icon, the window could not come back: it stays
+        // and offers the server's address and commands itself.
+        ShowServerPanel();
+        break;
+      }
       if (!tray_) {
         trayMenu_ = new QMenu(&window_);
         trayMenu_->setObjectName(QStringLiteral("TrayMenu"));
@@ -172,11 +197,8 @@ void TMetroClass::ShowPage(int page) {
 
 void TMetroClass::BuildTrayMenu() {
   if (!trayMenu_) return;
-  const ILocalWebServer* server = LocalWebServer();
-  const QString address = server ? QString::fromStdString(server->BaseURL()) : QString();
-  QStringList texts;
-  for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "m20", "t2"))) texts << UTF8ToStr(t);
-  for (int i = static_cast<int>(texts.size()); i < 5; ++i) texts << QString::fromUtf8(kTrayFallbacks[i]);
+  const QString address = ServerAddress();
+  const QStringList texts = TrayTexts();
   trayMenu_->clear();
   trayMenu_->setTitle(QStringLiteral("Tolva"));
   const std::pair<QString, int> items[] = {
@@ -192,6 +214,43 @@ void TMetroClass::BuildTrayMenu() {
   }
   tray_->setToolTip(texts[4] + QStringLiteral(": ") + address);
   trayBalloon_ = texts[3] + QStringLiteral(": ") + address;
+}
+
+void TMetroClass::ShowServerPanel() {
+  if (!serverPanel_) {
+    serverPanel_ = new QWidget;
+    serverPanel_->setObjectName(QStringLiteral("PanelServer"));
+    auto* layout = new QVBoxLayout(serverPanel_);
+    layout->addStretch(1);
+    auto* state = new QLabel(serverPanel_);
+    state->setObjectName(QStringLiteral("lbl_server"));
+    state->setAlignment(Qt::AlignCenter);
+    state->setWordWrap(true);
+    state->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(state);
+    const std::pair<const char*, int> commands[] = {{"btn_serveropen", 0}, {"btn_serverstop", 1}, {"btn_serverquit", 2}};
+    for (const auto& [name, tag] : commands) {
+      auto* row = new QHBoxLayout;
+      auto* button = new QPushButton(serverPanel_);
+      button->setObjectName(QLatin1String(name));
+      button->setAutoDefault(true);
+      QObject::connect(button, &QPushButton::clicked, &window_, [this, tag = tag] { TrayMenuClick(tag); });
+      row->addStretch(1);
+      row->addWidget(button);
+      row->addStretch(1);
+      layout->addLayout(row);
+    }
+    layout->addStretch(2);
+    serverPage_ = pager_->AddPage(serverPanel_, QString());
+  }
+  const QString address = ServerAddress();
+  const QStringList texts = TrayTexts();
+  serverPanel_->findChild<QLabel*>(QStringLiteral("lbl_server"))->setText(texts[3] + QStringLiteral(": ") + address);
+  serverPanel_->findChild<QPushButton*>(QStringLiteral("btn_serveropen"))->setText(texts[1] + QLatin1Char(' ') + address);
+  serverPanel_->findChild<QPushButton*>(QStringLiteral("btn_serverstop"))->setText(texts[0]);
+  serverPanel_->findChild<QPushButton*>(QStringLiteral("btn_serverquit"))->setText(texts[2]);
+  pager_->SetActivePage(serverPage_);
+  serverPanel_->findChild<QPushButton*>(QStringLiteral("btn_serverstop"))->setFocus(Qt::OtherFocusReason);
 }
 
 void TMetroClass::TrayMenuClick(int tag) {
@@ -212,7 +271,7 @@ void TMetroClass::TrayMenuClick(int tag) {
 }
 
 void TMetroClass::OpenServerPage() {
-  if (const ILocalWebServer* server = LocalWebServer()) RunExternal(server->BaseURL(), {});
+  if (const ILocalWebServer* server = LocalWebServer()) OpenExternal(server->BaseURL(), TOpenKind::Link, &window_);
 }
 
 void TMetroClass::WebTileClick() {

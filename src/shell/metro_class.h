@@ -1,7 +1,8 @@
 // TMetroClass: the main window's four pages (0 home, 1 settings, 2 data,
 // 3 server) and the home page: news, the new-version label and the recent
 // file tiles; it owns the register-file tabs (TFileClass) and the server
-// page's tray icon (the window hides while the local web server runs).
+// page's tray icon (the window hides while the local web server runs; without
+// a tray it stays and shows the server's page).
 // Main thread.
 #pragma once
 
@@ -46,6 +47,8 @@ class TMetroClass {
   // By the item's tag: 0 open the address, 1 stop the server, 2 close the window.
   void TrayMenuClick(int tag);
   void OpenServerPage();
+  // Without a tray: the server page inside the window (address, open, stop, close).
+  void ShowServerPanel();
   QSystemTrayIcon* TrayIcon() const { return tray_; }
   QMenu* TrayMenu() const { return trayMenu_; }
   const QString& TrayBalloon() const { return trayBalloon_; }
@@ -65,6 +68,8 @@ class TMetroClass {
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QString trayBalloon_;
+  QWidget* serverPanel_ = nullptr;  // owned by the pager once added
+  int serverPage_ = -1;
   int pageIndex_ = kPageData;
   int previousPage_ = kPageHome;
 };

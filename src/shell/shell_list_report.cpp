@@ -11,6 +11,7 @@
 #include "reporting/preview.h"
 #include "reports/preview_form.h"
 #include "reporting/report_services.h"
+#include "shell/print_dialog.h"
 #include "shell/shell_services.h"
 #include "store/service_client.h"
 
@@ -49,8 +50,9 @@ std::string TShellWindowServices::ExportListReport(const TListReportCall& call) 
       return {};
     }
     if (call.output == TPreviewOutput::pfPrinter) {
-      preview.ExportToFile({}, TPreviewOutput::pfPrinter);
-      return "PRINT";
+      const bool printed = PrintThroughDialog(preview.OutputWorkbook(), call.title, call.language,
+                                              qobject_cast<QWidget*>(call.owner));
+      return printed ? "PRINT" : std::string();
     }
     // Without a report folder the documents folder takes the file.
     std::string folder = preview.OutputFolder;

@@ -30,8 +30,9 @@ bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::
   if (auto* visual = dynamic_cast<TVisualData*>(changeLog)) visual->LoggedTable = ld;
   const std::optional<std::string> rows = fetcher ? fetcher("history", payload, std::string()) : std::nullopt;
   if (!rows) {
+    // The user asked for the history: a failed fetch is told, not only logged.
     ETolvaException(TError::Err_connection_server, {"TAllData.GetHistory", "table: " + tableName, payload})
-        .LogError();
+        .ShowError();
     return false;
   }
   // The answer names the change log; whatever it names, it goes nowhere else.
@@ -39,7 +40,7 @@ bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::
   TUpdateRecordArray actions;
   changeLog->MergeRows(*rows, stamp, actions, changeLog->Count() > 0);
   if (!skipCountCheck && changeLog->Count() == 0) {
-    ETolvaException(TError::Err_no_report_data).LogError();
+    ETolvaException(TError::Err_no_report_data).ShowError();
     return false;
   }
   return true;

@@ -1,11 +1,13 @@
 #include "ui/form_translation.h"
 
 #include <QAbstractButton>
-#include <QCommandLinkButton>
 #include <QAction>
+#include <QCommandLinkButton>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QTabBar>
 
 #include "foundation/json_arrays.h"
@@ -95,7 +97,13 @@ void TranslateRibbonHints(TAdvToolBarFormPatched* form, const TControlTexts& tex
   if (it == texts.end() || !IsJSONArrayText(it->second.t)) return;
   const QStringList items = JSONToStringList(it->second.t);
   if (items.isEmpty()) return;
-  if (form->HelpButton() && items.size() > 3) form->HelpButton()->setText(items[3]);
+  if (form->HelpButton() && items.size() > 3 && form->HelpButton()->text() != items[3]) {
+    form->HelpButton()->setText(items[3]);
+    // The caption's width changes with the language: the form places the
+    // button (and what sits beside it) again as on a resize.
+    QResizeEvent refit(form->size(), form->size());
+    QCoreApplication::sendEvent(form, &refit);
+  }
   if (form->IsMainForm() && items.size() > 2)
     if (auto* tabs = form->findChild<QTabBar*>(QStringLiteral("TabSet"))) tabs->setProperty("closeHint", items[2]);
 }

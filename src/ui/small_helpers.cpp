@@ -19,6 +19,7 @@
 #include "foundation/text_conversion.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/open_external.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -46,15 +47,11 @@ std::optional<std::string> InfoLinkAddress(const TAllData* tables, const std::st
 
 void OpenInfoLink(const std::string& name) {
   const auto address = InfoLinkAddress(UiTables(), name);
-  // Without a desktop opener the click would otherwise vanish without a word.
-  if (address && !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
-    RunExternal(*address, {});
+  if (address) {
+    OpenExternal(*address, TOpenKind::Link, QApplication::activeWindow());
     return;
   }
-  const std::string text = TranslatedText(UiTables(), "linknotopened");
-  std::string message = text.empty() ? std::string("Odkaz nelze na tomto počítači otevřít.") : text;
-  if (address) message += "\n" + *address;
-  ShowTaskDialog(message, {}, {mrOk}, QApplication::activeWindow(), {}, qiInformation);
+  ShowTaskDialog(NotOpenedMessage(TOpenKind::Link, {}), {}, {mrOk}, QApplication::activeWindow(), {}, qiInformation);
 }
 
 void CopyToClipboard(const QString& text) {

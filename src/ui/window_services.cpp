@@ -1,7 +1,9 @@
 // The defaults of the window services and the one installed instance.
 #include "ui/window_services.h"
 
+#include <QApplication>
 #include <QWidget>
+#include <filesystem>
 
 #include "foundation/files_folders.h"
 #include "foundation/log.h"
@@ -11,6 +13,7 @@
 #include "store/register_files.h"
 #include "store/service_files.h"
 #include "ui/lists/edit_form_pool.h"
+#include "ui/open_external.h"
 
 std::optional<std::string> IWindowServices::Translate(const std::string&, const std::string&, const std::string&) {
   return std::nullopt;
@@ -38,7 +41,11 @@ std::string IWindowServices::CachedFile(TServiceFileKind, const TServiceFileRef&
                                         const std::string&) {
   return {};
 }
-void IWindowServices::OpenFile(const std::string& path) { RunExternal(path, {}); }
+void IWindowServices::OpenFile(const std::string& path) {
+  std::error_code ec;
+  const bool folder = std::filesystem::is_directory(path, ec);
+  OpenExternal(path, folder ? TOpenKind::Folder : TOpenKind::Document, QApplication::activeWindow());
+}
 void IWindowServices::FetchTemplate(const std::string&, const std::string&, const std::string&) {}
 std::uint8_t IWindowServices::OpenRegisterFile(std::int64_t, TFileSlots&) { return kFileUnknown; }
 bool IWindowServices::ListReportsAvailable() const { return false; }

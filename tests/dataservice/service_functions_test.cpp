@@ -80,8 +80,43 @@ TEST_F(ServiceFunctions, DeletionsAndHistoryReachLaterPulls) {
   EXPECT_EQ(answer.at("table"), "updatelog");
   const auto entries = answer.at("Rows").as_array();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].as_object().at("data").as_object().at("action"), "delete");
+  EXPECT_EQ(entries[0].as_object().at("data").as_object().at("o"), "log_delete");
   EXPECT_EQ(entries[0].as_object().at("data").as_object().at("user"), "admin");
+}
+
+TEST_F(ServiceFunctions, HistoryListsWhatChangedInTheChangeLogsColumns) {
+  auto save = [&](const std::string& id, const std::string& data) {
+    auto r = Call(kDb, "updatedata",
+                  R"({"t":"t2000002","s":"demo","id":)" + id + R"(,"state":1,"data":[)" + data + R"(],"lang":"A"})");
+    EXPECT_EQ(r.status, 200) << r.body;
+    return Payload(r).as_array().at(0).as_object().at("Rows").as_array().at(0).as_object().at("id").as_int64();
+  };
+  const std::int64_t id = save("-1", R"({"name":"Aceton","cas":"","amount":5})");
+  save(std::to_string(id), R"({"name":"Aceton","cas":"67-64-1","amount":7})");
+  save("-1", R"({"name":"Other"})");
+
+  auto r = Call(kDb, "history", R"({"t":"t2000002","s":"demo","row":)" + std::to_string(id) + "}");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const auto entries = Payload(r).as_array().at(0).as_object().at("Rows").as_array();
+  ASSERT_EQ(entries.size(), 2u) << "only the asked row";
+  struct Expected {
+    const char* action;
+    const char* log;
+  };
+  const Expected expected[] = {
+      {"log_add", R"({"name":" -> Aceton","amount":" -> 5"})"},  // empty fields of a new row are no change
+      {"log_update", R"({"cas":" -> 67-64-1","amount":"5 -> 7"})"},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& data = entries[i].as_object().at("data").as_object();
+    EXPECT_EQ(data.at("o"), expected[i].action) << i;
+    EXPECT_EQ(data.at("ido").as_string(), std::to_string(id)) << i;
+    EXPECT_EQ(data.at("user"), "admin") << i;
+    EXPECT_GT(data.at("date").as_int64(), 1'600'000'000'000) << "milliseconds since 1970";
+    EXPECT_EQ(json::parse(data.at("log").as_string()), json::parse(expected[i].log)) << i;
+  }
+  r = Call(kDb, "history", R"({"t":"t2000002","s":"demo","row":-1})");
+  EXPECT_EQ(Payload(r).as_array().at(0).as_object().at("Rows").as_array().size(), 3u) << "the whole table";
 }
 
 TEST_F(ServiceFunctions, AsynchronousSaveIsPolledToItsEnd) {

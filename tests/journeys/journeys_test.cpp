@@ -38,6 +38,7 @@
 #include "journey_screens.h"
 #include "reports/preview_form.h"
 #include "shell/main_form.h"
+#include "shell/system_tray.h"
 #include "support/closed_port.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
@@ -305,6 +306,17 @@ TEST(Journeys, SwitchLanguageCzEnCz) {
     j.Do("screenshot", [&form] { SaveJourneyScreen(form, "language_en"); });
     SwitchLanguage(j, form, QStringLiteral("CZ"), QStringLiteral("Nastavení"));
     j.Do("screenshot", [&form] { SaveJourneyScreen(form, "language_cz"); });
+    j.Do("the help caption is whole again", [&form] {
+      QToolButton* help = form.HelpButton();
+      ASSERT_NE(help, nullptr);
+      EXPECT_EQ(help->text(), QStringLiteral("Nápověda"));
+      EXPECT_GE(help->width(), help->sizeHint().width()) << "the longer caption is not cut";
+      EXPECT_EQ(help->geometry().right(), form.width() - 9) << "it stays at the top right";
+      auto* login = form.findChild<QWidget*>(QStringLiteral("LoginButton"));
+      ASSERT_NE(login, nullptr);
+      const int loginCentre = login->mapTo(&form, login->rect().center()).y();
+      EXPECT_LE(std::abs(help->geometry().center().y() - loginCentre), 1) << "on the line of the header's buttons";
+    });
   });
 }
 
@@ -910,8 +922,15 @@ void UseAndStopWebServer(TJourney& j, TMainForm& form, int port, const QString& 
 
 // Started as `tolva -html -port N`, the program serves from its tray; the user
 // stops it there, then starts it again from the web tile on the home page.
+// Gives the desktop's tray answer while it lives.
+struct TTrayAnswer {
+  explicit TTrayAnswer(bool available) { SetSystemTrayAvailableForTest(available); }
+  ~TTrayAnswer() { SetSystemTrayAvailableForTest(std::nullopt); }
+};
+
 TEST(Journeys, StartAndStopTheWebServer) {
   const testing_support::ScopedEnv bind("TOLVA_WEB_BIND", std::string("127.0.0.1"));
+  const TTrayAnswer tray(true);  // a desktop with a tray; offscreen has none
   const int port = testing_support::ClosedLoopbackPort();
   TJourneyProgram program;
   program.Run(
@@ -929,4 +948,46 @@ TEST(Journeys, StartAndStopTheWebServer) {
         UseAndStopWebServer(j, form, port, JourneyLanguage(), "web_tray_tile");
       },
       kAdminUser, kAdminPassword, {"-html", "-port", std::to_string(port)});
+}
+
+// The server page inside the window: the address shown is the one that
+// answers, and its stop button ends the server and brings the home page back.
+void UseAndStopServerPanel(TJourney& j, TMainForm& form, const char* shot) {
+  auto port = std::make_shared<int>(0);
+  j.Step("the window stays and shows the server's address", [&form] {
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PanelServer"));
+    return form.isVisible() && panel && panel->isVisible();
+  }, [&form, port, shot] {
+    EXPECT_EQ(TrayIcon(form), nullptr);
+    const QString state = form.findChild<QLabel*>(QStringLiteral("lbl_server"))->text();
+    const QRegularExpressionMatch url = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:([0-9]+)/")).match(state);
+    EXPECT_TRUE(url.hasMatch()) << state.toStdString();
+    *port = url.captured(1).toInt();
+    EXPECT_FALSE(PortClosed("127.0.0.1", *port)) << "the server answers";
+    SaveJourneyScreen(form, shot);
+    Click(form.findChild<QPushButton*>(QStringLiteral("btn_serverstop")));
+  });
+  j.WaitUntil("the home page shows again", [&form] {
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PanelServer"));
+    auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_web"));
+    return form.isVisible() && panel && !panel->isVisible() && tile && tile->isVisible();
+  });
+  j.WaitUntil("the port is closed", [port] { return PortClosed("127.0.0.1", *port); });
+}
+
+TEST(Journeys, TheWebTileWithoutATrayKeepsTheWindow) {
+  const testing_support::ScopedEnv bind("TOLVA_WEB_BIND", std::string("127.0.0.1"));
+  const TTrayAnswer tray(false);
+  const int freePort = testing_support::ClosedLoopbackPort();
+  TJourneyProgram program;
+  program.Run([](TJourney& j, TMainForm& form) {
+    // Started as a web server: its page shows at once.
+    UseAndStopServerPanel(j, form, "web_notray_start");
+    InJourneyLanguage(j, form);
+    j.Step("the web tile is enabled", [&form] {
+      auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_web"));
+      return tile && tile->isVisible() && tile->isEnabled();
+    }, [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_web"))); });
+    UseAndStopServerPanel(j, form, "web_notray_tile");
+  }, kAdminUser, kAdminPassword, {"-html", "-port", std::to_string(freePort)});
 }

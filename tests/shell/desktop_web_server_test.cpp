@@ -16,6 +16,7 @@
 #include "shell/desktop_web_server.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
+#include "shell/system_tray.h"
 #include "shell_test_support.h"
 #include "store/app_state.h"
 #include "ui/controls/metro_tile.h"
@@ -59,6 +60,7 @@ TEST_F(DesktopWebTile, StartsAndStopsTheServer) {
   TDesktopWebServer server(dm);
   server.SetPort("0");
   ASSERT_EQ(LocalWebServer(), &server);
+  SetSystemTrayAvailableForTest(true);  // the tray's menu is what this test reads
   auto form = TMainForm::Create();
   form->show();
   QCoreApplication::processEvents();
@@ -82,6 +84,7 @@ TEST_F(DesktopWebTile, StartsAndStopsTheServer) {
   EXPECT_EQ(form->Metro()->PageIndex(), kPageHome);
   EXPECT_TRUE(GetStartPage(PortOf(url)).empty());
   form.reset();
+  SetSystemTrayAvailableForTest(std::nullopt);
 }
 
 }  // namespace

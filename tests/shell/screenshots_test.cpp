@@ -13,6 +13,7 @@
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
 #include "shell/splash_form.h"
+#include "shell/system_tray.h"
 #include "shell_test_support.h"
 #include "ui/controls/office_pager.h"
 
@@ -59,10 +60,17 @@ TEST(ShellScreenshots, SplashLoginAboutAndPagesInBothLanguages) {
     Save(form.get(), "shell_page_data_" + language);
     form->Pages()->SetActivePage(kPageHome);
     // The server page is the tray icon's menu; the window hides meanwhile.
+    SetSystemTrayAvailableForTest(true);
     form->Metro()->WebTileClick();
     form->Metro()->TrayMenu()->adjustSize();
     Save(form->Metro()->TrayMenu(), "shell_page_server_" + language);
     form->Metro()->ShowPage(kPageHome);
+    // Without a tray the window stays on a page of its own.
+    SetSystemTrayAvailableForTest(false);
+    form->Metro()->WebTileClick();
+    Save(form.get(), "shell_page_server_notray_" + language);
+    form->Metro()->TrayMenuClick(1);
+    SetSystemTrayAvailableForTest(std::nullopt);
     SetLocalWebServer(nullptr);
     WhenModalShows([language](QWidget* dialog) {
       Save(dialog, "shell_login_" + language);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
 #include "shell/strip_button.h"
+#include "shell/system_tray.h"
 #include "shell_test_support.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
@@ -44,6 +47,7 @@ class ServerPage : public TSharedShellSuite {
  protected:
   void SetUp() override {
     TScriptedClient::connected = true;
+    SetSystemTrayAvailableForTest(true);
     SetLocalWebServer(&server);
     form = TMainForm::Create();
     form->show();
@@ -52,6 +56,7 @@ class ServerPage : public TSharedShellSuite {
   void TearDown() override {
     form.reset();
     SetLocalWebServer(nullptr);
+    SetSystemTrayAvailableForTest(std::nullopt);
   }
   TMetroTile* WebTile() const { return form->findChild<TMetroTile*>(QStringLiteral("mtr_web")); }
   QStringList TrayItems() const {
@@ -89,6 +94,34 @@ TEST_F(ServerPage, WebTileStartsTheServerAndHidesTheWindowBehindTheTray) {
   EXPECT_EQ(form->Metro()->PageIndex(), kPageHome);
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->Metro()->TrayIcon()->isVisible());
+}
+
+TEST_F(ServerPage, WithoutATrayTheWindowStaysShowsTheServerAndStopsIt) {
+  SetSystemTrayAvailableForTest(false);
+  form->Metro()->WebTileClick();
+  EXPECT_EQ(form->Metro()->PageIndex(), kPageServer);
+  EXPECT_TRUE(form->isVisible()) << "nothing could bring a hidden window back";
+  EXPECT_EQ(form->Metro()->TrayIcon(), nullptr);
+  auto* panel = form->findChild<QWidget*>(QStringLiteral("PanelServer"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(form->PanelStrip()->isVisible()) << "the page is left by stopping the server";
+  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("lbl_server"))->text(),
+            QStringLiteral("Web Tolva běží na adrese: http://192.168.1.20:8080/"));
+  EXPECT_EQ(panel->findChild<QPushButton*>(QStringLiteral("btn_serveropen"))->text(),
+            QStringLiteral("Otevřít http://192.168.1.20:8080/"));
+  auto* stop = panel->findChild<QPushButton*>(QStringLiteral("btn_serverstop"));
+  EXPECT_EQ(stop->text(), QStringLiteral("Zastavit webový server"));
+  EXPECT_TRUE(stop->hasFocus()) << "Return stops the server";
+  stop->click();
+  EXPECT_FALSE(server.running);
+  EXPECT_EQ(form->Metro()->PageIndex(), kPageHome);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(form->PanelStrip()->isVisible());
+  // A second start shows the same page again.
+  form->Metro()->WebTileClick();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(form->findChildren<QWidget*>(QStringLiteral("PanelServer")).size(), 1);
 }
 
 TEST_F(ServerPage, WebTileShowsAnErrorWhenTheServerCannotStartOrTheServiceIsDown) {

@@ -287,3 +287,23 @@ TEST(MessageDialogs, ExtraLabelAndEditTakeTheInstructionsPlace) {
   EXPECT_LT(editAt.bottom(), contentAt.top());
   EXPECT_EQ(typed, "abc");
 }
+
+TEST(MessageDialogs, TheSentPasswordMessageSaysWhatHappenedInEachLanguage) {
+  struct Case {
+    const char* language;
+    const char* text;
+    const char* heading;
+  } cases[] = {{"CZ", "Heslo bylo odesláno na adresu jana@demo.example.", "Zapomenuté heslo"},
+               {"EN", "The password has been sent to jana@demo.example.", "Forgotten password"}};
+  for (const Case& c : cases) {
+    TSeedTables tables(c.language);
+    QString shown;
+    WhenModalShows([&shown](QWidget* dialog) {
+      for (QLabel* label : dialog->findChildren<QLabel*>()) shown += label->text() + QLatin1Char('|');
+      static_cast<TTolvaQueryDialog*>(dialog)->Buttons()[0]->click();
+    });
+    ShowInfoMessage(0, nullptr, "jana@demo.example");
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(c.heading))) << shown.toStdString();
+  }
+}

@@ -106,11 +106,16 @@ class CountingPresenter final : public IErrorPresenter {
  public:
   int ShowTextMessage(const TErrorBox& box) override {
     messages.push_back(box.message);
+    details.push_back(box.detail);
     return 0;
   }
-  void ShowSystemBox(const TErrorBox& box) override { messages.push_back(box.message); }
+  void ShowSystemBox(const TErrorBox& box) override {
+    messages.push_back(box.message);
+    details.push_back(box.detail);
+  }
   void SendErrorReport(const ETolvaException&) override {}
   std::vector<std::string> messages;
+  std::vector<std::string> details;  // the heading of each message
 };
 
 // Saves, uploads and their progress reach the editor as messages posted on
@@ -271,6 +276,34 @@ TEST_F(RecordEditor, MultiLanguageEditsStackFieldByFieldWithTheirLabels) {
 }
 
 // --- checks
+
+TEST_F(RecordEditor, TheLanguageMessageNamesTheLanguageLeftEmpty) {
+  Template("eccs", json::object{{"c", ""}, {"note", ""}});
+  Table(ldEccs)->SetColumnsInfo({Column("c", 1), Column("note", 2, 100)});
+  struct Case {
+    const char* texts[3];  // CZ, SK, EN
+    int empty;             // the language left empty
+  } cases[] = {{{"a", "", "c"}, 1}, {{"", "b", "c"}, 0}, {{"a", "b", ""}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.empty);
+    script_ = {};
+    errors_.messages.clear();
+    errors_.details.clear();
+    auto form = Open(ldEccs);
+    ASSERT_TRUE(form->Loaded());
+    Type(form->ControlOf("c"), QStringLiteral("50-00-0"));
+    for (int language = 0; language < 3; ++language)
+      TvtEditDetailForm::SetControlText(form->ControlOf("note", language), QString::fromUtf8(c.texts[language]));
+    form->btn_okClick();
+    EXPECT_EQ(script_.sends, 0);
+    ASSERT_EQ(errors_.messages.size(), 1u);
+    const QString shown = QString::fromStdString(errors_.details.front() + "\n" + errors_.messages.front());
+    for (int language = 0; language < 3; ++language)
+      EXPECT_EQ(shown.contains(TvtEditDetailForm::LabelOf(form->ControlOf("note", language))), language == c.empty)
+          << shown.toStdString();
+  }
+}
+
 
 TEST_F(RecordEditor, NumbersReadWithEitherSeparatorAndUnreadableOnesAreRefused) {
   Template("producer", json::object{{"n", ""}, {"i", 0}, {"x", 0}});

@@ -198,9 +198,11 @@ bool TvtEditDetailForm::SaveData() {
     }
   }
   if (!CheckMultiLang()) {
-    QWidget* active = QApplication::focusWidget();
-    while (active && !EntryOf(active)->FieldName.size() && active->parentWidget() != nullptr &&
-           std::find(controls_.begin(), controls_.end(), active) == controls_.end())
+    // The check put the focus on the empty language's field; this window's own
+    // focus child holds it even while another window is active.
+    QWidget* active = focusWidget();
+    // From the inner edit up to the field control that holds it.
+    while (active && std::find(controls_.begin(), controls_.end(), active) == controls_.end())
       active = active->parentWidget();
     const bool known = active && std::find(controls_.begin(), controls_.end(), active) != controls_.end();
     const std::string label =
