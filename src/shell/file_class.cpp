@@ -198,7 +198,10 @@ void TFileClass::ShowCaptions() {
     }
   TFormStatusBar* bar = window.FormStatusBar();
   if (!active) {
-    if (bar) window.ClearStatusPanels({1, 2, 3, 4, 5, 6}, bar, false);
+    if (bar) {
+      window.ClearStatusPanels({1, 2, 3, 4, 5, 6}, bar, false);
+      for (int i = 1; i <= 6; ++i) bar->Panel(i)->setFixedWidth(1);
+    }
     return;
   }
   const TFileGridCaptions c = grid->Captions();
@@ -223,6 +226,16 @@ void TFileClass::ShowCaptions() {
     bar->Panel(4)->setText(caption("btn_file", "Soubor") + bold(c.file));
     bar->Panel(5)->setText(caption("btn_aou", "Provoz") + bold(c.aou));
     bar->Panel(6)->setText(caption("btn_view", "Zobrazení") + bold(c.view));
+    // Each panel as wide as its text, its bold part measured bold.
+    QFont boldFont = bar->font();
+    boldFont.setBold(true);
+    const QFontMetrics boldMetrics(boldFont);
+    for (int i = 1; i <= 6; ++i) {
+      TStatusPanel* panel = bar->Panel(i);
+      QString plain = panel->text();
+      plain.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+      panel->setFixedWidth(plain.isEmpty() ? 1 : boldMetrics.horizontalAdvance(plain) + 16);
+    }
   }
   for (const auto& [name, text] : {std::pair{"btn_aou", c.aou}, std::pair{"btn_view", c.view}})
     if (auto* button = window.findChild<QAbstractButton*>(QLatin1String(name))) {

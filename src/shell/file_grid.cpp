@@ -50,7 +50,7 @@ QString TextOr(const char* key, const char* fallback) {
 int SlotIndex(LoadData items) { return static_cast<int>(items) - static_cast<int>(ldtable0); }
 
 // The tool buttons and popup commands whose windows are not built yet.
-constexpr int kUnbuiltCommands[] = {fgAdd,   fgEdit,        fgDelete,    fgFilter,   fgFilterCell,
+constexpr int kUnbuiltCommands[] = {fgAdd,   fgEdit,        fgDelete,    fgCopy,     fgMove,     fgFilter,   fgFilterCell,
                                     fgFilterCancel, fgHistory, fgExport, fgMark,      fgFilterMarked,
                                     fgFilterBozp, fgSafetyCard, fgChes,   fgAdrForm,  fgCmr,
                                     fgLabel,     fgExpScenario};
@@ -112,9 +112,6 @@ void TFileGrid::BuildControls() {
     bottomLayout->addWidget(button);
   }
   FormLayout()->addWidget(bottom);
-  for (const auto& [name, tag] : {std::pair{"btn_copy", fgCopy}, std::pair{"btn_move", fgMove}})
-    if (auto* button = findChild<TTolvaGlowButton*>(QLatin1String(name)))
-      connect(button, &QAbstractButton::clicked, this, [this, tag = tag] { RunCommand(tag); });
   connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     vtPopupPopup();
     vtPopup_->popup(vt_->viewport()->mapToGlobal(p));
@@ -194,7 +191,7 @@ void TFileGrid::ApplyCommandStates() {
   }
   for (QMenu* menu : vtPopup_->findChildren<QMenu*>()) menu->setToolTipsVisible(true);
   vtPopup_->setToolTipsVisible(true);
-  for (const char* name : {"btn_add", "btn_edt", "btn_del", "btn_exportfast", "btn_export"})
+  for (const char* name : {"btn_add", "btn_edt", "btn_del", "btn_copy", "btn_move", "btn_exportfast", "btn_export"})
     if (auto* button = findChild<QWidget*>(QLatin1String(name))) {
       button->setEnabled(false);
       button->setToolTip(notYet);
@@ -482,7 +479,7 @@ void TFileGrid::vtPopupPopup() {
   for (const char* name : {"popup_add2", "popup_edititem", "popup_copy", "popup_move", "popup_delitem", "N1"})
     if (auto* item = findChild<QAction*>(QLatin1String(name))) item->setVisible(canEdit);
   const bool focused = FocusedRowID() > 0;
-  for (const char* name : {"popup_copy", "popup_move", "popup_anchor"})
+  for (const char* name : {"popup_anchor"})
     if (auto* item = findChild<QAction*>(QLatin1String(name))) item->setEnabled(focused);
   if (auto* anchor = findChild<QAction*>(QStringLiteral("popup_anchor"))) {
     const int column = vt_->currentIndex().isValid() ? vt_->header()->visualIndex(vt_->currentIndex().column()) : 0;
@@ -500,11 +497,6 @@ void TFileGrid::ToggleAnchor() {
 void TFileGrid::RunCommand(int tag) {
   if (closing_ || !wrap_) return;
   switch (tag) {
-    case fgCopy:
-    case fgMove:
-      if (!DataModul() || !DataModul()->State().HasRight({TUserRight::uRedit}, false, this)) return;
-      if (FocusedRowID() > 0) emit copyRequested(FocusedRowID(), tag == fgCopy);
-      break;
     case fgSearch:
       emit searchRequested();
       break;

@@ -108,8 +108,6 @@ class TFileGrid : public TAdvToolBarFormPatched {
   void captionsChanged();
   // The main window's search box is to take the focus.
   void searchRequested();
-  // The copy or move command for the focused row (copy false: move).
-  void copyRequested(std::int64_t rowId, bool copy);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
