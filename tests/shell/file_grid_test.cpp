@@ -130,9 +130,10 @@ TEST_F(FileGrid, NoViewAtAllDoesNotOpen) {
   TUpdateRecordArray actions;
   views->MergeRows(R"([{"id":2000001,"state":"0"},{"id":2000002,"state":"0"}])", stamp, actions, true);
   TRecordingPresenter presenter;
+  IErrorPresenter* windows = ErrorPresenter();
   SetErrorPresenter(&presenter);
   EXPECT_FALSE(grid->Open());
-  SetErrorPresenter(nullptr);
+  SetErrorPresenter(windows);  // the next test's windows show their errors again
   EXPECT_EQ(presenter.shown.size(), 1u);
 }
 
