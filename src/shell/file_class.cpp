@@ -7,11 +7,21 @@
 #include <QStackedWidget>
 #include <memory>
 #include <QVBoxLayout>
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSignalBlocker>
 
 #include "core/data_module.h"
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
+#include "shell/file_grid.h"
+#include "ui/grid/grid_view.h"
 #include "shell/metro_class.h"
+#include "foundation/tolva_exception.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
+#include "ui/controls/form_status_bar.h"
+#include "store/table_data.h"
 #include "shell/main_form.h"
 #include "records/recent_files.h"
 #include "store/all_data.h"
@@ -66,63 +76,180 @@ TFileClass::TFileClass(TMetroClass& metro, TOfficeTabSet* tabSet, QStackedWidget
   QObject::connect(tabSet_, &QTabBar::tabCloseRequested, tabSet_, [this](int index) { CloseTab(index); });
 }
 
-QWidget* TFileClass::MakeTabPage(const TFileTab& tab) {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("FileTab_") + QString::number(tab.FileID));
-  auto* layout = new QVBoxLayout(page);
-  auto* name = new QLabel(UTF8ToStr(tab.TableName), page);
-  name->setObjectName(QStringLiteral("lbl_filename"));
-  QFont font = name->font();
-  font.setPointSize(font.pointSize() + 4);
-  font.setBold(true);
-  name->setFont(font);
-  std::int64_t rows = 0;
-  if (TAllData* tables = Tables())
-    if (TBasicData* items = tables->GetObject(tab.LD)) rows = items->Count();
-  auto* count = new QLabel(QString::number(rows), page);
-  count->setObjectName(QStringLiteral("lbl_rowcount"));
-  layout->addWidget(name);
-  layout->addWidget(count);
-  layout->addStretch(1);
-  return page;
+void TFileClass::ReportOpenFailure(std::uint8_t result, std::int64_t fileId, const TFileSlots& fileSlots) {
+  TAllData* tables = Tables();
+  if (tables && fileSlots.items != ldNone) CloseRegisterFile(*tables, fileSlots);
+  switch (result) {
+    case kFileTooMany:
+      ETolvaException(TError::Err_open_filelimit,
+                      {"TFileGrid", "Error MaxFiles", "MaxFiles: " + std::to_string(tables ? tables->OpenDataFileCount() : 0)})
+          .ShowError();
+      break;
+    case kFileNotLoaded:
+      // The file's tables did not load: a connection failure, logged.
+      ETolvaException(TError::Err_connection_server, {"TFileGrid.CreateForm", "UpdThread failure", std::to_string(fileId)})
+          .LogError();
+      break;
+    default: {
+      ETolvaException error(TError::Err_connection_server,
+                            {"TFileGrid", "CreateForm TAllData.Add failure", std::to_string(fileId)});
+      error.LogError();
+      error.ShowError();
+      break;
+    }
+  }
 }
 
 bool TFileClass::OpenDataFile(std::int64_t fileId) {
   if (const int open = TabOfFile(fileId); open >= 0) {
     tabSet_->setCurrentIndex(open);
     metro_.ShowPage(kPageData);
+    ShowTab(open);
     return true;
   }
   TAllData* tables = Tables();
-  if (!tables) return false;
+  if (!tables || !host_ || !tabSet_) return false;
+  if (!WindowServices().CheckConnection()) {
+    ETolvaException(TError::Err_no_connection).ShowError();
+    return false;
+  }
+  if (!tables->State().HasRight({TUserRight::urLogin}, false)) return false;
   const std::optional<TRegisterFileRow> file = RegisterFileById(*tables, fileId);
   if (!file) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   TFileTab tab;
   tab.FileID = fileId;
-  const std::uint8_t result = WindowServices().OpenRegisterFile(fileId, tab.Slots);
+  std::uint8_t result = WindowServices().OpenRegisterFile(fileId, tab.Slots);
+  if (result == kFileNotLoaded) {
+    // Once more: the first pull may have come too late.
+    if (tab.Slots.items != ldNone) CloseRegisterFile(*tables, tab.Slots);
+    tab.Slots = {};
+    result = WindowServices().OpenRegisterFile(fileId, tab.Slots);
+  }
   if (result != kFileOpened) {
-    TTolvaLog::Write(TLogLevel::Warning, "FileClass.Open", "file " + std::to_string(fileId) + " not opened: " +
-                                                              std::to_string(result));
+    QApplication::restoreOverrideCursor();
+    ReportOpenFailure(result, fileId, tab.Slots);
     return false;
   }
   tab.LD = tab.Slots.items;
   tab.TableName = file->name;
   tab.CompanyID = file->companyId;
-  const QString caption = UTF8ToStr(file->filename);
-  tab.Grid = MakeTabPage(tab);
-  if (auto* name = tab.Grid->findChild<QLabel*>(QStringLiteral("lbl_filename"))) name->setText(caption);
-  host_->addWidget(tab.Grid);
+  TFormPtr<TFileGrid> grid = MakeForm<TFileGrid>(fileId, tab.Slots);
+  const bool opened = grid->Open();
+  QApplication::restoreOverrideCursor();
+  if (!opened) {
+    grid.reset();
+    CloseRegisterFile(*tables, tab.Slots);
+    return false;
+  }
+  tab.Grid = grid.release();
+  TFileGrid* page = tab.Grid;
+  QObject::connect(page, &TFileGrid::captionsChanged, page, [this, page] {
+    if (ActiveGrid() == page) ShowCaptions();
+  });
+  QObject::connect(page, &TFileGrid::searchRequested, page, [this] {
+    if (auto* search = metro_.Window().findChild<QLineEdit*>(QStringLiteral("edt_search"))) search->setFocus();
+  });
+  host_->addWidget(page);
   tabs_.push_back(tab);
-  const int index = tabSet_->addTab(caption);
+  const int index = tabSet_->addTab(page->FileName().isEmpty() ? UTF8ToStr(file->name) : page->FileName());
   tabSet_->setCurrentIndex(index);
   ShowTab(index);
   metro_.ShowPage(kPageData);
+  page->Tree()->setFocus();
   return true;
+}
+
+TFileGrid* TFileClass::ActiveGrid() const {
+  if (!tabSet_) return nullptr;
+  const int index = tabSet_->currentIndex();
+  return index >= 0 && index < OpenCount() ? tabs_[static_cast<std::size_t>(index)].Grid.data() : nullptr;
 }
 
 void TFileClass::ShowTab(int index) {
   if (index < 0 || index >= OpenCount() || !host_) return;
-  if (tabs_[index].Grid) host_->setCurrentWidget(tabs_[index].Grid);
+  auto* search = metro_.Window().findChild<QLineEdit*>(QStringLiteral("edt_search"));
+  // The grid that goes keeps its search text for its return.
+  if (shownTab_ >= 0 && shownTab_ < OpenCount() && shownTab_ != index && search)
+    if (TFileGrid* old = tabs_[static_cast<std::size_t>(shownTab_)].Grid) old->RememberSearch(search->text());
+  shownTab_ = index;
+  TFileGrid* grid = tabs_[static_cast<std::size_t>(index)].Grid;
+  if (!grid) return;
+  host_->setCurrentWidget(grid);
+  if (TAllData* tables = Tables()) {
+    tables->State().CurrentFile = dynamic_cast<TTableData*>(grid->Items());
+    tables->State().SetCurrentCompany(grid->CompanyID());
+  }
+  if (search) {
+    const QSignalBlocker quiet(search);
+    search->setText(grid->RememberedSearch());
+  }
+  ShowCaptions();
+}
+
+void TFileClass::ShowCaptions() {
+  TMainForm& window = metro_.Window();
+  TFileGrid* grid = ActiveGrid();
+  const bool active = grid != nullptr;
+  for (const char* name : {"edt_search", "btn_view", "btn_aou"})
+    if (auto* control = window.findChild<QWidget*>(QLatin1String(name))) {
+      control->setEnabled(active);
+      control->setToolTip(active ? QString() : NotAvailableYetText());
+    }
+  TFormStatusBar* bar = window.FormStatusBar();
+  if (!active) {
+    if (bar) {
+      window.ClearStatusPanels({1, 2, 3, 4, 5, 6}, bar, false);
+      for (int i = 1; i <= 6; ++i) bar->Panel(i)->setFixedWidth(1);
+    }
+    return;
+  }
+  const TFileGridCaptions c = grid->Captions();
+  if (tabSet_) {
+    const int index = TabOfFile(grid->FileID());
+    if (index >= 0 && !c.file.isEmpty()) tabSet_->setTabText(index, c.file);
+  }
+  auto caption = [](const char* key, const char* fallback) {
+    const std::string text = TranslatedText(UiTables(), key);
+    return (text.empty() ? QString::fromUtf8(fallback) : UTF8ToStr(text)) + QStringLiteral(": ");
+  };
+  auto bold = [](const QString& value) { return QStringLiteral("<b>") + value.toHtmlEscaped() + QStringLiteral("</b>"); };
+  if (bar) {
+    const std::string items = TranslatedText(UiTables(), "items");
+    bar->Panel(1)->setText(QString::number(c.shown) + QLatin1Char(' ') +
+                           (items.empty() ? QStringLiteral("položek") : UTF8ToStr(items)));
+    const std::string searched = TranslatedText(UiTables(), "searched");
+    bar->Panel(2)->setText(c.shown == c.total ? QString()
+                                              : (searched.empty() ? QStringLiteral("Prohledáno") : UTF8ToStr(searched)) +
+                                                    QStringLiteral(": ") + QString::number(c.total));
+    bar->Panel(3)->setText(caption("btn_company", "Společnost") + bold(c.company));
+    bar->Panel(4)->setText(caption("btn_file", "Soubor") + bold(c.file));
+    bar->Panel(5)->setText(caption("btn_aou", "Provoz") + bold(c.aou));
+    bar->Panel(6)->setText(caption("btn_view", "Zobrazení") + bold(c.view));
+    // Each panel as wide as its text, its bold part measured bold.
+    QFont boldFont = bar->font();
+    boldFont.setBold(true);
+    const QFontMetrics boldMetrics(boldFont);
+    for (int i = 1; i <= 6; ++i) {
+      TStatusPanel* panel = bar->Panel(i);
+      QString plain = panel->text();
+      plain.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+      panel->setFixedWidth(plain.isEmpty() ? 1 : boldMetrics.horizontalAdvance(plain) + 16);
+    }
+  }
+  for (const auto& [name, text] : {std::pair{"btn_aou", c.aou}, std::pair{"btn_view", c.view}})
+    if (auto* button = window.findChild<QAbstractButton*>(QLatin1String(name))) {
+      button->setText(text);
+      button->setMinimumWidth(std::max(90, button->fontMetrics().horizontalAdvance(text) + 55));
+    }
+}
+
+void TFileClass::RemoteUpdate(LoadData ld, const TUpdateRecord& record) {
+  for (int i = OpenCount() - 1; i >= 0; --i) {
+    if (i >= OpenCount()) continue;
+    TFileGrid* grid = tabs_[static_cast<std::size_t>(i)].Grid;
+    if (grid && !grid->RemoteUpdate(ld, record)) CloseTab(i);
+  }
 }
 
 int TFileClass::TabOfFile(std::int64_t fileId) const {
@@ -134,29 +261,42 @@ int TFileClass::TabOfFile(std::int64_t fileId) const {
 bool TFileClass::CloseTab(int index) {
   if (index < 0 && tabSet_) index = tabSet_->currentIndex();
   if (index < 0 || index >= OpenCount()) return false;
-  CloseFileOfTab(tabs_[index]);
+  const TFileTab tab = tabs_[static_cast<std::size_t>(index)];
   tabs_.erase(tabs_.begin() + index);
+  shownTab_ = -1;
+  CloseFileOfTab(tab);
   if (tabSet_) tabSet_->removeTab(index);
-  if (tabs_.empty()) metro_.ShowPage(kPageHome);
+  if (tabs_.empty()) {
+    if (TAllData* tables = Tables()) tables->State().CurrentFile = nullptr;
+    ShowCaptions();
+    metro_.ShowPage(kPageHome);
+  }
   return true;
 }
 
 void TFileClass::CloseAllFiles() {
   while (!tabs_.empty()) {
-    CloseFileOfTab(tabs_.back());
+    const TFileTab tab = tabs_.back();
     tabs_.pop_back();
+    CloseFileOfTab(tab);
   }
+  shownTab_ = -1;
   if (tabSet_)
     while (tabSet_->count() > 0) tabSet_->removeTab(0);
+  if (TAllData* tables = Tables()) tables->State().CurrentFile = nullptr;
+  ShowCaptions();
 }
 
 void TFileClass::CloseFileOfTab(const TFileTab& tab) {
   AddRecentFile(tab);
+  // The grid lets go of the file's tables before they are dropped.
+  if (tab.Grid) {
+    tab.Grid->Release();
+    if (host_) host_->removeWidget(tab.Grid);
+    tab.Grid->hide();
+    tab.Grid->deleteLater();
+  }
   if (TAllData* tables = Tables()) CloseRegisterFile(*tables, tab.Slots);
-  // The page goes with its tab: the host gives it up to be freed here.
-  if (!tab.Grid) return;
-  if (host_) host_->removeWidget(tab.Grid);
-  std::unique_ptr<QWidget> page(tab.Grid.data());
 }
 
 void TFileClass::AddRecentFile(const TFileTab& tab) {
@@ -188,7 +328,7 @@ void TFileClass::FillRecentFiles() {
         companyCaption = FormatWithParens(UTF8ToStr(company->name), UTF8ToStr(company->place));
       TMetroTile* tile = recentTiles_[used++];
       AllControls().GetObject(tile)->ID = file->id;
-      tile->setCaption(RecentFileCaption(UTF8ToStr(file->filename), FitCompanyCaption(companyCaption, tile->width() - 60)));
+      tile->setCaption(RecentFileCaption(UTF8ToStr(file->name), FitCompanyCaption(companyCaption, tile->width() - 60)));
       tile->show();
     }
   }

@@ -1,7 +1,8 @@
 // TFileClass: the tabs of the open register files on the data page and the
 // recently used files (local rows "recentfile", six per customer, shown on
-// the home page's tiles). Until the file grid exists, a file's tab shows the
-// file's name and its row count read from the store. Main thread.
+// the home page's tiles). Each tab reads the file's name and shows the file's
+// grid (TFileGrid); the active grid is served by the main window's search
+// box, view and workplace selectors and fills its status panels. Main thread.
 #pragma once
 
 #include <QList>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "store/load_data.h"
+#include "foundation/update_record.h"
 #include "store/register_files.h"
 
 class QStackedWidget;
@@ -20,6 +22,7 @@ class QWidget;
 class TMetroClass;
 class TMetroTile;
 class TOfficeTabSet;
+class TFileGrid;
 
 struct TFileTab {
   LoadData LD = ldNone;
@@ -27,7 +30,7 @@ struct TFileTab {
   std::int64_t CompanyID = 0;
   std::int64_t FileID = 0;
   TFileSlots Slots;
-  QPointer<QWidget> Grid;  // what the tab shows
+  QPointer<TFileGrid> Grid;  // what the tab shows
 };
 
 class TFileClass {
@@ -42,6 +45,13 @@ class TFileClass {
   int TabOfFile(std::int64_t fileId) const;
   int OpenCount() const { return static_cast<int>(tabs_.size()); }
   const std::vector<TFileTab>& Tabs() const { return tabs_; }
+  // The grid of the active tab; null without one.
+  TFileGrid* ActiveGrid() const;
+  // A row of the company, file, view or workplace tables changed or went on
+  // the service: each grid follows; a grid whose company or file went closes.
+  void RemoteUpdate(LoadData ld, const TUpdateRecord& record);
+  // The main window's captions, selectors and search box for the active grid.
+  void ShowCaptions();
 
   // Records the file as recent: six rows per customer at most (the oldest goes).
   void AddRecentFile(const TFileTab& tab);
@@ -50,7 +60,8 @@ class TFileClass {
   const QList<TMetroTile*>& RecentTiles() const { return recentTiles_; }
 
  private:
-  QWidget* MakeTabPage(const TFileTab& tab);
+  // Shows the error of a failed open (the limit, a registration or load failure).
+  void ReportOpenFailure(std::uint8_t result, std::int64_t fileId, const TFileSlots& slots);
   // Records the file as recent, closes it in the store and frees its page.
   void CloseFileOfTab(const TFileTab& tab);
   void ShowTab(int index);
@@ -60,6 +71,7 @@ class TFileClass {
   QPointer<QStackedWidget> host_;
   QList<TMetroTile*> recentTiles_;
   std::vector<TFileTab> tabs_;
+  int shownTab_ = -1;
 };
 
 // The tile caption of a recent file: its name sized by length and the company.

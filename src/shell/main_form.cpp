@@ -25,6 +25,7 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/log.h"
 #include "platform/window_messages.h"
+#include "foundation/update_message.h"
 #include "shell/about_box.h"
 #include "shell/caps_lock_panel.h"
 #include "shell/file_class.h"
@@ -421,6 +422,7 @@ void TMainForm::BuildDataPage() {
   auto* host = new QStackedWidget(data);
   host->setObjectName(QStringLiteral("GridHost"));
   dataLayout->addWidget(host, 1);
+  WireDataPage(data);
   pages_->AddPage(data, QStringLiteral("Datový soubor"));
 }
 
@@ -463,7 +465,11 @@ void TMainForm::HandleMessage(TWindowMessage& message) {
     }
     case WM_ROW_UPDATE: {
       const LoadData table = static_cast<LoadData>(message.wParam);
-      message.payload.clear();
+      TUpdateRecord record;
+      ReadUpdateMessage(message, record);
+      // The open files' grids follow their company, file, view and workplace rows.
+      if (metro_ && record.ID > 0 && (table == ldCompany || table == ldFiles || table == ldView || IsAouList(table)))
+        metro_->Files().RemoteUpdate(table, record);
       if (metro_ && metro_->PageIndex() != kPageServer && (table == ldCompany || table == ldFiles))
         metro_->RefreshRecentFiles();
       if (FormStatusBar()) FormStatusBar()->update();

@@ -80,6 +80,8 @@ class TMainForm : public TAdvToolBarFormPatched {
   // The program's keys before any control sees them (Esc by page, Tab on the
   // data page); true when the key was used.
   bool AppKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // The search box's Enter, Up and Down move into the active data-file grid.
+  bool SearchKeyDown(int key);
   // The millisecond clock of the Esc repeat guard.
   void SetTickSource(std::function<std::int64_t()> tick) { tick_ = std::move(tick); }
   // Status texts after loading (the three fallbacks without the row).
@@ -111,6 +113,8 @@ class TMainForm : public TAdvToolBarFormPatched {
   void BuildHomePage();
   void BuildSetupPage();
   void BuildDataPage();
+  // The data page's search box, view and workplace selectors serve the active grid.
+  void WireDataPage(QWidget* data);
 
   std::unique_ptr<TMetroClass> metro_;
   TMessageWindow* messages_ = nullptr;

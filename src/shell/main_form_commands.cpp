@@ -22,6 +22,9 @@
 #include "ui/lists/edit_form_pool.h"
 #include "ui/lists/edit_list_window.h"
 #include "ui/translation_rows.h"
+#include "ui/small_helpers.h"
+#include "records/file_grid_rows.h"
+#include "records/recent_files.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -131,19 +134,36 @@ bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
 void TMainForm::FillFileMenu(QMenu* menu) {
   menu->clear();
   TDataModul* dm = DataModul();
-  TBasicData* files = dm ? dm->Registry().GetObject(ldFiles) : nullptr;
   const bool loggedIn = dm && (dm->State().User.Active || ReadsWithoutLogin(*dm));
-  std::unique_ptr<TSQLTolvaTableDB> rows =
-      files && loggedIn ? files->Select({}, {}, {"id", "name", "company"}, SelectOption::OrderBy, "id") : nullptr;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    const std::int64_t company = std::atoll(std::string(rows->GetU(r, 2)).c_str());
-    if (!UserHasCompany(dm->State().User, company)) continue;
-    const std::int64_t id = rows->IDColumnHiddenValue(r);
-    QAction* item = menu->addAction(QString::fromStdString(std::string(rows->GetU(r, 1))));
-    item->setObjectName(QStringLiteral("file_%1").arg(id));
-    connect(item, &QAction::triggered, this, [this, id] {
-      if (metro_) metro_->Files().OpenDataFile(id);
-    });
+  if (loggedIn) {
+    TAllData& tables = dm->Registry();
+    std::vector<TNamedRow> companies;
+    for (const TNamedRow& company : NamedRows(tables.GetObject(ldCompany), "n"))
+      if (UserHasCompany(dm->State().User, company.id)) companies.push_back(company);
+    // One company lists its files directly, several get a submenu each.
+    for (const TNamedRow& company : companies) {
+      QMenu* target = menu;
+      if (companies.size() > 1) {
+        QString caption = UTF8ToStr(company.name);
+        if (const std::optional<TCompanyName> name = CompanyNameOf(tables, company.id))
+          caption = FormatWithParens(UTF8ToStr(name->name), UTF8ToStr(name->place));
+        target = menu->addMenu(caption);
+        target->setObjectName(QStringLiteral("company_%1").arg(company.id));
+      }
+      for (const TNamedRow& file : FilesOfCompany(tables, company.id)) {
+        QAction* item = target->addAction(UTF8ToStr(file.name));
+        item->setObjectName(QStringLiteral("file_%1").arg(file.id));
+        const std::int64_t id = file.id;
+        if (metro_) {
+          item->setCheckable(true);
+          item->setChecked(metro_->Files().TabOfFile(id) >= 0);
+          if (item->isChecked() && target != menu) target->menuAction()->setCheckable(true), target->menuAction()->setChecked(true);
+        }
+        connect(item, &QAction::triggered, this, [this, id] {
+          if (metro_ && !commandBusy_) metro_->Files().OpenDataFile(id);
+        });
+      }
+    }
   }
   if (menu->isEmpty()) {
     const std::string none = TranslatedText(UiTables(), "nofiles");

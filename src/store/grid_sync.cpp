@@ -3,6 +3,7 @@
 
 #include "foundation/log.h"
 #include "platform/event_pump.h"
+#include "store/query_builder.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
 
@@ -15,6 +16,19 @@ std::string RowsClause(const std::string& condition, const std::vector<std::int6
   std::string clause = "where ";
   if (!condition.empty()) clause += "(" + condition + ") and ";
   return clause + "id in (" + list + ")";
+}
+// Aliased columns take the clause for their names: the rows are read one by
+// one by their ID instead.
+std::unique_ptr<TSQLTolvaTableDB> ReadAliased(TBasicData& table, const TGridRowQuery& query,
+                                              const std::vector<std::int64_t>& ids) {
+  std::unique_ptr<TSQLTolvaTableDB> rows;
+  for (std::int64_t id : ids) {
+    auto row = table.Select({"id"}, {std::to_string(id)}, query.columns, SelectOption::Aliases, query.aliases);
+    if (!row || !row->HasData()) continue;
+    if (!rows) rows = std::move(row);
+    else rows->MergeByID(*row);
+  }
+  return rows;
 }
 }  // namespace
 
@@ -35,7 +49,8 @@ void TVisualData::SynchronizeGrids(TUpdateRecordArray& updates) {
       }
       if (!reread.empty()) {
         try {
-          auto rows = Select({}, {}, query->columns, 0, RowsClause(query->condition, reread));
+          auto rows = query->aliases.empty() ? Select({}, {}, query->columns, 0, RowsClause(query->condition, reread))
+                                             : ReadAliased(*this, *query, reread);
           std::vector<std::int64_t> found;
           if (rows && rows->HasData()) {
             rows->GetIDs(found);

@@ -19,6 +19,9 @@
 struct TGridRowQuery {
   std::string condition;
   std::vector<std::string> columns;
+  // A JSON array naming each column in the grid (computed columns read
+  // through their stored field); empty when the columns keep their names.
+  std::string aliases;
 };
 
 class TVisualData;

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QFile>
+#include <QContextMenuEvent>
+#include <QTabBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,6 +39,7 @@
 #include "journey_program.h"
 #include "journey_screens.h"
 #include "reports/preview_form.h"
+#include "shell/file_grid.h"
 #include "shell/main_form.h"
 #include "shell/system_tray.h"
 #include "support/closed_port.h"
@@ -45,6 +48,7 @@
 #include "ui/controls/metro_tile.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/editor/record_editor.h"
+#include "ui/grid/grid_view.h"
 
 namespace {
 
@@ -990,4 +994,141 @@ TEST(Journeys, TheWebTileWithoutATrayKeepsTheWindow) {
     }, [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_web"))); });
     UseAndStopServerPanel(j, form, "web_notray_tile");
   }, kAdminUser, kAdminPassword, {"-html", "-port", std::to_string(freePort)});
+
+namespace {
+
+// The grid of the data-file tab shown on the main window's data page.
+TFileGrid* ShownFileGrid(TMainForm& form) {
+  for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+    if (grid->isVisible()) return grid;
+  return nullptr;
+}
+int FileGridRows(TMainForm& form) {
+  TFileGrid* grid = ShownFileGrid(form);
+  return grid && grid->Tree()->model() ? grid->Tree()->model()->rowCount() : -1;
+}
+QTabBar* FileTabs(TMainForm& form) { return form.findChild<QTabBar*>(QStringLiteral("TabSet")); }
+// The focus into the shown grid; offscreen nobody gives the window back its activation after a menu.
+void FocusGrid(TMainForm& form) {
+  form.activateWindow();
+  QApplication::processEvents();
+  ShownFileGrid(form)->Tree()->setFocus();
+  QApplication::processEvents();
+}
+
+// Opens the menu of a drop-down button of the main window and clicks its item text.
+void ChooseFromButtonMenu(TJourney& j, TMainForm& form, const char* button, const QString& text) {
+  j.Do(std::string("open the menu of ") + button, [&form, button] {
+    auto* glow = form.findChild<TTolvaGlowButton*>(QLatin1String(button));
+    ASSERT_NE(glow, nullptr) << button;
+    ASSERT_TRUE(glow->isEnabled()) << button;
+    Click(glow);
+  });
+  j.Step("its menu offers " + text.toStdString(), [text] {
+    QMenu* menu = OpenMenu();
+    if (!menu) return false;
+    for (QAction* item : menu->actions())
+      if (item->text() == text) return true;
+    return false;
+  }, [text] { ClickMenuItem(OpenMenu(), text); });
+}
+
+}  // namespace
+
+// A data file opened from the file menu: its tab reads the file's name, the
+// grid shows its products, the search box, the workplace and view selectors
+// narrow and change it, a second file gets a tab of its own that Ctrl+Tab
+// reaches, Esc closes a tab, and the closed file opens again from its tile.
+TEST(Journeys, OpenADataFileAndWorkInIt) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        auto all = std::make_shared<int>(0);
+        j.Step("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; }, [&form, store, all] {
+          *all = FileGridRows(form);
+          ASSERT_EQ(FileTabs(form)->count(), 1);
+          EXPECT_EQ(FileTabs(form)->tabText(0), store);
+          EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("StatusBar"))->findChildren<QLabel*>().size() > 4);
+        });
+        j.Do("type into the search box", [&form] {
+          auto* search = form.findChild<QLineEdit*>(QStringLiteral("edt_search"));
+          ASSERT_TRUE(search->isEnabled());
+          form.activateWindow();
+          QApplication::processEvents();
+          search->setFocus();
+          QApplication::processEvents();
+          ASSERT_EQ(QApplication::focusWidget(), search);
+          Type(QStringLiteral("aceton"));
+        });
+        j.WaitUntil("only the matching product shows", [&form] { return FileGridRows(form) == 1; });
+        j.Do("Down moves into the grid", [&form] {
+          Press(Qt::Key_Down);
+          EXPECT_EQ(QApplication::focusWidget(), ShownFileGrid(form)->Tree());
+          auto* search = form.findChild<QLineEdit*>(QStringLiteral("edt_search"));
+          search->setFocus();
+          QApplication::processEvents();
+          search->selectAll();
+          Press(Qt::Key_Backspace);
+        });
+        j.WaitUntil("every product is back", [&form, all] { return FileGridRows(form) == *all; });
+        ChooseFromButtonMenu(j, form, "btn_aou", QStringLiteral("Sklad B – kyseliny a louhy"));
+        j.WaitUntil("only the workplace's products show", [&form, all] {
+          return FileGridRows(form) > 0 && FileGridRows(form) < *all;
+        });
+        ChooseFromButtonMenu(j, form, "btn_view", QStringLiteral("Piktogramy"));
+        j.WaitUntil("the view's columns show", [&form] {
+          TFileGrid* grid = ShownFileGrid(form);
+          return grid && grid->Tree()->model() && grid->Tree()->model()->columnCount() == 4;
+        });
+        ChooseFromButtonMenu(j, form, "btn_aou", InLanguage("Vše", "All"));
+        j.WaitUntil("every product shows again", [&form, all] { return FileGridRows(form) == *all; });
+        j.Do("screenshot of the file with pictograms", [&form] { SaveJourneyScreen(form, "datafile_grid"); });
+        j.Do("right click a product", [&form] {
+          TFileGrid* grid = ShownFileGrid(form);
+          QWidget* viewport = grid->Tree()->viewport();
+          const QRect first = grid->Tree()->visualRect(grid->Tree()->model()->index(0, 1));
+          QTest::mouseClick(viewport, Qt::LeftButton, {}, first.center());
+          QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, first.center(), viewport->mapToGlobal(first.center()));
+          QApplication::sendEvent(viewport, &menuEvent);
+        });
+        j.Step("the grid's menu opens", [] { return OpenMenu() != nullptr; }, [] {
+          QMenu* menu = OpenMenu();
+          auto* history = menu->findChild<QAction*>(QStringLiteral("popup_history"));
+          ASSERT_NE(history, nullptr);
+          EXPECT_FALSE(history->isEnabled());
+          EXPECT_FALSE(history->toolTip().isEmpty());
+          SaveJourneyScreen(*menu, "datafile_popup");
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the menu closed", [] { return OpenMenu() == nullptr; });
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Laboratoř"));
+        j.WaitUntil("a second tab opens", [&form] { return FileTabs(form)->count() == 2 && FileGridRows(form) >= 0; });
+        j.Do("Ctrl+Tab goes back to the first file", [&form, store] {
+          EXPECT_EQ(FileTabs(form)->tabText(1), QStringLiteral("Laboratoř"));
+          FocusGrid(form);
+          Press(Qt::Key_Tab, Qt::ControlModifier);
+          EXPECT_EQ(FileTabs(form)->currentIndex(), 0);
+          EXPECT_EQ(ShownFileGrid(form)->FileName(), store);
+        });
+        j.Do("Esc closes both tabs", [&form] {
+          FocusGrid(form);
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("one tab is left", [&form] { return FileTabs(form)->count() == 1; });
+        j.Do("and the other", [&form] {
+          QTest::qWait(250);  // past the Esc repeat guard
+          FocusGrid(form);
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the home page shows the recent files", [&form] {
+          auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_file0"));
+          return FileTabs(form)->count() == 0 && tile && tile->isVisible();
+        });
+        j.Do("click the recent file's tile", [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_file0"))); });
+        j.WaitUntil("a file opens from its tile", [&form] { return FileTabs(form)->count() == 1 && FileGridRows(form) > 0; });
+      },
+      kAdminUser, kAdminPassword);
 }

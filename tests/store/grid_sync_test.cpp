@@ -59,4 +59,38 @@ TEST(GridSync, ChangedRowsAreReadWithTheGridsOwnCondition) {
   EXPECT_EQ(grid->applied.size(), 2u);
 }
 
+// A grid whose column is computed from a stored field: rows re-read under the grid's own names.
+class AliasedGrid final : public TGridBinding {
+ public:
+  std::optional<TGridRowQuery> RowQuery() const override { return TGridRowQuery{{}, {"n"}, R"(["shown"])"}; }
+  void MergeRows(const TSQLTolvaTableDB& rows) override {
+    shownColumn.push_back(rows.FieldIndex("shown"));
+    std::vector<std::int64_t> ids;
+    rows.GetIDs(ids);
+    merged.insert(merged.end(), ids.begin(), ids.end());
+  }
+  std::vector<int> shownColumn;
+  std::vector<std::int64_t> merged;
+};
+
+TEST(GridSync, AliasedColumnsAreReadUnderTheGridsNames) {
+  tState state;
+  TAllData tables(state);
+  tables.StoreOpened = true;
+  ASSERT_EQ(tables.AddTable(ldProducer), ldProducer);
+  auto* table = dynamic_cast<TVisualData*>(tables.GetObject(ldProducer));
+  ASSERT_NE(table, nullptr);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray merged;
+  table->MergeRows(R"([{"id":1,"data":{"n":"a"}},{"id":2,"data":{"n":"b"}}])", stamp, merged, false);
+  auto* grid = static_cast<AliasedGrid*>(table->AddWrap(std::make_unique<AliasedGrid>()));
+  TUpdateRecordArray updates{{uaAdded, 1}, {uaUpdated, 2}, {uaUpdated, 7}};
+  table->SynchronizeGrids(updates);
+  EXPECT_EQ(grid->merged, (std::vector<std::int64_t>{1, 2}));
+  ASSERT_EQ(grid->shownColumn.size(), 1u);
+  EXPECT_GE(grid->shownColumn.front(), 0);
+  // Row 7 is not there: ignored.
+  EXPECT_EQ(updates.back().Action, uaIgnored);
+}
+
 }  // namespace

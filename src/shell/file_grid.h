@@ -1,0 +1,143 @@
+// TFileGrid: the working window of one open data file, docked under its tab
+// on the main window's data page. A grid over the file's items table shows
+// the current view's columns, narrowed to one workplace or all; the main
+// window's search box, view and workplace selectors serve the active grid.
+// Rows follow the update pull through the grid binder; deleted or changed
+// company, file, view and workplace rows reach it as RemoteUpdate. Its popup
+// menu runs the grid's commands; the ones whose windows are not built yet
+// are disabled with a hint. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/update_record.h"
+#include "store/register_files.h"
+#include "ui/base_form.h"
+#include "ui/grid/list_layout.h"
+
+class QAction;
+class QMenu;
+class TBasicData;
+class TGridView;
+class TLabelPanel;
+class TRegisterCellTexts;
+class TSQLTolvaTableDB;
+class TTolvaGlowButton;
+class TVgWrap;
+
+// Identifiers of the workplace filter: none set yet, all workplaces.
+inline constexpr std::int64_t kNoAou = -1;
+inline constexpr std::int64_t kAllAou = -2;
+inline constexpr std::int64_t kNoView = -1;
+
+// Tags of the grid's popup commands.
+enum TFileGridCommand : int {
+  fgAdd = 0, fgEdit = 1, fgDelete = 2, fgCopy = 3, fgMove = 4, fgFilter = 5, fgFilterCell = 6,
+  fgFilterCancel = 7, fgHistory = 8, fgExport = 9, fgSearch = 10, fgAnchor = 11, fgMark = 12,
+  fgFilterMarked = 13, fgFilterBozp = 14, fgSafetyCard = 15, fgChes = 16, fgAdrForm = 17, fgCmr = 18,
+  fgLabel = 19, fgExpScenario = 20, fgCopyCell = 200000
+};
+// The module sub-code of a "Funkce" command (15 to 20); -1 for any other tag.
+int ModuleOfGridCommand(int tag);
+
+// What the captions of the main window show for the active grid.
+struct TFileGridCaptions {
+  QString company, file, view, aou;
+  int shown = 0, total = 0;
+};
+
+class TFileGrid : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  TFileGrid(std::int64_t fileId, const TFileSlots& fileSlots, QWidget* parent = nullptr);
+  ~TFileGrid() override;
+
+  // Builds and binds the grid on the remembered view and all workplaces;
+  // false when it cannot (the error is shown or logged), the caller then
+  // releases the slots.
+  bool Open();
+  // Lets go of the grid before the file's tables are dropped; stores the layout.
+  void Release();
+
+  std::int64_t FileID() const { return fileId_; }
+  const TFileSlots& Slots() const { return slots_; }
+  std::int64_t CompanyID() const { return companyId_; }
+  TBasicData* Items() const { return items_; }
+  TGridView* Tree() const { return vt_; }
+  TVgWrap* Binder() const { return wrap_; }
+  QMenu* Popup() const { return vtPopup_; }
+  // The file's display name (its "name" in the files table).
+  const QString& FileName() const { return fileName_; }
+
+  // -1 none; the identifier of the view shown.
+  std::int64_t CurrentView() const;
+  // -1 none, -2 all, else the workplace shown.
+  std::int64_t CurrentAou() const;
+  // Applies a view: -1 the remembered one (else the first by name).
+  void SelectView(std::int64_t viewId);
+  // Applies a workplace filter (-2 all); nothing when unchanged unless forced.
+  void SelectAou(std::int64_t aouId, bool force = false);
+  // The search text of the main window's box (leading blanks and controls dropped).
+  void SetSearchText(const QString& text);
+  // The text to put back into the search box when this grid becomes active again.
+  const QString& RememberedSearch() const { return rememberedSearch_; }
+  void RememberSearch(const QString& text) { rememberedSearch_ = text; }
+  // The identifier of the focused row; -1 without one.
+  std::int64_t FocusedRowID() const;
+
+  TFileGridCaptions Captions() const;
+  // A company, file, view or workplace row changed or went on the service;
+  // false when this grid must close (its company or file is gone).
+  bool RemoteUpdate(LoadData ld, const TUpdateRecord& record);
+  using TAdvToolBarFormPatched::RemoteUpdate;
+
+  // Refreshes the popup for the focused node (visibility, captions, submenus).
+  void vtPopupPopup();
+  // Runs a command by its tag (the popup's timer calls it after the menu closed).
+  void RunCommand(int tag);
+  // Fills a menu with the views (checked: the current one) or the workplaces and "all".
+  void FillSelectMenu(QMenu* menu, bool views);
+
+ signals:
+  // Captions or counts changed: the main window's status panels and selectors follow.
+  void captionsChanged();
+  // The main window's search box is to take the focus.
+  void searchRequested();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildPopup();
+  QAction* AddPopupItem(QMenu* menu, const char* name, const char* caption, int tag, const QKeySequence& keys);
+  bool QueryAndBind(bool opening);
+  void UnbindGrid();
+  void StoreLayout();
+  void ToggleAnchor();
+  void ApplyCommandStates();
+
+  std::int64_t fileId_;
+  TFileSlots slots_;
+  std::int64_t companyId_ = 0;
+  QString fileName_;
+  TBasicData* items_ = nullptr;
+  TBasicData* aous_ = nullptr;
+  TGridView* vt_ = nullptr;
+  TVgWrap* wrap_ = nullptr;  // owned by the items table
+  std::unique_ptr<TSQLTolvaTableDB> rows_;
+  std::unique_ptr<TRegisterCellTexts> cellTexts_;
+  TColViewItems viewColumns_;
+  TLastTableSetting layout_;
+  QMenu* vtPopup_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QMenu* aouMenu_ = nullptr;
+  QString rememberedSearch_;
+  bool opening_ = true;
+  bool closing_ = false;
+};

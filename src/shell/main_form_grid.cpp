@@ -1,0 +1,65 @@
+// TMainForm: the data page's shared controls (search box, view and workplace
+// selectors) serve the grid of the active data-file tab.
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "shell/file_class.h"
+#include "shell/file_grid.h"
+#include "shell/main_form.h"
+#include "shell/metro_class.h"
+#include "ui/controls/glow_button.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_view.h"
+
+namespace {
+
+// Filters the search box's keys for the main window.
+class TSearchKeys : public QObject {
+ public:
+  TSearchKeys(TMainForm& form, QObject* parent) : QObject(parent), form_(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TMainForm& form_;
+};
+
+}  // namespace
+
+void TMainForm::WireDataPage(QWidget* data) {
+  auto activeGrid = [this]() -> TFileGrid* { return metro_ ? metro_->Files().ActiveGrid() : nullptr; };
+  if (auto* search = data->findChild<QLineEdit*>(QStringLiteral("edt_search"))) {
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, [activeGrid](const QString& text) {
+      if (TFileGrid* grid = activeGrid()) grid->SetSearchText(text);
+    });
+    search->installEventFilter(new TSearchKeys(*this, search));
+  }
+  for (const auto& [name, views] : {std::pair{"btn_view", true}, std::pair{"btn_aou", false}}) {
+    auto* button = data->findChild<TTolvaGlowButton*>(QLatin1String(name));
+    if (!button) continue;
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QLatin1String(name) + QStringLiteral("_menu"));
+    connect(menu, &QMenu::aboutToShow, this, [activeGrid, menu, views = views] {
+      menu->clear();
+      if (TFileGrid* grid = activeGrid()) grid->FillSelectMenu(menu, views);
+    });
+    button->setDropDownButton(true);
+    button->setDropDownMenu(menu);
+  }
+}
+
+bool TMainForm::SearchKeyDown(int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Up && key != Qt::Key_Down) return false;
+  TFileGrid* grid = metro_ ? metro_->Files().ActiveGrid() : nullptr;
+  if (!grid || !grid->Binder()) return false;
+  grid->Binder()->FlushSearch();
+  grid->Tree()->setFocus();
+  grid->Binder()->SelectIndex(0);
+  return true;
+}
+
+bool TSearchKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && form_.SearchKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,149 @@
+// The data-file grid over the demo data file: the view it opens on, views and
+// workplaces, and what it does when its company, file, view or workplace
+// changes or goes on the service.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+
+#include "records/file_grid_rows.h"
+#include "register_list_fixture.h"
+#include "shell/file_grid.h"
+#include "shell_test_support.h"
+#include "store/app_state.h"
+#include "foundation/error_presenter.h"
+#include "ui/dialogs/query_dialog.h"
+
+namespace {
+
+class FileGrid : public testing::Test {
+ protected:
+  FileGrid() {
+    TAllData& tables = fixture.Module().Registry();
+    PutSeed(tables, ldCompany, "company", "CZ", "demo");
+    PutSeed(tables, ldFiles, "files", "CZ", "demo");
+    PutSeed(tables, ldView, "view", "CZ", "demo");
+    PutSeed(tables, ldtable0, "t2000001", "CZ", "demo", 2000001);
+    PutSeed(tables, ldaou0, "t2000001_aoulist", "CZ", "demo", 2000001);
+    fixture.Module().State().User.Active = true;
+    grid = MakeForm<TFileGrid>(2000001, TFileSlots{ldtable0, ldaou0});
+  }
+  ~FileGrid() override { grid.reset(); }
+
+  int Rows() const { return grid->Tree()->model() ? grid->Tree()->model()->rowCount() : -1; }
+  int Columns() const { return grid->Tree()->model() ? grid->Tree()->model()->columnCount() : -1; }
+  // Answers the next message with its first button; returns its text.
+  static std::shared_ptr<QString> AnswerMessage() {
+    auto text = std::make_shared<QString>();
+    WhenModalShows([text](QWidget* dialog) {
+      auto* query = qobject_cast<TTolvaQueryDialog*>(dialog);
+      ASSERT_NE(query, nullptr);
+      *text = query->Instruction() + query->Content();
+      query->Buttons().front()->click();
+    });
+    return text;
+  }
+
+  TShellFixture fixture;
+  TFormPtr<TFileGrid> grid;
+};
+
+TEST_F(FileGrid, OpensOnTheFirstViewByNameWithEveryWorkplace) {
+  ASSERT_TRUE(grid->Open());
+  EXPECT_EQ(grid->FileName(), QStringLiteral("Sklad chemikálií"));
+  EXPECT_EQ(grid->CompanyID(), 2000001);
+  EXPECT_EQ(grid->CurrentView(), 2000002);  // "Piktogramy" before "Sklad"
+  EXPECT_EQ(grid->CurrentAou(), kAllAou);
+  EXPECT_EQ(Rows(), fixture.Module().Registry().GetObject(ldtable0)->Count());
+  EXPECT_EQ(Columns(), 4);
+  const TFileGridCaptions c = grid->Captions();
+  EXPECT_EQ(c.company, QStringLiteral("Demo Chemie s.r.o."));
+  EXPECT_EQ(c.view, QStringLiteral("Piktogramy"));
+  EXPECT_EQ(c.shown, Rows());
+}
+
+TEST_F(FileGrid, ViewAndWorkplaceSwitchNarrowAndComeBack) {
+  ASSERT_TRUE(grid->Open());
+  const int all = Rows();
+  grid->SelectView(2000001);
+  EXPECT_EQ(grid->CurrentView(), 2000001);
+  EXPECT_EQ(Columns(), 4);
+  EXPECT_EQ(Rows(), all);
+  grid->SelectAou(2000002);
+  EXPECT_EQ(grid->CurrentAou(), 2000002);
+  const int atB = grid->Captions().shown;
+  EXPECT_GT(atB, 0);
+  EXPECT_LT(atB, all);
+  // A view change keeps the workplace filter.
+  grid->SelectView(2000002);
+  EXPECT_EQ(grid->Captions().shown, atB);
+  grid->SelectAou(kAllAou);
+  EXPECT_EQ(grid->Captions().shown, all);
+}
+
+TEST_F(FileGrid, RowsChangedElsewhere) {
+  ASSERT_TRUE(grid->Open());
+  struct Case {
+    const char* what;
+    LoadData ld;
+    std::uint8_t action;
+    std::int64_t id;
+    bool keeps;
+    bool asks;
+  };
+  // Only the grid's own company or file closes it; another file's or company's rows leave it open.
+  for (const Case& c : {Case{"other file deleted", ldFiles, uaDeleted, 2000002, true, false},
+                        Case{"other company deleted", ldCompany, uaDeleted, 2000099, true, false},
+                        Case{"own file updated", ldFiles, uaUpdated, 2000001, true, false},
+                        Case{"own file deleted", ldFiles, uaDeleted, 2000001, false, true},
+                        Case{"own company deleted", ldCompany, uaDeleted, 2000001, false, true}}) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<QString> message = c.asks ? AnswerMessage() : nullptr;
+    EXPECT_EQ(grid->RemoteUpdate(c.ld, TUpdateRecord{c.action, c.id}), c.keeps);
+    if (message) EXPECT_FALSE(message->isEmpty());
+  }
+}
+
+TEST_F(FileGrid, CurrentViewDeletedOrChangedElsewhere) {
+  ASSERT_TRUE(grid->Open());
+  TBasicData* views = fixture.Module().Registry().GetObject(ldView);
+  // Its columns changed: queried and bound anew.
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  views->MergeRows(R"([{"id":2000002,"lang":"A","data":{"n":"Piktogramy","cols":[["prod_id",0,"false",6,60],["nazev_prod",0,"false",0,260]]}}])",
+                   stamp, actions, false);
+  EXPECT_TRUE(grid->RemoteUpdate(ldView, TUpdateRecord{uaUpdated, 2000002}));
+  EXPECT_EQ(Columns(), 2);
+  EXPECT_EQ(grid->CurrentView(), 2000002);
+  // Deleted: the grid says so and falls back to the view that is left.
+  views->MergeRows(R"([{"id":2000002,"state":"0"}])", stamp, actions, true);
+  auto message = AnswerMessage();
+  EXPECT_TRUE(grid->RemoteUpdate(ldView, TUpdateRecord{uaDeleted, 2000002}));
+  EXPECT_EQ(grid->CurrentView(), 2000001);
+  EXPECT_EQ(Columns(), 4);
+}
+
+TEST_F(FileGrid, NoViewAtAllDoesNotOpen) {
+  TBasicData* views = fixture.Module().Registry().GetObject(ldView);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  views->MergeRows(R"([{"id":2000001,"state":"0"},{"id":2000002,"state":"0"}])", stamp, actions, true);
+  TRecordingPresenter presenter;
+  IErrorPresenter* windows = ErrorPresenter();
+  SetErrorPresenter(&presenter);
+  EXPECT_FALSE(grid->Open());
+  SetErrorPresenter(windows);  // the next test's windows show their errors again
+  EXPECT_EQ(presenter.shown.size(), 1u);
+}
+
+TEST(FileGridCommands, FunctionsGiveTheirModuleSubCodes) {
+  struct Case {
+    int tag, module;
+  };
+  for (const Case& c : {Case{fgSafetyCard, 10}, Case{fgChes, 12}, Case{fgAdrForm, 9}, Case{fgCmr, 11},
+                        Case{fgLabel, 13}, Case{fgExpScenario, 14}, Case{fgCopy, -1}, Case{fgCopyCell, -1}})
+    EXPECT_EQ(ModuleOfGridCommand(c.tag), c.module) << c.tag;
+}
+
+}  // namespace
