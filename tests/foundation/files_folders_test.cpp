@@ -14,6 +14,7 @@
 
 #include "foundation/safe_path.h"
 #include "foundation/tolva_exception.h"
+#include "support/core_application.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -177,6 +178,10 @@ TEST(FilesFolders, CompanyReportFolder) {
 // RunExternal hands the target to xdg-open on a worker thread, without a shell;
 // a stand-in xdg-open earlier in PATH records what it got.
 TEST(FilesFolders, RunExternalStartsXdgOpenWithOneArgument) {
+  // As in the program, the application exists before a worker thread first
+  // touches Qt (the type check); otherwise that thread would count as Qt's
+  // main thread and the later application would be made in the wrong one.
+  testing_support::CoreApplication();
   TempDir dir;
   const std::string record = dir / "args";
   // It also records whether it inherited a descriptor of ours beyond 0, 1 and 2.

@@ -994,6 +994,7 @@ TEST(Journeys, TheWebTileWithoutATrayKeepsTheWindow) {
     }, [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_web"))); });
     UseAndStopServerPanel(j, form, "web_notray_tile");
   }, kAdminUser, kAdminPassword, {"-html", "-port", std::to_string(freePort)});
+}
 
 namespace {
 
