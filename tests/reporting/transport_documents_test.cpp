@@ -193,7 +193,7 @@ class TransportDocuments : public ::testing::Test {
   std::vector<std::string> shown_;
 };
 
-std::vector<TADRProductRow> Products() {
+std::vector<TADRProductRow> AdrProducts() {
   return {
       {1, "Ethanol 96 %", "11", "l", R"js(["H225","H319"])js", "2"},
       {2, "Aceton", "12", "l", R"js(["H225","H319","H336","EUH066"])js", "2"},
@@ -212,7 +212,7 @@ TEST_F(TransportDocuments, ADRFormOneSheetPerProductWithTransportData) {
     SCOPED_TRACE(language);
     const bool en = language == "EN";
     TPreview preview(Services(), language, "adr");
-    preview.CreateADRPreview(SplitJSONObjects(kTransport), Products(), "adrform.xlsx");
+    preview.CreateADRPreview(SplitJSONObjects(kTransport), AdrProducts(), "adrform.xlsx");
     ASSERT_FALSE(preview.RunFailed) << SheetText(preview.OutputWorkbook().sheet(1));
     const workbook::Workbook& book = preview.OutputWorkbook();
     // Products without a transport record get no sheet.
