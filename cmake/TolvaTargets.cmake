@@ -44,6 +44,11 @@ endfunction()
 # line tables and -O1, so a sanitizer report inside them still points at the
 # line and the suite runs as fast as before.
 set(TOLVA_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-g0> $<$<CONFIG:Debug>:-O0>)
+# Test fixtures live in anonymous namespaces; in a unity batch every unit is an
+# included file, and GCC then warns about each test built on such a fixture.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TOLVA_TEST_COMPILE_OPTIONS -Wno-subobject-linkage)
+endif()
 
 # Our users run Czech sessions: every test program runs under their locale.
 set(TOLVA_TEST_LOCALE "LANG=cs_CZ.UTF-8;LC_ALL=cs_CZ.UTF-8")

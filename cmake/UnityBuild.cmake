@@ -1,6 +1,8 @@
-# Units a unity build (CMAKE_UNITY_BUILD, the debug-asan-unity preset) compiles
-# on their own, each with the reason it cannot share a batch with its neighbours.
-# A new unit whose file-local names clash with a neighbour's gets a line here.
+# Units a unity build (CMAKE_UNITY_BUILD, the debug-asan preset) compiles on
+# their own, each with the reason it cannot share a batch with its neighbours.
+# Batches follow the file order, so a new unit moves its neighbours into other
+# batches: a file-local name that repeats another unit's of the same target is
+# better renamed than listed here.
 
 # tolva_unity_apart(<target> <source, relative to the project> <reason>)
 function(tolva_unity_apart target source reason)
@@ -20,3 +22,5 @@ tolva_unity_apart(tolva_records src/records/cell_texts.cpp
                   "its file-local ValueText repeats cell_display_text's")
 tolva_unity_apart(tolva_records src/records/hghs_info.cpp
                   "its file-local StringsJSON repeats dossier_info's")
+tolva_unity_apart(tolva_shell src/shell/single_instance.cpp
+                  "members' types in the anonymous namespace: GCC allows that only in the main file")

@@ -8,7 +8,7 @@
 namespace {
 
 // The text in square brackets (built by append: GCC 12 misreads "[" + string).
-std::string InBrackets(std::string_view text) {
+std::string BracketedList(std::string_view text) {
   std::string s;
   s.reserve(text.size() + 2);
   s += '[';
@@ -40,7 +40,7 @@ TTextArray JSONArrayToTexts(std::string_view text) {
     return Values(items);
   }
   // A bare value or a list without brackets ("5", "1,2", "\"a\"").
-  if (ReadJSONArrayItems(InBrackets(t), items)) return Values(items);
+  if (ReadJSONArrayItems(BracketedList(t), items)) return Values(items);
   return {std::string(t)};
 }
 

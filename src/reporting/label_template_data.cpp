@@ -39,7 +39,7 @@ std::string FieldOf(const json::object& o, std::string_view name) {
   return {};
 }
 
-bool Contains(const TTextArray& list, std::string_view item) {
+bool HasText(const TTextArray& list, std::string_view item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
@@ -97,7 +97,7 @@ THPSentences StatementsForSize(const TLabelData& variant, int sizeIndex, const T
   const TLLRule rule = FirstRule(variant, "ETK5R");
   const TTextArray left = JSONArrayToTexts(hazardList ? (intendedUseZero ? rule.p1 : rule.p2) : rule.p3);
   for (THPSentence& s : result)
-    if ((s.v && Contains(left, s.n)) || s.n.find("EUH") != std::string::npos) s.v = false;
+    if ((s.v && HasText(left, s.n)) || s.n.find("EUH") != std::string::npos) s.v = false;
   return result;
 }
 
@@ -131,8 +131,8 @@ std::string LabelPackagingNotes(const TLabelData& variant) {
   bool tactileFlag = false, childFlag = false;
   std::string extra;
   for (const std::string& c : classes) {
-    if (Contains(tactile, c)) tactileFlag = true;
-    if (Contains(child, c)) childFlag = true;
+    if (HasText(tactile, c)) tactileFlag = true;
+    if (HasText(child, c)) childFlag = true;
     if (!childFlag) continue;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
       if (pairs[i] != c) continue;

@@ -17,7 +17,7 @@ namespace json = boost::json;
 
 namespace {
 
-std::vector<std::string> MemberTexts(const json::object& o, std::string_view name) {
+std::vector<std::string> MemberTextList(const json::object& o, std::string_view name) {
   const json::value* v = o.if_contains(name);
   if (!v || v->is_null()) return {};
   if (v->is_array()) {
@@ -104,9 +104,9 @@ void TPreview::CreateEccsPreview(const json::object& record, int page, const std
   static constexpr int kReportIndex[] = {1, 2, 3, 4, 1, 3, 4};
   engine_->setNumber("ReportIndex", page >= 0 && page < 7 ? kReportIndex[page] : 1);
   Progress("report", 1, 100, 50);
-  SetImageList("imgghs", MemberTexts(record, "ghsimage"));
-  SetImageList("uimgghs", MemberTexts(record, "ughsimage"));
-  SetImageList("dimgghs", MemberTexts(record, "dghsimage"));
+  SetImageList("imgghs", MemberTextList(record, "ghsimage"));
+  SetImageList("uimgghs", MemberTextList(record, "ughsimage"));
+  SetImageList("dimgghs", MemberTextList(record, "dghsimage"));
   Rows.clear();
   if (const json::value* study = record.if_contains("study"); study && study->is_array()) {
     const json::array& rows = study->as_array();

@@ -36,7 +36,7 @@ int IntOf(const std::string& text, int fallback) {
   return TryTextToInt64(text, n) ? static_cast<int>(n) : fallback;
 }
 
-bool Contains(const std::vector<std::string>& list, const std::string& text) {
+bool HasText(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
 
@@ -52,12 +52,12 @@ void AddHazardStatements(TAllData& registry, LoadData fileTable, std::int64_t pr
   const std::vector<std::string> own = JSONArrayToTexts(h);
   std::vector<std::string> codes = HGHSHCodes(registry, list, hfPresent);
   for (const std::string& code : own)
-    if (code.find('/') != std::string::npos && !Contains(codes, code)) codes.push_back(code);
+    if (code.find('/') != std::string::npos && !HasText(codes, code)) codes.push_back(code);
   for (const std::string& code : codes) {
     const int at = IndexOfHCode(list, code);
     if (at < 0) continue;
     const THGHSInfoRecord& rec = list[static_cast<std::size_t>(at)];
-    if ((rec.Flags & hfExtra) || !(Contains(own, code) || (rec.Flags & hfCombined))) continue;
+    if ((rec.Flags & hfExtra) || !(HasText(own, code) || (rec.Flags & hfCombined))) continue;
     info.h.push_back(code);
     info.htext.push_back(HGHSText(rec));
   }

@@ -107,13 +107,3 @@ Qt::WindowStates FormWindowState(const QWidget* form) {
 QString FormatWithParens(const QString& a, const QString& b) {
   return b.trimmed().isEmpty() ? a : a + QStringLiteral(" (") + b + QLatin1Char(')');
 }
-
-int MapStateType(int code) {
-  switch (code) {
-    case 3:
-    case 5: return 2;
-    case 4:
-    case -1: return 0;
-    default: return code;
-  }
-}

@@ -35,5 +35,3 @@ int WorkAreaHeight768();
 Qt::WindowStates FormWindowState(const QWidget* form);
 // a + " (" + b + ")" when b is not blank, else a.
 QString FormatWithParens(const QString& a, const QString& b);
-// The state-of-matter code classification uses: 3 and 5 give 2, 4 and -1 give 0.
-int MapStateType(int code);

@@ -25,7 +25,7 @@ constexpr std::array<std::pair<FormulaError, std::string_view>, 7> kErrorTexts{{
     {FormulaError::NA, "#N/A"},
 }};
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -45,7 +45,7 @@ std::string_view formulaErrorText(FormulaError error) {
 
 std::optional<FormulaError> formulaErrorFromText(std::string_view text) {
   for (const auto& [e, t] : kErrorTexts)
-    if (EqualsNoCase(t, text)) return e;
+    if (EqualsAsciiNoCase(t, text)) return e;
   return std::nullopt;
 }
 
@@ -149,8 +149,8 @@ FormulaValue formulaValueToBool(const FormulaValue& value) {
     case FormulaValue::Kind::Error: return value;
     case FormulaValue::Kind::Text: break;
   }
-  if (EqualsNoCase(value.textValue(), "TRUE")) return FormulaValue::boolean(true);
-  if (EqualsNoCase(value.textValue(), "FALSE")) return FormulaValue::boolean(false);
+  if (EqualsAsciiNoCase(value.textValue(), "TRUE")) return FormulaValue::boolean(true);
+  if (EqualsAsciiNoCase(value.textValue(), "FALSE")) return FormulaValue::boolean(false);
   return FormulaValue::error(FormulaError::Value);
 }
 

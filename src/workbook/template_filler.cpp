@@ -26,7 +26,7 @@
 namespace workbook {
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw ETolvaException(TError::Err_Template, {message}); }
+[[noreturn]] void FillFail(const std::string& message) { throw ETolvaException(TError::Err_Template, {message}); }
 
 // One table or view being walked by a band: its records and the current one.
 struct Frame {
@@ -195,7 +195,7 @@ class SheetFiller {
         try {
           cell.tags = parseTemplateTags(cell.text);
         } catch (const ETolvaException& e) {
-          Fail(where(row, column) + e.what());
+          FillFail(where(row, column) + e.what());
         }
         if (cell.tags.empty()) return;
       } else {
@@ -226,7 +226,7 @@ class SheetFiller {
     std::vector<std::size_t> positions;
     if (auto v = views_.find(key); v != views_.end()) {
       auto table = data_.table(v->second.source);
-      if (!table) Fail("View " + band.source + ": no table " + v->second.source + " in the data");
+      if (!table) FillFail("View " + band.source + ": no table " + v->second.source + " in the data");
       TagContext ctx(data_, frames_);
       Frame candidate{key, table.get(), 0};
       ctx.candidate = &candidate;
@@ -235,7 +235,7 @@ class SheetFiller {
         bool take = true;
         if (v->second.condition) {
           FormulaValue r = formulaValueToBool(evaluateFormula(*v->second.condition, ctx));
-          if (!ctx.missingName.empty()) Fail("View " + band.source + ": unknown name " + ctx.missingName);
+          if (!ctx.missingName.empty()) FillFail("View " + band.source + ": unknown name " + ctx.missingName);
           take = !r.isError() && r.boolValue();
         }
         if (take) positions.push_back(i);
@@ -243,7 +243,7 @@ class SheetFiller {
       return {table.get(), std::move(positions)};
     }
     auto table = data_.table(band.source);
-    if (!table) Fail("Sheet " + out_.name() + ": band " + band.defined + " has no table " + band.source + " in the data");
+    if (!table) FillFail("Sheet " + out_.name() + ": band " + band.defined + " has no table " + band.source + " in the data");
     positions.resize(table->size());
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
     return {table.get(), std::move(positions)};
@@ -264,7 +264,7 @@ class SheetFiller {
   }
 
   void emitBlock(int first, int last) {
-    if (outRow_ + (last - first) > kMaxRows) Fail("Sheet " + out_.name() + ": the filled rows do not fit on a sheet");
+    if (outRow_ + (last - first) > kMaxRows) FillFail("Sheet " + out_.name() + ": the filled rows do not fit on a sheet");
     out_.copyRows(*scratch_, first, last, outRow_);
     for (int t = first; t <= last; ++t) {
       int o = outRow_ + (t - first);
@@ -277,9 +277,9 @@ class SheetFiller {
         try {
           fillCell(cell, o);
         } catch (const ETolvaException& e) {
-          Fail(where(t, cell.column) + e.what());
+          FillFail(where(t, cell.column) + e.what());
         } catch (const std::exception& e) {
-          Fail(where(t, cell.column) + e.what());
+          FillFail(where(t, cell.column) + e.what());
         }
       }
     }
@@ -317,7 +317,7 @@ class SheetFiller {
   void applyFormat(const TemplateTag& tag, int row, int column) {
     const FormulaNode& call = *tag.expression;
     const TemplateFormat* format = data_.format(call.text);
-    if (!format) Fail("unknown format " + call.text);
+    if (!format) FillFail("unknown format " + call.text);
     TagContext ctx(data_, frames_);
     std::vector<FormulaValue> args;
     for (const auto& a : call.children) args.push_back(evaluateFormula(*a, ctx));
@@ -346,7 +346,7 @@ class SheetFiller {
         filled.append(*text, copied);
         *text = std::move(filled);
       } catch (const ETolvaException& e) {
-        Fail("Sheet " + out_.name() + " header or footer: " + e.what());
+        FillFail("Sheet " + out_.name() + " header or footer: " + e.what());
       }
     }
   }
@@ -364,7 +364,7 @@ class SheetFiller {
     }
     if (!ctx.missingName.empty()) {
       if (tag.defaultText) return TemplateValue::text(*tag.defaultText);
-      Fail("no value for " + ctx.missingName);
+      FillFail("no value for " + ctx.missingName);
     }
     return result;
   }

@@ -30,7 +30,7 @@ class SourceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void Fail(const std::string& message) { throw SourceError(message); }
+[[noreturn]] void SourceFail(const std::string& message) { throw SourceError(message); }
 
 std::vector<Token> SplitLine(std::string_view line) {
   std::vector<Token> tokens;
@@ -66,7 +66,7 @@ std::vector<Token> SplitLine(std::string_view line) {
         }
         t.text += d;
       }
-      if (!closed) Fail("unterminated text");
+      if (!closed) SourceFail("unterminated text");
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text += line[i++];
     }
@@ -82,16 +82,16 @@ double Number(const Token& t) {
   const char* last = t.text.data() + t.text.size();
   const auto r = std::from_chars(first, last, d);
   if (t.quoted || t.text.empty() || r.ec != std::errc() || r.ptr != last)
-    Fail("a number was expected, not \"" + t.text + "\"");
+    SourceFail("a number was expected, not \"" + t.text + "\"");
   return d;
 }
 
 Color ParseColor(const Token& t) {
   const std::string& s = t.text;
-  if (s.size() != 7 || s[0] != '#') Fail("a colour is written #RRGGBB, not " + s);
+  if (s.size() != 7 || s[0] != '#') SourceFail("a colour is written #RRGGBB, not " + s);
   char* end = nullptr;
   unsigned long v = std::strtoul(s.c_str() + 1, &end, 16);
-  if (*end != '\0') Fail("bad colour " + s);
+  if (*end != '\0') SourceFail("bad colour " + s);
   return Color::rgb(static_cast<std::uint32_t>(v));
 }
 
@@ -101,7 +101,7 @@ BorderStyle ParseBorder(const std::string& s) {
       {"thick", BorderStyle::Thick},   {"dashed", BorderStyle::Dashed}, {"dotted", BorderStyle::Dotted},
       {"double", BorderStyle::Double}, {"hair", BorderStyle::Hair}};
   auto it = kStyles.find(s);
-  if (it == kStyles.end()) Fail("unknown border style " + s);
+  if (it == kStyles.end()) SourceFail("unknown border style " + s);
   return it->second;
 }
 
@@ -138,7 +138,7 @@ class SourceBuilder {
 
  private:
   Sheet& sheet() {
-    if (!sheet_) Fail("a \"sheet\" line must come first");
+    if (!sheet_) SourceFail("a \"sheet\" line must come first");
     return *sheet_;
   }
 
@@ -164,16 +164,16 @@ class SourceBuilder {
     if (word == "print-titles") return titleRows(t);
     if (word == "picture") return picture(t);
     if (auto r = parseRangeName(word); r && !t[0].quoted) return cells(*r, t);
-    Fail("unknown statement " + t[0].text);
+    SourceFail("unknown statement " + t[0].text);
   }
 
   static void need(const std::vector<Token>& t, size_t n) {
-    if (t.size() < n) Fail(t[0].text + " needs " + std::to_string(n - 1) + " argument(s)");
+    if (t.size() < n) SourceFail(t[0].text + " needs " + std::to_string(n - 1) + " argument(s)");
   }
 
   CellRange range(const std::string& text) {
     auto r = parseRangeName(text);
-    if (!r) Fail("bad cell range " + text);
+    if (!r) SourceFail("bad cell range " + text);
     return *r;
   }
 
@@ -183,7 +183,7 @@ class SourceBuilder {
   }
 
   void defaultFont(const std::vector<Token>& t) {
-    if (t.size() < 4 || t[1].text != "font") Fail("write: default font \"Name\" size");
+    if (t.size() < 4 || t[1].text != "font") SourceFail("write: default font \"Name\" size");
     Style s = book_.style(kDefaultStyle);
     s.font.name = t[2].text;
     s.font.size = Number(t[3]);
@@ -196,7 +196,7 @@ class SourceBuilder {
     auto colon = t[1].text.find(':');
     int first = columnNumber(t[1].text.substr(0, colon));
     int last = colon == std::string::npos ? first : columnNumber(t[1].text.substr(colon + 1));
-    if (first == 0 || last < first) Fail("bad column " + t[1].text);
+    if (first == 0 || last < first) SourceFail("bad column " + t[1].text);
     for (size_t i = 2; i < t.size(); ++i) {
       if (t[i].text == "width" && i + 1 < t.size()) {
         double w = Number(t[++i]);
@@ -204,7 +204,7 @@ class SourceBuilder {
       } else if (t[i].text == "hidden") {
         for (int c = first; c <= last; ++c) sheet().setColumnHidden(c, true);
       } else {
-        Fail("unknown column setting " + t[i].text);
+        SourceFail("unknown column setting " + t[i].text);
       }
     }
   }
@@ -215,7 +215,7 @@ class SourceBuilder {
     auto colon = t[1].text.find(':');
     int first = std::atoi(t[1].text.substr(0, colon).c_str());
     int last = colon == std::string::npos ? first : std::atoi(t[1].text.substr(colon + 1).c_str());
-    if (first < 1 || last < first || last > kMaxRows) Fail("bad row " + t[1].text);
+    if (first < 1 || last < first || last > kMaxRows) SourceFail("bad row " + t[1].text);
     for (size_t i = 2; i < t.size(); ++i) {
       if (t[i].text == "height" && i + 1 < t.size()) {
         double h = Number(t[++i]);
@@ -223,7 +223,7 @@ class SourceBuilder {
       } else if (t[i].text == "hidden") {
         for (int r = first; r <= last; ++r) sheet().setRowHidden(r, true);
       } else {
-        Fail("unknown row setting " + t[i].text);
+        SourceFail("unknown row setting " + t[i].text);
       }
     }
   }
@@ -232,9 +232,9 @@ class SourceBuilder {
   void band(const std::vector<Token>& t) {
     need(t, 3);
     auto ref = parseFormulaRef(t[2].text);
-    if (!ref || ref->shape != FormulaRef::Shape::Rows) Fail("a band names whole rows, such as 4:5");
+    if (!ref || ref->shape != FormulaRef::Shape::Rows) SourceFail("a band names whole rows, such as 4:5");
     std::string name = "__" + t[1].text + "__";
-    if (!isBandName(name)) Fail("bad band name " + t[1].text);
+    if (!isBandName(name)) SourceFail("bad band name " + t[1].text);
     ref->absRow1 = ref->absRow2 = true;
     ref->sheet = sheet().name();
     sheet().definedNames().push_back(DefinedName{name, formatFormulaRef(*ref), false});
@@ -244,7 +244,7 @@ class SourceBuilder {
   void titleRows(const std::vector<Token>& t) {
     need(t, 2);
     auto ref = parseFormulaRef(t[1].text);
-    if (!ref || ref->shape != FormulaRef::Shape::Rows) Fail("print titles name whole rows, such as 2:3");
+    if (!ref || ref->shape != FormulaRef::Shape::Rows) SourceFail("print titles name whole rows, such as 2:3");
     sheet().pageSetup().titleRows = std::make_pair(ref->row1, ref->row2);
   }
 
@@ -273,7 +273,7 @@ class SourceBuilder {
         p.margins.right = Number(t[++i]);
         p.margins.bottom = Number(t[++i]);
       } else {
-        Fail("unknown page setting " + w);
+        SourceFail("unknown page setting " + w);
       }
     }
   }
@@ -282,11 +282,11 @@ class SourceBuilder {
   void picture(const std::vector<Token>& t) {
     need(t, 3);
     auto cell = parseCellName(t[1].text);
-    if (!cell) Fail("bad cell " + t[1].text);
+    if (!cell) SourceFail("bad cell " + t[1].text);
     if (t[2].text.find("..") != std::string::npos || (!t[2].text.empty() && t[2].text[0] == '/'))
-      Fail("a picture file is named relative to the source, without \"..\"");
+      SourceFail("a picture file is named relative to the source, without \"..\"");
     std::ifstream in(base_ + "/" + t[2].text, std::ios::binary);
-    if (!in) Fail("cannot read picture " + t[2].text);
+    if (!in) SourceFail("cannot read picture " + t[2].text);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Picture p;
     p.kind = detectImageKind(bytes);
@@ -297,9 +297,9 @@ class SourceBuilder {
     for (size_t i = 3; i + 1 < t.size(); i += 2) {
       if (t[i].text == "width") p.width = static_cast<int>(Number(t[i + 1]));
       else if (t[i].text == "height") p.height = static_cast<int>(Number(t[i + 1]));
-      else Fail("unknown picture setting " + t[i].text);
+      else SourceFail("unknown picture setting " + t[i].text);
     }
-    if (p.width <= 0 || p.height <= 0) Fail("picture " + t[2].text + " needs width and height");
+    if (p.width <= 0 || p.height <= 0) SourceFail("picture " + t[2].text + " needs width and height");
     p.bytes = makeImageBytes(std::move(bytes));
     p.row = cell->row;
     p.column = cell->column;
@@ -312,8 +312,8 @@ class SourceBuilder {
     need(t, 2);
     const Token& v = t[1];
     bool noValue = !v.quoted && v.text == "-";
-    if (!noValue && !r.isSingleCell()) Fail("a value goes into one cell; use - for a range");
-    if (r.rowCount() > 10000 || r.columnCount() > 1000) Fail("the range is too large to format cell by cell");
+    if (!noValue && !r.isSingleCell()) SourceFail("a value goes into one cell; use - for a range");
+    if (r.rowCount() > 10000 || r.columnCount() > 1000) SourceFail("the range is too large to format cell by cell");
     Sheet& s = sheet();
     std::vector<Token> attributes(t.begin() + 2, t.end());
     for (int row = r.firstRow; row <= r.lastRow; ++row)
@@ -340,7 +340,7 @@ class SourceBuilder {
     for (size_t i = 0; i < a.size(); ++i) {
       const std::string& w = a[i].text;
       auto next = [&]() -> const Token& {
-        if (i + 1 >= a.size()) Fail(w + " needs a value");
+        if (i + 1 >= a.size()) SourceFail(w + " needs a value");
         return a[++i];
       };
       if (w == "bold") s.font.bold = true;
@@ -368,24 +368,24 @@ class SourceBuilder {
             {"right", HorizontalAlignment::Right}, {"justify", HorizontalAlignment::Justify},
             {"general", HorizontalAlignment::General}};
         auto it = kAlign.find(next().text);
-        if (it == kAlign.end()) Fail("unknown alignment " + a[i].text);
+        if (it == kAlign.end()) SourceFail("unknown alignment " + a[i].text);
         s.alignment.horizontal = it->second;
       } else if (w == "valign") {
         static const std::map<std::string, VerticalAlignment> kAlign{
             {"top", VerticalAlignment::Top}, {"center", VerticalAlignment::Center}, {"bottom", VerticalAlignment::Bottom}};
         auto it = kAlign.find(next().text);
-        if (it == kAlign.end()) Fail("unknown vertical alignment " + a[i].text);
+        if (it == kAlign.end()) SourceFail("unknown vertical alignment " + a[i].text);
         s.alignment.vertical = it->second;
       } else if (auto named = styles_.find(w); named != styles_.end() && !a[i].quoted) {
         apply(named->second, s);
       } else {
-        Fail("unknown attribute " + w);
+        SourceFail("unknown attribute " + w);
       }
     }
   }
 
   void finish() {
-    if (book_.sheetCount() == 0) Fail("the source has no sheet");
+    if (book_.sheetCount() == 0) SourceFail("the source has no sheet");
     if (!views_.empty()) {
       if (!config_) config_ = &book_.addSheet(kConfigSheetName);
       config_->setText(1, 6, "View");

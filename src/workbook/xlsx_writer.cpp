@@ -135,7 +135,7 @@ std::string workbookPart(const Workbook& book, bool macros) {
     const Sheet& s = book.sheet(i);
     if (const auto& area = s.pageSetup().printArea) {
       names.raw("<definedName name=\"_xlnm.Print_Area\"").attr("localSheetId", i - 1).raw('>');
-      names.text(quoteSheetName(s.name()) + "!" + rangeName(*area, true)).raw("</definedName>");
+      names.text(detail::quoteSheetName(s.name()) + "!" + rangeName(*area, true)).raw("</definedName>");
     }
     const auto& rows = s.pageSetup().titleRows;
     const auto& columns = s.pageSetup().titleColumns;
@@ -143,10 +143,10 @@ std::string workbookPart(const Workbook& book, bool macros) {
       // Columns first, then rows: "'S'!$A:$B,'S'!$1:$2".
       std::string titles;
       if (columns)
-        titles = quoteSheetName(s.name()) + "!$" + columnName(columns->first) + ":$" + columnName(columns->second);
+        titles = detail::quoteSheetName(s.name()) + "!$" + columnName(columns->first) + ":$" + columnName(columns->second);
       if (rows) {
         if (!titles.empty()) titles += ',';
-        titles += quoteSheetName(s.name()) + "!$" + std::to_string(rows->first) + ":$" + std::to_string(rows->second);
+        titles += detail::quoteSheetName(s.name()) + "!$" + std::to_string(rows->first) + ":$" + std::to_string(rows->second);
       }
       names.raw("<definedName name=\"_xlnm.Print_Titles\"").attr("localSheetId", i - 1).raw('>');
       names.text(titles).raw("</definedName>");

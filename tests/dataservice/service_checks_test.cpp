@@ -8,8 +8,6 @@ namespace {
 // The products of the demo customer's first register file in the seed.
 constexpr std::size_t kSeedProducts = 21;
 
-constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
-
 std::size_t RowCount(const TServiceResponse& r, const std::string& table) {
   const json::value answer = json::parse(r.body);
   for (const auto& t : answer.as_object().at("result").as_array())

@@ -16,6 +16,9 @@
 #include "data_service.h"
 #include "seed_loader.h"
 
+// The endpoint most of the tests' requests go to.
+inline constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
+
 // The service signer is expensive to make (20000 PBKDF2 rounds): one per test program.
 inline const TJWTS3512& TestSigner() {
   static const TJWTS3512 signer(ProtocolSecrets().serviceTokenSecret);

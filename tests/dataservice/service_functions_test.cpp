@@ -11,8 +11,6 @@ namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
-
 std::string LoginPayload(const std::string& subject, const TTokenPairs& pairs) {
   return json::serialize(json::object{{"value", CreateAccessToken(pairs, 180, "Tolva", subject)}});
 }

@@ -17,7 +17,6 @@ namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
 constexpr TServiceEndpoint kScript = TServiceEndpoint::Script;
 
 std::string Token(const TTokenPairs& claims, const std::string& subject) {

@@ -10,9 +10,7 @@
 namespace json = boost::json;
 
 namespace {
-constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
-
-std::string LoginPayload(const std::string& subject, const TTokenPairs& pairs, int minutes = 180) {
+std::string LoginPayloadFor(const std::string& subject, const TTokenPairs& pairs, int minutes = 180) {
   return json::serialize(json::object{{"value", CreateAccessToken(pairs, minutes, "Tolva", subject)}});
 }
 
@@ -68,7 +66,7 @@ TEST_F(ServiceIdentity, UnknownCustomerAndUnknownUserReadAlike) {
 
 TEST_F(ServiceIdentity, LoginTokensValidForMoreThanADayAreRefused) {
   const auto r = Call(TServiceEndpoint::Login, "login",
-                      LoginPayload("login",
+                      LoginPayloadFor("login",
                                    {{"lic", "demo"}, {"user", "admin"},
                                     {"password", PasswordPBKDF2("admin123")}},
                                    3 * 24 * 60),
@@ -88,7 +86,7 @@ class ServiceThrottling : public ServiceFixture {
   }
   TServiceResponse Login(const std::string& user, const std::string& password) {
     return Call(TServiceEndpoint::Login, "login",
-                LoginPayload("login", {{"lic", "demo"}, {"user", user},
+                LoginPayloadFor("login", {{"lic", "demo"}, {"user", user},
                                        {"md5", PasswordMD5(password)},
                                        {"password", PasswordPBKDF2(password)}}),
                 "");
@@ -125,7 +123,7 @@ TEST_F(ServiceThrottling, LockoutIsLogged) {
 TEST_F(ServiceThrottling, PasswordResetMailsAreLimitedAlike) {
   auto ask = [&] {
     return Call(TServiceEndpoint::Login, "login",
-                LoginPayload("lostpassword", {{"lic", "demo"}, {"user", "jana"}, {"mail", "jana@demo.example"}}),
+                LoginPayloadFor("lostpassword", {{"lic", "demo"}, {"user", "jana"}, {"mail", "jana@demo.example"}}),
                 "");
   };
   testing::internal::CaptureStderr();

@@ -6,10 +6,6 @@
 
 namespace json = boost::json;
 
-namespace {
-constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
-}  // namespace
-
 using ServiceLimits = ServiceFixture;
 
 TEST_F(ServiceLimits, RunawayConditionsAreRefusedQuickly) {

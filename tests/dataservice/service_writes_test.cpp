@@ -12,8 +12,6 @@ namespace json = boost::json;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr TServiceEndpoint kDb = TServiceEndpoint::Db;
-
 std::string Row(std::int64_t id, const std::string& name) {
   return json::serialize(json::object{{"t", "t2000001"}, {"s", "demo"}, {"id", id}, {"state", 1},
                                       {"data", json::array{json::object{{"name", name}}}},

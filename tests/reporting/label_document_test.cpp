@@ -47,7 +47,7 @@ std::string SheetText(const workbook::Sheet& sheet) {
   return text;
 }
 
-std::vector<std::string> Texts(const json::value& array) {
+std::vector<std::string> StringTexts(const json::value& array) {
   std::vector<std::string> texts;
   for (const json::value& v : array.as_array()) texts.emplace_back(v.as_string());
   return texts;
@@ -181,7 +181,7 @@ TEST_F(LabelDocument, EveryPictogramOfAProductReachesItsLabel) {
   Put(products_, R"([{"id": 2000231, "lang": "A", "data": {"nazev_prod": "Souprava činidel", "class": [21, 40, 63, 52, 74, 90],
       "h": ["H225", "H272", "H314", "H301", "H350", "H400"], "p": ["P210", "P280"], "jn": "l", "baleni": 1}}])");
   const json::object six = Record(2000231, 1, false);
-  EXPECT_EQ(Texts(six.at("ghsimage")),
+  EXPECT_EQ(StringTexts(six.at("ghsimage")),
             (std::vector<std::string>{"GHS02", "GHS03", "GHS05", "GHS06", "GHS08", "GHS09"}));
   const std::vector<std::string> all = {"GHS01", "GHS02", "GHS03", "GHS04", "GHS05", "GHS06", "GHS08", "GHS09"};
   for (std::size_t count : {6u, 7u, 8u}) {

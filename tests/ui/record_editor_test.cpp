@@ -145,6 +145,9 @@ class RecordEditor : public testing::Test {
   void TearDown() override {
     SetErrorPresenter(previousPresenter_);
     SetRecordSaverFactory({});
+    // A test that ends with its save still in flight leaves the busy cursor
+    // set: the tests that run after it check that none is left.
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   }
 
   TBasicData* Table(LoadData ld) {

@@ -30,7 +30,7 @@ namespace json = boost::json;
 namespace {
 
 // The text of a PDF as poppler reads it (tool pdftotext), or its document information (pdfinfo).
-std::string PdfText(const std::string& bytes, const fs::path& folder, const std::string& tool = "pdftotext -layout") {
+std::string PdfToolText(const std::string& bytes, const fs::path& folder, const std::string& tool = "pdftotext -layout") {
   const fs::path pdf = folder / "read.pdf";
   std::ofstream(pdf, std::ios::binary) << bytes;
   std::string text;
@@ -123,17 +123,17 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   const TWebResponse cardPdf = server.Serve(card);
   ASSERT_EQ(cardPdf.status, 200);
   EXPECT_EQ(cardPdf.Header("Content-Type"), "application/pdf");
-  const std::string cardText = PdfText(cardPdf.body, data);
+  const std::string cardText = PdfToolText(cardPdf.body, data);
   EXPECT_NE(cardText.find("BEZPEČNOSTNÍ KARTA"), std::string::npos) << cardText;
   EXPECT_NE(cardText.find("Hydroxid sodný, perličky"), std::string::npos) << cardText;
   EXPECT_NE(cardText.find("Demo Chemie s.r.o."), std::string::npos) << cardText;  // the file's company
   EXPECT_EQ(cardText.find("ADR"), std::string::npos) << cardText;
-  EXPECT_NE(PdfText(cardPdf.body, data, "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
+  EXPECT_NE(PdfToolText(cardPdf.body, data, "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
   // A card of a product with workplaces names them and the equipment the web shows.
   card.url = "/api/scard/2000001/2000001";
   const TWebResponse placesPdf = server.Serve(card);
   ASSERT_EQ(placesPdf.status, 200);
-  const std::string placesText = PdfText(placesPdf.body, data);
+  const std::string placesText = PdfToolText(placesPdf.body, data);
   EXPECT_NE(placesText.find("Sklad A – hořlaviny"), std::string::npos) << placesText;
   EXPECT_NE(placesText.find("Sklad B"), std::string::npos) << placesText;
 
@@ -141,7 +141,7 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   adr.url = "/api/adr/2000001/2000002";
   const TWebResponse adrPdf = server.Serve(adr);
   ASSERT_EQ(adrPdf.status, 200);
-  const std::string adrText = PdfText(adrPdf.body, data);
+  const std::string adrText = PdfToolText(adrPdf.body, data);
   EXPECT_NE(adrText.find("1170"), std::string::npos) << adrText;
   EXPECT_NE(adrText.find("Líh technický 96% denaturovaný"), std::string::npos) << adrText;
   // A product without a transport record has no form.
