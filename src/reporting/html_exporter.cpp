@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "workbook/html_export.h"
 #include "workbook/workbook.h"
@@ -46,11 +47,6 @@ constexpr const char* kStyleBlock =
 constexpr const char* kSheetSeparator = "<br><hr class=\"noPrint side\"><br><br><br><div id=\"Sheet<#SheetPos>\"></div>";
 
 constexpr double kLogoTopMargin = 1.05;  // inches of room for the logo above the first sheet
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 struct CodeDeleter {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -149,10 +145,10 @@ std::string CompactHtml(std::string html) {
       {".flx", ".c"},         {"'flx", "'c"},         {"\r\n", ""},           {"class = ", "class="},
       {"style = ", "style="}, {"tr  style", "tr style"}, {"tr> <tr", "tr><tr"}, {"tr>  <tr", "tr><tr"},
       {"td> <td", "td><td"},  {"td>  <td", "td><td"}, {">  <td", "><td"},     {"> <td", "><td"}};
-  for (const auto& [from, to] : kFixed) ReplaceAll(html, from, to);
+  for (const auto& [from, to] : kFixed) ReplaceAllInPlace(html, from, to);
   // The engine quotes its class names with double quotes: renamed with the
   // style rules, or no cell would find its format.
-  ReplaceAll(html, "class=\"flx", "class=\"c");
+  ReplaceAllInPlace(html, "class=\"flx", "class=\"c");
   html = RegexReplaceAll(html, "\\>[^\\S ]+", ">");
   html = RegexReplaceAll(html, "[^\\S ]+\\<", "<");
   html = RegexReplaceAll(html, ">\\s{1}</", "></");
@@ -176,7 +172,7 @@ std::string THTMLExporter::Heading() const {
   if (!options_.title.empty()) heading += "<h1 class=\"h1\">" + HtmlEscape(options_.title) + "</h1>";
   if (!options_.subtitle.empty()) {
     std::string subtitle = HtmlEscape(options_.subtitle);
-    ReplaceAll(subtitle, "\r\n", "<br>");
+    ReplaceAllInPlace(subtitle, "\r\n", "<br>");
     heading += "<h2 class=\"h2\">" + subtitle + "</h2>";
   }
   return heading + "</div>";

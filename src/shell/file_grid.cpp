@@ -40,7 +40,7 @@
 
 namespace {
 
-TAllData* Tables() { return DataModul() ? &DataModul()->Registry() : nullptr; }
+TAllData* RegistryTables() { return DataModul() ? &DataModul()->Registry() : nullptr; }
 
 QString TextOr(const char* key, const char* fallback) {
   const std::string text = TranslatedText(UiTables(), key);
@@ -201,7 +201,7 @@ void TFileGrid::ApplyCommandStates() {
 // ---- opening
 
 bool TFileGrid::Open() {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   if (!tables) return false;
   items_ = tables->GetObject(slots_.items);
   aous_ = tables->GetObject(slots_.list);
@@ -230,21 +230,21 @@ bool TFileGrid::Open() {
 }
 
 std::int64_t TFileGrid::CurrentView() const {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   const int slot = SlotIndex(slots_.items);
   if (!tables || slot < 0 || slot >= kDataFileSlots) return kNoView;
   return tables->State().FileSlotValues[0][static_cast<std::size_t>(slot)];
 }
 
 std::int64_t TFileGrid::CurrentAou() const {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   const int slot = SlotIndex(slots_.items);
   if (!tables || slot < 0 || slot >= kDataFileSlots) return kNoAou;
   return tables->State().FileSlotValues[1][static_cast<std::size_t>(slot)];
 }
 
 void TFileGrid::SelectView(std::int64_t viewId) {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   if (closing_ || !tables || !items_) return;
   TBasicData* views = tables->GetObject(ldView);
   const std::vector<TNamedRow> named = NamedRows(views, "n");
@@ -273,7 +273,7 @@ void TFileGrid::SelectView(std::int64_t viewId) {
 }
 
 bool TFileGrid::QueryAndBind(bool opening) {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   const std::vector<std::string> fields = ViewFieldNames(viewColumns_);
   std::unique_ptr<TSQLTolvaTableDB> rows = FileGridRows(*items_, fields);
   // A pull may still be merging: one more read after a short wait.
@@ -335,7 +335,7 @@ void TFileGrid::UnbindGrid() {
 }
 
 void TFileGrid::StoreLayout() {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   if (!wrap_ || !tables || CurrentView() < 0) return;
   layout_.ld = slots_.items;
   layout_.StoreView(*vt_, wrap_->FieldNames(), static_cast<int>(CurrentView()), -1);
@@ -345,7 +345,7 @@ void TFileGrid::Release() {
   if (closing_) return;
   closing_ = true;
   try {
-    TAllData* tables = Tables();
+    TAllData* tables = RegistryTables();
     if (wrap_ && tables) {
       StoreLayout();
       layout_.Save(*tables, items_->TableName(), 0);
@@ -362,7 +362,7 @@ void TFileGrid::Release() {
 // ---- workplaces and search
 
 void TFileGrid::SelectAou(std::int64_t aouId, bool force) {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   if (closing_ || !tables || !items_) return;
   if (aouId == kNoAou) aouId = kAllAou;
   if (aouId == CurrentAou() && !force) return;
@@ -390,7 +390,7 @@ std::int64_t TFileGrid::FocusedRowID() const { return wrap_ ? wrap_->FocusedID()
 
 TFileGridCaptions TFileGrid::Captions() const {
   TFileGridCaptions c;
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   if (!tables) return c;
   c.file = fileName_;
   if (const std::optional<TCompanyName> company = CompanyNameOf(*tables, companyId_))
@@ -432,11 +432,11 @@ bool TFileGrid::RemoteUpdate(LoadData ld, const TUpdateRecord& record) {
   }
   if (record.Action != uaUpdated) return true;
   if (ld == ldFiles && record.ID == fileId_) {
-    if (TAllData* tables = Tables())
+    if (TAllData* tables = RegistryTables())
       if (const std::optional<TRegisterFileRow> file = RegisterFileById(*tables, fileId_)) fileName_ = UTF8ToStr(file->name);
   }
   if (ld == ldView && record.ID == CurrentView()) {
-    TAllData* tables = Tables();
+    TAllData* tables = RegistryTables();
     const std::optional<std::string> cols = tables ? StoredViewColumns(*tables->GetObject(ldView), record.ID) : std::nullopt;
     if (cols && ParseViewColumns(*cols) != viewColumns_) {
       // The columns changed: query and bind them anew.
@@ -451,7 +451,7 @@ bool TFileGrid::RemoteUpdate(LoadData ld, const TUpdateRecord& record) {
 // ---- popup and commands
 
 void TFileGrid::FillSelectMenu(QMenu* menu, bool views) {
-  TAllData* tables = Tables();
+  TAllData* tables = RegistryTables();
   menu->clear();
   if (!tables) return;
   const std::int64_t current = views ? CurrentView() : CurrentAou();
