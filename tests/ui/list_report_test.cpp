@@ -123,10 +123,14 @@ TEST(ListReportTable, ViewsInAnotherLanguage) {
   PutSeed(tables, ldView, "view", "EN", "demo");
   TSeedGrid grid(*tables.GetObject(ldView), {"n", "cols"});
   const TTreeReportTables report = BuildTreeReportTable(*grid.wrap, tables, {"CZ", nullptr, false, {}});
-  ASSERT_EQ(report.rows->RowCount(), 1);
-  EXPECT_EQ(report.rows->IDColumnHiddenValue(1), 2000001);
-  EXPECT_EQ(report.rows->GetU(1, report.rows->FieldIndex("n")), "Sklad");
-  EXPECT_EQ(report.rows->GetU(1, report.rows->FieldIndex("cols")), "Název, Skupenství, Balení, Spotřeba");
+  // Every demo view gives a row; the warehouse view's columns are named in Czech.
+  ASSERT_EQ(report.rows->RowCount(), grid.rows->RowCount());
+  int row = 0;
+  for (int r = 1; r <= report.rows->RowCount(); ++r)
+    if (report.rows->IDColumnHiddenValue(r) == 2000001) row = r;
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(report.rows->GetU(row, report.rows->FieldIndex("n")), "Sklad");
+  EXPECT_EQ(report.rows->GetU(row, report.rows->FieldIndex("cols")), "Název, Skupenství, Balení, Spotřeba");
 }
 
 TEST(ListReportTable, RowsHeldPerLanguageAreReadAgainAndNumbered) {
