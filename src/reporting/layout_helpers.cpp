@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/unique_id.h"
@@ -28,9 +29,6 @@ constexpr int kLogoBoxHeight = 90;
 constexpr int kSubtitleShortLimit = 50;
 constexpr int kSubtitleLineLimit = 160;
 constexpr int kSheetNameLimit = 31;
-
-QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string FromQ(const QString& s) { return s.toStdString(); }
 
 std::vector<std::uint8_t> ToBytes(const QByteArray& data) {
   return std::vector<std::uint8_t>(data.begin(), data.end());
@@ -79,7 +77,7 @@ TMarginList DefaultMargins() { return {0.17, 0.9055118110237, 0, 0.6692913385826
 
 THeaderLogo LoadHeaderLogo(const std::string& fileName, const THeaderLogoLayout& layout) {
   QImage logo;
-  if (fileName.empty() || !logo.load(ToQ(fileName), "PNG"))
+  if (fileName.empty() || !logo.load(UTF8ToStr(fileName), "PNG"))
     throw ETolvaException(TError::Err_Unable_Read_File, {fileName});
   const int w0 = logo.width();
   const int h0 = logo.height();
@@ -126,7 +124,7 @@ std::string SheetHeaderText(const std::string& title, const std::string& subtitl
   if (title.empty()) return {};
   const std::string lead = "&L&G&C&B";
   if (subtitle.empty()) return lead + "&22&\"Calibri\"\n" + title;
-  const QString sub = ToQ(subtitle);
+  const QString sub = UTF8ToStr(subtitle);
   if (sub.size() <= kSubtitleShortLimit)
     return lead + "&8&\"Calibri\"\n&22 " + title + "\n" + subtitle;
   const QStringList lines = WrapSubtitle(sub);
@@ -140,7 +138,7 @@ std::string SheetHeaderText(const std::string& title, const std::string& subtitl
       size = "&16 ";
       prefix = "&B&7 ";
   }
-  return lead + "&8&\"Calibri\"\n" + size + title + "\n" + prefix + FromQ(lines.join('\n'));
+  return lead + "&8&\"Calibri\"\n" + size + title + "\n" + prefix + StrToUTF8(lines.join('\n'));
 }
 
 void SetSheetHeaderImage(workbook::Workbook& book, const std::string& logoFile, const THeaderLogoLayout& layout) {
@@ -212,7 +210,7 @@ TPageFooterWords BuiltInPageFooterWords(const std::string& language) {
 
 std::string MakeSheetName(std::string_view name, const workbook::Workbook* book, int number) {
   for (;;) {
-    QString base = ToQ(name).left(kSheetNameLimit).trimmed();
+    QString base = UTF8ToStr(name).left(kSheetNameLimit).trimmed();
     for (QChar& c : base)
       if (QStringLiteral("\\/*[]:?").contains(c)) c = '_';
     // A sheet name may neither begin nor end with an apostrophe.
@@ -225,7 +223,7 @@ std::string MakeSheetName(std::string_view name, const workbook::Workbook* book,
       const QString suffix = ' ' + QString::number(number);
       base = base.left(std::min<int>(number <= 9 ? 29 : 28, kSheetNameLimit - suffix.size())) + suffix;
     }
-    const std::string result = FromQ(base);
+    const std::string result = StrToUTF8(base);
     if (!book) return result;
     const std::string key = UpperUTF8(result);
     bool taken = false;
@@ -245,7 +243,7 @@ void SetSheetNameSafe(const std::string& name, workbook::Workbook& book) {
     } catch (const ETolvaException&) {
       if (attempt > 1000) throw;
     }
-    const std::string shortened = FromQ(ToQ(name).left(25)) + " " + NewGUIDText().substr(0, 4);
+    const std::string shortened = StrToUTF8(UTF8ToStr(name).left(25)) + " " + NewGUIDText().substr(0, 4);
     candidate = MakeSheetName(shortened, &book);
   }
 }
@@ -276,7 +274,7 @@ int CopySheetColumns(const workbook::Workbook& source, workbook::Workbook& desti
 }
 
 std::vector<std::uint8_t> LoadResourceBytes(std::string_view resourceName) {
-  const QString name = ToQ(resourceName);
+  const QString name = UTF8ToStr(resourceName);
   if (name.isEmpty() || name.contains('/')) return {};
   QFile file(":/templates/" + name);
   if (file.open(QIODevice::ReadOnly)) return ToBytes(file.readAll());

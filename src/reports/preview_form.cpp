@@ -552,13 +552,16 @@ void TPreviewForm::PrinterClicked() {
   }
   QPrinter printer(QPrinter::HighResolution);
   QPointer<TPreviewForm> self(this);
-  QPrintDialog dialog(&printer, this);
+  // On the heap under a guard: the dialog goes with this window if the window goes first.
+  QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, this);
   const int sheets = builder_.GetOutputWorkbook().sheetCount();
-  dialog.setMinMax(1, sheets);
-  dialog.setFromTo(1, sheets);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  const int result = dialog.exec();
-  if (!self || result != QDialog::Accepted) return;
+  dialog->setMinMax(1, sheets);
+  dialog->setFromTo(1, sheets);
+  dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+  const int result = dialog->exec();
+  if (!self || !dialog) return;
+  delete dialog.data();
+  if (result != QDialog::Accepted) return;
   reporting::TPrinterTarget target;
   if (printer.outputFormat() == QPrinter::PdfFormat)
     target.outputFile = StrToUTF8(printer.outputFileName());

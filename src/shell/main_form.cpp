@@ -25,6 +25,7 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/log.h"
 #include "platform/window_messages.h"
+#include "foundation/text_conversion.h"
 #include "foundation/update_message.h"
 #include "shell/about_box.h"
 #include "shell/caps_lock_panel.h"
@@ -71,7 +72,6 @@ constexpr const char* kStatusFallbacks[] = {"Aktualizuji soubor", "Inicializuji 
 // Status pictures by index: idle, working, connection error, finished.
 constexpr const char* kStatusPictures[] = {"info", "REPORT_ARROW", "error", "CHECK"};
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 TMetroTile* MakeTile(QWidget* parent, const char* name, const QString& caption, int tag, const char* picture) {
   auto* tile = new TMetroTile(parent);
@@ -156,7 +156,7 @@ std::unique_ptr<TMainForm> TMainForm::Create() {
   form->languageButton_->setMenu(form->lngPopup_);
   form->languageButton_->setPopupMode(QToolButton::InstantPopup);
   connect(self->lngPopup_, &QMenu::aboutToShow, self, [self] { self->FillLanguageMenu(); });
-  const QString language = DataModul() ? Utf8(DataModul()->State().GetLanguage()) : QStringLiteral("CZ");
+  const QString language = DataModul() ? UTF8ToStr(DataModul()->State().GetLanguage()) : QStringLiteral("CZ");
   form->languageButton_->setIcon(PictureIcon(language + QStringLiteral("FLAG")));
   form->TranslateControls({form->languageButton_});
   SetMainWindowHandle(form->Handle());
@@ -164,7 +164,7 @@ std::unique_ptr<TMainForm> TMainForm::Create() {
   form->SetFormCaption();
   TDataModul* dm = Module();
   if (dm && dm->State().User.Active) {
-    form->loginButton_->setText(Utf8(dm->State().User.UserName));
+    form->loginButton_->setText(UTF8ToStr(dm->State().User.UserName));
   } else {
     form->LogoutClick(false);
   }
@@ -529,13 +529,13 @@ void TMainForm::UpdateThreadStatus(const TThreadProgressInfo& info) {
     }
     ShowProgressBar(false);
     statusTexts_.clear();
-    for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "statusbar", "v"))) statusTexts_ << Utf8(t);
+    for (const std::string& t : JSONArrayToTexts(TranslatorFieldText(UiTables(), "statusbar", "v"))) statusTexts_ << UTF8ToStr(t);
     if (statusTexts_.size() < 3) {
       statusTexts_.clear();
       for (const char* t : kStatusFallbacks) statusTexts_ << QString::fromUtf8(t);
     }
   }
-  const QString caption = Utf8(info.Caption);
+  const QString caption = UTF8ToStr(info.Caption);
   QString shown;
   switch (info.Kind) {
     case 0:
@@ -544,7 +544,7 @@ void TMainForm::UpdateThreadStatus(const TThreadProgressInfo& info) {
       break;
     case 1:
       SetStatusPicture(1);
-      shown = statusTexts_[0] + QLatin1Char(' ') + (info.Detail.empty() ? caption : Utf8(info.Detail));
+      shown = statusTexts_[0] + QLatin1Char(' ') + (info.Detail.empty() ? caption : UTF8ToStr(info.Detail));
       break;
     case 2:
       SetStatusPicture(0);
@@ -834,7 +834,7 @@ void TMainForm::LoginClick() {
   TDataModul* dm = Module();
   if (!dm) return;
   if (TLoginForm::ShowLogin(this) && dm->State().User.Active) {
-    loginButton_->setText(Utf8(dm->State().User.UserName));
+    loginButton_->setText(UTF8ToStr(dm->State().User.UserName));
     if (metro_) metro_->RefreshRecentFiles();
   }
   SetFormCaption();
@@ -866,11 +866,11 @@ void TMainForm::LogoutClick(bool fromUser) {
 
 void TMainForm::FillLanguageMenu() {
   lngPopup_->clear();
-  const QString current = Module() ? Utf8(Module()->State().GetLanguage()) : QString();
+  const QString current = Module() ? UTF8ToStr(Module()->State().GetLanguage()) : QString();
   // The languages the program is offered in carry the flag "tolva".
   ::FillLanguageMenu(lngPopup_, current, "tolva", [this](QAction* item) {
     if (!item) return;
-    const QString code = Utf8(AllControls().GetObject(item)->Value);
+    const QString code = UTF8ToStr(AllControls().GetObject(item)->Value);
     QTimer::singleShot(30, this, [this, code] { SwitchLanguage(code); });
   });
 }

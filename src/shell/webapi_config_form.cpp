@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <boost/json.hpp>
+#include <memory>
 
 #include "foundation/log.h"
 #include "platform/shell_open.h"
@@ -56,10 +58,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
 std::optional<std::vector<std::string>> PickRows(TAllData* registry, LoadData table,
                                                  const std::vector<std::string>& chosen) {
   if (!registry) return std::nullopt;
-  QDialog dialog(QApplication::activeWindow());
-  dialog.setObjectName(QStringLiteral("WebPickForm"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* list = new QListWidget(&dialog);
+  // On the heap under a guard: the picker can go with its owner while it runs.
+  QPointer<QDialog> dialog = new QDialog(QApplication::activeWindow());
+  dialog->setObjectName(QStringLiteral("WebPickForm"));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* list = new QListWidget(dialog);
   list->setObjectName(QStringLiteral("lst_pick"));
   for (const TPickRow& row : WebPublishRows(*registry, table)) {
     auto* item = new QListWidgetItem(Q(row.name), list);
@@ -69,11 +72,14 @@ std::optional<std::vector<std::string>> PickRows(TAllData* registry, LoadData ta
     item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
   }
   layout->addWidget(list);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   layout->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const int answer = dialog->exec();
+  if (!dialog) return std::nullopt;
+  const std::unique_ptr<QDialog> owned(dialog.data());
+  if (answer != QDialog::Accepted) return std::nullopt;
   std::vector<std::string> keys;
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->checkState() == Qt::Checked) keys.push_back(S(list->item(i)->data(Qt::UserRole).toString()));
