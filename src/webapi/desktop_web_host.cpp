@@ -12,6 +12,7 @@
 #include "store/service_client.h"
 #include "store/service_files.h"
 #include "store/user_rights.h"
+#include "webapi/web_settings.h"
 
 namespace {
 
@@ -85,14 +86,6 @@ TWebServerOptions DataModuleWebOptions(TDataModul& dm, const std::string& port) 
   TAppSetting s = state.AppSetting;
   // Harnesses publish grid columns without going through the settings page.
   if (const char* columns = std::getenv("TOLVA_WEB_COLUMNS"); columns && *columns) s.WebColumns = columns;
-  options.settings = [s](int code) -> std::string {
-    switch (code) {
-      case ldClass: return s.EnClass ? "1" : "0";
-      case ldWebColumns: return s.WebColumns;
-      case ldCompany: return s.WebCompany;
-      case ldFiles: return s.WebFile;
-      default: return {};
-    }
-  };
+  options.settings = [s](int code) { return WebSettingOf(s, code); };
   return options;
 }

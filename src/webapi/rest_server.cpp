@@ -28,6 +28,7 @@
 #include "store/sqlite_store.h"
 #include "webapi/http_server.h"
 #include "webapi/web_paths.h"
+#include "webapi/web_settings.h"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -407,14 +408,7 @@ void TTolvaRestServer::Html(const TWebRequest& r, const TWebParams&, std::string
 std::string TTolvaRestServer::GetServerSetting(int code) const {
   if (options_.settings) return options_.settings(code);
   if (!host_.registry) return {};
-  const TAppSetting& s = host_.registry->State().AppSetting;
-  switch (code) {
-    case ldClass: return s.EnClass ? "1" : "0";
-    case ldWebColumns: return s.WebColumns;
-    case ldCompany: return s.WebCompany;
-    case ldFiles: return s.WebFile;
-    default: return {};
-  }
+  return WebSettingOf(host_.registry->State().AppSetting, code);
 }
 
 TTolvaRestServer::TPublished TTolvaRestServer::PublishedFilter() const {

@@ -30,6 +30,7 @@
 #include "webapi/desktop_web_host.h"
 #include "webapi/http_server.h"
 #include "webapi/report_document_maker.h"
+#include "webapi/web_settings.h"
 
 namespace json = boost::json;
 
@@ -505,15 +506,7 @@ bool TTolvaDaemon::AddHttpServer(const TServiceWebRecord& entry) {
     TWebServerOptions options = DataModuleWebOptions(dm, entry.Port);
     options.serverID = entry.ServerID;
     // Each listener reads its own entry, kept as it was when the listener was made.
-    options.settings = [entry](int code) -> std::string {
-      switch (code) {
-        case ldClass: return entry.EnClass;
-        case ldWebColumns: return entry.WebColumns;
-        case ldCompany: return entry.WebCompany;
-        case ldFiles: return entry.WebFile;
-        default: return "[]";
-      }
-    };
+    options.settings = [entry](int code) { return WebSettingOf(entry, code); };
     options.accessKey = entry.AccessKey;
     options.corsOrigins = SplitListText(entry.CorsOrigins);
     options.serverNames = SplitListText(entry.ServerNames);
@@ -564,14 +557,7 @@ std::string TTolvaDaemon::GetServerSettingByCode(const std::string& serverId, in
   std::lock_guard guard(lock_);
   const int at = IndexOfServerID(entries_, serverId);
   if (at < 0) return "[]";
-  const TServiceWebRecord& entry = entries_[static_cast<std::size_t>(at)];
-  switch (code) {
-    case ldClass: return entry.EnClass;
-    case ldWebColumns: return entry.WebColumns;
-    case ldCompany: return entry.WebCompany;
-    case ldFiles: return entry.WebFile;
-    default: return "[]";
-  }
+  return WebSettingOf(entries_[static_cast<std::size_t>(at)], code);
 }
 
 TServiceWebRecords TTolvaDaemon::Entries() const {
