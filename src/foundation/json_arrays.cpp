@@ -13,16 +13,6 @@
 
 namespace {
 
-// The text in square brackets (built by append: GCC 12 misreads "[" + string).
-std::string InBrackets(std::string_view text) {
-  std::string s;
-  s.reserve(text.size() + 2);
-  s += '[';
-  s.append(text);
-  s += ']';
-  return s;
-}
-
 // An item of a merged array: the items of an array text, or the text itself
 // as one more item (its JSON when it is a JSON value, else a JSON string).
 void AppendMergeItems(std::string_view text, std::string& out) {

@@ -7,16 +7,6 @@
 
 namespace {
 
-// The text in square brackets (built by append: GCC 12 misreads "[" + string).
-std::string BracketedList(std::string_view text) {
-  std::string s;
-  s.reserve(text.size() + 2);
-  s += '[';
-  s.append(text);
-  s += ']';
-  return s;
-}
-
 TTextArray Values(const std::vector<TJSONArrayItem>& items) {
   TTextArray texts;
   texts.reserve(items.size());
@@ -25,6 +15,16 @@ TTextArray Values(const std::vector<TJSONArrayItem>& items) {
 }
 
 }  // namespace
+
+// Built by append: GCC 12 misreads "[" + string.
+std::string InBrackets(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '[';
+  s.append(text);
+  s += ']';
+  return s;
+}
 
 bool IsEmptyJSON(std::string_view text) {
   const std::string_view t = TrimBlanks(text);
@@ -40,7 +40,7 @@ TTextArray JSONArrayToTexts(std::string_view text) {
     return Values(items);
   }
   // A bare value or a list without brackets ("5", "1,2", "\"a\"").
-  if (ReadJSONArrayItems(BracketedList(t), items)) return Values(items);
+  if (ReadJSONArrayItems(InBrackets(t), items)) return Values(items);
   return {std::string(t)};
 }
 

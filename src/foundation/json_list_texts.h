@@ -14,6 +14,8 @@ using TTextArray = std::vector<std::string>;
 using TTextArray2D = std::vector<TTextArray>;
 
 bool IsEmptyJSON(std::string_view text);
+// The text between "[" and "]", as it is.
+std::string InBrackets(std::string_view text);
 // One text per item: strings unquoted, other items as written. Empty JSON gives
 // none; a missing closing "]" is tolerated; a malformed array gives the items
 // before the fault. A text that is no array is read as the items of "[" + text
