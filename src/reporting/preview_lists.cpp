@@ -9,6 +9,7 @@
 #include "foundation/tolva_exception.h"
 #include "reporting/preview.h"
 #include "store/result_table.h"
+#include "workbook/column_autofit.h"
 #include "workbook/template_data.h"
 
 namespace reporting {
@@ -385,6 +386,7 @@ void TPreview::CreateTextPreview(const std::string& text, const std::string& tit
   setup.horizontalDpi = 600;
   setup.verticalDpi = 600;
   setup.paperSize = 9;
+  sheet.setColumnWidth(1, workbook::fittedColumnWidth(sheet, 1));
 }
 
 void TPreview::AppendPreview(TPreview* other, const std::string& sheetName) {

@@ -407,6 +407,16 @@ TEST_F(PreviewTest, TextDocument) {
   EXPECT_TRUE(sheet.isRowHidden(3) || sheet.rowHeight(3) == 0);
   EXPECT_FALSE(p.HasLogo);
   EXPECT_EQ(sheet.pageSetup().paperSize, 9);
+  // Column A fits its shown lines: narrow for short lines (the hidden one does not
+  // count), wider than its first 104 characters for a long one.
+  EXPECT_GT(sheet.columnWidth(1), 0);
+  EXPECT_LT(sheet.columnWidth(1), 10);
+
+  TPreview wide(Services(), "", "", nullptr, "");
+  wide.CreateTextPreview("A\n" + std::string(150, 'x'), "IS CHLAP");
+  const double width = wide.OutputWorkbook().sheet(1).columnWidth(1);
+  EXPECT_GT(width, 104);
+  EXPECT_LE(width, 255);
 }
 
 TEST_F(PreviewTest, AppendTakesTheFirstSheetOnly) {
