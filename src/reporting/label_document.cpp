@@ -115,7 +115,10 @@ void FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm) {
   if (PrintedHeight(sheet, *area) > height)
     for (int r : emptyRows) sheet.setRowHeight(r, 0);
   if (PrintedHeight(sheet, *area) > height) {
+    // A lower default lets small type take small rows; rows of the default height
+    // would shrink with it and cut their texts, so each text row is fitted first.
     sheet.setDefaultRowHeight(std::min(sheet.defaultRowHeight(), kSmallestLabelFont * 1.5));
+    for (int r : textRows) sheet.setRowHeight(r, workbook::fittedRowHeight(sheet, r));
     for (int step = 0; step < 40 && PrintedHeight(sheet, *area) > height; ++step) {
       struct TCell {
         int row, column;

@@ -21,6 +21,7 @@
 #include "support/gui_application.h"
 #include "support/temp_dir.h"
 #include "workbook/page_layout.h"
+#include "workbook/row_autofit.h"
 #include "workbook/sheet.h"
 #include "workbook/workbook.h"
 
@@ -216,6 +217,17 @@ TEST_F(LabelDocument, EveryLabelSizeKeepsToItsNominalBox) {
       const double mm = 25.4 / 72;
       EXPECT_LE(w * mm, width + 1) << product << " size " << size;
       EXPECT_LE(h * mm, height + 1) << product << " size " << size;
+      // Fitting never cuts a text: every shown row with text is as tall as its text needs.
+      for (int row = area->firstRow; row <= area->lastRow; ++row) {
+        if (sheet.rowHeight(row) <= 0 || sheet.lastColumnOfRow(row) == 0) continue;
+        bool text = false;
+        sheet.forEachCellInRow(row, [&](int, const workbook::CellValue& v, workbook::StyleId) {
+          text = text || !v.toText().empty();
+        });
+        if (text)
+          EXPECT_GE(sheet.rowHeight(row), workbook::fittedRowHeight(sheet, row) - 0.75)
+              << product << " size " << size << " row " << row << ": " << sheet.text(row, 1);
+      }
       // The texts are all still there, only smaller (the small package prints
       // its statements without their codes).
       EXPECT_NE(SheetText(sheet).find(size == 5 ? "NEBEZPEČÍ" : "H2"), std::string::npos)
