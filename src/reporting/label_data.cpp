@@ -461,7 +461,10 @@ void TLabelData::SetVolume(const std::string& text) {
 std::string TLabelData::ComponentText(const TItemInfoRecord& item) const {
   const std::string name = StrToUTF8(ItemName(item));
   const std::string id = ItemIdentifierText(item);
-  const std::string concentration = StrToUTF8(FloatText(*registry_, 2, item.Upper)) + "%";
+  // In the label's language, not the session's: one session prints labels in several.
+  std::string concentration = std::isfinite(item.Upper) ? FixedToUTF8(item.Upper, 2) : std::string();
+  std::replace(concentration.begin(), concentration.end(), '.', DocumentDecimalSeparator(Language));
+  concentration += "%";
   switch (Setup.slformat) {
     case 0: return name + ", " + id + ", " + concentration;
     case 1: return name + ", (" + id + "), " + concentration;

@@ -186,6 +186,13 @@ TEST_F(SeedData, SlovakStatementsCoverTheClassifiedSubstances) {
     if (d.at("class").as_int64() != 21 && d.at("class").as_int64() != 62) continue;
     for (const auto& code : d.at("pdur").as_array()) EXPECT_EQ(sk.count(std::string(code.as_string())), 1u) << code;
   }
+  // A demo product's label in Slovak: no statement falls back to another language.
+  for (const char* file : {"t2000001", "t2000002"})
+    for (const auto& row : Rows("demo", file))
+      for (const char* list : {"h", "p"})
+        for (const auto& code : row.as_object().at("data").as_object().at(list).as_array())
+          if (code.as_string().starts_with("H") || code.as_string().starts_with("P"))
+            EXPECT_EQ(sk.count(std::string(code.as_string())), 1u) << file << " " << code;
   const auto names = Codes(Rows("tolva", "class", "SK"), "cl");
   for (const char* cl : {"Flam. Liq. 2", "Skin Corr. 1A", "Repr. 2", "Asp. Tox. 1"}) EXPECT_EQ(names.count(cl), 1u) << cl;
 }
@@ -233,6 +240,10 @@ TEST_F(SeedData, ReferencesResolve) {
     EXPECT_EQ(indexNumbers.count(std::string(d.at("i").as_string())), 1u) << d;
     EXPECT_EQ(classes.count(d.at("classno").as_int64()), 1u) << d;
     EXPECT_EQ(h.count(std::string(d.at("h").as_string())), 1u) << d;
+    // An organ key without its text would print the key itself on labels and cards.
+    if (const std::string organs = Text(row.as_object().at("data"), "o"); !organs.empty())
+      for (const std::string lang : {"CZ", "SK", "EN"})
+        EXPECT_EQ(Codes(Rows("tolva", "annexorgan", lang), "key").count(organs), 1u) << lang << " " << d;
   }
   const auto workplaces = Ids(Rows("demo", "t2000001_aoulist"));
   for (const auto& [file, count] : {std::pair{"t2000001", 21u}, std::pair{"t2000002", 21u}}) {

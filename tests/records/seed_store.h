@@ -60,7 +60,7 @@ class SeedStore : public ::testing::Test {
   void SeedHazardTables() {
     for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
              {ldHGHS, "hghs"}, {ldClass, "class"}, {ldGHSHP, "ghshp"}, {ldTranslator, "translator"},
-             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldEccs, "eccs"}, {ldLang, "languages"}})
+             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldAnnexOrgan, "annexorgan"}, {ldEccs, "eccs"}, {ldLang, "languages"}})
       Seed(ld, name);
   }
 

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,7 @@
 #include "store/result_table.h"
 #include "store/service_files.h"
 #include "support/gui_application.h"
+#include "workbook/sheet.h"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -30,6 +32,8 @@ using namespace reporting;
 namespace {
 
 constexpr std::int64_t kAcetone = 2000001;  // "Aceton technický" of the demo data file
+constexpr std::int64_t kMethanol = 2000006;  // STOT SE 1, no organs named
+constexpr std::int64_t kEthyleneGlycol = 2000014;  // STOT RE 2, its harmonised row names the kidneys
 
 class LabelService : public service_client_test::ServiceClientEndToEnd {
  protected:
@@ -68,7 +72,7 @@ class LabelService : public service_client_test::ServiceClientEndToEnd {
   TBasicData* OpenRegister() {
     for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
              {ldHGHS, "hghs"}, {ldClass, "class"}, {ldGHSHP, "ghshp"}, {ldEccs, "eccs"}, {ldAnnex, "annexvi"},
-             {ldInfo, "info"}, {ldLabel, "label"}, {ldAdr, "adr"}, {ldTemplate, "template"}})
+             {ldAnnexOrgan, "annexorgan"}, {ldInfo, "info"}, {ldLabel, "label"}, {ldAdr, "adr"}, {ldTemplate, "template"}})
       MergeSeed(ld, "tolva", name);
     MergeSeed(ldLang, "tolva", "languages");
     MergeSeed(ldTableInfo, "tolva", "tableinfo");
@@ -90,6 +94,25 @@ class LabelService : public service_client_test::ServiceClientEndToEnd {
     const json::value data = json::parse(row->data);
     const json::value* v = data.as_object().if_contains("sarze");
     return v && v->is_string() ? std::string(v->as_string()) : std::string();
+  }
+
+  // TOLVA_LABEL_SHOTS=dir keeps the PDFs there for the document gallery.
+  fs::path ShotFolder() const {
+    const char* keep = std::getenv("TOLVA_LABEL_SHOTS");
+    if (!keep || !*keep) return dir_;
+    fs::create_directories(keep);
+    return keep;
+  }
+
+  // Text with every run of blanks and line ends made one blank: a label wraps its lines.
+  static std::string Flat(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+      const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\f';
+      if (blank && (out.empty() || out.back() == ' ')) continue;
+      out += blank ? ' ' : ch;
+    }
+    return out;
   }
 
   static std::string Pdftotext(const std::string& pdf) {
@@ -149,6 +172,103 @@ TEST_F(LabelService, ALabelInASecondLanguageWithTheDocumentLogo) {
   ASSERT_NE(b.Texts(), nullptr);
   EXPECT_EQ(LabelText(*b.Texts(), "OTYP"), "Nominal quantity:");
   EXPECT_EQ(b.VolumeLabel, "Nominal quantity:");
+}
+
+TEST_F(LabelService, OneProductInEachLanguageAndAllThreeSideBySide) {
+  SignIn("admin", "admin123");
+  TBasicData* products = OpenRegister();
+  TLabelSetup setup;
+  setup.pl = 1;
+  const TLabelBuildContext context = MakeLabelBuildContext(*client_, nullptr);
+  TLabelData cz(*tables_, setup, "", kEthyleneGlycol, products);
+  ASSERT_EQ(cz.Language, "CZ");
+  TLabelData en(cz, false), sk(cz, false);
+  ASSERT_TRUE(en.LoadLanguageTexts("EN"));
+  ASSERT_TRUE(sk.LoadLanguageTexts("SK"));
+  en.Active = sk.Active = true;
+
+  struct Case {
+    TLabelData* variant;
+    const char* language;
+    std::vector<std::string> printed;  // each whole on its own label and in its column of the three
+  } cases[] = {
+      {&cz, "CZ",
+       {"VAROVÁNÍ", "Obsahuje: ethylenglykol, CAS: 107-21-1, 100,00%", "H302 Zdraví škodlivý při požití.",
+        "H373 Může způsobit poškození orgánů (ledviny) při prodloužené nebo opakované expozici.",
+        "Nominální množství: 5 l", "Dodavatel:"}},
+      {&en, "EN",
+       {"WARNING", "Contains: ethylene glycol, CAS: 107-21-1, 100.00%", "H302 Harmful if swallowed.",
+        "H373 May cause damage to organs (kidneys) through prolonged or repeated exposure.",
+        "Nominal quantity: 5 l", "Supplier:"}},
+      {&sk, "SK",
+       {"POZOR", "Obsahuje: etylénglykol, CAS: 107-21-1, 100,00%", "H302 Škodlivý po požití.",
+        "H373 Môže spôsobiť poškodenie orgánov (obličky) pri dlhšej alebo opakovanej expozícii.",
+        "P270 Pri používaní tohto výrobku nejedzte, nepite ani nefajčite.", "Menovité množstvo: 5 l",
+        "Dodávateľ:"}},
+  };
+  std::vector<json::object> records;
+  for (const Case& c : cases) {
+    ApplyLabelSize(*tables_, c.variant->LabelSize, 1);
+    auto record = BuildLabelData(*c.variant, 1, false, context);
+    ASSERT_TRUE(record) << c.language;
+    TPreview p(MakeReportServices(*client_, nullptr), c.language, "");
+    p.CreateLabelPreview({*record}, 1, 1, "Label", "label.xlsx");
+    ASSERT_FALSE(p.RunFailed) << c.language;
+    // Named as the gallery names its labels, so that its checks measure them against the stock.
+    const std::string pdf = (ShotFolder() / ("label_" + std::string(c.language) + "_2000014_s1_74x105mm.pdf")).string();
+    ASSERT_TRUE(p.ExportToFile(pdf, TPreviewOutput::pfPdf));
+    const std::string text = Pdftotext(pdf);
+    for (const std::string& expected : c.printed)
+      EXPECT_NE(Flat(text).find(expected), std::string::npos) << c.language << ": " << expected << "\n" << text;
+    EXPECT_EQ(text.find('<'), std::string::npos) << text;
+
+    ApplyLabelSize(*tables_, c.variant->LabelSize, 4);
+    record = BuildLabelData(*c.variant, 4, false, context);
+    ASSERT_TRUE(record) << c.language;
+    records.push_back(*record);
+  }
+
+  TPreview three(MakeReportServices(*client_, nullptr), "CZ", "");
+  three.CreateLabelPreview(records, 4, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(three.RunFailed);
+  const workbook::Sheet& sheet = three.OutputWorkbook().sheet(1);
+  EXPECT_EQ(sheet.name().rfind("ETK4_", 0), 0u) << sheet.name();
+  std::string cells;
+  for (int r = 1; r <= sheet.lastRow(); ++r)
+    for (int col = 1; col <= sheet.lastColumn(); ++col) cells += sheet.text(r, col) + "\n";
+  cells = Flat(cells);
+  for (const Case& c : cases)
+    for (const std::string& expected : c.printed)
+      EXPECT_NE(cells.find(expected), std::string::npos) << c.language << ": " << expected << "\n" << cells;
+  // Read back from the PDF: each column's signal word, no marker left.
+  const std::string pdf = (ShotFolder() / "label_CZ_EN_SK_2000014_three.pdf").string();
+  ASSERT_TRUE(three.ExportToFile(pdf, TPreviewOutput::pfPdf));
+  const std::string text = Pdftotext(pdf);
+  for (const char* word : {"VAROVÁNÍ", "WARNING", "POZOR"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+  EXPECT_EQ(text.find('<'), std::string::npos) << text;
+}
+
+TEST_F(LabelService, StatementsNameTheOrgansTheHarmonisedRowsGive) {
+  SignIn("admin", "admin123");
+  TBasicData* products = OpenRegister();
+  TLabelSetup setup;
+  setup.pl = 1;
+  struct Case {
+    std::int64_t product;
+    const char* code;
+    const char* statement;
+  } cases[] = {
+      {kEthyleneGlycol, "H373", "H373 Může způsobit poškození orgánů (ledviny) při prodloužené nebo opakované expozici."},
+      {kMethanol, "H370", "H370 Způsobuje poškození orgánů."},
+  };
+  for (const Case& c : cases) {
+    TLabelData v(*tables_, setup, "", c.product, products);
+    ApplyLabelSize(*tables_, v.LabelSize, 1);
+    auto record = BuildLabelData(v, 1, false, MakeLabelBuildContext(*client_, nullptr));
+    ASSERT_TRUE(record);
+    const std::string list = json::serialize(record->at("h_list"));
+    EXPECT_NE(list.find(c.statement), std::string::npos) << list;
+  }
 }
 
 TEST_F(LabelService, TheBatchNumberIsSavedByAnEditor) {

@@ -36,7 +36,7 @@ class SafetyCardService : public service_client_test::ServiceClientEndToEnd {
     state_.DataPath = (dir_ / "data").string();
     for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
              {ldHGHS, "hghs"}, {ldClass, "class"}, {ldGHSHP, "ghshp"}, {ldTranslator, "translator"},
-             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldState, "state"}, {ldEccs, "eccs"}, {ldCard, "card"}, {ldTIS, "tis"}})
+             {ldInfo, "info"}, {ldAnnex, "annexvi"}, {ldAnnexOrgan, "annexorgan"}, {ldState, "state"}, {ldEccs, "eccs"}, {ldCard, "card"}, {ldTIS, "tis"}})
       Seed(ld, name, "tolva");
     Seed(ldCompany, "company", "demo");
     Seed(ldFiles, "files", "demo");
@@ -95,7 +95,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   ASSERT_EQ(state_.GetLanguage(), "CZ");
   TSafetyCardRequest request;
   request.products = {{2000001, "Aceton technický"}, {2000004, "Hydroxid sodný, perličky"}, {2000020, "Glycerol 99%"},
-                      {2000005, "Toluen"}, {2000006, "Methanol"}};
+                      {2000005, "Toluen"}, {2000006, "Methanol"}, {2000014, "Ethylenglykol"}};
   request.language = "EN";
   request.workplace = "Store 1";
   request.date = SafetyCardDate(2026, 12, 15, "EN");
@@ -103,7 +103,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {ldtable0, 2000001, true});
   const auto cards = BuildSafetyCardData(request, source);
   ASSERT_TRUE(cards);
-  ASSERT_EQ(cards->size(), 5u);
+  ASSERT_EQ(cards->size(), 6u);
   const json::object& acetone = (*cards)[0].as_object();
   EXPECT_EQ(Text(acetone, "cardtitle"), "SAFETY CARD");
   EXPECT_EQ(Text(acetone, "company"), "Demo Chemie s.r.o.");
@@ -142,6 +142,10 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   const json::array& methanolH = (*cards)[4].as_object().at("htext").as_array();
   EXPECT_NE(std::find(methanolH.begin(), methanolH.end(), json::value("Causes damage to organs.")), methanolH.end())
       << json::serialize(methanolH);
+  // Ethylene glycol's harmonised row names the kidneys: they stand in the statement.
+  const std::string glycolH = json::serialize((*cards)[5].as_object().at("htext"));
+  EXPECT_NE(glycolH.find("May cause damage to organs (kidneys) through prolonged or repeated exposure."),
+            std::string::npos) << glycolH;
 
   const json::object& glycerol = (*cards)[2].as_object();
   EXPECT_EQ(Text(glycerol, "ghstext"), "Not classified");
@@ -151,7 +155,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "karta");
   preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", "Safety cards");
   ASSERT_FALSE(preview.RunFailed) << preview.OutputWorkbook().sheet(1).text(12, 2);
-  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 5);
+  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 6);
   // The company logo sits in the card, not in the page header.
   EXPECT_FALSE(preview.HasLogo);
   const std::string pdf = (dir_ / "cards_en.pdf").string();
@@ -160,6 +164,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("SAFETY CARD – CORROSIVE"), std::string::npos) << text;
   EXPECT_NE(text.find("Aceton technický"), std::string::npos);
+  EXPECT_NE(text.find("(kidneys)"), std::string::npos) << text;
   EXPECT_NE(text.find("Emergency telephone numbers"), std::string::npos);
   // The telephones the company does not give leave no stray words behind.
   EXPECT_EQ(text.find("fire brigade"), std::string::npos);
