@@ -8,9 +8,9 @@ namespace workbook {
 
 namespace {
 
-class Parser {
+class HeaderFooterParser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit HeaderFooterParser(std::string_view text) : text_(text) {}
 
   HeaderSections run() {
     section_ = &sections_.center;
@@ -132,6 +132,6 @@ class Parser {
 
 }  // namespace
 
-HeaderSections parseHeaderFooter(std::string_view text) { return Parser(text).run(); }
+HeaderSections parseHeaderFooter(std::string_view text) { return HeaderFooterParser(text).run(); }
 
 }  // namespace workbook
