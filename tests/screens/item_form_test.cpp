@@ -229,3 +229,50 @@ TEST_F(ItemForm, RefusedSaveKeepsTheEditorAndItsEditsAndOkWorksAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemForm, RightsDecideWhatOpensAndWhatChanges) {
+  TUser& user = seed_->Tables().State().User;
+  // A new record needs the edit right: the rights message, and no window.
+  user.UserRights = {TUserRight::urProvoz};
+  errors_.shown.clear();
+  {
+    TItemForm form(nullptr, "demo", -1, items_);
+    EXPECT_FALSE(form.Usable());
+    EXPECT_EQ(errors_.shown.size(), 1u);
+  }
+  // An existing one opens read-only, without OK and apply; tab 3 needs the operating-data right.
+  user.UserRights = {TUserRight::urLogin};
+  TItemForm form(nullptr, "demo", 2000001, items_);
+  ASSERT_TRUE(form.Usable());
+  form.show();
+  QApplication::processEvents();
+  form.MainTabs()->setCurrentIndex(1);
+  EXPECT_TRUE(form.FieldOf("nazev_prod")->IsReadOnly());
+  EXPECT_TRUE(form.FieldOf("hustota")->IsReadOnly());
+  EXPECT_FALSE(form.OkButton()->isVisible());
+  EXPECT_FALSE(form.ApplyButton()->isVisible());
+  EXPECT_FALSE(form.MainTabs()->isTabVisible(3));
+}
+
+TEST_F(ItemForm, ClosingWithChangesAsksAndNoKeepsThem) {
+  auto form = OpenNew();
+  std::vector<int> asked;
+  bool answer = false;
+  form->SetQuestionHandler([&](int number) {
+    asked.push_back(number);
+    return answer;
+  });
+  Fill(*form);
+  form->CancelClick();
+  EXPECT_EQ(asked, std::vector<int>{31});
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Modified());
+  answer = true;
+  form->CancelClick();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->ModalResult(), kItemModalCancel);
+}
+
+}  // namespace
