@@ -358,7 +358,9 @@ TEditorField* TItemForm::MakeField(const TColumnInfo& column, QGroupBox* box) {
     std::int64_t index = 0;
     if (!TryTextToInt64(stored, index) || index < 0) stored = "0";
   } else if (type == TColumnType::ListText || type == TColumnType::ListIndex) {
-    setup.items = TranslatorFieldText(&registry, "cmb_" + column.FieldName, "v");
+    // The list comes from the translation row named like the control.
+    const std::string listKey = "cmb_" + column.FieldName;
+    setup.items = TranslatorFieldText(&registry, listKey, "v");
   }
   const LoadData lookupTable = type == TColumnType::Lookup ? TableIdByName(registry, column.FieldName) : ldNone;
   if (type == TColumnType::Lookup)
