@@ -276,3 +276,25 @@ TEST_F(ItemForm, ClosingWithChangesAsksAndNoKeepsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemForm, OkOnAnUnchangedProductClosesWithoutASendAndApplySends) {
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, items_);
+  ASSERT_TRUE(form->Usable());
+  form->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(form->Modified());
+  EXPECT_EQ(form->FieldOf("prod_id")->Text(), QStringLiteral("7"));
+  // Apply sends also without changes.
+  form->FieldOf("producer_id")->Write("[1]");
+  form->SaveClick(false);
+  Settle();
+  EXPECT_EQ(script_.sends, 1);
+  form->SaveClick(true);
+  Settle();
+  EXPECT_EQ(script_.sends, 1);
+  EXPECT_FALSE(form->isVisible());
+}
+
+}  // namespace
