@@ -298,3 +298,25 @@ TEST_F(ItemForm, OkOnAnUnchangedProductClosesWithoutASendAndApplySends) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemForm, ClosingWhileASaveRunsAsksAndNoKeepsWaiting) {
+  auto form = OpenNew();
+  std::vector<int> asked;
+  form->SetQuestionHandler([&](int number) {
+    asked.push_back(number);
+    return false;
+  });
+  Fill(*form);
+  form->SaveClick(false);
+  ASSERT_TRUE(form->Saving());  // its end is still queued
+  form->close();
+  EXPECT_EQ(asked, std::vector<int>{13});
+  EXPECT_TRUE(form->isVisible());
+  Settle();
+  EXPECT_FALSE(form->Saving());
+  EXPECT_TRUE(form->Saved());
+}
+
+}  // namespace
