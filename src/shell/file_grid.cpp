@@ -2,6 +2,7 @@
 // remote changes and the popup commands.
 #include "shell/file_grid.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@
 #include "store/visual_data.h"
 #include "ui/control_registry.h"
 #include "ui/controls/glow_button.h"
+#include "ui/window_services.h"
 #include "ui/controls/label_panel.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/grid/grid_binder.h"
@@ -50,7 +52,7 @@ QString TextOr(const char* key, const char* fallback) {
 int SlotIndex(LoadData items) { return static_cast<int>(items) - static_cast<int>(ldtable0); }
 
 // The tool buttons and popup commands whose windows are not built yet.
-constexpr int kUnbuiltCommands[] = {fgAdd,   fgEdit,        fgDelete,    fgCopy,     fgMove,     fgFilter,   fgFilterCell,
+constexpr int kUnbuiltCommands[] = {fgDelete,    fgCopy,     fgMove,     fgFilter,   fgFilterCell,
                                     fgFilterCancel, fgHistory, fgExport, fgMark,      fgFilterMarked,
                                     fgFilterBozp, fgSafetyCard, fgChes,   fgAdrForm,  fgCmr,
                                     fgLabel,     fgExpScenario};
@@ -112,6 +114,12 @@ void TFileGrid::BuildControls() {
     bottomLayout->addWidget(button);
   }
   FormLayout()->addWidget(bottom);
+  if (auto* add = findChild<QWidget*>(QStringLiteral("btn_add")))
+    connect(static_cast<TTolvaGlowButton*>(add), &QAbstractButton::clicked, this, [this] { RunCommand(fgAdd); });
+  if (auto* edit = findChild<QWidget*>(QStringLiteral("btn_edt")))
+    connect(static_cast<TTolvaGlowButton*>(edit), &QAbstractButton::clicked, this, [this] { RunCommand(fgEdit); });
+  // A double click or Enter on a row opens its product.
+  connect(vt_, &QAbstractItemView::activated, this, [this] { RunCommand(fgEdit); });
   connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     vtPopupPopup();
     vtPopup_->popup(vt_->viewport()->mapToGlobal(p));
@@ -191,7 +199,7 @@ void TFileGrid::ApplyCommandStates() {
   }
   for (QMenu* menu : vtPopup_->findChildren<QMenu*>()) menu->setToolTipsVisible(true);
   vtPopup_->setToolTipsVisible(true);
-  for (const char* name : {"btn_add", "btn_edt", "btn_del", "btn_copy", "btn_move", "btn_exportfast", "btn_export"})
+  for (const char* name : {"btn_del", "btn_copy", "btn_move", "btn_exportfast", "btn_export"})
     if (auto* button = findChild<QWidget*>(QLatin1String(name))) {
       button->setEnabled(false);
       button->setToolTip(notYet);
@@ -503,9 +511,28 @@ void TFileGrid::RunCommand(int tag) {
     case fgAnchor:
       ToggleAnchor();
       break;
+    case fgAdd:
+    case fgEdit:
+      UpdateItem(tag == fgAdd);
+      break;
     default:
       break;  // the other commands are disabled until their windows exist
   }
+}
+
+// Opens the product editor on a new item or the focused one.
+void TFileGrid::UpdateItem(bool add) {
+  if (!items_) return;
+  const std::int64_t id = add ? -1 : FocusedRowID();
+  if (!add && id <= 0) return;
+  TRecordEditorCall call;
+  call.owner = window();
+  call.table = items_;
+  call.caption = fileName_;
+  call.schema = items_->GetSchema(1);
+  call.id = id;
+  call.command = add ? "btn_add" : "btn_edt";
+  WindowServices().EditRecord(call);
 }
 
 void TFileGrid::keyPressEvent(QKeyEvent* event) {

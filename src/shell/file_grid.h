@@ -89,6 +89,8 @@ class TFileGrid : public TAdvToolBarFormPatched {
   void RememberSearch(const QString& text) { rememberedSearch_ = text; }
   // The identifier of the focused row; -1 without one.
   std::int64_t FocusedRowID() const;
+  // Opens the product editor on a new item (add) or the focused row.
+  void UpdateItem(bool add);
 
   TFileGridCaptions Captions() const;
   // A company, file, view or workplace row changed or went on the service;

@@ -1,0 +1,170 @@
+// TItemForm: the editor of one product. SDS mode edits a record of the
+// safety-data-sheet register (ldMSDS), item mode an item of an open data file
+// (ldtable0..49). Its group boxes carry a Tag (tab x 10 + place) and show on
+// the main tab their Tag names; fields are bound to the record by name and
+// built from the table's column definitions (editor_field.h). A save checks
+// the record in a fixed order and sends it asynchronously; its end arrives as
+// a window message. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/json/array.hpp>
+
+#include "ui/base_form.h"
+#include "ui/editor/pull_pause.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabBar;
+class QTimer;
+class TBasicData;
+class TEditorField;
+class TJSONData;
+class TLabelPanel;
+class TMessageWindow;
+class TWindowHandle;
+struct TColumnInfo;
+struct TWindowMessage;
+
+// Modal results of the product editor.
+inline constexpr int kItemModalNone = 0;
+inline constexpr int kItemModalOk = 1;
+inline constexpr int kItemModalCancel = 2;
+
+// The main tabs: product, composition, physical and transport, operating data.
+inline constexpr int kItemTabCount = 4;
+
+class TItemForm : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  // id -1 edits a new record. Show the window only when Usable().
+  TItemForm(QWidget* owner, const std::string& schema, std::int64_t id, TBasicData* table);
+  ~TItemForm() override;
+
+  bool IsMSDS() const { return isMSDS_; }
+  std::int64_t RecordID() const { return recordId_; }
+  bool Modified() const { return modified_; }
+  // A save of this window reached the service (OK or apply).
+  bool Saved() const { return saved_; }
+  bool Saving() const;
+  bool DeferredDone() const { return deferredDone_; }
+  TJSONData* Data() const { return data_.get(); }
+  QTabBar* MainTabs() const { return tabs_; }
+  QPushButton* OkButton() const { return btnOk_; }
+  QPushButton* ApplyButton() const { return btnUse_; }
+  QPushButton* CancelButton() const { return btnCancel_; }
+  QString Caption() const;
+  TWindowHandle Handle() const;
+
+  // The group box of that name; null when the form has none.
+  QGroupBox* GroupBox(const QString& name) const;
+  // The group box's Tag in this mode (tab x 10 + place; 52 is never shown).
+  int TagOf(const QGroupBox* box) const;
+  // The field bound to the record field; null when the form shows none.
+  TEditorField* FieldOf(const std::string& name) const;
+  // The control of a record field ("edt_"/"chck_"/"cmb_"/"dt_" + name); null when none.
+  QWidget* FieldControl(const std::string& name) const;
+  // The workplace rows kept for "aou": [workplace, rsp, skl, prmn].
+  const boost::json::array& WorkplaceRows() const;
+
+  void SetModified(bool value);
+  // Rights and mode-dependent controls, after creation and every change of Modified.
+  void ApplyRights();
+  void ActivateTab(int tab);
+
+  // OK (closeAfter) or apply: checks, writes the controls and starts the save.
+  void SaveClick(bool closeAfter);
+  // The end of a save (WM_SAVE_PROGRESS).
+  void UpdateCallBack(TWindowMessage& message);
+  // Cancel: asks before unsaved changes are dropped.
+  void CancelClick();
+
+  // Who answers the editor's numbered questions (13, 31): true for Yes. A message box unless replaced.
+  void SetQuestionHandler(std::function<bool(int number)> ask) { ask_ = std::move(ask); }
+
+  // The modal run; returns its modal result.
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+
+ signals:
+  void finished(int result);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct TBox {
+    QGroupBox* box;
+    int tagItem;
+    int tagSDS;
+  };
+  void BuildForm();
+  void BuildGroupBoxes();
+  void BuildButtons();
+  bool BuildFields(int tab);
+  TEditorField* MakeField(const TColumnInfo& column, QGroupBox* box);
+  void ConnectField(TEditorField& field);
+  void DeferredLoad();
+  void TabChanged(int tab);
+  void FieldChanged(QWidget* control);
+  void LookupChanged(QWidget* control);
+  void HandleMessage(TWindowMessage& message);
+  void InitWorkplaces();
+  void ShowWorkplaces();
+  void ShowComposition();
+  // The checks of a save in their order; false refuses it (the check showed why).
+  bool CheckRecord();
+  bool Refuse(int tab, QWidget* focus, class ETolvaException& error);
+  void WriteControls();
+  void EndSave();
+  int Unit() const;
+  QString Text(const char* key, const char* fallback, const char* column = "t") const;
+
+  TPullPause pullPause_;  // first member: the pull stays off also when building fails
+  std::string schema_;
+  std::int64_t recordId_;
+  TBasicData* table_;
+  bool isMSDS_ = false;
+  std::unique_ptr<TJSONData> data_;
+  std::vector<TBox> boxes_;
+  std::map<QGroupBox*, int> boxRows_;
+  std::vector<std::unique_ptr<TEditorField>> fields_;
+  boost::json::array workplaceRows_;
+  std::function<bool(int number)> ask_;
+  bool loading_ = true;
+  bool tabChanging_ = false;
+  bool modified_ = false;
+  bool saved_ = false;
+  bool deferredDone_ = false;
+  bool closeAfterSave_ = false;
+  bool closingAllowed_ = false;
+  bool canEdit_ = false;
+  int modalResult_ = kItemModalNone;
+  bool resizePending_[kItemTabCount] = {false, false, true, false};
+
+  TLabelPanel* panelTop_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QWidget* pages_ = nullptr;
+  QLabel* composition_ = nullptr;
+  QLabel* workplaceList_ = nullptr;
+  QPushButton* btnOk_ = nullptr;
+  QPushButton* btnUse_ = nullptr;
+  QPushButton* btnCancel_ = nullptr;
+  TMessageWindow* messages_ = nullptr;
+  QTimer* deferredTimer_ = nullptr;
+};
+
+// Opens the product editor modally; true when a save reached the service.
+bool EditProduct(QWidget* owner, TBasicData* table, const std::string& schema, std::int64_t id);

@@ -1,0 +1,11 @@
+// The product editor's place in the program: the table kinds it edits
+// (the items of data files), registered in the
+// editor registry for as long as the returned object lives. Main thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ui/editor/editor_registry.h"
+
+std::vector<std::unique_ptr<TEditorRegistration>> RegisterProductEditor(TEditorRegistry& registry);

@@ -1,0 +1,322 @@
+// The product editor over a data file's item table: the code of a new item,
+// the save's checks in their order (each refusal on its tab and field, with
+// nothing sent), the record sent as valid JSON, and a refused save that
+// keeps the editor open with its edits.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabBar>
+#include <boost/json.hpp>
+#include <memory>
+
+#include "client/service_result.h"
+#include "foundation/error_presenter.h"
+#include "foundation/thread_progress.h"
+#include "screens/products/item_form.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/columns_info.h"
+#include "store/record_saver.h"
+#include "ui/control_registry.h"
+#include "ui/editor/editor_field.h"
+#include "ui_test_support.h"
+
+namespace json = boost::json;
+
+namespace {
+
+class ItemSaver final : public IRecordSaver {
+ public:
+  struct Script {
+    TServiceResult state = TServiceResult::Ok;
+    int sends = 0;
+    std::string body;
+  };
+  explicit ItemSaver(Script& script) : s_(script) {}
+  bool Reachable(bool) override { return true; }
+  bool Send(const std::string&, const std::string& body, const std::string&, bool) override {
+    ++s_.sends;
+    s_.body = body;
+    TThreadProgressInfo end;
+    end.Kind = s_.state == TServiceResult::Ok ? pkDone : pkFailed;
+    end.State = static_cast<std::uint8_t>(s_.state);
+    PostProgressInfo(window_, WM_SAVE_PROGRESS, end);
+    return true;
+  }
+  bool IsPending() const override { return false; }
+  void SetTableName(const std::string&) override {}
+  std::string LastAnswer() const override { return "[]"; }
+  std::string LastError() const override { return "refused"; }
+  int HttpStatus() const override { return s_.state == TServiceResult::Ok ? 200 : 403; }
+  void SetHttpStatus(int) override {}
+  TServiceResult State() const override { return s_.state; }
+  void Stop() override {}
+  void SetProgressWindow(const TWindowHandle& window) override { window_ = window; }
+  TWindowHandle ProgressWindow() const override { return window_; }
+
+ private:
+  Script& s_;
+  TWindowHandle window_;
+};
+
+TColumnInfo ItemColumn(const std::string& field, TColumnType type, int maxLength = 20) {
+  TColumnInfo c;
+  c.FieldName = field;
+  c.Caption = "Pole " + field;
+  c.TypeCode = static_cast<std::uint8_t>(type);
+  c.MaxLength = maxLength;
+  return c;
+}
+
+class ItemForm : public testing::Test {
+ protected:
+  void SetUp() override {
+    seed_ = std::make_unique<TSeedTables>("CZ");
+    TAllData& t = seed_->Tables();
+    t.AddTable(ldTableInfo);
+    t.AddTable(ldFiles);
+    Put(t.GetObject(ldFiles), json::array{json::object{
+                                  {"id", 2000001},
+                                  {"data", json::object{{"name", "Sklad"}, {"filename", "t2000001"}, {"no", 1}}}}});
+    t.AddTable(ldtable0, 2000001);
+    items_ = t.GetObject(ldtable0);
+    Put(t.GetObject(ldTableInfo),
+        json::array{json::object{
+            {"id", 900},
+            {"data", json::object{{"n", "table"},
+                                  {"template", json::object{{"prod_id", "<#next>"}, {"nazev_prod", ""},
+                                                            {"producer_id", 0}, {"hustota", 1}, {"voc", ""},
+                                                            {"aou", json::array{}}, {"items", json::array{}}}}}}}});
+    items_->SetColumnsInfo({ItemColumn("prod_id", TColumnType::Text), ItemColumn("nazev_prod", TColumnType::Text, 300),
+                            ItemColumn("producer_id", TColumnType::Lookup, 0),
+                            ItemColumn("hustota", TColumnType::Range, 10), ItemColumn("voc", TColumnType::Decimal, 10)});
+    Put(items_, json::array{json::object{{"id", 2000001}, {"data", json::object{{"prod_id", "7"}, {"nazev_prod", "A"}}}},
+                            json::object{{"id", 2000002}, {"data", json::object{{"prod_id", "12/5"}, {"nazev_prod", "B"}}}}});
+    TUser& user = t.State().User;
+    user.Active = true;
+    user.UserRights = {TUserRight::uRedit, TUserRight::urProvoz};
+    SetRecordSaverFactory([this](TAllData&) { return std::make_unique<ItemSaver>(script_); });
+    previous_ = ErrorPresenter();
+    SetErrorPresenter(&errors_);
+  }
+  void TearDown() override {
+    SetErrorPresenter(previous_);
+    SetRecordSaverFactory({});
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  }
+  static void Put(TBasicData* table, const json::array& rows) {
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    table->MergeRows(json::serialize(rows), stamp, actions, false);
+  }
+  std::unique_ptr<TItemForm> OpenNew() {
+    auto form = std::make_unique<TItemForm>(nullptr, "demo", -1, items_);
+    form->SetQuestionHandler([](int) { return true; });
+    EXPECT_TRUE(form->Usable()) << items_->TableName() << " " << (errors_.shown.empty() ? "" : errors_.shown.front());
+    if (!form->Usable()) return form;
+    form->show();
+    QApplication::processEvents();
+    form->MainTabs()->setCurrentIndex(1);  // the later tabs are built
+    form->MainTabs()->setCurrentIndex(0);
+    return form;
+  }
+  // A valid new item: a name, a producer, a density.
+  static void Fill(TItemForm& form) {
+    form.FieldOf("nazev_prod")->Write("Nový produkt");
+    form.FieldOf("producer_id")->Write("[3]");
+    form.FieldOf("hustota")->Write("0.5");
+  }
+  static void Settle() {
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+  }
+
+  TRecordingPresenter errors_;
+  IErrorPresenter* previous_ = nullptr;
+  std::unique_ptr<TSeedTables> seed_;
+  TBasicData* items_ = nullptr;
+  ItemSaver::Script script_;
+};
+
+TEST_F(ItemForm, NewItemTakesTheNextFreeCodeAndOpensModified) {
+  auto form = OpenNew();
+  ASSERT_TRUE(form->Usable());
+  EXPECT_EQ(form->FieldOf("prod_id")->Text(), QStringLiteral("13"));
+  EXPECT_TRUE(form->Modified());
+  EXPECT_TRUE(form->ApplyButton()->isEnabled());
+  // The first workplace of a file without a workplace list is the default one.
+  ASSERT_EQ(form->WorkplaceRows().size(), 1u);
+  EXPECT_EQ(json::serialize(form->WorkplaceRows()[0]), R"(["2000001",0,0,0])");
+}
+
+TEST_F(ItemForm, ChecksRefuseInTheirOrderOnTheirTabAndFieldAndSendNothing) {
+  const struct {
+    const char* field;
+    const char* value;
+    int tab;
+    const char* shownAfter;  // the field's text after the refusal; null: unchanged
+  } cases[] = {
+      {"prod_id", "7", 0, nullptr},
+      {"nazev_prod", "", 0, nullptr},
+      {"producer_id", "[]", 0, nullptr},
+      {"hustota", "0", 2, "1"},
+      {"voc", "100.5", 2, "0"},
+  };
+  for (const auto& c : cases) {
+    auto form = OpenNew();
+    Fill(*form);
+    form->FieldOf(c.field)->Write(c.value);
+    errors_.shown.clear();
+    form->SaveClick(false);
+    Settle();
+    EXPECT_EQ(script_.sends, 0) << c.field;
+    ASSERT_EQ(errors_.shown.size(), 1u) << c.field;
+    EXPECT_NE(errors_.shown.front().find("Pole " + std::string(c.field)), std::string::npos)
+        << c.field << ": " << errors_.shown.front();
+    EXPECT_EQ(form->MainTabs()->currentIndex(), c.tab) << c.field;
+    EXPECT_TRUE(form->FieldControl(c.field)->isAncestorOf(form->focusWidget())) << c.field;
+    if (c.shownAfter) EXPECT_EQ(form->FieldOf(c.field)->Text().trimmed(), QString::fromLatin1(c.shownAfter)) << c.field;
+    EXPECT_TRUE(form->Modified()) << c.field;
+  }
+  // A range whose upper end is not 0 and a VOC of 100 pass.
+  auto form = OpenNew();
+  Fill(*form);
+  form->FieldOf("hustota")->Write("0-0.5");
+  form->FieldOf("voc")->Write("100");
+  form->SaveClick(false);
+  Settle();
+  EXPECT_EQ(script_.sends, 1);
+}
+
+TEST_F(ItemForm, SavedRecordIsValidJsonWithPointsAndLookupNumbers) {
+  auto form = OpenNew();
+  Fill(*form);
+  form->FieldOf("voc")->Write("12.5");
+  form->SaveClick(false);
+  Settle();
+  ASSERT_EQ(script_.sends, 1);
+  boost::system::error_code ec;
+  const json::value body = json::parse(script_.body, ec);
+  ASSERT_FALSE(ec) << script_.body;
+  const std::string text = script_.body;
+  EXPECT_NE(text.find("\"producer_id\":3"), std::string::npos) << text;
+  const json::object& record = body.at("data").as_array().at(0).as_object();
+  EXPECT_DOUBLE_EQ(record.at("voc").to_number<double>(), 12.5) << text;
+  EXPECT_NE(text.find("\"aou\":[[\"2000001\",0,0,0]]"), std::string::npos) << text;
+  EXPECT_TRUE(form->Saved());
+  EXPECT_FALSE(form->Modified());
+  EXPECT_FALSE(form->ApplyButton()->isEnabled());
+}
+
+TEST_F(ItemForm, RefusedSaveKeepsTheEditorAndItsEditsAndOkWorksAgain) {
+  script_.state = TServiceResult::Error;
+  auto form = OpenNew();
+  Fill(*form);
+  form->SaveClick(true);
+  Settle();
+  EXPECT_EQ(script_.sends, 1);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->Saving());
+  EXPECT_TRUE(form->Modified());
+  EXPECT_EQ(form->FieldOf("nazev_prod")->Text(), QStringLiteral("Nový produkt"));
+  EXPECT_FALSE(errors_.shown.empty());
+  script_.state = TServiceResult::Ok;
+  form->SaveClick(true);
+  Settle();
+  EXPECT_EQ(script_.sends, 2);
+  EXPECT_TRUE(form->Saved());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemForm, RightsDecideWhatOpensAndWhatChanges) {
+  TUser& user = seed_->Tables().State().User;
+  // A new record needs the edit right: the rights message, and no window.
+  user.UserRights = {TUserRight::urProvoz};
+  errors_.shown.clear();
+  {
+    TItemForm form(nullptr, "demo", -1, items_);
+    EXPECT_FALSE(form.Usable());
+    EXPECT_EQ(errors_.shown.size(), 1u);
+  }
+  // An existing one opens read-only, without OK and apply; tab 3 needs the operating-data right.
+  user.UserRights = {TUserRight::urLogin};
+  TItemForm form(nullptr, "demo", 2000001, items_);
+  ASSERT_TRUE(form.Usable());
+  form.show();
+  QApplication::processEvents();
+  form.MainTabs()->setCurrentIndex(1);
+  EXPECT_TRUE(form.FieldOf("nazev_prod")->IsReadOnly());
+  EXPECT_TRUE(form.FieldOf("hustota")->IsReadOnly());
+  EXPECT_FALSE(form.OkButton()->isVisible());
+  EXPECT_FALSE(form.ApplyButton()->isVisible());
+  EXPECT_FALSE(form.MainTabs()->isTabVisible(3));
+}
+
+TEST_F(ItemForm, ClosingWithChangesAsksAndNoKeepsThem) {
+  auto form = OpenNew();
+  std::vector<int> asked;
+  bool answer = false;
+  form->SetQuestionHandler([&](int number) {
+    asked.push_back(number);
+    return answer;
+  });
+  Fill(*form);
+  form->CancelClick();
+  EXPECT_EQ(asked, std::vector<int>{31});
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Modified());
+  answer = true;
+  form->CancelClick();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->ModalResult(), kItemModalCancel);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemForm, OkOnAnUnchangedProductClosesWithoutASendAndApplySends) {
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, items_);
+  ASSERT_TRUE(form->Usable());
+  form->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(form->Modified());
+  EXPECT_EQ(form->FieldOf("prod_id")->Text(), QStringLiteral("7"));
+  // Apply sends also without changes.
+  form->FieldOf("producer_id")->Write("[1]");
+  form->SaveClick(false);
+  Settle();
+  EXPECT_EQ(script_.sends, 1);
+  form->SaveClick(true);
+  Settle();
+  EXPECT_EQ(script_.sends, 1);
+  EXPECT_FALSE(form->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemForm, ClosingWhileASaveRunsAsksAndNoKeepsWaiting) {
+  auto form = OpenNew();
+  std::vector<int> asked;
+  form->SetQuestionHandler([&](int number) {
+    asked.push_back(number);
+    return false;
+  });
+  Fill(*form);
+  form->SaveClick(false);
+  ASSERT_TRUE(form->Saving());  // its end is still queued
+  form->close();
+  EXPECT_EQ(asked, std::vector<int>{13});
+  EXPECT_TRUE(form->isVisible());
+  Settle();
+  EXPECT_FALSE(form->Saving());
+  EXPECT_TRUE(form->Saved());
+}
+
+}  // namespace
