@@ -35,7 +35,7 @@ std::string SilentExportDefaultName() {
   const int millis = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm local{};
   localtime_r(&seconds, &local);
-  char text[40];
+  char text[96];  // room for any int the fields could hold
   // Only digits go through the format: no locale can change them.
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03dZ", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);

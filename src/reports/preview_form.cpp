@@ -29,6 +29,7 @@
 #include "foundation/unique_id.h"
 #include "reporting/file_placeholders.h"
 #include "reporting/preview.h"
+#include "reporting/silent_export.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/modal_run.h"
 #include "ui/translation_rows.h"
@@ -58,17 +59,6 @@ constexpr TExportButton kExportButtons[] = {
     {"btn_html0", "HTML", TPreviewOutput::pfHTML},    {"btn_xml", "XML", TPreviewOutput::pfXML},
     {"btn_json", "JSON", TPreviewOutput::pfJson},     {"btn_txt0", "Text", TPreviewOutput::pfTxt},
     {"btn_printer0", "Tisk", TPreviewOutput::pfPrinter}};
-
-const char* Extension(TPreviewOutput kind) {
-  switch (kind) {
-    case TPreviewOutput::pfExcel: return ".xlsx";
-    case TPreviewOutput::pfPdf: return ".pdf";
-    case TPreviewOutput::pfHTML: return ".html";
-    case TPreviewOutput::pfXML: return ".xml";
-    case TPreviewOutput::pfJson: return ".json";
-    default: return ".txt";
-  }
-}
 
 QPushButton* AddButton(QWidget* parent, QLayout* layout, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
@@ -525,7 +515,7 @@ void TPreviewForm::ExportAs(TPreviewOutput kind) {
     return;
   }
   busy_ = true;
-  if (!beforeReport(Extension(kind))) {
+  if (!beforeReport(reporting::OutputExtension(kind))) {
     busy_ = false;
     return;
   }

@@ -7,7 +7,11 @@
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <fstream>
 
 #include "htmlpdf/html2pdf.h"
@@ -141,6 +145,38 @@ TEST_F(HtmlToPdfTest, BytesWithoutTargetAndLandscape) {
   EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
   EXPECT_EQ(PageCount(file), 1);
   EXPECT_TRUE(Tool("pdftotext", {QString::fromStdString(file), QStringLiteral("-")}).contains(QStringLiteral("1/1")));
+}
+
+// A wide table ends in "KONEC": a document wider than the printable width is
+// shrunk to it when asked, cut at it otherwise; a narrow one is not enlarged.
+TEST_F(HtmlToPdfTest, ScaleToFitShrinksWideDocumentsOnly) {
+  QWebEngineView view;
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.show();
+  const auto load = [&view](const QString& html) {
+    QEventLoop loop;
+    QObject::connect(view.page(), &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    view.setHtml(html);
+    loop.exec();
+  };
+  const auto printed = [this, &view](bool scale, const char* name) {
+    THtml2Pdf printer(view);
+    printer.ScaleToFit = scale;
+    printer.PrintPageNumber = false;
+    const QByteArray pdf = printer.Execute();
+    const std::string file = dir_ / name;
+    std::ofstream(file, std::ios::binary) << pdf.toStdString();
+    return Tool("pdftotext", {QStringLiteral("-layout"), QString::fromStdString(file), QStringLiteral("-")});
+  };
+  load(QStringLiteral("<html><body style='margin:0'><table style='width:3000px'><tr><td>ZACATEK</td>"
+                      "<td style='text-align:right'>KONEC</td></tr></table></body></html>"));
+  EXPECT_TRUE(printed(true, "fit.pdf").contains(QStringLiteral("KONEC")));
+  EXPECT_FALSE(printed(false, "cut.pdf").contains(QStringLiteral("KONEC")));
+  // A narrow line keeps its size: it does not spread over the page.
+  load(QStringLiteral("<html><body style='margin:0'><p style='font-size:12pt'>ab</p></body></html>"));
+  const QString narrow = printed(true, "narrow.pdf");
+  EXPECT_TRUE(narrow.contains(QStringLiteral("ab"))) << narrow.toStdString();
 }
 
 }  // namespace

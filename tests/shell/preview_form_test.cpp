@@ -17,6 +17,7 @@
 #include "shell_test_support.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
+#include "support/numbered_sheets.h"
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx_reader.h"
@@ -47,17 +48,9 @@ class TPreviewFixture {
     preview_.ExportOptions.pageWord = "strana";
     preview_.ExportOptions.ofWord = "z";
     workbook::Workbook& book = preview_.GetOutputWorkbook();
-    if (book.sheetCount() == 0) book.addSheet("Zásoby");
     while (book.sheetCount() > 1) book.deleteSheet(book.sheetCount());
-    book.renameSheet(1, "Zásoby");
-    book.addSheet("Látky");
-    book.addSheet("Obaly");
-    for (int s = 1; s <= 3; ++s)
-      for (int r = 1; r <= (s == 1 ? rows : 5); ++r) {
-        book.sheet(s).setText(r, 1, book.sheet(s).name() + " " + std::to_string(r));
-        book.sheet(s).setNumber(r, 2, r * 2.5);
-      }
-    book.sheet(1).setText(45, 2, "Soubor: #file#");
+    testing_support::FillNumberedSheets(book, {{"Zásoby", rows, true}, {"Látky", 5, false}, {"Obaly", 5, false}}, 2.5,
+                                        1);
     book.setActiveSheet(1);
   }
   reporting::TPreview& Builder() { return preview_; }
