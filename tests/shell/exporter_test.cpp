@@ -61,6 +61,7 @@ QAction* Entry(TTolvaGlowButton* button, const QString& caption) {
 class ExporterTest : public TSharedShellSuite {
  protected:
   void SetUp() override {
+    previousPresenter_ = ErrorPresenter();
     SetErrorPresenter(&presenter_);
     auto* layout = new QHBoxLayout(&window_);
     main_ = new TTolvaGlowButton(QStringLiteral("Export"), &window_);
@@ -70,7 +71,7 @@ class ExporterTest : public TSharedShellSuite {
     layout->addWidget(main_);
     layout->addWidget(second_);
   }
-  void TearDown() override { SetErrorPresenter(nullptr); }
+  void TearDown() override { SetErrorPresenter(previousPresenter_); }
 
   std::unique_ptr<TExporter> Make(std::uint8_t mask, bool templateMenu = false) {
     auto exporter = std::make_unique<TExporter>(&window_, "list", templateMenu, mask, main_, second_);
@@ -84,6 +85,7 @@ class ExporterTest : public TSharedShellSuite {
   }
 
   TRecordingPresenter presenter_;
+  IErrorPresenter* previousPresenter_ = nullptr;  // the box presenter later suites expect back
   testing_support::TempDir out_;
   QWidget window_;
   TTolvaGlowButton* main_ = nullptr;

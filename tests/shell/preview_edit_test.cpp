@@ -60,9 +60,13 @@ class TEditedDocument {
 
 class PreviewEditTest : public TSharedShellSuite {
  protected:
-  void SetUp() override { SetErrorPresenter(&presenter_); }
-  void TearDown() override { SetErrorPresenter(nullptr); }
+  void SetUp() override {
+    previousPresenter_ = ErrorPresenter();
+    SetErrorPresenter(&presenter_);
+  }
+  void TearDown() override { SetErrorPresenter(previousPresenter_); }
   TRecordingPresenter presenter_;
+  IErrorPresenter* previousPresenter_ = nullptr;  // the box presenter later suites expect back
   testing_support::TempDir out_;
   std::string work_ = out_ / "edtpreview";
 };

@@ -88,9 +88,13 @@ class PreviewFormTest : public ::testing::Test {
  protected:
   TShellFixture fixture_{"CZ"};
   TRecordingPresenter presenter_;
+  IErrorPresenter* previousPresenter_ = nullptr;  // the box presenter later suites expect back
   testing_support::TempDir out_;
-  void SetUp() override { SetErrorPresenter(&presenter_); }
-  void TearDown() override { SetErrorPresenter(nullptr); }
+  void SetUp() override {
+    previousPresenter_ = ErrorPresenter();
+    SetErrorPresenter(&presenter_);
+  }
+  void TearDown() override { SetErrorPresenter(previousPresenter_); }
 };
 
 TEST_F(PreviewFormTest, PagesThumbnailsAndZoom) {
