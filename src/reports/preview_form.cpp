@@ -73,6 +73,8 @@ TPreviewForm::TPreviewForm(QWidget* owner, reporting::TPreview& builder)
     : TAdvToolBarFormPatched(owner), builder_(builder) {
   setObjectName(QStringLiteral("PreviewForm"));
   setWindowFlag(Qt::Window);
+  // Help about a document is the help of the window that made it.
+  if (const auto* form = dynamic_cast<const TAdvToolBarFormPatched*>(owner)) SetHelpContext(form->HelpContext());
   BuildWindow();
 }
 
@@ -405,8 +407,13 @@ void TPreviewForm::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape: close(); return;
     case Qt::Key_PageDown: ShowPage(page_ + 1); return;
     case Qt::Key_PageUp: ShowPage(page_ - 1); return;
-    default: TAdvToolBarFormPatched::keyPressEvent(event);
+    case Qt::Key_F1:
+      if (event->modifiers() & Qt::ControlModifier) break;
+      ShowHelp(this, HelpContext());
+      return;
+    default: break;
   }
+  TAdvToolBarFormPatched::keyPressEvent(event);
 }
 
 // --- Exports

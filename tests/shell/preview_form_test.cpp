@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "shell_test_support.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/window_services.h"
 #include "support/numbered_sheets.h"
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
@@ -96,6 +98,24 @@ class PreviewFormTest : public ::testing::Test {
   }
   void TearDown() override { SetErrorPresenter(previousPresenter_); }
 };
+
+// F1 opens the help of the window the document came from.
+TEST_F(PreviewFormTest, F1OpensTheOwnersHelp) {
+  struct THelpServices : IWindowServices {
+    bool HelpAvailable() const override { return true; }
+    void ShowHelp(QWidget*, int context) override { shown.push_back(context); }
+    std::vector<int> shown;
+  } services;
+  TWindowServicesScope scope(services);
+  TFormPtr<TAdvToolBarFormPatched> owner = MakeForm<TAdvToolBarFormPatched>(nullptr);
+  owner->SetHelpContext(4711);
+  TPreviewFixture doc(out_.folder(), 10);
+  TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(owner.get(), doc.Builder());
+  form->show();
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  QTest::keyClick(form.get(), Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_EQ(services.shown, std::vector<int>{4711});
+}
 
 TEST_F(PreviewFormTest, PagesThumbnailsAndZoom) {
   TPreviewFixture doc(out_.folder());
