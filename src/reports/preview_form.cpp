@@ -22,11 +22,14 @@
 #include <filesystem>
 
 #include "foundation/files_folders.h"
+#include "foundation/log.h"
 #include "foundation/text_conversion.h"
+#include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/unique_id.h"
 #include "reporting/file_placeholders.h"
 #include "reporting/preview.h"
+#include "reporting/silent_export.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/modal_run.h"
 #include "ui/translation_rows.h"
@@ -35,6 +38,7 @@
 #include "workbook/document_pages.h"
 #include "workbook/page_image.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_reader.h"
 
 namespace {
 
@@ -56,17 +60,6 @@ constexpr TExportButton kExportButtons[] = {
     {"btn_json", "JSON", TPreviewOutput::pfJson},     {"btn_txt0", "Text", TPreviewOutput::pfTxt},
     {"btn_printer0", "Tisk", TPreviewOutput::pfPrinter}};
 
-const char* Extension(TPreviewOutput kind) {
-  switch (kind) {
-    case TPreviewOutput::pfExcel: return ".xlsx";
-    case TPreviewOutput::pfPdf: return ".pdf";
-    case TPreviewOutput::pfHTML: return ".html";
-    case TPreviewOutput::pfXML: return ".xml";
-    case TPreviewOutput::pfJson: return ".json";
-    default: return ".txt";
-  }
-}
-
 QPushButton* AddButton(QWidget* parent, QLayout* layout, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QLatin1String(name));
@@ -80,6 +73,8 @@ TPreviewForm::TPreviewForm(QWidget* owner, reporting::TPreview& builder)
     : TAdvToolBarFormPatched(owner), builder_(builder) {
   setObjectName(QStringLiteral("PreviewForm"));
   setWindowFlag(Qt::Window);
+  // Help about a document is the help of the window that made it.
+  if (const auto* form = dynamic_cast<const TAdvToolBarFormPatched*>(owner)) SetHelpContext(form->HelpContext());
   BuildWindow();
 }
 
@@ -219,6 +214,7 @@ QWidget* TPreviewForm::BuildSidePanel() {
   btn_watermark_->setChecked(builder_.UseWatermark);
   btn_sfile_ = AddButton(side, layout, "btn_sfile", QStringLiteral("Soubor pro každý list"));
   btn_sfile_->setCheckable(true);
+  btn_edtreportp_ = AddButton(side, layout, "btn_edtreportp", QStringLiteral("Upravit v tabulkovém procesoru"));
   layout->addSpacing(12);
   auto* zoomRow = new QHBoxLayout;
   QPushButton* fitPage = AddButton(side, zoomRow, "btn_fitpage", QStringLiteral("Stránka"));
@@ -261,6 +257,7 @@ QWidget* TPreviewForm::BuildSidePanel() {
 
   connect(btn_logo_, &QPushButton::clicked, this, &TPreviewForm::LogoClicked);
   connect(btn_watermark_, &QPushButton::clicked, this, &TPreviewForm::WatermarkClicked);
+  connect(btn_edtreportp_, &QPushButton::clicked, this, &TPreviewForm::EditInSpreadsheet);
   connect(fitPage, &QPushButton::clicked, this, [this] { Fit(0); });
   connect(fitWidth, &QPushButton::clicked, this, [this] { Fit(1); });
   connect(fitHeight, &QPushButton::clicked, this, [this] { Fit(2); });
@@ -410,8 +407,13 @@ void TPreviewForm::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape: close(); return;
     case Qt::Key_PageDown: ShowPage(page_ + 1); return;
     case Qt::Key_PageUp: ShowPage(page_ - 1); return;
-    default: TAdvToolBarFormPatched::keyPressEvent(event);
+    case Qt::Key_F1:
+      if (event->modifiers() & Qt::ControlModifier) break;
+      ShowHelp(this, HelpContext());
+      return;
+    default: break;
   }
+  TAdvToolBarFormPatched::keyPressEvent(event);
 }
 
 // --- Exports
@@ -520,7 +522,7 @@ void TPreviewForm::ExportAs(TPreviewOutput kind) {
     return;
   }
   busy_ = true;
-  if (!beforeReport(Extension(kind))) {
+  if (!beforeReport(reporting::OutputExtension(kind))) {
     busy_ = false;
     return;
   }
@@ -629,4 +631,72 @@ void TPreviewForm::ShowPreview(QWidget* owner, reporting::TPreview& builder) {
   TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(owner, builder);
   TModalRun run(form.get());
   run.Exec(mrOk);
+}
+
+// --- Editing in a spreadsheet program
+
+void TPreviewForm::SetEditable(bool editable) { btn_edtreportp_->setVisible(editable); }
+
+void TPreviewForm::SetEditTarget(reporting::TFileOpener opener, std::string folder) {
+  editOpener_ = std::move(opener);
+  editFolder_ = std::move(folder);
+}
+
+void TPreviewForm::EditInSpreadsheet() {
+  if (busy_) return;
+  busy_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    if (!messages_)
+      messages_ = std::make_unique<TMessageWindow>([this](TWindowMessage& message) { OnExcelChange(message); });
+    if (!watcher_)
+      watcher_ = std::make_unique<reporting::TTolvaPreviewFolderThread>(messages_->Handle(), builder_.OutputWorkbook(),
+                                                                         editOpener_, editFolder_);
+    else
+      watcher_->Restart(builder_.OutputWorkbook());
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Error, "TPreviewForm.EditInSpreadsheet", e.what());
+  }
+  QApplication::restoreOverrideCursor();
+  busy_ = false;
+  if (!watcher_ || !watcher_->IsActive()) {
+    ETolvaException error(TError::Err_OLE_Excel, {editFolder_.empty() ? reporting::TTolvaPreviewFolderThread::WorkingFolder()
+                                                                       : editFolder_});
+    error.LogError();
+    error.ShowError();
+  }
+}
+
+void TPreviewForm::OnExcelChange(TWindowMessage& message) {
+  TThreadProgressInfo info;
+  ReadProgressMessage(message, info);
+  const std::uint8_t event = info.Event;
+  // The program may still hold the file for a moment after its save.
+  QTimer::singleShot(300, this, [this, event] {
+    if (!watcher_) return;
+    // The path is the watcher's own, never the message's.
+    const std::string file = watcher_->FilePath();
+    if (event == 3) {
+      ReloadEditedFile();
+    } else if (event == 4) {
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
+    }
+  });
+}
+
+void TPreviewForm::ReloadEditedFile() {
+  try {
+    workbook::Workbook edited = workbook::readXlsxFile(watcher_->FilePath());
+    // Exports run on copies: replacing the shown document races none of them.
+    builder_.GetOutputWorkbook() = std::move(edited);
+    ShowDocument();
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
+  } catch (const std::exception& e) {
+    ETolvaException error(TError::Err_OLE_Excel, {watcher_->FilePath(), e.what()});
+    error.LogError();
+    error.ShowError();
+  }
 }

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "records/report_output.h"
+#include "platform/window_messages.h"
 #include "reporting/export_threads.h"
+#include "reporting/preview_edit_watcher.h"
 #include "ui/base_form.h"
 
 class QCheckBox;
@@ -64,6 +66,17 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   // Runs the window modally until it is closed (the builder stays with the caller).
   static void ShowPreview(QWidget* owner, reporting::TPreview& builder);
 
+  // --- Editing in the user's spreadsheet program.
+  // Shows or hides the edit button (shown from the start).
+  void SetEditable(bool editable);
+  // The edit button's click: the document saved as a working file and opened.
+  void EditInSpreadsheet();
+  // The working copy being watched; null before the first edit.
+  const reporting::TTolvaPreviewFolderThread* EditWatcher() const { return watcher_.get(); }
+  // Where working copies go and what opens them (by default the data folder's
+  // "edtpreview" and the user's program).
+  void SetEditTarget(reporting::TFileOpener opener, std::string folder);
+
  signals:
   void exportFinished(bool success, const QString& message);
 
@@ -87,6 +100,8 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   void StartThread(std::unique_ptr<reporting::TProgressThread> thread);
   void ProgressFeedback(int percent, const std::string& text);
   void FinalFeedback(bool success, const std::string& message);
+  void OnExcelChange(TWindowMessage& message);
+  void ReloadEditedFile();
   std::string Text(const std::string& key, const char* fallback) const;
   reporting::TDispatcher Dispatcher();
 
@@ -121,4 +136,9 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   QLabel* resultLabel_ = nullptr;
   QPushButton* btn_openfile_ = nullptr;
   QTimer* thumbnailTimer_ = nullptr;
+  QPushButton* btn_edtreportp_ = nullptr;
+  std::unique_ptr<reporting::TTolvaPreviewFolderThread> watcher_;
+  std::unique_ptr<TMessageWindow> messages_;
+  reporting::TFileOpener editOpener_ = reporting::OpenInUserProgram;
+  std::string editFolder_;
 };

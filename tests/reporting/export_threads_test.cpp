@@ -13,6 +13,7 @@
 #include "reporting/file_placeholders.h"
 #include "reporting/html_exporter.h"
 #include "support/gui_application.h"
+#include "support/numbered_sheets.h"
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx_reader.h"
@@ -37,14 +38,8 @@ std::string PdfText(const std::string& path) {
 // Three sheets; "Druhý" has rows of different lengths, the first a "#file#" cell.
 std::shared_ptr<workbook::Workbook> Document(int rowsPerSheet = 3) {
   auto book = std::make_shared<workbook::Workbook>();
-  for (const char* name : {"Sklad", "Druhý", "Třetí"}) {
-    workbook::Sheet& sheet = book->addSheet(name);
-    for (int r = 1; r <= rowsPerSheet; ++r) {
-      sheet.setText(r, 1, std::string(name) + " " + std::to_string(r));
-      if (r % 2 == 0) sheet.setNumber(r, 2, r * 1.5);
-    }
-    sheet.setText(45, 2, "Soubor: #file#");
-  }
+  testing_support::FillNumberedSheets(
+      *book, {{"Sklad", rowsPerSheet}, {"Druhý", rowsPerSheet}, {"Třetí", rowsPerSheet}}, 1.5, 2);
   book->setActiveSheet(2);
   return book;
 }

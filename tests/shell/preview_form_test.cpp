@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,8 @@
 #include "shell_test_support.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/window_services.h"
+#include "support/numbered_sheets.h"
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx_reader.h"
@@ -47,17 +50,9 @@ class TPreviewFixture {
     preview_.ExportOptions.pageWord = "strana";
     preview_.ExportOptions.ofWord = "z";
     workbook::Workbook& book = preview_.GetOutputWorkbook();
-    if (book.sheetCount() == 0) book.addSheet("Zásoby");
     while (book.sheetCount() > 1) book.deleteSheet(book.sheetCount());
-    book.renameSheet(1, "Zásoby");
-    book.addSheet("Látky");
-    book.addSheet("Obaly");
-    for (int s = 1; s <= 3; ++s)
-      for (int r = 1; r <= (s == 1 ? rows : 5); ++r) {
-        book.sheet(s).setText(r, 1, book.sheet(s).name() + " " + std::to_string(r));
-        book.sheet(s).setNumber(r, 2, r * 2.5);
-      }
-    book.sheet(1).setText(45, 2, "Soubor: #file#");
+    testing_support::FillNumberedSheets(book, {{"Zásoby", rows, true}, {"Látky", 5, false}, {"Obaly", 5, false}}, 2.5,
+                                        1);
     book.setActiveSheet(1);
   }
   reporting::TPreview& Builder() { return preview_; }
@@ -95,10 +90,32 @@ class PreviewFormTest : public ::testing::Test {
  protected:
   TShellFixture fixture_{"CZ"};
   TRecordingPresenter presenter_;
+  IErrorPresenter* previousPresenter_ = nullptr;  // the box presenter later suites expect back
   testing_support::TempDir out_;
-  void SetUp() override { SetErrorPresenter(&presenter_); }
-  void TearDown() override { SetErrorPresenter(nullptr); }
+  void SetUp() override {
+    previousPresenter_ = ErrorPresenter();
+    SetErrorPresenter(&presenter_);
+  }
+  void TearDown() override { SetErrorPresenter(previousPresenter_); }
 };
+
+// F1 opens the help of the window the document came from.
+TEST_F(PreviewFormTest, F1OpensTheOwnersHelp) {
+  struct THelpServices : IWindowServices {
+    bool HelpAvailable() const override { return true; }
+    void ShowHelp(QWidget*, int context) override { shown.push_back(context); }
+    std::vector<int> shown;
+  } services;
+  TWindowServicesScope scope(services);
+  TFormPtr<TAdvToolBarFormPatched> owner = MakeForm<TAdvToolBarFormPatched>(nullptr);
+  owner->SetHelpContext(4711);
+  TPreviewFixture doc(out_.folder(), 10);
+  TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(owner.get(), doc.Builder());
+  form->show();
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  QTest::keyClick(form.get(), Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_EQ(services.shown, std::vector<int>{4711});
+}
 
 TEST_F(PreviewFormTest, PagesThumbnailsAndZoom) {
   TPreviewFixture doc(out_.folder());
