@@ -93,6 +93,13 @@ std::optional<std::string> TShellWindowServices::TakeAnswer(std::int32_t threadI
   return answer;
 }
 
+bool TShellWindowServices::RequestDossier(const std::string& url, std::int64_t substanceId,
+                                          const TWindowHandle& window, const QObject* owner) {
+  if (!client_ || substanceId <= 0) return false;
+  ::RequestDossier(*client_, owner, url, window, -1, false, substanceId);
+  return true;
+}
+
 void TShellWindowServices::DropRequests(const QObject* owner) {
   if (client_) client_->Pool().DeleteByOwner(owner);
 }
