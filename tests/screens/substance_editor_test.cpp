@@ -244,6 +244,7 @@ TEST_F(SubstanceEditor, AChangedInformationRecordIsSavedOnceAfterTheSubstance) {
     if (c.eccsid) EXPECT_EQ(ids[0], c.eccsid);
     else EXPECT_NE(ids[0], "0");
     EXPECT_NE(script_.bodies.back().find("1.5 mg/l"), std::string::npos);
+    if (c.id == 1) EXPECT_NE(script_.bodies.back().find("2000001"), std::string::npos) << "its own row, changed";
     ASSERT_TRUE(form);
     EXPECT_EQ(form->ModalResult(), kModalOk);
   }

@@ -78,12 +78,10 @@ TvtEccsEditDetailForm::TvtEccsEditDetailForm(QWidget* owner, std::uint16_t flags
     : TvtEditDetailForm(owner, (flags | EditorFlag::efSaveCallback) & ~EditorFlag::efShowIfRefused, data, caption,
                         schema, id),
       registry_(data->Registry()) {
-  setObjectName(QStringLiteral("vtEccsEditDetailForm"));
   SetHelpContext(1850);
   if (!Loaded()) return;
   inbox_ = new TMessageWindow([this](TWindowMessage& m) { HandleServiceMessage(m); }, this);
-  texts_.ClassTitle = TranslatedText(&registry_, "class");
-  if (texts_.ClassTitle.empty()) texts_.ClassTitle = PageText(0, 1, "Klasifikace");
+  texts_.ClassTitle = PageText(0, 1, "Klasifikace");
   texts_.AnnexHeading = PageText(1, 0, "Harmonizovaná klasifikace");
   texts_.DossierHeading = PageText(1, 1, "Registrační dossier");
   texts_.NoData = PageText(1, 2, "Žádné údaje");
@@ -431,8 +429,11 @@ void TvtEccsEditDetailForm::HandleServiceMessage(TWindowMessage& message) {
   TThreadProgressInfo progress;
   ReadProgressMessage(message, progress);
   if (progress.Caption != "dossier") return;
+  // Parts of a long dossier come first; the thread stays until its end.
+  const auto state = static_cast<TServiceResult>(progress.State);
+  if (state == TServiceResult::Pending || state == TServiceResult::Partial) return;
   const std::optional<std::string> answer = WindowServices().TakeAnswer(progress.ThreadIndex);
-  if (answer && static_cast<TServiceResult>(progress.State) == TServiceResult::Ok) TakeDossierAnswer(*answer);
+  if (answer && state == TServiceResult::Ok) TakeDossierAnswer(*answer);
 }
 
 void TvtEccsEditDetailForm::OpenLink(const QUrl& url) {

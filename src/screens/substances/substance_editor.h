@@ -15,6 +15,7 @@
 #include "records/dossier_info.h"
 #include "records/substance_overview.h"
 #include "ui/editor/record_editor.h"
+#include "ui/window_services.h"
 
 class QStackedWidget;
 class QTabBar;
