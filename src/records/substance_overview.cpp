@@ -151,15 +151,15 @@ std::string DossierValuesHTML(const TDossierInfo& dossier, int view, const std::
   const auto add = [&](const char* key, const std::string& value, std::size_t i) {
     if (value.empty()) return;
     const std::string caption = i < captions.size() && !captions[i].empty() ? captions[i] : key;
-    rows += "<tr style=\"font-size:12px\"><td class=\"trow\">" + OverviewEscaped(caption) + "</td><td class=\"trow\">" +
-            OverviewEscaped(value) + "</td></tr>";
+    rows += "<tr style=\"font-size:12px\"><td style=\"padding:2px 12px 2px 0px\">" + OverviewEscaped(caption) +
+            "</td><td style=\"padding:2px 0px\">" + OverviewEscaped(value) + "</td></tr>";
   };
   if (view == 100)
     for (std::size_t i = 0; i < kDnelKeys.size(); ++i) add(kDnelKeys[i], dossier.Dnel[i], i);
   else
     for (std::size_t i = 0; i < kPnecKeys.size(); ++i) add(kPnecKeys[i], dossier.Pnec[i], i);
   if (rows.empty()) return DossierStudiesHTML(dossier, -1, texts);
-  return OverviewPageHead() + kOverviewTable + rows + "</table></body></html>";
+  return OverviewPageHead() + "<table cellspacing=\"0\" cellpadding=\"2\" border=\"0\">" + rows + "</table></body></html>";
 }
 
 bool DossierFromAnswer(TAllData& registry, TDossierInfo& dossier, std::string_view answer, std::int64_t substanceId) {

@@ -174,8 +174,8 @@ void TvtEccsEditDetailForm::BuildPages() {
 
   pageTabs_ = new TOfficeTabSet(this);
   pageTabs_->setObjectName(QStringLiteral("PageTabs"));
-  static const char* const kFallbacks[] = {"Identifikace", "Klasifikace", "Zdraví (dossier)",
-                                           "Životní prostředí (dossier)", "Informace", "DNEL", "PNEC"};
+  static const char* const kFallbacks[] = {"Identifikace", "Klasifikace", "Zdraví", "Životní prostředí",
+                                           "Informace", "DNEL", "PNEC"};
   for (int i = 0; i < 7; ++i) pageTabs_->addTab(UTF8ToStr(PageText(0, i, kFallbacks[i])));
   pageTabs_->setTabVisible(1, hasAnnex_ || hasDossier_);
   pageTabs_->setTabVisible(2, false);
@@ -192,6 +192,8 @@ void TvtEccsEditDetailForm::ShowPage(TSubstancePage page) {
     const QSignalBlocker block(pageTabs_);
     pageTabs_->setCurrentIndex(index);
   }
+  // The page shows first: what it fills is laid out on a visible page.
+  pages_->setCurrentIndex(StackIndexOf(page));
   switch (page) {
     case TSubstancePage::Overview: RefreshOverview(); break;
     case TSubstancePage::Health:
@@ -201,7 +203,6 @@ void TvtEccsEditDetailForm::ShowPage(TSubstancePage page) {
     case TSubstancePage::Pnec: BuildInfoPages(); break;
     default: break;
   }
-  pages_->setCurrentIndex(StackIndexOf(page));
 }
 
 void TvtEccsEditDetailForm::RefreshOverview() {
@@ -222,6 +223,8 @@ void TvtEccsEditDetailForm::RebuildDossierTabs() {
   if (health && HasDnelValues(dossier_, 0, 17)) dossierTabs_->setTabData(dossierTabs_->addTab(QStringLiteral("DNEL")), 100);
   if (!health && HasPnecValues(dossier_, 0, 8)) dossierTabs_->setTabData(dossierTabs_->addTab(QStringLiteral("PNEC")), 50);
   dossierTabs_->setCurrentIndex(dossierTabs_->count() > 0 ? 0 : -1);
+  // The bar was measured empty: its height follows the new tabs now, not at the next layout pass.
+  if (QLayout* layout = dossierTabs_->parentWidget()->layout()) layout->activate();
   ShowDossierView();
 }
 
