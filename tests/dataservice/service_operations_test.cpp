@@ -202,6 +202,11 @@ TEST_F(ServiceOperations, ClassificationAndDossierReachTheResultWindow) {
     }
     if (r.Caption == "dossier" && r.State == static_cast<int>(TServiceResult::Ok)) {
       EXPECT_NE(thread->PartialResults().find("acute toxicity"), std::string::npos);
+      // The answer names the substance it is for, with the dossier and its studies.
+      const json::value dossier = json::parse(GetResultValue(*thread, "result"));
+      EXPECT_EQ(dossier.at("eccsid"), 1);
+      EXPECT_EQ(dossier.at("Dossier").at("registration"), "01-2119457610-43");
+      EXPECT_FALSE(dossier.at("Study").as_array().empty());
     }
   }
   // Two pending operations plus the update thread; nothing for the empty requests.
