@@ -14,14 +14,20 @@ TServiceResponse FnDossier(const TServiceCall& call) {
   json::value found;
   for (const auto& entry : OperationData("dossiers")) {
     const auto& e = entry.as_object();
-    if (e.at("id") == id || (!url.empty() && e.at("url") == url.c_str())) found = entry;
+    const json::value& substance = e.contains("eccsid") ? e.at("eccsid") : e.at("id");
+    if (substance == id || (!url.empty() && e.at("url") == url.c_str())) found = entry;
   }
   const std::string oid = call.service.Operations().Start(
       OperationOwner(call.caller), [found, id](const TOperationRegistry::PartialSink& partial) -> json::value {
         if (found.is_null()) throw std::runtime_error("no dossier for substance " + std::to_string(id));
         // The studies first, as the service hands a long dossier out in parts.
         partial(json::object{{"Result", found.as_object().at("studies")}});
-        return InnerAnswer(found);
+        // The substance it answers for travels with it: a window takes only its own.
+        const auto& f = found.as_object();
+        return InnerAnswer(json::object{{"eccsid", f.contains("eccsid") ? f.at("eccsid") : json::value(id)},
+                                        {"id", f.at("id")},
+                                        {"Dossier", f.contains("Dossier") ? f.at("Dossier") : json::object()},
+                                        {"Study", f.contains("Study") ? f.at("Study") : json::array()}});
       });
   if (oid.empty()) throw TRefusal(503, "too many operations running");
   return StateAnswer(TServiceResult::Pending, json::object{{"oid", oid}});

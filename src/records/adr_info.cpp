@@ -1,13 +1,15 @@
 #include "records/adr_info.h"
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <boost/json.hpp>
 
 #include "foundation/json_list_texts.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "foundation/log.h"
 #include "foundation/tolerant_json.h"
+#include "foundation/tolva_exception.h"
 #include "records/hazard_texts.h"
 #include "records/loose_json.h"
 #include "store/all_data.h"
@@ -19,7 +21,8 @@ namespace json = boost::json;
 namespace tj = tolerant_json;
 
 namespace {
-std::atomic<TADRDataFetcher> adrFetcher{nullptr};
+std::mutex adrFetcherLock;
+TADRDataFetcher adrFetcher;
 
 QString Between(const QString& text, const QString& open, const QString& close) {
   const int from = text.indexOf(open);
@@ -47,7 +50,10 @@ std::vector<std::string> PodlimitValues(std::string_view text) {
 }
 }  // namespace
 
-void SetADRDataFetcher(TADRDataFetcher fetcher) { adrFetcher.store(fetcher); }
+void SetADRDataFetcher(TADRDataFetcher fetcher) {
+  std::lock_guard lock(adrFetcherLock);
+  adrFetcher = std::move(fetcher);
+}
 
 void ADRInfoFromJSON(TADRInfo& info, std::string_view text) {
   info = TADRInfo{};
@@ -95,10 +101,19 @@ void LoadADRInfo(TAllData& registry, TADRInfo& info, std::string_view adrID, std
   std::int64_t number = 0;
   const bool isNumber = TryTextToInt64(id, number);
   if (viaService || otherLanguage) {
-    const TADRDataFetcher fetch = adrFetcher.load();
-    if (isNumber && number > 0 && fetch) {
-      const std::string objects = fetch(registry, number, lang);
-      const json::value v = ParseLooseOrNull(objects);
+    if (isNumber && number > 0) {
+      TADRDataFetcher fetch;
+      {
+        std::lock_guard lock(adrFetcherLock);
+        fetch = adrFetcher;
+      }
+      const std::optional<std::string> objects = fetch ? fetch(registry, number, lang) : std::nullopt;
+      if (!objects) {
+        TTolvaLog::Write(TLogLevel::Warning, "LoadADRInfo",
+                         "transport data of " + id + " in " + lang + ": the service could not be asked");
+        throw ETolvaException(TError::Err_no_connection);
+      }
+      const json::value v = ParseLooseOrNull(*objects);
       if (v.is_array() && !v.as_array().empty()) ADRInfoFromJSON(info, json::serialize(v.as_array()[0]));
     }
   } else if (TBasicData* t = registry.GetObject(ldAdr); t && isNumber) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +25,15 @@ struct TADRInfo {
 };
 
 // Fetches the transport objects of an identifier in a language from the data
-// service ("[]" or nothing when the call fails). Installed by the service client.
-using TADRDataFetcher = std::string (*)(TAllData& registry, std::int64_t adrID, const std::string& lang);
+// service ("[]" when it has none; nothing when the service could not be asked).
+// Installed by the program while it runs; empty uninstalls.
+using TADRDataFetcher =
+    std::function<std::optional<std::string>(TAllData& registry, std::int64_t adrID, const std::string& lang)>;
 void SetADRDataFetcher(TADRDataFetcher fetcher);
 
 // Fills info for transport row adrID of a product in unit with the H codes (JSON array) and amount.
+// Data of another language come from the service: raises Err_no_connection
+// when it cannot be asked, so that this never passes for "no transport data".
 void LoadADRInfo(TAllData& registry, TADRInfo& info, std::string_view adrID, std::string_view unit, bool viaService,
                  const std::string& lang, std::string_view hCodes, double amount);
 // Reads "adr", "baleni", "jn" and "h" of a product row.

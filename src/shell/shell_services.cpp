@@ -7,6 +7,7 @@
 #include "client/thread_pool.h"
 #include "client/update_thread.h"
 #include "foundation/tolva_exception.h"
+#include "records/adr_info.h"
 #include "store/account_routines.h"
 #include "store/error_report.h"
 #include "store/filter_rules.h"
@@ -34,9 +35,16 @@ TShellWindowServices::TShellWindowServices(TServiceClient* client) : client_(cli
   settings.screenshot = GrabScreenPng;
   settings.sent = [] { ShowInfoMessage(1, nullptr); };
   reportSender_ = MakeErrorReportSender(*client_, std::move(settings));
+  // Transport data in another language than the program's come from the service.
+  SetADRDataFetcher([client = client_](TAllData&, std::int64_t adrID, const std::string& language) {
+    return TryRequestADRInfo(*client, nullptr, std::to_string(adrID), language);
+  });
 }
 
-TShellWindowServices::~TShellWindowServices() { FormPool().Clear(); }
+TShellWindowServices::~TShellWindowServices() {
+  if (client_) SetADRDataFetcher(nullptr);
+  FormPool().Clear();
+}
 
 std::optional<std::string> TShellWindowServices::Translate(const std::string& text, const std::string& source,
                                                            const std::string& target) {
@@ -83,6 +91,13 @@ std::optional<std::string> TShellWindowServices::TakeAnswer(std::int32_t threadI
   std::string answer = GetResultValue(*call, "result");
   client_->Pool().DeleteThread(thread);
   return answer;
+}
+
+bool TShellWindowServices::RequestDossier(const std::string& url, std::int64_t substanceId,
+                                          const TWindowHandle& window, const QObject* owner) {
+  if (!client_ || substanceId <= 0) return false;
+  ::RequestDossier(*client_, owner, url, window, -1, false, substanceId);
+  return true;
 }
 
 void TShellWindowServices::DropRequests(const QObject* owner) {

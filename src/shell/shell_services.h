@@ -33,6 +33,8 @@ class TShellWindowServices : public IWindowServices {
   bool FindInFiles(const std::string& kindWord, const std::string& schema, std::int64_t id,
                    const TWindowHandle& window, const QObject* owner) override;
   std::optional<std::string> TakeAnswer(std::int32_t threadId) override;
+  bool RequestDossier(const std::string& url, std::int64_t substanceId, const TWindowHandle& window,
+                      const QObject* owner) override;
   void DropRequests(const QObject* owner) override;
   std::unique_ptr<IRecordSaver> LegislationSaver() override;
   void ApplyFilters(TBasicData* table, const std::vector<TFilterRecord>& rules) override;

@@ -3,6 +3,8 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/log.h"
+#include "foundation/text_conversion.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -157,10 +159,47 @@ void RequestDossier(TServiceClient& client, const QObject* owner, const std::str
 
 std::string RequestADRInfo(TServiceClient& client, const QObject* owner, const std::string& ids,
                            const std::string& language) {
-  if (ids.empty() || ids == "0") return {};
+  return TryRequestADRInfo(client, owner, ids, language).value_or(std::string());
+}
+
+std::optional<std::string> TryRequestADRInfo(TServiceClient& client, const QObject* owner, const std::string& ids,
+                                             const std::string& language) {
+  if (ids.empty() || ids == "0") return std::string();
   // Identifiers go in bare: only numbers and commas.
-  if (ids.find_first_not_of("0123456789,") != std::string::npos) return {};
+  if (ids.find_first_not_of("0123456789,") != std::string::npos) return std::string();
   TPoolEntry call(client, client.NewStaticThread(TServiceEndpoint::Script, kCallTimeoutMs), owner, "adrinfo");
-  if (call->Request("adrinfo", ids, true, {}, language) != TServiceResult::Ok) return {};
+  if (call->Request("adrinfo", ids, true, {}, language) != TServiceResult::Ok) {
+    TTolvaLog::Write(TLogLevel::Warning, "adrinfo", "transport data of " + ids + " not fetched");
+    return std::nullopt;
+  }
   return GetResultValue(*call, "result");
+}
+
+std::optional<std::string> ItemADRData(TServiceClient& client, const QObject* owner, const std::string& language,
+                                       TBasicData& items, std::int64_t itemID) {
+  auto row = items.SelectByID({"adr"}, 0, itemID);
+  std::string adr = row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+  if (adr.size() >= 2 && adr.front() == '[' && adr.back() == ']') adr = adr.substr(1, adr.size() - 2);
+  if (adr.empty() || adr == "0") return std::string();
+  return TryRequestADRInfo(client, owner, adr, language);
+}
+
+std::optional<std::string> ADRDataForIDs(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB* rows,
+                                         TBasicData* fileTable, const std::string& language, const std::string& ids) {
+  if (!ids.empty()) return TryRequestADRInfo(client, owner, ids, language);
+  if (!rows || !fileTable) return std::string();
+  const int idColumn = rows->FieldIndex("ID");
+  if (idColumn < 0) return std::string();
+  std::string joined;
+  for (int r = 1; r <= rows->RowCount(); ++r) {
+    std::int64_t id = 0;
+    if (!TryTextToInt64(rows->GetU(r, idColumn), id)) continue;
+    auto adr = fileTable->SelectByID({"adr"}, 0, id);
+    std::string value = adr && adr->HasData() ? std::string(adr->GetU(1, 0)) : std::string();
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') value = value.substr(1, value.size() - 2);
+    if (value.empty() || value == "0") continue;
+    if (!joined.empty()) joined += ',';
+    joined += value;
+  }
+  return TryRequestADRInfo(client, owner, joined, language);
 }

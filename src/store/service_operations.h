@@ -10,12 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/window_messages.h"
 
 class QObject;
+class TBasicData;
 class TServiceClient;
 class TSQLTolvaTableDB;
 
@@ -56,3 +58,13 @@ void RequestDossier(TServiceClient& client, const QObject* owner, const std::str
 // JSON text); empty without identifiers ("" or "0") or when the call failed.
 std::string RequestADRInfo(TServiceClient& client, const QObject* owner, const std::string& ids,
                            const std::string& language);
+// The same, telling a failed call (nothing) from an answer without data ("[]").
+std::optional<std::string> TryRequestADRInfo(TServiceClient& client, const QObject* owner, const std::string& ids,
+                                             const std::string& language);
+// The transport data of an item's "adr"; "" without a request when it has none ("", "0").
+std::optional<std::string> ItemADRData(TServiceClient& client, const QObject* owner, const std::string& language,
+                                       TBasicData& items, std::int64_t itemID);
+// The transport data of ids, or without ids of the "adr" values of the rows of
+// fileTable whose IDs stand in the "ID" column of rows, joined by ",".
+std::optional<std::string> ADRDataForIDs(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB* rows,
+                                         TBasicData* fileTable, const std::string& language, const std::string& ids);

@@ -32,6 +32,9 @@ bool IWindowServices::FindInFiles(const std::string&, const std::string&, std::i
   return false;
 }
 std::optional<std::string> IWindowServices::TakeAnswer(std::int32_t) { return std::nullopt; }
+bool IWindowServices::RequestDossier(const std::string&, std::int64_t, const TWindowHandle&, const QObject*) {
+  return false;
+}
 void IWindowServices::DropRequests(const QObject*) {}
 std::unique_ptr<IRecordSaver> IWindowServices::LegislationSaver() { return nullptr; }
 void IWindowServices::ApplyFilters(TBasicData*, const std::vector<TFilterRecord>&) {}

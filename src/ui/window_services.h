@@ -88,6 +88,10 @@ class IWindowServices {
   // The answer ("result") of a finished request by the pool identity its message carries;
   // nullopt when that thread is gone. The thread leaves the pool.
   virtual std::optional<std::string> TakeAnswer(std::int32_t threadId);
+  // Starts the "dossier" request of a substance under owner; its answer reaches
+  // window as WM_ASYNC_RESULT with the caption "dossier". False when it did not start.
+  virtual bool RequestDossier(const std::string& url, std::int64_t substanceId, const TWindowHandle& window,
+                              const QObject* owner);
   // Stops and removes the requests started under owner.
   virtual void DropRequests(const QObject* owner);
   // The asynchronous channel a legislation row is deleted through; null: the record's own saver.

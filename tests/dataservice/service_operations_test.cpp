@@ -155,6 +155,11 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
   ASSERT_EQ(adr.as_array().size(), 2u);
   EXPECT_EQ(adr.as_array()[0].as_object().at("t"), "ETHANOL (ETHYL ALCOHOL)");
   EXPECT_EQ(RequestADRInfo(*client_, nullptr, "0", "EN"), "");
+  // Identifiers given, or none at all: nothing is asked.
+  EXPECT_EQ(ADRDataForIDs(*client_, nullptr, nullptr, nullptr, "EN", ""), "");
+  const auto both = ADRDataForIDs(*client_, nullptr, nullptr, nullptr, "CZ", "1,2");
+  ASSERT_TRUE(both.has_value());
+  EXPECT_EQ(json::parse(*both).as_array()[1].as_object().at("t"), "ACETON");
 
   // Import two rows into a file, then the package of its items.
   ImportTable(*client_, nullptr, {}, "t2000002", "demo", false,
@@ -197,6 +202,11 @@ TEST_F(ServiceOperations, ClassificationAndDossierReachTheResultWindow) {
     }
     if (r.Caption == "dossier" && r.State == static_cast<int>(TServiceResult::Ok)) {
       EXPECT_NE(thread->PartialResults().find("acute toxicity"), std::string::npos);
+      // The answer names the substance it is for, with the dossier and its studies.
+      const json::value dossier = json::parse(GetResultValue(*thread, "result"));
+      EXPECT_EQ(dossier.at("eccsid"), 1);
+      EXPECT_EQ(dossier.at("Dossier").at("registration"), "01-2119457610-43");
+      EXPECT_FALSE(dossier.at("Study").as_array().empty());
     }
   }
   // Two pending operations plus the update thread; nothing for the empty requests.

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 #include <boost/json.hpp>
@@ -39,6 +40,7 @@
 #include "journey_program.h"
 #include "journey_screens.h"
 #include "reports/preview_form.h"
+#include "screens/substances/substance_editor.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
 #include "shell/system_tray.h"
@@ -1137,6 +1139,79 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
         });
         j.Do("click the recent file's tile", [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_file0"))); });
         j.WaitUntil("a file opens from its tile", [&form] { return FileTabs(form)->count() == 1 && FileGridRows(form) > 0; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+TvtEccsEditDetailForm* SubstanceEditorWindow() { return dynamic_cast<TvtEccsEditDetailForm*>(EditorWindow()); }
+
+void ClickPage(TJourney& j, TSubstancePage page) {
+  j.Do("click the page tab " + std::to_string(static_cast<int>(page)), [page] {
+    QTabBar* tabs = SubstanceEditorWindow()->PageTabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(static_cast<int>(page)).center());
+  });
+}
+
+}  // namespace
+
+// A code-list keeper opens a substance, reads its classification overview and
+// the dossier the service sends, changes its information record and finds
+// the change when the substance opens again.
+TEST(Journeys, EditASubstanceWithItsDossier) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString changed = QStringLiteral("0.97 mg/l journey");
+        OpenList(j, form, "mtr_eccs");
+        OpenRowInEditor(j, QStringLiteral("ethanol"));
+        j.WaitUntil("the dossier arrives", [] {
+          return SubstanceEditorWindow() && SubstanceEditorWindow()->PageTabs()->isTabVisible(2);
+        });
+        ClickPage(j, TSubstancePage::Overview);
+        j.Do("the overview sets the annex beside the dossier", [] {
+          EXPECT_TRUE(SubstanceEditorWindow()->OverviewView()->toPlainText().contains(QStringLiteral("01-2119457610-43")));
+          SaveJourneyScreen(*SubstanceEditorWindow(), "substance_overview");
+        });
+        ClickPage(j, TSubstancePage::Health);
+        j.Do("the health page lists the oral study", [] {
+          EXPECT_TRUE(SubstanceEditorWindow()->DossierView()->toPlainText().contains(QStringLiteral("10470")));
+          SaveJourneyScreen(*SubstanceEditorWindow(), "substance_dossier_health");
+          QTabBar* sub = SubstanceEditorWindow()->DossierTabs();
+          QTest::mouseClick(sub, Qt::LeftButton, {}, sub->tabRect(sub->count() - 1).center());
+          EXPECT_TRUE(SubstanceEditorWindow()->DossierView()->toPlainText().contains(QStringLiteral("950")));
+          SaveJourneyScreen(*SubstanceEditorWindow(), "substance_dossier_dnel");
+        });
+        ClickPage(j, TSubstancePage::Environment);
+        j.Do("the environment page", [] { SaveJourneyScreen(*SubstanceEditorWindow(), "substance_dossier_environment"); });
+        ClickPage(j, TSubstancePage::Information);
+        j.Do("the information page", [] { SaveJourneyScreen(*SubstanceEditorWindow(), "substance_information"); });
+        ClickPage(j, TSubstancePage::Pnec);
+        j.Do("change the freshwater PNEC", [changed] {
+          QWidget* field = SubstanceEditorWindow()->InfoControl("pnfw");
+          ASSERT_NE(field, nullptr);
+          auto* edit = field->findChild<QLineEdit*>();
+          edit->setFocus();
+          edit->selectAll();
+          Type(changed);
+          SaveJourneyScreen(*SubstanceEditorWindow(), "substance_pnec");
+        });
+        PressEditorButton(j, "btn_ok");
+        OpenRowInEditor(j, QStringLiteral("ethanol"));
+        j.Do("Ctrl+Tab walks the pages", [] {
+          Press(Qt::Key_Tab, Qt::ControlModifier);
+          EXPECT_EQ(SubstanceEditorWindow()->PageTabs()->currentIndex(), static_cast<int>(TSubstancePage::Overview));
+        });
+        ClickPage(j, TSubstancePage::Pnec);
+        j.Do("the reopened substance shows the change", [changed] {
+          QWidget* field = SubstanceEditorWindow()->InfoControl("pnfw");
+          ASSERT_NE(field, nullptr);
+          EXPECT_EQ(field->findChild<QLineEdit*>()->text(), changed);
+        });
+        PressEditorButton(j, "btn_cancel");
+        CloseList(j);
       },
       kAdminUser, kAdminPassword);
 }

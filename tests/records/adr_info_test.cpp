@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/tolva_exception.h"
 #include "records/adr_info.h"
 #include "seed_store.h"
 
@@ -52,6 +53,40 @@ TEST_F(Transport, FishMarkFollowsAmountAndStatements) {
   LoadADRInfo(reg, info, "", "kg", false, "", R"(["H411"])", 100);
   EXPECT_TRUE(info.UN.isEmpty());
   EXPECT_FALSE(info.isFish);
+}
+
+// Another language than the program's comes from the service; a service that
+// cannot be asked is an error, never "no transport data".
+TEST_F(Transport, AnotherLanguageAsksTheServiceAndSaysWhenItCannot) {
+  std::vector<std::pair<std::int64_t, std::string>> asked;
+  SetADRDataFetcher([&](TAllData&, std::int64_t id, const std::string& lang) -> std::optional<std::string> {
+    asked.emplace_back(id, lang);
+    if (id == 404) return std::string("[]");
+    return std::string(R"x([{"id":"1","un":"1170","a_c":"3","t":"ETHANOL (ETHYLALKOHOL)","cbz":"3","podlimit":"2;333"}])x");
+  });
+  TADRInfo info;
+  LoadADRInfo(reg, info, "1", "kg", false, "CZ", "[]", 0);
+  EXPECT_EQ(info.ADRName.toStdString(), "ETHANOL (ETHYLALKOHOL)");
+  EXPECT_EQ(info.PLimitKat.toStdString(), "2");
+  LoadADRInfo(reg, info, "404", "kg", false, "CZ", "[]", 0);
+  EXPECT_TRUE(info.UN.isEmpty()) << "an answer without data";
+  LoadADRInfo(reg, info, "1", "kg", false, "EN", "[]", 0);
+  EXPECT_EQ(info.ADRName.toStdString(), "ETHANOL (ETHYL ALCOHOL)") << "the program's language: its own table";
+  EXPECT_EQ(asked, (std::vector<std::pair<std::int64_t, std::string>>{{1, "CZ"}, {404, "CZ"}}));
+
+  for (bool installed : {true, false}) {
+    SetADRDataFetcher(installed ? TADRDataFetcher([](TAllData&, std::int64_t, const std::string&) {
+      return std::optional<std::string>();
+    })
+                                : TADRDataFetcher());
+    try {
+      LoadADRInfo(reg, info, "1", "kg", false, "CZ", "[]", 0);
+      ADD_FAILURE() << "no error, fetcher installed: " << installed;
+    } catch (const ETolvaException& e) {
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_no_connection));
+    }
+  }
+  SetADRDataFetcher(nullptr);
 }
 
 TEST(TransportJSON, RepeatedBelowLimitMembersKeepTheBestCategory) {

@@ -33,6 +33,7 @@ class TFakeWindowServices : public IWindowServices {
   std::function<void(TBasicData*, std::int64_t, QWidget*)> copyRecord;
   std::function<bool(const std::string&, const std::string&, std::int64_t, const TWindowHandle&, const QObject*)>
       findInFiles;
+  std::function<bool(const std::string&, std::int64_t, const TWindowHandle&, const QObject*)> requestDossier;
   std::function<std::optional<std::string>(std::int32_t)> takeAnswer;
   std::function<void(const QObject*)> dropRequests;
   std::function<std::unique_ptr<IRecordSaver>()> legislationSaver;
@@ -68,6 +69,10 @@ class TFakeWindowServices : public IWindowServices {
   }
   std::optional<std::string> TakeAnswer(std::int32_t threadId) override {
     return takeAnswer ? takeAnswer(threadId) : std::nullopt;
+  }
+  bool RequestDossier(const std::string& url, std::int64_t substanceId, const TWindowHandle& window,
+                      const QObject* owner) override {
+    return requestDossier && requestDossier(url, substanceId, window, owner);
   }
   void DropRequests(const QObject* owner) override {
     if (dropRequests) dropRequests(owner);

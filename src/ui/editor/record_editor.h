@@ -177,6 +177,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
 
  protected:
   virtual void AfterActivate() {}
+  // The save's end: applied and closed (true), or the window stays with the user's values.
+  virtual void EndSave(bool saved);
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -229,7 +231,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void AfterCreate();
   void ShowError(class ETolvaException& error, QWidget* focus);
   void WriteValues();
-  void EndSave(bool saved);
   void HandleMessage(TWindowMessage& message);
   QString UploadFilter() const;
 

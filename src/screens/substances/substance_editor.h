@@ -1,0 +1,94 @@
+// TvtEccsEditDetailForm: the editor of one substance. The generic record
+// editor's fields are its first page; further pages show the classification
+// overview (annex beside dossier), the registration dossier the service sends
+// (health and environment), and the substance's own information record
+// (identification, DNEL, PNEC), which is saved after the substance as a second
+// record, once. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/annex_info.h"
+#include "records/dossier_info.h"
+#include "records/substance_overview.h"
+#include "ui/editor/record_editor.h"
+#include "ui/window_services.h"
+
+class QStackedWidget;
+class QTabBar;
+class QTextBrowser;
+class QGroupBox;
+class TMessageWindow;
+
+// The pages, in the order of the tabs.
+enum class TSubstancePage { Identity = 0, Overview, Health, Environment, Information, Dnel, Pnec };
+
+class TvtEccsEditDetailForm : public TvtEditDetailForm {
+ public:
+  TvtEccsEditDetailForm(QWidget* owner, std::uint16_t flags, TBasicData* data, const QString& caption,
+                        const std::string& schema, std::int64_t id);
+  ~TvtEccsEditDetailForm() override;
+
+  QTabBar* PageTabs() const { return pageTabs_; }
+  QTabBar* DossierTabs() const { return dossierTabs_; }
+  QTextBrowser* OverviewView() const { return overview_; }
+  QTextBrowser* DossierView() const { return dossierView_; }
+  // 1 editable, 2 read only.
+  int EditMode() const { return editMode_; }
+  bool InfoPagesBuilt() const { return infoBuilt_; }
+  bool HasDossier() const { return hasDossier_; }
+  const TDossierInfo& Dossier() const { return dossier_; }
+  // The control of an information-record field; null before the pages are built.
+  QWidget* InfoControl(const std::string& field) const;
+  void ShowPage(TSubstancePage page);
+  // The dossier service's answer; one for another substance, or after closing, is ignored.
+  bool TakeDossierAnswer(const std::string& answer);
+
+  void OnChange(QWidget* control) override;
+  void btn_okClick() override;
+
+ protected:
+  void EndSave(bool saved) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildPages();
+  void BuildInfoPages();
+  void ShowDossierView();
+  void RebuildDossierTabs();
+  void RefreshOverview();
+  bool StartInfoSave(std::int64_t substanceId);
+  void InfoSaveEnded(TWindowMessage& message);
+  void HandleServiceMessage(TWindowMessage& message);
+  void OpenLink(const QUrl& url);
+  std::string PageText(int list, int index, const char* fallback) const;
+
+  TAllData& registry_;
+  QTabBar* pageTabs_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QTextBrowser* overview_ = nullptr;
+  QTabBar* dossierTabs_ = nullptr;
+  QTextBrowser* dossierView_ = nullptr;
+  std::vector<QWidget*> infoPages_;
+  TMessageWindow* inbox_ = nullptr;
+  TOverviewTexts texts_;
+  TAnnexInfo annex_;
+  TDossierInfo dossier_;
+  bool hasAnnex_ = false;
+  bool hasDossier_ = false;
+  int editMode_ = 2;
+  bool infoBuilt_ = false;
+  bool infoChanged_ = false;
+  bool infoSaving_ = false;
+  bool closing_ = false;
+  std::int64_t infoId_ = -1;
+  std::unique_ptr<TJSONData> info_;
+  std::vector<std::unique_ptr<TEditorField>> infoFields_;
+};
+
+// Edits a substance (or a new one, id -1) in its own editor; true when saved.
+bool EditSubstance(const TRecordEditorCall& call);

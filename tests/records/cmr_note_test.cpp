@@ -1,0 +1,259 @@
+// Consignment notes: points of the small-quantity exemption worked out by hand
+// from ADR 1.1.3.6, mixed loads after ADR 7.5.2, and the note's arrays.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <boost/json.hpp>
+
+#include "foundation/format_settings.h"
+#include "foundation/tolva_exception.h"
+#include "records/cmr_item.h"
+#include "seed_store.h"
+
+namespace {
+
+TCMRLine CmrLine(const char* product, const char* category, double quantity, const char* lq1 = "") {
+  TCMRLine line;
+  line.ProductID = product;
+  line.ProductText = std::string("P ") + product;
+  line.Name = product;
+  line.Category = category;
+  line.Quantity = quantity;
+  line.LQ1 = lq1;
+  line.UnitName = "kg";
+  return line;
+}
+
+const TCMRPointsTexts kTexts{"item", "no exemption", "below", "above", "Category"};
+
+// ADR 1.1.3.6.3: maxima 0 / 20 / 333 / 1000 / unlimited; 1000 / maximum points
+// per unit (50, 3, 1); the load is exempt when no maximum is passed and the
+// points of all lines sum to at most 1000.
+TEST(CmrPoints, LoadsWorkedOutByHand) {
+  struct Case {
+    const char* what;
+    TCMRLines lines;
+    double exact;  // sum of the counted lines' points, unrounded
+    int shown;     // the same rounded once
+    int exceeded;  // first category over its maximum, -1 none
+    bool below;
+    const char* summary;
+  } cases[] = {
+      // 21 kg x 50 = 1050; 21 kg > 20 kg.
+      {"21 kg category 1", {CmrLine("a", "1", 21)}, 1050, 1050, 1, false, "above (1050/1000)"},
+      // 333.4 kg x 3 = 1000.2; 333.4 kg > 333 kg.
+      {"333.4 kg category 2", {CmrLine("a", "2", 333.4)}, 1000.2, 1000, 2, false, "above (1000/1000)"},
+      // 166.8 x 3 = 500.4 and 500.4 x 1 = 500.4: 1000.8, though each line alone rounds to 500.
+      {"categories 2 and 3 above 1000 only unrounded",
+       {CmrLine("a", "2", 166.8), CmrLine("b", "3", 500.4)}, 1000.8, 1001, -1, false, "above (1001/1000)"},
+      // 100 x 3 + 700 x 1 = 1000: still exempt.
+      {"exactly 1000", {CmrLine("a", "2", 100), CmrLine("b", "3", 700)}, 1000, 1000, -1, true, "below (1000/1000)"},
+      // A category-0 line is never exempt and counts no points itself.
+      {"category 0", {CmrLine("a", "0", 1), CmrLine("b", "3", 10)}, 10, 10, 0, false, "item P a <br>no exemption"},
+      // Below its limited quantity (1 L) a line is not counted.
+      {"below its LQ value", {CmrLine("a", "2", 0.5, "1 L")}, 0, 0, -1, true, "below (0/1000)"},
+      // "0,5 L" keeps its decimal point: 0.6 is not below it.
+      {"LQ 0,5 L", {CmrLine("a", "2", 0.6, "0,5 L")}, 1.8, 2, -1, true, "below (2/1000)"},
+      // Empty, unknown and out-of-range categories count as category 4: never counted.
+      {"category 4 and unknown",
+       {CmrLine("a", "4", 5000), CmrLine("b", "", 5000), CmrLine("c", "7", 5000)}, 0, 0, -1, true, "below (0/1000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TUlimitRecord record;
+    TCMRClass::CalcSmallQuantityPoints(record, c.lines);
+    ASSERT_EQ(record.Rows.size(), c.lines.size());
+    EXPECT_NEAR(TCMRClass::CountedPointsExact(record), c.exact, 1e-9);
+    EXPECT_EQ(TCMRClass::CountedPoints(record), c.shown);
+    EXPECT_EQ(TCMRClass::FirstExceededCategory(record), c.exceeded);
+    EXPECT_EQ(TCMRClass::IsBelowLimit(record), c.below);
+    EXPECT_EQ(TCMRClass::PointsSummaryText(record, kTexts), c.summary);
+  }
+}
+
+TEST(CmrPoints, RowsOfThePointsTable) {
+  TUlimitRecord record;
+  TCMRLine odd = CmrLine("a \"x\"", "3", 2.5);
+  odd.Package = "5";
+  odd.Amount = "2";
+  odd.UN = "1170";
+  TCMRClass::CalcSmallQuantityPoints(
+      record, {odd, CmrLine("b", "3", 3.5), CmrLine("c", "", 8), CmrLine("d", "0", 1), CmrLine("e", "3", 0.4)});
+  const boost::json::value table = boost::json::parse(TCMRClass::PointsTableJSON(record, kTexts));
+  const auto& rows = table.as_array();
+  ASSERT_EQ(rows.size(), 6u);  // five lines and the summary of category 3
+  const auto field = [&](std::size_t row, const char* name) {
+    const auto& value = rows[row].as_object().at(name);
+    return value.is_string() ? std::string(value.as_string()) : std::to_string(value.as_int64());
+  };
+  // 2.5 and 3.5 points round to the even neighbours 2 and 4; below 1 shows "-".
+  EXPECT_EQ(field(0, "prod_id"), "P a \"x\"");
+  EXPECT_EQ(field(0, "point"), "2");
+  EXPECT_EQ(field(0, "koef"), "1000");
+  EXPECT_EQ(field(0, "mnozstvi"), "2.50");
+  EXPECT_EQ(field(0, "baleni"), "5 kg");
+  EXPECT_EQ(field(0, "status"), "0");
+  EXPECT_EQ(field(1, "point"), "4");
+  EXPECT_EQ(field(4, "point"), "-");
+  // Unknown category: "-" for category, coefficient, quantity and points.
+  EXPECT_EQ(field(2, "podlimit"), "-");
+  EXPECT_EQ(field(2, "koef"), "-");
+  EXPECT_EQ(field(2, "mnozstvi"), "-");
+  EXPECT_EQ(field(2, "status"), "1");
+  EXPECT_EQ(field(3, "status"), "2");
+  EXPECT_EQ(field(5, "status"), "3");
+  EXPECT_EQ(field(5, "nazev_prod"), "Category 3");
+  EXPECT_EQ(field(5, "baleni"), "(6.40/1000)");
+  EXPECT_EQ(field(5, "point"), "6");
+  EXPECT_DOUBLE_EQ(TCMRClass::CountedQuantity(record.Rows), 6.4);
+
+  TUlimitRecord empty;
+  TCMRClass::CalcSmallQuantityPoints(empty, {});
+  EXPECT_EQ(TCMRClass::PointsTableJSON(empty, kTexts), "[]");
+}
+
+TEST(CmrPoints, LimitedQuantityNumbers) {
+  const std::pair<const char*, double> cases[] = {{"1 L", 1}, {"0,5 L", 0.5}, {"0.5 L", 0.5}, {"5 kg", 5},
+                                                  {" 1 000 ml", 1000}, {"", 0}, {"none", 0}};
+  for (const auto& [text, number] : cases) EXPECT_DOUBLE_EQ(TCMRClass::LQNumber(text), number) << text;
+}
+
+TCMRLine Loaded(const char* product, const char* un, const char* labels) {
+  TCMRLine line = CmrLine(product, "2", 1);
+  line.UN = un;
+  line.Labels = labels;
+  return line;
+}
+
+// ADR 7.5.2: 0083 never with the UN numbers of the first list; a label that
+// must travel alone, unless 0503 or a label-1 line goes with 3268 or with a
+// label-1 entry of the second list. Every entry of a list counts, the first too.
+TEST(CmrMixedLoading, ConflictsAndExemptions) {
+  TCMRLoadingRules rules;
+  rules.UE = {"0081", "0082"};
+  rules.UE2 = {"0012", "0014"};
+  rules.LabelTexts = {{"1.4", "1.4,"}, {"1", "1,1.4"}, {"1.5", "21.5,1.5"}, {"2.1", "2.1"}};
+  struct Case {
+    const char* what;
+    TCMRLines lines;
+    std::optional<std::pair<std::size_t, std::size_t>> conflict;
+  } cases[] = {
+      {"one line", {Loaded("a", "0083", "1")}, std::nullopt},
+      {"0083 with the first UN of the list", {Loaded("a", "1170", "3"), Loaded("b", "0083", "1"),
+                                              Loaded("c", "0081", "1")}, std::make_pair(1, 2)},
+      {"0083 with a later UN of the list", {Loaded("a", "0083", "1"), Loaded("b", "0082", "1")}, std::make_pair(0, 1)},
+      {"0083 twice", {Loaded("a", "0083", "1"), Loaded("b", "0083", "1")}, std::nullopt},
+      {"0083 with a UN of no list", {Loaded("a", "0083", "3"), Loaded("b", "1170", "3")}, std::nullopt},
+      {"label travelling alone", {Loaded("a", "1170", "3"), Loaded("b", "0503", "1.4")}, std::make_pair(1, 0)},
+      {"0503 with the first UN of the second list", {Loaded("a", "0503", "1.4"), Loaded("b", "0012", "1")},
+       std::nullopt},
+      {"0503 with a second-list UN of another label", {Loaded("a", "0503", "1.4"), Loaded("b", "0012", "3")},
+       std::make_pair(0, 1)},
+      {"0503 with 3268", {Loaded("a", "0503", "1.4"), Loaded("b", "3268", "9")}, std::nullopt},
+      {"label 1 with 3268", {Loaded("a", "0014", "1"), Loaded("b", "3268", "9")}, std::nullopt},
+      {"label 1 with 3268 and a third product", {Loaded("a", "0014", "1"), Loaded("b", "3268", "9"),
+                                                 Loaded("c", "1170", "3")}, std::make_pair(0, 2)},
+      // "1.5" is followed by no comma; "21.5," holds "1.5," only inside another label.
+      {"labels not marked alone", {Loaded("a", "1170", "1.5"), Loaded("b", "1090", "2.1"), Loaded("c", "1230", "3")},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TCMRClass::FindMixedLoadingConflict(c.lines, rules), c.conflict);
+  }
+}
+
+std::string CmrDecoded(const std::string& base64) {
+  return QByteArray::fromBase64(QByteArray::fromStdString(base64)).toStdString();
+}
+
+// A note of three lines: the arrays of its document, packaging pairs decoded.
+TEST(CmrDocument, ThreeLineNote) {
+  TFormatSettings& format = ProcessFormatSettings();
+  const char kept = format.decimalSeparator;
+  format.decimalSeparator = ',';
+  TCMRLine ethanol = Loaded("E1", " 1170 ", "3");
+  ethanol.ProductText = "E1 Ethanol \"96\"";
+  ethanol.Name = "Ethanol \\ denatured";
+  ethanol.Quantity = 12.5;
+  ethanol.UnitName = "l";
+  ethanol.Amount = "5";
+  ethanol.Package = "2,5";
+  ethanol.PackagingText = " canister ";
+  ethanol.StatNo = "1";
+  ethanol.ADRName = "ETHANOL";
+  ethanol.PackingGroup = "II";
+  ethanol.Tunnel = "(D/E)";
+  TCMRLine methanol = Loaded("M1", "1230", "3;6.1");
+  methanol.ProductText = "M1";
+  methanol.Quantity = 4;
+  methanol.UnitName = "kg";
+  methanol.Amount = "0";
+  methanol.Package = "4";
+  methanol.ADRName = "METHANOL";
+  TCMRLine paint = Loaded("X", "", "");
+  paint.ProductText = "X";
+  paint.Quantity = 1000;
+  paint.UnitName = "";
+  paint.Amount = "1";
+  paint.Package = "1000";
+  const std::string items = TCMRClass::ItemsJSON({ethanol, methanol, paint});
+  const std::string adr = TCMRClass::AdrJSON({ethanol, methanol, paint});
+  format.decimalSeparator = kept;
+
+  const boost::json::value parsed = boost::json::parse(items);
+  const auto& rows = parsed.as_array();
+  ASSERT_EQ(rows.size(), 3u);
+  std::vector<std::vector<std::string>> got;
+  for (const auto& row : rows) {
+    std::vector<std::string> texts;
+    for (const auto& v : row.as_array()) texts.emplace_back(v.as_string());
+    texts[4] = CmrDecoded(texts[4]);
+    got.push_back(texts);
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"E1 Ethanol \"96\"", "Ethanol \\ denatured", "5", "12,5 l",
+       R"(["canister ; 2,5 l","5 x canister ; 2,5 l"])", "1", "", "0,0125"},
+      {"M1", "M1", "0", "4 kg", R"(["4 kg","4 kg"])", "", "4", ""},
+      // No unit: kilograms, both the mass and the volume column.
+      {"X", "X", "1", "1000 kg", R"(["1000 ","1 x 1000 "])", "", "1000", "1"},
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(adr, R"x([["UN1170","ETHANOL","3","II","(D/E)"],["UN1230","METHANOL","3(6.1)","",""],["","","","",""]])x");
+}
+
+TEST(CmrDocument, TemplateAndLanguagePair) {
+  EXPECT_EQ(TCMRClass::CMRTemplateName("CZ"), "cmrCZ.xlsx");
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"CZ \u21D2 EN", 0, "CZ"}, {"CZ \u21D2 EN", 1, "EN"}, {" DE  \u21D2  PL ", 1, "PL"},
+      {"CZ", 0, ""},             {"CZ", 1, ""},             {"", 0, ""}};
+  for (const auto& [text, part, result] : cases) EXPECT_EQ(TCMRClass::SplitLanguagePair(text, part), result) << text;
+}
+
+class CmrNoteData : public SeedStore {
+ protected:
+  CmrNoteData() {
+    Seed(ldInfo, "info");
+    Seed(ldTranslator, "translator");
+    Put(ldCMR, R"([{"id":1,"lang":"A","data":{"prod_id":"P1","nazev_prod":"Fireworks","un":"0083","cbz":"1","podlimit":"1","mnozstvi":2}},
+                   {"id":2,"lang":"A","data":{"prod_id":"P2","nazev_prod":"Powder","un":"0081","cbz":"1","podlimit":"1","mnozstvi":1}}])");
+  }
+};
+
+TEST_F(CmrNoteData, SeedRulesRefuseAMixedLoadAndTheTextsNameTheVerdict) {
+  const TCMRLoadingRules rules = TCMRClass::LoadingRules(reg);
+  EXPECT_FALSE(rules.UE.empty());
+  EXPECT_EQ(rules.LabelTexts.count("n"), 0u);
+  try {
+    TCMRClass::CheckMixedLoading(reg);
+    ADD_FAILURE() << "mixed load passed";
+  } catch (const ETolvaException& e) {
+    EXPECT_EQ(e.Code(), static_cast<int>(TError::ERR_ADR_CMR));
+  }
+  TUlimitRecord record;
+  TCMRClass::CalcSmallQuantityPoints(reg, record);
+  EXPECT_EQ(TCMRClass::CountedPoints(record), 150);
+  EXPECT_EQ(TCMRClass::PointsSummaryText(reg, record), "The load is below the limit (150/1000)");
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The substance editor: its pages, the dossier the service answers (only for
+// its own substance), and the information record saved once after the
+// substance, refused without the code-list right, kept when the service is down.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <boost/json.hpp>
+
+#include "client/service_result.h"
+#include "fake_window_services.h"
+#include "foundation/error_presenter.h"
+#include "foundation/thread_progress.h"
+#include "foundation/tolva_exception.h"
+#include "screens/substances/substance_editor.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/record_saver.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/form_ptr.h"
+#include "ui_test_support.h"
+
+namespace json = boost::json;
+
+namespace {
+
+class SubstanceSaver final : public IRecordSaver {
+ public:
+  struct Script {
+    bool reachable = true;
+    std::vector<std::string> bodies;
+    std::string answer = "[]";
+  };
+  explicit SubstanceSaver(Script& script) : s_(script) {}
+  bool Reachable(bool) override { return s_.reachable; }
+  bool Send(const std::string&, const std::string& body, const std::string&, bool) override {
+    s_.bodies.push_back(body);
+    TThreadProgressInfo end;
+    end.Kind = pkDone;
+    end.State = static_cast<std::uint8_t>(TServiceResult::Ok);
+    PostProgressInfo(window_, WM_SAVE_PROGRESS, end);
+    return true;
+  }
+  bool IsPending() const override { return false; }
+  void SetTableName(const std::string&) override {}
+  std::string LastAnswer() const override { return s_.answer; }
+  std::string LastError() const override { return {}; }
+  int HttpStatus() const override { return status_; }
+  void SetHttpStatus(int status) override { status_ = status; }
+  TServiceResult State() const override { return TServiceResult::Ok; }
+  void Stop() override {}
+  void SetProgressWindow(const TWindowHandle& window) override { window_ = window; }
+  TWindowHandle ProgressWindow() const override { return window_; }
+
+ private:
+  Script& s_;
+  TWindowHandle window_;
+  int status_ = 200;
+};
+
+class CountingErrors final : public IErrorPresenter {
+ public:
+  int ShowTextMessage(const TErrorBox& box) override {
+    messages.push_back(box.message);
+    return 0;
+  }
+  void ShowSystemBox(const TErrorBox& box) override { messages.push_back(box.message); }
+  void SendErrorReport(const ETolvaException&) override {}
+  std::vector<std::string> messages;
+};
+
+TColumnInfo SubstanceColumn(const std::string& field, const std::string& caption, std::uint8_t type = 1) {
+  TColumnInfo c;
+  c.FieldName = field;
+  c.Caption = caption;
+  c.TypeCode = type;
+  c.MaxLength = 50;
+  return c;
+}
+
+void PutSubstanceRows(TBasicData* table, const json::array& rows) {
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  table->MergeRows(json::serialize(rows), stamp, actions, false);
+}
+
+// Ethanol (1) with its information row, acetone (2) without one.
+class SubstanceEditor : public testing::Test {
+ protected:
+  void SetUp() override {
+    seed_ = std::make_unique<TSeedTables>("CZ");
+    TAllData& t = seed_->Tables();
+    seed_->PutSeedFile(ldTableInfo, "tableinfo.json");
+    seed_->PutSeedFile(ldLang, "languages.json");
+    PutSubstanceRows(t.GetObject(ldTableInfo), SeedFile("tableinfo.substances.json"));
+    seed_->PutSeedFile(ldEccs, "eccs.json");
+    // The substance in every language, as the service hands it to the editor.
+    t.AddTable(ldLngTemp);
+    t.SetServiceFetcher([](const std::string&, const std::string&, const std::string&) -> std::optional<std::string> {
+      json::array rows;
+      for (const auto& row : SeedFile("eccs.json"))
+        if (row.as_object().at("id").as_int64() <= 2) rows.push_back(row);
+      return json::serialize(rows);
+    });
+    t.GetObject(ldEccs)->SetColumnsInfo({SubstanceColumn("t", "Název"), SubstanceColumn("c", "CAS"),
+                                         SubstanceColumn("i", "Indexové číslo"), SubstanceColumn("r", "Registrační číslo"),
+                                         SubstanceColumn("url", "Odkaz")});
+    t.AddTable(ldECCSInfo);
+    PutSubstanceRows(t.GetObject(ldECCSInfo),
+                     json::array{json::object{{"id", 2000001},
+                                              {"data", json::parse(R"js({"eccsid":1,"du":["D"],"r":"01-2119457610-43",
+                                                 "ph":"","pnfw":"0.96 mg/l","dnwilc":"950 mg/m³","t4":"Ethanol"})js")}}});
+    t.GetObject(ldECCSInfo)->SetColumnsInfo({SubstanceColumn("eccsid", "Látka", 4), SubstanceColumn("r", "Registrační číslo"),
+                                             SubstanceColumn("ph", "pH"), SubstanceColumn("dnwilc", "Pracovníci, vdechnutí, LCH"),
+                                             SubstanceColumn("pnfw", "Sladká voda"), SubstanceColumn("t4", "Text")});
+    SetRights({TUserRight::uRedit, TUserRight::urCiselnik});
+    SetRecordSaverFactory([this](TAllData&) { return std::make_unique<SubstanceSaver>(script_); });
+    services_.requestDossier = [this](const std::string& url, std::int64_t id, const TWindowHandle&, const QObject*) {
+      requested_.emplace_back(id, url);
+      return true;
+    };
+    previous_ = ErrorPresenter();
+    SetErrorPresenter(&errors_);
+  }
+  void TearDown() override {
+    SetErrorPresenter(previous_);
+    SetRecordSaverFactory({});
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  }
+  void SetRights(TUserRights rights) {
+    TUser& user = seed_->Tables().State().User;
+    user.Active = true;
+    user.UserRights = rights;
+  }
+  TFormPtr<TvtEccsEditDetailForm> Open(std::int64_t id) {
+    return MakeForm<TvtEccsEditDetailForm>(nullptr, 0, seed_->Tables().GetObject(ldEccs), QStringLiteral("Látky"),
+                                           "tolva", id);
+  }
+  static void Type(QWidget* control, const QString& text) {
+    auto* edit = control ? control->findChild<QLineEdit*>() : nullptr;
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+  static std::vector<std::string> SentEccsIDs(const std::vector<std::string>& bodies) {
+    std::vector<std::string> ids;
+    for (const std::string& body : bodies)
+      if (const auto at = body.find("\"eccsid\""); at != std::string::npos)
+        ids.push_back(body.substr(at + 9, body.find_first_of(",}", at) - at - 9));
+    return ids;
+  }
+
+  static constexpr const char* kEthanolAnswer =
+      R"js({"eccsid":1,"id":1,"Dossier":{"registration":"01-2119457610-43","classification_code":"21;67",
+          "h":"H225;H319","dnwilc":"950 mg/m³","pnfw":"0.96 mg/l","url":"https://dossier.example/substance/64-17-5"},
+          "Study":[{"typ":"oral","name":"Acute oral toxicity, rat <b>","result":[["LD50","10470 mg/kg bw"]],
+                    "url":"javascript:alert(1)"},
+                   {"typ":"fish","name":"Short-term toxicity to fish","result":[["LC50","14200 mg/l"]]}]})js";
+
+  TFakeWindowServices services_;
+  std::unique_ptr<TSeedTables> seed_;
+  SubstanceSaver::Script script_;
+  CountingErrors errors_;
+  IErrorPresenter* previous_ = nullptr;
+  std::vector<std::pair<std::int64_t, std::string>> requested_;
+};
+
+TEST_F(SubstanceEditor, TheDossierOfItsOwnSubstanceFillsTheDossierPages) {
+  auto form = Open(1);
+  ASSERT_TRUE(form->Loaded()) << (errors_.messages.empty() ? "" : errors_.messages.front());
+  ASSERT_EQ(requested_.size(), 1u) << "the information row names a dossier";
+  EXPECT_EQ(requested_[0].first, 1);
+  QTabBar* pages = form->PageTabs();
+  EXPECT_EQ(pages->count(), 7);
+  EXPECT_FALSE(pages->isTabVisible(2));
+
+  EXPECT_FALSE(form->TakeDossierAnswer(R"({"eccsid":2,"id":2,"Dossier":{"registration":"x"},"Study":[]})"));
+  EXPECT_FALSE(form->TakeDossierAnswer("not json"));
+  EXPECT_FALSE(form->HasDossier() && !form->Dossier().RegNo.empty()) << "another substance's answer is ignored";
+  EXPECT_FALSE(pages->isTabVisible(2));
+
+  ASSERT_TRUE(form->TakeDossierAnswer(kEthanolAnswer));
+  EXPECT_TRUE(pages->isTabVisible(1));
+  EXPECT_TRUE(pages->isTabVisible(2));
+  EXPECT_TRUE(pages->isTabVisible(3));
+
+  form->ShowPage(TSubstancePage::Health);
+  QTabBar* sub = form->DossierTabs();
+  ASSERT_GE(sub->count(), 2);
+  EXPECT_EQ(sub->tabText(0), QStringLiteral("oral"));
+  const QString study = form->DossierView()->toHtml();
+  EXPECT_TRUE(study.contains(QStringLiteral("10470 mg/kg bw")));
+  EXPECT_TRUE(study.contains(QStringLiteral("&lt;b&gt;"))) << "service texts are escaped";
+  EXPECT_FALSE(study.contains(QStringLiteral("javascript"))) << "only http(s) links";
+  sub->setCurrentIndex(sub->count() - 1);
+  EXPECT_EQ(sub->tabText(sub->currentIndex()), QStringLiteral("DNEL"));
+  EXPECT_TRUE(form->DossierView()->toHtml().contains(QStringLiteral("950 mg/m³")));
+
+  form->ShowPage(TSubstancePage::Environment);
+  ASSERT_GE(sub->count(), 1);
+  EXPECT_EQ(sub->tabText(0), QStringLiteral("fish"));
+  EXPECT_EQ(sub->tabText(sub->count() - 1), QStringLiteral("PNEC"));
+
+  form->ShowPage(TSubstancePage::Overview);
+  EXPECT_TRUE(form->OverviewView()->toHtml().contains(QStringLiteral("01-2119457610-43")));
+}
+
+TEST_F(SubstanceEditor, AChangedInformationRecordIsSavedOnceAfterTheSubstance) {
+  struct Case {
+    const char* what;
+    std::int64_t id;
+    bool typeName;
+    std::size_t sends;
+    const char* eccsid;
+  } cases[] = {
+      {"existing substance, only its information", 1, false, 1, "1"},
+      {"new substance with its information", -1, true, 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    script_ = {};
+    auto form = Open(c.id);
+    ASSERT_TRUE(form->Loaded());
+    if (c.typeName) Type(form->ControlOf("t"), QStringLiteral("Nova latka"));
+    form->ShowPage(TSubstancePage::Pnec);
+    ASSERT_TRUE(form->InfoPagesBuilt());
+    Type(form->InfoControl("pnfw"), QStringLiteral("1.5 mg/l"));
+    form->btn_okClick();
+    Settle();
+    ASSERT_EQ(script_.bodies.size(), c.sends);
+    const std::vector<std::string> ids = SentEccsIDs(script_.bodies);
+    ASSERT_EQ(ids.size(), 1u) << "one information record";
+    if (c.eccsid) EXPECT_EQ(ids[0], c.eccsid);
+    else EXPECT_NE(ids[0], "0");
+    EXPECT_NE(script_.bodies.back().find("1.5 mg/l"), std::string::npos);
+    if (c.id == 1) EXPECT_NE(script_.bodies.back().find("2000001"), std::string::npos) << "its own row, changed";
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->ModalResult(), kModalOk);
+  }
+}
+
+TEST_F(SubstanceEditor, WithoutTheRightEverythingIsReadOnly) {
+  SetRights({TUserRight::uRedit});
+  auto form = Open(1);
+  ASSERT_TRUE(form->Loaded());
+  EXPECT_EQ(form->EditMode(), 2);
+  form->ShowPage(TSubstancePage::Information);
+  ASSERT_NE(form->InfoControl("r"), nullptr);
+  EXPECT_FALSE(form->InfoControl("r")->isEnabled());
+  for (QWidget* c : form->Controls()) EXPECT_FALSE(c->isEnabled());
+}
+
+TEST_F(SubstanceEditor, AServiceThatCannotBeReachedLosesNoEdit) {
+  script_.reachable = false;
+  auto form = Open(1);
+  ASSERT_TRUE(form->Loaded());
+  form->ShowPage(TSubstancePage::Dnel);
+  Type(form->InfoControl("dnwilc"), QStringLiteral("900 mg/m3"));
+  form->btn_okClick();
+  Settle();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->isVisible() || form->ModalResult() != kModalOk);
+  EXPECT_EQ(errors_.messages.size(), 1u);
+  EXPECT_EQ(form->InfoControl("dnwilc")->findChild<QLineEdit*>()->text(), QStringLiteral("900 mg/m3"));
+  script_.reachable = true;
+  form->btn_okClick();
+  Settle();
+  EXPECT_EQ(SentEccsIDs(script_.bodies).size(), 1u) << "sent once the service answers";
+}
+
+}  // namespace
