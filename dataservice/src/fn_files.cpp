@@ -106,6 +106,11 @@ TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& requ
   // A token that names its customer uploads that customer's files only.
   if (const auto* lic = claims.if_contains("lic"); lic && (!lic->is_string() || lic->as_string() != owner))
     return ErrorResponse(403, "upload: the file belongs to another customer");
+  // The upload belongs to who started it: a token must name its customer and
+  // user, or any other token naming nobody could write over the file.
+  const auto* user = claims.if_contains("user");
+  if (!claims.contains("lic") || !user || !user->is_string() || user->as_string().empty())
+    return ErrorResponse(403, "upload: the token names no customer and user");
   if (*size > kUploadPartSize) return ErrorResponse(413, "upload: a part holds at most 262144 bytes");
 
   const std::string crc = Crc32cText(Crc32c(file->content));

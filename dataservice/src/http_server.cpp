@@ -70,12 +70,13 @@ struct THttpServer::Impl {
       boost::system::error_code peerError;
       const std::string peer = socket.remote_endpoint(peerError).address().to_string();
       if (peerError) continue;  // gone already
-      int fromPeer = 0;
+      int fromPeer = 0, share = 0;
       {
         std::lock_guard lock(shared.peersLock);
         if (auto it = shared.peers.find(peer); it != shared.peers.end()) fromPeer = it->second;
+        share = shared.PeerShareLocked(peer);
       }
-      if (fromPeer >= shared.options.maxPerPeer) {
+      if (fromPeer >= share) {
         LogService("listener", "connection refused: " + std::to_string(fromPeer) +
                                    " connections open from " + peer);
         RefuseConnection(socket, "too many open connections from this address");

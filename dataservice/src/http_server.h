@@ -29,7 +29,9 @@ struct THttpServerOptions {
   // and the I/O threads stay free for every other connection.
   int workers = 16;
   int maxConnections = 256;             // open connections; one more is answered 503 and closed
-  int maxPerPeer = 0;                   // open connections of one client address; 0: half the cap
+  // Open connections of one client address; 0: half the cap. With other
+  // addresses connected, an address gets at most cap / (addresses + 1).
+  int maxPerPeer = 0;
   std::chrono::milliseconds idleTimeout{30000};  // a read or write that takes longer ends the connection
   // Once three quarters of the cap are open, a connection waiting this long
   // for its next request is closed, so that idle ones cannot keep others out.

@@ -33,6 +33,16 @@ struct TSessionShared {
       : service(s), options(o), decoding(std::max(1, o.decodeSlots)) {
     if (options.maxPerPeer <= 0) options.maxPerPeer = std::max(1, options.maxConnections / 2);
   }
+  // How many connections `peer` may hold now. Its share leaves room for one
+  // more address, so that a few addresses together cannot fill the cap; an
+  // address alone keeps the configured share. Called under peersLock.
+  int PeerShareLocked(const std::string& peer) const {
+    const bool known = peers.count(peer) != 0;
+    const std::size_t others = peers.size() - (known ? 1 : 0);
+    if (others == 0) return options.maxPerPeer;
+    const int room = options.maxConnections / static_cast<int>(others + 2);
+    return std::min(options.maxPerPeer, std::max(1, room));
+  }
   // Near the cap: idle connections are closed sooner.
   bool Crowded() const { return open.load() * 4 >= options.maxConnections * 3; }
 };

@@ -46,6 +46,9 @@ const Member<TAppSetting> kSettingMembers[] = {
     {"WebColumns", &TAppSetting::WebColumns},
     {"WebCompany", &TAppSetting::WebCompany},
     {"WebFile", &TAppSetting::WebFile},
+    {"WebAccessKey", &TAppSetting::WebAccessKey},
+    {"WebCorsOrigins", &TAppSetting::WebCorsOrigins},
+    {"WebServerNames", &TAppSetting::WebServerNames},
 };
 constexpr const char* kLabelSettingName = "LabelSetting";
 constexpr const char* kMinimizeMainName = "MinimizeMain";

@@ -27,8 +27,11 @@
 #include "store/all_data.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/form_status_bar.h"
+#include "ui/controls/tolva_panel.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/theme/theme_apply.h"
+#include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 #include "webapi/service_command.h"
 #include "webapi/tolva_daemon.h"
@@ -118,23 +121,30 @@ std::string TWebApiConfigForm::Translated(const char* key, const char* fallback)
 void TWebApiConfigForm::BuildControls() {
   QVBoxLayout* layout = FormLayout();
   auto* top = new QLabel(Q(Translated("svccfg_title", "WEB API Konfigurace")), this);
+  panelTop_ = top;
   top->setObjectName(QStringLiteral("PanelTop"));
   top->setContentsMargins(12, 8, 12, 8);
   layout->addWidget(top);
 
   auto* servers = new QGroupBox(QStringLiteral("  HTTP Server "), this);
   servers->setObjectName(QStringLiteral("AdvGroupBox1"));
-  auto* serverRow = new QHBoxLayout(servers);
-  auto* idLabel = new QLabel(QStringLiteral("ID"), servers);
+  auto* serverBox = new QVBoxLayout(servers);
+  serverStrip_ = new TTolvaPanel(servers);
+  serverStrip_->setObjectName(QStringLiteral("PanelServerButtons"));
+  TLabelPanel* serverPanel = serverStrip_->GetPanel(serverStrip_->AddPanel());
+  serverStrip_->SetClientAligned(serverPanel);
+  serverBox->addWidget(serverStrip_);
+  auto* serverRow = new QHBoxLayout(serverPanel);
+  auto* idLabel = new QLabel(QStringLiteral("ID"), serverPanel);
   idLabel->setObjectName(QStringLiteral("lbl_label"));
-  cmb_label_ = new QComboBox(servers);
+  cmb_label_ = new QComboBox(serverPanel);
   cmb_label_->setObjectName(QStringLiteral("cmb_label"));
   idLabel->setBuddy(cmb_label_);
-  btn_add_ = MakeButton(servers, "btn_add", "Přidat");
-  btn_del_ = MakeButton(servers, "btn_del", "Smazat");
-  btn_startservice_ = MakeButton(servers, "btn_startservice", "Spustit");
-  btn_stopservice_ = MakeButton(servers, "btn_stopservice", "Ukončit");
-  serverLabel_ = new QLabel(servers);
+  btn_add_ = MakeButton(serverPanel, "btn_add", "Přidat");
+  btn_del_ = MakeButton(serverPanel, "btn_del", "Smazat");
+  btn_startservice_ = MakeButton(serverPanel, "btn_startservice", "Spustit");
+  btn_stopservice_ = MakeButton(serverPanel, "btn_stopservice", "Ukončit");
+  serverLabel_ = new QLabel(serverPanel);
   serverLabel_->setObjectName(QStringLiteral("ServerLabel"));
   serverLabel_->setTextFormat(Qt::RichText);
   serverLabel_->setOpenExternalLinks(true);
@@ -142,6 +152,8 @@ void TWebApiConfigForm::BuildControls() {
   serverRow->addWidget(cmb_label_, 1);
   for (QPushButton* b : {btn_add_, btn_del_, btn_startservice_, btn_stopservice_}) serverRow->addWidget(b);
   serverRow->addWidget(serverLabel_, 1);
+  // One row of buttons (with the strip's margins); the box keeps the rest.
+  serverStrip_->setFixedHeight(serverRow->sizeHint().height() + 16);
   layout->addWidget(servers);
 
   auto* box = new QGroupBox(QStringLiteral("  Konfigurace  "), this);
@@ -162,16 +174,20 @@ void TWebApiConfigForm::BuildControls() {
   fields->addWidget(chck_enclass_);
   layout->addWidget(box, 1);
 
-  auto* bottom = new QHBoxLayout;
-  btn_log_ = MakeButton(this, "btn_log", "Log");
-  btn_save_ = MakeButton(this, "btn_save", "&Ok");
-  btn_close_ = MakeButton(this, "btn_close", "Zrušit");
+  panelBottom_ = new TTolvaPanel(this);
+  panelBottom_->setObjectName(QStringLiteral("PanelBottom"));
+  TLabelPanel* bottomPanel = panelBottom_->GetPanel(panelBottom_->AddPanel());
+  panelBottom_->SetClientAligned(bottomPanel);
+  auto* bottom = new QHBoxLayout(bottomPanel);
+  btn_log_ = MakeButton(bottomPanel, "btn_log", "Log");
+  btn_save_ = MakeButton(bottomPanel, "btn_save", "&Ok");
+  btn_close_ = MakeButton(bottomPanel, "btn_close", "Zrušit");
   btn_save_->setDefault(true);
   bottom->addWidget(btn_log_);
   bottom->addStretch(1);
   bottom->addWidget(btn_save_);
   bottom->addWidget(btn_close_);
-  layout->addLayout(bottom);
+  layout->addWidget(panelBottom_);
 
   statusBar_ = new TFormStatusBar(this);
   statusBar_->setObjectName(QStringLiteral("StatusBar"));
@@ -207,7 +223,15 @@ QString TWebApiConfigForm::StatusText(int panel) const {
   return p ? p->text() : QString();
 }
 
-void TWebApiConfigForm::ApplyColours() { TAdvToolBarFormPatched::ApplyColours(); }
+void TWebApiConfigForm::ApplyColours() {
+  TAdvToolBarFormPatched::ApplyColours();
+  const TTolvaColors& theme = CurrentTheme();
+  ApplyThemeColours(theme, {btn_save_, btn_close_, btn_log_, cmb_label_}, QList<TStyleKind>(4, TButtonStyle::Dialog));
+  ApplyThemeColours(theme, {btn_add_, btn_del_, btn_startservice_, btn_stopservice_},
+                    QList<TStyleKind>(4, TButtonStyle::Edit));
+  ApplyThemeColours(theme, {panelBottom_, panelTop_, serverStrip_},
+                    {TStripStyle::Panel, TLabelStyle::Heading, TStripStyle::Form});
+}
 
 // --- opening ---------------------------------------------------------------
 

@@ -144,4 +144,7 @@ class TWebApiConfigForm : public TAdvToolBarFormPatched {
   QPushButton* btn_save_ = nullptr;
   QPushButton* btn_close_ = nullptr;
   class TFormStatusBar* statusBar_ = nullptr;
+  QLabel* panelTop_ = nullptr;
+  class TTolvaPanel* serverStrip_ = nullptr;
+  class TTolvaPanel* panelBottom_ = nullptr;
 };

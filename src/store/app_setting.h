@@ -49,6 +49,10 @@ struct TAppSetting {
   std::string WebColumns = "[]";    // JSON array text: columns the web server adds
   std::string WebCompany = "[]";    // JSON array text: companies it publishes
   std::string WebFile;              // the data file it publishes
+  // Not empty: the web server's API answers only requests that carry it.
+  std::string WebAccessKey;
+  std::string WebCorsOrigins;       // origins allowed to read it from a browser (blank/comma list)
+  std::string WebServerNames;       // further Host names it answers to (blank/comma list)
   TLabelSetup LabelSetting;
   bool MinimizeMain = false;        // the main window resizes for the product list
 

@@ -5,6 +5,7 @@
 
 #include "client/update_thread.h"
 #include "core/data_module.h"
+#include "core/service_web_records.h"
 #include "foundation/files_folders.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -87,5 +88,8 @@ TWebServerOptions DataModuleWebOptions(TDataModul& dm, const std::string& port) 
   // Harnesses publish grid columns without going through the settings page.
   if (const char* columns = std::getenv("TOLVA_WEB_COLUMNS"); columns && *columns) s.WebColumns = columns;
   options.settings = [s](int code) { return WebSettingOf(s, code); };
+  options.accessKey = s.WebAccessKey;
+  options.corsOrigins = SplitListText(s.WebCorsOrigins);
+  options.serverNames = SplitListText(s.WebServerNames);
   return options;
 }

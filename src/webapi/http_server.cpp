@@ -641,15 +641,17 @@ TTolvaHttpServer::~TTolvaHttpServer() { Stop(); }
 
 bool TTolvaHttpServer::Start() {
   if (http_) return running_;
-  try {
-    UpdateWebApp();
-  } catch (const std::exception& e) {
-    // A browser application in place keeps serving; the timer tries again.
-    if (!fs::exists(options_.tempFolder + "webapi/index.html")) {
+  // With a browser application in place the listener starts at once and the
+  // housekeeping thread fetches a newer one: a slow download must not hold
+  // the caller (the service's configuration channel answers within seconds).
+  const bool appInPlace = fs::exists(options_.tempFolder + "webapi/index.html");
+  if (!appInPlace) {
+    try {
+      UpdateWebApp();
+    } catch (const std::exception& e) {
       LogError(std::string("no browser application: ") + e.what());
       return false;
     }
-    TTolvaLog::Write(TLogLevel::Warning, "WebServer", std::string("browser application kept: ") + e.what());
   }
   rest_ = std::make_unique<TTolvaRestServer>(host_, options_);
   rest_->SetListener(this);
@@ -679,10 +681,11 @@ bool TTolvaHttpServer::Start() {
         }
       });
     timerStop_ = false;
-    timer_ = std::thread([this] { RunHousekeeping(); });
     rest_->MarkActivity(0);
     running_ = true;
     ready_ = true;
+    // Ready first: an update on the housekeeping thread restores what it found.
+    timer_ = std::thread([this, appInPlace] { RunHousekeeping(appInPlace); });
   } catch (const std::exception& e) {
     LogError("cannot listen on " + options_.bindAddress + ":" + options_.port + ": " + e.what());
     running_ = true;  // Stop frees what was made
@@ -724,7 +727,14 @@ void TTolvaHttpServer::Stop() {
 
 std::size_t TTolvaHttpServer::Connections() const { return http_ ? http_->gate.Count() : 0; }
 
-void TTolvaHttpServer::RunHousekeeping() {
+void TTolvaHttpServer::RunHousekeeping(bool updateFirst) {
+  if (updateFirst) {
+    try {
+      UpdateWebApp();
+    } catch (const std::exception& e) {
+      TTolvaLog::Write(TLogLevel::Warning, "WebServer", std::string("browser application kept: ") + e.what());
+    }
+  }
   // The web cache is swept on its own, often: a flood of documents must
   // not wait for the next document to go.
   std::unique_lock lock(timerLock_);
@@ -773,9 +783,9 @@ int TTolvaHttpServer::OnRequest(TWebRequest& request, TWebResponse& response) {
 int TTolvaHttpServer::Screen(const TWebRequest& request, unsigned version) const {
   if (request.method != "GET" && request.method != "HEAD" && request.method != "OPTIONS") return 405;
   // The body is never read; a coding the parser cannot take off would leave
-  // it to be read as the next request.
+  // it to be read as the next request. HTTP/1.1: a coding not understood is 501.
   for (const auto& [name, value] : request.headers)
-    if (name == "transfer-encoding" && !EqualsNoCaseText(value, "chunked")) return 400;
+    if (name == "transfer-encoding" && !EqualsNoCaseText(value, "chunked")) return 501;
   int hosts = 0;
   const std::string* host = nullptr;
   for (const auto& [name, value] : request.headers)
@@ -839,6 +849,10 @@ void TTolvaHttpServer::Finish(const TWebRequest& request, TWebResponse& response
 // ---------------------------------------------------------------- browser application
 
 void TTolvaHttpServer::UpdateWebApp() {
+  // The service's listeners share one application folder and update it from
+  // their own housekeeping threads: one at a time, the later ones find it current.
+  static std::mutex updating;
+  const std::lock_guard one(updating);
   const std::string webFolder = options_.tempFolder + "webapi/";
   const std::string hash = ReadText(webFolder + ".hash");
   if (!hash.empty() && host_.webAppCurrent && host_.webAppCurrent(hash)) return;

@@ -6,7 +6,8 @@
 // from the data service as "webapi.zip" and is unpacked into a private folder.
 //
 // Threads: Start, Stop and UpdateWebApp on the owner's thread (UpdateWebApp
-// also on the housekeeping thread), never concurrently for one listener;
+// also on the housekeeping thread: at the start when an application is in
+// place, then on its timer), never concurrently for one listener;
 // Serve and OnRequest on the request threads, ServeKept on the I/O threads.
 #pragma once
 
@@ -29,7 +30,8 @@ class TTolvaHttpServer {
   TTolvaHttpServer& operator=(const TTolvaHttpServer&) = delete;
 
   // Listens (nothing more when it runs already); false when it cannot. A
-  // browser application that cannot be refreshed is kept when there is one.
+  // browser application in place is served at once and refreshed on the
+  // housekeeping thread (kept when that fails); without one it is fetched first.
   bool Start();
   void Stop();
   // Replaces the browser application when the data service has a newer
@@ -72,7 +74,7 @@ class TTolvaHttpServer {
 
  private:
   struct TListener;
-  void RunHousekeeping();
+  void RunHousekeeping(bool updateFirst);
   // Server name and deflate of an answer.
   void Finish(const TWebRequest& request, TWebResponse& response) const;
 

@@ -380,24 +380,28 @@ std::string TTolvaDaemon::ChannelPath() const {
   return folder + GetServiceNames(instance_, TServiceNameKind::Channel);
 }
 
+TServiceAccount ChooseServiceAccount(const TServiceAccount& setup, const TServiceAccount& commandLine,
+                                     const TServiceAccount& settings) {
+  for (const TServiceAccount* given : {&setup, &commandLine, &settings})
+    if (!given->user.empty() || !given->password.empty())
+      return {given->user.empty() ? std::string(kServiceUserName) : given->user, given->password};
+  return {kServiceUserName, {}};
+}
+
 void TTolvaDaemon::SignIn() {
   if (!dataModule_) return;
   step_ = "ServiceStart: Login";
   dataModule_->Client().LogoutUser();
   TServiceClient* client = dataModule_->Client().ServiceClient();
   if (!client) return;
-  std::string user = setup_.serviceUser, password = setup_.servicePassword;
-  if (user.empty()) {
-    user = dataModule_->CmdLine().User;
-    password = dataModule_->CmdLine().Pass;
-  }
-  if (user.empty()) {
-    user = SettingsText(dataModule_->State().Settings, "serviceuser");
-    password = SettingsText(dataModule_->State().Settings, "servicepass");
-  }
-  if (user.empty() || password.empty()) {
+  const json::value& settings = dataModule_->State().Settings;
+  const auto [user, password] =
+      ChooseServiceAccount({setup_.serviceUser, setup_.servicePassword},
+                           {dataModule_->CmdLine().User, dataModule_->CmdLine().Pass},
+                           {SettingsText(settings, "serviceuser"), SettingsText(settings, "servicepass")});
+  if (password.empty()) {
     TTolvaLog::Write(TLogLevel::Error, "ServiceStart",
-                     "no service user configured (TOLVA_USER/TOLVA_PASS): not signed in");
+                     "no password of the service user " + user + " configured (TOLVA_PASS): not signed in");
     return;
   }
   if (!LoginServiceUser(*client, user, password))

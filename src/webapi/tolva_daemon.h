@@ -52,13 +52,23 @@ struct TDaemonSetup {
   std::function<void()> waitForStop;
   // The service manager started this process (systemd sets INVOCATION_ID).
   bool underServiceManager = false;
-  // The service user's sign-in; empty: the data module's command line
-  // (TOLVA_USER / TOLVA_PASS), else the settings "serviceuser"/"servicepass".
+  // The service user's sign-in; empty: see ChooseServiceAccount.
   std::string serviceUser;
   std::string servicePassword;
 };
 // The setup of a real start with these parameters.
 TDaemonSetup DefaultDaemonSetup(const std::vector<std::string>& params);
+
+// The service's own account at the data service, unless another is configured.
+inline constexpr const char* kServiceUserName = "WebService";
+struct TServiceAccount {
+  std::string user, password;
+};
+// The first account given of: the setup's, the command line's (TOLVA_USER /
+// TOLVA_PASS), the settings' "serviceuser"/"servicepass"; a password without
+// a user name is the password of kServiceUserName.
+TServiceAccount ChooseServiceAccount(const TServiceAccount& setup, const TServiceAccount& commandLine,
+                                     const TServiceAccount& settings);
 
 class TTolvaDaemon {
  public:

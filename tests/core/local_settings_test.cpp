@@ -109,6 +109,9 @@ TEST(AppSettingJson, RoundTripAndDefaults) {
   changed.Motiv = 1;
   changed.Language = "EN";
   changed.WebFile = "file.xlsx";
+  changed.WebAccessKey = "k3y";
+  changed.WebCorsOrigins = "http://intranet.example";
+  changed.WebServerNames = "register.example";
   changed.LabelSetting.pd = 7;
   changed.MinimizeMain = true;
   TAppSetting read;

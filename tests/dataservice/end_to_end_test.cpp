@@ -197,6 +197,7 @@ TEST_P(EndToEnd, UploadInPartsDownloadAndMail) {
                                        TextField("size", std::to_string(bytes.size())),
                                        TextField("crc", Crc32cText(Crc32c(bytes)))});
     auto x = client_.Make(TServiceEndpoint::Upload, "upload", "");
+    x.tokenPairs = {{"lic", client_.lic}, {"user", client_.user}};  // as the program's upload thread sends it
     x.requestText = body.body;
     x.contentType = body.contentType;
     x.compress = false;

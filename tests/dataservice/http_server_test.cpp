@@ -245,6 +245,33 @@ TEST_F(HttpServer, OneAddressHoldsNoMoreThanItsShareOfTheSlots) {
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << "another address is served: " << answer;
 }
 
+TEST_F(HttpServer, TwoAddressesTogetherCannotFillTheCap) {
+  THttpServerOptions options;
+  options.maxConnections = 12;  // six for an address alone
+  options.idleTimeout = std::chrono::minutes(5);
+  options.busyIdleTimeout = std::chrono::minutes(5);
+  Serve(options);
+  asio::io_context io;
+  std::vector<tcp::socket> idle;
+  // How many of an address's connections the server kept (a refused one reads 503 and closes).
+  auto heldFrom = [&](const char* from) {
+    std::vector<tcp::socket> mine;
+    for (int i = 0; i < options.maxConnections; ++i) mine.push_back(ConnectFrom(io, server_->Port(), from));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int held = 0;
+    for (auto& socket : mine) {
+      pollfd p{socket.native_handle(), POLLIN, 0};
+      if (::poll(&p, 1, 0) == 0) ++held;
+      idle.push_back(std::move(socket));
+    }
+    return held;
+  };
+  EXPECT_EQ(heldFrom("127.0.0.2"), 6);
+  EXPECT_EQ(heldFrom("127.0.0.3"), 4) << "a second address leaves room for a third";
+  const auto answer = Post(server_->Port(), "/api/test/", ConnectionTest());
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << "a third address is served: " << answer;
+}
+
 TEST_F(HttpServer, NearTheCapIdleConnectionsAreClosedSooner) {
   THttpServerOptions options;
   options.maxConnections = 8;
@@ -252,10 +279,10 @@ TEST_F(HttpServer, NearTheCapIdleConnectionsAreClosedSooner) {
   options.busyIdleTimeout = std::chrono::milliseconds(200);
   Serve(options);
   asio::io_context io;
-  // Every slot held by idle connections from two addresses.
+  // Every slot held by idle connections from three addresses (each within its share).
   std::vector<tcp::socket> idle;
-  for (const char* from : {"127.0.0.2", "127.0.0.3"})
-    for (int i = 0; i < 4; ++i) idle.push_back(ConnectFrom(io, server_->Port(), from));
+  for (const auto& [from, count] : {std::pair{"127.0.0.2", 4}, std::pair{"127.0.0.3", 2}, std::pair{"127.0.0.4", 2}})
+    for (int i = 0; i < count; ++i) idle.push_back(ConnectFrom(io, server_->Port(), from));
   // The server closes idle ones until a quarter of the slots is free again,
   // long before the usual five minutes.
   std::vector<pollfd> open;

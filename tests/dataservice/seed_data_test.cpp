@@ -246,12 +246,19 @@ TEST_F(SeedData, ReferencesResolve) {
         EXPECT_EQ(Codes(Rows("tolva", "annexorgan", lang), "key").count(organs), 1u) << lang << " " << d;
   }
   const auto workplaces = Ids(Rows("demo", "t2000001_aoulist"));
+  std::map<std::int64_t, std::string> sheetNames;
+  for (const auto& row : Rows("demo", "msds"))
+    sheetNames[row.as_object().at("id").as_int64()] =
+        std::string(row.as_object().at("data").as_object().at("nazev_prod").as_string());
   for (const auto& [file, count] : {std::pair{"t2000001", 21u}, std::pair{"t2000002", 21u}}) {
     const auto items = Rows("demo", file);
     EXPECT_EQ(items.size(), count);
     for (const auto& row : items) {
       const auto& d = row.as_object().at("data").as_object();
       EXPECT_FALSE(d.at("nazev_prod").as_string().empty());
+      // A product's sheet is its own, not another product's.
+      if (const auto* sheet = d.if_contains("bl"); sheet && !sheet->as_string().empty())
+        EXPECT_EQ(sheetNames[std::stoll(std::string(sheet->as_string()))], d.at("nazev_prod").as_string()) << d;
       EXPECT_EQ(producers.count(d.at("producer_id").as_int64()), 1u) << d;
       ASSERT_FALSE(d.at("items").as_array().empty()) << d;
       for (const auto& component : d.at("items").as_array())

@@ -35,7 +35,7 @@ TEST_F(ServiceChecks, GlobalPullNeedsNoTokenCustomerPullDoes) {
   EXPECT_EQ(Call(kDb, "requestupdate", own, "").status, 401);
   r = Call(kDb, "requestupdate", own);
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(RowCount(r, "users"), 2u);
+  EXPECT_EQ(RowCount(r, "users"), 3u);
 }
 
 TEST_F(ServiceChecks, RefusesBadTokensUnknownUsersAndOtherCustomers) {
@@ -155,7 +155,7 @@ TEST_F(ServiceChecks, WritesStayInTheOwnSchemaWithTheServicesRights) {
   }
   auto r = Call(kDb, "requestupdate", R"(["demo","t2000001",0,"demo","users",0])");
   EXPECT_EQ(RowCount(r, "t2000001"), kSeedProducts) << "nothing stored by the refused writes";
-  EXPECT_EQ(RowCount(r, "users"), 2u);
+  EXPECT_EQ(RowCount(r, "users"), 3u);
 
   r = Call(kDb, "updatedata", row("t2000001", "demo", -1), "valid", "demo", "jana");
   ASSERT_EQ(r.status, 200) << r.body;

@@ -29,6 +29,12 @@ inline std::string TestToken(const std::string& subject = "test") {
   return ComputeToken(TestSigner(), {}, kTokenIssuer, subject, kTokenAudience, kTokenMinutes);
 }
 
+// An upload's token names its customer and user, as the program's upload thread sends it.
+inline std::string UploadToken(const std::string& lic = "demo", const std::string& user = "admin") {
+  return ComputeToken(TestSigner(), {{"lic", lic}, {"user", user}}, kTokenIssuer, "upload", kTokenAudience,
+                      kTokenMinutes);
+}
+
 class ServiceFixture : public ::testing::Test {
  protected:
   void SetUp() override {

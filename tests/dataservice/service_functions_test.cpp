@@ -160,12 +160,12 @@ TEST_F(ServiceFunctions, UploadInPartsThenAttachAndDownload) {
   };
   const std::string p0 = content.substr(0, 262144), p1 = content.substr(262144);
   EXPECT_EQ(part(0, p0, Crc32cText(Crc32c(p0)), "").status, 401);
-  EXPECT_EQ(part(1, p1, Crc32cText(Crc32c(p1)), TestToken("upload")).status, 409) << "gap";
-  auto r = part(0, p0, "00000000", TestToken("upload"));
+  EXPECT_EQ(part(1, p1, Crc32cText(Crc32c(p1)), UploadToken()).status, 409) << "gap";
+  auto r = part(0, p0, "00000000", UploadToken());
   EXPECT_EQ(Payload(r).as_object().at("crc").as_string(), Crc32cText(Crc32c(p0))) << "echo of what arrived";
   EXPECT_EQ(Payload(r).as_object().at("sizeall"), 0) << "a damaged part is not stored";
-  ASSERT_EQ(part(0, p0, Crc32cText(Crc32c(p0)), TestToken("upload")).status, 200);
-  r = part(1, p1, Crc32cText(Crc32c(p1)), TestToken("upload"));
+  ASSERT_EQ(part(0, p0, Crc32cText(Crc32c(p0)), UploadToken()).status, 200);
+  r = part(1, p1, Crc32cText(Crc32c(p1)), UploadToken());
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(Payload(r).as_object().at("crcall").as_string(), Crc32cText(Crc32c(content)));
   EXPECT_EQ(Payload(r).as_object().at("sizeall").to_number<std::uint64_t>(), content.size());

@@ -272,6 +272,27 @@ TEST_F(ServiceHardening, AnUploadBelongsToWhoStartedIt) {
       << "jana may not change files, whoever uploaded";
 }
 
+TEST_F(ServiceHardening, AnUploadNeedsATokenNamingCustomerAndUser) {
+  // Tokens naming nobody are all alike: one such upload could be cut by any other.
+  const struct {
+    TTokenPairs claims;
+    const char* what;
+  } refused[] = {
+      {{}, "no claims"},
+      {{{"lic", "demo"}}, "the customer only"},
+      {{{"lic", "demo"}, {"user", ""}}, "an empty user"},
+      {{{"user", "admin"}}, "the user only"},
+  };
+  for (const auto& c : refused) {
+    const std::string remote = "demo.0303.pdf";
+    const auto r = Part(*service_, remote, 0, "abc", Token(c.claims, "upload"));
+    EXPECT_EQ(r.status, 403) << c.what << ": " << r.body;
+    EXPECT_FALSE(fs::exists(service_->Uploads().PathOf("demo", remote))) << c.what;
+  }
+  EXPECT_EQ(Part(*service_, "demo.0303.pdf", 0, "abc", Token({{"lic", "demo"}, {"user", "jana"}}, "upload")).status,
+            200);
+}
+
 TEST_F(ServiceHardening, TheUploadQuotaCountsAttachedFiles) {
   Restart([](TServiceConfig& c) { c.uploadQuota = 600000; });
   const std::string part(262144, 'q');
@@ -279,7 +300,7 @@ TEST_F(ServiceHardening, TheUploadQuotaCountsAttachedFiles) {
   int attached = 0;
   for (int i = 0; i < 6; ++i) {
     const std::string remote = "demo.02" + std::to_string(i) + ".pdf";
-    if (Part(*service_, remote, 0, part, TestToken("upload")).status != 200) break;
+    if (Part(*service_, remote, 0, part, UploadToken()).status != 200) break;
     const auto r = Call(kDb, "updatedata", save, "valid", "demo", "admin",
                         R"([{"typ":"msds","cmd":"a","uf":")" + remote + R"(","nf":"","lic":"demo"}])");
     ASSERT_EQ(r.status, 200) << r.body;

@@ -43,7 +43,7 @@ TEST_F(ServiceIdentity, TokenClaimsMustMatchTheEnvelope) {
       {token({{"lic", "demo"}, {"user", "jana"}}), "demo", "admin", 401},
       {token({{"lic", "demo"}}), "acme", "bob", 401},
       {token({}, 2 * 24 * 60), "demo", "admin", 401},  // valid for two days
-      {token({}), "demo", "WebService", 403},          // no such user row
+      {token({}), "demo", "nobody", 403},              // no such user row
   };
   for (const auto& c : cases) {
     const auto r = Call(kDb, "requestupdate", own, c.token, c.lic, c.user);

@@ -11,12 +11,6 @@
 namespace json = boost::json;
 namespace fs = std::filesystem;
 
-namespace {
-std::string TokenFor(const std::string& lic) {
-  return ComputeToken(TestSigner(), {{"lic", lic}}, kTokenIssuer, "upload", kTokenAudience, kTokenMinutes);
-}
-}  // namespace
-
 class ServiceUploads : public ServiceFixture {
  protected:
   void WithQuotas(std::uint64_t upload, std::uint64_t mail) {
@@ -30,8 +24,8 @@ class ServiceUploads : public ServiceFixture {
 
 TEST_F(ServiceUploads, APartLandsOnlyInItsOwnCustomersUpload) {
   const std::string remote = "demo.0001.pdf";
-  ASSERT_EQ(Part(*service_, remote, 0, "demo's", TokenFor("demo")).status, 200);
-  const auto r = Part(*service_, remote, 0, "acme's", TokenFor("acme"));
+  ASSERT_EQ(Part(*service_, remote, 0, "demo's", UploadToken("demo", "admin")).status, 200);
+  const auto r = Part(*service_, remote, 0, "acme's", UploadToken("acme", "bob"));
   EXPECT_EQ(r.status, 403) << r.body;
   std::ifstream in(service_->Uploads().PathOf("demo", remote));
   std::string kept;
@@ -41,9 +35,9 @@ TEST_F(ServiceUploads, APartLandsOnlyInItsOwnCustomersUpload) {
 
 TEST_F(ServiceUploads, PartNumbersThatWouldWrapTheOffsetAreRefused) {
   const std::string remote = "demo.0002.pdf";
-  ASSERT_EQ(Part(*service_, remote, 0, std::string(1000, 'x'), TestToken("upload")).status, 200);
+  ASSERT_EQ(Part(*service_, remote, 0, std::string(1000, 'x'), UploadToken()).status, 200);
   for (const std::uint64_t part : {std::uint64_t{1} << 46, std::uint64_t{1} << 50, std::uint64_t{999999999999999999}}) {
-    const auto r = Part(*service_, remote, part, "y", TestToken("upload"));
+    const auto r = Part(*service_, remote, part, "y", UploadToken());
     EXPECT_EQ(r.status, 413) << part << " " << r.body;
   }
   EXPECT_EQ(fs::file_size(service_->Uploads().PathOf("demo", remote)), 1000u) << "the file was not cut";
@@ -52,9 +46,9 @@ TEST_F(ServiceUploads, PartNumbersThatWouldWrapTheOffsetAreRefused) {
 TEST_F(ServiceUploads, PartsAppendAndAResentPartReplacesTheTail) {
   const std::string remote = "demo.0003.pdf";
   const std::string p0(262144, 'a'), p1(5000, 'b'), p1again(7000, 'c');
-  ASSERT_EQ(Part(*service_, remote, 0, p0, TestToken("upload")).status, 200);
-  ASSERT_EQ(Part(*service_, remote, 1, p1, TestToken("upload")).status, 200);
-  const auto r = Part(*service_, remote, 1, p1again, TestToken("upload"));
+  ASSERT_EQ(Part(*service_, remote, 0, p0, UploadToken()).status, 200);
+  ASSERT_EQ(Part(*service_, remote, 1, p1, UploadToken()).status, 200);
+  const auto r = Part(*service_, remote, 1, p1again, UploadToken());
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(Payload(r).as_object().at("sizeall").to_number<std::uint64_t>(), p0.size() + p1again.size());
   EXPECT_EQ(Payload(r).as_object().at("crcall").as_string(), Crc32cText(Crc32c(p0 + p1again)));
@@ -63,10 +57,10 @@ TEST_F(ServiceUploads, PartsAppendAndAResentPartReplacesTheTail) {
 TEST_F(ServiceUploads, UploadsAndMailStayUnderTheCustomersQuota) {
   WithQuotas(600000, 3000);
   const std::string part(262144, 'q');
-  ASSERT_EQ(Part(*service_, "demo.0004.pdf", 0, part, TestToken("upload")).status, 200);
-  ASSERT_EQ(Part(*service_, "demo.0004.pdf", 1, part, TestToken("upload")).status, 200);
-  EXPECT_EQ(Part(*service_, "demo.0005.pdf", 0, part, TestToken("upload")).status, 413);
-  EXPECT_EQ(Part(*service_, "acme.0005.pdf", 0, part, TestToken("upload")).status, 200)
+  ASSERT_EQ(Part(*service_, "demo.0004.pdf", 0, part, UploadToken()).status, 200);
+  ASSERT_EQ(Part(*service_, "demo.0004.pdf", 1, part, UploadToken()).status, 200);
+  EXPECT_EQ(Part(*service_, "demo.0005.pdf", 0, part, UploadToken()).status, 413);
+  EXPECT_EQ(Part(*service_, "acme.0005.pdf", 0, part, UploadToken("acme", "bob")).status, 200)
       << "another customer has a quota of its own";
 
   const std::string mail = json::serialize(json::object{{"to", "x@y.example"}, {"content", std::string(1000, 'm')}});

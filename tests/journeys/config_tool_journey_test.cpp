@@ -98,8 +98,8 @@ TEST(Journeys, ConfigToolChangesThePortOfTheRunningService) {
   env.insert("XDG_CACHE_HOME", QString::fromStdString(host / "cache"));
   env.insert("TOLVA_RUNTIME_DIR", QString::fromStdString(host / "run"));
   env.insert("TOLVA_WEB_BIND", "127.0.0.1");
-  env.insert("TOLVA_USER", "jana");
-  env.insert("TOLVA_PASS", "jana123");
+  env.insert("TOLVA_USER", "WebService");  // the demo customer's service account
+  env.insert("TOLVA_PASS", "webservice123");
   env.insert("QT_QPA_PLATFORM", "offscreen");
   hostProcess.setProcessEnvironment(env);
   hostProcess.start(QStringLiteral(TOLVA_BINARY_DIR "/src/tolva"), {QStringLiteral("/console")});

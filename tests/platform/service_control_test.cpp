@@ -9,28 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fake_systemctl.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testing_support::TempDir;
-
-// A systemctl that notes its arguments and keeps the state in a file.
-std::string WriteFakeSystemctl(const TempDir& dir) {
-  const std::string script = dir / "systemctl";
-  testing_support::WriteFile(script, R"(#!/bin/sh
-here=$(dirname "$0")
-echo "$@" >> "$here/calls.log"
-case "$1" in
-  is-active) cat "$here/state" 2>/dev/null || echo inactive ;;
-  start) echo active > "$here/state" ;;
-  stop) echo inactive > "$here/state" ;;
-esac
-exit 0
-)");
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  return script;
-}
+using testing_support::WriteFakeSystemctl;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -42,7 +27,7 @@ std::string ReadText(const std::string& path) {
 TEST(ServiceControl, InstallStartStopAndUninstallThroughSystemctl) {
   TempDir dir;
   std::filesystem::create_directory(dir / "units");
-  TServiceManager manager{dir.folder() + "units/", {WriteFakeSystemctl(dir)}};
+  TServiceManager manager{dir.folder() + "units/", {WriteFakeSystemctl(dir.path())}};
   TServiceControl control(manager, ServiceUnitName("TolvaService2"));
   EXPECT_EQ(control.Unit(), "tolvaservice2.service");
   EXPECT_EQ(control.Status(), TServiceStatus::NotInstalled);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/theme/theme_apply.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -260,6 +262,27 @@ TEST_F(WebApiConfigFormTest, SwitchingEntriesAsksBeforeDroppingChanges) {
   EXPECT_EQ(form->ServerCombo()->currentIndex(), 0);
   EXPECT_EQ(form->PortEdit()->text().toStdString(), host.firstPort);  // the old port again
   EXPECT_FALSE(form->ConfigModified());
+}
+
+TEST_F(WebApiConfigFormTest, ButtonsAndPanelsTakeTheirColourKinds) {
+  auto form = Open(Services());
+  form->show();
+  QCoreApplication::processEvents();
+  const struct {
+    const char* name;
+    TStyleKind kind;
+  } cases[] = {
+      {"btn_save", TButtonStyle::Dialog},   {"btn_close", TButtonStyle::Dialog},
+      {"btn_log", TButtonStyle::Dialog},    {"btn_add", TButtonStyle::Edit},
+      {"btn_del", TButtonStyle::Edit},      {"btn_startservice", TButtonStyle::Edit},
+      {"btn_stopservice", TButtonStyle::Edit}, {"PanelBottom", TStripStyle::Panel},
+      {"PanelServerButtons", TStripStyle::Form},
+  };
+  for (const auto& c : cases) {
+    auto* control = form->findChild<QWidget*>(QLatin1String(c.name));
+    ASSERT_NE(control, nullptr) << c.name;
+    EXPECT_EQ(StyleKindOf(control), c.kind.Value()) << c.name;
+  }
 }
 
 TEST(WebApiConfigFormScreenshot, ToolInBothLanguages) {

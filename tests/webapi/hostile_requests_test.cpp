@@ -97,7 +97,7 @@ TEST_F(HostileRequests, HostMethodAndCodingScreenedBeforeRouting) {
       {"GET /api/init HTTP/1.1\r\n", "400"},
       {"GET /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n", "400"},
       {"GET /api/init HTTP/1.0\r\n", "200"},
-      {"GET /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n", "400"},
+      {"GET /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n", "501"},
       {"DELETE /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},
       {"TRACE / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},
       {std::string(5000, 'M') + " / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "support/closed_port.h"
+#include "support/fake_systemctl.h"
 #include "web_fixture.h"
 
 namespace json = boost::json;
@@ -33,18 +34,7 @@ class ServiceDaemon : public WebFixture {
     std::filesystem::create_directories(std::filesystem::path(tmp.path()) / "run");
     std::filesystem::create_directories(std::filesystem::path(tmp.path()) / "units");
     std::filesystem::create_directories(ServiceFolder());
-    systemctl = (std::filesystem::path(tmp.path()) / "systemctl").string();
-    testing_support::WriteFile(systemctl, R"(#!/bin/sh
-here=$(dirname "$0")
-echo "$@" >> "$here/calls.log"
-case "$1" in
-  is-active) cat "$here/state" 2>/dev/null || echo inactive ;;
-  start) echo active > "$here/state" ;;
-  stop) echo inactive > "$here/state" ;;
-esac
-exit 0
-)");
-    std::filesystem::permissions(systemctl, std::filesystem::perms::owner_all);
+    systemctl = testing_support::WriteFakeSystemctl(tmp.path());
   }
 
   std::string ServiceFolder() const { return (std::filesystem::path(tmp.path()) / "service").string() + "/"; }
@@ -87,6 +77,24 @@ exit 0
   std::string systemctl;
   std::vector<std::string> console;
 };
+
+TEST(ServiceAccount, FirstGivenAccountWinsAndTheNameDefaultsToTheServicesOwn) {
+  const struct {
+    TServiceAccount setup, commandLine, settings;
+    TServiceAccount chosen;
+  } cases[] = {
+      {{}, {}, {}, {kServiceUserName, ""}},
+      {{}, {}, {"", "s3cret"}, {kServiceUserName, "s3cret"}},
+      {{}, {"jana", "jana123"}, {"other", "x"}, {"jana", "jana123"}},
+      {{"svc", "p"}, {"jana", "jana123"}, {}, {"svc", "p"}},
+      {{}, {}, {"reader", ""}, {"reader", ""}},
+  };
+  for (const auto& c : cases) {
+    const TServiceAccount got = ChooseServiceAccount(c.setup, c.commandLine, c.settings);
+    EXPECT_EQ(got.user, c.chosen.user);
+    EXPECT_EQ(got.password, c.chosen.password);
+  }
+}
 
 TEST_F(ServiceDaemon, FirstStartProvisionsItsPortAndServesIt) {
   const std::string port = std::to_string(ClosedLoopbackPort());

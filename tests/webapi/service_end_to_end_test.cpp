@@ -22,7 +22,9 @@
 #include "webapi/http_server.h"
 #include "webapi/report_document_maker.h"
 #include "reporting/report_services.h"
+#include "store/account_routines.h"
 #include "store/service_client.h"
+#include "webapi/tolva_daemon.h"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -105,16 +107,17 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   EXPECT_GT(answer.at("rowcount").as_int64(), 0);
   const json::value& first = answer.at("rows").at(0);
   EXPECT_EQ(first.at("nazev_prod"), "Aceton technický");
-  EXPECT_EQ(first.at("msds"), "2000001");
+  EXPECT_EQ(first.at("msds"), "2000002");
 
   TWebRequest sheet;
-  sheet.url = "/api/msds/2000001";
+  sheet.url = "/api/msds/2000002";
   const TWebResponse pdf = server.Serve(sheet);
   EXPECT_EQ(pdf.status, 200);
   EXPECT_EQ(pdf.body.substr(0, 5), "%PDF-");
   EXPECT_EQ(pdf.Header("Content-Type"), "application/pdf");
+  EXPECT_NE(PdfToolText(pdf.body, data).find("Aceton"), std::string::npos) << "the acetone's own sheet";
   // A sheet no published product names is not served, whatever the service holds.
-  sheet.url = "/api/msds/2000002";
+  sheet.url = "/api/msds/2000001";
   EXPECT_EQ(server.Serve(sheet).status, 404);
 
   // The safety card and ADR form are built from the register and the service's records.
@@ -167,7 +170,7 @@ TEST(WebApiOverTheService, LogoutStopsTheListenerBeforeTheStoreGoes) {
       while (!stop) {
         const std::string answer = Exchange(
             port, std::string("GET ") + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        if (StatusLine(answer) == "HTTP/1.1 200 OK") ++answered;
+        if (StatusLine(answer) == "HTTP/1.1 200") ++answered;
       }
     });
   for (int i = 0; i < 300 && answered < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -178,6 +181,68 @@ TEST(WebApiOverTheService, LogoutStopsTheListenerBeforeTheStoreGoes) {
   EXPECT_FALSE(server.Running());
   stop = true;
   for (std::thread& t : browsers) t.join();
+}
+
+// The desktop program's server takes its access key, browser origins and
+// Host names from the user's settings.
+TEST(WebApiOverTheService, TheDesktopServerKeyOriginsAndNamesComeFromTheSettings) {
+  SignedInModule module;
+  ASSERT_TRUE(module.ok);
+  TAppSetting& setting = module.dm->State().AppSetting;
+  setting.WebAccessKey = "k3y";
+  setting.WebCorsOrigins = "http://intranet.example, http://other.example";
+  setting.WebServerNames = "register.example";
+  TTolvaHttpServer server(MakeDataModuleWebHost(*module.dm), module.Options(2));
+  ASSERT_TRUE(server.Start());
+  const struct {
+    const char* headers;
+    const char* status;
+    const char* origin;  // the Access-Control-Allow-Origin answered
+  } cases[] = {
+      {"Host: 127.0.0.1\r\n", "HTTP/1.1 401", nullptr},
+      {"Host: 127.0.0.1\r\nX-Access-Key: k3y\r\n", "HTTP/1.1 200", nullptr},
+      {"Host: register.example\r\nX-Access-Key: k3y\r\n", "HTTP/1.1 200", nullptr},
+      {"Host: evil.example\r\nX-Access-Key: k3y\r\n", "HTTP/1.1 421", nullptr},
+      {"Host: 127.0.0.1\r\nX-Access-Key: k3y\r\nOrigin: http://other.example\r\n", "HTTP/1.1 200",
+       "http://other.example"},
+      {"Host: 127.0.0.1\r\nX-Access-Key: k3y\r\nOrigin: http://evil.example\r\n", "HTTP/1.1 200", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string answer =
+        Exchange(server.BoundPort(), std::string("GET /api/init HTTP/1.1\r\n") + c.headers + "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << c.headers;
+    const bool allowed = answer.find("Access-Control-Allow-Origin:") != std::string::npos;
+    EXPECT_EQ(allowed, c.origin != nullptr) << c.headers;
+    if (c.origin) EXPECT_NE(answer.find(std::string("Access-Control-Allow-Origin: ") + c.origin), std::string::npos);
+  }
+  server.Stop();
+}
+
+// The demo customer's service account (seed) signs the service in with login
+// and report rights; a stronger account is cut down to them; a wrong password fails.
+TEST(WebApiOverTheService, TheServiceSignsInWithItsOwnAccount) {
+  SignedInModule module;
+  ASSERT_TRUE(module.ok);
+  TServiceClient* client = module.dm->Client().ServiceClient();
+  ASSERT_NE(client, nullptr);
+  const TUserRights reading{TUserRight::urLogin, TUserRight::urReport};
+  const struct {
+    const char* user;
+    const char* password;
+    bool signedIn;
+  } cases[] = {
+      {kServiceUserName, "webservice123", true},
+      {"admin", "admin123", true},
+      {kServiceUserName, "wrong", false},
+  };
+  for (const auto& c : cases) {
+    module.dm->Client().LogoutUser();
+    EXPECT_EQ(LoginServiceUser(*client, c.user, c.password), c.signedIn) << c.user;
+    if (!c.signedIn) continue;
+    const TUser& user = module.dm->State().User;
+    EXPECT_EQ(user.UserRights, reading) << c.user;
+    EXPECT_EQ(user.Company, std::vector<std::int32_t>{2000001}) << c.user;
+  }
 }
 
 }  // namespace

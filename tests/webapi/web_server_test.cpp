@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <boost/json.hpp>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "foundation/files_folders.h"
@@ -523,6 +525,40 @@ std::string MakeZip(const fs::path& path, const std::vector<std::pair<std::strin
   }
   zip_close(z);
   return path.string();
+}
+
+TEST_F(WebServerWithMaker, ASlowApplicationDownloadDoesNotHoldTheStart) {
+  const fs::path zips = fs::path(tmp.path()) / "zips";
+  fs::create_directories(zips);
+  const std::string archive = MakeZip(zips / "webapi.zip", {{"index.html", "newer"}});
+  std::mutex lock;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<bool> fetched{false};
+  TWebHost host = Host();
+  host.webAppCurrent = [](const std::string&) { return false; };
+  host.templateFile = [&](const std::string&, const std::string&, const std::string&) {
+    std::unique_lock guard(lock);
+    released.wait_for(guard, std::chrono::seconds(20), [&] { return release; });
+    fetched = true;
+    return archive;
+  };
+  TTolvaHttpServer server(host, Options());
+  ASSERT_TRUE(server.Start());
+  EXPECT_FALSE(fetched) << "the start waited for the download";
+  EXPECT_EQ(Get(server, "/index.html").body, "<html>start</html>") << "the application in place is served";
+  {
+    std::lock_guard guard(lock);
+    release = true;
+  }
+  released.notify_all();
+  std::string page;
+  for (int i = 0; i < 200 && page != "newer"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    page = Get(server, "/index.html").body;
+  }
+  EXPECT_EQ(page, "newer") << "the newer application arrives after the start";
+  server.Stop();
 }
 
 TEST_F(WebServerWithMaker, BrowserApplicationUnpackedFromEitherLayout) {
