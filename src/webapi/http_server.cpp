@@ -862,12 +862,6 @@ void TTolvaHttpServer::UpdateWebApp() {
   std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &error),
                                                           &zip_discard);
   if (!archive) throw ETolvaException(TError::Err_Unable_Read_File, {archivePath});
-  const bool wasReady = ready_.exchange(false);
-  struct Restore {
-    std::atomic<bool>& flag;
-    bool value;
-    ~Restore() { flag = value; }
-  } restore{ready_, wasReady};
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count <= 0) return;
   // Unpacked aside first: a refused archive leaves the application in place.
@@ -880,6 +874,14 @@ void TTolvaHttpServer::UpdateWebApp() {
     const bool carriesFolder = first && std::string(first).find("webapi") != std::string::npos;
     UnpackArchive(archive.get(), carriesFolder ? staging : staging / "webapi");
     if (!fs::is_directory(staging / "webapi")) throw ETolvaException(TError::Err_Unable_Read_File, {kWebAppName});
+    // Only the swap shows the maintenance page: the download and unpacking
+    // above run while the old application keeps serving.
+    const bool wasReady = ready_.exchange(false);
+    struct Restore {
+      std::atomic<bool>& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{ready_, wasReady};
     fs::remove_all(webFolder, ec);
     fs::rename(staging / "webapi", webFolder);
     fs::permissions(webFolder, fs::perms::owner_all, fs::perm_options::replace);

@@ -170,7 +170,7 @@ TEST(WebApiOverTheService, LogoutStopsTheListenerBeforeTheStoreGoes) {
       while (!stop) {
         const std::string answer = Exchange(
             port, std::string("GET ") + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        if (StatusLine(answer) == "HTTP/1.1 200") ++answered;
+        if (StatusLine(answer) == "HTTP/1.1 200 OK") ++answered;
       }
     });
   for (int i = 0; i < 300 && answered < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
