@@ -28,6 +28,21 @@ void KeptSheetParts::moveRanges(const std::function<std::optional<CellRange>(con
     t.ref = *m;
     return false;
   });
+  std::erase_if(comments, [&](KeptComment& c) {
+    auto m = map(CellRange{c.row, c.column, c.row, c.column});
+    if (!m) return true;
+    c.row = m->firstRow;
+    return false;
+  });
+  for (KeptAnchor& a : anchors) {
+    if (a.fromRow < 1) continue;
+    auto m = map(CellRange{a.fromRow, 1, kMaxRows, 1});
+    if (!m || m->firstRow == a.fromRow) continue;
+    const int height = std::max(0, a.toRow - a.fromRow);
+    a.fromRow = m->firstRow;
+    if (a.toRow) a.toRow = std::min(kMaxRows, a.fromRow + height);
+    a.xml = detail::anchorXmlWithRows(a.xml, a.fromRow, a.toRow);
+  }
 }
 
 namespace detail {
@@ -71,6 +86,38 @@ std::string tableXmlWithRange(const std::string& xml, const CellRange& ref, int 
   }
   std::ostringstream out;
   doc.save(out, "", pugi::format_raw);
+  return out.str();
+}
+
+std::string tableXmlWithoutQuery(const std::string& xml) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return xml;
+  pugi::xml_node table = doc.document_element();
+  table.remove_attribute("tableType");
+  table.remove_attribute("connectionId");
+  for (pugi::xml_node c = table.child("tableColumns").first_child(); c; c = c.next_sibling())
+    c.remove_attribute("queryTableFieldId");
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  return out.str();
+}
+
+std::string anchorXmlWithRows(const std::string& xml, int fromRow, int toRow) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return xml;
+  auto local = [](const char* name) {
+    std::string_view n(name);
+    const auto colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+  };
+  for (pugi::xml_node m = doc.document_element().first_child(); m; m = m.next_sibling()) {
+    const int row = local(m.name()) == "from" ? fromRow : local(m.name()) == "to" ? toRow : 0;
+    if (row < 1) continue;
+    for (pugi::xml_node r = m.first_child(); r; r = r.next_sibling())
+      if (local(r.name()) == "row") r.text().set(row - 1);
+  }
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
   return out.str();
 }
 

@@ -472,9 +472,11 @@ void Sheet::copyContentFrom(const Sheet& source) {
   headerFooter_ = source.headerFooter_;
   names_ = source.names_;
   // Table names are unique in a workbook and the macro project names each sheet once:
-  // a copy takes neither. Conditional formats use formats of their own workbook.
+  // a copy takes neither. Conditional formats use formats of their own workbook; charts,
+  // shapes and pivot tables parts of their own workbook, and a pivot table is one of a kind.
   kept_.pane = source.kept_.pane;
   kept_.validations = source.kept_.validations;
+  kept_.comments = source.kept_.comments;
   if (source.data_ == data_) kept_.conditionalFormats = source.kept_.conditionalFormats;
   defaultRowHeight_ = source.defaultRowHeight_;
   defaultColumnWidth_ = source.defaultColumnWidth_;
