@@ -213,7 +213,8 @@ TEST_F(KeptPartsInterop, CommentsChartsPivotTablesAndQueriesSurviveOurWrite) {
             std::string::npos) << lo;
   EXPECT_NE(lo.find("table Fetched=A1:B3"), std::string::npos) << lo;
   const std::string csv = readText(convert("ours.xlsx", "csv:Text - txt - csv (StarCalc):44,34,76", "csv"));
-  EXPECT_NE(csv.find("Grand Total,10"), std::string::npos) << csv;
+  // It builds the pivot table anew from the kept cache, with labels of its own.
+  EXPECT_NE(csv.find("a,1,,a,4\nb,2,,b,6\na,3,,Total Result,10"), std::string::npos) << csv;
   EXPECT_EQ(csv.find("Err:"), std::string::npos) << csv;
 }
 
