@@ -21,6 +21,15 @@ std::string lowerAscii(std::string_view s) {
 
 constexpr std::string_view kRelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
+// A part is written back as it came: one of XML must be well-formed, or the file
+// written would be broken where the one read only held a broken part.
+bool wellFormedIfXml(const KeptBookParts::PackagePart& part) {
+  const std::string_view type = part.contentType;
+  if (!type.ends_with("+xml") && !type.ends_with("/xml")) return true;
+  pugi::xml_document doc;
+  return static_cast<bool>(doc.load_buffer(part.bytes.data(), part.bytes.size()));
+}
+
 }  // namespace
 
 bool isModelledRelationship(std::string_view type) {
@@ -92,7 +101,7 @@ std::optional<int> KeptPartCollector::keep(const std::string& path) {
   part.path = path;
   part.contentType = contentType(path);
   const bool modelled = std::find(modelled_.begin(), modelled_.end(), key) != modelled_.end();
-  if (modelled || part.contentType.empty() || !read_(path, part.bytes)) {
+  if (modelled || part.contentType.empty() || !read_(path, part.bytes) || !wellFormedIfXml(part)) {
     done_[path] = -1;
     return std::nullopt;
   }
@@ -126,9 +135,10 @@ std::optional<std::vector<KeptPartLink>> KeptPartCollector::keepAll(const std::v
   return links;
 }
 
-void readKeptComments(KeptSheetParts& kept, std::string& xml, const std::string& partName) {
+void readKeptComments(KeptSheetParts& kept, std::string& xml) {
+  // Broken comments cost the comments, not the workbook.
   pugi::xml_document doc;
-  parseXml(doc, xml, partName, pugi::parse_default | pugi::parse_ws_pcdata);
+  if (!doc.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata)) return;
   const pugi::xml_node root = doc.document_element();
   std::vector<std::string> authors;
   for (pugi::xml_node a = child(root, "authors").first_child(); a; a = a.next_sibling())

@@ -48,7 +48,7 @@ class KeptPartCollector {
 };
 
 // The comments of a comments part.
-void readKeptComments(KeptSheetParts& kept, std::string& xml, const std::string& partName);
+void readKeptComments(KeptSheetParts& kept, std::string& xml);
 // The anchors of a drawing part that are not plain pictures, with the parts they name.
 void readKeptAnchors(KeptSheetParts& kept, const std::string& xml, const std::vector<RawRelationship>& rels,
                      KeptPartCollector& collector);

@@ -289,6 +289,11 @@ void PackageReader::readMacros(Workbook& book, pugi::xml_node root, const Relati
     if (rel == bookRels.end() || !rel->second.type.ends_with("/externalLink") || !zip_.tryRead(rel->second.target, link.xml))
       return;
     zip_.tryRead(relsPathOf(rel->second.target), link.rels);
+    // They are written back as they came: broken XML would break the file written.
+    pugi::xml_document check;
+    if (!check.load_buffer(link.xml.data(), link.xml.size()) ||
+        (!link.rels.empty() && !check.load_buffer(link.rels.data(), link.rels.size())))
+      return;
     links.push_back(std::move(link));
   }
   book.data().kept.externalLinks = std::move(links);
@@ -384,7 +389,7 @@ void PackageReader::readKeptOfSheet(Sheet& sheet, const SheetReferences& refs, c
   KeptSheetParts& kept = sheet.keptParts();
   for (const auto& [id, rel] : sheetRels) {
     if (rel.type.ends_with("/comments")) {
-      if (std::string xml; zip_.tryRead(rel.target, xml)) readKeptComments(kept, xml, rel.target);
+      if (std::string xml; zip_.tryRead(rel.target, xml)) readKeptComments(kept, xml);
     } else if (rel.type.ends_with("/pivotTable")) {
       if (auto index = keptParts_->keep(rel.target)) kept.pivotTables.push_back({id, rel.type, *index, {}});
     }

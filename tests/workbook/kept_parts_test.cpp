@@ -7,6 +7,9 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <random>
+
+#include "foundation/tolva_exception.h"
 
 #include "workbook/template_filler.h"
 #include "workbook/workbook.h"
@@ -166,7 +169,7 @@ std::vector<std::pair<std::string, std::string>> richTemplateParts() {
 }
 
 // Every relationship reached from the package root names a part that is there and has
-// a content type; a part named more than once is checked once.
+// a content type, and every XML part reached is well-formed.
 void expectNothingDangles(const std::string& package) {
   detail::ZipReader zip(package, {1u << 30, 1u << 30, 1e6, 1000});
   std::string types;
@@ -180,7 +183,7 @@ void expectNothingDangles(const std::string& package) {
     std::string rels;
     if (!zip.tryRead(folder + "_rels/" + part.substr(folder.size()) + ".rels", rels)) continue;
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(rels.c_str())) << part;
+    ASSERT_TRUE(doc.load_string(rels.c_str())) << part << ": " << rels;
     for (pugi::xml_node r : doc.document_element().children("Relationship")) {
       if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
       std::string target = r.attribute("Target").value();
@@ -202,6 +205,9 @@ void expectNothingDangles(const std::string& package) {
           << "no content type: " << path;
       if (std::find(seen.begin(), seen.end(), path) == seen.end()) {
         seen.push_back(path);
+        std::string text;
+        pugi::xml_document xml;
+        if (path.ends_with(".xml") && zip.tryRead(path, text)) EXPECT_TRUE(xml.load_string(text.c_str())) << path << " is no XML";
         todo.push_back(path);
       }
     }
@@ -385,8 +391,9 @@ TEST(KeptParts, WhatLosesItsPartsGoesWithoutDangling) {
   struct Case {
     const char* what;
     std::function<void(std::vector<std::pair<std::string, std::string>>&)> change;
-    std::size_t anchors, pivotTables, tables;
+    std::size_t anchors, pivotTables, tables, comments = 2;
   } cases[] = {
+      {"comments part not XML", [](auto& p) { partText(p, "xl/comments1.xml") = "<comments><broken"; }, 2, 1, 1, 0},
       {"pivot cache not in the workbook",
        [](auto& p) { replaceIn(partText(p, "xl/workbook.xml"), R"(<pivotCache cacheId="5" r:id="rId7"/>)", ""); }, 2, 0, 1},
       {"pivot records missing", [](auto& p) { partText(p, "xl/pivotCache/pivotCacheRecords1.xml").clear(); }, 2, 0, 1},
@@ -414,7 +421,7 @@ TEST(KeptParts, WhatLosesItsPartsGoesWithoutDangling) {
     EXPECT_EQ(kept.anchors.size(), c.anchors) << c.what;
     EXPECT_EQ(kept.pivotTables.size(), c.pivotTables) << c.what;
     EXPECT_EQ(kept.tables.size(), c.tables) << c.what;
-    EXPECT_EQ(kept.comments.size(), 2u) << c.what;
+    EXPECT_EQ(kept.comments.size(), c.comments) << c.what;
     const std::string written = writeXlsxBytes(book);
     expectNothingDangles(written);
     if (c.pivotTables == 0) EXPECT_EQ(partOf(written, "xl/worksheets/_rels/sheet1.xml.rels").find("pivotTable"), std::string::npos);
@@ -457,5 +464,31 @@ TEST(KeptParts, TemplateFillMovesCommentsAndDrawingAnchors) {
     const std::string drawing = partOf(written, "xl/drawings/drawing1.xml");
     EXPECT_NE(drawing.find("<xdr:row>" + std::to_string(c.chartFrom - 1) + "</xdr:row>"), std::string::npos) << drawing;
     EXPECT_NE(drawing.find("<xdr:row>" + std::to_string(c.chartTo - 1) + "</xdr:row>"), std::string::npos) << drawing;
+  }
+}
+
+// Damaged kept parts (and the relationships and types that lead to them) never crash a
+// read; what is read writes a package in which nothing dangles.
+TEST(KeptParts, DamagedKeptPartsNeverCrashNorDangle) {
+  const auto parts = richTemplateParts();
+  std::mt19937 random(41);
+  const char inserts[] = {'<', '>', '"', '&', '/', '=', '\0', ' ', 'x', '9', '.'};
+  for (int round = 0; round < 100; ++round) {
+    auto damaged = parts;
+    auto& part = damaged[random() % damaged.size()].second;
+    for (int i = 0, n = 1 + round % 4; i < n && !part.empty(); ++i) {
+      const std::size_t at = random() % part.size();
+      switch (random() % 3) {
+        case 0: part[at] = inserts[random() % sizeof inserts]; break;
+        case 1: part.erase(at, 1 + random() % 8); break;
+        default: part.insert(at, 1, inserts[random() % sizeof inserts]); break;
+      }
+    }
+    try {
+      const Workbook book = readXlsxBytes(xlsx_test::package(damaged));
+      expectNothingDangles(writeXlsxBytes(book));
+    } catch (const ETolvaException&) {
+      // refused with a clear error: fine
+    }
   }
 }
