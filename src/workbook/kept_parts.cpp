@@ -45,6 +45,31 @@ void KeptSheetParts::moveRanges(const std::function<std::optional<CellRange>(con
   }
 }
 
+void copyKeptPartLinks(std::vector<KeptPartLink>& links, const KeptBookParts& from, KeptBookParts& into,
+                       std::map<int, int>& copied) {
+  for (KeptPartLink& l : links) {
+    if (l.part < 0) continue;
+    if (static_cast<std::size_t>(l.part) >= from.parts.size()) {
+      l.part = -2;  // names nothing: dropped below
+      continue;
+    }
+    if (auto done = copied.find(l.part); done != copied.end()) {
+      l.part = done->second;
+      continue;
+    }
+    // A value first: from and into may be one, and the push may move its parts.
+    KeptBookParts::PackagePart part = from.parts[static_cast<std::size_t>(l.part)];
+    const int index = static_cast<int>(into.parts.size());
+    copied[l.part] = index;
+    l.part = index;
+    into.parts.push_back(std::move(part));
+    std::vector<KeptPartLink> inner = into.parts.back().links;
+    copyKeptPartLinks(inner, from, into, copied);
+    into.parts[static_cast<std::size_t>(index)].links = std::move(inner);
+  }
+  std::erase_if(links, [](const KeptPartLink& l) { return l.part == -2; });
+}
+
 namespace detail {
 
 std::vector<CellRange> parseSqref(std::string_view sqref) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,12 @@ struct KeptBookParts {
   std::vector<PivotCache> pivotCaches;
   int connections = -1;
 };
+
+// Gives what links name (and all it names in turn) copies in another workbook's parts,
+// or in the same one's, and points links at them; copied: source part -> copy, so that
+// a part named twice is copied once.
+void copyKeptPartLinks(std::vector<KeptPartLink>& links, const KeptBookParts& from, KeptBookParts& into,
+                       std::map<int, int>& copied);
 
 namespace detail {
 // A table part with its range (and that of its filter) set to ref.

@@ -472,11 +472,16 @@ void Sheet::copyContentFrom(const Sheet& source) {
   headerFooter_ = source.headerFooter_;
   names_ = source.names_;
   // Table names are unique in a workbook and the macro project names each sheet once:
-  // a copy takes neither. Conditional formats use formats of their own workbook; charts,
-  // shapes and pivot tables parts of their own workbook, and a pivot table is one of a kind.
+  // a copy takes neither. Conditional formats use formats of their own workbook; pivot
+  // tables the caches of theirs.
   kept_.pane = source.kept_.pane;
   kept_.validations = source.kept_.validations;
   kept_.comments = source.kept_.comments;
+  // Charts and shapes take copies of their parts: each drawing names parts of its own.
+  std::map<int, int> copiedParts;
+  kept_.anchors = source.kept_.anchors;
+  kept_.largestShapeId = source.kept_.largestShapeId;
+  for (KeptAnchor& a : kept_.anchors) copyKeptPartLinks(a.links, source.data_->kept, data_->kept, copiedParts);
   if (source.data_ == data_) kept_.conditionalFormats = source.kept_.conditionalFormats;
   defaultRowHeight_ = source.defaultRowHeight_;
   defaultColumnWidth_ = source.defaultColumnWidth_;

@@ -377,13 +377,24 @@ TEST(KeptParts, CommentsChartsPivotTablesAndQueriesTravel) {
   for (const char* part : {"xl/drawings/drawing1.xml", "xl/comments1.xml", "xl/charts/chart1.xml", "xl/workbook.xml"})
     EXPECT_EQ(partOf(twice, part), partOf(written, part)) << part;
 
-  // A copy of the sheet takes its comments, not the parts of its workbook.
+  // A copy of the sheet, in its workbook or in another, takes its comments and its
+  // charts and shapes, each with parts of its own; not its pivot tables.
   Workbook copyBook = readXlsxBytes(written);
   const Sheet& copy = copyBook.copySheet(copyBook.sheet(1), 0, "Copy");
   EXPECT_EQ(copy.keptParts().comments.size(), 2u);
-  EXPECT_TRUE(copy.keptParts().anchors.empty());
+  EXPECT_EQ(copy.keptParts().anchors.size(), 2u);
   EXPECT_TRUE(copy.keptParts().pivotTables.empty());
-  expectNothingDangles(writeXlsxBytes(copyBook));
+  const std::string copies = writeXlsxBytes(copyBook);
+  expectNothingDangles(copies);
+  const std::string secondRels = partOf(copies, "xl/drawings/_rels/drawing2.xml.rels");
+  EXPECT_NE(secondRels.find("chart"), std::string::npos) << secondRels;
+  EXPECT_EQ(secondRels.find("../charts/chart1.xml"), std::string::npos) << "a chart part of its own: " << secondRels;
+  Workbook other;
+  other.copySheet(book.sheet(1), 0, "Data");
+  const std::string elsewhere = writeXlsxBytes(other);
+  expectNothingDangles(elsewhere);
+  EXPECT_EQ(partOf(elsewhere, "xl/charts/chart1.xml"), partOf(source, "xl/charts/chart1.xml"));
+  EXPECT_NE(partOf(elsewhere, "xl/drawings/drawing1.xml").find(R"(r:id="rIdK1")"), std::string::npos);
 }
 
 // What needs a part that did not come along goes with it; the rest of the file stays.
