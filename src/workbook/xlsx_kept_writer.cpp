@@ -75,7 +75,7 @@ std::vector<std::string> keptPartNames(const Workbook& book) {
   auto reachAll = [&](const std::vector<KeptPartLink>& links) {
     for (const auto& l : links) reach(l.part);
   };
-  for (const auto& c : kept.pivotCaches) reach(c.part);
+  // Pivot caches go with the pivot tables that use them, the connections always.
   reach(kept.connections);
   for (int i = 1; i <= book.sheetCount(); ++i) {
     const KeptSheetParts& s = book.sheet(i).keptParts();

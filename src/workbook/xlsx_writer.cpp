@@ -3,6 +3,7 @@
 #include "workbook/xlsx_writer.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QSaveFile>
 #include <set>
@@ -165,8 +166,9 @@ std::string workbookPart(const Workbook& book, bool macros, const std::vector<st
   }
   if (!names.str().empty()) x.raw("<definedNames>").raw(names.str()).raw("</definedNames>");
   x.raw("<calcPr calcId=\"191029\"/>");
+  // Only the caches a written pivot table uses.
   const auto& caches = book.data().kept.pivotCaches;
-  if (!caches.empty()) {
+  if (std::any_of(caches.begin(), caches.end(), [&](const auto& c) { return !keptNames[static_cast<std::size_t>(c.part)].empty(); })) {
     x.raw("<pivotCaches>");
     for (std::size_t i = 0; i < caches.size(); ++i)
       if (!keptNames[static_cast<std::size_t>(caches[i].part)].empty())

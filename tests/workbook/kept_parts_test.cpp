@@ -377,24 +377,35 @@ TEST(KeptParts, CommentsChartsPivotTablesAndQueriesTravel) {
   for (const char* part : {"xl/drawings/drawing1.xml", "xl/comments1.xml", "xl/charts/chart1.xml", "xl/workbook.xml"})
     EXPECT_EQ(partOf(twice, part), partOf(written, part)) << part;
 
-  // A copy of the sheet, in its workbook or in another, takes its comments and its
-  // charts and shapes, each with parts of its own; not its pivot tables.
+  // A copy of the sheet, in its workbook or in another, takes its comments, its charts
+  // and shapes, and its pivot tables, each with parts of its own and a cache of its own.
   Workbook copyBook = readXlsxBytes(written);
   const Sheet& copy = copyBook.copySheet(copyBook.sheet(1), 0, "Copy");
   EXPECT_EQ(copy.keptParts().comments.size(), 2u);
   EXPECT_EQ(copy.keptParts().anchors.size(), 2u);
-  EXPECT_TRUE(copy.keptParts().pivotTables.empty());
+  EXPECT_EQ(copy.keptParts().pivotTables.size(), 1u);
   const std::string copies = writeXlsxBytes(copyBook);
   expectNothingDangles(copies);
   const std::string secondRels = partOf(copies, "xl/drawings/_rels/drawing2.xml.rels");
   EXPECT_NE(secondRels.find("chart"), std::string::npos) << secondRels;
   EXPECT_EQ(secondRels.find("../charts/chart1.xml"), std::string::npos) << "a chart part of its own: " << secondRels;
+  EXPECT_NE(partOf(copies, "xl/workbook.xml").find(R"(<pivotCaches><pivotCache cacheId="5" r:id="rIdPivot1"/><pivotCache cacheId="6" r:id="rIdPivot2"/></pivotCaches>)"),
+            std::string::npos) << partOf(copies, "xl/workbook.xml");
   Workbook other;
   other.copySheet(book.sheet(1), 0, "Data");
   const std::string elsewhere = writeXlsxBytes(other);
   expectNothingDangles(elsewhere);
   EXPECT_EQ(partOf(elsewhere, "xl/charts/chart1.xml"), partOf(source, "xl/charts/chart1.xml"));
   EXPECT_NE(partOf(elsewhere, "xl/drawings/drawing1.xml").find(R"(r:id="rIdK1")"), std::string::npos);
+  EXPECT_NE(partOf(elsewhere, "xl/workbook.xml").find(R"(<pivotCache cacheId="1" r:id="rIdPivot1"/>)"), std::string::npos);
+  EXPECT_NE(partOf(elsewhere, "xl/pivotTables/pivotTable1.xml").find(R"(cacheId="1")"), std::string::npos);
+
+  // A cache no written pivot table uses is left out.
+  Workbook withoutPivot = readXlsxBytes(written);
+  withoutPivot.sheet(1).keptParts().pivotTables.clear();
+  const std::string noPivot = writeXlsxBytes(withoutPivot);
+  expectNothingDangles(noPivot);
+  EXPECT_EQ(partOf(noPivot, "xl/workbook.xml").find("pivotCache"), std::string::npos);
 }
 
 // What needs a part that did not come along goes with it; the rest of the file stays.
