@@ -216,6 +216,17 @@ TEST_F(KeptPartsInterop, CommentsChartsPivotTablesAndQueriesSurviveOurWrite) {
   // It builds the pivot table anew from the kept cache, with labels of its own.
   EXPECT_NE(csv.find("a,1,,a,4\nb,2,,b,6\na,3,,Total Result,10"), std::string::npos) << csv;
   EXPECT_EQ(csv.find("Err:"), std::string::npos) << csv;
+
+  // The sheets copied into another workbook, as a report's output takes them, keep their
+  // comments, chart and pivot table (with a cache of the new workbook's); tables do not go
+  // with such a copy.
+  Workbook output;
+  for (int s = 1; s <= book.sheetCount(); ++s) output.copySheet(book.sheet(s), 0, book.sheet(s).name());
+  writeXlsxFile(output, (dir_ / "copied.xlsx").string());
+  const std::string copied = python(std::string(kDescribeRich) + "print(rich('copied.xlsx'))\n");
+  EXPECT_EQ(copied.substr(0, copied.find("[Query]")), source.substr(0, source.find("[Query]")));
+  const std::string copiedCsv = readText(convert("copied.xlsx", "csv:Text - txt - csv (StarCalc):44,34,76", "csv"));
+  EXPECT_NE(copiedCsv.find("a,3,,Total Result,10"), std::string::npos) << copiedCsv;
 }
 
 TEST_F(KeptPartsInterop, PartsTheModelDoesNotHoldSurviveOurWrite) {
