@@ -171,7 +171,7 @@ class PackageReader {
                               const SheetReadContext& context);
   void readSheet(Sheet& sheet, const std::string& part, const SheetReadContext& context);
   void readTable(Sheet& sheet, const Relationships& sheetRels, const std::string& id);
-  void readKeptOfSheet(Sheet& sheet, const SheetReferences& refs, const Relationships& sheetRels);
+  void readKeptOfSheet(Sheet& sheet, const std::string& part, const SheetReferences& refs);
   void readMacros(Workbook& book, pugi::xml_node root, const Relationships& bookRels);
   void readPivotCaches(Workbook& book, pugi::xml_node root, const Relationships& bookRels);
   static void readActiveSheet(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
@@ -368,9 +368,10 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
     std::string xml = zip_.read(part);
     refs = readWorksheet(sheet, xml, part, context);
   }
+  readKeptOfSheet(sheet, part, refs);
+  if (refs.drawingId.empty() && refs.headerDrawingId.empty() && refs.tableIds.empty()) return;
   const Relationships sheetRels = relsOf(part);
   for (const std::string& id : refs.tableIds) readTable(sheet, sheetRels, id);
-  readKeptOfSheet(sheet, refs, sheetRels);
   auto loader = [this](const std::string& path) { return image(path); };
   if (auto d = sheetRels.find(refs.drawingId); !refs.drawingId.empty() && d != sheetRels.end()) {
     std::string dx;
@@ -385,18 +386,19 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
 }
 
 // Comments, the anchors of the drawing that are not pictures, and pivot tables.
-void PackageReader::readKeptOfSheet(Sheet& sheet, const SheetReferences& refs, const Relationships& sheetRels) {
+// Broken relationships of the sheet cost these, not the sheet.
+void PackageReader::readKeptOfSheet(Sheet& sheet, const std::string& part, const SheetReferences& refs) {
   KeptSheetParts& kept = sheet.keptParts();
-  for (const auto& [id, rel] : sheetRels) {
-    if (rel.type.ends_with("/comments")) {
-      if (std::string xml; zip_.tryRead(rel.target, xml)) readKeptComments(kept, xml);
-    } else if (rel.type.ends_with("/pivotTable")) {
-      if (auto index = keptParts_->keep(rel.target)) kept.pivotTables.push_back({id, rel.type, *index, {}});
-    }
-  }
-  if (auto d = sheetRels.find(refs.drawingId); !refs.drawingId.empty() && d != sheetRels.end()) {
+  for (const RawRelationship& rel : keptParts_->relationshipsOf(part)) {
+    if (rel.external) continue;
     std::string xml;
-    if (zip_.tryRead(d->second.target, xml)) readKeptAnchors(kept, xml, keptParts_->relationshipsOf(d->second.target), *keptParts_);
+    if (rel.type.ends_with("/comments")) {
+      if (zip_.tryRead(rel.target, xml)) readKeptComments(kept, xml);
+    } else if (rel.type.ends_with("/pivotTable")) {
+      if (auto index = keptParts_->keep(rel.target)) kept.pivotTables.push_back({rel.id, rel.type, *index, {}});
+    } else if (rel.id == refs.drawingId && rel.type.ends_with("/drawing")) {
+      if (zip_.tryRead(rel.target, xml)) readKeptAnchors(kept, xml, keptParts_->relationshipsOf(rel.target), *keptParts_);
+    }
   }
 }
 

@@ -514,3 +514,13 @@ TEST(KeptParts, DamagedKeptPartsNeverCrashNorDangle) {
     }
   }
 }
+
+// A sheet whose relationships are broken, and which names nothing through them, reads as
+// it did before comments and pivot tables were looked for there.
+TEST(KeptParts, BrokenSheetRelationshipsCostOnlyWhatTheyLeadTo) {
+  auto parts = xlsx_test::minimalParts(R"(<row r="1"><c r="A1"><v>7</v></c></row>)");
+  parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships><broken"});
+  const Workbook book = readXlsxBytes(xlsx_test::package(parts));
+  EXPECT_EQ(book.sheet(1).value(1, 1).number(), 7);
+  EXPECT_TRUE(book.sheet(1).keptParts().empty());
+}
