@@ -70,7 +70,104 @@ void copyKeptPartLinks(std::vector<KeptPartLink>& links, const KeptBookParts& fr
   std::erase_if(links, [](const KeptPartLink& l) { return l.part == -2; });
 }
 
+namespace {
+
+bool keptAttributeNamesDxf(std::string_view attribute) { return attribute == "dxfId" || attribute.ends_with("DxfId"); }
+
+std::string keptXmlPrinted(pugi::xml_node node) {
+  std::ostringstream out;
+  node.print(out, "", pugi::format_raw);
+  return out.str();
+}
+
+void copyKeptDxfIds(pugi::xml_node node, const std::vector<pugi::xml_node>& fromFormats, pugi::xml_node intoFormats,
+                   std::vector<std::string>& intoPrinted, std::map<long long, int>& done) {
+  for (pugi::xml_attribute a = node.first_attribute(); a;) {
+    pugi::xml_attribute next = a.next_attribute();
+    if (keptAttributeNamesDxf(a.name())) {
+      const long long old = a.as_llong(-1);
+      auto it = done.find(old);
+      if (it == done.end()) {
+        int id = -1;
+        if (old >= 0 && static_cast<std::size_t>(old) < fromFormats.size()) {
+          const std::string text = keptXmlPrinted(fromFormats[static_cast<std::size_t>(old)]);
+          auto same = std::find(intoPrinted.begin(), intoPrinted.end(), text);
+          id = static_cast<int>(same - intoPrinted.begin());
+          if (same == intoPrinted.end()) {
+            intoFormats.append_copy(fromFormats[static_cast<std::size_t>(old)]);
+            intoPrinted.push_back(text);
+          }
+        }
+        it = done.emplace(old, id).first;
+      }
+      if (it->second < 0)
+        node.remove_attribute(a);
+      else
+        a.set_value(it->second);
+    }
+    a = next;
+  }
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) copyKeptDxfIds(c, fromFormats, intoFormats, intoPrinted, done);
+}
+
+}  // namespace
+
+std::string xmlWithFormatsCopied(const std::string& xml, const KeptBookParts& from, KeptBookParts& into,
+                                 std::string_view name) {
+  const std::string whole = name.empty() ? xml : "<" + std::string(name) + xml;
+  pugi::xml_document element, fromDoc, intoDoc;
+  if (!element.load_buffer(whole.data(), whole.size())) return xml;
+  fromDoc.load_buffer(from.dxfs.data(), from.dxfs.size());
+  std::vector<pugi::xml_node> fromFormats;
+  for (pugi::xml_node d = fromDoc.child("dxfs").child("dxf"); d; d = d.next_sibling("dxf")) fromFormats.push_back(d);
+  if (into.dxfs.empty() || !intoDoc.load_buffer(into.dxfs.data(), into.dxfs.size()) || !intoDoc.child("dxfs")) {
+    intoDoc.reset();
+    intoDoc.append_child("dxfs");
+  }
+  pugi::xml_node intoFormats = intoDoc.child("dxfs");
+  std::vector<std::string> intoPrinted;
+  for (pugi::xml_node d = intoFormats.child("dxf"); d; d = d.next_sibling("dxf")) intoPrinted.push_back(keptXmlPrinted(d));
+  const std::size_t before = intoPrinted.size();
+  std::map<long long, int> done;
+  copyKeptDxfIds(element.document_element(), fromFormats, intoFormats, intoPrinted, done);
+  if (intoPrinted.size() != before) {
+    pugi::xml_attribute count = intoFormats.attribute("count");
+    if (!count) count = intoFormats.append_attribute("count");
+    count.set_value(static_cast<long long>(intoPrinted.size()));
+    into.dxfs = keptXmlPrinted(intoFormats);
+  }
+  std::string out = keptXmlPrinted(element.document_element());
+  return name.empty() ? out : out.substr(name.size() + 1);
+}
+
 namespace detail {
+
+std::string tableName(const std::string& xml) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return {};
+  return doc.document_element().attribute("displayName").value();
+}
+
+std::string tableXmlRenamed(const std::string& xml, const std::string& name,
+                            const std::function<std::string(const std::string&)>& renameFormula) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return xml;
+  pugi::xml_node table = doc.document_element();
+  if (table.attribute("displayName").value() != name) {
+    for (const char* a : {"name", "displayName"}) {
+      pugi::xml_attribute at = table.attribute(a);
+      if (!at) at = table.append_attribute(a);
+      at.set_value(name.c_str());
+    }
+  }
+  for (pugi::xml_node c = table.child("tableColumns").first_child(); c; c = c.next_sibling())
+    for (const char* f : {"calculatedColumnFormula", "totalsRowFormula"})
+      if (pugi::xml_node n = c.child(f)) n.text().set(renameFormula(n.text().get()).c_str());
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  return out.str();
+}
 
 std::vector<CellRange> parseSqref(std::string_view sqref) {
   std::vector<CellRange> out;

@@ -115,7 +115,19 @@ struct KeptBookParts {
 void copyKeptPartLinks(std::vector<KeptPartLink>& links, const KeptBookParts& from, KeptBookParts& into,
                        std::map<int, int>& copied);
 
+// Kept XML copied from one workbook into another: every differential format it names
+// (dxfId, headerRowDxfId ...) is added to into's formats, where an equal one is reused,
+// and named by its new id there. A name of a format from does not have is taken out.
+// xml: an element, or its text after the element's name when name is given.
+std::string xmlWithFormatsCopied(const std::string& xml, const KeptBookParts& from, KeptBookParts& into,
+                                 std::string_view name = {});
+
 namespace detail {
+// The name formulas call a table part by (its displayName).
+std::string tableName(const std::string& xml);
+// A table part named name, with its formulas passed through renameFormula.
+std::string tableXmlRenamed(const std::string& xml, const std::string& name,
+                            const std::function<std::string(const std::string&)>& renameFormula);
 // A table part with its range (and that of its filter) set to ref.
 std::string tableXmlWithRange(const std::string& xml, const CellRange& ref, int id);
 // "A1:B2 D4" <-> ranges.

@@ -508,8 +508,8 @@ void Sheet::copyContentFrom(const Sheet& source) {
   pageSetup_ = source.pageSetup_;
   headerFooter_ = source.headerFooter_;
   names_ = source.names_;
-  // Table names are unique in a workbook and the macro project names each sheet once:
-  // a copy takes neither. Conditional formats use formats of their own workbook.
+  // The macro project names each sheet once: a copy takes no code name. Tables, whose
+  // names are unique in a workbook, are the workbook's to give (Workbook::copySheet).
   kept_.pane = source.kept_.pane;
   kept_.validations = source.kept_.validations;
   kept_.comments = source.kept_.comments;
@@ -524,7 +524,10 @@ void Sheet::copyContentFrom(const Sheet& source) {
     copyKeptPartLinks(one, source.data_->kept, data_->kept, copiedParts);
     if (!one.empty() && adoptCopiedPivotCache(data_->kept, one.front().part)) kept_.pivotTables.push_back(one.front());
   }
-  if (source.data_ == data_) kept_.conditionalFormats = source.kept_.conditionalFormats;
+  // Conditional formats name formats of their workbook: a copy elsewhere takes them along.
+  kept_.conditionalFormats = source.kept_.conditionalFormats;
+  if (source.data_ != data_)
+    for (KeptRangedElement& e : kept_.conditionalFormats) e.rest = xmlWithFormatsCopied(e.rest, source.data_->kept, data_->kept, e.name);
   defaultRowHeight_ = source.defaultRowHeight_;
   defaultColumnWidth_ = source.defaultColumnWidth_;
   visibility_ = source.visibility_;

@@ -11,6 +11,7 @@
 
 #include "foundation/tolva_exception.h"
 
+#include "workbook/formula_rewrite.h"
 #include "workbook/template_filler.h"
 #include "workbook/workbook.h"
 #include "workbook/workbook_data.h"
@@ -283,6 +284,84 @@ TEST(KeptParts, TravelThroughReadAndWrite) {
   EXPECT_EQ(copy.keptParts().validations.size(), 1u);
 }
 
+TEST(KeptParts, StructuredReferencesFollowARenamedTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"SUM(Items[Amount])", "SUM(Items_2[Amount])"},
+      {"items[[#This Row],[Amount]]*2", "Items_2[[#This Row],[Amount]]*2"},
+      {"SUM(Other[A],Items[#Totals])+Items", "SUM(Other[A],Items_2[#Totals])+Items"},  // a bare name is no table
+      {R"("Items[Amount]"&Items2[Amount])", R"("Items[Amount]"&Items2[Amount])"},
+      {"COUNT(Items[])+A1", "COUNT(Items_2[])+A1"},
+  };
+  for (const auto& [formula, expected] : cases)
+    EXPECT_EQ(renameTableReferences(formula, [](std::string_view t) -> std::optional<std::string> {
+                if (t != "Items" && t != "items") return std::nullopt;
+                return "Items_2";
+              }),
+              expected)
+        << formula;
+}
+
+// The report preview copies a filled template's sheets into its output workbook: the
+// copies keep their tables, conditional formats and validations there.
+TEST(KeptParts, CopiesIntoAnotherWorkbookTakeTablesFormatsAndValidations) {
+  auto parts = templateParts();
+  replaceIn(partText(parts, "xl/tables/table7.xml"), R"(<tableColumn id="2" name="Amount"/>)",
+            R"(<tableColumn id="2" name="Amount" dataDxfId="0"/>)");
+  Workbook book = readXlsxBytes(xlsx_test::package(parts));
+  book.sheet(1).definedNames().push_back({"Largest", "MAX(Items[Amount])"});
+
+  // Into an empty workbook: everything as it was, the format added to its formats.
+  Workbook empty;
+  const Sheet& first = empty.copySheet(book.sheet(1));
+  ASSERT_EQ(first.keptParts().tables.size(), 1u);
+  EXPECT_EQ(first.keptParts().conditionalFormats.size(), 1u);
+  EXPECT_EQ(first.keptParts().validations.size(), 1u);
+  EXPECT_EQ(first.value(3, 2).formula(), "SUM(Items[Amount])");
+  const std::string written = writeXlsxBytes(empty);
+  expectNothingDangles(written);
+  EXPECT_NE(partOf(written, "xl/worksheets/sheet1.xml").find(R"(<conditionalFormatting sqref="B2 D2:D3"><cfRule type="cellIs" dxfId="0")"),
+            std::string::npos);
+  EXPECT_NE(partOf(written, "xl/worksheets/sheet1.xml").find(R"(<dataValidation sqref="B2" type="whole")"), std::string::npos);
+  EXPECT_NE(partOf(written, "xl/tables/table1.xml").find(R"(id="1" name="Items" displayName="Items")"), std::string::npos);
+  EXPECT_NE(partOf(written, "xl/styles.xml").find(R"(<dxfs count="1"><dxf><font><color rgb="FF9C0006")"), std::string::npos);
+
+  // A second copy into the same workbook: the table is renamed, and the copy's formulas
+  // (cells and names) follow; the format, equal to the one there, is shared.
+  const Sheet& second = empty.copySheet(book.sheet(1));
+  EXPECT_EQ(second.name(), "Data (2)");
+  ASSERT_EQ(second.keptParts().tables.size(), 1u);
+  EXPECT_EQ(second.value(3, 2).formula(), "SUM(Items_2[Amount])");
+  EXPECT_EQ(second.definedNames().at(0).formula, "MAX(Items_2[Amount])");
+  EXPECT_EQ(first.value(3, 2).formula(), "SUM(Items[Amount])");
+  const std::string twice = writeXlsxBytes(empty);
+  expectNothingDangles(twice);
+  EXPECT_NE(partOf(twice, "xl/tables/table1.xml").find(R"(id="1" name="Items" displayName="Items")"), std::string::npos);
+  EXPECT_NE(partOf(twice, "xl/tables/table2.xml").find(R"(id="2" name="Items_2" displayName="Items_2")"), std::string::npos);
+  EXPECT_NE(partOf(twice, "xl/styles.xml").find(R"(<dxfs count="1">)"), std::string::npos);
+  const Workbook back = readXlsxBytes(twice);
+  ASSERT_EQ(back.sheetCount(), 2);
+  EXPECT_EQ(back.sheet(2).value(3, 2).formula(), "SUM(Items_2[Amount])");
+  EXPECT_EQ(back.sheet(2).keptParts().conditionalFormats.size(), 1u);
+  EXPECT_EQ(back.sheet(2).keptParts().validations.size(), 1u);
+
+  // Into a workbook whose formats differ and where a name takes "Items": the format
+  // ids point at the copied format, the table takes a free name.
+  Workbook busy;
+  busy.data().kept.dxfs = R"(<dxfs count="1"><dxf><fill><patternFill><bgColor rgb="FFFFFF00"/></patternFill></fill></dxf></dxfs>)";
+  busy.definedNames().push_back({"ITEMS", "1"});
+  const Sheet& third = busy.copySheet(book.sheet(1));
+  EXPECT_EQ(third.value(3, 2).formula(), "SUM(Items_2[Amount])");
+  const std::string remapped = writeXlsxBytes(busy);
+  expectNothingDangles(remapped);
+  const std::string styles = partOf(remapped, "xl/styles.xml");
+  EXPECT_NE(styles.find(R"(<dxfs count="2"><dxf><fill>)"), std::string::npos) << styles;
+  EXPECT_NE(styles.find(R"(<dxf><font><color rgb="FF9C0006"/></font></dxf></dxfs>)"), std::string::npos) << styles;
+  EXPECT_NE(partOf(remapped, "xl/worksheets/sheet1.xml").find(R"(<cfRule type="cellIs" dxfId="1")"), std::string::npos);
+  const std::string table = partOf(remapped, "xl/tables/table1.xml");
+  EXPECT_NE(table.find(R"(name="Amount" dataDxfId="1")"), std::string::npos) << table;
+  EXPECT_NE(table.find(R"(displayName="Items_2")"), std::string::npos) << table;
+}
+
 TEST(KeptParts, TemplateFillMovesTheirRangesOverTheFilledRows) {
   struct Case {
     int records;
@@ -399,6 +478,9 @@ TEST(KeptParts, CommentsChartsPivotTablesAndQueriesTravel) {
   EXPECT_NE(partOf(elsewhere, "xl/drawings/drawing1.xml").find(R"(r:id="rIdK1")"), std::string::npos);
   EXPECT_NE(partOf(elsewhere, "xl/workbook.xml").find(R"(<pivotCache cacheId="1" r:id="rIdPivot1"/>)"), std::string::npos);
   EXPECT_NE(partOf(elsewhere, "xl/pivotTables/pivotTable1.xml").find(R"(cacheId="1")"), std::string::npos);
+  // The query's table goes along with its query and the workbook's connections.
+  EXPECT_NE(partOf(elsewhere, "xl/tables/table1.xml").find(R"(tableType="queryTable")"), std::string::npos);
+  EXPECT_NE(partOf(elsewhere, "xl/connections.xml"), "");
 
   // A cache no written pivot table uses is left out.
   Workbook withoutPivot = readXlsxBytes(written);
