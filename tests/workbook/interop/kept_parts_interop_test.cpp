@@ -218,13 +218,13 @@ TEST_F(KeptPartsInterop, CommentsChartsPivotTablesAndQueriesSurviveOurWrite) {
   EXPECT_EQ(csv.find("Err:"), std::string::npos) << csv;
 
   // The sheets copied into another workbook, as a report's output takes them, keep their
-  // comments, chart and pivot table (with a cache of the new workbook's); tables do not go
-  // with such a copy.
+  // comments, chart and pivot table (with a cache of the new workbook's), and the query's
+  // table with its query and the connections.
   Workbook output;
   for (int s = 1; s <= book.sheetCount(); ++s) output.copySheet(book.sheet(s), 0, book.sheet(s).name());
   writeXlsxFile(output, (dir_ / "copied.xlsx").string());
   const std::string copied = python(std::string(kDescribeRich) + "print(rich('copied.xlsx'))\n");
-  EXPECT_EQ(copied.substr(0, copied.find("[Query]")), source.substr(0, source.find("[Query]")));
+  EXPECT_EQ(copied, source);
   const std::string copiedCsv = readText(convert("copied.xlsx", "csv:Text - txt - csv (StarCalc):44,34,76", "csv"));
   EXPECT_NE(copiedCsv.find("a,3,,Total Result,10"), std::string::npos) << copiedCsv;
 }
@@ -276,6 +276,41 @@ print(describe('source.xlsx'))
   EXPECT_NE(lo.find("cf=B2:B6"), std::string::npos) << lo;
   EXPECT_NE(lo.find("dv=B2:B6"), std::string::npos) << lo;
   // (Without a window LibreOffice writes no view settings, panes included.)
+
+  // Copied twice into another workbook, as a report's output takes a template's sheets:
+  // each copy keeps its table, format and validation; the second table is renamed and
+  // its sheet's formula follows, so both sums still come out.
+  Workbook output;
+  output.copySheet(book.sheet(1));
+  output.copySheet(book.sheet(1));
+  writeXlsxFile(output, (dir_ / "copied.xlsx").string());
+  const char* kEachSheet = R"PY(
+import openpyxl
+def each(path, values=False):
+    wb = openpyxl.load_workbook(path, data_only=values)
+    out = []
+    for ws in wb.worksheets:
+        out.append('[%s] D1=%s' % (ws.title, ws['D1'].value))
+        for name, t in sorted(ws.tables.items()):
+            out.append('table %s=%s' % (name, t.ref if hasattr(t, 'ref') else t))
+        for cf in ws.conditional_formatting:
+            out.append('cf=%s fill=%s' % (cf.sqref, cf.rules[0].dxf.fill.bgColor.rgb if cf.rules[0].dxf and cf.rules[0].dxf.fill else None))
+        for dv in ws.data_validations.dataValidation:
+            out.append('dv=%s type=%s' % (dv.sqref, dv.type))
+    return ' | '.join(out)
+)PY";
+  const std::string copies = python(std::string(kEachSheet) + "print(each('copied.xlsx'))\n");
+  EXPECT_NE(copies.find("[Data] D1==SUM(Items[Amount]) | table Items=A1:B6 | cf=B2:B6 fill=00FFC7CE | dv=B2:B6 type=whole"),
+            std::string::npos) << copies;
+  EXPECT_NE(copies.find("[Data (2)] D1==SUM(Items_2[Amount]) | table Items_2=A1:B6 | cf=B2:B6 fill=00FFC7CE | dv=B2:B6 type=whole"),
+            std::string::npos) << copies;
+  // LibreOffice recalculates both sums and writes the parts back as it read them.
+  const std::string loCopies = convert("copied.xlsx", "xlsx:Calc MS Excel 2007 XML", "locopies");
+  const std::string loSeen = python(std::string(kEachSheet) + "print(each('" + loCopies + "', values=True))\n");
+  EXPECT_NE(loSeen.find("[Data] D1=150 | table Items=A1:B6 | cf=B2:B6"), std::string::npos) << loSeen;
+  EXPECT_NE(loSeen.find("[Data (2)] D1=150 | table Items_2=A1:B6 | cf=B2:B6"), std::string::npos) << loSeen;
+  EXPECT_NE(loSeen.find("dv=B2:B6 type=whole"), std::string::npos) << loSeen;
+  for (const char* error : {"Err:", "#NAME", "#REF", "#VALUE"}) EXPECT_EQ(loSeen.find(error), std::string::npos) << loSeen;
 }
 
 TEST_F(KeptPartsInterop, TheMacroProjectTravelsWithItsWorkbook) {
