@@ -141,6 +141,30 @@ std::string xmlWithFormatsCopied(const std::string& xml, const KeptBookParts& fr
   return name.empty() ? out : out.substr(name.size() + 1);
 }
 
+void copyTableStyleOf(const std::string& tableXml, const KeptBookParts& from, KeptBookParts& into) {
+  pugi::xml_document table, fromDoc, intoDoc;
+  if (!table.load_buffer(tableXml.data(), tableXml.size())) return;
+  const std::string name = table.document_element().child("tableStyleInfo").attribute("name").value();
+  if (name.empty() || !fromDoc.load_buffer(from.tableStyles.data(), from.tableStyles.size())) return;
+  const pugi::xml_node style = fromDoc.child("tableStyles").find_child_by_attribute("tableStyle", "name", name.c_str());
+  if (!style) return;
+  if (into.tableStyles.empty() || !intoDoc.load_buffer(into.tableStyles.data(), into.tableStyles.size()) ||
+      !intoDoc.child("tableStyles")) {
+    intoDoc.reset();
+    intoDoc.append_child("tableStyles");
+  }
+  pugi::xml_node styles = intoDoc.child("tableStyles");
+  if (styles.find_child_by_attribute("tableStyle", "name", name.c_str())) return;
+  const std::string copied = xmlWithFormatsCopied(keptXmlPrinted(style), from, into);
+  pugi::xml_document copy;
+  if (!copy.load_buffer(copied.data(), copied.size())) return;
+  styles.append_copy(copy.document_element());
+  pugi::xml_attribute count = styles.attribute("count");
+  if (!count) count = styles.append_attribute("count");
+  count.set_value(static_cast<long long>(std::distance(styles.children("tableStyle").begin(), styles.children("tableStyle").end())));
+  into.tableStyles = keptXmlPrinted(styles);
+}
+
 namespace detail {
 
 std::string tableName(const std::string& xml) {

@@ -122,6 +122,10 @@ void copyKeptPartLinks(std::vector<KeptPartLink>& links, const KeptBookParts& fr
 std::string xmlWithFormatsCopied(const std::string& xml, const KeptBookParts& from, KeptBookParts& into,
                                  std::string_view name = {});
 
+// The style of its own a table part copied from one workbook names (<tableStyle> of
+// from's styles), added to into's with its formats, unless into has one of that name.
+void copyTableStyleOf(const std::string& tableXml, const KeptBookParts& from, KeptBookParts& into);
+
 namespace detail {
 // The name formulas call a table part by (its displayName).
 std::string tableName(const std::string& xml);

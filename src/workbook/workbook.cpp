@@ -205,6 +205,7 @@ void Workbook::copyTablesFrom(const Sheet& source, Sheet& copy) {
       copyKeptPartLinks(c.links, from, into, copiedParts);
     }
     c.xml = xmlWithFormatsCopied(c.xml, from, into);
+    copyTableStyleOf(c.xml, from, into);
     std::string chosen = name;
     for (int n = 2; taken.contains(upper(chosen)); ++n) chosen = name + "_" + std::to_string(n);
     taken.insert(upper(chosen));

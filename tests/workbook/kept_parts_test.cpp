@@ -307,6 +307,9 @@ TEST(KeptParts, CopiesIntoAnotherWorkbookTakeTablesFormatsAndValidations) {
   auto parts = templateParts();
   replaceIn(partText(parts, "xl/tables/table7.xml"), R"(<tableColumn id="2" name="Amount"/>)",
             R"(<tableColumn id="2" name="Amount" dataDxfId="0"/>)");
+  replaceIn(partText(parts, "xl/tables/table7.xml"), "TableStyleMedium2", "House");
+  replaceIn(partText(parts, "xl/styles.xml"), "</dxfs>",
+            R"(</dxfs><tableStyles count="1"><tableStyle name="House" count="1"><tableStyleElement type="headerRow" dxfId="0"/></tableStyle></tableStyles>)");
   Workbook book = readXlsxBytes(xlsx_test::package(parts));
   book.sheet(1).definedNames().push_back({"Largest", "MAX(Items[Amount])"});
 
@@ -360,6 +363,12 @@ TEST(KeptParts, CopiesIntoAnotherWorkbookTakeTablesFormatsAndValidations) {
   const std::string table = partOf(remapped, "xl/tables/table1.xml");
   EXPECT_NE(table.find(R"(name="Amount" dataDxfId="1")"), std::string::npos) << table;
   EXPECT_NE(table.find(R"(displayName="Items_2")"), std::string::npos) << table;
+  // The table's own style goes along, naming the copied format; one style of the name
+  // is enough.
+  busy.copySheet(book.sheet(1));
+  const std::string withStyle = partOf(writeXlsxBytes(busy), "xl/styles.xml");
+  EXPECT_NE(withStyle.find(R"(<tableStyles count="1"><tableStyle name="House" count="1"><tableStyleElement type="headerRow" dxfId="1"/>)"),
+            std::string::npos) << withStyle;
 }
 
 TEST(KeptParts, TemplateFillMovesTheirRangesOverTheFilledRows) {
