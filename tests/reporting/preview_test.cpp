@@ -333,11 +333,9 @@ TEST_F(PreviewTest, RunCopiesListedSheets) {
   EXPECT_EQ(p.OutputWorkbook().sheet(5).text(1, 1), "c");
   p.RemovePlaceholderSheet();
   EXPECT_EQ(p.OutputWorkbook().sheetCount(), 5);
-}
 
-// A template's table, conditional format and validation go with its sheets into the
-// output; a second run's table takes a free name and the formula over it follows.
-TEST_F(PreviewTest, RunKeepsTheTemplatesTablesFormatsAndValidations) {
+  // The copies keep their tables, conditional formats and validations in the output;
+  // a second run's table takes a free name and the formula over it follows.
   workbook::Workbook book = workbook::buildTemplateSource("sheet \"Items\"\nA1 \"Name\"\nB1 \"Amount\"\nA2 \"x\"\nB2 \"5\"\n", ".");
   workbook::Sheet& sheet = book.sheet(1);
   sheet.setFormula(3, 2, "SUM(Items[Amount])");
@@ -352,14 +350,14 @@ TEST_F(PreviewTest, RunKeepsTheTemplatesTablesFormatsAndValidations) {
   kept.validations.push_back({"dataValidation", R"( type="whole"><formula1>0</formula1></dataValidation>)", {{2, 2, 2, 2}}});
   workbook::writeXlsxFile(book, dir_ / "kept.xlsx");
 
-  TPreview p(Services(), "", "", nullptr, "");
-  p.LoadTemplate("kept.xlsx");
+  TPreview q(Services(), "", "", nullptr, "");
+  q.LoadTemplate("kept.xlsx");
   for (int run = 0; run < 2; ++run) {
-    p.OpenTemplateWorkbook();
-    p.RunReport("x", nullptr, 0, true);
+    q.OpenTemplateWorkbook();
+    q.RunReport("x", nullptr, 0, true);
   }
-  p.RemovePlaceholderSheet();
-  const workbook::Workbook back = workbook::readXlsxBytes(workbook::writeXlsxBytes(p.OutputWorkbook()));
+  q.RemovePlaceholderSheet();
+  const workbook::Workbook back = workbook::readXlsxBytes(workbook::writeXlsxBytes(q.OutputWorkbook()));
   ASSERT_EQ(back.sheetCount(), 2);
   const std::pair<int, const char*> expected[] = {{1, "SUM(Items[Amount])"}, {2, "SUM(Items_2[Amount])"}};
   for (const auto& [index, formula] : expected) {
