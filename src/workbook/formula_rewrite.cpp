@@ -49,4 +49,27 @@ std::string moveFormula(std::string_view formula, int rows, int columns) {
   });
 }
 
+std::string renameTableReferences(std::string_view formula,
+                                  const std::function<std::optional<std::string>(std::string_view)>& rename) {
+  if (formula.find('[') == std::string_view::npos) return std::string(formula);
+  const auto tokens = tokenizeFormulaLoosely(formula);
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const FormulaToken& t = tokens[i];
+    const FormulaToken& next = tokens[i + 1];
+    // A table name is a name with its brackets right after it.
+    if (t.kind != FormulaTokenKind::Name || next.kind != FormulaTokenKind::Other || next.begin != t.end ||
+        formula[next.begin] != '[')
+      continue;
+    auto renamed = rename(formula.substr(t.begin, t.end - t.begin));
+    if (!renamed) continue;
+    out.append(formula.substr(copied, t.begin - copied));
+    out += *renamed;
+    copied = t.end;
+  }
+  out.append(formula.substr(copied));
+  return out;
+}
+
 }  // namespace workbook

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ std::string rewriteFormulaRefs(std::string_view formula, const std::function<boo
 // The formula copied rows and columns away: relative references move, absolute
 // ones stay, a reference moved off the sheet becomes "#REF!".
 std::string moveFormula(std::string_view formula, int rows, int columns);
+
+// The formula with each table its structured references name ("Items[Amount]")
+// renamed where rename gives a new name (it gets the name as written).
+std::string renameTableReferences(std::string_view formula,
+                                  const std::function<std::optional<std::string>(std::string_view)>& rename);
 
 }  // namespace workbook

@@ -1,8 +1,12 @@
 // Sheet: cell values and formats, sizes, merges, pictures.
 #include "workbook/sheet.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <sstream>
 
 #include "foundation/tolva_exception.h"
 #include "workbook/cell_store.h"
@@ -451,6 +455,39 @@ void Sheet::setZoom(int percent) { zoom_ = std::clamp(percent, 10, 400); }
 
 // --- Copy of a whole sheet
 
+namespace {
+
+// The copy of a pivot table names a copy of its cache: that becomes one of the
+// workbook's caches, under an id free there, which the pivot table is given.
+bool adoptCopiedPivotCache(KeptBookParts& book, int pivot) {
+  auto& part = book.parts[static_cast<std::size_t>(pivot)];
+  const auto link = std::find_if(part.links.begin(), part.links.end(),
+                                 [](const KeptPartLink& l) { return l.type.ends_with("/pivotCacheDefinition") && l.part >= 0; });
+  if (link == part.links.end()) return false;
+  std::string id;
+  long long largest = 0;
+  for (const auto& c : book.pivotCaches) {
+    if (c.part == link->part) id = c.cacheId;
+    long long n = 0;
+    std::from_chars(c.cacheId.data(), c.cacheId.data() + c.cacheId.size(), n);
+    largest = std::max(largest, n);
+  }
+  if (id.empty()) {
+    id = std::to_string(largest + 1);
+    book.pivotCaches.push_back({id, link->part});
+  }
+  pugi::xml_document doc;
+  if (!doc.load_buffer(part.bytes.data(), part.bytes.size())) return false;
+  pugi::xml_node root = doc.document_element();
+  (root.attribute("cacheId") ? root.attribute("cacheId") : root.append_attribute("cacheId")).set_value(id.c_str());
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  part.bytes = out.str();
+  return true;
+}
+
+}  // namespace
+
 void Sheet::copyContentFrom(const Sheet& source) {
   detail::SlotCopier copier(*source.data_, *data_);
   auto& rows = cells_->rows();
@@ -471,11 +508,26 @@ void Sheet::copyContentFrom(const Sheet& source) {
   pageSetup_ = source.pageSetup_;
   headerFooter_ = source.headerFooter_;
   names_ = source.names_;
-  // Table names are unique in a workbook and the macro project names each sheet once:
-  // a copy takes neither. Conditional formats use formats of their own workbook.
+  // The macro project names each sheet once: a copy takes no code name. Tables, whose
+  // names are unique in a workbook, are the workbook's to give (Workbook::copySheet).
   kept_.pane = source.kept_.pane;
   kept_.validations = source.kept_.validations;
-  if (source.data_ == data_) kept_.conditionalFormats = source.kept_.conditionalFormats;
+  kept_.comments = source.kept_.comments;
+  // Charts and shapes take copies of their parts: each drawing names parts of its own.
+  std::map<int, int> copiedParts;
+  kept_.anchors = source.kept_.anchors;
+  kept_.largestShapeId = source.kept_.largestShapeId;
+  for (KeptAnchor& a : kept_.anchors) copyKeptPartLinks(a.links, source.data_->kept, data_->kept, copiedParts);
+  kept_.pivotTables.clear();
+  for (const KeptPartLink& p : source.kept_.pivotTables) {
+    std::vector<KeptPartLink> one{p};
+    copyKeptPartLinks(one, source.data_->kept, data_->kept, copiedParts);
+    if (!one.empty() && adoptCopiedPivotCache(data_->kept, one.front().part)) kept_.pivotTables.push_back(one.front());
+  }
+  // Conditional formats name formats of their workbook: a copy elsewhere takes them along.
+  kept_.conditionalFormats = source.kept_.conditionalFormats;
+  if (source.data_ != data_)
+    for (KeptRangedElement& e : kept_.conditionalFormats) e.rest = xmlWithFormatsCopied(e.rest, source.data_->kept, data_->kept, e.name);
   defaultRowHeight_ = source.defaultRowHeight_;
   defaultColumnWidth_ = source.defaultColumnWidth_;
   visibility_ = source.visibility_;

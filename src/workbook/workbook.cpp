@@ -3,9 +3,13 @@
 
 #include <QString>
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "foundation/tolva_exception.h"
+#include "workbook/cell_store.h"
 #include "workbook/formula_rewrite.h"
+#include "workbook/kept_parts.h"
 #include "workbook/workbook_data.h"
 
 namespace workbook {
@@ -164,7 +168,72 @@ Sheet& Workbook::copySheet(const Sheet& source, int position, std::string_view n
   // Copying a sheet of this workbook into itself reads the source while adding.
   Sheet& copy = addSheet(chosen, position);
   copy.copyContentFrom(source);
+  if (source.data_ != data_.get()) copyTablesFrom(source, copy);
   return copy;
+}
+
+void Workbook::copyTablesFrom(const Sheet& source, Sheet& copy) {
+  const KeptBookParts& from = source.data_->kept;
+  KeptBookParts& into = data_->kept;
+  // Table names share one space with the workbook's names, without regard to case.
+  std::set<QString> taken;
+  for (const auto& s : sheets_) {
+    for (const KeptTable& t : s->kept_.tables) taken.insert(upper(detail::tableName(t.xml)));
+    for (const DefinedName& n : s->names_) taken.insert(upper(n.name));
+  }
+  for (const DefinedName& n : names_) taken.insert(upper(n.name));
+  std::map<QString, std::string> renamed;
+  std::map<int, int> copiedParts;
+  for (const KeptTable& t : source.kept_.tables) {
+    KeptTable c = t;
+    const std::string name = detail::tableName(c.xml);
+    if (name.empty()) continue;
+    if (!c.links.empty()) {
+      // A query names a connection of the workbook's connections part: it travels with
+      // the table only where that part is free to take or is the same.
+      const bool sameConnections =
+          from.connections >= 0 && into.connections >= 0 &&
+          from.parts[static_cast<std::size_t>(from.connections)].bytes == into.parts[static_cast<std::size_t>(into.connections)].bytes;
+      if (from.connections >= 0 && into.connections < 0) {
+        std::vector<KeptPartLink> connections{{{}, {}, from.connections, {}}};
+        copyKeptPartLinks(connections, from, into, copiedParts);
+        if (!connections.empty()) into.connections = connections.front().part;
+      } else if (!sameConnections) {
+        c.links.clear();
+        c.xml = detail::tableXmlWithoutQuery(c.xml);
+      }
+      copyKeptPartLinks(c.links, from, into, copiedParts);
+    }
+    c.xml = xmlWithFormatsCopied(c.xml, from, into);
+    copyTableStyleOf(c.xml, from, into);
+    std::string chosen = name;
+    for (int n = 2; taken.contains(upper(chosen)); ++n) chosen = name + "_" + std::to_string(n);
+    taken.insert(upper(chosen));
+    if (chosen != name) renamed[upper(name)] = chosen;
+    copy.kept_.tables.push_back(std::move(c));
+  }
+  if (copy.kept_.tables.empty()) return;
+  auto follow = [&](const std::string& formula) {
+    return renameTableReferences(formula, [&](std::string_view table) -> std::optional<std::string> {
+      auto it = renamed.find(upper(table));
+      if (it == renamed.end()) return std::nullopt;
+      return it->second;
+    });
+  };
+  for (std::size_t i = 0; i < copy.kept_.tables.size(); ++i) {
+    KeptTable& t = copy.kept_.tables[i];
+    const std::string name = detail::tableName(t.xml);
+    auto it = renamed.find(upper(name));
+    t.xml = detail::tableXmlRenamed(t.xml, it == renamed.end() ? name : it->second, follow);
+  }
+  if (renamed.empty()) return;
+  for (auto& row : copy.cells_->rows())
+    for (auto& cell : row.cells)
+      if (cell.kind == CellKind::Formula) {
+        detail::FormulaEntry& f = data_->formulas[cell.ref];
+        f.expression = follow(f.expression);
+      }
+  for (DefinedName& n : copy.names_) n.formula = follow(n.formula);
 }
 
 void Workbook::setActiveSheet(int index) {

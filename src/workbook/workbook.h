@@ -55,6 +55,8 @@ class Workbook {
   // Copies a sheet of this or another workbook to position (0 = last) with its cells,
   // styles, sizes, merges, pictures, page setup, header, footer and their pictures.
   // The copy takes name, or the source's name; a taken name gets " (2)", " (3)" ...
+  // A copy from another workbook takes its tables too, each under a name free here
+  // ("Items_2" when "Items" is taken; the copy's formulas follow the new name).
   Sheet& copySheet(const Sheet& source, int position = 0, std::string_view name = {});
 
   int activeSheetIndex() const { return active_; }
@@ -87,6 +89,8 @@ class Workbook {
   const detail::WorkbookData& data() const { return *data_; }
 
  private:
+  void copyTablesFrom(const Sheet& source, Sheet& copy);
+
   std::unique_ptr<detail::WorkbookData> data_;
   std::vector<std::unique_ptr<Sheet>> sheets_;
   std::vector<DefinedName> names_;

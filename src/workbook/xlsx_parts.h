@@ -23,6 +23,9 @@ inline constexpr std::string_view kRelSharedStrings = "http://schemas.openxmlfor
 inline constexpr std::string_view kRelDrawing = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 inline constexpr std::string_view kRelVml = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
 inline constexpr std::string_view kRelImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr std::string_view kRelComments = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+inline constexpr std::string_view kRelPivotCache = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotCacheDefinition";
+inline constexpr std::string_view kRelConnections = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/connections";
 inline constexpr std::string_view kRelTable = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
 inline constexpr std::string_view kRelVbaProject = "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
 inline constexpr std::string_view kRelExternalLink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLink";
@@ -58,6 +61,15 @@ struct SheetParts {
   std::string drawing, drawingRels;
   std::string vml, vmlRels;
   std::vector<std::string> tables;  // xl/tables/table<firstTable + i>.xml
+  std::vector<std::string> tableRels;  // of each table; empty when it refers to nothing
+  std::string comments, commentsVml;
+};
+
+// What the sheets' parts need beyond the sheet: the names of the kept parts, and the
+// next free block of shape ids of the drawings that show comments.
+struct SheetPartsContext {
+  const std::vector<std::string>& keptNames;
+  int& shapeBlock;
 };
 
 // Media files shared by all sheets, each distinct image once.
@@ -78,7 +90,7 @@ class MediaSet {
 
 // firstTable: the number of the sheet's first table part in the package.
 SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
-                      int compressionLevel, int firstTable);
+                      int compressionLevel, int firstTable, const SheetPartsContext& context);
 
 // Quotes a sheet name for references: 'My sheet' with ' doubled.
 std::string quoteSheetName(std::string_view name);

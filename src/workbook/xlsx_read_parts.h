@@ -43,6 +43,8 @@ using Relationships = std::map<std::string, Relationship>;
 Relationships readRelationships(const std::string& xml, const std::string& sourcePart);
 // The folder of a part ("xl/worksheets/sheet1.xml" -> "xl/worksheets/").
 std::string partFolder(const std::string& part);
+// A relationship's target as a package path: "../media/x.png" against a folder; "/xl/x" is absolute.
+std::string resolveTarget(const std::string& folder, std::string_view target);
 
 // The table of shared strings: pool ids or rich text ids.
 struct SharedStringEntry {

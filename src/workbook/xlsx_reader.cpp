@@ -2,7 +2,9 @@
 // styles, strings, sheets and drawings are read by their own units.
 #include "workbook/xlsx_reader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <sstream>
 
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include "foundation/tolva_exception.h"
 #include "workbook/workbook_data.h"
+#include "workbook/xlsx_kept_reader.h"
 #include "workbook/xlsx_read_parts.h"
 #include "workbook/zip_package.h"
 
@@ -62,7 +65,9 @@ namespace {
 void dropForeign(pugi::xml_node node) {
   for (pugi::xml_attribute a = node.first_attribute(); a;) {
     pugi::xml_attribute next = a.next_attribute();
-    if (std::string_view(a.name()).find(':') != std::string_view::npos) node.remove_attribute(a);
+    // xml:space and the like belong to the one namespace every part has.
+    const std::string_view name(a.name());
+    if (name.find(':') != std::string_view::npos && !name.starts_with("xml:")) node.remove_attribute(a);
     a = next;
   }
   for (pugi::xml_node c = node.first_child(); c;) {
@@ -91,7 +96,6 @@ std::string partFolder(const std::string& part) {
   return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
 }
 
-namespace {
 // Resolves "../media/x.png" against a folder; "/xl/x" is absolute.
 std::string resolveTarget(const std::string& folder, std::string_view target) {
   std::string path = target.starts_with('/') ? std::string(target.substr(1)) : folder + std::string(target);
@@ -112,7 +116,6 @@ std::string resolveTarget(const std::string& folder, std::string_view target) {
   for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
   return out;
 }
-}  // namespace
 
 Relationships readRelationships(const std::string& xml, const std::string& sourcePart) {
   Relationships rels;
@@ -168,7 +171,9 @@ class PackageReader {
                               const SheetReadContext& context);
   void readSheet(Sheet& sheet, const std::string& part, const SheetReadContext& context);
   void readTable(Sheet& sheet, const Relationships& sheetRels, const std::string& id);
+  void readKeptOfSheet(Sheet& sheet, const std::string& part, const SheetReferences& refs);
   void readMacros(Workbook& book, pugi::xml_node root, const Relationships& bookRels);
+  void readPivotCaches(Workbook& book, pugi::xml_node root, const Relationships& bookRels);
   static void readActiveSheet(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
   static void readDefinedNames(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
   void readProperties(Workbook& book);
@@ -190,6 +195,7 @@ class PackageReader {
 
   XlsxReadLimits limits_;
   ZipReader zip_;
+  std::optional<KeptPartCollector> keptParts_;
   std::map<std::string, ImageBytes> images_;
 };
 
@@ -203,6 +209,15 @@ Workbook PackageReader::read() {
   if (localName(root.name()) != "workbook") throwBrokenPackage(workbookPart + " is no workbook");
 
   Workbook book;
+  {
+    std::vector<std::string> modelled{workbookPart};
+    for (const auto& [id, rel] : bookRels)
+      if (isModelledRelationship(rel.type)) modelled.push_back(rel.target);
+    std::string types;
+    zip_.tryRead("[Content_Types].xml", types);
+    keptParts_.emplace(book.data().kept, [this](const std::string& path, std::string& bytes) { return zip_.tryRead(path, bytes); },
+                       std::move(types), std::move(modelled));
+  }
   const SharedParts shared = readSharedParts(book, bookRels);
   std::uint64_t cellBudget = limits_.maxCells;
   const bool date1904 = attribute(child(root, "workbookPr"), "date1904").as_bool();
@@ -213,7 +228,46 @@ Workbook PackageReader::read() {
   readDefinedNames(book, root, sheetIndex);
   readProperties(book);
   readMacros(book, root, bookRels);
+  readPivotCaches(book, root, bookRels);
+  keptParts_.reset();
   return book;
+}
+
+// The pivot caches and connections of the workbook; pivot tables and queries whose
+// cache or connection did not come along go too.
+void PackageReader::readPivotCaches(Workbook& book, pugi::xml_node root, const Relationships& bookRels) {
+  KeptBookParts& kept = book.data().kept;
+  for (pugi::xml_node c = child(root, "pivotCaches").first_child(); c; c = c.next_sibling()) {
+    auto rel = bookRels.find(relId(c));
+    if (localName(c.name()) != "pivotCache" || rel == bookRels.end() || !rel->second.type.ends_with("/pivotCacheDefinition"))
+      continue;
+    if (auto part = keptParts_->keep(rel->second.target)) kept.pivotCaches.push_back({c.attribute("cacheId").value(), *part});
+  }
+  for (const auto& [id, rel] : bookRels)
+    if (rel.type.ends_with("/connections"))
+      if (auto part = keptParts_->keep(rel.target)) kept.connections = *part;
+  auto missing = [&](const std::vector<KeptPartLink>& links, std::string_view type, auto&& present) {
+    for (const KeptPartLink& l : links)
+      if (l.part >= 0) {
+        if (l.type.ends_with(type) && !present(l.part)) return true;
+      }
+    return false;
+  };
+  auto cached = [&](int part) {
+    return std::any_of(kept.pivotCaches.begin(), kept.pivotCaches.end(), [&](const auto& c) { return c.part == part; });
+  };
+  auto connected = [&](int) { return kept.connections >= 0; };
+  for (int i = 1; i <= book.sheetCount(); ++i) {
+    KeptSheetParts& sheet = book.sheet(i).keptParts();
+    std::erase_if(sheet.pivotTables, [&](const KeptPartLink& p) {
+      return missing(kept.parts[static_cast<std::size_t>(p.part)].links, "/pivotCacheDefinition", cached);
+    });
+    for (KeptTable& t : sheet.tables)
+      if (missing(t.links, "/queryTable", connected)) {
+        t.links.clear();
+        t.xml = tableXmlWithoutQuery(t.xml);
+      }
+  }
 }
 
 // The macro project travels as its bytes, with the names that bind it to the workbook;
@@ -235,6 +289,11 @@ void PackageReader::readMacros(Workbook& book, pugi::xml_node root, const Relati
     if (rel == bookRels.end() || !rel->second.type.ends_with("/externalLink") || !zip_.tryRead(rel->second.target, link.xml))
       return;
     zip_.tryRead(relsPathOf(rel->second.target), link.rels);
+    // They are written back as they came: broken XML would break the file written.
+    pugi::xml_document check;
+    if (!check.load_buffer(link.xml.data(), link.xml.size()) ||
+        (!link.rels.empty() && !check.load_buffer(link.rels.data(), link.rels.size())))
+      return;
     links.push_back(std::move(link));
   }
   book.data().kept.externalLinks = std::move(links);
@@ -309,6 +368,7 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
     std::string xml = zip_.read(part);
     refs = readWorksheet(sheet, xml, part, context);
   }
+  readKeptOfSheet(sheet, part, refs);
   if (refs.drawingId.empty() && refs.headerDrawingId.empty() && refs.tableIds.empty()) return;
   const Relationships sheetRels = relsOf(part);
   for (const std::string& id : refs.tableIds) readTable(sheet, sheetRels, id);
@@ -325,21 +385,43 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
   }
 }
 
-// A table part travels as it is. One with parts of its own (a query's) is left out,
-// as they are not kept.
+// Comments, the anchors of the drawing that are not pictures, and pivot tables.
+// Broken relationships of the sheet cost these, not the sheet.
+void PackageReader::readKeptOfSheet(Sheet& sheet, const std::string& part, const SheetReferences& refs) {
+  KeptSheetParts& kept = sheet.keptParts();
+  for (const RawRelationship& rel : keptParts_->relationshipsOf(part)) {
+    if (rel.external) continue;
+    std::string xml;
+    if (rel.type.ends_with("/comments")) {
+      if (zip_.tryRead(rel.target, xml)) readKeptComments(kept, xml);
+    } else if (rel.type.ends_with("/pivotTable")) {
+      if (auto index = keptParts_->keep(rel.target)) kept.pivotTables.push_back({rel.id, rel.type, *index, {}});
+    } else if (rel.id == refs.drawingId && rel.type.ends_with("/drawing")) {
+      if (zip_.tryRead(rel.target, xml)) readKeptAnchors(kept, xml, keptParts_->relationshipsOf(rel.target), *keptParts_);
+    }
+  }
+}
+
+// A table part travels as it is, with the parts of its query if it has one.
 void PackageReader::readTable(Sheet& sheet, const Relationships& sheetRels, const std::string& id) {
   auto rel = sheetRels.find(id);
   if (rel == sheetRels.end() || !rel->second.type.ends_with("/table")) return;
   std::string xml;
   const std::string& path = rel->second.target;
-  if (!zip_.tryRead(path, xml) || !relsOf(path).empty()) return;
+  if (!zip_.tryRead(path, xml)) return;
+  // Without its query a query's table stays as a plain table: formulas name it.
+  auto links = keptParts_->keepAll(keptParts_->relationshipsOf(path));
+  if (!links) {
+    links.emplace();
+    xml = tableXmlWithoutQuery(xml);
+  }
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size())) return;
   const pugi::xml_node table = doc.document_element();
   if (std::string_view(table.name()) != "table") return;
   const std::optional<CellRange> ref = parseRangeName(table.attribute("ref").value());
   if (!ref) return;
-  sheet.keptParts().tables.push_back({std::move(xml), *ref});
+  sheet.keptParts().tables.push_back({std::move(xml), *ref, std::move(*links)});
 }
 
 // The active tab counts the skipped sheets too.

@@ -9,6 +9,7 @@
 #include "workbook/sheet_access.h"
 #include "workbook/units.h"
 #include "workbook/workbook_data.h"
+#include "workbook/xlsx_kept_writer.h"
 #include "workbook/xlsx_parts.h"
 #include "workbook/zip_package.h"
 #include "foundation/text_conversion.h"
@@ -245,12 +246,14 @@ void writeHeaderFooter(XmlText& x, const HeaderFooter& h, bool hasPictures) {
   x.raw("</headerFooter>");
 }
 
+// Pictures, then the kept anchors (charts, shapes) as they came; pictures number their
+// shapes after the kept ones.
 std::string drawingXml(const Sheet& s, std::vector<std::string>& imageNames, MediaSet& media) {
   XmlText x;
   x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
   x.raw("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">");
-  int id = 1;
+  int id = std::max(1, s.keptParts().largestShapeId);
   for (const auto& p : s.pictures()) {
     imageNames.push_back(media.add(p.bytes, p.kind));
     const std::string rid = "rId" + std::to_string(imageNames.size());
@@ -270,6 +273,7 @@ std::string drawingXml(const Sheet& s, std::vector<std::string>& imageNames, Med
     x.raw("<a:ext").attr("cx", cx).attr("cy", cy).raw("/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>");
     x.raw("</xdr:spPr></xdr:pic><xdr:clientData/></xdr:oneCellAnchor>");
   }
+  for (const auto& a : s.keptParts().anchors) x.raw(a.xml);
   x.raw("</xdr:wsDr>");
   return std::move(x.str());
 }
@@ -342,7 +346,7 @@ std::string quoteSheetName(std::string_view name) {
 }
 
 SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& strings, MediaSet& media,
-                      int compressionLevel, int firstTable) {
+                      int compressionLevel, int firstTable, const SheetPartsContext& context) {
   const Sheet& s = book.sheet(index);
   const CellStore& store = SheetAccess::cells(s);
   const WorkbookData& data = SheetAccess::data(s);
@@ -424,50 +428,68 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
   writeBreaks(x, "rowBreaks", page.rowBreaks, kMaxColumns - 1);
   writeBreaks(x, "colBreaks", page.columnBreaks, kMaxRows - 1);
 
-  std::vector<std::string> sheetRels;
-  if (!s.pictures().empty()) {
+  // Relationships in the order the elements that name them are written.
+  std::vector<RelationshipEntry> rels;
+  auto relate = [&](std::string_view type, std::string target) {
+    rels.push_back({"rId" + std::to_string(rels.size() + 1), std::string(type), std::move(target), false});
+    return rels.back().id;
+  };
+  const std::string n = std::to_string(index);
+  if (!s.pictures().empty() || !kept.anchors.empty()) {
     std::vector<std::string> images;
     parts.drawing = drawingXml(s, images, media);
-    for (auto& i : images) i = "../media/" + i.substr(i.rfind('/') + 1);
-    parts.drawingRels = relsXml(kRelImage, images);
-    sheetRels.push_back("../drawings/drawing" + std::to_string(index) + ".xml");
-    x.raw("<drawing r:id=\"rId").integer(static_cast<long long>(sheetRels.size())).raw("\"/>");
+    std::vector<RelationshipEntry> drawingRels;
+    for (std::size_t i = 0; i < images.size(); ++i)
+      drawingRels.push_back({"rId" + std::to_string(i + 1), std::string(kRelImage), "../media/" + images[i].substr(images[i].rfind('/') + 1), false});
+    const std::string drawingName = "xl/drawings/drawing" + n + ".xml";
+    std::vector<KeptPartLink> links;
+    for (const auto& a : kept.anchors)
+      for (const auto& l : a.links)
+        if (std::none_of(links.begin(), links.end(), [&](const KeptPartLink& k) { return k.id == l.id; })) links.push_back(l);
+    addKeptLinks(drawingRels, links, drawingName, context.keptNames);
+    parts.drawingRels = relationshipsXml(drawingRels);
+    x.raw("<drawing").attr("r:id", relate(kRelDrawing, "../drawings/drawing" + n + ".xml")).raw("/>");
+  }
+  if (!kept.comments.empty()) {
+    int blocks = 0;
+    parts.comments = commentsXml(kept.comments);
+    parts.commentsVml = commentsVmlXml(kept.comments, context.shapeBlock, blocks);
+    context.shapeBlock += blocks;
+    relate(kRelComments, "../comments" + n + ".xml");
+    x.raw("<legacyDrawing").attr("r:id", relate(kRelVml, "../drawings/commentsDrawing" + n + ".vml")).raw("/>");
   }
   if (headerPictures) {
     std::vector<std::string> images;
     parts.vml = vmlXml(s.headerFooter(), images, media, index);
     for (auto& i : images) i = "../media/" + i.substr(i.rfind('/') + 1);
     parts.vmlRels = relsXml(kRelImage, images);
-    x.raw("<legacyDrawingHF r:id=\"rId").integer(static_cast<long long>(sheetRels.size() + 1)).raw("\"/>");
+    x.raw("<legacyDrawingHF").attr("r:id", relate(kRelVml, "../drawings/vmlDrawing" + n + ".vml")).raw("/>");
   }
   for (std::size_t t = 0; t < kept.tables.size(); ++t) {
-    const int number = firstTable + static_cast<int>(t);
+    const int number = firstTable + static_cast<int>(parts.tables.size());
     std::string table = tableXmlWithRange(kept.tables[t].xml, kept.tables[t].ref, number);
-    if (!table.empty()) parts.tables.push_back(std::move(table));
+    if (table.empty()) continue;
+    parts.tables.push_back(std::move(table));
+    std::vector<RelationshipEntry> tableRels;
+    addKeptLinks(tableRels, kept.tables[t].links, "xl/tables/table" + std::to_string(number) + ".xml", context.keptNames);
+    parts.tableRels.push_back(tableRels.empty() ? std::string() : relationshipsXml(tableRels));
   }
-  std::vector<std::pair<std::string_view, std::string>> rels;
-  if (!parts.drawing.empty()) rels.emplace_back(kRelDrawing, "../drawings/drawing" + std::to_string(index) + ".xml");
-  if (!parts.vml.empty()) rels.emplace_back(kRelVml, "../drawings/vmlDrawing" + std::to_string(index) + ".vml");
   if (!parts.tables.empty()) {
     x.raw("<tableParts").attr("count", static_cast<long long>(parts.tables.size())).raw('>');
-    for (std::size_t t = 0; t < parts.tables.size(); ++t) {
-      rels.emplace_back(kRelTable, "../tables/table" + std::to_string(firstTable + static_cast<int>(t)) + ".xml");
-      x.raw("<tablePart r:id=\"rId").integer(static_cast<long long>(rels.size())).raw("\"/>");
-    }
+    for (std::size_t t = 0; t < parts.tables.size(); ++t)
+      x.raw("<tablePart").attr("r:id", relate(kRelTable, "../tables/table" + std::to_string(firstTable + static_cast<int>(t)) + ".xml")).raw("/>");
     x.raw("</tableParts>");
+  }
+  // Pivot tables are named by relationship only.
+  for (const auto& p : kept.pivotTables) {
+    std::vector<RelationshipEntry> pivot;
+    addKeptLinks(pivot, {p}, "xl/worksheets/sheet" + n + ".xml", context.keptNames);
+    for (auto& r : pivot) relate(r.type, std::move(r.target));
   }
   x.raw("</worksheet>");
   parts.xml = deflater.finish(std::move(x.str()));
 
-  if (!rels.empty()) {
-    XmlText r;
-    r.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships").attr("xmlns", kNsPkgRel).raw('>');
-    for (std::size_t i = 0; i < rels.size(); ++i)
-      r.raw("<Relationship").attr("Id", "rId" + std::to_string(i + 1)).attr("Type", rels[i].first)
-          .attr("Target", rels[i].second).raw("/>");
-    r.raw("</Relationships>");
-    parts.rels = std::move(r.str());
-  }
+  if (!rels.empty()) parts.rels = relationshipsXml(rels);
   return parts;
 }
 

@@ -3,12 +3,14 @@
 #include "workbook/xlsx_writer.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QSaveFile>
 #include <set>
 
 #include "foundation/tolva_exception.h"
 #include "workbook/workbook_data.h"
+#include "workbook/xlsx_kept_writer.h"
 #include "workbook/xlsx_parts.h"
 #include "workbook/zip_package.h"
 
@@ -25,7 +27,7 @@ std::string nowIso() {
 }
 
 std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sheets, const MediaSet& media,
-                         bool macros) {
+                         bool macros, const std::vector<std::string>& keptNames) {
   XmlText x;
   x.raw(kXmlHead).raw("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">");
   x.raw("<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>");
@@ -35,7 +37,7 @@ std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sh
   for (ImageKind k : kinds)
     x.raw("<Default").attr("Extension", imageExtension(k)).attr("ContentType", imageContentType(k)).raw("/>");
   bool vml = false;
-  for (const auto& s : sheets) vml = vml || !s.vml.empty();
+  for (const auto& s : sheets) vml = vml || !s.vml.empty() || !s.commentsVml.empty();
   if (vml) x.raw("<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>");
   // A workbook with macros says so in its type; readers refuse the project otherwise.
   if (macros) {
@@ -59,7 +61,12 @@ std::string contentTypes(const Workbook& book, const std::vector<SheetParts>& sh
       x.raw("<Override").attr("PartName", "/xl/drawings/drawing" + std::to_string(i) + ".xml");
       x.raw(" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>");
     }
+    if (!sheets[i - 1].comments.empty()) {
+      x.raw("<Override").attr("PartName", "/xl/comments" + std::to_string(i) + ".xml");
+      x.raw(" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>");
+    }
   }
+  writeKeptContentTypes(x, book.data().kept, keptNames);
   x.raw("<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>");
   x.raw("<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>");
   x.raw("<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>");
@@ -103,7 +110,7 @@ std::string appProps(const DocumentProperties& p) {
   return std::move(x.str());
 }
 
-std::string workbookPart(const Workbook& book, bool macros) {
+std::string workbookPart(const Workbook& book, bool macros, const std::vector<std::string>& keptNames) {
   XmlText x;
   x.raw(kXmlHead).raw("<workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel).raw('>');
   x.raw("<workbookPr");
@@ -158,11 +165,21 @@ std::string workbookPart(const Workbook& book, bool macros) {
     }
   }
   if (!names.str().empty()) x.raw("<definedNames>").raw(names.str()).raw("</definedNames>");
-  x.raw("<calcPr calcId=\"191029\"/></workbook>");
+  x.raw("<calcPr calcId=\"191029\"/>");
+  // Only the caches a written pivot table uses.
+  const auto& caches = book.data().kept.pivotCaches;
+  if (std::any_of(caches.begin(), caches.end(), [&](const auto& c) { return !keptNames[static_cast<std::size_t>(c.part)].empty(); })) {
+    x.raw("<pivotCaches>");
+    for (std::size_t i = 0; i < caches.size(); ++i)
+      if (!keptNames[static_cast<std::size_t>(caches[i].part)].empty())
+        x.raw("<pivotCache").attr("cacheId", caches[i].cacheId).attr("r:id", "rIdPivot" + std::to_string(i + 1)).raw("/>");
+    x.raw("</pivotCaches>");
+  }
+  x.raw("</workbook>");
   return std::move(x.str());
 }
 
-std::string workbookRels(const Workbook& book, bool macros) {
+std::string workbookRels(const Workbook& book, bool macros, const std::vector<std::string>& keptNames) {
   XmlText x;
   x.raw(kXmlHead).raw("<Relationships").attr("xmlns", kNsPkgRel).raw('>');
   for (int i = 1; i <= book.sheetCount(); ++i)
@@ -178,6 +195,14 @@ std::string workbookRels(const Workbook& book, bool macros) {
   for (std::size_t i = 1; i <= book.data().kept.externalLinks.size(); ++i)
     x.raw("<Relationship").attr("Id", "rIdLink" + std::to_string(i)).attr("Type", kRelExternalLink)
         .attr("Target", "externalLinks/externalLink" + std::to_string(i) + ".xml").raw("/>");
+  const KeptBookParts& kept = book.data().kept;
+  for (std::size_t i = 0; i < kept.pivotCaches.size(); ++i)
+    if (const std::string& name = keptNames[static_cast<std::size_t>(kept.pivotCaches[i].part)]; !name.empty())
+      x.raw("<Relationship").attr("Id", "rIdPivot" + std::to_string(i + 1)).attr("Type", kRelPivotCache)
+          .attr("Target", relativeTarget("xl/workbook.xml", name)).raw("/>");
+  if (kept.connections >= 0)
+    x.raw("<Relationship Id=\"rIdConnections\"").attr("Type", kRelConnections)
+        .attr("Target", relativeTarget("xl/workbook.xml", keptNames[static_cast<std::size_t>(kept.connections)])).raw("/>");
   x.raw("</Relationships>");
   return std::move(x.str());
 }
@@ -192,19 +217,21 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
   std::vector<SheetParts> sheets;
   sheets.reserve(static_cast<std::size_t>(book.sheetCount()));
   int tables = 1;
+  const std::vector<std::string> keptNames = keptPartNames(book);
+  int shapeBlock = book.sheetCount() + 1;  // header pictures' drawings take the blocks up to it
   for (int i = 1; i <= book.sheetCount(); ++i) {
-    sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel, tables));
+    sheets.push_back(sheetParts(book, i, strings, media, options.compressionLevel, tables, {keptNames, shapeBlock}));
     tables += static_cast<int>(sheets.back().tables.size());
   }
   // [Content_Types].xml first, as readers that sniff the package expect.
   ZipWriter zip(options.compressionLevel);
   const bool macros = options.keepMacros && !book.data().kept.vbaProject.empty();
-  zip.add("[Content_Types].xml", contentTypes(book, sheets, media, macros));
+  zip.add("[Content_Types].xml", contentTypes(book, sheets, media, macros, keptNames));
   zip.add("_rels/.rels", rootRels());
   zip.add("docProps/core.xml", coreProps(book.properties()));
   zip.add("docProps/app.xml", appProps(book.properties()));
-  zip.add("xl/workbook.xml", workbookPart(book, macros));
-  zip.add("xl/_rels/workbook.xml.rels", workbookRels(book, macros));
+  zip.add("xl/workbook.xml", workbookPart(book, macros, keptNames));
+  zip.add("xl/_rels/workbook.xml.rels", workbookRels(book, macros, keptNames));
   zip.add("xl/styles.xml", stylesPart(book.data()));
   zip.add("xl/sharedStrings.xml", strings.part(options.compressionLevel));
   for (int i = 1; i <= book.sheetCount(); ++i) {
@@ -220,9 +247,19 @@ std::string writeXlsxBytes(const Workbook& book, const XlsxWriteOptions& options
       zip.add("xl/drawings/vmlDrawing" + n + ".vml", std::move(p.vml));
       zip.add("xl/drawings/_rels/vmlDrawing" + n + ".vml.rels", std::move(p.vmlRels));
     }
+    if (!p.comments.empty()) {
+      zip.add("xl/comments" + n + ".xml", std::move(p.comments));
+      zip.add("xl/drawings/commentsDrawing" + n + ".vml", std::move(p.commentsVml));
+    }
   }
-  for (int i = 1, t = 1; i <= book.sheetCount(); ++i)
-    for (std::string& table : sheets[i - 1].tables) zip.add("xl/tables/table" + std::to_string(t++) + ".xml", std::move(table));
+  for (int i = 1, t = 1; i <= book.sheetCount(); ++i) {
+    SheetParts& p = sheets[i - 1];
+    for (std::size_t k = 0; k < p.tables.size(); ++k, ++t) {
+      zip.add("xl/tables/table" + std::to_string(t) + ".xml", std::move(p.tables[k]));
+      if (!p.tableRels[k].empty()) zip.add("xl/tables/_rels/table" + std::to_string(t) + ".xml.rels", std::move(p.tableRels[k]));
+    }
+  }
+  addKeptParts(zip, book.data().kept, keptNames);
   if (macros) zip.add("xl/vbaProject.bin", book.data().kept.vbaProject);
   const auto& links = book.data().kept.externalLinks;
   for (std::size_t i = 0; i < links.size(); ++i) {

@@ -17,6 +17,7 @@
 #include "workbook/template_data.h"
 #include "workbook/template_source.h"
 #include "workbook/units.h"
+#include "workbook/workbook_data.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
 
@@ -332,6 +333,42 @@ TEST_F(PreviewTest, RunCopiesListedSheets) {
   EXPECT_EQ(p.OutputWorkbook().sheet(5).text(1, 1), "c");
   p.RemovePlaceholderSheet();
   EXPECT_EQ(p.OutputWorkbook().sheetCount(), 5);
+
+  // The copies keep their tables, conditional formats and validations in the output;
+  // a second run's table takes a free name and the formula over it follows.
+  workbook::Workbook book = workbook::buildTemplateSource("sheet \"Items\"\nA1 \"Name\"\nB1 \"Amount\"\nA2 \"x\"\nB2 \"5\"\n", ".");
+  workbook::Sheet& sheet = book.sheet(1);
+  sheet.setFormula(3, 2, "SUM(Items[Amount])");
+  book.data().kept.dxfs = R"(<dxfs count="1"><dxf><font><color rgb="FF9C0006"/></font></dxf></dxfs>)";
+  workbook::KeptSheetParts& kept = sheet.keptParts();
+  kept.tables.push_back({R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="Items" displayName="Items" ref="A1:B2">)"
+                         R"(<autoFilter ref="A1:B2"/><tableColumns count="2"><tableColumn id="1" name="Name"/><tableColumn id="2" name="Amount"/></tableColumns></table>)",
+                         {1, 1, 2, 2}, {}});
+  kept.conditionalFormats.push_back({"conditionalFormatting",
+                                     R"(><cfRule type="cellIs" dxfId="0" priority="1" operator="greaterThan"><formula>1</formula></cfRule></conditionalFormatting>)",
+                                     {{2, 2, 2, 2}}});
+  kept.validations.push_back({"dataValidation", R"( type="whole"><formula1>0</formula1></dataValidation>)", {{2, 2, 2, 2}}});
+  workbook::writeXlsxFile(book, dir_ / "kept.xlsx");
+
+  TPreview q(Services(), "", "", nullptr, "");
+  q.LoadTemplate("kept.xlsx");
+  for (int run = 0; run < 2; ++run) {
+    q.OpenTemplateWorkbook();
+    q.RunReport("x", nullptr, 0, true);
+  }
+  q.RemovePlaceholderSheet();
+  const workbook::Workbook back = workbook::readXlsxBytes(workbook::writeXlsxBytes(q.OutputWorkbook()));
+  ASSERT_EQ(back.sheetCount(), 2);
+  const std::pair<int, const char*> expected[] = {{1, "SUM(Items[Amount])"}, {2, "SUM(Items_2[Amount])"}};
+  for (const auto& [index, formula] : expected) {
+    const workbook::KeptSheetParts& copy = back.sheet(index).keptParts();
+    EXPECT_EQ(back.sheet(index).value(3, 2).formula(), formula);
+    ASSERT_EQ(copy.tables.size(), 1u) << index;
+    EXPECT_EQ(copy.tables[0].ref, (workbook::CellRange{1, 1, 2, 2}));
+    EXPECT_EQ(copy.conditionalFormats.size(), 1u) << index;
+    EXPECT_EQ(copy.validations.size(), 1u) << index;
+  }
+  EXPECT_NE(back.data().kept.dxfs.find(R"(count="1")"), std::string::npos) << back.data().kept.dxfs;
 }
 
 TEST_F(PreviewTest, TemplateRows) {

@@ -1,5 +1,5 @@
 // Workbooks holding what the model does not (tables, conditional formats, validations,
-// frozen panes, comments, macros) made by openpyxl, read and written by us, and opened
+// frozen panes, comments, charts, pivot tables, queries, macros) made by openpyxl, read and written by us, and opened
 // again by openpyxl and by LibreOffice; a template with a table filled with 1 000 rows
 // that LibreOffice recalculates without an error.
 #include <gtest/gtest.h>
@@ -83,7 +83,151 @@ def describe(path, vba=False):
     return ' | '.join(out)
 )PY";
 
+// A workbook with comments, a chart, a pivot table (cache and records) over the data and
+// a query's table on a second sheet, made by openpyxl and finished by hand where it
+// writes no such parts.
+const char* kMakeRich = R"PY(import openpyxl, zipfile
+from openpyxl.comments import Comment
+from openpyxl.chart import BarChart, Reference
+from openpyxl.worksheet.table import Table, TableStyleInfo
+M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+CT = 'application/vnd.openxmlformats-officedocument.spreadsheetml.'
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+ws.append(['Item', 'Qty'])
+for item, qty in [('a', 1), ('b', 2), ('a', 3), ('b', 4)]:
+    ws.append([item, qty])
+ws['D1'], ws['E1'] = 'Row Labels', 'Sum of Qty'
+ws['D2'], ws['E2'] = 'a', 4
+ws['D3'], ws['E3'] = 'b', 6
+ws['D4'], ws['E4'] = 'Grand Total', 10
+ws['B2'].comment = Comment('first of the band', 'Ann')
+ws['A5'].comment = Comment('last row', 'Bob')
+chart = BarChart()
+chart.title = 'Quantities'
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=5), titles_from_data=True)
+ws.add_chart(chart, 'G2')
+q = wb.create_sheet('Query')
+q.append(['Name', 'Amount'])
+q.append(['x', 5])
+q.append(['y', 7])
+q['D1'] = '=SUM(Fetched[Amount])'
+t = Table(displayName='Fetched', ref='A1:B3')
+t.tableStyleInfo = TableStyleInfo(name='TableStyleMedium2', showRowStripes=True)
+q.add_table(t)
+wb.save('plain.xlsx')
+
+pivot_cache = ('<pivotCacheDefinition xmlns="%s" xmlns:r="%s" r:id="rId1" recordCount="4" createdVersion="6" refreshedVersion="6" minRefreshableVersion="3">'
+  '<cacheSource type="worksheet"><worksheetSource ref="A1:B5" sheet="Data"/></cacheSource><cacheFields count="2">'
+  '<cacheField name="Item" numFmtId="0"><sharedItems count="2"><s v="a"/><s v="b"/></sharedItems></cacheField>'
+  '<cacheField name="Qty" numFmtId="0"><sharedItems containsSemiMixedTypes="0" containsString="0" containsNumber="1" containsInteger="1" minValue="1" maxValue="4"/></cacheField>'
+  '</cacheFields></pivotCacheDefinition>') % (M, R)
+records = ('<pivotCacheRecords xmlns="%s" count="4"><r><x v="0"/><n v="1"/></r><r><x v="1"/><n v="2"/></r><r><x v="0"/><n v="3"/></r><r><x v="1"/><n v="4"/></r></pivotCacheRecords>') % M
+pivot = ('<pivotTableDefinition xmlns="%s" name="Totals" cacheId="1" applyNumberFormats="0" applyBorderFormats="0" applyFontFormats="0" applyPatternFormats="0" applyAlignmentFormats="0" applyWidthHeightFormats="1" dataCaption="Values" updatedVersion="6" minRefreshableVersion="3" useAutoFormatting="1" itemPrintTitles="1" createdVersion="6" indent="0" outline="1" outlineData="1" multipleFieldFilters="0">'
+  '<location ref="D1:E4" firstHeaderRow="1" firstDataRow="1" firstDataCol="1"/><pivotFields count="2">'
+  '<pivotField axis="axisRow" showAll="0"><items count="3"><item x="0"/><item x="1"/><item t="default"/></items></pivotField>'
+  '<pivotField dataField="1" showAll="0"/></pivotFields><rowFields count="1"><field x="0"/></rowFields>'
+  '<rowItems count="3"><i><x/></i><i><x v="1"/></i><i t="grand"><x/></i></rowItems><colItems count="1"><i/></colItems>'
+  '<dataFields count="1"><dataField name="Sum of Qty" fld="1" baseField="0" baseItem="0"/></dataFields>'
+  '<pivotTableStyleInfo name="PivotStyleLight16" showRowHeaders="1" showColHeaders="1" showRowStripes="0" showColStripes="0" showLastColumn="1"/></pivotTableDefinition>') % M
+query = '<queryTable xmlns="%s" name="Fetched" connectionId="1" autoFormatId="16" applyNumberFormats="0" applyBorderFormats="0" applyFontFormats="0" applyPatternFormats="0" applyAlignmentFormats="0" applyWidthHeightFormats="0"><queryTableRefresh nextId="3"><queryTableFields count="2"><queryTableField id="1" name="Name" tableColumnId="1"/><queryTableField id="2" name="Amount" tableColumnId="2"/></queryTableFields></queryTableRefresh></queryTable>' % M
+connections = '<connections xmlns="%s"><connection id="1" name="Fetched" type="1" refreshedVersion="6" background="1" saveData="1"><dbPr connection="DSN=tolva-none" command="SELECT name, amount FROM items"/></connection></connections>' % M
+rels = lambda *items: ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+    ''.join('<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % (i, R, t, target) for i, t, target in items) + '</Relationships>')
+src = zipfile.ZipFile('plain.xlsx')
+dst = zipfile.ZipFile('rich.xlsx', 'w', zipfile.ZIP_DEFLATED)
+names = src.namelist()
+table = [n for n in names if n.startswith('xl/tables/table')][0]
+for item in src.infolist():
+    data = src.read(item.filename).decode()
+    if item.filename == '[Content_Types].xml':
+        data = data.replace('</Types>', ''.join('<Override PartName="/%s" ContentType="%s%s+xml"/>' % p for p in [
+            ('xl/pivotTables/pivotTable1.xml', CT, 'pivotTable'), ('xl/pivotCache/pivotCacheDefinition1.xml', CT, 'pivotCacheDefinition'),
+            ('xl/pivotCache/pivotCacheRecords1.xml', CT, 'pivotCacheRecords'), ('xl/queryTables/queryTable1.xml', CT, 'queryTable'),
+            ('xl/connections.xml', CT, 'connections')]) + '</Types>')
+    elif item.filename == 'xl/workbook.xml':
+        data = data.replace('</workbook>', '<pivotCaches><pivotCache cacheId="1" r:id="rIdP1"/></pivotCaches></workbook>')
+        if 'xmlns:r=' not in data.split('>', 2)[1]:
+            data = data.replace('<workbook ', '<workbook xmlns:r="%s" ' % R, 1)
+    elif item.filename == 'xl/_rels/workbook.xml.rels':
+        data = data.replace('</Relationships>', '<Relationship Id="rIdP1" Type="%s/pivotCacheDefinition" Target="pivotCache/pivotCacheDefinition1.xml"/><Relationship Id="rIdC1" Type="%s/connections" Target="connections.xml"/></Relationships>' % (R, R))
+    elif item.filename == 'xl/worksheets/_rels/sheet1.xml.rels':
+        data = data.replace('</Relationships>', '<Relationship Id="rIdP1" Type="%s/pivotTable" Target="../pivotTables/pivotTable1.xml"/></Relationships>' % R)
+    elif item.filename == table:
+        data = data.replace(' ref="A1:B3"', ' ref="A1:B3" tableType="queryTable"', 1)
+        data = data.replace('name="Name"', 'name="Name" queryTableFieldId="1"').replace('name="Amount"', 'name="Amount" queryTableFieldId="2"')
+    dst.writestr(item, data)
+dst.writestr('xl/pivotCache/pivotCacheDefinition1.xml', pivot_cache)
+dst.writestr('xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels', rels(('rId1', 'pivotCacheRecords', 'pivotCacheRecords1.xml')))
+dst.writestr('xl/pivotCache/pivotCacheRecords1.xml', records)
+dst.writestr('xl/pivotTables/pivotTable1.xml', pivot)
+dst.writestr('xl/pivotTables/_rels/pivotTable1.xml.rels', rels(('rId1', 'pivotCacheDefinition', '../pivotCache/pivotCacheDefinition1.xml')))
+dst.writestr(table.replace('tables/', 'tables/_rels/') + '.rels', rels(('rId1', 'queryTable', '../queryTables/queryTable1.xml')))
+dst.writestr('xl/queryTables/queryTable1.xml', query)
+dst.writestr('xl/connections.xml', connections)
+dst.close()
+)PY";
+
+// Prints the comments, charts, pivot tables and tables openpyxl sees, sheet by sheet.
+const char* kDescribeRich = R"PY(
+import sys, openpyxl, zipfile
+def rich(path):
+    wb = openpyxl.load_workbook(path)
+    out = []
+    for ws in wb.worksheets:
+        out.append('[%s]' % ws.title)
+        for row in ws.iter_rows():
+            for c in row:
+                if c.comment: out.append('comment %s=%s/%s' % (c.coordinate, c.comment.author, c.comment.text.strip()))
+        for ch in ws._charts:
+            out.append('chart at row %d' % ch.anchor._from.row)
+        for p in ws._pivots:
+            out.append('pivot %s %s source=%s' % (p.name, p.location.ref, p.cache.cacheSource.worksheetSource.ref))
+        for t in sorted(ws.tables.values(), key=lambda t: t.displayName):
+            out.append('table %s=%s type=%s' % (t.displayName, t.ref, t.tableType))
+    z = zipfile.ZipFile(path)
+    out.append('queries=%d connections=%d' % (sum(1 for n in z.namelist() if 'queryTable' in n and not n.endswith('.rels')), sum(1 for n in z.namelist() if n.endswith('connections.xml'))))
+    return ' | '.join(out)
+)PY";
+
 }  // namespace
+
+TEST_F(KeptPartsInterop, CommentsChartsPivotTablesAndQueriesSurviveOurWrite) {
+  python(kMakeRich);
+  const std::string source = python(std::string(kDescribeRich) + "print(rich('rich.xlsx'))\n");
+  Workbook book = readXlsxFile((dir_ / "rich.xlsx").string());
+  writeXlsxFile(book, (dir_ / "ours.xlsx").string());
+  const std::string seen = python(std::string(kDescribeRich) + "print(rich('ours.xlsx'))\n");
+  EXPECT_EQ(seen, source);
+  EXPECT_NE(seen.find("comment B2=Ann/first of the band | comment A5=Bob/last row | chart at row 1 | pivot Totals D1:E4 source=A1:B5"),
+            std::string::npos) << seen;
+  EXPECT_NE(seen.find("table Fetched=A1:B3 type=queryTable | queries=1 connections=1"), std::string::npos) << seen;
+
+  // LibreOffice reads the comments, the chart and the pivot table of our file, and the
+  // query's table (it keeps no queries, and writes no comment authors, of its own).
+  const std::string again = convert("ours.xlsx", "xlsx:Calc MS Excel 2007 XML", "lo");
+  const std::string lo = python(std::string(kDescribeRich) + "print(rich('" + again + "'))\n");
+  EXPECT_NE(lo.find("comment B2= /first of the band | comment A5= /last row | chart at row 1 | pivot Totals D1:E4 source=A1:B5"),
+            std::string::npos) << lo;
+  EXPECT_NE(lo.find("table Fetched=A1:B3"), std::string::npos) << lo;
+  const std::string csv = readText(convert("ours.xlsx", "csv:Text - txt - csv (StarCalc):44,34,76", "csv"));
+  // It builds the pivot table anew from the kept cache, with labels of its own.
+  EXPECT_NE(csv.find("a,1,,a,4\nb,2,,b,6\na,3,,Total Result,10"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("Err:"), std::string::npos) << csv;
+
+  // The sheets copied into another workbook, as a report's output takes them, keep their
+  // comments, chart and pivot table (with a cache of the new workbook's), and the query's
+  // table with its query and the connections.
+  Workbook output;
+  for (int s = 1; s <= book.sheetCount(); ++s) output.copySheet(book.sheet(s), 0, book.sheet(s).name());
+  writeXlsxFile(output, (dir_ / "copied.xlsx").string());
+  const std::string copied = python(std::string(kDescribeRich) + "print(rich('copied.xlsx'))\n");
+  EXPECT_EQ(copied, source);
+  const std::string copiedCsv = readText(convert("copied.xlsx", "csv:Text - txt - csv (StarCalc):44,34,76", "csv"));
+  EXPECT_NE(copiedCsv.find("a,3,,Total Result,10"), std::string::npos) << copiedCsv;
+}
 
 TEST_F(KeptPartsInterop, PartsTheModelDoesNotHoldSurviveOurWrite) {
   python(std::string(kDescribe) + R"PY(
@@ -107,20 +251,20 @@ dv = DataValidation(type='whole', operator='between', formula1='0', formula2='10
 ws.add_data_validation(dv)
 dv.add('B2:B6')
 ws.freeze_panes = 'A2'
-ws['A1'].comment = Comment('not kept', 'tester')
+ws['A1'].comment = Comment('kept too', 'tester')
 wb.save('source.xlsx')
 print(describe('source.xlsx'))
 )PY");
   Workbook book = readXlsxFile((dir_ / "source.xlsx").string());
   writeXlsxFile(book, (dir_ / "ours.xlsx").string());
 
-  // openpyxl opens our file and finds every kept part; the comment, not kept, is gone cleanly.
+  // openpyxl opens our file and finds every kept part.
   const std::string seen = python(std::string(kDescribe) + "print(describe('ours.xlsx'))\n");
   EXPECT_NE(seen.find("freeze=A2"), std::string::npos) << seen;
   EXPECT_NE(seen.find("table Items=A1:B6"), std::string::npos) << seen;
   EXPECT_NE(seen.find("cf=B2:B6 rules=1"), std::string::npos) << seen;
   EXPECT_NE(seen.find("dv=B2:B6 type=whole"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("comments=0"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("comments=1"), std::string::npos) << seen;
 
   // LibreOffice reads the table reference and writes the parts back as it read them.
   const std::string csv = readText(convert("ours.xlsx", "csv:Text - txt - csv (StarCalc):44,34,76", "csv"));
@@ -132,6 +276,41 @@ print(describe('source.xlsx'))
   EXPECT_NE(lo.find("cf=B2:B6"), std::string::npos) << lo;
   EXPECT_NE(lo.find("dv=B2:B6"), std::string::npos) << lo;
   // (Without a window LibreOffice writes no view settings, panes included.)
+
+  // Copied twice into another workbook, as a report's output takes a template's sheets:
+  // each copy keeps its table, format and validation; the second table is renamed and
+  // its sheet's formula follows, so both sums still come out.
+  Workbook output;
+  output.copySheet(book.sheet(1));
+  output.copySheet(book.sheet(1));
+  writeXlsxFile(output, (dir_ / "copied.xlsx").string());
+  const char* kEachSheet = R"PY(
+import openpyxl
+def each(path, values=False):
+    wb = openpyxl.load_workbook(path, data_only=values)
+    out = []
+    for ws in wb.worksheets:
+        out.append('[%s] D1=%s' % (ws.title, ws['D1'].value))
+        for name, t in sorted(ws.tables.items()):
+            out.append('table %s=%s' % (name, t.ref if hasattr(t, 'ref') else t))
+        for cf in ws.conditional_formatting:
+            out.append('cf=%s fill=%s' % (cf.sqref, cf.rules[0].dxf.fill.bgColor.rgb if cf.rules[0].dxf and cf.rules[0].dxf.fill else None))
+        for dv in ws.data_validations.dataValidation:
+            out.append('dv=%s type=%s' % (dv.sqref, dv.type))
+    return ' | '.join(out)
+)PY";
+  const std::string copies = python(std::string(kEachSheet) + "print(each('copied.xlsx'))\n");
+  EXPECT_NE(copies.find("[Data] D1==SUM(Items[Amount]) | table Items=A1:B6 | cf=B2:B6 fill=00FFC7CE | dv=B2:B6 type=whole"),
+            std::string::npos) << copies;
+  EXPECT_NE(copies.find("[Data (2)] D1==SUM(Items_2[Amount]) | table Items_2=A1:B6 | cf=B2:B6 fill=00FFC7CE | dv=B2:B6 type=whole"),
+            std::string::npos) << copies;
+  // LibreOffice recalculates both sums and writes the parts back as it read them.
+  const std::string loCopies = convert("copied.xlsx", "xlsx:Calc MS Excel 2007 XML", "locopies");
+  const std::string loSeen = python(std::string(kEachSheet) + "print(each('" + loCopies + "', values=True))\n");
+  EXPECT_NE(loSeen.find("[Data] D1=150 | table Items=A1:B6 | cf=B2:B6"), std::string::npos) << loSeen;
+  EXPECT_NE(loSeen.find("[Data (2)] D1=150 | table Items_2=A1:B6 | cf=B2:B6"), std::string::npos) << loSeen;
+  EXPECT_NE(loSeen.find("dv=B2:B6 type=whole"), std::string::npos) << loSeen;
+  for (const char* error : {"Err:", "#NAME", "#REF", "#VALUE"}) EXPECT_EQ(loSeen.find(error), std::string::npos) << loSeen;
 }
 
 TEST_F(KeptPartsInterop, TheMacroProjectTravelsWithItsWorkbook) {
@@ -187,6 +366,13 @@ ws.conditional_formatting.add('B2', CellIsRule(operator='greaterThan', formula=[
 dv = DataValidation(type='whole', operator='between', formula1='0', formula2='100000')
 ws.add_data_validation(dv)
 dv.add('B2')
+from openpyxl.comments import Comment
+from openpyxl.chart import BarChart, Reference
+ws['B2'].comment = Comment('the band', 'Ann')
+ws['A3'].comment = Comment('the total', 'Bob')
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=2), titles_from_data=True)
+ws.add_chart(chart, 'A6')
 wb.defined_names.append(DefinedName('__record__', attr_text='Data!$2:$2'))
 wb.save('template.xlsx')
 )PY");
@@ -202,6 +388,10 @@ wb.save('template.xlsx')
   EXPECT_NE(seen.find("table Items=A1:B1001"), std::string::npos) << seen;
   EXPECT_NE(seen.find("cf=B2:B1001"), std::string::npos) << seen;
   EXPECT_NE(seen.find("dv=B2:B1001"), std::string::npos) << seen;
+  // The band's comment stays on its first row, the total's moves with it, and the chart
+  // under the total moves down by the 999 rows added.
+  const std::string moved = python(std::string(kDescribeRich) + "print(rich('filled.xlsx'))\n");
+  EXPECT_NE(moved.find("comment B2=Ann/the band | comment A1002=Bob/the total | chart at row 1004"), std::string::npos) << moved;
 
   // LibreOffice recalculates every formula without an error: the table's reference,
   // the mapped range and the count over the table all see the 1 000 rows.
@@ -215,4 +405,6 @@ wb.save('template.xlsx')
   EXPECT_NE(lo.find("cf=B2:B1001"), std::string::npos) << lo;
   EXPECT_NE(lo.find("dv=B2:B1001"), std::string::npos) << lo;
   EXPECT_NE(lo.find("table Items=A1:B1001"), std::string::npos) << lo;
+  const std::string loMoved = python(std::string(kDescribeRich) + "print(rich('" + again + "'))\n");
+  EXPECT_NE(loMoved.find("comment B2= /the band | comment A1002= /the total | chart at row 1004"), std::string::npos) << loMoved;
 }
