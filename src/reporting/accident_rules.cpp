@@ -8,7 +8,6 @@
 #include <boost/json.hpp>
 
 #include "foundation/text_editing.h"
-#include "foundation/tolva_exception.h"
 
 namespace reporting {
 namespace json = boost::json;
@@ -189,15 +188,16 @@ TRepItem AddAccidentItem(const TAccidentProduct& product, const TAccidentRow& ro
   return item;
 }
 
-TReportItems ClassifyAccidentProduct(const TAccidentProduct& product, const std::vector<TAccidentRow>& table,
-                                     const std::set<std::string>& classTiedHCodes,
-                                     const std::vector<TAccidentCode>& codes, const TAccidentTexts& texts,
-                                     int amountDecimals) {
-  TReportItems items;
-  if (product.AmountTonnes == 0) return items;
+TAccidentMatch ClassifyAccidentProduct(const TAccidentProduct& product, const std::vector<TAccidentRow>& table,
+                                       const std::set<std::string>& classTiedHCodes,
+                                       const std::vector<TAccidentCode>& codes, const TAccidentTexts& texts,
+                                       int amountDecimals) {
+  TAccidentMatch match;
+  TReportItems& items = match.Items;
+  if (product.AmountTonnes == 0) return match;
   // A substance is matched by its components; without their CAS numbers it
   // cannot be placed at all, not even by category.
-  if (product.Substance && product.Cas.empty()) return items;
+  if (product.Substance && product.Cas.empty()) return match;
   for (int group = 0; group < kAccidentRiskGroups; ++group) {
     if (product.Substance) {
       std::vector<TAccidentRow> named;
@@ -219,11 +219,14 @@ TReportItems ClassifyAccidentProduct(const TAccidentProduct& product, const std:
     });
     if (!classMatched)
       for (const auto& h : product.HCodes)
-        if (classTiedHCodes.contains(h)) throw ETolvaException(TError::Err_invalid_h_class, {rows.front().V1});
+        if (classTiedHCodes.contains(h)) {
+          match.InvalidHCode = rows.front().V1;
+          return match;
+        }
     if (const auto chosen = ChooseAccidentCategory(rows, product, codes))
       items.push_back(AddAccidentItem(product, rows[*chosen], false, codes, texts, amountDecimals));
   }
-  return items;
+  return match;
 }
 
 void MergeAccidentItems(TReportItems& items, int amountDecimals) {

@@ -130,10 +130,13 @@ TRepItem AddAccidentItem(const TAccidentProduct& product, const TAccidentRow& ro
 
 // Every item of one product over the four risk groups. A product without
 // amount, or a substance whose components have no CAS number, gives none.
-// Throws ETolvaException(Err_invalid_h_class) with the H code when the
-// product's classes contradict its H codes (classTiedHCodes: H codes the
-// table ties to a class).
-TReportItems ClassifyAccidentProduct(const TAccidentProduct& product, const std::vector<TAccidentRow>& table,
+// When the product's classes contradict its H codes (classTiedHCodes: H
+// codes the table ties to a class) InvalidHCode names the code.
+struct TAccidentMatch {
+  TReportItems Items;
+  std::string InvalidHCode;
+};
+TAccidentMatch ClassifyAccidentProduct(const TAccidentProduct& product, const std::vector<TAccidentRow>& table,
                                      const std::set<std::string>& classTiedHCodes,
                                      const std::vector<TAccidentCode>& codes, const TAccidentTexts& texts,
                                      int amountDecimals);

@@ -4,8 +4,6 @@
 
 #include <boost/json.hpp>
 
-#include "foundation/tolva_error.h"
-#include "foundation/tolva_exception.h"
 #include "reporting/accident_rules.h"
 
 using namespace reporting;
@@ -197,7 +195,7 @@ TEST(AccidentScenarios, TypeSumsAndCountedProducts) {
   for (const auto& c : cases) {
     TReportItems items;
     for (const auto& p : c.products) {
-      auto more = ClassifyAccidentProduct(p, kTable, {}, kCodes, {"named", "mixture"}, 4);
+      auto more = ClassifyAccidentProduct(p, kTable, {}, kCodes, {"named", "mixture"}, 4).Items;
       items.insert(items.end(), more.begin(), more.end());
     }
     const TAccidentResult r = EvaluateAccidentItems(items, 4, 4);
@@ -222,8 +220,8 @@ TEST(AccidentScenarios, MergedNamedSubstanceRow) {
   b.PackageCounts = "6";
   b.PackageSize = "1";
   b.Unit = "t";
-  TReportItems items = ClassifyAccidentProduct(a, kTable, {}, kCodes, {"named", "mixture"}, 3);
-  const auto more = ClassifyAccidentProduct(b, kTable, {}, kCodes, {"named", "mixture"}, 3);
+  TReportItems items = ClassifyAccidentProduct(a, kTable, {}, kCodes, {"named", "mixture"}, 3).Items;
+  const auto more = ClassifyAccidentProduct(b, kTable, {}, kCodes, {"named", "mixture"}, 3).Items;
   items.insert(items.end(), more.begin(), more.end());
   const TAccidentResult r = EvaluateAccidentItems(items, 2, 3);
   ASSERT_EQ(r.Items.size(), 1u);
@@ -238,8 +236,8 @@ TEST(AccidentScenarios, MergedNamedSubstanceRow) {
 }
 
 TEST(AccidentScenarios, DocumentRowsQuoteTheCountedRowsOfTheGroups) {
-  TReportItems items = ClassifyAccidentProduct(Mixture("A", {"H300"}, 0.1), kTable, {}, kCodes, {"n", "m"}, 2);
-  auto low = ClassifyAccidentProduct(Mixture("B", {"H300"}, 0.01), kTable, {}, kCodes, {"n", "m"}, 2);
+  TReportItems items = ClassifyAccidentProduct(Mixture("A", {"H300"}, 0.1), kTable, {}, kCodes, {"n", "m"}, 2).Items;
+  auto low = ClassifyAccidentProduct(Mixture("B", {"H300"}, 0.01), kTable, {}, kCodes, {"n", "m"}, 2).Items;
   items.insert(items.end(), low.begin(), low.end());
   json::object record;
   WriteAccidentItems(EvaluateAccidentItems(items, 3, 2), 3, record);
@@ -263,12 +261,11 @@ TEST(AccidentScenarios, ContradictingClassesRaiseWithTheHCode) {
   std::vector<TAccidentRow> table{Cat(10, "H300", "H1", 0, 5, 20, {}, "5")};
   TAccidentProduct p = Mixture("A", {"H300"}, 1);
   p.ClassIds = {"2"};
-  try {
-    ClassifyAccidentProduct(p, table, {"H300"}, kCodes, {}, 2);
-    FAIL() << "no error";
-  } catch (const ETolvaException& e) {
-    EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_invalid_h_class));
-  }
+  const TAccidentMatch wrong = ClassifyAccidentProduct(p, table, {"H300"}, kCodes, {}, 2);
+  EXPECT_EQ(wrong.InvalidHCode, "H300");
+  EXPECT_TRUE(wrong.Items.empty());
   p.ClassIds = {"5"};
-  EXPECT_EQ(ClassifyAccidentProduct(p, table, {"H300"}, kCodes, {}, 2).size(), 1u);
+  const TAccidentMatch right = ClassifyAccidentProduct(p, table, {"H300"}, kCodes, {}, 2);
+  EXPECT_EQ(right.InvalidHCode, "");
+  EXPECT_EQ(right.Items.size(), 1u);
 }
