@@ -39,7 +39,7 @@ class AccidentData : public SeedStore {
 
 // Workplace 2000001 holds the counted amounts; 2000002 more that a chosen
 // workplace leaves out.
-const char* kProducts = R"([
+const char* kAccidentProducts = R"([
   {"id":1,"lang":"A","data":{"prod_id":"G1","nazev_prod":"Jed","h":["H300"],"class":[50],"substance":"0",
    "jn":"g","baleni":"500","aou":[["2000001","0","500000","0"],["2000002","0","9000000","0"]]}},
   {"id":2,"lang":"A","data":{"prod_id":"M1","nazev_prod":"Ether","h":["H224"],"class":[20],"substance":"0",
@@ -55,7 +55,7 @@ const char* kProducts = R"([
 }  // namespace
 
 TEST_F(AccidentData, AmountsInEveryUnitCountAsTonnes) {
-  Products(kProducts);
+  Products(kAccidentProducts);
   const auto record = Run({2000001});
   ASSERT_TRUE(record);
   // Group 0: 0.5 t of H1 (5 t) and 2 t of chlorine (10 t); group 1: 1.6 t
@@ -79,7 +79,7 @@ TEST_F(AccidentData, AmountsInEveryUnitCountAsTonnes) {
 }
 
 TEST_F(AccidentData, AllWorkplacesWhenNoneIsChosen) {
-  Products(kProducts);
+  Products(kAccidentProducts);
   const auto record = Run();
   ASSERT_TRUE(record);
   // 9.5 t of H1 reach column A (5 t) of group 0.
