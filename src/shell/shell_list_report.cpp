@@ -1,77 +1,45 @@
-// The list report of a list window: built from the list's tables and written
-// straight to a file of the chosen kind in the report folder, or printed.
+// The list report of a list window: the controller of the list's two export
+// buttons builds it from the list's tables and shows it in the preview window
+// or writes it straight to a file of the chosen kind, or prints it.
+#include <QPointer>
 #include <QWidget>
-#include <filesystem>
-#include <system_error>
 
-#include "foundation/files_folders.h"
-#include "foundation/log.h"
-#include "foundation/tolva_exception.h"
-#include "platform/known_folders.h"
 #include "reporting/preview.h"
-#include "reports/preview_form.h"
 #include "reporting/report_services.h"
+#include "reports/exporter.h"
 #include "shell/print_dialog.h"
 #include "shell/shell_services.h"
 #include "store/service_client.h"
-
-namespace {
-
-const char* Extension(TPreviewOutput kind) {
-  switch (kind) {
-    case TPreviewOutput::pfExcel: return ".xlsx";
-    case TPreviewOutput::pfPdf: return ".pdf";
-    case TPreviewOutput::pfHTML: return ".html";
-    case TPreviewOutput::pfXML: return ".xml";
-    case TPreviewOutput::pfJson: return ".json";
-    default: return ".txt";
-  }
-}
-
-}  // namespace
+#include "ui/export_controller.h"
 
 bool TShellWindowServices::ListReportsAvailable() const { return client_ != nullptr; }
 
-std::string TShellWindowServices::ExportListReport(const TListReportCall& call) {
-  if (!client_ || !call.rows) return {};
-  try {
-    reporting::TPreview preview(reporting::MakeReportServices(*client_, call.owner), call.language, {}, nullptr,
-                                call.title);
-    reporting::TGridReport grid;
-    grid.rows = call.rows;
-    grid.sums = call.sums;
-    for (const auto& [width, alignment] : call.columns) grid.columns.push_back({width, alignment});
-    grid.title = call.title;
-    grid.searchText = call.searchText;
-    grid.pictograms = call.pictograms;
-    preview.CreateGridPreview(grid);
-    if (call.preview) {
-      TPreviewForm::ShowPreview(qobject_cast<QWidget*>(call.owner), preview);
-      return {};
-    }
-    if (call.output == TPreviewOutput::pfPrinter) {
-      const bool printed = PrintThroughDialog(preview.OutputWorkbook(), call.title, call.language,
-                                              qobject_cast<QWidget*>(call.owner));
-      return printed ? "PRINT" : std::string();
-    }
-    // Without a report folder the documents folder takes the file.
-    std::string folder = preview.OutputFolder;
-    if (folder.empty()) folder = KnownFolderPath(KnownFolder::Documents);
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    preview.GetOutputWorkbook();  // names the output after the title when it has no name yet
-    const std::string name = preview.OutputFileName.empty() ? std::string("Report") : preview.OutputFileName;
-    const std::string path = folder + name + Extension(call.output);
-    if (!preview.ExportToFile(path, call.output) || !std::filesystem::exists(path))
-      throw ETolvaException(TError::Err_report_create, {call.title});
-    return path;
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  } catch (const std::exception& e) {
-    ETolvaException error(TError::Err_report_create, {call.title, e.what()});
-    error.LogError();
-    error.ShowError();
-  }
-  return {};
+std::unique_ptr<IExportController> TShellWindowServices::MakeListExporter(const TListExporterCall& call) {
+  if (!client_) return nullptr;
+  auto exporter = std::make_unique<TExporter>(call.owner, call.key, call.templateMenu, call.outputs,
+                                              call.mainButton, call.secondButton);
+  TServiceClient* client = client_;
+  const auto prepare = call.prepare;
+  exporter->OnReport = [client, prepare](TExporter& owner) {
+    if (!prepare) return;
+    prepare(owner.Output(), [client, &owner](const TListReportCall& list) {
+      if (!list.rows) return;
+      auto preview = std::make_unique<reporting::TPreview>(reporting::MakeReportServices(*client, list.owner),
+                                                           list.language, std::string(), nullptr, list.title);
+      preview->TemplateSet = owner.TemplateSource();
+      reporting::TGridReport grid;
+      grid.rows = list.rows;
+      grid.sums = list.sums;
+      for (const auto& [width, alignment] : list.columns) grid.columns.push_back({width, alignment});
+      grid.title = list.title;
+      grid.searchText = list.searchText;
+      grid.pictograms = list.pictograms;
+      preview->CreateGridPreview(grid);
+      owner.SetPreview(std::move(preview));
+    });
+  };
+  exporter->PrintHook = [owner = QPointer<QWidget>(call.owner)](reporting::TPreview& preview) {
+    return PrintThroughDialog(preview.OutputWorkbook(), preview.Title, preview.Language(), owner);
+  };
+  return exporter;
 }

@@ -45,7 +45,7 @@ class TShellWindowServices : public IWindowServices {
   std::uint8_t OpenRegisterFile(std::int64_t fileId, TFileSlots& fileSlots) override;
 
   bool ListReportsAvailable() const override;
-  std::string ExportListReport(const TListReportCall& call) override;
+  std::unique_ptr<IExportController> MakeListExporter(const TListExporterCall& call) override;
 
   bool RequestLostPassword(const std::string& user, const std::string& mail) override;
   bool SendErrorReport(const ETolvaException& error) override;

@@ -39,9 +39,10 @@ int GroupIndex(const QString& text, int groups) {
   return groups - 1;
 }
 
-std::string OutputChoice(int typ, const QString& language, TPreviewOutput output) {
+// Choices of the kinds button export at once; the other button's open the preview.
+std::string OutputChoice(int typ, const QString& language, TPreviewOutput output, bool fast) {
   return json::serialize(json::object{{"Typ", typ}, {"Lang", StrToUTF8(language)}, {"Output", static_cast<int>(output)},
-                                      {"Fast", false}});
+                                      {"Fast", fast}});
 }
 
 QString DataLanguage() {
@@ -188,8 +189,10 @@ void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string&
     if (onClick) QObject::connect(item, &QAction::triggered, item, [item, onClick] { onClick(item); });
   };
   QList<QMenu*> templates;
-  if (withTemplates) {
-    const QStringList names = JSONToStringList(TranslatedText(UiTables(), "templatemenu"));
+  // Without template names the menu is built as if there were no template menu.
+  const QStringList names =
+      withTemplates ? JSONToStringList(TranslatedText(UiTables(), "templatemenu")) : QStringList();
+  if (!names.isEmpty()) {
     // With one choice per template the template itself is the item to click
     // (a sub-menu could be neither clicked nor chosen with Return).
     const bool oneChoice = byFormat ? outputs.size() < 2 : !severalLanguages;
@@ -199,7 +202,7 @@ void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string&
         QAction* item = menu->addAction(names[i]);
         item->setData(i);
         item->setObjectName(QStringLiteral("mnu_template%1").arg(i));
-        AllControls().GetObject(item)->Value = OutputChoice(i, current, kind);
+        AllControls().GetObject(item)->Value = OutputChoice(i, current, kind, byFormat);
         connectItem(item);
       }
       return;
@@ -221,16 +224,16 @@ void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string&
     for (TPreviewOutput kind : outputs) {
       const QString caption = kind == pfPrinter ? UTF8ToStr(TranslatedText(UiTables(), "btn_printer")) : OutputKindName(kind);
       if (templates.isEmpty())
-        addChoice(menu, caption, OutputKindPicture(kind), OutputChoice(1, current, kind));
+        addChoice(menu, caption, OutputKindPicture(kind), OutputChoice(1, current, kind, true));
       for (int i = 0; i < templates.size(); ++i)
-        addChoice(templates[i], caption, OutputKindPicture(kind), OutputChoice(i, current, kind));
+        addChoice(templates[i], caption, OutputKindPicture(kind), OutputChoice(i, current, kind, true));
     }
   } else if (severalLanguages) {
     for (const TLanguageRow& language : languages) {
       const QString flag = language.code + QStringLiteral("FLAG");
-      if (templates.isEmpty()) addChoice(menu, language.name, flag, OutputChoice(1, language.code, pfPdf));
+      if (templates.isEmpty()) addChoice(menu, language.name, flag, OutputChoice(1, language.code, pfPdf, false));
       for (int i = 0; i < templates.size(); ++i)
-        addChoice(templates[i], language.name, flag, OutputChoice(i, language.code, pfPdf));
+        addChoice(templates[i], language.name, flag, OutputChoice(i, language.code, pfPdf, false));
     }
   } else {
     // Nothing to choose: a plain button.

@@ -12,6 +12,7 @@
 #include "store/record_saver.h"
 #include "store/register_files.h"
 #include "store/service_files.h"
+#include "ui/export_controller.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/open_external.h"
 
@@ -49,7 +50,7 @@ void IWindowServices::OpenFile(const std::string& path) {
 void IWindowServices::FetchTemplate(const std::string&, const std::string&, const std::string&) {}
 std::uint8_t IWindowServices::OpenRegisterFile(std::int64_t, TFileSlots&) { return kFileUnknown; }
 bool IWindowServices::ListReportsAvailable() const { return false; }
-std::string IWindowServices::ExportListReport(const TListReportCall&) { return {}; }
+std::unique_ptr<IExportController> IWindowServices::MakeListExporter(const TListExporterCall&) { return nullptr; }
 bool IWindowServices::RequestLostPassword(const std::string&, const std::string&) { return false; }
 bool IWindowServices::SendErrorReport(const ETolvaException& error) {
   TTolvaLog::Write(TLogLevel::Warning, "SendErrorReport", std::string("not sent, no report channel: ") + error.what());

@@ -19,6 +19,7 @@
 #include "records/report_output.h"
 
 class ETolvaException;
+class IExportController;
 class IRecordSaver;
 class QObject;
 class QWidget;
@@ -28,6 +29,7 @@ class TWindowHandle;
 enum class TServiceFileKind : int;
 struct TFileSlots;
 struct TFilterRecord;
+struct TListExporterCall;
 struct TOwnedListForm;
 struct TServiceFileRef;
 
@@ -49,8 +51,6 @@ struct TListReportCall {
   std::vector<std::pair<int, int>> columns;  // per shown column: width in pixels, alignment (0 left, 1 centre, 2 right)
   std::string title, searchText, language;
   bool pictograms = false;
-  TPreviewOutput output = TPreviewOutput::pfPdf;
-  bool preview = false;  // shown in the preview window instead of written to a file
   QObject* owner = nullptr;
 };
 
@@ -113,10 +113,9 @@ class IWindowServices {
   // --- documents
   // True when list reports can be built and exported.
   virtual bool ListReportsAvailable() const;
-  // Builds the list report and exports it without a preview: the written file
-  // ("PRINT" after printing); empty when nothing was written (the error is shown).
-  // With call.preview it shows the report in the preview window and gives empty.
-  virtual std::string ExportListReport(const TListReportCall& call);
+  // The controller of a list's two export buttons, which builds the list
+  // report and shows or exports it; null when list reports are not available.
+  virtual std::unique_ptr<IExportController> MakeListExporter(const TListExporterCall& call);
 
   // --- the login and the error box
   // Asks the service to mail a new password; false when it was not sent.

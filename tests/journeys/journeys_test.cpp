@@ -754,6 +754,11 @@ TEST(Journeys, PreviewAListAndExportItToPdf) {
           auto* button = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_export"));
           return button && button->isEnabled();
         }, [] { Click(ListWindow()->findChild<QWidget*>(QStringLiteral("btn_export"))); });
+        // The program offers several document languages: the button's menu names them.
+        j.Step("its menu offers the document's language", [] {
+          QMenu* menu = OpenMenu();
+          return menu && !menu->actions().isEmpty();
+        }, [] { ClickMenuItem(OpenMenu(), InLanguage("Čeština", "English")); });
         j.Step("the preview shows the list's pages", [] {
           auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
           return preview && preview->PageCount() > 0;
@@ -771,6 +776,8 @@ TEST(Journeys, PreviewAListAndExportItToPdf) {
           *pdf = QString::fromStdString(preview->TargetPath());
           const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
           EXPECT_TRUE(text.contains(QStringLiteral("64-17-5"))) << text.toStdString();
+          // The document is in the language picked from the menu.
+          EXPECT_TRUE(text.contains(InLanguage("Strana 1 z", "Page 1 of"))) << text.toStdString();
           Press(Qt::Key_Escape);
         });
         j.WaitUntil("back in the list", [] {

@@ -119,7 +119,8 @@ TEST(MenuBuilders, ExportButtonWithoutChoicesIsAPlainButton) {
   const auto items = button.dropDownMenu()->actions();
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[1]->text(), "Excel");
-  EXPECT_EQ(AllControls().GetObject(items[1])->Value, R"({"Typ":1,"Lang":"CZ","Output":0,"Fast":false})");
+  // A kind chosen on the kinds button is exported at once.
+  EXPECT_EQ(AllControls().GetObject(items[1])->Value, R"({"Typ":1,"Lang":"CZ","Output":0,"Fast":true})");
   EXPECT_EQ(OutputKindPicture(pfXML), "REPORT_TEXT");
 }
 

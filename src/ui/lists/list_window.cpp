@@ -62,6 +62,8 @@ const std::vector<std::string> kTextKeys = {"items",  "searched", "columns", "al
                                             "D",      "fill",     "btn_check", "templatemenu", "popup_words",
                                             "export_unavailable"};
 constexpr int kAllColumnsTag = -1;
+// A list exports as workbook, PDF, HTML, text or print (bits 0, 1, 2, 5, 6).
+constexpr std::uint8_t kListOutputs = 103;
 constexpr int kWordsTag = -1000;
 // Above this many shown rows Home and End jump without the view measuring the rows between.
 constexpr int kJumpRows = 10000;
@@ -236,20 +238,21 @@ void TvtForm::BuildBottomPanel() {
   btn_filter_->hide();
   btn_exportfast_ = MakeButton(bottom, "btn_exportfast", QStringLiteral("Rychlý export"), 0, bottomLayout);
   btn_export_ = MakeButton(bottom, "btn_export", QStringLiteral("Export"), 0, bottomLayout);
-  // The export opens the list report in the preview window; the fast export
-  // writes it straight to a file of the chosen kind.
+  // One controller for both: the export opens the list report in the preview
+  // window; the fast export writes it straight to a file of the chosen kind.
+  TListExporterCall exporterCall;
+  exporterCall.owner = this;
+  exporterCall.mainButton = btn_export_;
+  exporterCall.secondButton = btn_exportfast_;
+  exporterCall.key = "list";
+  exporterCall.outputs = kListOutputs;
+  exporterCall.prepare = [this](const TReportOutPut& output, const std::function<void(const TListReportCall&)>& build) {
+    ExportList(output, build);
+  };
+  exporter_ = WindowServices().MakeListExporter(exporterCall);
   for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) {
-    b->setEnabled(false);
-    b->setToolTip(QStringLiteral("Export seznamu zatím není k dispozici"));
-  }
-  if (WindowServices().ListReportsAvailable()) {
-    for (TTolvaGlowButton* b : {btn_export_, btn_exportfast_}) {
-      b->setEnabled(true);
-      b->setToolTip({});
-    }
-    BuildExportMenu(btn_exportfast_, true, "tolva", {pfExcel, pfPdf, pfHTML, pfTxt, pfPrinter}, false,
-                    [this](QAction* item) { ExportList(item); });
-    connect(btn_export_, &QAbstractButton::clicked, this, [this] { ExportList(nullptr, true); });
+    b->setEnabled(exporter_ != nullptr);
+    b->setToolTip(exporter_ ? QString() : QStringLiteral("Export seznamu zatím není k dispozici"));
   }
   bottomLayout->addStretch(1);
   btn_close_ = new QPushButton(QStringLiteral("Zavřít"), bottom);
@@ -334,10 +337,9 @@ void TvtForm::BuildGridPopup() {
     if (std::string_view(item.name) == "popup_select") popupSelect_ = a;
     // The default export: the fast export's first kind.
     if (std::string_view(item.name) == "popup_export") {
-      a->setEnabled(WindowServices().ListReportsAvailable());
+      a->setEnabled(exporter_ != nullptr);
       connect(a, &QAction::triggered, this, [this] {
-        QMenu* kinds = btn_exportfast_ ? btn_exportfast_->dropDownMenu() : nullptr;
-        if (kinds && !kinds->actions().isEmpty()) ExportList(kinds->actions().front());
+        if (exporter_) exporter_->RunFirstOutput(true);
       });
     }
   }
@@ -391,6 +393,7 @@ void TvtForm::FormCreate() {
   }
   wrap_->ReportCounts();
   templates_ = PrepareTemplates(*allData_, data_->GetLoadData(), cols);
+  if (exporter_) exporter_->SetTemplateMenu(templates_.OwnTemplate);
   QApplication::restoreOverrideCursor();
 }
 
@@ -426,10 +429,8 @@ void TvtForm::ReadTexts() {
       if (!b->isEnabled()) b->setToolTip(UTF8ToStr(unavailable));
 }
 
-void TvtForm::ExportList(QAction* item, bool withPreview) {
+void TvtForm::ExportList(const TReportOutPut& output, const std::function<void(const TListReportCall&)>& build) {
   if (!wrap_ || !allData_) return;
-  const TReportOutPut output =
-      ParseReportOutput(*allData_, item ? AllControls().GetObject(item)->Value : std::string());
   TTreeReportRequest request;
   request.language = output.Lang;
   request.fillTexts = true;
@@ -458,16 +459,12 @@ void TvtForm::ExportList(QAction* item, bool withPreview) {
       ListReportTitles(*allData_, data_->GetLoadData(), output.Lang, {call.title, call.searchText});
   call.title = titles.title;
   call.searchText = titles.subtitle;
-  call.output = output.Output;
-  call.preview = withPreview;
   call.owner = this;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::string file = WindowServices().ExportListReport(call);
-  QApplication::restoreOverrideCursor();
-  if (file.empty() || file == "PRINT") return;
-  // The file is there: offer to open its folder.
-  if (ShowNumberedMessage(15, {TVariant(file)}, {mrOk}, this, "Soubor " + file + " byl uložen.") == mrVerified)
-    WindowServices().OpenFile(std::filesystem::path(file).parent_path().string());
+  struct TCursorBack {
+    ~TCursorBack() { QApplication::restoreOverrideCursor(); }
+  } cursorBack;
+  build(call);
 }
 
 // The stored layout: the fixed filter's first value (or "list") names it.

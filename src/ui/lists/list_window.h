@@ -22,6 +22,7 @@
 #include "ui/base_form.h"
 #include "ui/grid/list_layout.h"
 #include "ui/lists/list_templates.h"
+#include "ui/export_controller.h"
 
 class QLineEdit;
 class QMenu;
@@ -237,9 +238,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   void FormCreate();
   bool ReadVisibleColumns(const TColumnsInfo& cols, TVisibleColumns& shown);
   void ReadTexts();
-  // The list as the report builder's document, exported as the menu item chose.
-  // withPreview: the report opens in the preview window instead of a file.
-  void ExportList(QAction* item, bool withPreview = false);
+  // The list as the report builder's document for the chosen output, handed to build.
+  void ExportList(const TReportOutPut& output, const std::function<void(const TListReportCall&)>& build);
   void LoadLayout(const TColumnsInfo& cols);
   void BindGrid(const TColumnsInfo& cols, const TVisibleColumns& shown);
   void ConnectGrid();
@@ -290,6 +290,7 @@ class TvtForm : public TAdvToolBarFormPatched {
   TTolvaGlowButton* addButton_ = nullptr;
   QAction* searchButton_ = nullptr;
   TTolvaGlowButton* btn_exportfast_ = nullptr;
+  std::unique_ptr<IExportController> exporter_;  // drives btn_export and btn_exportfast
   QPushButton* btn_ok_ = nullptr;
   QPushButton* btn_cancel_ = nullptr;
   QPushButton* btn_close_ = nullptr;
