@@ -190,6 +190,16 @@ TStoredAmount ProductStoredAmount(std::string_view aou, const std::vector<std::i
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> DataFileChoices(TAllData& registry) {
+  std::vector<std::pair<std::string, std::string>> out;
+  TBasicData* files = registry.GetObject(ldFiles);
+  if (!files) return out;
+  const auto rows = files->Select({}, {}, {"filename", "name"}, SelectOption::OrderBy, "order by id");
+  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+    if (!rows->GetU(r, 0).empty()) out.emplace_back(rows->GetU(r, 0), rows->GetU(r, 1));
+  return out;
+}
+
 std::optional<json::object> BuildAccidentData(TAllData& registry, const TAccidentRequest& request,
                                               const std::function<void(int)>& progress) {
   const auto report = [&](int step) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/json/fwd.hpp>
@@ -34,6 +35,9 @@ struct TStoredAmount {
 };
 TStoredAmount ProductStoredAmount(std::string_view aou, const std::vector<std::int64_t>& operations,
                                   std::string_view packageSize, std::string_view unit);
+
+// The data files a report may pick: {id such as "t2000001", name}.
+std::vector<std::pair<std::string, std::string>> DataFileChoices(TAllData& registry);
 
 // The record for the document, or none when no product matched. Throws
 // ETolvaException(Err_invalid_h_class) naming file, product and H code when

@@ -295,6 +295,8 @@ void TMainForm::BuildStrip() {
     layout->addSpacing(16);
     layout->addWidget(button);
   }
+  if (auto* accident = modules->findChild<TStripButton*>(QStringLiteral("btn_repacc")))
+    connect(accident, &QAbstractButton::clicked, this, [this] { OpenFixedReport(0); });
   layout->addStretch(1);
   strip->setFixedHeight(64);
   FormLayout()->addWidget(strip);

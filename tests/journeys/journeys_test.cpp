@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QFile>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QTabBar>
 #include <QProcess>
@@ -1137,6 +1138,67 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
         });
         j.Do("click the recent file's tile", [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_file0"))); });
         j.WaitUntil("a file opens from its tile", [&form] { return FileTabs(form)->count() == 1 && FileGridRows(form) > 0; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The major-accident report of the data file worked on: the side bar opens
+// its dialog with the file chosen, the fast export writes a PDF that names
+// the company and the report, and Esc closes the dialog.
+TEST(Journeys, MajorAccidentReportOfADataFile) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        j.Step("the major-accident report is offered", [&form] {
+          auto* button = form.findChild<QWidget*>(QStringLiteral("btn_repacc"));
+          return button && button->isEnabled();
+        }, [&form] { Click(form.findChild<QWidget*>(QStringLiteral("btn_repacc"))); });
+        j.Step("its dialog opens with the file chosen", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAccidentForm");
+        }, [store] {
+          QWidget* dialog = ModalWindow();
+          auto* file = dialog->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          ASSERT_NE(file, nullptr);
+          EXPECT_EQ(file->currentText(), store);
+          SaveJourneyScreen(*dialog, "report_accident");
+          Click(dialog->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        j.Step("its menu offers Pdf", [] {
+          QMenu* menu = OpenMenu();
+          if (!menu) return false;
+          for (QAction* item : menu->actions())
+            if (item->text() == QLatin1String("Pdf")) return true;
+          return false;
+        }, [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+        j.Step("a message names the saved file", [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportAccidentForm");
+        }, [pdf] {
+          const QString text = DialogText(ModalWindow());
+          const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
+          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+          *pdf = match.captured(1);
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAccidentForm");
+        }, [pdf] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("Demo Chemie"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("Zařazení objektu", "Classification of the establishment")))
+              << text.toStdString();
+          // The demo file's acetone counts in the physical group by its category.
+          EXPECT_TRUE(text.contains(QStringLiteral("Aceton technický"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_accident_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }
