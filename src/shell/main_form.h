@@ -71,6 +71,8 @@ class TMainForm : public TAdvToolBarFormPatched {
   // Opens the fixed report dialog of a module sub-code (0 major accidents);
   // false when it may not be shown or is not built.
   bool OpenFixedReport(int subCode);
+  // The other reports' menu: every report by its sub-code; those not built yet disabled with a hint.
+  void FillOtherReportsMenu(QMenu* menu);
   // Tiles whose table has no definitions yet and the side bar's modules are
   // disabled with a hint; run at start and whenever the home page shows.
   void ApplyCommandStates();

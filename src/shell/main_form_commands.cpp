@@ -28,6 +28,7 @@
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
 #include "reports/report_accident_form.h"
+#include "reports/report_eco_form.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -48,10 +49,20 @@ constexpr TTileList kTileLists[] = {
 };
 
 // The side bar's modules whose windows are not in this build yet.
-constexpr const char* kModuleButtons[] = {"btn_ches", "btn_risk", "btn_label", "btn_cmr", "btn_repuser", "btn_svhc",
-                                          "btn_reportother"};
+constexpr const char* kModuleButtons[] = {"btn_ches", "btn_risk", "btn_label", "btn_cmr", "btn_repuser", "btn_svhc"};
 // The side bar's reports, which need the data service.
-constexpr const char* kReportButtons[] = {"btn_repacc"};
+constexpr const char* kReportButtons[] = {"btn_repacc", "btn_reportother"};
+
+// The entries of the other reports' menu: key, sub-code, built in this program.
+struct TOtherReport {
+  const char* key;
+  int subCode;
+  bool built;
+};
+constexpr TOtherReport kOtherReports[] = {
+    {"btn_repamount", 2, false}, {"btn_replist", 3, false},       {"btn_repcomp", 1, false},
+    {"btn_reportallfiles", 4, false}, {"btn_repinspection", 5, false}, {"btn_replzv", 6, false},
+    {"btn_repeco", 7, true}};
 
 constexpr const char* kNotYetFallback = "Tato část programu zatím není k dispozici.";
 
@@ -106,15 +117,36 @@ void TMainForm::ApplyCommandStates() {
   }
 }
 
+void TMainForm::FillOtherReportsMenu(QMenu* menu) {
+  menu->clear();
+  for (const TOtherReport& report : kOtherReports) {
+    const std::string text = TranslatedText(UiTables(), report.key);
+    QAction* item = menu->addAction(QString::fromStdString(text.empty() ? std::string(report.key) : text));
+    item->setObjectName(QLatin1String(report.key));
+    if (!report.built) {
+      item->setEnabled(false);
+      item->setToolTip(NotAvailableYetText());
+      continue;
+    }
+    const int subCode = report.subCode;
+    connect(item, &QAction::triggered, this, [this, subCode] { OpenFixedReport(subCode); });
+  }
+  menu->setToolTipsVisible(true);
+}
+
 bool TMainForm::OpenFixedReport(int subCode) {
   TDataModul* dm = DataModul();
-  if (!dm || commandBusy_ || subCode != 0) return false;
+  if (!dm || commandBusy_ || (subCode != 0 && subCode != 7)) return false;
   commandBusy_ = true;
   const auto done = qScopeGuard([this] { commandBusy_ = false; });
   // The dialog may be shown only after its checks; the opener frees it either
   // way. Behind a QPointer: this window may go while the dialog's loop runs.
-  QPointer<TReportAccidentForm> dialog =
-      new TReportAccidentForm(this, dm->Client().ServiceClient(), dm->Registry(), dm->State());
+  TServiceClient* client = dm->Client().ServiceClient();
+  QPointer<TReportForm> dialog;
+  if (subCode == 0)
+    dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
+  else
+    dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
   if (!dialog->CanShow()) {
     delete dialog.data();
     return false;
