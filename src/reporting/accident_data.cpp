@@ -2,6 +2,7 @@
 // (CAS numbers, H codes) is matched in memory, so no product text reaches SQL.
 #include "reporting/accident_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -197,6 +198,30 @@ std::vector<std::pair<std::string, std::string>> DataFileChoices(TAllData& regis
   const auto rows = files->Select({}, {}, {"filename", "name"}, SelectOption::OrderBy, "order by id");
   for (int r = 1; rows && r <= rows->RowCount(); ++r)
     if (!rows->GetU(r, 0).empty()) out.emplace_back(rows->GetU(r, 0), rows->GetU(r, 1));
+  return out;
+}
+
+std::vector<std::pair<std::int64_t, std::string>> FetchOperations(TAllData& registry, const std::string& fileId,
+                                                                  const std::string& customer,
+                                                                  const std::string& language) {
+  std::vector<std::pair<std::int64_t, std::string>> out;
+  // The name becomes a table name on the service: only a plain name is sent.
+  if (fileId.empty() || !std::all_of(fileId.begin(), fileId.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      }))
+    return out;
+  if (!registry.GetObject(ldTemp)) registry.AddTable(ldTemp);
+  json::object body;
+  body["t"] = fileId + "_aoulist";
+  body["s"] = customer;
+  body["lmd"] = 0;
+  if (registry.FetchTable("requestdata", json::serialize(body), ldTemp, language)) return out;
+  TBasicData* temp = registry.GetObject(ldTemp);
+  const auto rows = temp ? temp->Select({}, {}, {"id", "aou"}, SelectOption::OrderBy, "order by id") : nullptr;
+  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+    out.emplace_back(static_cast<std::int64_t>(rows->GetFloat(r, 0)), std::string(rows->GetU(r, 1)));
+  // The caller keeps the list; the scratch table is free for the next user.
+  if (temp) temp->EmptyTable();
   return out;
 }
 

@@ -39,6 +39,13 @@ TStoredAmount ProductStoredAmount(std::string_view aou, const std::vector<std::i
 // The data files a report may pick: {id such as "t2000001", name}.
 std::vector<std::pair<std::string, std::string>> DataFileChoices(TAllData& registry);
 
+// The operations (workplaces) of one data file, fetched from the data service
+// ("requestdata" of "<file>_aoulist") into `ldTemp`: {id, name}. Empty when
+// the call fails; a file id that is no table name asks nothing.
+std::vector<std::pair<std::int64_t, std::string>> FetchOperations(TAllData& registry, const std::string& fileId,
+                                                                  const std::string& customer,
+                                                                  const std::string& language);
+
 // The record for the document, or none when no product matched. Throws
 // ETolvaException(Err_invalid_h_class) naming file, product and H code when
 // a product's classes contradict its H codes; progress gets step values.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <boost/json.hpp>
@@ -45,7 +46,15 @@ TReportAccidentForm::TReportAccidentForm(QWidget* owner, TServiceClient* client,
   }
   fileCaption_ = Text("btn_file", "Soubor");
   form->addRow(fileCaption_, edtNewFile_);
+  edtAou_ = new QListWidget(accident);
+  edtAou_->setObjectName(QStringLiteral("edt_aou"));
+  edtAou_->setMaximumHeight(edtAou_->fontMetrics().height() * 6);
+  form->addRow(Text("btn_aou", "Provoz"), edtAou_);
   AddGroup(accident);
+  if (CanShow()) {
+    FetchOperations();
+    connect(edtNewFile_, &QComboBox::currentIndexChanged, this, [this] { FetchOperations(); });
+  }
 
   auto* round = new QGroupBox(this);
   round->setObjectName(QStringLiteral("gb_round"));
@@ -63,6 +72,27 @@ TReportAccidentForm::TReportAccidentForm(QWidget* owner, TServiceClient* client,
   AddGroup(round);
 }
 
+void TReportAccidentForm::FetchOperations() {
+  edtAou_->clear();
+  const std::string fileId = edtNewFile_->currentData().toString().toStdString();
+  if (fileId.empty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  for (const auto& [id, name] : reporting::FetchOperations(registry_, fileId, state_.CustomerCode, state_.GetLanguage())) {
+    auto* item = new QListWidgetItem(QString::fromStdString(name), edtAou_);
+    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+}
+
+std::vector<std::int64_t> TReportAccidentForm::ChosenOperations() const {
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < edtAou_->count(); ++i)
+    if (edtAou_->item(i)->checkState() == Qt::Checked) ids.push_back(edtAou_->item(i)->data(Qt::UserRole).toLongLong());
+  return ids;
+}
+
 void TReportAccidentForm::ValidateAndRun() {
   if (edtNewFile_->currentData().toString().trimmed().isEmpty()) {
     ShowRequired(edtNewFile_, fileCaption_);
@@ -76,6 +106,7 @@ void TReportAccidentForm::BuildReport() {
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   reporting::TAccidentRequest request;
   request.Files = {edtNewFile_->currentData().toString().toStdString()};
+  request.Operations = ChosenOperations();
   request.Language = reportLanguage_;
   request.RatioDecimals = edtSpinN_->value();
   request.AmountDecimals = edtSpinAmount_->value();

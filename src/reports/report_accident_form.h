@@ -3,9 +3,13 @@
 // chemicals reach and why. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "reports/report_form.h"
 
 class QComboBox;
+class QListWidget;
 class QSpinBox;
 
 class TReportAccidentForm : public TReportForm {
@@ -18,7 +22,13 @@ class TReportAccidentForm : public TReportForm {
   void BuildReport() override;
 
  private:
+  // The chosen file's operations, fetched from the data service; a failed
+  // call leaves the list empty (every operation counts).
+  void FetchOperations();
+  std::vector<std::int64_t> ChosenOperations() const;
+
   QComboBox* edtNewFile_ = nullptr;
+  QListWidget* edtAou_ = nullptr;
   QSpinBox* edtSpinAmount_ = nullptr;
   QSpinBox* edtSpinN_ = nullptr;
   QString fileCaption_;

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QFile>
 #include <QComboBox>
@@ -1165,8 +1166,23 @@ TEST(Journeys, MajorAccidentReportOfADataFile) {
           auto* file = dialog->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
           ASSERT_NE(file, nullptr);
           EXPECT_EQ(file->currentText(), store);
-          SaveJourneyScreen(*dialog, "report_accident");
-          Click(dialog->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        j.Step("the file's operations are listed", [] {
+          auto* aou = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_aou"));
+          return aou && aou->count() == 2;
+        }, [] {
+          auto* aou = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_aou"));
+          EXPECT_EQ(aou->item(0)->text(), QStringLiteral("Sklad A – hořlaviny"));
+          aou->setFocus();
+          Press(Qt::Key_Down);
+          Press(Qt::Key_Space);
+        });
+        j.Step("one operation is chosen", [] {
+          auto* aou = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_aou"));
+          return aou->item(0)->checkState() == Qt::Checked || aou->item(1)->checkState() == Qt::Checked;
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_accident");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
         });
         j.Step("its menu offers Pdf", [] {
           QMenu* menu = OpenMenu();
