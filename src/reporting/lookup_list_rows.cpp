@@ -17,12 +17,12 @@ namespace {
 
 // The package size in the base unit; 0 counts as 1 so a missing size gives
 // package counts equal to the amounts instead of a division by zero.
-double PackageSizeInBaseUnit(std::string_view packageSize, std::string_view unit) {
+double LookupPackageSize(std::string_view packageSize, std::string_view unit) {
   const double size = ToBaseUnit(unit, UTF8ToFloatAny(packageSize));
   return size == 0 ? 1.0 : size;
 }
 
-std::int64_t WorkplaceIdOf(std::string_view text) {
+std::int64_t LookupWorkplaceId(std::string_view text) {
   std::int64_t id = 0;
   const auto* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, id);
@@ -30,7 +30,7 @@ std::int64_t WorkplaceIdOf(std::string_view text) {
   return static_cast<std::int64_t>(UTF8ToFloatAny(text));
 }
 
-std::string_view Cell(const std::vector<std::string>& row, std::size_t i) {
+std::string_view LookupRowCell(const std::vector<std::string>& row, std::size_t i) {
   return i < row.size() ? std::string_view(row[i]) : std::string_view();
 }
 
@@ -40,15 +40,15 @@ std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_vi
                                             std::string_view unit) {
   TTextArray2D rows = JSON2DToTexts(aou);
   if (rows.empty()) rows = JSON2DToTexts("[[2000001,0,0,0]]");
-  const double size = PackageSizeInBaseUnit(packageSize, unit);
+  const double size = LookupPackageSize(packageSize, unit);
   std::vector<std::string> out;
   out.reserve(rows.size());
   for (const auto& row : rows) {
     json::object o;
-    o["aou"] = WorkplaceIdOf(Cell(row, 0));
-    const double rsp = UTF8ToFloatAny(Cell(row, 1));
-    const double skl = UTF8ToFloatAny(Cell(row, 2));
-    const double prmn = UTF8ToFloatAny(Cell(row, 3));
+    o["aou"] = LookupWorkplaceId(LookupRowCell(row, 0));
+    const double rsp = UTF8ToFloatAny(LookupRowCell(row, 1));
+    const double skl = UTF8ToFloatAny(LookupRowCell(row, 2));
+    const double prmn = UTF8ToFloatAny(LookupRowCell(row, 3));
     o["rsp"] = rsp;
     o["skl"] = skl;
     o["prmn"] = prmn;
@@ -64,10 +64,10 @@ std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_vi
 std::string BuildStockRowJson(const std::vector<std::string>& row, std::string_view prodId,
                               std::string_view prodName, std::string_view packageSize, std::string_view unit) {
   if (row.empty()) return {};
-  const double size = PackageSizeInBaseUnit(packageSize, unit);
-  const double rsp = UTF8ToFloatAny(Cell(row, 1));
-  const double skl = UTF8ToFloatAny(Cell(row, 2));
-  const double prmn = UTF8ToFloatAny(Cell(row, 3));
+  const double size = LookupPackageSize(packageSize, unit);
+  const double rsp = UTF8ToFloatAny(LookupRowCell(row, 1));
+  const double skl = UTF8ToFloatAny(LookupRowCell(row, 2));
+  const double prmn = UTF8ToFloatAny(LookupRowCell(row, 3));
   json::object o;
   o["prod_id"] = prodId;
   o["nazev_prod"] = prodName;

@@ -11,7 +11,7 @@ namespace json = boost::json;
 
 namespace {
 
-TAccidentRow Cat(std::int64_t id, std::string h, std::string code, int risk, double l, double l2,
+TAccidentRow AccidentCat(std::int64_t id, std::string h, std::string code, int risk, double l, double l2,
                  std::string v2 = {}, std::string cls = "0") {
   TAccidentRow r;
   r.Id = id;
@@ -26,9 +26,9 @@ TAccidentRow Cat(std::int64_t id, std::string h, std::string code, int risk, dou
   return r;
 }
 
-TAccidentRow Named(std::int64_t id, std::string cas, std::string name, int risk, double l, double l2,
+TAccidentRow AccidentNamed(std::int64_t id, std::string cas, std::string name, int risk, double l, double l2,
                    std::string status = {}, std::string un = {}) {
-  TAccidentRow r = Cat(id, std::move(cas), "", risk, l, l2);
+  TAccidentRow r = AccidentCat(id, std::move(cas), "", risk, l, l2);
   r.AccTyp = 1;
   r.Name = std::move(name);
   r.Status = std::move(status);
@@ -36,7 +36,7 @@ TAccidentRow Named(std::int64_t id, std::string cas, std::string name, int risk,
   return r;
 }
 
-TAccidentProduct Mixture(std::string id, std::vector<std::string> h, double tonnes) {
+TAccidentProduct AccidentMixture(std::string id, std::vector<std::string> h, double tonnes) {
   TAccidentProduct p;
   p.ProdId = std::move(id);
   p.Name = "Product " + p.ProdId;
@@ -45,14 +45,14 @@ TAccidentProduct Mixture(std::string id, std::vector<std::string> h, double tonn
   return p;
 }
 
-TAccidentProduct Substance(std::string id, std::vector<std::string> cas, std::vector<std::string> h, double tonnes) {
-  TAccidentProduct p = Mixture(std::move(id), std::move(h), tonnes);
+TAccidentProduct AccidentSubstance(std::string id, std::vector<std::string> cas, std::vector<std::string> h, double tonnes) {
+  TAccidentProduct p = AccidentMixture(std::move(id), std::move(h), tonnes);
   p.Substance = true;
   p.Cas = std::move(cas);
   return p;
 }
 
-const std::vector<TAccidentCode> kCodes{{"H1", "acute toxic", 1}, {"H2", "toxic", 2},   {"E1", "aquatic", 1},
+const std::vector<TAccidentCode> kAccidentCodes{{"H1", "acute toxic", 1}, {"H2", "toxic", 2},   {"E1", "aquatic", 1},
                                         {"H3", "STOT", 1},        {"P5a", "flam", 1},   {"P3a", "aerosol", 1},
                                         {"P3b", "aerosol", 2},    {"8", "P5 b", 5},     {"9", "P5 c", 6},
                                         {"H9", "repro", 1}};
@@ -60,17 +60,17 @@ const std::vector<TAccidentCode> kCodes{{"H1", "acute toxic", 1}, {"H2", "toxic"
 // The table of the scenarios: a named substance (column A 10 t, column B
 // 25 t), categories in three groups, a row without limits and two rows of one
 // group whose ratios reach exactly 1 in both columns together.
-const std::vector<TAccidentRow> kTable{
-    Named(1, "7782-50-5", "Chlorine", 0, 10, 25),
-    Cat(10, "H300", "H1", 0, 5, 20),
-    Cat(11, "H400", "E1", 2, 100, 200),
-    Cat(12, "H224", "P5a", 1, 10, 50),
-    Cat(13, "H360", "H9", 3, 0, 0),
-    Cat(14, "H370", "H3", 3, 1, 2),
-    Cat(15, "H372", "H3", 3, 3, 2),
+const std::vector<TAccidentRow> kAccidentTable{
+    AccidentNamed(1, "7782-50-5", "Chlorine", 0, 10, 25),
+    AccidentCat(10, "H300", "H1", 0, 5, 20),
+    AccidentCat(11, "H400", "E1", 2, 100, 200),
+    AccidentCat(12, "H224", "P5a", 1, 10, 50),
+    AccidentCat(13, "H360", "H9", 3, 0, 0),
+    AccidentCat(14, "H370", "H3", 3, 1, 2),
+    AccidentCat(15, "H372", "H3", 3, 3, 2),
 };
 
-std::vector<std::size_t> Ids(const std::vector<TAccidentRow>& rows, std::optional<std::size_t> pick) {
+std::vector<std::size_t> AccidentIds(const std::vector<TAccidentRow>& rows, std::optional<std::size_t> pick) {
   if (!pick) return {};
   return {static_cast<std::size_t>(rows[*pick].Id)};
 }
@@ -88,64 +88,64 @@ TEST(AccidentCategory, ChoosesByMinimumFlammablesAndOrder) {
   };
   const std::vector<Case> cases{
       {"one candidate: a larger limit after the minimum is no candidate",
-       {Cat(1, "H300", "H1", 0, 5, 20), Cat(2, "H330", "H2", 0, 50, 200)}, {}, {"H300"}, {}, {1}},
+       {AccidentCat(1, "H300", "H1", 0, 5, 20), AccidentCat(2, "H330", "H2", 0, 50, 200)}, {}, {"H300"}, {}, {1}},
       {"a falling limit makes both candidates; the final minimum decides",
-       {Cat(1, "H330", "H1", 0, 50, 200), Cat(2, "H300", "H2", 0, 5, 20)}, {}, {"H300"}, {}, {2}},
+       {AccidentCat(1, "H330", "H1", 0, 50, 200), AccidentCat(2, "H300", "H2", 0, 5, 20)}, {}, {"H300"}, {}, {2}},
       {"a flammable row above the minimum stays a candidate, the order decides among the minimum rows",
-       {Cat(1, "H300", "H2", 0, 10, 20), Cat(2, "H226", "H1", 0, 5000, 50000, "H226"),
-        Cat(3, "H301", "H1", 0, 10, 20)},
+       {AccidentCat(1, "H300", "H2", 0, 10, 20), AccidentCat(2, "H226", "H1", 0, 5000, 50000, "H226"),
+        AccidentCat(3, "H301", "H1", 0, 10, 20)},
        {}, {"H300"}, {}, {3}},
       {"equal orders: the first in table order wins",
-       {Cat(1, "H300", "H1", 0, 10, 20), Cat(2, "H301", "E1", 0, 10, 20)}, {}, {"H300"}, {}, {1}},
+       {AccidentCat(1, "H300", "H1", 0, 10, 20), AccidentCat(2, "H301", "E1", 0, 10, 20)}, {}, {"H300"}, {}, {1}},
       {"codes without an order below 50 never win",
-       {Cat(1, "H300", "Q1", 0, 10, 20), Cat(2, "H301", "Q2", 0, 10, 20)}, {}, {"H300"}, {}, {}},
+       {AccidentCat(1, "H300", "Q1", 0, 10, 20), AccidentCat(2, "H301", "Q2", 0, 10, 20)}, {}, {"H300"}, {}, {}},
       {"a row of another class is skipped when the product has classes",
-       {Cat(1, "H300", "H1", 0, 1, 2, {}, "7"), Cat(2, "H300", "H2", 0, 10, 20)}, {"3"}, {"H300"}, {}, {2}},
+       {AccidentCat(1, "H300", "H1", 0, 1, 2, {}, "7"), AccidentCat(2, "H300", "H2", 0, 10, 20)}, {"3"}, {"H300"}, {}, {2}},
       {"without classes of the product no row is skipped",
-       {Cat(1, "H300", "H1", 0, 1, 2, {}, "7"), Cat(2, "H300", "H2", 0, 10, 20)}, {}, {"H300"}, {}, {1}},
+       {AccidentCat(1, "H300", "H1", 0, 1, 2, {}, "7"), AccidentCat(2, "H300", "H2", 0, 10, 20)}, {}, {"H300"}, {}, {1}},
       {"P3a: the first candidate whose further codes hold an H code of the product",
-       {Cat(1, "H222", "P3a", 0, 10, 20, "H222"), Cat(2, "H229", "P3b", 0, 10, 20, "H229")}, {}, {"H229"}, {}, {2}},
+       {AccidentCat(1, "H222", "P3a", 0, 10, 20, "H222"), AccidentCat(2, "H229", "P3b", 0, 10, 20, "H229")}, {}, {"H229"}, {}, {2}},
       {"P3a without such a candidate keeps the winner",
-       {Cat(1, "H222", "P3a", 0, 10, 20, "H222"), Cat(2, "H229", "P3b", 0, 10, 20, "H229")}, {}, {"H280"}, {}, {1}},
+       {AccidentCat(1, "H222", "P3a", 0, 10, 20, "H222"), AccidentCat(2, "H229", "P3b", 0, 10, 20, "H229")}, {}, {"H280"}, {}, {1}},
       // The row of another class comes first in the table; "the first row"
       // is the first candidate, never that skipped row.
       {"P5 without a report specification: the first candidate",
-       {Cat(1, "H224", "X", 0, 1, 2, {}, "9"), Cat(2, "H225", "9", 0, 10, 20), Cat(3, "H224", "P5a", 0, 10, 20),
-        Cat(4, "H226", "8", 0, 10, 20)},
+       {AccidentCat(1, "H224", "X", 0, 1, 2, {}, "9"), AccidentCat(2, "H225", "9", 0, 10, 20), AccidentCat(3, "H224", "P5a", 0, 10, 20),
+        AccidentCat(4, "H226", "8", 0, 10, 20)},
        {"3"}, {"H224"}, {}, {2}},
       {"P5 with report specification 1 takes code 8",
-       {Cat(1, "H224", "X", 0, 1, 2, {}, "9"), Cat(2, "H225", "9", 0, 10, 20), Cat(3, "H224", "P5a", 0, 10, 20),
-        Cat(4, "H226", "8", 0, 10, 20)},
+       {AccidentCat(1, "H224", "X", 0, 1, 2, {}, "9"), AccidentCat(2, "H225", "9", 0, 10, 20), AccidentCat(3, "H224", "P5a", 0, 10, 20),
+        AccidentCat(4, "H226", "8", 0, 10, 20)},
        {"3"}, {"H224"}, {1}, {4}},
       {"P5 with report specification 2 takes code 9",
-       {Cat(1, "H224", "X", 0, 1, 2, {}, "9"), Cat(2, "H225", "9", 0, 10, 20), Cat(3, "H224", "P5a", 0, 10, 20),
-        Cat(4, "H226", "8", 0, 10, 20)},
+       {AccidentCat(1, "H224", "X", 0, 1, 2, {}, "9"), AccidentCat(2, "H225", "9", 0, 10, 20), AccidentCat(3, "H224", "P5a", 0, 10, 20),
+        AccidentCat(4, "H226", "8", 0, 10, 20)},
        {"3"}, {"H224"}, {2}, {2}},
   };
   for (const auto& c : cases) {
-    TAccidentProduct p = Mixture("P", c.h, 1);
+    TAccidentProduct p = AccidentMixture("P", c.h, 1);
     p.ClassIds = c.classes;
     p.ReportSpec = c.repSp;
-    EXPECT_EQ(Ids(c.rows, ChooseAccidentCategory(c.rows, p, kCodes)), c.expected) << c.what;
+    EXPECT_EQ(AccidentIds(c.rows, ChooseAccidentCategory(c.rows, p, kAccidentCodes)), c.expected) << c.what;
   }
 }
 
 TEST(AccidentCategory, NamedSubstanceEntryByUnNumberOrStatus) {
-  const std::vector<TAccidentRow> rows{Named(1, "1333-74-0", "Hydrogen", 1, 5, 50),
-                                       Named(2, "1333-74-0", "Hydrogen", 1, 5, 50, "C"),
-                                       Named(3, "1333-74-0", "Hydrogen", 1, 5, 50, "G", "1049")};
+  const std::vector<TAccidentRow> rows{AccidentNamed(1, "1333-74-0", "Hydrogen", 1, 5, 50),
+                                       AccidentNamed(2, "1333-74-0", "Hydrogen", 1, 5, 50, "C"),
+                                       AccidentNamed(3, "1333-74-0", "Hydrogen", 1, 5, 50, "G", "1049")};
   struct Case {
     std::set<int> repSp;
     std::string un;
     std::size_t expected;
   } cases[]{{{}, "", 0}, {{3}, "", 1}, {{4}, "", 2}, {{}, "1049", 2}, {{3, 4}, "", 1}, {{}, "9999", 0}};
   for (const auto& c : cases) {
-    TAccidentProduct p = Substance("P", {"1333-74-0"}, {}, 1);
+    TAccidentProduct p = AccidentSubstance("P", {"1333-74-0"}, {}, 1);
     p.ReportSpec = c.repSp;
     p.UnNumber = c.un;
     EXPECT_EQ(ChooseNamedSubstanceRow(rows, p), c.expected) << c.un;
   }
-  EXPECT_EQ(ChooseNamedSubstanceRow({rows[1]}, Substance("P", {}, {}, 1)), 0u);
+  EXPECT_EQ(ChooseNamedSubstanceRow({rows[1]}, AccidentSubstance("P", {}, {}, 1)), 0u);
 }
 
 TEST(AccidentCategory, ReportTypeOnlyRises) {
@@ -169,33 +169,33 @@ TEST(AccidentScenarios, TypeSumsAndCountedProducts) {
     std::vector<std::string> counted;
   };
   const std::vector<Case> cases{
-      {"all below 0.02: type 0 and nothing counted", {Mixture("A", {"H300"}, 0.05)}, 0, 0, {0.01, 0, 0, 0},
+      {"all below 0.02: type 0 and nothing counted", {AccidentMixture("A", {"H300"}, 0.05)}, 0, 0, {0.01, 0, 0, 0},
        {0.01, 0, 0, 0}, {}},
-      {"exactly 0.02 of column A: type 1, the group flagged, the product counted", {Mixture("A", {"H300"}, 0.1)}, 1,
+      {"exactly 0.02 of column A: type 1, the group flagged, the product counted", {AccidentMixture("A", {"H300"}, 0.1)}, 1,
        0, {0.02, 0, 0, 0}, {0.02, 0, 0, 0}, {"A"}},
       {"column A reached: type 2, a group sum of exactly 1 is not above the threshold",
-       {Mixture("A", {"H300"}, 5)}, 2, 0, {1, 0, 0, 0}, {1, 0, 0, 0}, {}},
-      {"both columns above 1: type 3 with column B", {Mixture("A", {"H300"}, 30)}, 3, 1, {6, 0, 0, 0},
+       {AccidentMixture("A", {"H300"}, 5)}, 2, 0, {1, 0, 0, 0}, {1, 0, 0, 0}, {}},
+      {"both columns above 1: type 3 with column B", {AccidentMixture("A", {"H300"}, 30)}, 3, 1, {6, 0, 0, 0},
        {1.5, 0, 0, 0}, {"A"}},
-      {"both sums exactly 1: type 3 but column A stays", {Mixture("A", {"H370"}, 0.5), Mixture("B", {"H372"}, 1.5)},
+      {"both sums exactly 1: type 3 but column A stays", {AccidentMixture("A", {"H370"}, 0.5), AccidentMixture("B", {"H372"}, 1.5)},
        3, 0, {0, 0, 0, 1}, {0, 0, 0, 1}, {}},
-      {"a zero limit counts with 0.001 t in the type but not in the shown sum", {Mixture("A", {"H360"}, 0.0005)}, 1,
+      {"a zero limit counts with 0.001 t in the type but not in the shown sum", {AccidentMixture("A", {"H360"}, 0.0005)}, 1,
        0, {0, 0, 0, 0.5}, {0, 0, 0, 0}, {"A"}},
       {"two products of one named substance count with their summed amount",
-       {Substance("A", {"7782-50-5"}, {}, 4), Substance("B", {"7782-50-5"}, {}, 6)}, 2, 0, {1, 0, 0, 0},
+       {AccidentSubstance("A", {"7782-50-5"}, {}, 4), AccidentSubstance("B", {"7782-50-5"}, {}, 6)}, 2, 0, {1, 0, 0, 0},
        {1, 0, 0, 0}, {}},
       {"a named substance goes before its category; other groups by category",
-       {Substance("A", {"7782-50-5"}, {"H300", "H400"}, 1)}, 1, 0, {0.1, 0, 0.01, 0}, {0.1, 0, 0.01, 0}, {"A"}},
-      {"a substance without CAS numbers adds nothing, not even a category", {Substance("A", {}, {"H300"}, 100)}, 0, 0,
+       {AccidentSubstance("A", {"7782-50-5"}, {"H300", "H400"}, 1)}, 1, 0, {0.1, 0, 0.01, 0}, {0.1, 0, 0.01, 0}, {"A"}},
+      {"a substance without CAS numbers adds nothing, not even a category", {AccidentSubstance("A", {}, {"H300"}, 100)}, 0, 0,
        {0, 0, 0, 0}, {0, 0, 0, 0}, {}},
-      {"a product without amount adds nothing", {Mixture("A", {"H300"}, 0)}, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, {}},
-      {"a flammable category in group 1", {Mixture("A", {"H224"}, 0.5)}, 1, 0, {0, 0.05, 0, 0}, {0, 0.05, 0, 0},
+      {"a product without amount adds nothing", {AccidentMixture("A", {"H300"}, 0)}, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, {}},
+      {"a flammable category in group 1", {AccidentMixture("A", {"H224"}, 0.5)}, 1, 0, {0, 0.05, 0, 0}, {0, 0.05, 0, 0},
        {"A"}},
   };
   for (const auto& c : cases) {
     TReportItems items;
     for (const auto& p : c.products) {
-      auto more = ClassifyAccidentProduct(p, kTable, {}, kCodes, {"named", "mixture"}, 4).Items;
+      auto more = ClassifyAccidentProduct(p, kAccidentTable, {}, kAccidentCodes, {"named", "mixture"}, 4).Items;
       items.insert(items.end(), more.begin(), more.end());
     }
     const TAccidentResult r = EvaluateAccidentItems(items, 4, 4);
@@ -212,16 +212,16 @@ TEST(AccidentScenarios, TypeSumsAndCountedProducts) {
 }
 
 TEST(AccidentScenarios, MergedNamedSubstanceRow) {
-  TAccidentProduct a = Substance("A", {"7782-50-5"}, {}, 4);
+  TAccidentProduct a = AccidentSubstance("A", {"7782-50-5"}, {}, 4);
   a.PackageCounts = "8";
   a.PackageSize = "500";
   a.Unit = "kg";
-  TAccidentProduct b = Substance("B", {"7782-50-5"}, {}, 6);
+  TAccidentProduct b = AccidentSubstance("B", {"7782-50-5"}, {}, 6);
   b.PackageCounts = "6";
   b.PackageSize = "1";
   b.Unit = "t";
-  TReportItems items = ClassifyAccidentProduct(a, kTable, {}, kCodes, {"named", "mixture"}, 3).Items;
-  const auto more = ClassifyAccidentProduct(b, kTable, {}, kCodes, {"named", "mixture"}, 3).Items;
+  TReportItems items = ClassifyAccidentProduct(a, kAccidentTable, {}, kAccidentCodes, {"named", "mixture"}, 3).Items;
+  const auto more = ClassifyAccidentProduct(b, kAccidentTable, {}, kAccidentCodes, {"named", "mixture"}, 3).Items;
   items.insert(items.end(), more.begin(), more.end());
   const TAccidentResult r = EvaluateAccidentItems(items, 2, 3);
   ASSERT_EQ(r.Items.size(), 1u);
@@ -236,8 +236,8 @@ TEST(AccidentScenarios, MergedNamedSubstanceRow) {
 }
 
 TEST(AccidentScenarios, DocumentRowsQuoteTheCountedRowsOfTheGroups) {
-  TReportItems items = ClassifyAccidentProduct(Mixture("A", {"H300"}, 0.1), kTable, {}, kCodes, {"n", "m"}, 2).Items;
-  auto low = ClassifyAccidentProduct(Mixture("B", {"H300"}, 0.01), kTable, {}, kCodes, {"n", "m"}, 2).Items;
+  TReportItems items = ClassifyAccidentProduct(AccidentMixture("A", {"H300"}, 0.1), kAccidentTable, {}, kAccidentCodes, {"n", "m"}, 2).Items;
+  auto low = ClassifyAccidentProduct(AccidentMixture("B", {"H300"}, 0.01), kAccidentTable, {}, kAccidentCodes, {"n", "m"}, 2).Items;
   items.insert(items.end(), low.begin(), low.end());
   json::object record;
   WriteAccidentItems(EvaluateAccidentItems(items, 3, 2), 3, record);
@@ -258,14 +258,14 @@ TEST(AccidentScenarios, DocumentRowsQuoteTheCountedRowsOfTheGroups) {
 }
 
 TEST(AccidentScenarios, ContradictingClassesRaiseWithTheHCode) {
-  std::vector<TAccidentRow> table{Cat(10, "H300", "H1", 0, 5, 20, {}, "5")};
-  TAccidentProduct p = Mixture("A", {"H300"}, 1);
+  std::vector<TAccidentRow> table{AccidentCat(10, "H300", "H1", 0, 5, 20, {}, "5")};
+  TAccidentProduct p = AccidentMixture("A", {"H300"}, 1);
   p.ClassIds = {"2"};
-  const TAccidentMatch wrong = ClassifyAccidentProduct(p, table, {"H300"}, kCodes, {}, 2);
+  const TAccidentMatch wrong = ClassifyAccidentProduct(p, table, {"H300"}, kAccidentCodes, {}, 2);
   EXPECT_EQ(wrong.InvalidHCode, "H300");
   EXPECT_TRUE(wrong.Items.empty());
   p.ClassIds = {"5"};
-  const TAccidentMatch right = ClassifyAccidentProduct(p, table, {"H300"}, kCodes, {}, 2);
+  const TAccidentMatch right = ClassifyAccidentProduct(p, table, {"H300"}, kAccidentCodes, {}, 2);
   EXPECT_EQ(right.InvalidHCode, "");
   EXPECT_EQ(right.Items.size(), 1u);
 }

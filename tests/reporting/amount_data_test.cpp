@@ -42,7 +42,7 @@ class AmountData : public SeedStore {
   }
 };
 
-std::vector<std::string> Column(const json::array& rows, const char* a, const char* b) {
+std::vector<std::string> AmountColumn(const json::array& rows, const char* a, const char* b) {
   std::vector<std::string> out;
   for (const auto& row : rows)
     out.push_back(std::string(row.at(a).as_string()) + "=" + std::string(row.at(b).as_string()));
@@ -67,17 +67,17 @@ TEST_F(AmountData, SummaryAboveTheThreshold) {
       {"a threshold that is no number counts as 0", {2000009}, {}, "abc", {}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Column(Run(c.workplaces, c.states, {}, c.threshold), "cas", "value"), c.expected) << c.what;
+    EXPECT_EQ(AmountColumn(Run(c.workplaces, c.states, {}, c.threshold), "cas", "value"), c.expected) << c.what;
 }
 
 TEST_F(AmountData, SubstanceModeListsTheProductsHoldingIt) {
   const json::array rows = Run({}, {}, {1}, "0.0000000001");
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(Column(rows, "prod_id", "hm"), (std::vector<std::string>{"A=300.00", "B=120.00", "C=700.00"}));
+  EXPECT_EQ(AmountColumn(rows, "prod_id", "hm"), (std::vector<std::string>{"A=300.00", "B=120.00", "C=700.00"}));
   EXPECT_EQ(rows[0].at("value").as_string(), "500.00");
   EXPECT_EQ(rows[0].at("hmp").as_string(), "60.00");
   // A product below the threshold is left out.
-  EXPECT_EQ(Column(Run({}, {}, {1}, "600"), "prod_id", "value"),
+  EXPECT_EQ(AmountColumn(Run({}, {}, {1}, "600"), "prod_id", "value"),
             (std::vector<std::string>{"B=1200.00", "C=700.00"}));
 }
 

@@ -27,19 +27,22 @@ class TReportFormServices : public TFakeWindowServices {
 class ReportFormTest : public TSharedShellSuite {
  protected:
   void SetUp() override {
+    // The windows' own presenter comes back afterwards: later tests wait for error boxes.
+    previous_ = ErrorPresenter();
     SetErrorPresenter(&presenter_);
     tState& state = Shared().Module().State();
     state.User.Active = true;
     state.User.UserRights = TUserRights{TUserRight::urReport};
   }
   void TearDown() override {
-    SetErrorPresenter(nullptr);
+    SetErrorPresenter(previous_);
     Shared().Module().State().User.Active = false;
   }
   std::unique_ptr<TReportAccidentForm> Make() {
     return std::make_unique<TReportAccidentForm>(nullptr, nullptr, Shared().Seed().Tables(),
                                                  Shared().Module().State());
   }
+  IErrorPresenter* previous_ = nullptr;
   TRecordingPresenter presenter_;
   TReportFormServices services_;
 };
