@@ -61,6 +61,8 @@ QAction* Entry(TTolvaGlowButton* button, const QString& caption) {
 class ExporterTest : public TSharedShellSuite {
  protected:
   void SetUp() override {
+    // The windows' own presenter comes back afterwards: later tests wait for error boxes.
+    previous_ = ErrorPresenter();
     SetErrorPresenter(&presenter_);
     auto* layout = new QHBoxLayout(&window_);
     main_ = new TTolvaGlowButton(QStringLiteral("Export"), &window_);
@@ -70,7 +72,7 @@ class ExporterTest : public TSharedShellSuite {
     layout->addWidget(main_);
     layout->addWidget(second_);
   }
-  void TearDown() override { SetErrorPresenter(nullptr); }
+  void TearDown() override { SetErrorPresenter(previous_); }
 
   std::unique_ptr<TExporter> Make(std::uint8_t mask, bool templateMenu = false) {
     auto exporter = std::make_unique<TExporter>(&window_, "list", templateMenu, mask, main_, second_);
@@ -83,6 +85,7 @@ class ExporterTest : public TSharedShellSuite {
     return exporter;
   }
 
+  IErrorPresenter* previous_ = nullptr;
   TRecordingPresenter presenter_;
   testing_support::TempDir out_;
   QWidget window_;
