@@ -106,10 +106,14 @@ TServiceResponse FnSearchFiles(const TServiceCall& call) {
       if (name.is_string()) forbidden.emplace_back(name.as_string());
   const std::int64_t kind = IntegerOf(body, "styp", 0);
   auto& db = call.service.Database();
+  // The client's list of files to leave out is a wish, not a check: files of
+  // companies the signed-in user does not hold are left out here.
+  const std::set<std::int64_t> companies = UserCompaniesOf(db, lic, call.caller.user);
   json::array rows;
   std::int64_t n = 0;
   for (const auto& file : RegisterFilesOf(db, lic)) {
     if (std::find(forbidden.begin(), forbidden.end(), file.fileName) != forbidden.end()) continue;
+    if (file.company != 0 && !companies.contains(file.company)) continue;
     ForMatchingRows(
         db, lic, file, column,
         [&](const json::value& v) {

@@ -2,6 +2,8 @@
 // "files" table (display name and service-side table name).
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,12 @@ class TServiceDatabase;
 struct TRegisterFile {
   std::string name;      // display name
   std::string fileName;  // table of its items
+  std::int64_t company = 0;  // the company the file belongs to; 0 when none is named
 };
 
 // The files of a schema whose tables exist; empty for a schema without files.
 std::vector<TRegisterFile> RegisterFilesOf(TServiceDatabase& db, const std::string& schema);
+
+// The companies ("firmy") of a user of a schema, the name in any case; none
+// for an unknown user.
+std::set<std::int64_t> UserCompaniesOf(TServiceDatabase& db, const std::string& schema, const std::string& user);

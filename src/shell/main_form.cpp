@@ -295,6 +295,15 @@ void TMainForm::BuildStrip() {
     layout->addSpacing(16);
     layout->addWidget(button);
   }
+  if (auto* accident = modules->findChild<TStripButton*>(QStringLiteral("btn_repacc")))
+    connect(accident, &QAbstractButton::clicked, this, [this] { OpenFixedReport(0); });
+  if (auto* other = modules->findChild<TStripButton*>(QStringLiteral("btn_reportother"))) {
+    auto* menu = new QMenu(other);
+    menu->setObjectName(QStringLiteral("menu_reportother"));
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillOtherReportsMenu(menu); });
+    other->setDropDownButton(true);
+    other->setDropDownMenu(menu);
+  }
   layout->addStretch(1);
   strip->setFixedHeight(64);
   FormLayout()->addWidget(strip);

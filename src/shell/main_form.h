@@ -68,6 +68,11 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool OpenTileList(const QString& tileName);
   // Shows the list window of the table modally (from the program's pool).
   bool OpenTableList(LoadData ld, std::uint32_t options);
+  // Opens the fixed report dialog of a module sub-code (0 major accidents);
+  // false when it may not be shown or is not built.
+  bool OpenFixedReport(int subCode);
+  // The other reports' menu: every report by its sub-code; those not built yet disabled with a hint.
+  void FillOtherReportsMenu(QMenu* menu);
   // Tiles whose table has no definitions yet and the side bar's modules are
   // disabled with a hint; run at start and whenever the home page shows.
   void ApplyCommandStates();

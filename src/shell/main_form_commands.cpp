@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include "core/data_module.h"
 #include "foundation/log.h"
@@ -25,6 +27,8 @@
 #include "ui/small_helpers.h"
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
+#include "reports/report_accident_form.h"
+#include "reports/report_eco_form.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -44,9 +48,21 @@ constexpr TTileList kTileLists[] = {
     {"mtr_eccs", ldEccs, kTileListBase | eoFilter | eoClearFixedFilter},
 };
 
-// The side bar's modules; none has its window in this build yet.
-constexpr const char* kModuleButtons[] = {"btn_ches", "btn_repacc", "btn_risk",      "btn_label",
-                                          "btn_cmr",  "btn_repuser", "btn_svhc", "btn_reportother"};
+// The side bar's modules whose windows are not in this build yet.
+constexpr const char* kModuleButtons[] = {"btn_ches", "btn_risk", "btn_label", "btn_cmr", "btn_repuser", "btn_svhc"};
+// The side bar's reports, which need the data service.
+constexpr const char* kReportButtons[] = {"btn_repacc", "btn_reportother"};
+
+// The entries of the other reports' menu: key, sub-code, built in this program.
+struct TOtherReport {
+  const char* key;
+  int subCode;
+  bool built;
+};
+constexpr TOtherReport kOtherReports[] = {
+    {"btn_repamount", 2, false}, {"btn_replist", 3, false},       {"btn_repcomp", 1, false},
+    {"btn_reportallfiles", 4, false}, {"btn_repinspection", 5, false}, {"btn_replzv", 6, false},
+    {"btn_repeco", 7, true}};
 
 constexpr const char* kNotYetFallback = "Tato část programu zatím není k dispozici.";
 
@@ -82,6 +98,13 @@ void TMainForm::DisableUnbuilt(QWidget* control) {
 void TMainForm::ApplyCommandStates() {
   for (const char* name : kModuleButtons)
     if (auto* button = findChild<QWidget*>(QLatin1String(name))) DisableUnbuilt(button);
+  TDataModul* dm = DataModul();
+  const bool reports = dm && dm->Client().ServiceClient() != nullptr;
+  for (const char* name : kReportButtons)
+    if (auto* button = findChild<QWidget*>(QLatin1String(name))) {
+      button->setEnabled(reports);
+      button->setToolTip(reports ? QString() : NotAvailableYetText());
+    }
   for (const TTileList& entry : kTileLists) {
     auto* tile = findChild<TMetroTile*>(QLatin1String(entry.tile));
     if (!tile) continue;
@@ -92,6 +115,45 @@ void TMainForm::ApplyCommandStates() {
       DisableUnbuilt(tile);
     }
   }
+}
+
+void TMainForm::FillOtherReportsMenu(QMenu* menu) {
+  menu->clear();
+  for (const TOtherReport& report : kOtherReports) {
+    const std::string text = TranslatedText(UiTables(), report.key);
+    QAction* item = menu->addAction(QString::fromStdString(text.empty() ? std::string(report.key) : text));
+    item->setObjectName(QLatin1String(report.key));
+    if (!report.built) {
+      item->setEnabled(false);
+      item->setToolTip(NotAvailableYetText());
+      continue;
+    }
+    const int subCode = report.subCode;
+    connect(item, &QAction::triggered, this, [this, subCode] { OpenFixedReport(subCode); });
+  }
+  menu->setToolTipsVisible(true);
+}
+
+bool TMainForm::OpenFixedReport(int subCode) {
+  TDataModul* dm = DataModul();
+  if (!dm || commandBusy_ || (subCode != 0 && subCode != 7)) return false;
+  commandBusy_ = true;
+  const auto done = qScopeGuard([this] { commandBusy_ = false; });
+  // The dialog may be shown only after its checks; the opener frees it either
+  // way. Behind a QPointer: this window may go while the dialog's loop runs.
+  TServiceClient* client = dm->Client().ServiceClient();
+  QPointer<TReportForm> dialog;
+  if (subCode == 0)
+    dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
+  else
+    dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
+  if (!dialog->CanShow()) {
+    delete dialog.data();
+    return false;
+  }
+  dialog->exec();
+  delete dialog.data();
+  return true;
 }
 
 bool TMainForm::OpenTileList(const QString& tileName) {

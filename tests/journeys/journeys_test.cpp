@@ -14,8 +14,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QFile>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QTabBar>
 #include <QProcess>
@@ -1212,6 +1214,143 @@ TEST(Journeys, EditASubstanceWithItsDossier) {
         });
         PressEditorButton(j, "btn_cancel");
         CloseList(j);
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The major-accident report of the data file worked on: the side bar opens
+// its dialog with the file chosen, the fast export writes a PDF that names
+// the company and the report, and Esc closes the dialog.
+TEST(Journeys, MajorAccidentReportOfADataFile) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        j.Step("the major-accident report is offered", [&form] {
+          auto* button = form.findChild<QWidget*>(QStringLiteral("btn_repacc"));
+          return button && button->isEnabled();
+        }, [&form] { Click(form.findChild<QWidget*>(QStringLiteral("btn_repacc"))); });
+        j.Step("its dialog opens with the file chosen", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAccidentForm");
+        }, [store] {
+          QWidget* dialog = ModalWindow();
+          auto* file = dialog->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          ASSERT_NE(file, nullptr);
+          EXPECT_EQ(file->currentText(), store);
+        });
+        j.Step("the file's operations are listed", [] {
+          auto* aou = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_aou"));
+          return aou && aou->count() == 2;
+        }, [] {
+          auto* aou = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_aou"));
+          EXPECT_EQ(aou->item(0)->text(), QStringLiteral("Sklad A – hořlaviny"));
+          aou->setFocus();
+          Press(Qt::Key_Down);
+          Press(Qt::Key_Space);
+        });
+        j.Step("one operation is chosen", [] {
+          auto* aou = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_aou"));
+          return aou->item(0)->checkState() == Qt::Checked || aou->item(1)->checkState() == Qt::Checked;
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_accident");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        j.Step("its menu offers Pdf", [] {
+          QMenu* menu = OpenMenu();
+          if (!menu) return false;
+          for (QAction* item : menu->actions())
+            if (item->text() == QLatin1String("Pdf")) return true;
+          return false;
+        }, [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+        j.Step("a message names the saved file", [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportAccidentForm");
+        }, [pdf] {
+          const QString text = DialogText(ModalWindow());
+          const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
+          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+          *pdf = match.captured(1);
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAccidentForm");
+        }, [pdf] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("Demo Chemie"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("Zařazení objektu", "Classification of the establishment")))
+              << text.toStdString();
+          // The demo file's acetone counts in the physical group by its category.
+          EXPECT_TRUE(text.contains(QStringLiteral("Aceton technický"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_accident_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The environmental report from the other reports' menu: the file is chosen
+// with the keyboard, the fast export writes a PDF that names the company.
+TEST(Journeys, EnvironmentalReportFromTheOtherReportsMenu) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        ChooseFromButtonMenu(j, form, "btn_reportother",
+                             InLanguage("Ohlášení pro životní prostředí", "Environmental report"));
+        j.Step("its dialog opens", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportEcoForm");
+        }, [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          ASSERT_NE(file, nullptr);
+          EXPECT_TRUE(file->currentText().isEmpty());
+          file->setFocus();
+          Press(Qt::Key_Down);
+        });
+        j.Step("the file is chosen", [store] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          return file && file->currentText() == store;
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_eco");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        j.Step("its menu offers Pdf", [] {
+          QMenu* menu = OpenMenu();
+          if (!menu) return false;
+          for (QAction* item : menu->actions())
+            if (item->text() == QLatin1String("Pdf")) return true;
+          return false;
+        }, [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+        j.Step("a message names the saved file", [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportEcoForm");
+        }, [pdf] {
+          const QString text = DialogText(ModalWindow());
+          const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
+          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+          *pdf = match.captured(1);
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportEcoForm");
+        }, [pdf, store] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("Demo Chemie"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(store)) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_eco_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }

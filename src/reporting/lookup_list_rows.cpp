@@ -1,0 +1,85 @@
+// Workplace amount rows and stock rows for the pick lists.
+#include "reporting/lookup_list_rows.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include <boost/json.hpp>
+
+#include "foundation/list_column_texts.h"
+#include "foundation/text_conversion.h"
+#include "foundation/units_texts.h"
+
+namespace reporting {
+namespace json = boost::json;
+
+namespace {
+
+// The package size in the base unit; 0 counts as 1 so a missing size gives
+// package counts equal to the amounts instead of a division by zero.
+double LookupPackageSize(std::string_view packageSize, std::string_view unit) {
+  const double size = ToBaseUnit(unit, UTF8ToFloatAny(packageSize));
+  return size == 0 ? 1.0 : size;
+}
+
+std::int64_t LookupWorkplaceId(std::string_view text) {
+  std::int64_t id = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, id);
+  if (ec == std::errc() && ptr == end) return id;
+  return static_cast<std::int64_t>(UTF8ToFloatAny(text));
+}
+
+std::string_view LookupRowCell(const std::vector<std::string>& row, std::size_t i) {
+  return i < row.size() ? std::string_view(row[i]) : std::string_view();
+}
+
+}  // namespace
+
+std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_view packageSize,
+                                            std::string_view unit) {
+  TTextArray2D rows = JSON2DToTexts(aou);
+  if (rows.empty()) rows = JSON2DToTexts("[[2000001,0,0,0]]");
+  const double size = LookupPackageSize(packageSize, unit);
+  std::vector<std::string> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    json::object o;
+    o["aou"] = LookupWorkplaceId(LookupRowCell(row, 0));
+    const double rsp = UTF8ToFloatAny(LookupRowCell(row, 1));
+    const double skl = UTF8ToFloatAny(LookupRowCell(row, 2));
+    const double prmn = UTF8ToFloatAny(LookupRowCell(row, 3));
+    o["rsp"] = rsp;
+    o["skl"] = skl;
+    o["prmn"] = prmn;
+    // The amounts are in the product's unit; the package size was converted.
+    o["rsp_ks"] = ToBaseUnit(unit, rsp) / size;
+    o["skl_ks"] = ToBaseUnit(unit, skl) / size;
+    o["prmn_ks"] = ToBaseUnit(unit, prmn) / size;
+    out.push_back(json::serialize(o));
+  }
+  return out;
+}
+
+std::string BuildStockRowJson(const std::vector<std::string>& row, std::string_view prodId,
+                              std::string_view prodName, std::string_view packageSize, std::string_view unit) {
+  if (row.empty()) return {};
+  const double size = LookupPackageSize(packageSize, unit);
+  const double rsp = UTF8ToFloatAny(LookupRowCell(row, 1));
+  const double skl = UTF8ToFloatAny(LookupRowCell(row, 2));
+  const double prmn = UTF8ToFloatAny(LookupRowCell(row, 3));
+  json::object o;
+  o["prod_id"] = prodId;
+  o["nazev_prod"] = prodName;
+  o["rsp"] = rsp;
+  o["rsp_ks"] = ToBaseUnit(unit, rsp) / size;
+  o["skl"] = skl;
+  o["skl_ks"] = ToBaseUnit(unit, skl) / size;
+  o["prmn"] = prmn;
+  o["prmn_ks"] = ToBaseUnit(unit, prmn) / size;
+  o["jn"] = unit;
+  o["baleni"] = packageSize;
+  return json::serialize(o);
+}
+
+}  // namespace reporting

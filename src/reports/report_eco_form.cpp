@@ -1,0 +1,76 @@
+// The environmental report dialog: the file, its check and the build.
+#include "reports/report_eco_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QScopeGuard>
+#include <boost/json.hpp>
+
+#include "foundation/files_folders.h"
+#include "foundation/tolva_exception.h"
+#include "reporting/accident_data.h"
+#include "reporting/eco_data.h"
+#include "reporting/preview.h"
+#include "reporting/report_services.h"
+#include "reports/exporter.h"
+
+TReportEcoForm::TReportEcoForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
+    : TReportForm(owner, client, registry, state, "btn_repeco", "reporteco.xlsx", static_cast<std::uint8_t>(103)) {
+  setObjectName(QStringLiteral("ReportEcoForm"));
+  if (CanShow()) Exporter().SetKey("eco");
+  auto* compare = new QGroupBox(this);
+  compare->setObjectName(QStringLiteral("gb_compare"));
+  auto* form = new QFormLayout(compare);
+  edtNewFile_ = new QComboBox(compare);
+  edtNewFile_->setObjectName(QStringLiteral("edt_newfile"));
+  edtNewFile_->addItem(QString(), QString());
+  for (const auto& [id, name] : reporting::DataFileChoices(registry))
+    edtNewFile_->addItem(QString::fromStdString(name), QString::fromStdString(id));
+  fileCaption_ = Text("btn_file", "Soubor");
+  form->addRow(fileCaption_, edtNewFile_);
+  AddGroup(compare);
+}
+
+void TReportEcoForm::ValidateAndRun() {
+  if (edtNewFile_->currentData().toString().trimmed().isEmpty()) {
+    ShowRequired(edtNewFile_, fileCaption_);
+    return;
+  }
+  BuildReport();
+}
+
+void TReportEcoForm::BuildReport() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  const std::string fileId = edtNewFile_->currentData().toString().toStdString();
+  const std::string fileName = edtNewFile_->currentText().toStdString();
+  try {
+    ReportProgressNotification(0, 1);
+    const auto data = reporting::BuildEcoData(registry_, fileId);
+    if (!data) throw ETolvaException(TError::Err_no_report_data);
+    if (!client_) throw ETolvaException(TError::Err_no_connection);
+    reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
+    services.progress = [this](const std::string&, int progressState, int percent) {
+      ReportProgressNotification(progressState, percent);
+    };
+    const std::string title = ReportCaption().toStdString();
+    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
+                                                         title, reporting::TOutputFolder::KindAndDataFile);
+    preview->TemplateSet = templateAccount_;
+    preview->Title = title;
+    preview->Subtitle = fileCaption_.toStdString() + ": " + fileName;
+    // The file's name comes from data: it may hold characters a file name may not.
+    const std::string name = ReplaceInvalidFileChars(title + " " + fileName, '_');
+    preview->OutputFileName = name;
+    preview->CreateECOPreview(*data, templateName_);
+    Exporter().ReportName = name;
+    Exporter().SetPreview(std::move(preview));
+  } catch (ETolvaException& e) {
+    Exporter().FreePreview();
+    ReportProgressNotification(4, 0);
+    e.LogError();
+    e.ShowError();
+  }
+}

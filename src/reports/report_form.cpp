@@ -1,0 +1,111 @@
+// The report dialog base: layout, rights, exporter binding and progress.
+#include "reports/report_form.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "foundation/tolva_exception.h"
+#include "reports/exporter.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/user_rights.h"
+#include "ui/controls/glow_button.h"
+#include "ui/measure_helpers.h"
+#include "ui/translation_rows.h"
+#include "ui/window_services.h"
+
+int AddReportProgressStep(int position, int step) {
+  if (position >= 99) position = 0;
+  position += step;
+  return position >= 100 ? 99 : position;
+}
+
+TReportForm::TReportForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
+                         std::string menuKey, std::string templateName, std::uint8_t outputs)
+    : QDialog(owner), client_(client), registry_(registry), state_(state), templateName_(std::move(templateName)) {
+  setObjectName(QStringLiteral("ReportForm"));
+  reportLanguage_ = state_.GetLanguage();
+  reportCaption_ = Text(menuKey, menuKey.c_str());
+  setWindowTitle(reportCaption_);
+
+  auto* layout = new QVBoxLayout(this);
+  panelTop_ = new QLabel(reportCaption_, this);
+  panelTop_->setObjectName(QStringLiteral("PanelTop"));
+  QFont font = panelTop_->font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.2);
+  panelTop_->setFont(font);
+  layout->addWidget(panelTop_);
+  groups_ = new QVBoxLayout;
+  layout->addLayout(groups_);
+  layout->addStretch(1);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  btnExportFast_ = new TTolvaGlowButton(Text("btn_exportfast", "export"), this);
+  btnExportFast_->setObjectName(QStringLiteral("btn_exportfast"));
+  btnExport_ = new TTolvaGlowButton(Text("btn_export", "export"), this);
+  btnExport_->setObjectName(QStringLiteral("btn_export"));
+  auto* close = new TTolvaGlowButton(Text("btn_close", "Zavřít"), this);
+  close->setObjectName(QStringLiteral("btn_close"));
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  bottom->addWidget(btnExportFast_);
+  bottom->addWidget(btnExport_);
+  bottom->addWidget(close);
+  layout->addLayout(bottom);
+
+  auto* statusLine = new QHBoxLayout;
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("StatusText"));
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("StatusProgress"));
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  statusLine->addWidget(status_, 1);
+  statusLine->addWidget(progress_, 1);
+  layout->addLayout(statusLine);
+
+  // The right is tested only when the service answers.
+  canShow_ = WindowServices().CheckConnection() && state_.HasRight({TUserRight::urReport}, false, this);
+  if (!canShow_) return;
+  exporter_ = std::make_unique<TExporter>(this, "r", false, outputs, btnExport_, btnExportFast_);
+  exporter_->OnReport = [this](TExporter& exporter) {
+    reportLanguage_ = exporter.Output().Lang.empty() ? state_.GetLanguage() : exporter.Output().Lang;
+    templateAccount_ = exporter.TemplateSource();
+    ValidateAndRun();
+  };
+  WindowServices().FetchTemplate(templateName_, reportLanguage_, templateAccount_);
+}
+
+TReportForm::~TReportForm() = default;
+
+QString TReportForm::Text(const std::string& key, const char* fallback) const {
+  const std::string text = TranslatedText(&registry_, key);
+  return QString::fromStdString(text.empty() ? std::string(fallback) : text);
+}
+
+void TReportForm::AddGroup(QWidget* group) { groups_->addWidget(group); }
+
+void TReportForm::ShowRequired(QWidget* field, const QString& caption) {
+  ETolvaException(TError::Err_value_required, {caption.toStdString()}).ShowError();
+  SetFocusSafe(field);
+}
+
+int TReportForm::ProgressPosition() const { return progress_->isVisible() ? progress_->value() : 0; }
+
+void TReportForm::ReportProgressNotification(int state, int step) {
+  if (state == 0 || state == 1) {
+    progress_->show();
+    progress_->setValue(AddReportProgressStep(progress_->value(), step));
+  } else if (state == 2 || state == 4) {
+    progress_->setValue(0);
+    progress_->hide();
+    status_->clear();
+  }
+}

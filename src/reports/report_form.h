@@ -1,0 +1,73 @@
+// TReportForm: the base of the fixed report dialogs. A caption strip, the
+// descendant's group boxes, the export buttons driven by a TExporter whose
+// report event checks the inputs and builds the document, and a status line
+// that shows the building progress. Main thread only.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+class TAllData;
+class TExporter;
+class TServiceClient;
+class TTolvaGlowButton;
+class tState;
+
+// The progress bar's next position: a step is added to the position; the
+// bar restarts from 0 once it stood at 99 or more and never shows 100.
+int AddReportProgressStep(int position, int step);
+
+class TReportForm : public QDialog {
+  Q_OBJECT
+ public:
+  // menuKey names the report's translator row (its caption); templateName is
+  // fetched ahead so it is cached by the time of a build.
+  TReportForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::string menuKey,
+              std::string templateName, std::uint8_t outputs);
+  ~TReportForm() override;
+
+  // False when the data service is unreachable or the user may not make
+  // reports; the opener then frees the dialog unseen.
+  bool CanShow() const { return canShow_; }
+  TExporter& Exporter() const { return *exporter_; }
+  const QString& ReportCaption() const { return reportCaption_; }
+  // The status line's progress position (for checks of the wrap rule).
+  int ProgressPosition() const;
+
+  // The progress of a build: state 0/1 adds the step, 2 and 4 reset.
+  void ReportProgressNotification(int state, int step);
+
+ protected:
+  // Checks the inputs (an error shown, focus on the field) and builds.
+  virtual void ValidateAndRun() = 0;
+  // Builds the data and the document and hands it to the exporter.
+  virtual void BuildReport() = 0;
+
+  // The text "t" of a translator key in the current language; fallback when none.
+  QString Text(const std::string& key, const char* fallback) const;
+  void AddGroup(QWidget* group);
+  // Shows a required-input error with the field's caption; the field gets the focus.
+  void ShowRequired(QWidget* field, const QString& caption);
+
+  TServiceClient* client_;
+  TAllData& registry_;
+  tState& state_;
+  std::string templateName_;
+  std::string reportLanguage_;
+  std::string templateAccount_ = "tolva";
+
+ private:
+  bool canShow_ = false;
+  QString reportCaption_;
+  QLabel* panelTop_ = nullptr;
+  QVBoxLayout* groups_ = nullptr;
+  QLabel* status_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  TTolvaGlowButton* btnExport_ = nullptr;
+  TTolvaGlowButton* btnExportFast_ = nullptr;
+  std::unique_ptr<TExporter> exporter_;
+};
