@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   TvtFormOptions options;
   options.provider = &fixture.Provider();
   // Open to first paint.
-  const auto open = [&](std::unique_ptr<TvtForm>& form) {
+  const auto open = [&](TFormPtr<TvtForm>& form) {
     return MillisOf([&] {
       form = MakeForm<TvtForm>(nullptr, fixture.Products(), options);
       form->resize(980, 600);
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   };
 
   // The window the user looks at: filled, sorted, searched, and its memory.
-  std::unique_ptr<TvtForm> form;
+  TFormPtr<TvtForm> form;
   std::fprintf(stderr, "first open: %.1f ms\n", open(form));
   TVgWrap* wrap = form->Binder();
   TGridModel* model = wrap->Model();
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   TFigureRuns openMs;
   const TFigureRuns openRatio = AlternateRatios(
       [&] {
-        std::unique_ptr<TvtForm> opened;
+        TFormPtr<TvtForm> opened;
         const double ms = open(opened);
         opened.reset();
         openMs.values.push_back(ms);
