@@ -42,7 +42,9 @@ std::string SeedRows(const std::string& file) {
   std::stringstream text;
   text << in.rdbuf();
   json::array rows;
-  for (const auto& row : json::parse(text.str()).as_array()) {
+  // Kept in a local: a range over the parsed value's array would outlive the value.
+  const json::value parsed = json::parse(text.str());
+  for (const auto& row : parsed.as_array()) {
     const auto& lang = row.at("lang").as_string();
     if (lang == "A" || lang == "CZ") rows.push_back(row);
   }
