@@ -261,9 +261,9 @@ std::optional<json::object> BuildAccidentData(TAllData& registry, const TAcciden
         if (!TrimUTF8(cls).empty()) p.ClassIds.push_back(TrimUTF8(cls));
       for (const auto& h : JSONArrayToTexts(rows->GetU(r, 5)))
         for (auto& single : SplitHPCodes(TrimUTF8(h))) p.HCodes.push_back(std::move(single));
-      for (const auto& spec : JSONArrayToTexts(rows->GetU(r, 9))) p.ReportSpec.insert(AccidentInt(spec));
-      if (const std::string_view spec = rows->GetU(r, 9); !spec.empty() && spec.front() != '[')
-        p.ReportSpec.insert(AccidentInt(spec));
+      for (const auto& variant : JSONArrayToTexts(rows->GetU(r, 9))) p.ReportVariants.insert(AccidentInt(variant));
+      if (const std::string_view variant = rows->GetU(r, 9); !variant.empty() && variant.front() != '[')
+        p.ReportVariants.insert(AccidentInt(variant));
       // The UN number only chooses among several entries of one substance.
       if (p.Substance && !TrimUTF8(rows->GetU(r, 10)).empty()) {
         TADRInfo adr;

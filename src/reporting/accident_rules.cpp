@@ -110,9 +110,9 @@ std::optional<std::size_t> ChooseAccidentCategory(const std::vector<TAccidentRow
   if (code.starts_with("P5")) {
     result = candidates.front();
     std::string wanted;
-    if (product.ReportSpec.contains(1))
+    if (product.ReportVariants.contains(1))
       wanted = "8";
-    else if (product.ReportSpec.contains(2))
+    else if (product.ReportVariants.contains(2))
       wanted = "9";
     if (wanted.empty()) return result;
     for (std::size_t i : candidates)
@@ -124,9 +124,9 @@ std::optional<std::size_t> ChooseAccidentCategory(const std::vector<TAccidentRow
 std::size_t ChooseNamedSubstanceRow(const std::vector<TAccidentRow>& rows, const TAccidentProduct& product) {
   if (rows.size() <= 1) return 0;
   std::string wanted = "XXX";
-  if (product.ReportSpec.contains(3))
+  if (product.ReportVariants.contains(3))
     wanted = "C";
-  else if (product.ReportSpec.contains(4))
+  else if (product.ReportVariants.contains(4))
     wanted = "G";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!product.UnNumber.empty() && rows[i].Vzplanuti == product.UnNumber) return i;

@@ -50,7 +50,7 @@ struct TAccidentProduct {
   std::vector<std::string> Cas;        // components' CAS numbers, trimmed
   std::vector<std::string> HCodes;     // single H codes (combined ones split)
   std::vector<std::string> ClassIds;   // the product's hazard-class ids
-  std::set<int> ReportSpec;            // ids of "rep_sp"
+  std::set<int> ReportVariants;            // ids of "rep_sp"
   std::string UnNumber;                // from its transport record
   double AmountTonnes = 0;             // stored amount in the chosen operations
   std::string PackageCounts;           // "n,n" per counted workplace

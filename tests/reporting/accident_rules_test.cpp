@@ -109,15 +109,15 @@ TEST(AccidentCategory, ChoosesByMinimumFlammablesAndOrder) {
        {AccidentCat(1, "H222", "P3a", 0, 10, 20, "H222"), AccidentCat(2, "H229", "P3b", 0, 10, 20, "H229")}, {}, {"H280"}, {}, {1}},
       // The row of another class comes first in the table; "the first row"
       // is the first candidate, never that skipped row.
-      {"P5 without a report specification: the first candidate",
+      {"P5 without a report variant: the first candidate",
        {AccidentCat(1, "H224", "X", 0, 1, 2, {}, "9"), AccidentCat(2, "H225", "9", 0, 10, 20), AccidentCat(3, "H224", "P5a", 0, 10, 20),
         AccidentCat(4, "H226", "8", 0, 10, 20)},
        {"3"}, {"H224"}, {}, {2}},
-      {"P5 with report specification 1 takes code 8",
+      {"P5 with report variant 1 takes code 8",
        {AccidentCat(1, "H224", "X", 0, 1, 2, {}, "9"), AccidentCat(2, "H225", "9", 0, 10, 20), AccidentCat(3, "H224", "P5a", 0, 10, 20),
         AccidentCat(4, "H226", "8", 0, 10, 20)},
        {"3"}, {"H224"}, {1}, {4}},
-      {"P5 with report specification 2 takes code 9",
+      {"P5 with report variant 2 takes code 9",
        {AccidentCat(1, "H224", "X", 0, 1, 2, {}, "9"), AccidentCat(2, "H225", "9", 0, 10, 20), AccidentCat(3, "H224", "P5a", 0, 10, 20),
         AccidentCat(4, "H226", "8", 0, 10, 20)},
        {"3"}, {"H224"}, {2}, {2}},
@@ -125,7 +125,7 @@ TEST(AccidentCategory, ChoosesByMinimumFlammablesAndOrder) {
   for (const auto& c : cases) {
     TAccidentProduct p = AccidentMixture("P", c.h, 1);
     p.ClassIds = c.classes;
-    p.ReportSpec = c.repSp;
+    p.ReportVariants = c.repSp;
     EXPECT_EQ(AccidentIds(c.rows, ChooseAccidentCategory(c.rows, p, kAccidentCodes)), c.expected) << c.what;
   }
 }
@@ -141,7 +141,7 @@ TEST(AccidentCategory, NamedSubstanceEntryByUnNumberOrStatus) {
   } cases[]{{{}, "", 0}, {{3}, "", 1}, {{4}, "", 2}, {{}, "1049", 2}, {{3, 4}, "", 1}, {{}, "9999", 0}};
   for (const auto& c : cases) {
     TAccidentProduct p = AccidentSubstance("P", {"1333-74-0"}, {}, 1);
-    p.ReportSpec = c.repSp;
+    p.ReportVariants = c.repSp;
     p.UnNumber = c.un;
     EXPECT_EQ(ChooseNamedSubstanceRow(rows, p), c.expected) << c.un;
   }
