@@ -34,18 +34,12 @@ TReportAccidentForm::TReportAccidentForm(QWidget* owner, TServiceClient* client,
   auto* accident = new QGroupBox(this);
   accident->setObjectName(QStringLiteral("gb_accident"));
   auto* form = new QFormLayout(accident);
-  edtNewFile_ = new QComboBox(accident);
-  edtNewFile_->setObjectName(QStringLiteral("edt_newfile"));
-  edtNewFile_->addItem(QString(), QString());
-  for (const auto& [id, name] : reporting::DataFileChoices(registry))
-    edtNewFile_->addItem(QString::fromStdString(name), QString::fromStdString(id));
+  AddDataFilePick(accident, form);
   // The file worked on in the main window is the likely choice.
   if (state.CurrentFile) {
     const int at = edtNewFile_->findData(QString::fromStdString(state.CurrentFile->ServiceName()));
     if (at >= 0) edtNewFile_->setCurrentIndex(at);
   }
-  fileCaption_ = Text("btn_file", "Soubor");
-  form->addRow(fileCaption_, edtNewFile_);
   edtAou_ = new QListWidget(accident);
   edtAou_->setObjectName(QStringLiteral("edt_aou"));
   edtAou_->setMaximumHeight(edtAou_->fontMetrics().height() * 6);
@@ -94,11 +88,7 @@ std::vector<std::int64_t> TReportAccidentForm::ChosenOperations() const {
 }
 
 void TReportAccidentForm::ValidateAndRun() {
-  if (edtNewFile_->currentData().toString().trimmed().isEmpty()) {
-    ShowRequired(edtNewFile_, fileCaption_);
-    return;
-  }
-  BuildReport();
+  if (DataFileChosen()) BuildReport();
 }
 
 void TReportAccidentForm::BuildReport() {

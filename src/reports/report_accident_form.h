@@ -8,7 +8,6 @@
 
 #include "reports/report_form.h"
 
-class QComboBox;
 class QListWidget;
 class QSpinBox;
 
@@ -27,9 +26,7 @@ class TReportAccidentForm : public TReportForm {
   void FetchOperations();
   std::vector<std::int64_t> ChosenOperations() const;
 
-  QComboBox* edtNewFile_ = nullptr;
   QListWidget* edtAou_ = nullptr;
   QSpinBox* edtSpinAmount_ = nullptr;
   QSpinBox* edtSpinN_ = nullptr;
-  QString fileCaption_;
 };

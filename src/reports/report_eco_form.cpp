@@ -23,22 +23,12 @@ TReportEcoForm::TReportEcoForm(QWidget* owner, TServiceClient* client, TAllData&
   auto* compare = new QGroupBox(this);
   compare->setObjectName(QStringLiteral("gb_compare"));
   auto* form = new QFormLayout(compare);
-  edtNewFile_ = new QComboBox(compare);
-  edtNewFile_->setObjectName(QStringLiteral("edt_newfile"));
-  edtNewFile_->addItem(QString(), QString());
-  for (const auto& [id, name] : reporting::DataFileChoices(registry))
-    edtNewFile_->addItem(QString::fromStdString(name), QString::fromStdString(id));
-  fileCaption_ = Text("btn_file", "Soubor");
-  form->addRow(fileCaption_, edtNewFile_);
+  AddDataFilePick(compare, form);
   AddGroup(compare);
 }
 
 void TReportEcoForm::ValidateAndRun() {
-  if (edtNewFile_->currentData().toString().trimmed().isEmpty()) {
-    ShowRequired(edtNewFile_, fileCaption_);
-    return;
-  }
-  BuildReport();
+  if (DataFileChosen()) BuildReport();
 }
 
 void TReportEcoForm::BuildReport() {

@@ -5,8 +5,6 @@
 
 #include "reports/report_form.h"
 
-class QComboBox;
-
 class TReportEcoForm : public TReportForm {
   Q_OBJECT
  public:
@@ -15,8 +13,4 @@ class TReportEcoForm : public TReportForm {
  protected:
   void ValidateAndRun() override;
   void BuildReport() override;
-
- private:
-  QComboBox* edtNewFile_ = nullptr;
-  QString fileCaption_;
 };

@@ -1,6 +1,8 @@
 // The report dialog base: layout, rights, exporter binding and progress.
 #include "reports/report_form.h"
 
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/tolva_exception.h"
+#include "reporting/accident_data.h"
 #include "reports/exporter.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -95,6 +98,22 @@ void TReportForm::AddGroup(QWidget* group) { groups_->addWidget(group); }
 void TReportForm::ShowRequired(QWidget* field, const QString& caption) {
   ETolvaException(TError::Err_value_required, {caption.toStdString()}).ShowError();
   SetFocusSafe(field);
+}
+
+void TReportForm::AddDataFilePick(QWidget* group, QFormLayout* form) {
+  edtNewFile_ = new QComboBox(group);
+  edtNewFile_->setObjectName(QStringLiteral("edt_newfile"));
+  edtNewFile_->addItem(QString(), QString());
+  for (const auto& [id, name] : reporting::DataFileChoices(registry_))
+    edtNewFile_->addItem(QString::fromStdString(name), QString::fromStdString(id));
+  fileCaption_ = Text("btn_file", "Soubor");
+  form->addRow(fileCaption_, edtNewFile_);
+}
+
+bool TReportForm::DataFileChosen() {
+  if (!edtNewFile_->currentData().toString().trimmed().isEmpty()) return true;
+  ShowRequired(edtNewFile_, fileCaption_);
+  return false;
 }
 
 int TReportForm::ProgressPosition() const { return progress_->isVisible() ? progress_->value() : 0; }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QProgressBar;
 class QVBoxLayout;
@@ -52,6 +54,11 @@ class TReportForm : public QDialog {
   void AddGroup(QWidget* group);
   // Shows a required-input error with the field's caption; the field gets the focus.
   void ShowRequired(QWidget* field, const QString& caption);
+  // The data-file pick ("edt_newfile": an empty first entry, then the data
+  // files) as a row of form.
+  void AddDataFilePick(QWidget* group, QFormLayout* form);
+  // False, with the required-input error shown, while no data file is chosen.
+  bool DataFileChosen();
 
   TServiceClient* client_;
   TAllData& registry_;
@@ -59,6 +66,8 @@ class TReportForm : public QDialog {
   std::string templateName_;
   std::string reportLanguage_;
   std::string templateAccount_ = "tolva";
+  QComboBox* edtNewFile_ = nullptr;
+  QString fileCaption_;
 
  private:
   bool canShow_ = false;
