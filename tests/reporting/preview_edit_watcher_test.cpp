@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "platform/folder_monitor.h"
 #include "reporting/preview_edit_watcher.h"
 #include "support/gui_application.h"
+#include "support/core_application.h"
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
 
@@ -25,19 +25,8 @@ using reporting::TTolvaPreviewFolderThread;
 
 namespace {
 
-// Lets queued changes arrive: until the condition holds or the time is up.
-template <typename Condition>
-bool WaitUntil(Condition condition, int ms = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return condition();
-}
-
-void Settle() { WaitUntil([] { return false; }, 300); }
+// Lets queued changes arrive.
+void Settle() { testing_support::PumpEventsUntil([] { return false; }, 300); }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -110,7 +99,7 @@ TEST_F(PreviewEditWatcherTest, ScriptedProgramSequences) {
     Settle();  // our own save is not the program's
     for (const TStep& step : steps) {
       step.act(folder_, watcher->FileName());
-      WaitUntil([&] { return heard_.size() >= step.heard.size(); });
+      testing_support::PumpEventsUntil([&] { return heard_.size() >= step.heard.size(); }, 3000);
       Settle();  // and nothing more comes
       std::vector<std::uint8_t> events;
       for (const TThreadProgressInfo& info : heard_) {
@@ -172,7 +161,7 @@ TEST(FolderMonitor, MisuseIsRefusedWithItsText) {
   std::vector<TFolderItemInfo> changes;
   monitor.OnChange = [&](TFolderMon&, const TFolderItemInfo& change) { changes.push_back(change); };
   WriteText(dir / "a.txt", "a");
-  WaitUntil([&] { return !changes.empty(); });
+  testing_support::PumpEventsUntil([&] { return !changes.empty(); }, 3000);
   ASSERT_FALSE(changes.empty());
   EXPECT_EQ(changes.front().FileName, "a.txt");
   EXPECT_EQ(changes.front().Action, 0);

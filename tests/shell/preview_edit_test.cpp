@@ -4,18 +4,17 @@
 // round trip through LibreOffice runs with TOLVA_INTEROP set (label interop).
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <filesystem>
 #include <fstream>
 
 #include "reporting/preview.h"
 #include "reports/preview_form.h"
 #include "shell_test_support.h"
+#include "support/core_application.h"
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx_writer.h"
@@ -23,17 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return condition();
-}
 
 reporting::TReportServices PlainServices() {
   reporting::TReportServices s;
@@ -94,10 +82,10 @@ TEST_F(PreviewEditTest, ASaveShowsInThePreviewAndClosingDeletesTheCopy) {
   changed.addSheet("Látky").setText(1, 1, "Změněno v tabulce");
   workbook::writeXlsxFile(changed, work_ + "/save.tmp");
   fs::rename(work_ + "/save.tmp", file);
-  ASSERT_TRUE(WaitFor([&] { return doc.FirstCell() == "Změněno v tabulce"; })) << doc.FirstCell();
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return doc.FirstCell() == "Změněno v tabulce"; })) << doc.FirstCell();
   EXPECT_GT(form->PageCount(), 0);
   fs::remove(work_ + "/.~lock." + name + "#");
-  ASSERT_TRUE(WaitFor([&] { return !fs::exists(file); }));
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return !fs::exists(file); }));
   EXPECT_FALSE(form->EditWatcher()->IsActive());
   EXPECT_TRUE(presenter_.shown.empty());
 
@@ -158,9 +146,9 @@ TEST_F(PreviewEditTest, LibreOfficeRoundTrip) {
   // A save: the new file is written beside the copy and renamed onto it.
   fs::copy_file(scratch.filePath(QStringLiteral("edited.xlsx")).toStdString(), work_ + "/lo.tmp");
   fs::rename(work_ + "/lo.tmp", opened);
-  ASSERT_TRUE(WaitFor([&] { return doc.FirstCell() == "Upraveno v LibreOffice"; }, 10000)) << doc.FirstCell();
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return doc.FirstCell() == "Upraveno v LibreOffice"; }, 10000)) << doc.FirstCell();
   fs::remove(work_ + "/.~lock." + name + "#");
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(opened); }));
+  EXPECT_TRUE(testing_support::PumpEventsUntil([&] { return !fs::exists(opened); }));
 }
 
 }  // namespace
