@@ -677,13 +677,11 @@ QString ToolOutput(const char* tool, const QStringList& arguments) {
   return QString::fromUtf8(run.readAllStandardOutput());
 }
 
-// Chooses a kind in the list's fast export menu; the message names the saved
-// file, whose path goes to file; Return leaves the folder closed.
-void ExportListAs(TJourney& j, const QString& kind, std::shared_ptr<QString> file) {
-  j.Step("the fast export is offered", [] {
-    auto* button = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"));
-    return button && button->isEnabled();
-  }, [] { Click(ListWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+// With a fast export menu open: chooses a kind; the message (shown once
+// messageShown holds) names the saved file, whose path goes to file; Return
+// leaves the folder closed.
+void ChooseExportKind(TJourney& j, const QString& kind, std::shared_ptr<QString> file,
+                      std::function<bool()> messageShown) {
   j.Step("its menu offers " + kind.toStdString(), [kind] {
     QMenu* menu = OpenMenu();
     if (!menu) return false;
@@ -691,13 +689,22 @@ void ExportListAs(TJourney& j, const QString& kind, std::shared_ptr<QString> fil
       if (item->text() == kind) return true;
     return false;
   }, [kind] { ClickMenuItem(OpenMenu(), kind); });
-  j.Step("a message names the saved file", [] { return ModalWindow() && !ListGrid(); }, [file] {
+  j.Step("a message names the saved file", std::move(messageShown), [file] {
     const QString text = DialogText(ModalWindow());
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.(xlsx|pdf))")).match(text);
     EXPECT_TRUE(match.hasMatch()) << text.toStdString();
     *file = match.captured(1);
     Press(Qt::Key_Return);
   });
+}
+
+// Chooses a kind in the list's fast export menu and comes back to the list.
+void ExportListAs(TJourney& j, const QString& kind, std::shared_ptr<QString> file) {
+  j.Step("the fast export is offered", [] {
+    auto* button = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"));
+    return button && button->isEnabled();
+  }, [] { Click(ListWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+  ChooseExportKind(j, kind, file, [] { return ModalWindow() && !ListGrid(); });
   j.WaitUntil("back in the list", [] { return ListGrid() != nullptr; });
 }
 
@@ -1259,21 +1266,8 @@ TEST(Journeys, MajorAccidentReportOfADataFile) {
           SaveJourneyScreen(*ModalWindow(), "report_accident");
           Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
         });
-        j.Step("its menu offers Pdf", [] {
-          QMenu* menu = OpenMenu();
-          if (!menu) return false;
-          for (QAction* item : menu->actions())
-            if (item->text() == QLatin1String("Pdf")) return true;
-          return false;
-        }, [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
-        j.Step("a message names the saved file", [] {
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
           return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportAccidentForm");
-        }, [pdf] {
-          const QString text = DialogText(ModalWindow());
-          const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
-          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
-          *pdf = match.captured(1);
-          Press(Qt::Key_Return);
         });
         j.Step("back in the dialog", [] {
           return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAccidentForm");
@@ -1323,21 +1317,8 @@ TEST(Journeys, EnvironmentalReportFromTheOtherReportsMenu) {
           SaveJourneyScreen(*ModalWindow(), "report_eco");
           Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
         });
-        j.Step("its menu offers Pdf", [] {
-          QMenu* menu = OpenMenu();
-          if (!menu) return false;
-          for (QAction* item : menu->actions())
-            if (item->text() == QLatin1String("Pdf")) return true;
-          return false;
-        }, [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
-        j.Step("a message names the saved file", [] {
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
           return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportEcoForm");
-        }, [pdf] {
-          const QString text = DialogText(ModalWindow());
-          const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
-          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
-          *pdf = match.captured(1);
-          Press(Qt::Key_Return);
         });
         j.Step("back in the dialog", [] {
           return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportEcoForm");
