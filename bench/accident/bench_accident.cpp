@@ -16,6 +16,7 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "support/bench_figures.h"
+#include "support/bench_setup.h"
 
 using namespace reporting;
 namespace json = boost::json;
@@ -23,12 +24,6 @@ namespace json = boost::json;
 namespace {
 
 constexpr int kProducts = 10000;
-
-double Seconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void Merge(TAllData& reg, LoadData ld, const std::string& rows) {
   std::int64_t stamp = 0;

@@ -16,6 +16,7 @@
 #include "reporting/preview.h"
 #include "reports/preview_form.h"
 #include "store/result_table.h"
+#include "support/bench_setup.h"
 #include "ui/form_ptr.h"
 #include "workbook/document_pages.h"
 #include "workbook/page_image.h"
@@ -23,18 +24,6 @@
 namespace {
 
 constexpr int kTargetPages = 500;
-
-double Seconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Best(int n, const std::function<void()>& run) {
-  double t = 1e9;
-  for (int i = 0; i < n; ++i) t = std::min(t, Seconds(run));
-  return t;
-}
 
 void PrintFigure(const char* name, double value) {
   char text[32];
@@ -85,18 +74,18 @@ int main(int argc, char** argv) {
   const int pages = PageCountOf(*report);
 
   // The window made and shown up to its first page; the thumbnails' timer has not run yet.
-  const double window = Best(3, [&] {
+  const double window = BestSeconds(3, [&] {
     TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, *report);
     form->show();
     if (form->PageCount() != pages || form->ThumbnailCount() != 0) std::fprintf(stderr, "unexpected window state\n");
   });
   // The engine's page image of the first page from the same workbook: its pages laid out, that page drawn.
-  const double engine = Best(3, [&] {
+  const double engine = BestSeconds(3, [&] {
     const workbook::DocumentPages laidOut(report->GetOutputWorkbook(), {});
     (void)workbook::renderPageImage(laidOut, 0, 96.0);
   });
   const workbook::DocumentPages laidOut(report->GetOutputWorkbook(), {});
-  const double drawOnly = Best(3, [&] { (void)workbook::renderPageImage(laidOut, 0, 96.0); });
+  const double drawOnly = BestSeconds(3, [&] { (void)workbook::renderPageImage(laidOut, 0, 96.0); });
   std::fprintf(stderr, "%d pages: window to first page %.4f s, engine page image %.4f s (drawing alone %.4f s)\n",
                pages, window, engine, drawOnly);
   PrintFigure("preview_first_page_ratio", window / engine);

@@ -16,6 +16,7 @@
 
 #include "reporting/preview.h"
 #include "store/result_table.h"
+#include "support/bench_setup.h"
 #include "workbook/xlsx_writer.h"
 
 using namespace reporting;
@@ -23,18 +24,6 @@ using namespace reporting;
 namespace {
 
 constexpr int kRows = 10000;
-
-double Seconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Best(int n, const std::function<void()>& run) {
-  double t = 1e9;
-  for (int i = 0; i < n; ++i) t = std::min(t, Seconds(run));
-  return t;
-}
 
 std::unique_ptr<TSQLTolvaTableDB> ListRows() {
   std::vector<std::int64_t> ids;
@@ -79,24 +68,24 @@ int main(int argc, char** argv) {
   const std::string pdf = dir.filePath("list.pdf").toStdString();
 
   // XLSX: building and saving against saving the finished workbook alone.
-  const double ours = Best(3, [&] {
+  const double ours = BestSeconds(3, [&] {
     TPreview preview(services, "CZ", "", nullptr, "");
     preview.CreateGridPreview(Grid(*rows));
     preview.ExportToFile(xlsx, TPreviewOutput::pfExcel);
   });
   std::unique_ptr<TPreview> built;
-  const double build = Best(3, [&] {
+  const double build = BestSeconds(3, [&] {
     built = std::make_unique<TPreview>(services, "CZ", "", nullptr, "");
     built->CreateGridPreview(Grid(*rows));
   });
   TPreview& finished = *built;
-  const double save = Best(3, [&] { workbook::writeXlsxFile(finished.OutputWorkbook(), xlsx); });
+  const double save = BestSeconds(3, [&] { workbook::writeXlsxFile(finished.OutputWorkbook(), xlsx); });
   std::fprintf(stderr, "10k rows: built and saved %.3f s, built %.3f s, saved alone %.3f s\n", ours, build, save);
   PrintFigure("list_report_10k_xlsx_ratio", ours / save);
 
   // PDF: building and exporting against LibreOffice converting the same XLSX.
   finished.ExportToFile(pdf, TPreviewOutput::pfPdf);  // fonts and caches warm, as in a running program
-  const double oursPdf = Best(2, [&] {
+  const double oursPdf = BestSeconds(2, [&] {
     TPreview preview(services, "CZ", "", nullptr, "");
     preview.CreateGridPreview(Grid(*rows));
     preview.ExportToFile(pdf, TPreviewOutput::pfPdf);

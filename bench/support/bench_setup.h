@@ -1,7 +1,8 @@
-// What the pull, store and snapshot benchmarks share: the size of the register
-// they measure, how often a figure is taken, and the clock.
+// What the benchmarks share: the size of the register they measure, how
+// often a figure is taken, and the clock.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -16,4 +17,11 @@ inline double Seconds(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
   run();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Wall-clock seconds of the fastest of n runs.
+inline double BestSeconds(int n, const std::function<void()>& run) {
+  double best = 1e9;
+  for (int i = 0; i < n; ++i) best = std::min(best, Seconds(run));
+  return best;
 }
