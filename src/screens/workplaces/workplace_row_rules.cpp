@@ -9,7 +9,6 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/control_registry.h"
 #include "ui/editor/record_editor.h"
-#include "ui/editor/record_editor_values.h"
 
 namespace {
 
@@ -47,8 +46,18 @@ void FollowPieces(TvtEditDetailForm& editor, QWidget* control) {
 
 }  // namespace
 
+TAouAmounts AouFromStoredPieces(double storedPieces, double packageSize) {
+  TAouAmounts r;
+  r.skl = storedPieces * packageSize;
+  r.prmnKs = storedPieces * 0.6;
+  r.prmn = r.prmnKs * packageSize;
+  return r;
+}
+
 TEditorHooks WorkplaceRowRules() {
   TEditorHooks hooks;
+  // The rows of amounts read better with a little more room.
+  hooks.rowSpacing = 6;
   hooks.beforeShow = [](TvtEditDetailForm& editor) {
     if (QWidget* c = editor.ControlOf("aou"); c && qobject_cast<TEditBtn*>(c)) editor.SetInputWidth(c, kWorkplaceInputWidth);
   };

@@ -6,3 +6,10 @@
 #include "ui/editor/editor_registry.h"
 
 TEditorHooks WorkplaceRowRules();
+
+// Workplace row amounts after "skl_ks" changed: stored amount, and the
+// working amount as 60 % of the stored pieces.
+struct TAouAmounts {
+  double skl = 0, prmnKs = 0, prmn = 0;
+};
+TAouAmounts AouFromStoredPieces(double storedPieces, double packageSize);

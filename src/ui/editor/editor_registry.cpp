@@ -54,13 +54,16 @@ TEditorRegistry& RecordEditors() {
 }
 
 TEditorRegistration::TEditorRegistration(TEditorRegistry& registry, LoadData kind, TEditorRegistry::TEditor editor)
-    : registry_(registry), kind_(kind) {
+    : registry_(registry), kind_(kind), ownsHooks_(false) {
   registry_.Register(kind_, std::move(editor));
 }
 
 TEditorRegistration::TEditorRegistration(TEditorRegistry& registry, LoadData kind, TEditorHooks hooks)
-    : registry_(registry), kind_(kind) {
+    : registry_(registry), kind_(kind), ownsHooks_(true) {
   registry_.SetHooks(kind_, std::move(hooks));
 }
 
-TEditorRegistration::~TEditorRegistration() { registry_.Unregister(kind_); }
+TEditorRegistration::~TEditorRegistration() {
+  if (ownsHooks_) registry_.UnregisterHooks(kind_);
+  else registry_.UnregisterEditor(kind_);
+}

@@ -391,7 +391,8 @@ void TvtEditDetailForm::PlaceControls() {
   auto* grid = new QGridLayout(gb_);
   grid->setContentsMargins(8, 0, 8, 8);  // the box keeps a title's room above
   grid->setHorizontalSpacing(12);
-  grid->setVerticalSpacing(TableKind() == ldAouI ? 6 : 4);
+  const TEditorHooks* hooks = Hooks();
+  grid->setVerticalSpacing(hooks && hooks->rowSpacing > 0 ? hooks->rowSpacing : 4);
   gb_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   const std::vector<TMainRow> rows = PlanMainRows();
   for (std::size_t r = 0; r < rows.size(); ++r) AddMainRow(*grid, static_cast<int>(r), rows[r]);
@@ -448,12 +449,13 @@ bool TvtEditDetailForm::PlaceBeside(std::vector<TMainRow>& rows, std::size_t ind
     rows.back().right = control;
     return true;
   }
-  const LoadData kind = TableKind();
+  const TEditorHooks* hooks = Hooks();
+  if (!hooks) return false;
   const std::string& field = EntryOf(control)->FieldName;
-  std::size_t partner = 0;
-  if (kind == ldAdr && field == "o") partner = 3;
-  else if (kind == ldGHSHP && field == "pcn") partner = 0;
-  else return false;
+  const auto pair = std::find_if(hooks->besidePartners.begin(), hooks->besidePartners.end(),
+                                 [&field](const auto& p) { return p.first == field; });
+  if (pair == hooks->besidePartners.end()) return false;
+  const std::size_t partner = pair->second;
   if (partner >= index) return false;
   for (TMainRow& row : rows)
     if (row.left == controls_[partner] && !row.right) {
@@ -721,10 +723,6 @@ void TvtEditDetailForm::OnChange(QWidget* control) {
   modified_ = true;
   MarkModified(control, true);
   OnEditEnter(control);
-  const LoadData kind = TableKind();
-  const std::string& field = EntryOf(control)->FieldName;
-  if (kind == ldCMR && (field == "ammount" || field == "baleni" || field == "jn" || field == "mnozstvi"))
-    CMRAmmountChange(control);
   if (const TEditorHooks* hooks = Hooks(); hooks && hooks->changed) hooks->changed(*this, control);
 }
 
@@ -733,12 +731,24 @@ void TvtEditDetailForm::MarkChanged(QWidget* control) {
   MarkModified(control, true);
 }
 
+void TvtEditDetailForm::OnJSONValueChange(QWidget* control) {
+  OnChange(control);
+  // On to the next control that takes input.
+  const auto at = std::find(controls_.begin(), controls_.end(), control);
+  for (auto it = at == controls_.end() ? at : at + 1; it != controls_.end(); ++it)
+    if ((*it)->isVisible() && (*it)->isEnabled() && (*it)->focusPolicy() != Qt::NoFocus) {
+      FocusControl(*it);
+      break;
+    }
+  if (const TEditorHooks* hooks = Hooks(); hooks && hooks->picked) hooks->picked(*this, control);
+}
+
 void TvtEditDetailForm::ComboClick(QWidget* combo) {
   TEditorField* field = FieldOf(combo);
   if (!field || !qobject_cast<TListCombo*>(combo)) return;
   OnChange(combo);
   field->FollowShownItem();
-  if (field->FieldName() == "ghstyp" && EntryOf(combo)->LookupTable == ldGHSHP) HandOverGHSType(combo);
+  if (const TEditorHooks* hooks = Hooks(); hooks && hooks->picked) hooks->picked(*this, combo);
 }
 
 void TvtEditDetailForm::keyPressEvent(QKeyEvent* event) {

@@ -4,9 +4,8 @@
 // multi-language texts in a box of their own, one field per language),
 // checks the values and saves the row through its editable record. A table
 // kind's own rules come from the hooks its screen registered
-// (editor_registry.h); those not moved there yet still sit in
-// record_editor_rules.cpp and record_editor_fields.cpp. The periodic update
-// pull is paused while the window lives. Main thread.
+// (editor_registry.h); the editor itself knows no table kind. The periodic
+// update pull is paused while the window lives. Main thread.
 #pragma once
 
 #include <QPointer>
@@ -34,6 +33,7 @@ class TControlData;
 class TEditBtn;
 class TEditorField;
 struct TEditorHooks;
+struct TUniqueRule;
 class TJSONData;
 class TLabelPanel;
 class TMessageWindow;
@@ -75,6 +75,12 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   bool Loaded() const { return loaded_; }
   bool Modified() const { return modified_; }
   bool IsNew() const { return id_ == -1; }
+  // The fields are being built and filled: no change is the user's yet.
+  bool Building() const { return building_; }
+  // The schema the record is edited in.
+  const std::string& Key() const { return key_; }
+  // The caption shown above the fields.
+  QString TopCaption() const;
   std::uint16_t Flags() const { return flags_; }
   TJSONData* Data() const { return data_.get(); }
   TBasicData* Table() const { return table_; }
@@ -84,6 +90,8 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   int LabelWidth() const { return labelWidth_; }
   const TUpdateRecordArray& UpdateRecords() const { return updateRecords_; }
   TFileUpload& Uploads() { return uploads_; }
+  // The MD5 of the chosen upload file, hex; kept only when the kind's upload rule asks.
+  const std::string& UploadHash() const { return uploadHash_; }
   QGroupBox* MainBox() const { return gb_; }
   QGroupBox* TextBox() const { return gb2_; }
   QTabBar* FieldTabs() const { return tabSet_; }
@@ -151,23 +159,12 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void PendingThreadCallBack(TWindowMessage& message);
   void UploadNotification(TWindowMessage& message);
   virtual bool CheckDataUpdating();
-  // Derived fields filled before a save (flag efSaveCallback).
-  void OnJSONDataSave(LoadData table, TJSONData& data);
 
   // --- lookups, uploads and special fields
   void Translate(QWidget* edit);
   void ChooseUploadFile(const QString& path);
-  void CMRAmmountChange(QWidget* control);
-  // A lookup's value was picked or cleared: on to the next control, class rules.
+  // A lookup's value was picked or cleared: on to the next control, then the kind's rules.
   void OnJSONValueChange(QWidget* control);
-  // Hazard class rows: the M factor and the H statements follow the class.
-  void SetClassIControls(QWidget* control);
-  // The opened H statement list of a class row shows only the class's statements.
-  void HClassIEvent();
-  // A consignment-note line takes the chosen product's data.
-  void OnCMRProdIdJSONChange(QWidget* control);
-  // A new mark for "mark" of a substance of very high concern; raises when all are taken.
-  std::string NewSVHCMark(bool upper) const;
   // The product's package size; the product editor sets it before an amount row is edited.
   double PackageSize() const { return packageSize_; }
   void SetPackageSize(double size) { packageSize_ = size; }
@@ -224,8 +221,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   QString FitLabel(const QString& text) const;
   int Indent() const;
   int LabelPartWidth() const;
-  void HandOverGHSType(QWidget* combo);
-  void SetUpFollowingFields();
+  TUniqueRule UniqueRule() const;
   void ShowPanelProgress(int panel, int percent);
   void HidePanelProgress(int panel);
   void AfterCreate();
@@ -248,8 +244,7 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   std::vector<std::string> languages_;  // language code of each record
   TUpdateRecordArray updateRecords_;
   TFileUpload uploads_;
-  std::string templateHash_;
-  std::vector<std::string> classHCodes_;  // the H statements a hazard class row may pick
+  std::string uploadHash_;
   double packageSize_ = 0;
   std::function<bool(int number)> ask_;
   int labelWidth_ = 8;
@@ -258,7 +253,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   bool loaded_ = false;
   bool modified_ = false;
   bool building_ = true;
-  bool amountUpdating_ = false;
   bool closingAllowed_ = false;
 
   TLabelPanel* panelTop_ = nullptr;

@@ -44,24 +44,16 @@ void TvtEditDetailForm::ShowError(ETolvaException& error, QWidget* focus) {
 // --- checks
 
 int TvtEditDetailForm::CheckEmpty() const {
-  const LoadData kind = TableKind();
   if (controls_.empty()) return -1;
-  if (kind == ldEccs) {
-    QString all;
-    for (std::size_t i = 0; i < controls_.size() && i < 4; ++i) all += Trimmed(controls_[i]);
-    if (all.isEmpty()) return 0;
+  const TEditorHooks* hooks = Hooks();
+  if (hooks && hooks->emptyField) {
+    if (const int empty = hooks->emptyField(*this); empty >= 0) return empty;
   } else if (Trimmed(controls_[0]).isEmpty()) {
     return 0;
   }
-  const char* storedField = kind == ldAddon ? "atyp" : nullptr;
-  if (storedField) {
-    for (std::size_t i = 0; i < controls_.size(); ++i)
-      if (EntryOf(controls_[i])->FieldName == storedField && EntryOf(controls_[i])->Value.empty())
-        return static_cast<int>(i);
-  }
   if (!IsNew()) return -1;
-  if ((kind == ldDocTemplate || kind == ldTemplate || kind == ldAddon) &&
-      IndexOfUploadKind(uploads_, static_cast<std::uint8_t>(kind)) < 0)
+  if (hooks && hooks->upload && hooks->upload->required &&
+      IndexOfUploadKind(uploads_, static_cast<std::uint8_t>(TableKind())) < 0)
     return 56;
   return -1;
 }
@@ -78,56 +70,19 @@ bool TvtEditDetailForm::CheckValue() {
   return true;
 }
 
+TUniqueRule TvtEditDetailForm::UniqueRule() const {
+  if (const TEditorHooks* hooks = Hooks(); hooks && hooks->unique) return hooks->unique(*this);
+  TUniqueRule rule;
+  if (!controls_.empty())
+    rule.conditions.push_back({EntryOf(controls_[0])->FieldName, Trimmed(controls_[0]).toStdString(), TUniqueMatch::Exact});
+  return rule;
+}
+
 bool TvtEditDetailForm::CheckUnique() {
   if (!table_ || controls_.empty()) return true;
-  const LoadData kind = TableKind();
-  auto text = [this](QWidget* c) { return ControlText(c).trimmed().toStdString(); };
-  auto field = [this](const char* name) { return ControlOf(name); };
-  std::vector<TUniqueCondition> conditions;
-  std::string keyField = "id";
-  switch (kind) {
-    case ldAccident:
-    case ldTemplate:
-      return true;
-    case ldEccs: {
-      const char* names[] = {"e", "i", "c", "r"};
-      for (std::size_t i = 0; i < 4 && i < controls_.size(); ++i)
-        conditions.push_back({names[i], text(controls_[i]), TUniqueMatch::Exact});
-      break;
-    }
-    case ldMSDSI: {
-      if (controls_.size() < 3) return true;
-      QDate date;
-      if (auto* d = qobject_cast<TDateEdit*>(controls_[1])) date = d->date();
-      conditions.push_back({"datum_bl", date.toString(QStringLiteral("yyyy-MM-dd")).toStdString(), TUniqueMatch::Exact});
-      conditions.push_back({"revize", text(controls_[2]), TUniqueMatch::Numeric});
-      break;
-    }
-    case ldCMR:
-      keyField = "rowid";
-      conditions.push_back({EntryOf(controls_[0])->FieldName, EntryOf(controls_[0])->Value, TUniqueMatch::Contains});
-      break;
-    case ldMSDSMixture:
-      if (QWidget* bl = field("bl")) conditions.push_back({"bl", EntryOf(bl)->Value, TUniqueMatch::Numeric});
-      break;
-    case ldStorage:
-      conditions.push_back({"t", text(controls_[0]), TUniqueMatch::Exact});
-      if (QWidget* p = field("p")) conditions.push_back({"p", text(p), TUniqueMatch::Exact});
-      break;
-    case ldAddon:
-    case ldAddonPublic:
-      if (QWidget* d = field("description")) conditions.push_back({"description", text(d), TUniqueMatch::Numeric});
-      if (QWidget* a = field("atyp")) conditions.push_back({"atyp", EntryOf(a)->Value, TUniqueMatch::Numeric});
-      break;
-    case ldDistributor:
-      if (QWidget* n = field("n")) conditions.push_back({"n", text(n), TUniqueMatch::Numeric});
-      if (QWidget* d = field("dtyp")) conditions.push_back({"dtyp", EntryOf(d)->Value, TUniqueMatch::Numeric});
-      break;
-    default:
-      conditions.push_back({EntryOf(controls_[0])->FieldName, text(controls_[0]), TUniqueMatch::Exact});
-      break;
-  }
-  return IsUniqueInTable(*table_, conditions, id_, keyField);
+  const TUniqueRule rule = UniqueRule();
+  if (!rule.check) return true;
+  return IsUniqueInTable(*table_, rule.conditions, id_, rule.keyField);
 }
 
 bool TvtEditDetailForm::CheckMultiLang() {
@@ -146,7 +101,8 @@ bool TvtEditDetailForm::CheckMultiLang() {
       return false;
     }
   }
-  if (!anyFilled && !multiLangEdits_.empty() && TableKind() != ldECCSInfo) {
+  const TEditorHooks* hooks = Hooks();
+  if (!anyFilled && !multiLangEdits_.empty() && !(hooks && hooks->textsMayStayEmpty)) {
     FocusControl(multiLangEdits_.front());
     return false;
   }
@@ -183,11 +139,8 @@ bool TvtEditDetailForm::SaveData() {
     if (const TEditorHooks* hooks = Hooks(); hooks && hooks->validate && !hooks->validate(*this)) return false;
     if (!CheckValue()) return false;
     if (!CheckUnique()) {
-      std::vector<int> labels{0};
-      if (kind == ldEccs) labels = {0, 1, 2};
-      if (kind == ldMSDSI) labels = {1, 2};
       std::string text;
-      for (int i : labels) {
+      for (int i : UniqueRule().labels) {
         if (i >= static_cast<int>(controls_.size())) continue;
         if (!text.empty()) text += ", ";
         text += LabelOf(controls_[static_cast<std::size_t>(i)]).toStdString();
@@ -218,24 +171,12 @@ bool TvtEditDetailForm::SaveData() {
     entry.Kind = 0;
     entry.Cmd = fcNone;
   }
+  const TEditorHooks* hooks = Hooks();
   const int queued = IndexOfUploadKind(uploads_, static_cast<std::uint8_t>(kind));
-  if (queued >= 0) {
-    TUPloadFileRecord& entry = uploads_[static_cast<std::size_t>(queued)];
-    const std::string customer = table_->State().CustomerCode;
-    if (kind == ldDocTemplate || kind == ldMSDSI) entry.lic = key_;
-    if (kind == ldTemplate) {
-      entry.lic = GetValue("lic");
-      entry.nf = GetValue("n");
-      data_->SetValue(0, "hash", json::string(templateHash_));
-    }
-    if (kind == ldAddon) entry.lic = customer;
-    if (kind == ldDistributor) {
-      entry.comp = static_cast<std::int32_t>(data_->ID);
-      entry.lic = customer;
-    }
-  }
+  if (queued >= 0 && hooks && hooks->upload && hooks->upload->fillUpload)
+    hooks->upload->fillUpload(*this, uploads_[static_cast<std::size_t>(queued)]);
   data_->Uploads = FileUploadsToJSON(uploads_);
-  if (flags_ & EditorFlag::efSaveCallback) OnJSONDataSave(kind, *data_);
+  if ((flags_ & EditorFlag::efSaveCallback) && hooks && hooks->beforeSave) hooks->beforeSave(*this, *data_);
   data_->SetProgressWindow(Handle());
   return data_->Update(false);
 }

@@ -10,7 +10,6 @@
 #include "store/basic_data.h"
 #include "store/query_builder.h"
 #include "store/sqlite_store.h"
-#include "ui/grid/list_mark.h"
 
 QString LabelMultiLang(const QString& caption, const QString& languageCode, bool multiLanguage,
                        const std::string& fieldName) {
@@ -33,37 +32,4 @@ std::optional<std::int64_t> ReadTypedInteger(const QString& text) {
   std::int64_t value = 0;
   if (!TryTextToInt64(text.trimmed().toStdString(), value)) return std::nullopt;
   return value;
-}
-
-std::optional<char> GenerateSVHCMark(bool upper, const std::set<char>& taken, std::mt19937& rng) {
-  // The list's own rule (C and D never given out): one generator for the list and the editor.
-  std::vector<std::string> marks;
-  for (char c : taken) marks.emplace_back(1, c);
-  try {
-    return GenerateListMark(upper, marks, [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); })
-        .front();
-  } catch (const ETolvaException&) {
-    return std::nullopt;  // every mark is taken
-  }
-}
-
-TCMRAmounts CMRAmounts(bool totalChanged, double packaging, const QString& unit, double total, double pieces) {
-  const QString u = unit.trimmed().toLower();
-  const double factor = (u == QLatin1String("kg") || u == QLatin1String("l")) ? 1.0 : 0.001;
-  TCMRAmounts r{packaging, total, pieces};
-  if (totalChanged) {
-    if (r.packaging == 0) r.packaging = 1;
-    r.pieces = total / r.packaging / factor;
-  } else {
-    r.total = pieces * r.packaging * factor;
-  }
-  return r;
-}
-
-TAouAmounts AouFromStoredPieces(double storedPieces, double packageSize) {
-  TAouAmounts r;
-  r.skl = storedPieces * packageSize;
-  r.prmnKs = storedPieces * 0.6;
-  r.prmn = r.prmnKs * packageSize;
-  return r;
 }
