@@ -17,18 +17,6 @@ namespace json = boost::json;
 
 namespace {
 
-std::vector<std::string> MemberTextList(const json::object& o, std::string_view name) {
-  const json::value* v = o.if_contains(name);
-  if (!v || v->is_null()) return {};
-  if (v->is_array()) {
-    std::vector<std::string> texts;
-    for (const json::value& item : v->as_array())
-      texts.push_back(item.is_string() ? std::string(item.as_string()) : json::serialize(item));
-    return texts;
-  }
-  return JSONArrayToTexts(v->is_string() ? std::string(v->as_string()) : json::serialize(*v));
-}
-
 // Joins the parts with ", " and breaks the line at a comma before it grows past 30 characters.
 std::string WrapAtCommas(const std::vector<std::string>& parts) {
   std::string text, line;
@@ -104,9 +92,9 @@ void TPreview::CreateEccsPreview(const json::object& record, int page, const std
   static constexpr int kReportIndex[] = {1, 2, 3, 4, 1, 3, 4};
   engine_->setNumber("ReportIndex", page >= 0 && page < 7 ? kReportIndex[page] : 1);
   Progress("report", 1, 100, 50);
-  SetImageList("imgghs", MemberTextList(record, "ghsimage"));
-  SetImageList("uimgghs", MemberTextList(record, "ughsimage"));
-  SetImageList("dimgghs", MemberTextList(record, "dghsimage"));
+  SetImageList("imgghs", RecordListTexts(record, "ghsimage"));
+  SetImageList("uimgghs", RecordListTexts(record, "ughsimage"));
+  SetImageList("dimgghs", RecordListTexts(record, "dghsimage"));
   Rows.clear();
   if (const json::value* study = record.if_contains("study"); study && study->is_array()) {
     const json::array& rows = study->as_array();
@@ -116,10 +104,10 @@ void TPreview::CreateEccsPreview(const json::object& record, int page, const std
       const json::array& cells = row.as_array();
       std::vector<std::string> values(width);
       for (std::size_t i = 0; i < width && i < cells.size(); ++i)
-        values[i] = EscapeReportText(cells[i].is_string() ? std::string(cells[i].as_string()) : json::serialize(cells[i]));
+        values[i] = EscapeReportText(RecordValueText(cells[i]));
       int filter = 0;
       if (!cells.empty()) {
-        const std::string last = cells.back().is_string() ? std::string(cells.back().as_string()) : json::serialize(cells.back());
+        const std::string last = RecordValueText(cells.back());
         const auto [end, err] = std::from_chars(last.data(), last.data() + last.size(), filter);
         if (err != std::errc() || end != last.data() + last.size()) filter = 0;
       }

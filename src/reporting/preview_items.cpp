@@ -32,21 +32,6 @@ namespace json = boost::json;
 
 namespace {
 
-// A list field as texts; a single value without brackets counts as a list of one.
-std::vector<std::string> FieldTexts(const json::object& o, std::string_view name) {
-  const json::value* v = o.if_contains(name);
-  if (!v || v->is_null()) return {};
-  if (v->is_array()) {
-    std::vector<std::string> texts;
-    for (const json::value& item : v->as_array())
-      texts.push_back(item.is_string() ? std::string(item.as_string()) : json::serialize(item));
-    return texts;
-  }
-  const std::string text = v->is_string() ? std::string(v->as_string()) : json::serialize(*v);
-  if (text.empty()) return {};
-  return JSONArrayToTexts(text);
-}
-
 // The sheet identifier of "[123]" or "123"; 0 when none.
 std::int64_t SheetID(std::string text) {
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; }),
@@ -101,8 +86,8 @@ std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const std:
 // register's order. The register keeps the codes under "p"; "P" is read first.
 std::string PrecautionLines(const TReportServices& services, const std::string& language,
                             const json::object& record) {
-  std::vector<std::string> codes = FieldTexts(record, "P");
-  if (!record.contains("P")) codes = FieldTexts(record, "p");
+  std::vector<std::string> codes = RecordListTexts(record, "P");
+  if (!record.contains("P")) codes = RecordListTexts(record, "p");
   std::vector<std::string> lines;
   if (!codes.empty() && services.statements) {
     const std::set<std::string> wanted(codes.begin(), codes.end());
@@ -126,7 +111,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   LoadTemplate(templateName);
   RegisterFunctions({"OfLDList", "OfList"});
 
-  const std::vector<std::string> hCodes = FieldTexts(record, "h");
+  const std::vector<std::string> hCodes = RecordListTexts(record, "h");
   THGHSInfo hazards;
   TItemInfoRecords components;
   TMSDSFiles sheets;
@@ -150,7 +135,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, false)));
   engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
 
-  engine_->setText("classvalue", ClassLines(services_.registry, hazards, FieldTexts(record, "class"), hCodes));
+  engine_->setText("classvalue", ClassLines(services_.registry, hazards, RecordListTexts(record, "class"), hCodes));
 
   engine_->setText("hvalue", HazardLines(services_.registry, hazards, hCodes));
 

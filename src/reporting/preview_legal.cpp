@@ -12,6 +12,7 @@
 #include "foundation/tolva_exception.h"
 #include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
+#include "reporting/record_texts.h"
 #include "store/result_table.h"
 #include "workbook/page_setup.h"
 #include "workbook/template_data.h"
@@ -34,21 +35,6 @@ workbook::TemplateValue ReportValue(const json::value& v) {
     return workbook::TemplateValue::text(text);
   }
   return workbook::TemplateValue::fromJson(v);
-}
-
-// A row value as the c-field text; numbers locale-free in their shortest form.
-std::string CellText(const json::value& v) {
-  if (v.is_string()) return std::string(v.as_string());
-  if (v.is_null()) return {};
-  if (v.is_number()) {
-    if (v.is_int64()) return std::to_string(v.as_int64());
-    if (v.is_uint64()) return std::to_string(v.as_uint64());
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.as_double());
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
-  }
-  if (v.is_bool()) return v.as_bool() ? "1" : "0";
-  return json::serialize(v);
 }
 
 }  // namespace
@@ -87,7 +73,7 @@ void TPreview::CreateAccidentPreview(const json::object& data, const std::string
       if (!row.is_array()) continue;
       std::vector<std::string> values;
       for (std::size_t i = 0; i < 12 && i < row.as_array().size(); ++i)
-        values.push_back(CellText(row.as_array()[i]));
+        values.push_back(RecordValueText(row.as_array()[i]));
       AddColumnRecord(filter, values);
     }
   };

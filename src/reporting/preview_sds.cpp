@@ -26,18 +26,6 @@ namespace json = boost::json;
 
 namespace {
 
-// Picture names: a JSON array, or its text.
-std::vector<std::string> PictureNames(const json::object& o, std::string_view name) {
-  const json::value* v = o.if_contains(name);
-  if (!v || v->is_null()) return {};
-  if (v->is_array()) {
-    std::vector<std::string> names;
-    for (const json::value& item : v->as_array()) names.push_back(RecordValueText(item));
-    return names;
-  }
-  return JSONArrayToTexts(RecordValueText(*v));
-}
-
 // Every field that is not a list, as a text variable (objects as their JSON, read with "JV").
 void SetFieldVariables(workbook::TemplateData& engine, const json::object& data) {
   for (const auto& member : data)
@@ -102,7 +90,7 @@ void TPreview::CreateClassificationPreview(const json::object& data,
   template_.setActiveSheet(1);
   SetFieldVariables(*engine_, data);
   AddSDSLists(*this, data, ClassificationLists());
-  SetImageList("imgghs", PictureNames(data, "ghsimage"));
+  SetImageList("imgghs", RecordListTexts(data, "ghsimage"));
   AddColumnRecordTable(*engine_, "record", Rows);
   const json::value record(data);
   const std::vector<int> sheets = {1, 2};
@@ -126,7 +114,7 @@ void TPreview::CreateClassificationPreview(const json::object& data,
 }
 
 void TPreview::CreateMSDSPreview(const json::object& data, const std::string& templateFile) {
-  SetImageList("imgadr", PictureNames(data, "adrimage"));
+  SetImageList("imgadr", RecordListTexts(data, "adrimage"));
   AddSDSLists(*this, data, SafetyDataSheetLists());
   SetLogoScale(0.67);
   SetLogoOffsetX(0);
