@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/labeled_field.h"
+#include "ui/controls/list_combo.h"
 #include "ui/editor/editor_field.h"
 
 namespace json = boost::json;
@@ -167,6 +169,64 @@ TEST_F(EditorFields, EachFieldTakesItsRowOfTheGrid) {
   EXPECT_EQ(grid.itemAtPosition(1, 1)->widget(), beside->Control());
   EXPECT_EQ(edit->Control()->minimumWidth(), 200);
   EXPECT_EQ(static_cast<TLabeledField*>(edit->Control())->Label()->minimumWidth(), 74);
+}
+
+// Every window that shows fields gets the same signals of each kind of control.
+TEST_F(EditorFields, EachKindCallsItsHandlerWhenTheUserWorksIt) {
+  enum class How { Type, Click, Choose, Pick, Button };
+  struct Case {
+    TColumnType type;
+    How how;
+    const char* handler;  // the handler called, nullptr for none
+  } cases[] = {
+      {TColumnType::Text, How::Type, "edited"},       {TColumnType::Integer, How::Type, "edited"},
+      {TColumnType::MultiLang, How::Type, "edited"},  {TColumnType::MultiLang, How::Button, "translate"},
+      {TColumnType::Lookup, How::Pick, "picked"},     {TColumnType::Flag, How::Click, "edited"},
+      {TColumnType::Date, How::Type, "edited"},
+      {TColumnType::ListText, How::Choose, "itemShown"}, {TColumnType::ListIndex, How::Choose, "itemShown"},
+      {TColumnType::Text, How::Button, nullptr},  // a plain text's button translates nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    auto field = Make("f", c.type);
+    field->Write("");  // lists get their items
+    std::vector<std::pair<std::string, QWidget*>> calls;
+    auto record = [&calls](const char* name) { return [&calls, name](QWidget* w) { calls.emplace_back(name, w); }; };
+    TFieldHandlers handlers{record("edited"), record("itemShown"), record("picked"), record("translate")};
+    QObject context;
+    field->Connect(&context, handlers);
+    QWidget* control = field->Control();
+    switch (c.how) {
+      case How::Type: {
+        QLineEdit* line = qobject_cast<TEditBtn*>(control) ? qobject_cast<TEditBtn*>(control)->Edit()
+                                                           : control->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        emit line->textEdited(QStringLiteral("x"));
+        break;
+      }
+      case How::Click: emit static_cast<QCheckBox*>(control)->clicked(true); break;
+      case How::Choose: {
+        QComboBox* combo = static_cast<TListCombo*>(control)->Combo();
+        ASSERT_GT(combo->count(), 1);
+        combo->setCurrentIndex(combo->currentIndex() == 1 ? 0 : 1);
+        break;
+      }
+      case How::Pick: {
+        TControlData* entry = AllControls().GetObject(control);
+        ASSERT_TRUE(entry->OnValueChanged);
+        entry->OnValueChanged(control);
+        break;
+      }
+      case How::Button: emit static_cast<TEditBtn*>(control)->ButtonClicked(); break;
+    }
+    if (!c.handler) {
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, c.handler);
+    EXPECT_EQ(calls[0].second, control);
+  }
 }
 
 }  // namespace

@@ -395,39 +395,16 @@ TEditorField* TItemForm::MakeField(const TColumnInfo& column, QGroupBox* box) {
 }
 
 void TItemForm::ConnectField(TEditorField& field) {
-  QWidget* control = field.Control();
-  switch (field.Type()) {
-    case TColumnType::Flag: {
-      auto* box = static_cast<QCheckBox*>(control);
-      box->setFocusPolicy(Qt::StrongFocus);
-      connect(box, &QCheckBox::clicked, this, [this, box] { FieldChanged(box); });
-      return;
-    }
-    case TColumnType::ListText:
-    case TColumnType::ListIndex: {
-      auto* combo = static_cast<TListCombo*>(control);
-      connect(combo->Combo(), &QComboBox::currentIndexChanged, this, [this, combo, &field] {
-        if (loading_ || tabChanging_) return;
-        field.FollowShownItem();
-        FieldChanged(combo);
-      });
-      return;
-    }
-    case TColumnType::Date: {
-      auto* date = static_cast<TDateEdit*>(control);
-      connect(date->Edit(), &QLineEdit::textEdited, this, [this, date] { FieldChanged(date); });
-      return;
-    }
-    default: break;
-  }
-  auto* edit = static_cast<TEditBtn*>(control);
-  connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] { FieldChanged(edit); });
-  if (field.Type() == TColumnType::Lookup) {
-    AllControls().GetObject(edit)->OnValueChanged = [this](QObject* sender) {
-      if (auto* w = qobject_cast<QWidget*>(sender)) LookupChanged(w);
-    };
-    connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
-  }
+  if (field.Type() == TColumnType::Flag) field.Control()->setFocusPolicy(Qt::StrongFocus);
+  TFieldHandlers handlers;
+  handlers.edited = [this](QWidget* control) { FieldChanged(control); };
+  handlers.itemShown = [this, &field](QWidget* control) {
+    if (loading_ || tabChanging_) return;
+    field.FollowShownItem();
+    FieldChanged(control);
+  };
+  handlers.picked = [this](QWidget* control) { LookupChanged(control); };
+  field.Connect(this, handlers);
 }
 
 TEditorField* TItemForm::FieldOf(const std::string& name) const {

@@ -19,6 +19,7 @@
 #include "store/columns_info.h"
 
 class QGridLayout;
+class QObject;
 class QWidget;
 
 // How a column shows in the editor (its "Display" value).
@@ -39,6 +40,20 @@ struct TFieldSetup {
   std::string items;
   // Lookups: the shown text of a stored identifier list.
   std::function<QString(const std::string& stored)> lookupText;
+};
+
+// What a window does when the user works a field's control; each may be empty.
+// The field connects its own control's signals to them (Connect), so every
+// window that shows fields reacts to the same signals of each kind.
+struct TFieldHandlers {
+  // The user typed into the field or clicked its box.
+  std::function<void(QWidget* control)> edited;
+  // A list's shown item changed (also while the window fills it: the handler decides).
+  std::function<void(QWidget* control)> itemShown;
+  // A lookup's value was picked in its list or cleared.
+  std::function<void(QWidget* control)> picked;
+  // The button of a multi-language field: translate into the other languages.
+  std::function<void(QWidget* control)> translate;
 };
 
 class TEditorField {
@@ -73,6 +88,8 @@ class TEditorField {
   virtual QString Text() const = 0;
   // Lists: the stored value follows the item shown (after a pick, and once built).
   virtual void FollowShownItem() {}
+  // Connects the control's signals to handlers for as long as context lives.
+  virtual void Connect(QObject* context, const TFieldHandlers& handlers) = 0;
 
   void SetDisplay(TFieldDisplay display);
   TFieldDisplay Display() const { return display_; }

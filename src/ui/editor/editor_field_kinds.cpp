@@ -6,12 +6,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <boost/json.hpp>
 
 #include "foundation/field_validators.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/typed_number.h"
+#include "ui/control_registry.h"
 #include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/list_combo.h"
@@ -19,6 +21,7 @@
 #include "ui/editor/edit_setup.h"
 #include "ui/editor/editor_field.h"
 #include "ui/editor/record_editor_values.h"
+#include "ui/lists/lookup_list.h"
 #include "ui/measure_helpers.h"
 
 namespace json = boost::json;
@@ -50,6 +53,11 @@ class TEditField : public TEditorField {
   TEditField(const TFieldSetup& setup, int editKind) : TEditorField(setup, MakeEdit(setup, editKind)) {}
   TEditBtn* Edit() const { return static_cast<TEditBtn*>(Control()); }
   QString Text() const override { return Edit()->text(); }
+  void Connect(QObject* context, const TFieldHandlers& handlers) override {
+    TEditBtn* edit = Edit();
+    if (handlers.edited)
+      QObject::connect(edit->Edit(), &QLineEdit::textEdited, context, [edit, on = handlers.edited] { on(edit); });
+  }
   void Write(const std::string& stored) override { Edit()->setText(UTF8ToStr(stored)); }
   json::value Read() const override { return json::string(Text().toStdString()); }
   // Fields named for mail addresses and company numbers take only what reads as one.
@@ -92,6 +100,12 @@ class TRangeField final : public TEditField {
 class TMultiLangField final : public TEditField {
  public:
   explicit TMultiLangField(const TFieldSetup& setup) : TEditField(setup, ekTranslated) {}
+  void Connect(QObject* context, const TFieldHandlers& handlers) override {
+    TEditField::Connect(context, handlers);
+    TEditBtn* edit = Edit();
+    if (handlers.translate)
+      QObject::connect(edit, &TEditBtn::ButtonClicked, context, [edit, on = handlers.translate] { on(edit); });
+  }
 };
 
 class TIntegerField final : public TEditField {
@@ -134,6 +148,17 @@ class TDecimalField final : public TEditField {
 class TLookupField final : public TEditField {
  public:
   explicit TLookupField(const TFieldSetup& setup) : TEditField(setup, ekPick), lookupText_(setup.lookupText) {}
+  void Connect(QObject* context, const TFieldHandlers& handlers) override {
+    TEditField::Connect(context, handlers);
+    TEditBtn* edit = Edit();
+    if (handlers.picked) {
+      QPointer<QObject> alive(context);
+      AllControls().GetObject(edit)->OnValueChanged = [alive, on = handlers.picked](QObject* sender) {
+        if (auto* w = qobject_cast<QWidget*>(sender); w && alive) on(w);
+      };
+    }
+    QObject::connect(edit, &TEditBtn::ButtonClicked, context, [edit] { OpenLookupList(edit); });
+  }
   void Write(const std::string& stored) override {
     SetStoredValue(stored);
     Edit()->setText(lookupText_ ? lookupText_(stored) : UTF8ToStr(stored));
@@ -154,6 +179,10 @@ class TFlagField final : public TEditorField {
  public:
   explicit TFlagField(const TFieldSetup& setup) : TEditorField(setup, MakeBox(setup)) {}
   QCheckBox* Box() const { return static_cast<QCheckBox*>(Control()); }
+  void Connect(QObject* context, const TFieldHandlers& handlers) override {
+    QCheckBox* box = Box();
+    if (handlers.edited) QObject::connect(box, &QCheckBox::clicked, context, [box, on = handlers.edited] { on(box); });
+  }
   QString Label() const override { return Box()->text(); }
   void SetLabel(const QString& text) override { Box()->setText(text); }
   QString Text() const override { return Box()->text(); }
@@ -191,6 +220,12 @@ class TComboField : public TEditorField {
  public:
   explicit TComboField(const TFieldSetup& setup) : TEditorField(setup, MakeCombo(setup)), items_(setup.items) {}
   TListCombo* List() const { return static_cast<TListCombo*>(Control()); }
+  void Connect(QObject* context, const TFieldHandlers& handlers) override {
+    TListCombo* list = List();
+    if (handlers.itemShown)
+      QObject::connect(list->Combo(), &QComboBox::currentIndexChanged, context,
+                       [list, on = handlers.itemShown] { on(list); });
+  }
   QString Text() const override { return List()->Combo()->currentText(); }
   void Write(const std::string& stored) override {
     SetStoredValue(stored);
@@ -261,6 +296,11 @@ class TDateField final : public TEditorField {
  public:
   explicit TDateField(const TFieldSetup& setup) : TEditorField(setup, MakeDate(setup)) {}
   TDateEdit* DateEdit() const { return static_cast<TDateEdit*>(Control()); }
+  void Connect(QObject* context, const TFieldHandlers& handlers) override {
+    TDateEdit* date = DateEdit();
+    if (handlers.edited)
+      QObject::connect(date->Edit(), &QLineEdit::textEdited, context, [date, on = handlers.edited] { on(date); });
+  }
   QString Text() const override { return DateEdit()->Edit()->text(); }
   // No date or no readable one: today.
   void Write(const std::string& stored) override {

@@ -307,40 +307,15 @@ QWidget* TvtEditDetailForm::MakeControl(const TColumnInfo& column, int language,
   return control;
 }
 
-// What the window does when the user changes a field, by the field's control.
+// What the window does when the user changes a field.
 void TvtEditDetailForm::ConnectControl(TEditorField& field) {
-  QWidget* control = field.Control();
-  switch (field.Type()) {
-    case TColumnType::Flag: {
-      auto* box = static_cast<QCheckBox*>(control);
-      connect(box, &QCheckBox::clicked, this, [this, box] { OnChange(box); });
-      return;
-    }
-    case TColumnType::Language:
-    case TColumnType::ListText:
-    case TColumnType::ListIndex: {
-      auto* combo = static_cast<TListCombo*>(control);
-      connect(combo->Combo(), &QComboBox::currentIndexChanged, this, [this, combo] { ComboClick(combo); });
-      return;
-    }
-    case TColumnType::Date: {
-      auto* date = static_cast<TDateEdit*>(control);
-      connect(date->Edit(), &QLineEdit::textEdited, this, [this, date] { OnChange(date); });
-      return;
-    }
-    default: break;
-  }
-  auto* edit = static_cast<TEditBtn*>(control);
-  connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] { OnChange(edit); });
-  if (field.Type() == TColumnType::MultiLang) {
-    connect(edit, &TEditBtn::ButtonClicked, this, [this, edit] { Translate(edit); });
-    multiLangEdits_.push_back(edit);
-  } else if (field.Type() == TColumnType::Lookup) {
-    EntryOf(edit)->OnValueChanged = [this](QObject* sender) {
-      if (auto* w = qobject_cast<QWidget*>(sender)) OnJSONValueChange(w);
-    };
-    connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
-  }
+  TFieldHandlers handlers;
+  handlers.edited = [this](QWidget* control) { OnChange(control); };
+  handlers.itemShown = [this](QWidget* control) { ComboClick(control); };
+  handlers.picked = [this](QWidget* control) { OnJSONValueChange(control); };
+  handlers.translate = [this](QWidget* control) { Translate(control); };
+  field.Connect(this, handlers);
+  if (field.Type() == TColumnType::MultiLang) multiLangEdits_.push_back(field.Control());
 }
 
 TEditorField* TvtEditDetailForm::FieldOf(QWidget* control) const {
