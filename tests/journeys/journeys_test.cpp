@@ -488,6 +488,67 @@ TEST(Journeys, EditARecordSaveAndReopen) {
       kAdminUser, kAdminPassword);
 }
 
+// Keys only, from the start to a record changed and saved from its list, and
+// back to the quit question.
+TEST(Journeys, KeysOnlyFromStartToASavedRecordAndTheQuitQuestion) {
+  TJourneyProgram program;
+  program.Run([](TJourney& j, TMainForm& form) {
+    const QString changed = QString::fromUtf8(kOwnSheet) + QStringLiteral(" Keys");
+    j.WaitUntil("the main window is active", [&form] { return !ModalWindow() && form.isActiveWindow(); });
+    OpenLoginDialog(j, form);
+    TypeLogin(j, kAdminUser, kAdminPassword);
+    j.WaitUntil("logged in, the sheet tile enabled", [&form] {
+      auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_msdsmain"));
+      return !ModalWindow() && Text(form.LoginButton()) == QLatin1String(kAdminUser) && tile && tile->isEnabled();
+    });
+    TabTo(j, "the sheet tile", [&form] { return form.findChild<TMetroTile*>(QStringLiteral("mtr_msdsmain")); });
+    j.Do("press Return on it", [] { Press(Qt::Key_Return); });
+    j.WaitUntil("its list shows rows", [] { return ListRows() > 0; });
+    j.Do("type the sheet's name into the search, which has the focus", [] {
+      ASSERT_EQ(QApplication::focusWidget(), ListWindow()->findChild<QLineEdit*>(QStringLiteral("edt_search")));
+      Type(QStringLiteral("Cistic povrchu"));
+    });
+    j.Step("only the sheet is listed", [] { return ListRows() == 1; }, [] { Press(Qt::Key_Return); });
+    j.WaitUntil("the grid has the focus", [] { return QApplication::focusWidget() == ListGrid(); });
+    TabTo(j, "Upravit", [] { return ListWindow()->findChild<QWidget*>(QStringLiteral("btn_edt")); });
+    j.Do("screenshot and press Return on it", [] {
+      SaveJourneyScreen(*ListWindow(), "keys_list_edit_focus");
+      Press(Qt::Key_Return);
+    });
+    j.WaitUntil("the editor shows", [] { return EditorWindow() != nullptr; });
+    TabTo(j, "the product name", [] { return EditorField(SheetNameCaption())->Edit(); });
+    j.Do("add to the name", [] {
+      Press(Qt::Key_End);
+      Type(QStringLiteral(" Keys"));
+    });
+    TabTo(j, "Ok", [] { return EditorWindow()->findChild<QWidget*>(QStringLiteral("btn_ok")); });
+    j.Do("press Return on it", [] {
+      SaveJourneyScreen(*EditorWindow(), "keys_editor_ok_focus");
+      Press(Qt::Key_Return);
+    });
+    j.WaitUntil("the editor is gone and the list shows the change",
+                [changed] { return EditorWindow() == nullptr && ListWindow() != nullptr && RowsWith(changed) == 1; });
+    j.Do("close the list with Esc", [] {
+      if (QApplication::activeWindow() != ListWindow()) {
+        ListWindow()->activateWindow();
+        QApplication::processEvents();
+      }
+      Press(Qt::Key_Escape);
+    });
+    j.WaitUntil("the list is gone", [] { return ListWindow() == nullptr; });
+    j.Do("press Esc on the home page", [&form] {
+      if (QApplication::activeWindow() != &form) {
+        form.activateWindow();
+        QApplication::processEvents();
+      }
+      Press(Qt::Key_Escape);
+    });
+    j.Step("the program asks whether to quit", [] { return qobject_cast<TTolvaQueryDialog*>(ModalWindow()); },
+           [] { Press(Qt::Key_Escape); });
+    j.WaitUntil("the program stays", [&form] { return !ModalWindow() && form.isVisible(); });
+  });
+}
+
 namespace {
 
 const char* const kNewSheet = "Odmastovac Journey";
