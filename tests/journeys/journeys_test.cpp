@@ -1396,3 +1396,42 @@ TEST(Journeys, EnvironmentalReportFromTheOtherReportsMenu) {
       },
       kAdminUser, kAdminPassword);
 }
+
+// Started without the service after an earlier run: a list opens from the
+// saved data; once the service is back the user logs in and the commands
+// that change data come on.
+TEST(Journeys, OfflineReadsASavedListThenReconnectsAndLogsIn) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        j.writeSnapshot = true;
+        InJourneyLanguage(j, form);
+        j.WaitUntil("the home page shows", [&form] { return form.isVisible(); });
+      },
+      kAdminUser, kAdminPassword);
+  program.StopService();
+  program.Run([&program](TJourney& j, TMainForm& form) {
+    j.Step("a message says the service is out of reach", [] { return ModalWindow() != nullptr; },
+           [] { Press(Qt::Key_Return); });
+    j.WaitUntil("the main window is usable", [&form] { return !ModalWindow() && form.isVisible(); });
+    j.Do("screenshot", [&form] { SaveJourneyScreen(form, "offline_home"); });
+    OpenList(j, form, "mtr_msdsmain");
+    j.Do("nothing can be changed without a login", [] {
+      auto* add = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_add"));
+      ASSERT_NE(add, nullptr);
+      EXPECT_FALSE(add->isVisible() && add->isEnabled());
+      SaveJourneyScreen(*ListWindow(), "offline_list");
+    });
+    CloseList(j);
+    j.Do("the service comes back", [&program] { program.StartService(); });
+    OpenLoginDialog(j, form);
+    TypeLogin(j, kAdminUser, kAdminPassword);
+    j.WaitUntil("logged in", [&form] { return !ModalWindow() && Text(form.LoginButton()) == QLatin1String(kAdminUser); });
+    OpenList(j, form, "mtr_msdsmain");
+    j.WaitUntil("the list's Přidat is on", [] {
+      auto* add = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_add"));
+      return add && add->isVisible() && add->isEnabled();
+    });
+    CloseList(j);
+  });
+}
