@@ -140,8 +140,12 @@ void OpenLoginDialog(TJourney& j, TMainForm& form) {
 // Types user, Return, password, Return: as a user logs in.
 void TypeLogin(TJourney& j, const QString& user, const QString& password) {
   j.Do("type the user and the password", [user, password] {
-    Type(user);
-    Press(Qt::Key_Return);
+    // The dialog offers the last user and then waits at the password.
+    auto* offered = LoginDialog()->findChild<TEditBtn*>(QStringLiteral("edt_user"));
+    if (offered->text() != user) {
+      Type(user);
+      Press(Qt::Key_Return);
+    }
     Type(password);
     Press(Qt::Key_Return);
   });
