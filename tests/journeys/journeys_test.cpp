@@ -788,6 +788,14 @@ TEST(Journeys, ExportAListToWorkbookAndPdf) {
         j.Do("screenshot", [] { SaveJourneyScreen(*ListWindow(), "list_export"); });
         ExportListAs(j, QStringLiteral("Excel"), xlsx);
         ExportListAs(j, QStringLiteral("Pdf"), pdf);
+        // The same list again on the same day: a numbered name, the first file stays.
+        auto again = std::make_shared<QString>();
+        ExportListAs(j, QStringLiteral("Excel"), again);
+        j.Do("the second workbook has a name of its own", [xlsx, again] {
+          EXPECT_NE(*again, *xlsx);
+          EXPECT_TRUE(again->endsWith(QStringLiteral("(1).xlsx"))) << again->toStdString();
+          EXPECT_TRUE(QFile::exists(*again)) << again->toStdString();
+        });
         j.Do("both files are there", [xlsx, pdf] {
           EXPECT_TRUE(QFile::exists(*xlsx)) << xlsx->toStdString();
           EXPECT_TRUE(QFile::exists(*pdf)) << pdf->toStdString();
