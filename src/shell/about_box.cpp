@@ -32,6 +32,9 @@ QString FooterText() { return QStringLiteral("Tolva ") + QString::fromStdString(
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("AboutBox"));
+  // A title and a close box only; the customise hint makes the window system keep to that.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   resize(436, 485);
   setMinimumSize(250, 275);
   auto* layout = new QVBoxLayout(this);

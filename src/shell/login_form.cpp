@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <boost/json.hpp>
 
 #include "core/data_module.h"
 #include "foundation/field_validators.h"
+#include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "store/all_data.h"
@@ -34,6 +36,38 @@ TEditBtn* MakeEdit(QWidget* parent, const char* name, const char* label, int kin
   edit->SetLabelText(QString::fromUtf8(label));
   SetupEditBtn(edit, kind, 0);
   return edit;
+}
+
+// The user who last logged in on this computer, kept in a local row so the
+// dialog can offer the name again. Never the password.
+constexpr const char* kLastUserRow = "lastuser";
+
+std::string LastLoggedInUser() {
+  TDataModul* dm = DataModul();
+  if (!dm) return {};
+  std::optional<std::string> row;
+  try {
+    row = dm->Registry().LocalRowData(kLastUserRow);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Warning, "LoginForm.LastUser", e.what());
+  }
+  if (!row) return {};
+  boost::system::error_code ec;
+  const boost::json::value doc = boost::json::parse(*row, ec);
+  const boost::json::object* object = ec ? nullptr : doc.if_object();
+  const boost::json::value* user = object ? object->if_contains("user") : nullptr;
+  return user && user->is_string() ? std::string(user->get_string()) : std::string();
+}
+
+void RememberLastUser(const std::string& user) {
+  TDataModul* dm = DataModul();
+  if (!dm) return;
+  const boost::json::object row{{"n", kLastUserRow}, {"user", user}};
+  try {
+    dm->Registry().StoreLocalRow(boost::json::serialize(row), kLastUserRow);
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Warning, "LoginForm.RememberUser", e.what());
+  }
 }
 
 void ShowErrorAt(TError code, std::vector<std::string> texts, TEditBtn* focus) {
@@ -135,6 +169,7 @@ bool TLoginForm::QueryClose(TTolvaQueryDialog& dialog, int result) {
     ShowErrorAt(reachable ? TError::Err_login : TError::Err_no_connection, {}, reachable ? password_ : user_);
     return false;
   }
+  RememberLastUser(user);
   return true;
 }
 
@@ -154,7 +189,9 @@ bool TLoginForm::Execute() {
     if (QCheckBox* check = dialog.VerifyCheckBox())
       connect(check, &QCheckBox::toggled, this, [this](bool on) { PasswordCheck(on); });
     PasswordCheck(false);
-    user_->Edit()->setFocus();
+    // The last user's name is offered; the password is typed next.
+    if (user_->text().isEmpty()) user_->setText(UTF8ToStr(LastLoggedInUser()));
+    (user_->text().isEmpty() ? user_ : password_)->Edit()->setFocus();
   };
   options.onQueryClose = [this](TTolvaQueryDialog& dialog, int result) { return QueryClose(dialog, result); };
   options.defaultButton = kQueryFirstButton;

@@ -15,7 +15,8 @@ struct FixedEntry {
 constexpr FixedEntry kFixedEntries[] = {
     {0x044, "TSQLTOLVA_INI", ldIni, TTableKind::File},
     {0x005, "TSQLLOCALINI", ldLocalIni, TTableKind::Basic},
-    {0x200, "TSQLTABLEINFO", ldTableInfo, TTableKind::Basic},
+    // In the snapshot too: without its column definitions nothing saved can be listed offline.
+    {0x201, "TSQLTABLEINFO", ldTableInfo, TTableKind::Basic},
     {0x209, "TSQLTRANSLATOR", ldTranslator, TTableKind::Visual},
     {0x009, "TSQLDOSSIER_TRANSLATE", ldDossierTranslate, TTableKind::Visual},
     {0x009, "TSQLADR", ldAdr, TTableKind::Visual},

@@ -165,24 +165,40 @@ bool TAdvToolBarFormPatched::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::ToolTip: return true;  // the hint goes to the status bar instead
       case QEvent::Enter:
       case QEvent::MouseMove: ShowHint(watched); break;
+      case QEvent::Leave: HideHintOf(watched); break;
       default: break;
     }
   }
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+QString StatusHintTextOf(QObject* control) {
+  if (auto* action = qobject_cast<QAction*>(control)) return action->toolTip();
+  if (auto* slider = qobject_cast<QSlider*>(control))
+    return slider->toolTip() + QStringLiteral(" %1%").arg(slider->value());
+  if (control->isWidgetType()) return static_cast<QWidget*>(control)->toolTip();
+  return {};
+}
+}  // namespace
+
 void TAdvToolBarFormPatched::ShowHint(QObject* control) {
   if (!statusBar_) return;
   QLabel* panel = statusBar_->Panel(hintPanelIndex_);
-  QString text;
-  if (auto* action = qobject_cast<QAction*>(control))
-    text = action->toolTip();
-  else if (auto* slider = qobject_cast<QSlider*>(control))
-    text = slider->toolTip() + QStringLiteral(" %1%").arg(slider->value());
-  else if (control->isWidgetType())
-    text = static_cast<QWidget*>(control)->toolTip();
+  const QString text = StatusHintTextOf(control);
   if (panel) panel->setText(text);
   ShowStatusMarquee(text, hintPanelIndex_);
+}
+
+// The hint goes with the pointer, but only the leaving control's own text:
+// a message put there since stays.
+void TAdvToolBarFormPatched::HideHintOf(QObject* control) {
+  if (!statusBar_) return;
+  QLabel* panel = statusBar_->Panel(hintPanelIndex_);
+  const QString own = StatusHintTextOf(control);
+  if (!panel || own.isEmpty() || panel->text() != own) return;
+  panel->clear();
+  ShowStatusMarquee(QString(), hintPanelIndex_);
 }
 
 void TAdvToolBarFormPatched::ShowStatusMarquee(const QString& text, int index) {

@@ -100,6 +100,7 @@ class TAdvToolBarFormPatched : public QWidget {
   void FindParts();
   void AddHelpButton();
   void ShowHint(QObject* control);
+  void HideHintOf(QObject* control);
   int TopPartsEnd() const;
 
   QVBoxLayout* layout_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +38,17 @@ TJourneyProgram::~TJourneyProgram() = default;
 
 void TJourneyProgram::StopService() {
   if (service_) service_->Stop();
+}
+
+void TJourneyProgram::StartService() {
+  // "http://127.0.0.1:PORT/"
+  const std::size_t colon = url_.rfind(':');
+  ASSERT_NE(colon, std::string::npos) << url_;
+  const int port = std::atoi(url_.c_str() + colon + 1);
+  ASSERT_GT(port, 0) << url_;
+  if (service_) service_->Stop();
+  service_ = std::make_unique<testing_support::ServiceProcess>(serviceData_.path(), port);
+  EXPECT_EQ(service_->Url(), url_);
 }
 
 int TJourneyProgram::Run(const std::function<void(TJourney&, TMainForm&)>& script, const std::string& user,

@@ -30,6 +30,8 @@ class TJourneyProgram {
 
   // Ends the service process (the program then finds it out of reach).
   void StopService();
+  // Starts the stopped service again at the same address, on the same data.
+  void StartService();
   const std::string& ServiceUrl() const { return url_; }
 
  private:

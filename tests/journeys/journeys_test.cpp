@@ -140,8 +140,12 @@ void OpenLoginDialog(TJourney& j, TMainForm& form) {
 // Types user, Return, password, Return: as a user logs in.
 void TypeLogin(TJourney& j, const QString& user, const QString& password) {
   j.Do("type the user and the password", [user, password] {
-    Type(user);
-    Press(Qt::Key_Return);
+    // The dialog offers the last user and then waits at the password.
+    auto* offered = LoginDialog()->findChild<TEditBtn*>(QStringLiteral("edt_user"));
+    if (offered->text() != user) {
+      Type(user);
+      Press(Qt::Key_Return);
+    }
     Type(password);
     Press(Qt::Key_Return);
   });
@@ -488,6 +492,67 @@ TEST(Journeys, EditARecordSaveAndReopen) {
       kAdminUser, kAdminPassword);
 }
 
+// Keys only, from the start to a record changed and saved from its list, and
+// back to the quit question.
+TEST(Journeys, KeysOnlyFromStartToASavedRecordAndTheQuitQuestion) {
+  TJourneyProgram program;
+  program.Run([](TJourney& j, TMainForm& form) {
+    const QString changed = QString::fromUtf8(kOwnSheet) + QStringLiteral(" Keys");
+    j.WaitUntil("the main window is active", [&form] { return !ModalWindow() && form.isActiveWindow(); });
+    OpenLoginDialog(j, form);
+    TypeLogin(j, kAdminUser, kAdminPassword);
+    j.WaitUntil("logged in, the sheet tile enabled", [&form] {
+      auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_msdsmain"));
+      return !ModalWindow() && Text(form.LoginButton()) == QLatin1String(kAdminUser) && tile && tile->isEnabled();
+    });
+    TabTo(j, "the sheet tile", [&form] { return form.findChild<TMetroTile*>(QStringLiteral("mtr_msdsmain")); });
+    j.Do("press Return on it", [] { Press(Qt::Key_Return); });
+    j.WaitUntil("its list shows rows", [] { return ListRows() > 0; });
+    j.Do("type the sheet's name into the search, which has the focus", [] {
+      ASSERT_EQ(QApplication::focusWidget(), ListWindow()->findChild<QLineEdit*>(QStringLiteral("edt_search")));
+      Type(QStringLiteral("Cistic povrchu"));
+    });
+    j.Step("only the sheet is listed", [] { return ListRows() == 1; }, [] { Press(Qt::Key_Return); });
+    j.WaitUntil("the grid has the focus", [] { return QApplication::focusWidget() == ListGrid(); });
+    TabTo(j, "Upravit", [] { return ListWindow()->findChild<QWidget*>(QStringLiteral("btn_edt")); });
+    j.Do("screenshot and press Return on it", [] {
+      SaveJourneyScreen(*ListWindow(), "keys_list_edit_focus");
+      Press(Qt::Key_Return);
+    });
+    j.WaitUntil("the editor shows", [] { return EditorWindow() != nullptr; });
+    TabTo(j, "the product name", [] { return EditorField(SheetNameCaption())->Edit(); });
+    j.Do("add to the name", [] {
+      Press(Qt::Key_End);
+      Type(QStringLiteral(" Keys"));
+    });
+    TabTo(j, "Ok", [] { return EditorWindow()->findChild<QWidget*>(QStringLiteral("btn_ok")); });
+    j.Do("press Return on it", [] {
+      SaveJourneyScreen(*EditorWindow(), "keys_editor_ok_focus");
+      Press(Qt::Key_Return);
+    });
+    j.WaitUntil("the editor is gone and the list shows the change",
+                [changed] { return EditorWindow() == nullptr && ListWindow() != nullptr && RowsWith(changed) == 1; });
+    j.Do("close the list with Esc", [] {
+      if (QApplication::activeWindow() != ListWindow()) {
+        ListWindow()->activateWindow();
+        QApplication::processEvents();
+      }
+      Press(Qt::Key_Escape);
+    });
+    j.WaitUntil("the list is gone", [] { return ListWindow() == nullptr; });
+    j.Do("press Esc on the home page", [&form] {
+      if (QApplication::activeWindow() != &form) {
+        form.activateWindow();
+        QApplication::processEvents();
+      }
+      Press(Qt::Key_Escape);
+    });
+    j.Step("the program asks whether to quit", [] { return qobject_cast<TTolvaQueryDialog*>(ModalWindow()); },
+           [] { Press(Qt::Key_Escape); });
+    j.WaitUntil("the program stays", [&form] { return !ModalWindow() && form.isVisible(); });
+  });
+}
+
 namespace {
 
 const char* const kNewSheet = "Odmastovac Journey";
@@ -723,6 +788,14 @@ TEST(Journeys, ExportAListToWorkbookAndPdf) {
         j.Do("screenshot", [] { SaveJourneyScreen(*ListWindow(), "list_export"); });
         ExportListAs(j, QStringLiteral("Excel"), xlsx);
         ExportListAs(j, QStringLiteral("Pdf"), pdf);
+        // The same list again on the same day: a numbered name, the first file stays.
+        auto again = std::make_shared<QString>();
+        ExportListAs(j, QStringLiteral("Excel"), again);
+        j.Do("the second workbook has a name of its own", [xlsx, again] {
+          EXPECT_NE(*again, *xlsx);
+          EXPECT_TRUE(again->endsWith(QStringLiteral("(1).xlsx"))) << again->toStdString();
+          EXPECT_TRUE(QFile::exists(*again)) << again->toStdString();
+        });
         j.Do("both files are there", [xlsx, pdf] {
           EXPECT_TRUE(QFile::exists(*xlsx)) << xlsx->toStdString();
           EXPECT_TRUE(QFile::exists(*pdf)) << pdf->toStdString();
@@ -1334,4 +1407,43 @@ TEST(Journeys, EnvironmentalReportFromTheOtherReportsMenu) {
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
+}
+
+// Started without the service after an earlier run: a list opens from the
+// saved data; once the service is back the user logs in and the commands
+// that change data come on.
+TEST(Journeys, OfflineReadsASavedListThenReconnectsAndLogsIn) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        j.writeSnapshot = true;
+        InJourneyLanguage(j, form);
+        j.WaitUntil("the home page shows", [&form] { return form.isVisible(); });
+      },
+      kAdminUser, kAdminPassword);
+  program.StopService();
+  program.Run([&program](TJourney& j, TMainForm& form) {
+    j.Step("a message says the service is out of reach", [] { return ModalWindow() != nullptr; },
+           [] { Press(Qt::Key_Return); });
+    j.WaitUntil("the main window is usable", [&form] { return !ModalWindow() && form.isVisible(); });
+    j.Do("screenshot", [&form] { SaveJourneyScreen(form, "offline_home"); });
+    OpenList(j, form, "mtr_msdsmain");
+    j.Do("nothing can be changed without a login", [] {
+      auto* add = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_add"));
+      ASSERT_NE(add, nullptr);
+      EXPECT_FALSE(add->isVisible() && add->isEnabled());
+      SaveJourneyScreen(*ListWindow(), "offline_list");
+    });
+    CloseList(j);
+    j.Do("the service comes back", [&program] { program.StartService(); });
+    OpenLoginDialog(j, form);
+    TypeLogin(j, kAdminUser, kAdminPassword);
+    j.WaitUntil("logged in", [&form] { return !ModalWindow() && Text(form.LoginButton()) == QLatin1String(kAdminUser); });
+    OpenList(j, form, "mtr_msdsmain");
+    j.WaitUntil("the list's Přidat is on", [] {
+      auto* add = ListWindow()->findChild<QWidget*>(QStringLiteral("btn_add"));
+      return add && add->isVisible() && add->isEnabled();
+    });
+    CloseList(j);
+  });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -238,6 +239,18 @@ TEST_F(MainWindow, LoginWrongThenRightPasswordThenLogout) {
   form->LogoutClick(true);
   EXPECT_FALSE(fixture.Module().State().User.Active);
   EXPECT_EQ(form->LoginButton()->text(), QStringLiteral("Přihlásit"));
+
+  // The next login offers the last user's name, not the password, and starts at the password.
+  WhenModalShows([](QWidget* dialog) {
+    auto* login = dialog->findChild<TEditBtn*>(QStringLiteral("edt_user"));
+    auto* password = dialog->findChild<TEditBtn*>(QStringLiteral("edt_password"));
+    EXPECT_EQ(login->text(), QStringLiteral("admin"));
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_EQ(dialog->focusWidget(), static_cast<QWidget*>(password->Edit()));
+    PressKey(dialog, Qt::Key_Escape);
+  });
+  form->LoginClick();
+  EXPECT_FALSE(fixture.Module().State().User.Active);
 }
 
 TEST_F(MainWindow, LoginCancelledByEscChangesNothing) {

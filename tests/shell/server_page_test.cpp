@@ -195,15 +195,21 @@ TEST(WebTile, WithoutAServerIsDisabledAndSaysWhy) {
   form.reset();
 }
 
-// At the window's default width every strip caption is whole, and the login
-// button shows a whole word, in both languages.
+// At the window's default and its narrowest width every strip caption is
+// whole, and the login button shows a whole word, in both languages.
 TEST(MainWindowLayout, StripCaptionsAndLoginWordFitAtTheDefaultWidth) {
-  for (const auto& [language, login] : {std::pair{"CZ", "Přihlásit"}, std::pair{"EN", "Login"}}) {
+  for (const auto& [language, login] : {std::pair{"CZ", "Přihlásit"}, std::pair{"EN", "Login"}})
+  for (const bool narrowest : {false, true}) {
     TShellFixture fixture(language);
     std::unique_ptr<TMainForm> form = TMainForm::Create();
     form->resize(980, 892);
     form->show();
     QCoreApplication::processEvents();
+    if (narrowest) {
+      form->resize(form->minimumWidth(), 892);
+      QCoreApplication::processEvents();
+    }
+    SCOPED_TRACE(narrowest ? "narrowest" : "default width");
     EXPECT_EQ(form->LoginButton()->text(), QString::fromUtf8(login)) << language;
     std::vector<TStripButton*> buttons;
     for (auto* glow : form->findChild<QWidget*>(QStringLiteral("pnl_main"))->findChildren<TTolvaGlowButton*>())

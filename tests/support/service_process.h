@@ -20,8 +20,9 @@ namespace testing_support {
 
 class ServiceProcess {
  public:
-  // Starts tolva-dataservice on the data folder and waits for its address.
-  explicit ServiceProcess(const std::string& dataFolder) {
+  // Starts tolva-dataservice on the data folder and waits for its address;
+  // port 0 takes a free one.
+  explicit ServiceProcess(const std::string& dataFolder, int port = 0) {
     const std::string program = std::string(TOLVA_BINARY_DIR) + "/dataservice/tolva-dataservice";
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe");
@@ -30,7 +31,7 @@ class ServiceProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {program, "--port", "0", "--data", dataFolder};
+    std::vector<std::string> args = {program, "--port", std::to_string(port), "--data", dataFolder};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -127,6 +127,13 @@ TEST(BaseForm, HintsGoToTheStatusBar) {
   QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), slider->mapToGlobal(QPoint(2, 2)));
   QApplication::sendEvent(slider, &tip);
   EXPECT_FALSE(QToolTip::isVisible());  // the hint went to the status bar only
+  // Leaving the control takes its hint away; another one's hint is left alone.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(slider, &leave);
+  EXPECT_TRUE(form->statusBar->Panel(2)->text().isEmpty());
+  form->statusBar->Panel(2)->setText(QStringLiteral("jiná nápověda"));
+  QApplication::sendEvent(slider, &leave);
+  EXPECT_EQ(form->statusBar->Panel(2)->text(), QStringLiteral("jiná nápověda"));
 }
 
 TEST(BaseForm, PanelStripAndTabSetBuilders) {

@@ -235,6 +235,9 @@ TEST(ControlRoutines, StripMarginsAndTabs) {
 TEST(ControlRoutines, QueryDialogCanBeMadeResizable) {
   TTolvaQueryDialog dialog;
   EXPECT_FALSE(dialog.Sizeable());
+  // Only with the customise hint do the window system's buttons follow the flags.
+  EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   dialog.SetSizeable(true);
   EXPECT_TRUE(dialog.Sizeable());
   EXPECT_TRUE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);

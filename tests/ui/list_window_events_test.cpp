@@ -402,3 +402,25 @@ TEST_F(ListWindowEventsTest, TabFollowsReadingOrderFromTheSearchToCancel) {
                                               << " then " << (*it)->objectName().toStdString();
   }
 }
+
+// From the grid, Tab alone goes round every command of the window, the edit
+// strip's among them, and a focused command is pressed by Space and Return.
+TEST_F(ListWindowEventsTest, TabFromTheGridReachesTheEditStripAndKeysPressIt) {
+  auto form = Open(true);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto* edit = form->findChild<QPushButton*>(QStringLiteral("btn_edt"));
+  ASSERT_NE(edit, nullptr);
+  edit->setEnabled(true);
+  const auto chain = TabChain(form->Tree(), 20);
+  EXPECT_NE(std::find(chain.begin(), chain.end(), edit), chain.end()) << "Upravit is not reached by Tab";
+  int presses = 0;
+  QObject::connect(edit, &QPushButton::clicked, [&presses] { ++presses; });
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    const int before = presses;
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, key);
+    EXPECT_EQ(presses, before + 1) << "key " << key;
+  }
+}

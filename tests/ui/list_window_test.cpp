@@ -247,7 +247,7 @@ TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
   EXPECT_EQ(tree->currentIndex().row(), model->rowCount() - 1);
   press(tree, Qt::Key_Home);
   EXPECT_EQ(tree->currentIndex().row(), 0);
-  // Return hands the focus to Ok; the arrows and Tab on the bottom buttons hand it back.
+  // Return hands the focus to Ok; the arrows on the bottom buttons hand it back, Tab goes on round the window.
   auto* ok = form->findChild<QPushButton*>(QStringLiteral("btn_ok"));
   auto* cancel = form->findChild<QPushButton*>(QStringLiteral("btn_cancel"));
   tree->setFocus();
@@ -258,7 +258,7 @@ TEST_F(ListWindowTest, KeysDoubleClickAndWidthScaling) {
     int key;
     bool toTree;
   } keys[] = {{ok, Qt::Key_Left, true},      {ok, Qt::Key_Up, true},      {ok, Qt::Key_Tab, false},
-              {cancel, Qt::Key_Tab, true},   {cancel, Qt::Key_Down, true}, {cancel, Qt::Key_Right, true}};
+              {cancel, Qt::Key_Tab, false},  {cancel, Qt::Key_Down, true}, {cancel, Qt::Key_Right, true}};
   for (const auto& k : keys) {
     k.button->setFocus();
     press(k.button, k.key);

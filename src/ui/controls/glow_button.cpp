@@ -225,6 +225,15 @@ bool TTolvaGlowButton::eventFilter(QObject* watched, QEvent* event) {
     OpenDropDown(*this);
     return true;
   }
+  // Outside a dialog a push button ignores Return; a focused command is pressed by it as by Space.
+  if (watched == this && event->type() == QEvent::KeyPress && !OpensDropDown() && !autoDefault()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() &&
+        key->modifiers() == Qt::NoModifier && isEnabled()) {
+      click();
+      return true;
+    }
+  }
   if (watched != watchedParent_ || event->type() != QEvent::Paint || !dropDownButton_ || !dropDownOutSide_ ||
       !isVisible())
     return QPushButton::eventFilter(watched, event);

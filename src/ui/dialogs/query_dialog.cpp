@@ -53,7 +53,9 @@ QWidget* MainWindow() {
 TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->window() : nullptr) {
   setObjectName(QStringLiteral("QueryDialog"));
   // A dialog has a title and a close box, never minimise or maximise buttons.
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  // Without the customise hint the window system is told "all decorations" and adds them anyway.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   setWindowTitle(QApplication::applicationName());
   setAttribute(Qt::WA_StyledBackground);
   setSizeGripEnabled(false);

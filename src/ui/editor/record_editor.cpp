@@ -169,6 +169,8 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
   btnCancel_->setObjectName(QStringLiteral("btn_cancel"));
   bottomLayout->addWidget(btnOk_);
   bottomLayout->addWidget(btnCancel_);
+  // Outside a dialog only these press with Return when focused.
+  for (QPushButton* b : {btnOk_, btnCancel_}) b->setAutoDefault(true);
   connect(btnOk_, &QPushButton::clicked, this, [this] { btn_okClick(); });
   connect(btnCancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
   FormLayout()->addWidget(bottom);

@@ -266,7 +266,11 @@ void TvtForm::BuildBottomPanel() {
   connect(btn_cancel_, &QPushButton::clicked, this, &TvtForm::btn_cancelClick);
   connect(btn_close_, &QPushButton::clicked, this, &TvtForm::btn_cancelClick);
   connect(btn_ok_, &QPushButton::clicked, this, &QWidget::close);
-  for (QPushButton* b : {btn_close_, btn_ok_, btn_cancel_}) b->installEventFilter(this);
+  for (QPushButton* b : {btn_close_, btn_ok_, btn_cancel_}) {
+    b->installEventFilter(this);
+    // Outside a dialog only these press with Return when focused.
+    b->setAutoDefault(true);
+  }
   FormLayout()->addWidget(bottom);
 }
 
@@ -910,7 +914,9 @@ bool TvtForm::TreeKey(QKeyEvent* event) {
 bool TvtForm::ButtonKey(QWidget* button, QKeyEvent* event) {
   const int key = event->key();
   const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
-  const bool onward = key == Qt::Key_Tab || key == Qt::Key_Right || key == Qt::Key_Down;
+  // Tab goes on round the window, so the search and the edit strip are reached too;
+  // sent back to the list it would circle the bottom buttons for ever.
+  const bool onward = key == Qt::Key_Right || key == Qt::Key_Down;
   // Arrows do not walk the bottom buttons; the last one hands the focus back to the list.
   if (back || (onward && (button == btn_cancel_ || button == btn_close_))) {
     vt_->setFocus(Qt::TabFocusReason);
