@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include <QDateTime>
 #include <boost/json.hpp>
@@ -242,4 +244,22 @@ bool UpdateProductAouAmount(TFileExport& file, std::string_view prodId, std::str
   }
   if (written) product->Data = json::serialize(record);
   return written;
+}
+
+void WriteFileExportJson(const TFileExport& file, const std::string& pathWithoutExtension) {
+  const std::string path = pathWithoutExtension + ".json";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string text = FileExportToJson(file);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw ETolvaException(TError::Err_File_used, {path});
+}
+
+TFileExport ReadFileExportJson(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto file = in ? FileExportFromJson(text.str()) : std::nullopt;
+  if (!file || !FileExportCountsMatch(*file)) throw ETolvaException(TError::Err_invalid_import, {path});
+  return std::move(*file);
 }

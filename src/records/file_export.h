@@ -56,3 +56,9 @@ std::string_view QuantityKindName(int kind);
 // written (no number, unknown product, product not at that workplace).
 bool UpdateProductAouAmount(TFileExport& file, std::string_view prodId, std::string_view workplace,
                             std::string_view amountText, int kind);
+
+// Writes the exchange form as path + ".json"; throws Err_File_used.
+void WriteFileExportJson(const TFileExport& file, const std::string& pathWithoutExtension);
+// Reads an exchange file; throws Err_invalid_import when it is none or its
+// counts do not match its arrays.
+TFileExport ReadFileExportJson(const std::string& path);
