@@ -170,24 +170,20 @@ void TImportForm::BuildControls() {
   bodyLayout->addStretch(1);
   FormLayout()->addWidget(body, 1);
 
-  auto* bottom = new TTolvaPanel(this);
+  // The buttons take their translated widths: a plain row, not fixed panels.
+  auto* bottom = new QWidget(this);
   panelBottom_ = bottom;
   bottom->setObjectName(QStringLiteral("PanelBottom"));
-  bottom->setFixedHeight(41);
-  TLabelPanel* label = bottom->GetPanel(bottom->AddPanel());
-  label->setObjectName(QStringLiteral("LabelPanel1"));
-  bottom->SetClientAligned(label);
-  TLabelPanel* right = bottom->GetPanel(bottom->AddPanel());
-  right->setObjectName(QStringLiteral("PanelBottomRight"));
-  auto* rightLayout = new QHBoxLayout(right);
-  rightLayout->setContentsMargins(0, 0, 16, 0);
-  btn_ok_ = new TTolvaGlowButton(QStringLiteral("&Ok"), right);
+  auto* bottomLayout = new QHBoxLayout(bottom);
+  bottomLayout->setContentsMargins(16, 6, 16, 6);
+  bottomLayout->addStretch(1);
+  btn_ok_ = new TTolvaGlowButton(QStringLiteral("&Ok"), bottom);
   btn_ok_->setObjectName(QStringLiteral("btn_ok"));
   btn_ok_->setDefault(true);
-  btn_cancel_ = new TTolvaGlowButton(QStringLiteral("Zrušit"), right);
+  btn_cancel_ = new TTolvaGlowButton(QStringLiteral("Zrušit"), bottom);
   btn_cancel_->setObjectName(QStringLiteral("btn_cancel"));
-  rightLayout->addWidget(btn_ok_);
-  rightLayout->addWidget(btn_cancel_);
+  bottomLayout->addWidget(btn_ok_);
+  bottomLayout->addWidget(btn_cancel_);
   FormLayout()->addWidget(bottom);
 
   auto* status = new TFormStatusBar(this);

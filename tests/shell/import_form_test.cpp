@@ -204,3 +204,24 @@ TEST_F(ImportForm, EmptyFieldsBrokenFilesAndRefusedImportsSayWhy) {
   EXPECT_EQ(presenter.shown.size(), 4u);
   EXPECT_FALSE(form->ImportedIntoOpenFile());
 }
+
+TEST(ImportFormScreens, BothModesInBothLanguages) {
+  for (const std::string language : {"CZ", "EN"}) {
+    TShellFixture fixture(language);
+    TAllData& tables = fixture.Module().Registry();
+    PutSeed(tables, ldCompany, "company", language, "demo");
+    PutSeed(tables, ldFiles, "files", language, "demo");
+    PutSeed(tables, ldtable0, "t2000001", language, "demo", 2000001);
+    PutSeed(tables, ldaou0, "t2000001_aoulist", language, "demo", 2000001);
+    TImportServices services;
+    for (const TImportMode mode : {TImportMode::Export, TImportMode::Import}) {
+      auto form = MakeForm<TImportForm>(nullptr, 2000001, mode, TFileSlots{ldtable0, ldaou0}, TFileImportSender{});
+      ASSERT_TRUE(form->Ready());
+      form->show();
+      QApplication::processEvents();
+      for (const std::string& fault : LanguageFaults(form.get(), language)) ADD_FAILURE() << language << ": " << fault;
+      const std::string name = std::string("shell_import_form_") + (mode == TImportMode::Export ? "export_" : "import_");
+      ShootAndCheck(form.get(), QString::fromStdString(name + language + ".png"));
+    }
+  }
+}
