@@ -221,6 +221,8 @@ void TImportForm::ChooseFile() {
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // Where this file's exports go, so a file exported here is found at once.
+  if (std::filesystem::is_directory(outputFolder_)) dialog->setDirectory(UTF8ToStr(outputFolder_));
   dialog->setNameFilter(cmb_importtyp_->currentIndex() == ikWorkbook ? QStringLiteral("Excel (*.xlsx)")
                                                                      : QStringLiteral("JSON (*.json)"));
   QPointer<TImportForm> self(this);
