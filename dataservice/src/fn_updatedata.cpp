@@ -7,6 +7,7 @@
 #include "client/service_answer.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
+#include "data_file_orders.h"
 #include "service_call.h"
 #include "service_files.h"
 
@@ -236,7 +237,10 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
     } else {
       TServiceRow target = w.row;
       if (target.id <= 0) target.id = newIDs.Joining(w);
-      const TServiceRow stored = db.WriteRow(w.schema, w.table, target, call.caller.user, kFirstOwnID);
+      TServiceRow stored = db.WriteRow(w.schema, w.table, target, call.caller.user, kFirstOwnID);
+      // A new data file: its tables, and the copy or merge it orders.
+      if (w.table == "files" && w.row.id <= 0 && w.schema != kGlobalSchema)
+        stored = ApplyDataFileOrders(call, w.schema, stored);
       if (w.row.id <= 0) newIDs.Note(w, stored.id);
       row = TServiceDatabase::RowJson(stored);
     }

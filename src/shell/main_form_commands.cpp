@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "shell/file_exchange_menu.h"
 #include "shell/file_class.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
@@ -226,6 +227,7 @@ void TMainForm::FillFileMenu(QMenu* menu) {
         });
       }
     }
+    AddFileExchangeItems(menu, metro_ ? metro_->Files().ActiveGrid() : nullptr, this);
   }
   if (menu->isEmpty()) {
     const std::string none = TranslatedText(UiTables(), "nofiles");

@@ -87,6 +87,7 @@ std::string SeedTranslatorRows(const std::string& language) {
                            "translator.lists.json", "translator.exports.json",
                            "translator.substances.json", "translator.fixedreports.json"})
     for (auto& row : SeedRows(file, language)) translator.push_back(row);
+  for (auto& row : SeedRows("translator.dataexchange.json", language)) translator.push_back(row);
   return json::serialize(translator);
 }
 

@@ -1,0 +1,64 @@
+// The exchange form of a data file: its products and workplaces as one JSON
+// object (field order fixed, readers of other versions depend on it), built
+// from the store, read back, checked, and changed by imported amounts.
+// Main thread (the builder reads the store); the rest any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/load_data.h"
+
+class TAllData;
+
+struct TExportRecord {
+  std::int64_t ID = 0;
+  std::string Data = "{}";  // the record's JSON text, written as is
+  std::string Lang;
+  std::int32_t IndexInt = 0;
+  std::string IndexChar;
+};
+
+struct TFileExport {
+  std::string FileName;        // display name
+  std::string RemoteFileName;  // the items table's service-side name
+  std::int32_t RowCount = 0;
+  std::int32_t AouCount = 0;
+  std::string TimeStamp;  // ISO 8601, local time
+  std::vector<TExportRecord> Rows;
+  std::vector<TExportRecord> Aou;
+};
+
+// The JSON text: "FileName", "RemoteFileName", "RowCount", "AouCount",
+// "TimeStamp", "Rows", "Aou"; records "ID", "Data", "Lang", "IndexInt", "IndexChar".
+std::string FileExportToJson(const TFileExport& file);
+// Null when the text is no such object (any field missing or of another kind).
+std::optional<TFileExport> FileExportFromJson(std::string_view text);
+// True when "RowCount" and "AouCount" match the arrays.
+bool FileExportCountsMatch(const TFileExport& file);
+
+// The data file in the store (items table slot, its workplace list next to it):
+// products ordered by "id" with "Lang" "A"; workplaces in every program
+// language, or only the data language. Throws Err_no_connection when the
+// items table is not open.
+TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages);
+
+// Quantity kinds of the import, by list position: 0 "rsp_ks", 1 "rsp",
+// 2 "skl_ks", 3 "skl", 4 "prmn_ks", 5 "prmn"; empty for any other.
+std::string_view QuantityKindName(int kind);
+
+// Writes the amount text into every "aou" entry of the first product whose
+// "IndexChar" is prodId and whose first element is the workplace; a "_ks"
+// kind counts packages of the product's package size. False when nothing was
+// written (no number, unknown product, product not at that workplace).
+bool UpdateProductAouAmount(TFileExport& file, std::string_view prodId, std::string_view workplace,
+                            std::string_view amountText, int kind);
+
+// Writes the exchange form as path + ".json"; throws Err_File_used.
+void WriteFileExportJson(const TFileExport& file, const std::string& pathWithoutExtension);
+// Reads an exchange file; throws Err_invalid_import when it is none or its
+// counts do not match its arrays.
+TFileExport ReadFileExportJson(const std::string& path);

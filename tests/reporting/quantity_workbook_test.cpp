@@ -1,0 +1,132 @@
+// The quantity workbook: a sheet per workplace with its header row and key,
+// read back equal, and refused or reported when it does not fit the file.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+
+#include "../records/seed_store.h"
+#include "foundation/tolva_exception.h"
+#include "reporting/quantity_workbook.h"
+#include "workbook/xlsx_reader.h"
+#include "workbook/xlsx_writer.h"
+
+using namespace reporting;
+namespace json = boost::json;
+
+namespace {
+
+// Product 1 at both workplaces, product 2 at A only; workplace C has nothing.
+const char* kQuantityProducts = R"([
+  {"id":2000001,"lang":"A","data":{"prod_id":"1","nazev_prod":"Aceton","jn":"l","baleni":2.5,
+   "aou":[["2000001","20","40","0"],["2000002","5","10","0"]]}},
+  {"id":2000002,"lang":"A","data":{"prod_id":"2","nazev_prod":"Líh","jn":"g","baleni":"500",
+   "aou":[["2000001","1500","3000","0"]]}}
+])";
+const char* kQuantityPlaces = R"([
+  {"id":2000001,"lang":"A","data":{"aou":"Sklad A"}},
+  {"id":2000002,"lang":"A","data":{"aou":"Sklad B"}},
+  {"id":2000003,"lang":"A","data":{"aou":"Sklad C: prázdný"}}
+])";
+
+class QuantityWorkbook : public SeedStore {
+ protected:
+  QuantityWorkbook() : SeedStore("CZ") {
+    Seed(ldFiles, "files", "demo");
+    EXPECT_EQ(reg.AddTable(ldtable0, 2000001), ldtable0);
+    EXPECT_EQ(reg.AddTable(ldaou0, 2000001), ldaou0);
+    Put(ldtable0, kQuantityProducts);
+    Put(ldaou0, kQuantityPlaces);
+    folder = std::filesystem::temp_directory_path() / ("tolva-qwb-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+  }
+  ~QuantityWorkbook() override { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+};
+
+int ErrorCodeOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const ETolvaException& e) {
+    return e.Code();
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(QuantityWorkbook, OneSheetPerWorkplaceWithHeaderAndKey) {
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
+  ASSERT_EQ(paths.size(), 1u);
+  const workbook::Workbook book = workbook::readXlsxFile(paths[0]);
+  ASSERT_EQ(book.sheetCount(), 3);
+  EXPECT_EQ(book.sheet(1).name(), "Sklad A");
+  EXPECT_EQ(book.sheet(3).name(), "Sklad C_ prázdný");
+  const auto& a = book.sheet(1);
+  for (int c = 1; c <= 10; ++c)
+    EXPECT_EQ(a.text(4, c), (std::vector<std::string>{"prod_id", "nazev_prod", "rsp", "rsp_ks", "skl", "skl_ks",
+                                                      "prmn", "prmn_ks", "jn", "baleni"}[c - 1]));
+  EXPECT_EQ(json::parse(a.text(4, 11)), json::parse(R"({"t":"t2000001","aou":"2000001"})"));
+  EXPECT_EQ(a.text(5, 1), "1");
+  EXPECT_EQ(a.value(5, 6).number(), 16.0);  // 40 l in packages of 2.5 l
+  EXPECT_EQ(a.text(6, 1), "2");
+  EXPECT_EQ(a.value(6, 6).number(), 6.0);   // 3000 g in packages of 500 g
+  EXPECT_EQ(book.sheet(2).text(5, 1), "1");  // the product at two workplaces is on both sheets
+  EXPECT_EQ(book.sheet(3).lastRow(), 4);     // only the header row
+
+  const auto each = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", true);
+  ASSERT_EQ(each.size(), 3u);
+  EXPECT_EQ(std::filesystem::path(each[2]).filename(), "Sklad_Sklad C_ prázdný.xlsx");
+}
+
+TEST_F(QuantityWorkbook, EveryKindReadBackGivesTheSameFile) {
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
+  const TFileExport before = BuildFileExport(reg, ldtable0, true);
+  for (int kind = 0; kind < 6; ++kind) {
+    const TQuantityImport read = ImportQuantitiesXlsx(reg, ldtable0, paths[0], kind);
+    EXPECT_EQ(read.changedProducts, 2) << kind;
+    EXPECT_TRUE(read.unchanged.empty()) << kind;
+    ASSERT_EQ(read.file.Rows.size(), before.Rows.size());
+    for (std::size_t i = 0; i < before.Rows.size(); ++i) {
+      const json::value got = json::parse(read.file.Rows[i].Data), want = json::parse(before.Rows[i].Data);
+      EXPECT_EQ(got, want) << "kind " << kind << " row " << i;
+    }
+  }
+}
+
+TEST_F(QuantityWorkbook, ChangedCellsAndRowsThatChangeNothing) {
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
+  workbook::Workbook book = workbook::readXlsxFile(paths[0]);
+  book.sheet(1).setNumber(5, 6, 3);       // skl_ks of product 1 at A
+  book.sheet(1).setText(6, 6, "");        // an empty cell
+  book.sheet(1).setText(7, 1, "99");      // an unknown product
+  book.sheet(1).setNumber(7, 6, 1);
+  workbook::writeXlsxFile(book, paths[0]);
+  const TQuantityImport read = ImportQuantitiesXlsx(reg, ldtable0, paths[0], 2);
+  EXPECT_EQ(json::serialize(json::parse(read.file.Rows[0].Data).at("aou")),
+            R"([["2000001","20","7.5","0"],["2000002","5","10","0"]])");
+  std::vector<std::string> lines;
+  for (const auto& l : read.unchanged) lines.push_back(l.sheet + "/" + l.prodId + "/" + std::to_string(l.sheetNumber));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Sklad A/2/1", "Sklad A/99/1"}));
+}
+
+TEST_F(QuantityWorkbook, AWorkbookOfAnotherFileOrKindIsRefused) {
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
+  const TFileExport file = BuildFileExport(reg, ldtable0, true);
+  workbook::Workbook other = workbook::readXlsxFile(paths[0]);
+  for (int s = 1; s <= other.sheetCount(); ++s)
+    other.sheet(s).setText(4, 11, R"({"t":"t2000002","aou":"2000001"})");
+  EXPECT_EQ(ErrorCodeOf([&] { ApplyQuantityWorkbook(other, file, 2, "x.xlsx"); }),
+            static_cast<int>(TError::Err_invalid_importXLS));
+  EXPECT_EQ(ErrorCodeOf([&] { ImportQuantitiesXlsx(reg, ldtable0, paths[0], 6); }),
+            static_cast<int>(TError::Err_invalid_importXLS));
+  EXPECT_EQ(ErrorCodeOf([&] { ImportQuantitiesXlsx(reg, ldtable0, (folder / "missing.xlsx").string(), 1); }),
+            static_cast<int>(TError::Err_Unable_Read_File));
+}
+
+TEST_F(QuantityWorkbook, AFileWithoutProductsHasNothingToExport) {
+  reg.GetObject(ldtable0)->EmptyTable();
+  EXPECT_EQ(ErrorCodeOf([&] { ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false); }),
+            static_cast<int>(TError::Err_no_report_data));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Sklad.xlsx"));
+}
