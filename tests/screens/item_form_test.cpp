@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 #include <boost/json.hpp>
 #include <memory>
 
@@ -317,6 +319,112 @@ TEST_F(ItemForm, ClosingWhileASaveRunsAsksAndNoKeepsWaiting) {
   Settle();
   EXPECT_FALSE(form->Saving());
   EXPECT_TRUE(form->Saved());
+}
+
+}  // namespace
+
+namespace {
+
+// The composition over the seed's substances (ethanol 1, acetone 2, methanol 3, ...).
+class ItemComposition : public ItemForm {
+ protected:
+  void SetUp() override {
+    ItemForm::SetUp();
+    seed_->PutSeedFile(ldEccs, "eccs.json");
+  }
+  static void TypeConcentration(TItemForm& form, int row, const QString& text) {
+    QLineEdit* edit = form.ComponentEdit(4, row)->Edit();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+};
+
+TEST_F(ItemComposition, PicksSumsRefusesDuplicatesAndRemoves) {
+  auto form = OpenNew();
+  form->MainTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 1));
+  ASSERT_TRUE(form->TakeComponent(2, 2));
+  EXPECT_EQ(form->ComponentEdit(2, 1)->text(), QStringLiteral("64-17-5"));
+  EXPECT_EQ(form->ComponentEdit(0, 2)->text(), QStringLiteral("200-662-2"));
+  TypeConcentration(*form, 1, QStringLiteral("10"));
+  TypeConcentration(*form, 2, QStringLiteral("20-30"));
+  EXPECT_TRUE(form->HmCaption().endsWith(QStringLiteral("30-40 %"))) << form->HmCaption().toStdString();
+  // The same substance again, picked in an empty row: its numbers in the error, the row stays empty.
+  errors_.shown.clear();
+  EXPECT_FALSE(form->TakeComponent(3, 1));
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_NE(errors_.shown.front().find("ES: 200-578-6"), std::string::npos) << errors_.shown.front();
+  EXPECT_NE(errors_.shown.front().find("CAS: 64-17-5"), std::string::npos);
+  EXPECT_TRUE(form->ComponentEdit(0, 3)->text().isEmpty());
+  EXPECT_EQ(form->Components().size(), 2u);
+  // Delete in a read-only cell removes the row's component; the sum follows.
+  form->ComponentEdit(2, 1)->Edit()->setFocus();
+  QTest::keyClick(form->ComponentEdit(2, 1)->Edit(), Qt::Key_Delete);
+  ASSERT_EQ(form->Components().size(), 1u);
+  EXPECT_EQ(form->ComponentEdit(0, 1)->text(), QStringLiteral("200-662-2"));
+  EXPECT_TRUE(form->HmCaption().endsWith(QStringLiteral("20-30 %"))) << form->HmCaption().toStdString();
+  // A single component at 50 % reads as one value.
+  TypeConcentration(*form, 1, QStringLiteral("50"));
+  EXPECT_TRUE(form->HmCaption().endsWith(QStringLiteral("50 %"))) << form->HmCaption().toStdString();
+}
+
+TEST_F(ItemComposition, AFullPageAddsOneAndRemovingGivesItBack) {
+  auto form = OpenNew();
+  form->MainTabs()->setCurrentIndex(1);
+  for (int r = 1; r <= kComponentRows; ++r) ASSERT_TRUE(form->TakeComponent(r, r));
+  EXPECT_EQ(form->PageTabs()->count(), 2);
+  EXPECT_EQ(form->PageTabs()->tabText(1), QStringLiteral("13 - 24"));
+  // A component picked on page 2, row 1 is the thirteenth.
+  form->PageTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 20));
+  ASSERT_EQ(form->Components().size(), 13u);
+  EXPECT_EQ(form->Components()[12].ID, 20);
+  EXPECT_EQ(form->ComponentButton(1)->text().trimmed(), QStringLiteral("13"));
+  form->RemoveComponent(1);
+  form->PageTabs()->setCurrentIndex(0);
+  form->RemoveComponent(1);
+  EXPECT_EQ(form->PageTabs()->count(), 1);
+  EXPECT_EQ(form->Components().size(), 11u);
+}
+
+TEST_F(ItemComposition, OverviewAnchorsTheRowAndTheSaveSendsTheItems) {
+  auto form = OpenNew();
+  Fill(*form);
+  form->MainTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 1));
+  ASSERT_TRUE(form->TakeComponent(2, 2));
+  TypeConcentration(*form, 1, QStringLiteral("10,5"));
+  TypeConcentration(*form, 2, QStringLiteral("20-30"));
+  const QString page = form->OverviewHtml(1);
+  EXPECT_NE(page.indexOf(QStringLiteral("<a id=\"ANCHOR\"></a><b class =\"bfl\"><a href=\"2\">2</a>")), -1)
+      << page.toStdString();
+  EXPECT_NE(page.indexOf(QStringLiteral("ethanol")), -1);
+  EXPECT_EQ(form->ShownComponent(), 1);
+  // The second name variant shows in the overview and marks the record changed.
+  form->ChooseNameVariant(1, 1);
+  EXPECT_NE(form->OverviewHtml(0).indexOf(QStringLiteral("ethylalkohol")), -1);
+  form->SaveClick(false);
+  Settle();
+  ASSERT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.front());
+  const json::value body = json::parse(script_.body);
+  const json::value& items = body.at("data").as_array().at(0).at("items");
+  EXPECT_EQ(json::serialize(items), R"([[1,"10.5",1],[2,"20-30"]])");
+}
+
+TEST_F(ItemComposition, AConcentrationOutsideTheRangeRefusesTheSave) {
+  auto form = OpenNew();
+  Fill(*form);
+  form->MainTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 3));
+  TypeConcentration(*form, 1, QStringLiteral("150"));
+  form->MainTabs()->setCurrentIndex(0);
+  errors_.shown.clear();
+  form->SaveClick(false);
+  Settle();
+  EXPECT_EQ(script_.sends, 0);
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_EQ(form->MainTabs()->currentIndex(), 1);
+  EXPECT_TRUE(form->ComponentEdit(4, 1)->isAncestorOf(form->focusWidget()));
 }
 
 }  // namespace

@@ -202,6 +202,9 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
 TItemForm::~TItemForm() {
   std::vector<QObject*> objects;
   for (const auto& f : fields_) objects.push_back(f->Control());
+  for (const TComponentRow& row : componentRows_)
+    for (TEditBtn* cell : row.cells)
+      if (cell) objects.push_back(cell);
   AllControls().Unregister(objects);
 }
 
@@ -269,10 +272,7 @@ void TItemForm::BuildGroupBoxes() {
     boxRows_[box] = 0;
   }
   stack->addStretch(1);
-  composition_ = new QLabel(GroupBox(QStringLiteral("gb_item")));
-  composition_->setObjectName(QStringLiteral("lbl_items"));
-  composition_->setWordWrap(true);
-  static_cast<QGridLayout*>(GroupBox(QStringLiteral("gb_item"))->layout())->addWidget(composition_, 0, 0, 1, 3);
+  BuildComposition(GroupBox(QStringLiteral("gb_item")));
   workplaceList_ = new QLabel(GroupBox(QStringLiteral("gb_aou")));
   workplaceList_->setObjectName(QStringLiteral("lbl_aou"));
   workplaceList_->setWordWrap(true);
@@ -449,23 +449,11 @@ void TItemForm::DeferredLoad() {
   loading_ = true;
   deferredDone_ = true;
   for (int tab = 1; tab < kItemTabCount; ++tab) BuildFields(tab);
-  ShowComposition();
+  LoadComponents();
   ShowWorkplaces();
   ApplyRights();
   TabChanged(tabs_->currentIndex());
   loading_ = wasLoading;
-}
-
-void TItemForm::ShowComposition() {
-  TItemInfoRecords items;
-  try {
-    LoadItemInfoRecords(table_->Registry(), items, JsonMemberText(data_->Records[0].Document, "items"), 2, false,
-                        table_->State().GetLanguage());
-  } catch (ETolvaException& e) {
-    e.LogError();
-  }
-  const QString text = ItemInfosToText(items, true);
-  composition_->setText(text.isEmpty() ? Text("vtempty", "Data nenalezena") : text);
 }
 
 // A new item starts with the first workplace of its file, else the default one, with zero amounts.

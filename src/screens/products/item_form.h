@@ -9,7 +9,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 
 #include <boost/json/array.hpp>
 
+#include "records/item_info.h"
 #include "ui/base_form.h"
 #include "ui/editor/pull_pause.h"
 
@@ -27,7 +30,9 @@ class QPushButton;
 class QTabBar;
 class QTimer;
 class TBasicData;
+class TEditBtn;
 class TEditorField;
+class THTMLViewer;
 class TJSONData;
 class TLabelPanel;
 class TMessageWindow;
@@ -42,6 +47,9 @@ inline constexpr int kItemModalCancel = 2;
 
 // The main tabs: product, composition, physical and transport, operating data.
 inline constexpr int kItemTabCount = 4;
+// Composition rows per page and their edits (EC, index, CAS, registration number, concentration).
+inline constexpr int kComponentRows = 12;
+inline constexpr int kComponentColumns = 5;
 
 class TItemForm : public TAdvToolBarFormPatched {
   Q_OBJECT
@@ -88,6 +96,25 @@ class TItemForm : public TAdvToolBarFormPatched {
   // Cancel: asks before unsaved changes are dropped.
   void CancelClick();
 
+  // --- composition (tab 1)
+  const TItemInfoRecords& Components() const { return components_; }
+  int CompositionPageCount() const;
+  QTabBar* PageTabs() const { return pageTabs_; }
+  // column 0 EC .. 4 concentration, row 1..12 of the shown page; null outside.
+  TEditBtn* ComponentEdit(int column, int row) const;
+  QPushButton* ComponentButton(int row) const;
+  // The concentration column's caption with the summed concentrations.
+  QString HmCaption() const;
+  // The overview page anchored at that component; empty when it holds none.
+  QString OverviewHtml(int anchored) const;
+  int ShownComponent() const { return shownComponent_; }
+  // The EC edit's button: picks a substance from the register for the row.
+  void SelectComponent(int row);
+  // The substance picked for the row; false when refused (already listed) or unknown.
+  bool TakeComponent(int row, std::int64_t substanceId);
+  void RemoveComponent(int row);
+  void ChooseNameVariant(std::int64_t id, int variant);
+
   // Who answers the editor's numbered questions (13, 31): true for Yes. A message box unless replaced.
   void SetQuestionHandler(std::function<bool(int number)> ask) { ask_ = std::move(ask); }
 
@@ -102,6 +129,7 @@ class TItemForm : public TAdvToolBarFormPatched {
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -123,7 +151,20 @@ class TItemForm : public TAdvToolBarFormPatched {
   void HandleMessage(TWindowMessage& message);
   void InitWorkplaces();
   void ShowWorkplaces();
-  void ShowComposition();
+  void BuildComposition(QGroupBox* box);
+  void LoadComponents();
+  void RebuildPageTabs(bool toFirst);
+  void ComponentPageChanged(int page);
+  void LoadItems(int page);
+  void ShowComponentRow(int row, int index);
+  void SaveItems(int row, int page);
+  void SetHmLabelCaption();
+  std::optional<int> FirstFreeComponentRow() const;
+  int CurrentComponentPage() const;
+  void OpenComponentSubstance(int row);
+  void LoadHTMLText(int anchored);
+  void ShowNameVariants(std::int64_t id);
+  int BadConcentrationRow() const;
   // The checks of a save in their order; false refuses it (the check showed why).
   bool CheckRecord();
   bool Refuse(int tab, QWidget* focus, class ETolvaException& error);
@@ -157,7 +198,18 @@ class TItemForm : public TAdvToolBarFormPatched {
   TLabelPanel* panelTop_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QWidget* pages_ = nullptr;
-  QLabel* composition_ = nullptr;
+  struct TComponentRow {
+    std::array<TEditBtn*, kComponentColumns> cells{};
+    QPushButton* button = nullptr;
+  };
+  TItemInfoRecords components_;
+  std::array<TComponentRow, kComponentRows> componentRows_{};
+  std::array<QLabel*, kComponentColumns> componentHeaders_{};
+  QString hmEmptyText_;
+  QTabBar* pageTabs_ = nullptr;
+  THTMLViewer* overview_ = nullptr;
+  int shownPage_ = 0;
+  int shownComponent_ = -1;
   QLabel* workplaceList_ = nullptr;
   QPushButton* btnOk_ = nullptr;
   QPushButton* btnUse_ = nullptr;

@@ -104,6 +104,10 @@ bool TItemForm::CheckRecord() {
       return false;
     }
   }
+  if (const int row = BadConcentrationRow()) {
+    ETolvaException e(TError::Err_Limit_range, {HmCaption().toStdString() + "\r\n0 - 100%"});
+    return Refuse(1, ComponentEdit(4, row), e);
+  }
   // What the user typed must read as its field's kind.
   for (const auto& field : fields_) {
     const std::optional<std::string> why = field->Refusal();
@@ -131,6 +135,12 @@ void TItemForm::WriteControls() {
   }
   if (!isMSDS_)
     for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, "aou", workplaceRows_);
+  // Before the later tabs were built the record keeps the composition it came with.
+  if (deferredDone_) {
+    SaveItems(-1, -1);
+    const json::value items = json::parse(ItemInfosToJSON(components_));
+    for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, "items", items);
+  }
 }
 
 void TItemForm::SaveClick(bool closeAfter) {
