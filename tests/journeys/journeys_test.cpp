@@ -94,7 +94,11 @@ int ListRows() {
 
 QWidget* EditorWindow() {
   QWidget* modal = ModalWindow();
-  return modal && modal->objectName() == QLatin1String("vtEditDetailForm") ? modal : nullptr;
+  // Sheets open in the product editor, other records in the record editor.
+  return modal && (modal->objectName() == QLatin1String("vtEditDetailForm") ||
+                   modal->objectName() == QLatin1String("ItemForm"))
+             ? modal
+             : nullptr;
 }
 
 // The editor's text field labelled caption (per-language fields add their language).

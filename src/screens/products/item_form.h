@@ -21,6 +21,7 @@
 #include <boost/json/array.hpp>
 
 #include "records/item_info.h"
+#include "store/file_upload.h"
 #include "ui/base_form.h"
 #include "ui/editor/pull_pause.h"
 
@@ -29,6 +30,7 @@ class QLabel;
 class QPushButton;
 class QTabBar;
 class QTimer;
+class QTreeWidget;
 class TBasicData;
 class TEditBtn;
 class TEditorField;
@@ -81,8 +83,18 @@ class TItemForm : public TAdvToolBarFormPatched {
   TEditorField* FieldOf(const std::string& name) const;
   // The control of a record field ("edt_"/"chck_"/"cmb_"/"dt_" + name); null when none.
   QWidget* FieldControl(const std::string& name) const;
-  // The workplace rows kept for "aou": [workplace, rsp, skl, prmn].
-  const boost::json::array& WorkplaceRows() const;
+  // The workplace rows as "aou" keeps them: [workplace, rsp, skl, prmn].
+  boost::json::array WorkplaceRows() const;
+  // The sub-list: sheet files (SDS mode) or workplaces (item mode).
+  QTreeWidget* SubList() const;
+  int SubListRowCount() const;
+  void SelectSubListRow(std::int64_t id);
+  // btn_add / btn_edt / double click, and btn_del of the sub-list.
+  void SubListAddOrEdit(bool add);
+  void SubListDelete();
+  // The sheet files "files" would be saved as, with the upload queue applied.
+  boost::json::array SheetFilesValue();
+  const TFileUpload& SheetUploads() const { return sheetUploads_; }
 
   void SetModified(bool value);
   // Rights and mode-dependent controls, after creation and every change of Modified.
@@ -117,6 +129,8 @@ class TItemForm : public TAdvToolBarFormPatched {
 
   // Who answers the editor's numbered questions (13, 31): true for Yes. A message box unless replaced.
   void SetQuestionHandler(std::function<bool(int number)> ask) { ask_ = std::move(ask); }
+  // Who answers whether a sub-list row is deleted (the row's text): true for yes.
+  void SetDeleteQuestionHandler(std::function<bool(const QString& row)> ask) { askDelete_ = std::move(ask); }
 
   // The modal run; returns its modal result.
   int ShowModal();
@@ -150,7 +164,17 @@ class TItemForm : public TAdvToolBarFormPatched {
   void LookupChanged(QWidget* control);
   void HandleMessage(TWindowMessage& message);
   void InitWorkplaces();
-  void ShowWorkplaces();
+  void BuildSubList(QGroupBox* box);
+  TBasicData* SubListTable() const;
+  void RefreshSubList();
+  std::int64_t SubListSelectedId() const;
+  double PackageSize() const;
+  void UpdateWorkplaceSums();
+  QString LocalNumberText(double value) const;
+  void PackagingChanged();
+  void LoadSheetFiles();
+  void ShowSheetKind();
+  void ShowSheetFile();
   void BuildComposition(QGroupBox* box);
   void LoadComponents();
   void RebuildPageTabs(bool toFirst);
@@ -182,8 +206,11 @@ class TItemForm : public TAdvToolBarFormPatched {
   std::vector<TBox> boxes_;
   std::map<QGroupBox*, int> boxRows_;
   std::vector<std::unique_ptr<TEditorField>> fields_;
-  boost::json::array workplaceRows_;
   std::function<bool(int number)> ask_;
+  std::function<bool(const QString& row)> askDelete_;
+  TFileUpload sheetUploads_;
+  std::vector<std::string> subListFields_;  // the sub-list's columns
+  class TFooterTree* subList_ = nullptr;
   bool loading_ = true;
   bool tabChanging_ = false;
   bool modified_ = false;
@@ -210,7 +237,7 @@ class TItemForm : public TAdvToolBarFormPatched {
   THTMLViewer* overview_ = nullptr;
   int shownPage_ = 0;
   int shownComponent_ = -1;
-  QLabel* workplaceList_ = nullptr;
+  QLabel* readOnlyLabel_ = nullptr;
   QPushButton* btnOk_ = nullptr;
   QPushButton* btnUse_ = nullptr;
   QPushButton* btnCancel_ = nullptr;
