@@ -41,6 +41,7 @@
 
 #include "journey_program.h"
 #include "journey_screens.h"
+#include "product_editor_steps.h"
 #include "reports/preview_form.h"
 #include "screens/substances/substance_editor.h"
 #include "shell/file_grid.h"
@@ -504,6 +505,9 @@ void AddSheet(TJourney& j, TMainForm& form) {
   ClickListButton(j, "btn_add");
   j.WaitUntil("the editor shows", [] { return EditorWindow() != nullptr; });
   EnterInField(j, SheetNameCaption(), name);
+  // A sheet needs its producer and at least one file.
+  PickFirstProducer(j);
+  AddSheetFile(j, JourneySheetFile("journey_sheet.pdf"));
   PressEditorButton(j, "btn_ok");
   j.WaitUntil("the new record is listed", [name] { return RowsWith(name) == 1; });
 }

@@ -18,6 +18,7 @@
 #include "screens/products/footer_tree.h"
 #include "screens/products/item_form.h"
 #include "ui/controls/list_combo.h"
+#include "ui/controls/edit_btn.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -41,9 +42,11 @@ class ItemSaver final : public IRecordSaver {
     int sends = 0;
     std::string body;
     std::string uploads;
+    bool reachable = true;
+    int status = 403;  // the answer's status when the state is not Ok
   };
   explicit ItemSaver(Script& script) : s_(script) {}
-  bool Reachable(bool) override { return true; }
+  bool Reachable(bool) override { return s_.reachable; }
   bool Send(const std::string&, const std::string& body, const std::string& uploads, bool) override {
     ++s_.sends;
     s_.body = body;
@@ -58,7 +61,7 @@ class ItemSaver final : public IRecordSaver {
   void SetTableName(const std::string&) override {}
   std::string LastAnswer() const override { return "[]"; }
   std::string LastError() const override { return "refused"; }
-  int HttpStatus() const override { return s_.state == TServiceResult::Ok ? 200 : 403; }
+  int HttpStatus() const override { return s_.state == TServiceResult::Ok ? 200 : s_.status; }
   void SetHttpStatus(int) override {}
   TServiceResult State() const override { return s_.state; }
   void Stop() override {}
@@ -590,6 +593,89 @@ TEST_F(SheetFiles, ANewSheetWithoutFilesIsRefused) {
   EXPECT_EQ(script_.sends, 0);
   ASSERT_EQ(errors_.shown.size(), 1u);
   EXPECT_EQ(form->MainTabs()->currentIndex(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The service down, or a colleague's save of the same product in between:
+// the editor stays open with the edits, says why, and OK works again.
+TEST_F(ItemForm, AFailedSendKeepsTheEditorWithItsEdits) {
+  const struct {
+    const char* what;
+    bool reachable;
+    TServiceResult state;
+    int status;
+  } cases[] = {
+      {"service down", false, TServiceResult::Ok, 503},
+      {"changed by another client", true, TServiceResult::Conflict, 409},
+  };
+  for (const auto& c : cases) {
+    script_ = {};
+    script_.reachable = c.reachable;
+    script_.state = c.state;
+    script_.status = c.status;
+    auto form = OpenNew();
+    Fill(*form);
+    errors_.shown.clear();
+    form->SaveClick(true);
+    Settle();
+    EXPECT_TRUE(form->isVisible()) << c.what;
+    EXPECT_FALSE(form->Saving()) << c.what;
+    EXPECT_FALSE(form->Saved()) << c.what;
+    EXPECT_TRUE(form->Modified()) << c.what;
+    EXPECT_EQ(form->FieldOf("nazev_prod")->Text(), QStringLiteral("Nový produkt")) << c.what;
+    EXPECT_EQ(errors_.shown.size(), 1u) << c.what;
+    script_.reachable = true;
+    script_.state = TServiceResult::Ok;
+    form->SaveClick(true);
+    Settle();
+    EXPECT_TRUE(form->Saved()) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A liquid's flammability class follows its flash and boiling points; other states keep theirs.
+TEST_F(ItemForm, FlammabilityClassFollowsFlashAndBoilingPoints) {
+  seed_->PutSeedFile(ldState, "state.json");
+  seed_->PutTranslator(
+      R"([{"id": 1, "lang": "CZ", "data": {"n": "cmb_trida_horlavosti", "t": "Třída", "typ": "0",
+           "v": ["", "I", "II", "III", "IV", "I*"]}, "indexchar": "cmb_trida_horlavosti"}])");
+  TColumnsInfo columns = items_->ColumnsInfo();
+  columns.push_back(ItemColumn("skupenstvi", TColumnType::Language, 0));
+  columns.push_back(ItemColumn("vzplanuti", TColumnType::Range, 10));
+  columns.push_back(ItemColumn("bvaru", TColumnType::Range, 10));
+  columns.push_back(ItemColumn("trida_horlavosti", TColumnType::ListIndex, 0));
+  items_->SetColumnsInfo(columns);
+  const struct {
+    int state;
+    const char* flash;
+    const char* boiling;
+    int expected;
+  } cases[] = {
+      {2, "23", "80", 2}, {2, "21", "80", 1}, {2, "", "80", 0}, {0, "23", "80", 3},
+  };
+  for (const auto& c : cases) {
+    auto form = OpenNew();
+    form->MainTabs()->setCurrentIndex(2);
+    auto* klass = qobject_cast<TListCombo*>(form->FieldControl("trida_horlavosti"));
+    auto* state = qobject_cast<TListCombo*>(form->FieldControl("skupenstvi"));
+    ASSERT_TRUE(klass && state);
+    klass->Combo()->setCurrentIndex(3);
+    state->Combo()->setCurrentIndex(c.state);
+    for (const auto& [field, text] : {std::pair{"vzplanuti", c.flash}, std::pair{"bvaru", c.boiling}}) {
+      auto* edit = qobject_cast<TEditBtn*>(form->FieldControl(field));
+      ASSERT_NE(edit, nullptr);
+      edit->Edit()->selectAll();
+      edit->Edit()->del();
+      QTest::keyClicks(edit->Edit(), QString::fromLatin1(text));
+    }
+    EXPECT_EQ(klass->Combo()->currentIndex(), c.expected) << c.state << " " << c.flash << " " << c.boiling;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/item_info.h"
 #include "records/lookup_texts.h"
+#include "records/hazard_texts.h"
 #include "records/product_fields.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -106,6 +107,16 @@ constexpr TItemFieldDef kItemFields[] = {
     {"vzplanuti", "gb_fyz", false, false},
     {"bvaru", "gb_fyz", false, false},
     {"voc", "gb_fyz", false, false},
+    {"trida_horlavosti", "gb_fyz", false, false},
+    {"rozp_voda", "gb_fyz", false, false},
+    {"lzv", "gb_fyz", false, false},
+    {"ph", "gb_fyz", false, false},
+    {"min_t_skladovani", "gb_fyz", false, false},
+    {"teplota_skladovani", "gb_fyz", false, false},
+    {"exp_limit", "gb_fyz", false, false},
+    {"expozice", "gb_fyz", false, false},
+    {"oel", "gb_fyz", false, false},
+    {"stel", "gb_fyz", false, false},
     {"stav_pouzivani", "gb_other", true, false},
     {"poznamka", "gb_other", true, false},
     {"poznamka2", "gb_other", true, false},
@@ -502,6 +513,12 @@ void TItemForm::ApplyRights() {
     for (const auto& f : fields_) {
       if (f->IsHidden()) continue;
       f->SetDisplay(TFieldDisplay::ReadOnly);
+      // Texts stay readable and can be copied, as in the record editor.
+      if (auto* edit = qobject_cast<TEditBtn*>(f->Control())) {
+        edit->setEnabled(true);
+        edit->Edit()->setReadOnly(true);
+        edit->SetButtonVisible(false);
+      }
     }
     for (const TComponentRow& row : componentRows_)
       if (row.cells[kComponentColumns - 1]) row.cells[kComponentColumns - 1]->Edit()->setReadOnly(true);
@@ -543,8 +560,30 @@ void TItemForm::FieldChanged(QWidget* control) {
     if (auto* e = qobject_cast<TEditBtn*>(control)) panelTop_->setText(e->text());
   }
   if (name == "baleni" || name == "jn") PackagingChanged();
+  if (name == "vzplanuti" || name == "bvaru" || name == "skupenstvi") UpdateFlammabilityClass();
   SetModified(true);
   MarkModified(control, true);
+}
+
+// Liquids take their flammability class from the flash and boiling points.
+void TItemForm::UpdateFlammabilityClass() {
+  const TEditorField* state = FieldOf("skupenstvi");
+  const TEditorField* flash = FieldOf("vzplanuti");
+  const TEditorField* boiling = FieldOf("bvaru");
+  auto* target = qobject_cast<TListCombo*>(FieldControl("trida_horlavosti"));
+  if (!state || !target) return;
+  const auto* stateCombo = qobject_cast<TListCombo*>(state->Control());
+  if (!stateCombo) return;
+  const int computed = FlammabilityClass(stateCombo->Combo()->currentIndex(),
+                                         flash ? flash->Text().trimmed().toStdString() : std::string(),
+                                         boiling ? boiling->Text().trimmed().toStdString() : std::string());
+  if (computed < 0 || computed == target->Combo()->currentIndex() || computed >= target->Combo()->count()) return;
+  const bool wasChanging = tabChanging_;
+  tabChanging_ = true;
+  target->Combo()->setCurrentIndex(computed);
+  tabChanging_ = wasChanging;
+  if (TEditorField* field = FieldOf("trida_horlavosti")) field->FollowShownItem();
+  MarkModified(target, true);
 }
 
 void TItemForm::LookupChanged(QWidget* control) {

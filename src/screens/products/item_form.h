@@ -172,6 +172,7 @@ class TItemForm : public TAdvToolBarFormPatched {
   void UpdateWorkplaceSums();
   QString LocalNumberText(double value) const;
   void PackagingChanged();
+  void UpdateFlammabilityClass();
   void LoadSheetFiles();
   void ShowSheetKind();
   void ShowSheetFile();
