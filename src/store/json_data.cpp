@@ -492,6 +492,8 @@ void TJSONData::RaiseUpdateError() {
 
 std::uint8_t TJSONData::Failed() const {
   if (NotSent) return 1;
+  // A save of a local work table never goes through the service's saver.
+  if (IsLocalTable()) return 0;
   return saver_ ? static_cast<std::uint8_t>(saver_->State()) : 0;
 }
 

@@ -41,6 +41,7 @@
 
 #include "journey_program.h"
 #include "journey_screens.h"
+#include "product_editor_steps.h"
 #include "reports/preview_form.h"
 #include "screens/substances/substance_editor.h"
 #include "shell/file_grid.h"
@@ -94,7 +95,11 @@ int ListRows() {
 
 QWidget* EditorWindow() {
   QWidget* modal = ModalWindow();
-  return modal && modal->objectName() == QLatin1String("vtEditDetailForm") ? modal : nullptr;
+  // Sheets open in the product editor, other records in the record editor.
+  return modal && (modal->objectName() == QLatin1String("vtEditDetailForm") ||
+                   modal->objectName() == QLatin1String("ItemForm"))
+             ? modal
+             : nullptr;
 }
 
 // The editor's text field labelled caption (per-language fields add their language).
@@ -565,6 +570,9 @@ void AddSheet(TJourney& j, TMainForm& form) {
   ClickListButton(j, "btn_add");
   j.WaitUntil("the editor shows", [] { return EditorWindow() != nullptr; });
   EnterInField(j, SheetNameCaption(), name);
+  // A sheet needs its producer and at least one file.
+  PickFirstProducer(j);
+  AddSheetFile(j, JourneySheetFile("journey_sheet.pdf"));
   PressEditorButton(j, "btn_ok");
   j.WaitUntil("the new record is listed", [name] { return RowsWith(name) == 1; });
 }

@@ -7,12 +7,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMenu>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QTest>
 #include <memory>
 
 #include "journey_program.h"
 #include "journey_screens.h"
+#include "product_editor_steps.h"
 #include "screens/products/item_form.h"
 #include "ui/editor/editor_field.h"
 #include "shell/file_grid.h"
@@ -20,6 +23,10 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_view.h"
+#include "ui/editor/record_editor.h"
+#include "ui/control_registry.h"
+#include "ui/controls/list_combo.h"
+#include <QComboBox>
 
 namespace {
 
@@ -229,4 +236,76 @@ TEST(Journeys, AddAProductToADataFile) {
         });
       },
       kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+TvtEditDetailForm* RecordEditor() { return qobject_cast<TvtEditDetailForm*>(ModalWindow()); }
+
+}  // namespace
+
+QString JourneySheetFile(const char* name) {
+  return QStringLiteral("https://example.org/sheets/") + QString::fromLatin1(name);
+}
+
+void PickFirstProducer(TJourney& j) {
+  j.Do("open the producer's list", [] {
+    auto* producer = qobject_cast<TEditBtn*>(ProductEditor()->FieldControl("producer_id"));
+    ASSERT_NE(producer, nullptr);
+    Click(producer->Button());
+  });
+  j.Step("the producer list shows", [] { return ModalWindow() && !ProductEditor(); }, [] {
+    auto* grid = ModalWindow()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 10, first.center().y()));
+  });
+  j.Step("the row is checked", [] {
+    auto* grid = ModalWindow() ? ModalWindow()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+    return grid && grid->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  }, [] { Click(ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+  j.WaitUntil("a producer is picked", [] {
+    TItemForm* editor = ProductEditor();
+    auto* producer = editor ? qobject_cast<TEditBtn*>(editor->FieldControl("producer_id")) : nullptr;
+    return producer && !producer->text().isEmpty();
+  });
+}
+
+void AddSheetFile(TJourney& j, const QString& path) {
+  auto before = std::make_shared<int>(0);
+  j.Do("click the tab of the sheet's files", [before] {
+    TItemForm* editor = ProductEditor();
+    ASSERT_NE(editor, nullptr);
+    QTabBar* tabs = editor->MainTabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    *before = editor->SubListRowCount();
+  });
+  j.Do("click add under the files", [] {
+    auto* add = ProductEditor()->GroupBox(QStringLiteral("gb_msdsfile"))->findChild<QAbstractButton*>(QStringLiteral("btn_add"));
+    ASSERT_TRUE(add && add->isVisible() && add->isEnabled());
+    Click(add);
+  });
+  // The sheet is published elsewhere: its address instead of an uploaded file.
+  j.Step("the file's editor shows", [] { return RecordEditor() != nullptr; }, [path] {
+    TvtEditDetailForm* editor = RecordEditor();
+    TListCombo* kind = nullptr;
+    TEditBtn* file = nullptr;
+    for (QWidget* control : editor->Controls()) {
+      const std::string& field = AllControls().GetObject(control)->FieldName;
+      if (field == "filetyp") kind = qobject_cast<TListCombo*>(control);
+      if (field == "file") file = qobject_cast<TEditBtn*>(control);
+    }
+    ASSERT_TRUE(kind && file);
+    kind->Combo()->setFocus();
+    Press(Qt::Key_Down);
+    ASSERT_EQ(kind->Combo()->currentIndex(), 1);
+    file->Edit()->setFocus();
+    Type(path);
+    SaveJourneyScreen(*editor, "sheet_file_new");
+  });
+  j.Do("Ok in the file's editor", [] { Click(RecordEditor()->findChild<QWidget*>(QStringLiteral("btn_ok"))); });
+  j.WaitUntil("the file is listed", [before] {
+    return ProductEditor() && ProductEditor()->SubListRowCount() == *before + 1;
+  });
 }

@@ -6,14 +6,23 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 #include <boost/json.hpp>
 #include <memory>
 
 #include "client/service_result.h"
 #include "foundation/error_presenter.h"
 #include "foundation/thread_progress.h"
+#include "screens/products/footer_tree.h"
 #include "screens/products/item_form.h"
+#include "ui/controls/list_combo.h"
+#include "ui/controls/edit_btn.h"
+#include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
@@ -32,12 +41,16 @@ class ItemSaver final : public IRecordSaver {
     TServiceResult state = TServiceResult::Ok;
     int sends = 0;
     std::string body;
+    std::string uploads;
+    bool reachable = true;
+    int status = 403;  // the answer's status when the state is not Ok
   };
   explicit ItemSaver(Script& script) : s_(script) {}
-  bool Reachable(bool) override { return true; }
-  bool Send(const std::string&, const std::string& body, const std::string&, bool) override {
+  bool Reachable(bool) override { return s_.reachable; }
+  bool Send(const std::string&, const std::string& body, const std::string& uploads, bool) override {
     ++s_.sends;
     s_.body = body;
+    s_.uploads = uploads;
     TThreadProgressInfo end;
     end.Kind = s_.state == TServiceResult::Ok ? pkDone : pkFailed;
     end.State = static_cast<std::uint8_t>(s_.state);
@@ -48,7 +61,7 @@ class ItemSaver final : public IRecordSaver {
   void SetTableName(const std::string&) override {}
   std::string LastAnswer() const override { return "[]"; }
   std::string LastError() const override { return "refused"; }
-  int HttpStatus() const override { return s_.state == TServiceResult::Ok ? 200 : 403; }
+  int HttpStatus() const override { return s_.state == TServiceResult::Ok ? 200 : s_.status; }
   void SetHttpStatus(int) override {}
   TServiceResult State() const override { return s_.state; }
   void Stop() override {}
@@ -81,18 +94,28 @@ class ItemForm : public testing::Test {
                                   {"data", json::object{{"name", "Sklad"}, {"filename", "t2000001"}, {"no", 1}}}}});
     t.AddTable(ldtable0, 2000001);
     items_ = t.GetObject(ldtable0);
+    const auto tableTemplate = [](std::int64_t id, const char* name, json::object fields) {
+      return json::object{{"id", id}, {"data", json::object{{"n", name}, {"template", std::move(fields)}}}};
+    };
     Put(t.GetObject(ldTableInfo),
-        json::array{json::object{
-            {"id", 900},
-            {"data", json::object{{"n", "table"},
-                                  {"template", json::object{{"prod_id", "<#next>"}, {"nazev_prod", ""},
-                                                            {"producer_id", 0}, {"hustota", 1}, {"voc", ""},
-                                                            {"aou", json::array{}}, {"items", json::array{}}}}}}}});
+        json::array{tableTemplate(900, "table",
+                                  {{"prod_id", "<#next>"}, {"nazev_prod", ""}, {"producer_id", 0}, {"hustota", 1},
+                                   {"voc", ""}, {"baleni", 0}, {"jn", "kg"}, {"aou", json::array{}},
+                                   {"items", json::array{}}}),
+                    tableTemplate(901, "aoui", {{"aou", 0}, {"rsp", 0}}),
+                    tableTemplate(902, "msds", {{"nazev_prod", ""}, {"producer_id", 0}, {"files", json::array{}}}),
+                    tableTemplate(903, "msdsi", {{"file", ""}, {"revize", 1}})});
     items_->SetColumnsInfo({ItemColumn("prod_id", TColumnType::Text), ItemColumn("nazev_prod", TColumnType::Text, 300),
                             ItemColumn("producer_id", TColumnType::Lookup, 0),
                             ItemColumn("hustota", TColumnType::Range, 10), ItemColumn("voc", TColumnType::Decimal, 10)});
     Put(items_, json::array{json::object{{"id", 2000001}, {"data", json::object{{"prod_id", "7"}, {"nazev_prod", "A"}}}},
                             json::object{{"id", 2000002}, {"data", json::object{{"prod_id", "12/5"}, {"nazev_prod", "B"}}}}});
+    t.AddTable(ldAouI);
+    TColumnsInfo aouColumns{ItemColumn("aou", TColumnType::Lookup, 0)};
+    for (const char* f : {"rsp", "rsp_ks", "skl", "skl_ks", "prmn", "prmn_ks"})
+      aouColumns.push_back(ItemColumn(f, TColumnType::Decimal, 10));
+    for (TColumnInfo& c : aouColumns) c.Visible = true;
+    t.GetObject(ldAouI)->SetColumnsInfo(aouColumns);
     TUser& user = t.State().User;
     user.Active = true;
     user.UserRights = {TUserRight::uRedit, TUserRight::urProvoz};
@@ -147,7 +170,7 @@ TEST_F(ItemForm, NewItemTakesTheNextFreeCodeAndOpensModified) {
   EXPECT_TRUE(form->ApplyButton()->isEnabled());
   // The first workplace of a file without a workplace list is the default one.
   ASSERT_EQ(form->WorkplaceRows().size(), 1u);
-  EXPECT_EQ(json::serialize(form->WorkplaceRows()[0]), R"(["2000001",0,0,0])");
+  EXPECT_EQ(json::serialize(form->WorkplaceRows()[0]), R"([2000001,0E0,0E0,0E0])");
 }
 
 TEST_F(ItemForm, ChecksRefuseInTheirOrderOnTheirTabAndFieldAndSendNothing) {
@@ -203,7 +226,7 @@ TEST_F(ItemForm, SavedRecordIsValidJsonWithPointsAndLookupNumbers) {
   EXPECT_NE(text.find("\"producer_id\":3"), std::string::npos) << text;
   const json::object& record = body.at("data").as_array().at(0).as_object();
   EXPECT_DOUBLE_EQ(record.at("voc").to_number<double>(), 12.5) << text;
-  EXPECT_NE(text.find("\"aou\":[[\"2000001\",0,0,0]]"), std::string::npos) << text;
+  EXPECT_EQ(json::serialize(record.at("aou")), "[[2000001,0E0,0E0,0E0]]") << text;
   EXPECT_TRUE(form->Saved());
   EXPECT_FALSE(form->Modified());
   EXPECT_FALSE(form->ApplyButton()->isEnabled());
@@ -317,6 +340,342 @@ TEST_F(ItemForm, ClosingWhileASaveRunsAsksAndNoKeepsWaiting) {
   Settle();
   EXPECT_FALSE(form->Saving());
   EXPECT_TRUE(form->Saved());
+}
+
+}  // namespace
+
+namespace {
+
+// The composition over the seed's substances (ethanol 1, acetone 2, methanol 3, ...).
+class ItemComposition : public ItemForm {
+ protected:
+  void SetUp() override {
+    ItemForm::SetUp();
+    seed_->PutSeedFile(ldEccs, "eccs.json");
+  }
+  static void TypeConcentration(TItemForm& form, int row, const QString& text) {
+    QLineEdit* edit = form.ComponentEdit(4, row)->Edit();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+};
+
+TEST_F(ItemComposition, PicksSumsRefusesDuplicatesAndRemoves) {
+  auto form = OpenNew();
+  form->MainTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 1));
+  ASSERT_TRUE(form->TakeComponent(2, 2));
+  EXPECT_EQ(form->ComponentEdit(2, 1)->text(), QStringLiteral("64-17-5"));
+  EXPECT_EQ(form->ComponentEdit(0, 2)->text(), QStringLiteral("200-662-2"));
+  TypeConcentration(*form, 1, QStringLiteral("10"));
+  TypeConcentration(*form, 2, QStringLiteral("20-30"));
+  EXPECT_TRUE(form->HmCaption().endsWith(QStringLiteral("30-40 %"))) << form->HmCaption().toStdString();
+  // The same substance again, picked in an empty row: its numbers in the error, the row stays empty.
+  errors_.shown.clear();
+  EXPECT_FALSE(form->TakeComponent(3, 1));
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_NE(errors_.shown.front().find("ES: 200-578-6"), std::string::npos) << errors_.shown.front();
+  EXPECT_NE(errors_.shown.front().find("CAS: 64-17-5"), std::string::npos);
+  EXPECT_TRUE(form->ComponentEdit(0, 3)->text().isEmpty());
+  EXPECT_EQ(form->Components().size(), 2u);
+  // Delete in a read-only cell removes the row's component; the sum follows.
+  form->ComponentEdit(2, 1)->Edit()->setFocus();
+  QTest::keyClick(form->ComponentEdit(2, 1)->Edit(), Qt::Key_Delete);
+  ASSERT_EQ(form->Components().size(), 1u);
+  EXPECT_EQ(form->ComponentEdit(0, 1)->text(), QStringLiteral("200-662-2"));
+  EXPECT_TRUE(form->HmCaption().endsWith(QStringLiteral("20-30 %"))) << form->HmCaption().toStdString();
+  // A single component at 50 % reads as one value.
+  TypeConcentration(*form, 1, QStringLiteral("50"));
+  EXPECT_TRUE(form->HmCaption().endsWith(QStringLiteral("50 %"))) << form->HmCaption().toStdString();
+}
+
+TEST_F(ItemComposition, AFullPageAddsOneAndRemovingGivesItBack) {
+  auto form = OpenNew();
+  form->MainTabs()->setCurrentIndex(1);
+  for (int r = 1; r <= kComponentRows; ++r) ASSERT_TRUE(form->TakeComponent(r, r));
+  EXPECT_EQ(form->PageTabs()->count(), 2);
+  EXPECT_EQ(form->PageTabs()->tabText(1), QStringLiteral("13 - 24"));
+  // A component picked on page 2, row 1 is the thirteenth.
+  form->PageTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 20));
+  ASSERT_EQ(form->Components().size(), 13u);
+  EXPECT_EQ(form->Components()[12].ID, 20);
+  EXPECT_EQ(form->ComponentButton(1)->text().trimmed(), QStringLiteral("13"));
+  form->RemoveComponent(1);
+  form->PageTabs()->setCurrentIndex(0);
+  form->RemoveComponent(1);
+  EXPECT_EQ(form->PageTabs()->count(), 1);
+  EXPECT_EQ(form->Components().size(), 11u);
+}
+
+TEST_F(ItemComposition, OverviewAnchorsTheRowAndTheSaveSendsTheItems) {
+  auto form = OpenNew();
+  Fill(*form);
+  form->MainTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 1));
+  ASSERT_TRUE(form->TakeComponent(2, 2));
+  TypeConcentration(*form, 1, QStringLiteral("10,5"));
+  TypeConcentration(*form, 2, QStringLiteral("20-30"));
+  const QString page = form->OverviewHtml(1);
+  EXPECT_NE(page.indexOf(QStringLiteral("<a id=\"ANCHOR\"></a><b class =\"bfl\"><a href=\"2\">2</a>")), -1)
+      << page.toStdString();
+  EXPECT_NE(page.indexOf(QStringLiteral("ethanol")), -1);
+  EXPECT_EQ(form->ShownComponent(), 1);
+  // The second name variant shows in the overview and marks the record changed.
+  form->ChooseNameVariant(1, 1);
+  EXPECT_NE(form->OverviewHtml(0).indexOf(QStringLiteral("ethylalkohol")), -1);
+  form->SaveClick(false);
+  Settle();
+  ASSERT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.front());
+  const json::value body = json::parse(script_.body);
+  const json::value& items = body.at("data").as_array().at(0).at("items");
+  EXPECT_EQ(json::serialize(items), R"([[1,"10.5",1],[2,"20-30"]])");
+}
+
+TEST_F(ItemComposition, AConcentrationOutsideTheRangeRefusesTheSave) {
+  auto form = OpenNew();
+  Fill(*form);
+  form->MainTabs()->setCurrentIndex(1);
+  ASSERT_TRUE(form->TakeComponent(1, 3));
+  TypeConcentration(*form, 1, QStringLiteral("150"));
+  form->MainTabs()->setCurrentIndex(0);
+  errors_.shown.clear();
+  form->SaveClick(false);
+  Settle();
+  EXPECT_EQ(script_.sends, 0);
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_EQ(form->MainTabs()->currentIndex(), 1);
+  EXPECT_TRUE(form->ComponentEdit(4, 1)->isAncestorOf(form->focusWidget()));
+}
+
+}  // namespace
+
+namespace {
+
+// An item packed by 5 kg, held at two workplaces: 10 kg (2 packages) and 15 kg (3 packages).
+class ItemWorkplaces : public ItemForm {
+ protected:
+  void SetUp() override {
+    ItemForm::SetUp();
+    TColumnsInfo columns = items_->ColumnsInfo();
+    columns.push_back(ItemColumn("baleni", TColumnType::Decimal, 10));
+    columns.push_back(ItemColumn("jn", TColumnType::ListText, 5));
+    items_->SetColumnsInfo(columns);
+    Put(items_, json::array{json::object{
+                    {"id", 2000003},
+                    {"data", json::object{{"prod_id", "20"}, {"nazev_prod", "C"}, {"producer_id", 2},
+                                          {"baleni", 5}, {"jn", "kg"},
+                                          {"aou", json::array{json::array{2000001, 10, 0, 0},
+                                                              json::array{2000002, 15, 0, 0}}}}}}});
+  }
+  std::unique_ptr<TItemForm> OpenItem() {
+    auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000003, items_);
+    EXPECT_TRUE(form->Usable());
+    form->SetDeleteQuestionHandler([](const QString&) { return true; });
+    form->show();
+    QApplication::processEvents();
+    form->MainTabs()->setCurrentIndex(3);
+    return form;
+  }
+  static auto* Footer(TItemForm& form) { return static_cast<TFooterTree*>(form.SubList()); }
+};
+
+TEST_F(ItemWorkplaces, FooterSumsAmountsAndPackages) {
+  auto form = OpenItem();
+  ASSERT_EQ(form->SubListRowCount(), 2);
+  EXPECT_TRUE(Footer(*form)->ShowFooter());
+  EXPECT_EQ(Footer(*form)->FooterText(1), QStringLiteral("25"));
+  EXPECT_EQ(Footer(*form)->FooterText(2), QStringLiteral("5"));
+  EXPECT_TRUE(Footer(*form)->FooterRect().isValid());
+  // The footer follows the header's cells when the list scrolls sideways.
+  Footer(*form)->setColumnWidth(0, 3000);
+  QApplication::processEvents();
+  ASSERT_GT(Footer(*form)->horizontalScrollBar()->maximum(), 0);
+  const QRect before = Footer(*form)->FooterRect();
+  Footer(*form)->horizontalScrollBar()->setValue(100);
+  EXPECT_EQ(Footer(*form)->header()->sectionViewportPosition(1), 3000 - 100);
+  EXPECT_EQ(Footer(*form)->FooterRect(), before);
+  // Without the header the footer goes too.
+  Footer(*form)->setHeaderHidden(true);
+  EXPECT_FALSE(Footer(*form)->FooterRect().isValid());
+}
+
+TEST_F(ItemWorkplaces, AnotherUnitKeepsThePackagesAndRecomputesTheAmounts) {
+  auto form = OpenItem();
+  auto* unit = qobject_cast<TListCombo*>(form->FieldControl("jn"));
+  ASSERT_NE(unit, nullptr);
+  unit->Combo()->setCurrentIndex(unit->Combo()->findText(QStringLiteral("g")));
+  EXPECT_TRUE(form->Modified());
+  EXPECT_EQ(json::serialize(form->WorkplaceRows()), "[[2000001,1E-2,0E0,0E0],[2000002,1.5E-2,0E0,0E0]]");
+  EXPECT_EQ(Footer(*form)->FooterText(2), QStringLiteral("5"));
+}
+
+TEST_F(ItemWorkplaces, TheLastRowIsKeptAndTheSaveSendsTheRest) {
+  auto form = OpenItem();
+  form->SelectSubListRow(1);
+  form->SubListDelete();
+  ASSERT_EQ(form->SubListRowCount(), 1);
+  errors_.shown.clear();
+  form->SelectSubListRow(2);
+  form->SubListDelete();
+  EXPECT_EQ(form->SubListRowCount(), 1);
+  EXPECT_EQ(errors_.shown.size(), 1u);
+  form->SaveClick(false);
+  Settle();
+  ASSERT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.back());
+  const json::value body = json::parse(script_.body);
+  EXPECT_EQ(json::serialize(body.at("data").as_array().at(0).at("aou")), "[[2000002,1.5E1,0E0,0E0]]");
+}
+
+// A customer's own sheet with two files.
+class SheetFiles : public ItemForm {
+ protected:
+  void SetUp() override {
+    ItemForm::SetUp();
+    TAllData& t = seed_->Tables();
+    // Sheets are the register's: changing them needs that right too.
+    t.State().User.UserRights = {TUserRight::uRedit, TUserRight::urCiselnik};
+    t.AddTable(ldMSDS);
+    t.AddTable(ldMSDSI);
+    sheets_ = t.GetObject(ldMSDS);
+    sheets_->SetColumnsInfo({ItemColumn("nazev_prod", TColumnType::Text, 300),
+                             ItemColumn("producer_id", TColumnType::Lookup, 0)});
+    TColumnsInfo fileColumns{ItemColumn("file", TColumnType::Text, 200), ItemColumn("datum_bl", TColumnType::Date),
+                             ItemColumn("revize", TColumnType::Decimal, 10)};
+    for (TColumnInfo& c : fileColumns) c.Visible = true;
+    t.GetObject(ldMSDSI)->SetColumnsInfo(fileColumns);
+    Put(sheets_, json::array{json::object{
+                     {"id", 2000001},
+                     {"data", json::object{{"nazev_prod", "List"}, {"producer_id", 2},
+                                           {"files", json::array{json::array{"old.pdf", "2024-01-01", 0, 1, 0},
+                                                                 json::array{"new.pdf", "2025-01-01", 0, 2, 0}}}}}}});
+  }
+  TBasicData* sheets_ = nullptr;
+};
+
+TEST_F(SheetFiles, ADeletedFileIsLeftOutAndItsDeleteTravelsWithTheSave) {
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
+  ASSERT_TRUE(form->Usable());
+  EXPECT_TRUE(form->IsMSDS());
+  form->SetDeleteQuestionHandler([](const QString&) { return true; });
+  form->show();
+  QApplication::processEvents();
+  form->MainTabs()->setCurrentIndex(2);
+  EXPECT_TRUE(form->GroupBox(QStringLiteral("gb_msdsfile"))->isVisible());
+  EXPECT_FALSE(form->GroupBox(QStringLiteral("gb_other"))->isVisible());
+  ASSERT_EQ(form->SubListRowCount(), 2);
+  // Newest first.
+  EXPECT_EQ(form->SubList()->topLevelItem(0)->text(0), QStringLiteral("new.pdf"));
+  form->SubList()->setCurrentItem(form->SubList()->topLevelItem(1));
+  form->SubListDelete();
+  EXPECT_EQ(json::serialize(form->SheetFilesValue()), R"([["new.pdf","2025-01-01",0,2E0,0]])")
+      << (errors_.shown.empty() ? "" : errors_.shown.back());
+  form->SaveClick(false);
+  Settle();
+  ASSERT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.back());
+  const json::value uploads = json::parse(script_.uploads);
+  ASSERT_EQ(uploads.as_array().size(), 1u) << script_.uploads;
+  EXPECT_EQ(uploads.at(0).at("cmd"), "d");
+  EXPECT_EQ(uploads.at(0).at("typ"), "msds");
+  EXPECT_EQ(uploads.at(0).at("uf"), "old.pdf");
+}
+
+TEST_F(SheetFiles, ANewSheetWithoutFilesIsRefused) {
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", -1, sheets_);
+  ASSERT_TRUE(form->Usable());
+  form->show();
+  QApplication::processEvents();
+  form->FieldOf("nazev_prod")->Write("Nový list");
+  form->FieldOf("producer_id")->Write("[2]");
+  errors_.shown.clear();
+  form->SaveClick(false);
+  Settle();
+  EXPECT_EQ(script_.sends, 0);
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_EQ(form->MainTabs()->currentIndex(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The service down, or a colleague's save of the same product in between:
+// the editor stays open with the edits, says why, and OK works again.
+TEST_F(ItemForm, AFailedSendKeepsTheEditorWithItsEdits) {
+  const struct {
+    const char* what;
+    bool reachable;
+    TServiceResult state;
+    int status;
+  } cases[] = {
+      {"service down", false, TServiceResult::Ok, 503},
+      {"changed by another client", true, TServiceResult::Conflict, 409},
+  };
+  for (const auto& c : cases) {
+    script_ = {};
+    script_.reachable = c.reachable;
+    script_.state = c.state;
+    script_.status = c.status;
+    auto form = OpenNew();
+    Fill(*form);
+    errors_.shown.clear();
+    form->SaveClick(true);
+    Settle();
+    EXPECT_TRUE(form->isVisible()) << c.what;
+    EXPECT_FALSE(form->Saving()) << c.what;
+    EXPECT_FALSE(form->Saved()) << c.what;
+    EXPECT_TRUE(form->Modified()) << c.what;
+    EXPECT_EQ(form->FieldOf("nazev_prod")->Text(), QStringLiteral("Nový produkt")) << c.what;
+    EXPECT_EQ(errors_.shown.size(), 1u) << c.what;
+    script_.reachable = true;
+    script_.state = TServiceResult::Ok;
+    form->SaveClick(true);
+    Settle();
+    EXPECT_TRUE(form->Saved()) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A liquid's flammability class follows its flash and boiling points; other states keep theirs.
+TEST_F(ItemForm, FlammabilityClassFollowsFlashAndBoilingPoints) {
+  seed_->PutSeedFile(ldState, "state.json");
+  seed_->PutTranslator(
+      R"([{"id": 1, "lang": "CZ", "data": {"n": "cmb_trida_horlavosti", "t": "Třída", "typ": "0",
+           "v": ["", "I", "II", "III", "IV", "I*"]}, "indexchar": "cmb_trida_horlavosti"}])");
+  TColumnsInfo columns = items_->ColumnsInfo();
+  columns.push_back(ItemColumn("skupenstvi", TColumnType::Language, 0));
+  columns.push_back(ItemColumn("vzplanuti", TColumnType::Range, 10));
+  columns.push_back(ItemColumn("bvaru", TColumnType::Range, 10));
+  columns.push_back(ItemColumn("trida_horlavosti", TColumnType::ListIndex, 0));
+  items_->SetColumnsInfo(columns);
+  const struct {
+    int state;
+    const char* flash;
+    const char* boiling;
+    int expected;
+  } cases[] = {
+      {2, "23", "80", 2}, {2, "21", "80", 1}, {2, "", "80", 0}, {0, "23", "80", 3},
+  };
+  for (const auto& c : cases) {
+    auto form = OpenNew();
+    form->MainTabs()->setCurrentIndex(2);
+    auto* klass = qobject_cast<TListCombo*>(form->FieldControl("trida_horlavosti"));
+    auto* state = qobject_cast<TListCombo*>(form->FieldControl("skupenstvi"));
+    ASSERT_TRUE(klass && state);
+    klass->Combo()->setCurrentIndex(3);
+    state->Combo()->setCurrentIndex(c.state);
+    for (const auto& [field, text] : {std::pair{"vzplanuti", c.flash}, std::pair{"bvaru", c.boiling}}) {
+      auto* edit = qobject_cast<TEditBtn*>(form->FieldControl(field));
+      ASSERT_NE(edit, nullptr);
+      edit->Edit()->selectAll();
+      edit->Edit()->del();
+      QTest::keyClicks(edit->Edit(), QString::fromLatin1(text));
+    }
+    EXPECT_EQ(klass->Combo()->currentIndex(), c.expected) << c.state << " " << c.flash << " " << c.boiling;
+  }
 }
 
 }  // namespace

@@ -159,6 +159,9 @@ TEST_F(Records, SaveBodiesOfServiceAndLocalTables) {
   EXPECT_EQ(body.at("rows").as_array()[0].at("lang"), "A");
   EXPECT_EQ(reg.GetObject(ldMSDSI)->Count(), 3);
   EXPECT_EQ(saver->sends, 0) << "local tables are written here, not sent";
+  // Whatever the service's saver last reported, a local save has not failed.
+  saver->ok = false;
+  EXPECT_EQ(local->Failed(), 0);
   ASSERT_TRUE(local->Delete(true));
   EXPECT_EQ(reg.GetObject(ldMSDSI)->Count(), 2);
 }

@@ -24,6 +24,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/item_info.h"
 #include "records/lookup_texts.h"
+#include "records/hazard_texts.h"
 #include "records/product_fields.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -39,6 +40,7 @@
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
+#include "ui/lists/write_refusal.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/translation_rows.h"
 #include "ui/window_services.h"
@@ -61,6 +63,7 @@ constexpr TItemBoxDef kItemBoxes[] = {
     {"gb_item", "Složky", 10, 10},
     {"gb_fyz", "Fyzikální vlastnosti", 20, 20},
     {"gb_other", "Ostatní", 22, 52},
+    {"gb_msdsfile", "Soubory bezpečnostního listu", 52, 22},
     {"gb_adr", "Přepravní informace", 23, 23},
     {"gb_factory", "Informace z výroby", 30, 30},
     {"gb_aou", "Provoz", 32, 32},
@@ -104,6 +107,16 @@ constexpr TItemFieldDef kItemFields[] = {
     {"vzplanuti", "gb_fyz", false, false},
     {"bvaru", "gb_fyz", false, false},
     {"voc", "gb_fyz", false, false},
+    {"trida_horlavosti", "gb_fyz", false, false},
+    {"rozp_voda", "gb_fyz", false, false},
+    {"lzv", "gb_fyz", false, false},
+    {"ph", "gb_fyz", false, false},
+    {"min_t_skladovani", "gb_fyz", false, false},
+    {"teplota_skladovani", "gb_fyz", false, false},
+    {"exp_limit", "gb_fyz", false, false},
+    {"expozice", "gb_fyz", false, false},
+    {"oel", "gb_fyz", false, false},
+    {"stel", "gb_fyz", false, false},
     {"stav_pouzivani", "gb_other", true, false},
     {"poznamka", "gb_other", true, false},
     {"poznamka2", "gb_other", true, false},
@@ -153,6 +166,10 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
   isMSDS_ = table_ && table_->GetLoadData() == ldMSDS;
   SetHelpContext((isMSDS_ ? 1950 : 1900) + (id == -1 ? 0 : 10));
   SetUsable(false);
+  askDelete_ = [this](const QString& row) {
+    return ShowTaskDialog(row.toStdString(), Text("deldlg", "Smazat").toStdString() + " ?", {mrYes, mrNo}, this) ==
+           mrYes;
+  };
   ask_ = [this](int number) {
     const int byDefault = number == 13 ? mrNo : mrYes;
     const char* fallback = number == 31 ? kDropChangesFallback : nullptr;
@@ -178,6 +195,9 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
     if (id == -1 && !isMSDS_)
       data_->SetValue(0, "prod_id", json::string(std::to_string(NextProductCode(ProductCodes(*table_)))));
     InitWorkplaces();
+    LoadSheetFiles();
+    RefreshSubList();
+    ShowSheetKind();
     BuildFields(0);
     TabChanged(0);
     SetUsable(true);
@@ -202,6 +222,9 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
 TItemForm::~TItemForm() {
   std::vector<QObject*> objects;
   for (const auto& f : fields_) objects.push_back(f->Control());
+  for (const TComponentRow& row : componentRows_)
+    for (TEditBtn* cell : row.cells)
+      if (cell) objects.push_back(cell);
   AllControls().Unregister(objects);
 }
 
@@ -269,14 +292,8 @@ void TItemForm::BuildGroupBoxes() {
     boxRows_[box] = 0;
   }
   stack->addStretch(1);
-  composition_ = new QLabel(GroupBox(QStringLiteral("gb_item")));
-  composition_->setObjectName(QStringLiteral("lbl_items"));
-  composition_->setWordWrap(true);
-  static_cast<QGridLayout*>(GroupBox(QStringLiteral("gb_item"))->layout())->addWidget(composition_, 0, 0, 1, 3);
-  workplaceList_ = new QLabel(GroupBox(QStringLiteral("gb_aou")));
-  workplaceList_->setObjectName(QStringLiteral("lbl_aou"));
-  workplaceList_->setWordWrap(true);
-  static_cast<QGridLayout*>(GroupBox(QStringLiteral("gb_aou"))->layout())->addWidget(workplaceList_, 0, 0, 1, 3);
+  BuildComposition(GroupBox(QStringLiteral("gb_item")));
+  BuildSubList(GroupBox(isMSDS_ ? QStringLiteral("gb_msdsfile") : QStringLiteral("gb_aou")));
 }
 
 void TItemForm::BuildButtons() {
@@ -426,59 +443,10 @@ void TItemForm::DeferredLoad() {
   loading_ = true;
   deferredDone_ = true;
   for (int tab = 1; tab < kItemTabCount; ++tab) BuildFields(tab);
-  ShowComposition();
-  ShowWorkplaces();
+  LoadComponents();
   ApplyRights();
   TabChanged(tabs_->currentIndex());
   loading_ = wasLoading;
-}
-
-void TItemForm::ShowComposition() {
-  TItemInfoRecords items;
-  try {
-    LoadItemInfoRecords(table_->Registry(), items, JsonMemberText(data_->Records[0].Document, "items"), 2, false,
-                        table_->State().GetLanguage());
-  } catch (ETolvaException& e) {
-    e.LogError();
-  }
-  const QString text = ItemInfosToText(items, true);
-  composition_->setText(text.isEmpty() ? Text("vtempty", "Data nenalezena") : text);
-}
-
-// A new item starts with the first workplace of its file, else the default one, with zero amounts.
-void TItemForm::InitWorkplaces() {
-  if (isMSDS_) return;
-  workplaceRows_.clear();
-  const json::value* aou = data_->Records[0].Document.is_object() ? data_->Records[0].Document.as_object().if_contains("aou")
-                                                                  : nullptr;
-  if (aou && aou->is_array() && !aou->as_array().empty()) {
-    workplaceRows_ = aou->as_array();
-    return;
-  }
-  std::int64_t first = kDefaultWorkplace;
-  if (TBasicData* list = table_->Registry().GetObject(table_->AouListLD()))
-    if (const std::optional<std::int64_t> id = FirstWorkplaceId(*list)) first = *id;
-  workplaceRows_.push_back(json::array{json::string(std::to_string(first)), 0, 0, 0});
-}
-
-const json::array& TItemForm::WorkplaceRows() const { return workplaceRows_; }
-
-void TItemForm::ShowWorkplaces() {
-  if (isMSDS_) return;
-  TAllData& registry = table_->Registry();
-  QStringList lines;
-  for (const json::value& row : workplaceRows_) {
-    if (!row.is_array() || row.as_array().empty()) continue;
-    const json::array& cells = row.as_array();
-    const std::string id = cells[0].is_string() ? std::string(cells[0].as_string()) : json::serialize(cells[0]);
-    const std::string name = ResolveIdListText(registry, "[" + id + "]", "aou", table_->AouListLD(),
-                                               registry.State().GetLanguage());
-    QStringList amounts;
-    for (std::size_t i = 1; i < cells.size(); ++i)
-      amounts << UTF8ToStr(cells[i].is_string() ? std::string(cells[i].as_string()) : json::serialize(cells[i]));
-    lines << QStringLiteral("%1: %2").arg(UTF8ToStr(name.empty() ? id : name), amounts.join(QStringLiteral(" / ")));
-  }
-  workplaceList_->setText(lines.join('\n'));
 }
 
 // --- tabs, rights, changes
@@ -515,14 +483,37 @@ void TItemForm::ActivateTab(int tab) {
 void TItemForm::ApplyRights() {
   if (!table_) return;
   const tState& state = table_->State();
-  canEdit_ = state.HasRight({TUserRight::uRedit}, true);
+  // Also the rows of the shared register are not the customer's to change.
+  const QString refusal = WriteRefusal(*table_, recordId_);
+  canEdit_ = refusal.isEmpty();
   if (!canEdit_) {
     for (const auto& f : fields_) {
       if (f->IsHidden()) continue;
       f->SetDisplay(TFieldDisplay::ReadOnly);
+      // Texts stay readable and can be copied, as in the record editor.
+      if (auto* edit = qobject_cast<TEditBtn*>(f->Control())) {
+        edit->setEnabled(true);
+        edit->Edit()->setReadOnly(true);
+        edit->SetButtonVisible(false);
+      }
     }
+    for (const TComponentRow& row : componentRows_)
+      if (row.cells[kComponentColumns - 1]) row.cells[kComponentColumns - 1]->Edit()->setReadOnly(true);
+    for (const char* name : {"btn_add", "btn_edt", "btn_del"})
+      if (auto* button = findChild<QPushButton*>(QLatin1String(name))) {
+        button->setEnabled(false);
+        button->setToolTip(refusal);
+      }
+    btnOk_->setEnabled(false);
     btnOk_->hide();
     btnUse_->hide();
+    if (!readOnlyLabel_) {
+      readOnlyLabel_ = new QLabel(refusal, this);
+      readOnlyLabel_->setObjectName(QStringLiteral("lbl_readonly"));
+      readOnlyLabel_->setWordWrap(true);
+      readOnlyLabel_->setContentsMargins(12, 4, 12, 0);
+      FormLayout()->insertWidget(FormLayout()->indexOf(panelTop_) + 1, readOnlyLabel_);
+    }
   }
   if (!isMSDS_ && tabs_) tabs_->setTabVisible(3, state.HasRight({TUserRight::urProvoz}, true));
   if (QWidget* custom = FieldControl("customfile")) {
@@ -531,7 +522,7 @@ void TItemForm::ApplyRights() {
     if (QWidget* pub = FieldControl("addonpublic")) pub->setEnabled(addons);
   }
   if (QWidget* sheetDate = FieldControl("datum_bl")) sheetDate->setEnabled(false);
-  btnUse_->setEnabled(modified_);
+  btnUse_->setEnabled(modified_ && canEdit_);
 }
 
 void TItemForm::SetModified(bool value) {
@@ -545,8 +536,31 @@ void TItemForm::FieldChanged(QWidget* control) {
   if (name == "nazev_prod") {
     if (auto* e = qobject_cast<TEditBtn*>(control)) panelTop_->setText(e->text());
   }
+  if (name == "baleni" || name == "jn") PackagingChanged();
+  if (name == "vzplanuti" || name == "bvaru" || name == "skupenstvi") UpdateFlammabilityClass();
   SetModified(true);
   MarkModified(control, true);
+}
+
+// Liquids take their flammability class from the flash and boiling points.
+void TItemForm::UpdateFlammabilityClass() {
+  const TEditorField* state = FieldOf("skupenstvi");
+  const TEditorField* flash = FieldOf("vzplanuti");
+  const TEditorField* boiling = FieldOf("bvaru");
+  auto* target = qobject_cast<TListCombo*>(FieldControl("trida_horlavosti"));
+  if (!state || !target) return;
+  const auto* stateCombo = qobject_cast<TListCombo*>(state->Control());
+  if (!stateCombo) return;
+  const int computed = FlammabilityClass(stateCombo->Combo()->currentIndex(),
+                                         flash ? flash->Text().trimmed().toStdString() : std::string(),
+                                         boiling ? boiling->Text().trimmed().toStdString() : std::string());
+  if (computed < 0 || computed == target->Combo()->currentIndex() || computed >= target->Combo()->count()) return;
+  const bool wasChanging = tabChanging_;
+  tabChanging_ = true;
+  target->Combo()->setCurrentIndex(computed);
+  tabChanging_ = wasChanging;
+  if (TEditorField* field = FieldOf("trida_horlavosti")) field->FollowShownItem();
+  MarkModified(target, true);
 }
 
 void TItemForm::LookupChanged(QWidget* control) {

@@ -9,7 +9,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +20,8 @@
 
 #include <boost/json/array.hpp>
 
+#include "records/item_info.h"
+#include "store/file_upload.h"
 #include "ui/base_form.h"
 #include "ui/editor/pull_pause.h"
 
@@ -26,8 +30,11 @@ class QLabel;
 class QPushButton;
 class QTabBar;
 class QTimer;
+class QTreeWidget;
 class TBasicData;
+class TEditBtn;
 class TEditorField;
+class THTMLViewer;
 class TJSONData;
 class TLabelPanel;
 class TMessageWindow;
@@ -42,6 +49,9 @@ inline constexpr int kItemModalCancel = 2;
 
 // The main tabs: product, composition, physical and transport, operating data.
 inline constexpr int kItemTabCount = 4;
+// Composition rows per page and their edits (EC, index, CAS, registration number, concentration).
+inline constexpr int kComponentRows = 12;
+inline constexpr int kComponentColumns = 5;
 
 class TItemForm : public TAdvToolBarFormPatched {
   Q_OBJECT
@@ -73,8 +83,18 @@ class TItemForm : public TAdvToolBarFormPatched {
   TEditorField* FieldOf(const std::string& name) const;
   // The control of a record field ("edt_"/"chck_"/"cmb_"/"dt_" + name); null when none.
   QWidget* FieldControl(const std::string& name) const;
-  // The workplace rows kept for "aou": [workplace, rsp, skl, prmn].
-  const boost::json::array& WorkplaceRows() const;
+  // The workplace rows as "aou" keeps them: [workplace, rsp, skl, prmn].
+  boost::json::array WorkplaceRows() const;
+  // The sub-list: sheet files (SDS mode) or workplaces (item mode).
+  QTreeWidget* SubList() const;
+  int SubListRowCount() const;
+  void SelectSubListRow(std::int64_t id);
+  // btn_add / btn_edt / double click, and btn_del of the sub-list.
+  void SubListAddOrEdit(bool add);
+  void SubListDelete();
+  // The sheet files "files" would be saved as, with the upload queue applied.
+  boost::json::array SheetFilesValue();
+  const TFileUpload& SheetUploads() const { return sheetUploads_; }
 
   void SetModified(bool value);
   // Rights and mode-dependent controls, after creation and every change of Modified.
@@ -88,8 +108,29 @@ class TItemForm : public TAdvToolBarFormPatched {
   // Cancel: asks before unsaved changes are dropped.
   void CancelClick();
 
+  // --- composition (tab 1)
+  const TItemInfoRecords& Components() const { return components_; }
+  int CompositionPageCount() const;
+  QTabBar* PageTabs() const { return pageTabs_; }
+  // column 0 EC .. 4 concentration, row 1..12 of the shown page; null outside.
+  TEditBtn* ComponentEdit(int column, int row) const;
+  QPushButton* ComponentButton(int row) const;
+  // The concentration column's caption with the summed concentrations.
+  QString HmCaption() const;
+  // The overview page anchored at that component; empty when it holds none.
+  QString OverviewHtml(int anchored) const;
+  int ShownComponent() const { return shownComponent_; }
+  // The EC edit's button: picks a substance from the register for the row.
+  void SelectComponent(int row);
+  // The substance picked for the row; false when refused (already listed) or unknown.
+  bool TakeComponent(int row, std::int64_t substanceId);
+  void RemoveComponent(int row);
+  void ChooseNameVariant(std::int64_t id, int variant);
+
   // Who answers the editor's numbered questions (13, 31): true for Yes. A message box unless replaced.
   void SetQuestionHandler(std::function<bool(int number)> ask) { ask_ = std::move(ask); }
+  // Who answers whether a sub-list row is deleted (the row's text): true for yes.
+  void SetDeleteQuestionHandler(std::function<bool(const QString& row)> ask) { askDelete_ = std::move(ask); }
 
   // The modal run; returns its modal result.
   int ShowModal();
@@ -102,6 +143,7 @@ class TItemForm : public TAdvToolBarFormPatched {
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -122,8 +164,32 @@ class TItemForm : public TAdvToolBarFormPatched {
   void LookupChanged(QWidget* control);
   void HandleMessage(TWindowMessage& message);
   void InitWorkplaces();
-  void ShowWorkplaces();
-  void ShowComposition();
+  void BuildSubList(QGroupBox* box);
+  TBasicData* SubListTable() const;
+  void RefreshSubList();
+  std::int64_t SubListSelectedId() const;
+  double PackageSize() const;
+  void UpdateWorkplaceSums();
+  QString LocalNumberText(double value) const;
+  void PackagingChanged();
+  void UpdateFlammabilityClass();
+  void LoadSheetFiles();
+  void ShowSheetKind();
+  void ShowSheetFile();
+  void BuildComposition(QGroupBox* box);
+  void LoadComponents();
+  void RebuildPageTabs(bool toFirst);
+  void ComponentPageChanged(int page);
+  void LoadItems(int page);
+  void ShowComponentRow(int row, int index);
+  void SaveItems(int row, int page);
+  void SetHmLabelCaption();
+  std::optional<int> FirstFreeComponentRow() const;
+  int CurrentComponentPage() const;
+  void OpenComponentSubstance(int row);
+  void LoadHTMLText(int anchored);
+  void ShowNameVariants(std::int64_t id);
+  int BadConcentrationRow() const;
   // The checks of a save in their order; false refuses it (the check showed why).
   bool CheckRecord();
   bool Refuse(int tab, QWidget* focus, class ETolvaException& error);
@@ -141,8 +207,11 @@ class TItemForm : public TAdvToolBarFormPatched {
   std::vector<TBox> boxes_;
   std::map<QGroupBox*, int> boxRows_;
   std::vector<std::unique_ptr<TEditorField>> fields_;
-  boost::json::array workplaceRows_;
   std::function<bool(int number)> ask_;
+  std::function<bool(const QString& row)> askDelete_;
+  TFileUpload sheetUploads_;
+  std::vector<std::string> subListFields_;  // the sub-list's columns
+  class TFooterTree* subList_ = nullptr;
   bool loading_ = true;
   bool tabChanging_ = false;
   bool modified_ = false;
@@ -157,8 +226,19 @@ class TItemForm : public TAdvToolBarFormPatched {
   TLabelPanel* panelTop_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QWidget* pages_ = nullptr;
-  QLabel* composition_ = nullptr;
-  QLabel* workplaceList_ = nullptr;
+  struct TComponentRow {
+    std::array<TEditBtn*, kComponentColumns> cells{};
+    QPushButton* button = nullptr;
+  };
+  TItemInfoRecords components_;
+  std::array<TComponentRow, kComponentRows> componentRows_{};
+  std::array<QLabel*, kComponentColumns> componentHeaders_{};
+  QString hmEmptyText_;
+  QTabBar* pageTabs_ = nullptr;
+  THTMLViewer* overview_ = nullptr;
+  int shownPage_ = 0;
+  int shownComponent_ = -1;
+  QLabel* readOnlyLabel_ = nullptr;
   QPushButton* btnOk_ = nullptr;
   QPushButton* btnUse_ = nullptr;
   QPushButton* btnCancel_ = nullptr;

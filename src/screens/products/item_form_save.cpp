@@ -70,10 +70,14 @@ bool TItemForm::CheckRecord() {
         return Refuse(2, used->Control(), e);
       }
     }
-    if (workplaceRows_.empty()) {
+    if (SubListRowCount() == 0) {
       ETolvaException e(TError::Err_value_required, {Text("btn_aou", "Provoz").toStdString()});
-      return Refuse(3, nullptr, e);
+      return Refuse(3, SubList(), e);
     }
+  }
+  if (isMSDS_ && SubListRowCount() == 0) {
+    ETolvaException e(TError::Err_value_required, {Text("btn_msds", "Bezpečnostní list").toStdString()});
+    return Refuse(2, SubList(), e);
   }
   if (TEditorField* name = FieldOf("nazev_prod"); name && FieldText(name).isEmpty()) {
     ETolvaException e(TError::Err_value_required, {name->Label().toStdString()});
@@ -104,6 +108,10 @@ bool TItemForm::CheckRecord() {
       return false;
     }
   }
+  if (const int row = BadConcentrationRow()) {
+    ETolvaException e(TError::Err_Limit_range, {HmCaption().toStdString() + "\r\n0 - 100%"});
+    return Refuse(1, ComponentEdit(4, row), e);
+  }
   // What the user typed must read as its field's kind.
   for (const auto& field : fields_) {
     const std::optional<std::string> why = field->Refusal();
@@ -129,8 +137,18 @@ void TItemForm::WriteControls() {
                             : field->Read();
     for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, field->FieldName(), value);
   }
-  if (!isMSDS_)
-    for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, "aou", workplaceRows_);
+  const json::value subList = isMSDS_ ? json::value(SheetFilesValue()) : json::value(WorkplaceRows());
+  for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, isMSDS_ ? "files" : "aou", subList);
+  if (isMSDS_)
+    if (TEditorField* category = FieldOf("kategorie");
+        category && LookupValueEmpty(AllControls().GetObject(category->Control())->Value))
+      for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, "kategorie", 1);
+  // Before the later tabs were built the record keeps the composition it came with.
+  if (deferredDone_) {
+    SaveItems(-1, -1);
+    const json::value items = json::parse(ItemInfosToJSON(components_));
+    for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, "items", items);
+  }
 }
 
 void TItemForm::SaveClick(bool closeAfter) {
@@ -147,7 +165,7 @@ void TItemForm::SaveClick(bool closeAfter) {
   closeAfterSave_ = closeAfter;
   try {
     WriteControls();
-    data_->Uploads.clear();
+    data_->Uploads = isMSDS_ ? FileUploadsToJSON(sheetUploads_) : std::string();
     data_->SetProgressWindow(Handle());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!data_->Update(false) && !Saving()) {
@@ -205,6 +223,12 @@ void TItemForm::EndSave() {
     return;
   }
   if (recordId_ == -1) recordId_ = data_->ID;
+  if (isMSDS_ && !sheetUploads_.empty()) {
+    // The saved row names the files as the service keeps them now.
+    sheetUploads_.clear();
+    LoadSheetFiles();
+    RefreshSubList();
+  }
   data_->SetNewRecord(false);
   QList<QWidget*> controls;
   for (const auto& f : fields_) controls << f->Control();

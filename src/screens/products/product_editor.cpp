@@ -8,6 +8,7 @@ std::vector<std::unique_ptr<TEditorRegistration>> RegisterProductEditor(TEditorR
   const auto edit = [](const TRecordEditorCall& call) {
     return EditProduct(call.owner, call.table, call.schema, call.id);
   };
+  registrations.push_back(std::make_unique<TEditorRegistration>(registry, ldMSDS, TEditorRegistry::TEditor(edit)));
   for (int slot = ldtable0; slot <= ldtable49; ++slot)
     registrations.push_back(
         std::make_unique<TEditorRegistration>(registry, static_cast<LoadData>(slot), TEditorRegistry::TEditor(edit)));

@@ -1,5 +1,5 @@
 // The product editor's place in the program: the table kinds it edits
-// (the items of data files), registered in the
+// (safety data sheets and the items of data files), registered in the
 // editor registry for as long as the returned object lives. Main thread.
 #pragma once
 
