@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -241,10 +243,15 @@ TEST_F(SubstanceEditor, AChangedInformationRecordIsSavedOnceAfterTheSubstance) {
     ASSERT_EQ(script_.bodies.size(), c.sends);
     const std::vector<std::string> ids = SentEccsIDs(script_.bodies);
     ASSERT_EQ(ids.size(), 1u) << "one information record";
-    if (c.eccsid) EXPECT_EQ(ids[0], c.eccsid);
-    else EXPECT_NE(ids[0], "0");
+    if (c.eccsid) {
+      EXPECT_EQ(ids[0], c.eccsid);
+    } else {
+      EXPECT_NE(ids[0], "0");
+    }
     EXPECT_NE(script_.bodies.back().find("1.5 mg/l"), std::string::npos);
-    if (c.id == 1) EXPECT_NE(script_.bodies.back().find("2000001"), std::string::npos) << "its own row, changed";
+    if (c.id == 1) {
+      EXPECT_NE(script_.bodies.back().find("2000001"), std::string::npos) << "its own row, changed";
+    }
     ASSERT_TRUE(form);
     EXPECT_EQ(form->ModalResult(), kModalOk);
   }
@@ -277,6 +284,85 @@ TEST_F(SubstanceEditor, AServiceThatCannotBeReachedLosesNoEdit) {
   form->btn_okClick();
   Settle();
   EXPECT_EQ(SentEccsIDs(script_.bodies).size(), 1u) << "sent once the service answers";
+}
+
+TEST_F(SubstanceEditor, ClassRowsGoThroughThePickListsWorkingTable) {
+  TAllData& t = seed_->Tables();
+  t.AddTable(ldClassI);
+  const std::vector<TClassLimitRow> rows =
+      BuildClassLimitRows(R"([[21,0,0,100],["67",10,"0,5",25],[[]],[]])", R"(["H225","H319"])");
+  ASSERT_EQ(rows.size(), 2u) << "rows without a class are dropped";
+  EXPECT_EQ(rows[1], (TClassLimitRow{"67", 10, 0.5, 25, "H319"}));
+  FillClassRows(t, rows);
+  EXPECT_EQ(TakeClassRows(t), rows);
+  EXPECT_EQ(ClassLimitRowsJSON(rows), R"([[21,0,0,100],[67,10,5E-1,25]])");
+  EXPECT_EQ(ClassLimitHJSON(rows), R"(["H225","H319"])");
+  // A class text with quotes stays valid JSON.
+  EXPECT_EQ(ClassLimitRowsJSON({{"a\"b", 0, 0, 100, ""}}), R"([["a\"b",0,0,100]])");
+  FillClassRows(t, {});
+  EXPECT_TRUE(TakeClassRows(t).empty());
+}
+
+TEST_F(SubstanceEditor, ImportingTheDossierFillsTheInformationRecordAndAnEmptyOneKeepsIt) {
+  struct Case {
+    const char* what;
+    const char* answer;
+    const char* r;
+    const char* pnfw;
+    std::size_t classes;
+  } cases[] = {
+      {"the ethanol dossier", kEthanolAnswer, "01-2119457610-43", "0.96 mg/l", 2},
+      {"an empty dossier", R"({"eccsid":1,"id":1,"Dossier":{},"Study":[]})", "typed", "typed", 0},
+  };
+  // The hazard rows give each class its H statement.
+  seed_->PutSeedFile(ldHGHS, "hghs.json");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    script_ = {};
+    auto form = Open(1);
+    ASSERT_TRUE(form->TakeDossierAnswer(c.answer));
+    form->ShowPage(TSubstancePage::Information);
+    ASSERT_NE(form->ClassControl(), nullptr);
+    Type(form->InfoControl("r"), QStringLiteral("typed"));
+    Type(form->InfoControl("pnfw"), QStringLiteral("typed"));
+    form->ImportClassification(TvtEccsEditDetailForm::TClassSource::Dossier);
+    EXPECT_EQ(form->InfoControl("r")->findChild<QLineEdit*>()->text(), QString::fromUtf8(c.r));
+    EXPECT_EQ(form->InfoControl("pnfw")->findChild<QLineEdit*>()->text(), QString::fromUtf8(c.pnfw));
+    EXPECT_EQ(form->ClassRows().size(), c.classes);
+    EXPECT_EQ(form->ClassKindControl()->currentData().toInt(), 0) << "the own classification now";
+    form->btn_okClick();
+    Settle();
+    ASSERT_EQ(script_.bodies.size(), 1u);
+    const std::string& body = script_.bodies.back();
+    if (c.classes != 0) {
+      EXPECT_NE(body.find(R"("CL":[[21,0,0,100],[67,0,0,100]])"), std::string::npos) << body;
+      EXPECT_NE(body.find(R"("h":["H225","H319"])"), std::string::npos) << body;
+      EXPECT_EQ(form->HControl()->text(), QStringLiteral("H225, H319"));
+    }
+  }
+}
+
+TEST_F(SubstanceEditor, TheOverviewDrawsADossierPictogramTheAnnexDoesNotShowAndItsNotes) {
+  TAllData& t = seed_->Tables();
+  seed_->PutSeedFile(ldDossierNote, "dossiernote.json");
+  seed_->PutSeedFile(ldHGHS, "hghs.json");
+  auto form = Open(1);
+  ASSERT_TRUE(form->TakeDossierAnswer(
+      R"({"eccsid":1,"id":1,"Dossier":{"registration":"01-1","classification_code":"21","h":"H225","note":"A"},"Study":[]})"));
+  form->ShowPage(TSubstancePage::Overview);
+  TOverviewPictures pictures = OverviewPictures(t, {}, false, form->Dossier(), true);
+  ASSERT_EQ(pictures.Dossier, std::vector<std::string>{"GHS02"});
+  for (const std::string& code : pictures.Dossier) {
+    bool shown = false;
+    for (QLabel* label : form->OverviewPictureLabels())
+      shown = shown || label->toolTip() == QString::fromStdString(PictogramHint(code));
+    EXPECT_TRUE(shown) << code;
+  }
+  EXPECT_EQ(PictogramHint("GHS07"), "GHS 07");
+  const auto notes = ClassNotes(t, {"A U", "X A"});
+  ASSERT_EQ(notes.size(), 2u) << "A and U once each, X without a row left out";
+  EXPECT_EQ(notes[0].first, "A");
+  EXPECT_EQ(notes[1].first, "U");
 }
 
 }  // namespace

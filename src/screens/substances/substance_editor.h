@@ -7,12 +7,14 @@
 #pragma once
 
 #include <QPointer>
+#include <boost/json/fwd.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "records/annex_info.h"
 #include "records/dossier_info.h"
+#include "records/substance_classification.h"
 #include "records/substance_overview.h"
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
@@ -21,6 +23,12 @@ class QStackedWidget;
 class QTabBar;
 class QTextBrowser;
 class QGroupBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TEditBtn;
 class TMessageWindow;
 
 // The pages, in the order of the tabs.
@@ -44,6 +52,17 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   // The control of an information-record field; null before the pages are built.
   QWidget* InfoControl(const std::string& field) const;
   void ShowPage(TSubstancePage page);
+  // The classification of the information record: its pick list, the H statements, where it came from.
+  TEditBtn* ClassControl() const { return classEdit_; }
+  QLineEdit* HControl() const { return hEdit_; }
+  QComboBox* ClassKindControl() const { return classKind_; }
+  const std::vector<TClassLimitRow>& ClassRows() const { return classRows_; }
+  // Takes the classification (and, from the dossier, the physical data, DNEL and PNEC) into the information record.
+  enum class TClassSource { Annex = 0, Dossier = 1 };
+  void ImportClassification(TClassSource source);
+  QToolButton* ImportButton() const { return importButton_; }
+  // The pictures under the overview: pictograms (hint "GHS 07") and flags.
+  std::vector<QLabel*> OverviewPictureLabels() const;
   // The dossier service's answer; one for another substance, or after closing, is ignored.
   bool TakeDossierAnswer(const std::string& answer);
 
@@ -61,6 +80,12 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   void ShowDossierView();
   void RebuildDossierTabs();
   void RefreshOverview();
+  void RefreshOverviewPictures();
+  void BuildClassControls(QGridLayout* grid, const boost::json::value& document, bool locked);
+  void FillClassRows();
+  void TakeClassRows();
+  void ShowClassRows();
+  void UpdateEditBar();
   bool StartInfoSave(std::int64_t substanceId);
   void InfoSaveEnded(TWindowMessage& message);
   void HandleServiceMessage(TWindowMessage& message);
@@ -88,6 +113,16 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   std::int64_t infoId_ = -1;
   std::unique_ptr<TJSONData> info_;
   std::vector<std::unique_ptr<TEditorField>> infoFields_;
+  QWidget* editBar_ = nullptr;
+  QToolButton* importButton_ = nullptr;
+  QWidget* pictureRow_ = nullptr;
+  QHBoxLayout* pictureLayout_ = nullptr;
+  TEditBtn* classEdit_ = nullptr;
+  QLineEdit* hEdit_ = nullptr;
+  QComboBox* classKind_ = nullptr;
+  std::vector<TClassLimitRow> classRows_;
+  std::vector<std::string> hList_;
+  int importedState_ = -1;
 };
 
 // Edits a substance (or a new one, id -1) in its own editor; true when saved.
