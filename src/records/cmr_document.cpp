@@ -108,3 +108,12 @@ json::object TCMRClass::BuildCMRDocument(TAllData& registry, const TCMRDataRecor
     parties[kCmrParties[i]] = CmrRowData(registry, i == 5 ? ldCars : ldDistributor, ids6[i]);
   return BuildCMRDocument(lines, header, pointsTableJSON, parties);
 }
+
+json::object TCMRClass::PrepareCMRDocument(TAllData& registry, TCMRDataRecord& header) {
+  CheckMixedLoading(registry);
+  TUlimitRecord record;
+  CalcSmallQuantityPoints(registry, record);
+  header.belowLimit = IsBelowLimit(record) ? CountedQuantity(record.Rows) : 0;
+  header.points = CountedPoints(record);
+  return BuildCMRDocument(registry, header, PointsTableJSON(registry, record));
+}

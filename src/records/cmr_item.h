@@ -162,6 +162,10 @@ class TCMRClass {
   static boost::json::object BuildCMRDocument(const TCMRLines& lines, const TCMRDataRecord& header,
                                               std::string_view pointsTableJSON,
                                               const std::map<std::string, std::string>& parties);
+  // The note as it is printed, in the caller's order: the mixed-loading check
+  // (raises ERR_ADR_CMR, and nothing is built), the points, the header's
+  // below-limit quantity and total points, then the document.
+  static boost::json::object PrepareCMRDocument(TAllData& registry, TCMRDataRecord& header);
   // One line whose package is within its limited quantity, the quantity at most 1000.
   static bool IsSingleLimitedQuantity(const TCMRLines& lines, double quantity);
 

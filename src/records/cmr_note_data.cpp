@@ -98,6 +98,8 @@ TCMRPointsTexts TCMRClass::PointsTexts(TAllData& registry) {
   texts.Below = PickListEntry(registry, "cmrvals", 0, "", "v2");
   texts.Above = PickListEntry(registry, "cmrvals", 1, "", "v2");
   texts.CategoryCaption = GetColumnCaption(registry.LoadColumns("cmr", language), "podlimit");
+  // Without the note's column definitions the summary rows still name their category.
+  if (texts.CategoryCaption.empty()) texts.CategoryCaption = CmrTranslatorText(registry, "cmrcategory");
   return texts;
 }
 
