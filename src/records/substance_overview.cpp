@@ -221,3 +221,20 @@ std::string PictogramHint(std::string_view code) {
   if (hint.rfind("GHS", 0) == 0 && hint.size() > 3 && hint[3] != ' ') hint.insert(3, " ");
   return hint;
 }
+
+std::string StudyDetailsHTML(const TDossierInfo& dossier, int study, const TOverviewTexts& texts) {
+  if (study < 0 || study >= static_cast<int>(dossier.Studies.size())) return OverviewPageHead() + "</body></html>";
+  const TDossierStudy& s = dossier.Studies[static_cast<std::size_t>(study)];
+  std::string facts;
+  for (const std::string& fact : {s.organism, s.sex, s.route, s.purposeflag, s.studyresulttype})
+    if (!fact.empty()) facts += (facts.empty() ? "" : ", ") + OverviewEscaped(fact);
+  std::string html = OverviewPageHead() + "<div style=\"font-size:12px\"><b>" + OverviewEscaped(texts.Remarks) +
+                     "</b></div><div style=\"font-size:12px\">" + OverviewEscaped(s.name) +
+                     (facts.empty() ? "" : "<br>" + facts) + "</div>";
+  // The preferred estimate of the route goes with the acute studies.
+  for (std::size_t route = 0; route < 3; ++route)
+    if (s.typ == kStudyKinds[route] && !dossier.Pref[route].empty())
+      html += "<div style=\"height:10px;font-size:1px;\">&nbsp;</div><div style=\"font-size:12px\"><b>ATE</b>&nbsp;&nbsp;" +
+              OverviewEscaped(dossier.Pref[route]) + "</div>";
+  return html + "</body></html>";
+}

@@ -52,6 +52,9 @@ std::string ClassificationOverviewHTML(TAllData& registry, const TAnnexInfo& ann
                                        std::string_view indexNumber, std::string_view link);
 // The studies of one kind (index into kStudyKinds) as a page; the "no data" text without any.
 std::string DossierStudiesHTML(const TDossierInfo& dossier, int kind, const TOverviewTexts& texts);
+// The details of one study (its index in the dossier): name, facts and, for
+// the acute routes, the dossier's preferred estimate.
+std::string StudyDetailsHTML(const TDossierInfo& dossier, int study, const TOverviewTexts& texts);
 // The DNEL (100) or PNEC (50) values with their captions.
 std::string DossierValuesHTML(const TDossierInfo& dossier, int view, const std::vector<std::string>& captions,
                               const TOverviewTexts& texts);

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <boost/json.hpp>
 
 #include "client/service_result.h"
@@ -63,6 +64,14 @@ class SubstanceSaver final : public IRecordSaver {
   TWindowHandle window_;
   int status_ = 200;
 };
+
+QStringList CellTexts(QTreeView* list) {
+  QStringList texts;
+  const QAbstractItemModel* model = list->model();
+  for (int r = 0; r < model->rowCount(); ++r)
+    for (int c = 0; c < model->columnCount(); ++c) texts << model->index(r, c).data().toString();
+  return texts;
+}
 
 class CountingErrors final : public IErrorPresenter {
  public:
@@ -201,13 +210,26 @@ TEST_F(SubstanceEditor, TheDossierOfItsOwnSubstanceFillsTheDossierPages) {
   QTabBar* sub = form->DossierTabs();
   ASSERT_GE(sub->count(), 2);
   EXPECT_EQ(sub->tabText(0), QStringLiteral("oral"));
-  const QString study = form->DossierView()->toHtml();
-  EXPECT_TRUE(study.contains(QStringLiteral("10470 mg/kg bw")));
-  EXPECT_TRUE(study.contains(QStringLiteral("&lt;b&gt;"))) << "service texts are escaped";
-  EXPECT_FALSE(study.contains(QStringLiteral("javascript"))) << "only http(s) links";
+  QTreeView* studies = form->DossierList();
+  ASSERT_NE(studies, nullptr);
+  ASSERT_EQ(studies->model()->rowCount(), 1);
+  EXPECT_EQ(studies->model()->index(0, 0).data().toString(), QStringLiteral("Acute oral toxicity, rat <b>"))
+      << "a list cell shows the service's text as text";
+  ASSERT_NE(form->StudyDetailList(), nullptr) << "the first study's results show";
+  EXPECT_TRUE(CellTexts(form->StudyDetailList()).join(QLatin1Char('|')).contains(QStringLiteral("10470 mg/kg bw")))
+      << CellTexts(form->StudyDetailList()).join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(form->DossierView()->toHtml().contains(QStringLiteral("&lt;b&gt;"))) << "service texts are escaped";
+  // A javascript: link is no link: the menu offers only the copy.
+  form->SetMenuShowing(false);
+  const QRect first = studies->visualRect(studies->model()->index(0, 0));
+  form->ShowListMenu(studies, TDossierListKind::Studies, first.center());
+  ASSERT_EQ(form->LastMenuTexts().size(), 1);
+  EXPECT_TRUE(form->LastMenuTexts().front().endsWith(QStringLiteral("Acute oral toxicity, rat <b>")));
   sub->setCurrentIndex(sub->count() - 1);
   EXPECT_EQ(sub->tabText(sub->currentIndex()), QStringLiteral("DNEL"));
-  EXPECT_TRUE(form->DossierView()->toHtml().contains(QStringLiteral("950 mg/m³")));
+  ASSERT_NE(form->DossierList(), nullptr);
+  EXPECT_TRUE(CellTexts(form->DossierList()).join(QLatin1Char('|')).contains(QStringLiteral("950")));
+  EXPECT_FALSE(form->DossierView()->isVisible()) << "a value table stands alone";
 
   form->ShowPage(TSubstancePage::Environment);
   ASSERT_GE(sub->count(), 1);
@@ -363,6 +385,29 @@ TEST_F(SubstanceEditor, TheOverviewDrawsADossierPictogramTheAnnexDoesNotShowAndI
   ASSERT_EQ(notes.size(), 2u) << "A and U once each, X without a row left out";
   EXPECT_EQ(notes[0].first, "A");
   EXPECT_EQ(notes[1].first, "U");
+}
+
+TEST(DossierLists, MenuCaptionsAndSeparatorLines) {
+  const QString thirty(30, QLatin1Char('a'));
+  EXPECT_EQ(DossierMenuCaptionText(thirty), thirty);
+  EXPECT_EQ(DossierMenuCaptionText(thirty + QLatin1Char('b')), QString(27, QLatin1Char('a')) + QStringLiteral("..."));
+  EXPECT_EQ(DossierMenuCaptionText(QStringLiteral("a\nb")), QStringLiteral("a b"));
+  const struct {
+    TDossierListKind kind;
+    int row, column;
+    bool under;
+  } cases[] = {
+      {TDossierListKind::Dnel, 0, 0, true},   {TDossierListKind::Dnel, 8, 5, true},
+      {TDossierListKind::Dnel, 4, 1, true},   {TDossierListKind::Dnel, 4, 0, false},
+      {TDossierListKind::Dnel, 6, 2, true},   {TDossierListKind::Dnel, 7, 2, false},
+      {TDossierListKind::Dnel, 7, 3, true},   {TDossierListKind::Dnel, 19, 3, false},
+      {TDossierListKind::Pnec, 6, 2, true},   {TDossierListKind::Pnec, 5, 2, false},
+      {TDossierListKind::Studies, 0, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DossierLineUnder(c.kind, c.row, c.column), c.under) << c.row << "," << c.column;
+  EXPECT_TRUE(DossierLineRight(TDossierListKind::Pnec, 3));
+  EXPECT_FALSE(DossierLineRight(TDossierListKind::Pnec, 4));
 }
 
 }  // namespace

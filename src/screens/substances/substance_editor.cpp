@@ -34,6 +34,10 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/small_helpers.h"
+#include "records/dossier_studies.h"
+#include <QTreeView>
+#include <QItemSelectionModel>
 #include "ui/theme/picture_store.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
@@ -180,10 +184,27 @@ void TvtEccsEditDetailForm::BuildPages() {
   dossierView_->setObjectName(QStringLiteral("DossierView"));
   dossierView_->setOpenLinks(false);
   connect(dossierView_, &QTextBrowser::anchorClicked, this, &TvtEccsEditDetailForm::OpenLink);
+  dossierView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(dossierView_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewerMenu(dossierView_, at); });
+  overview_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(overview_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewerMenu(overview_, at); });
   connect(dossierTabs_, &QTabBar::currentChanged, this, [this] { ShowDossierView(); });
+  listHolder_ = new QWidget(dossierPage);
+  listHolder_->setObjectName(QStringLiteral("DossierListHolder"));
+  (new QVBoxLayout(listHolder_))->setContentsMargins(0, 0, 0, 0);
+  detailHolder_ = new QWidget(dossierPage);
+  detailHolder_->setObjectName(QStringLiteral("DossierDetailHolder"));
+  (new QVBoxLayout(detailHolder_))->setContentsMargins(0, 0, 0, 0);
   dossierLayout->addWidget(dossierTabs_);
+  dossierLayout->addWidget(listHolder_);
   dossierLayout->addWidget(dossierView_, 1);
+  dossierLayout->addWidget(detailHolder_, 1);
   pages_->addWidget(dossierPage);
+  // The dossier's working tables are local; a store that has not made them yet gets them now.
+  for (LoadData table : {ldDossierStudy, ldDossierStudyD, ldDnel, ldPNEC})
+    if (!registry_.GetObject(table)) registry_.AddTable(table);
   for (int page = 4; page <= 6; ++page) {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("InfoPage%1").arg(page));
@@ -333,19 +354,112 @@ void TvtEccsEditDetailForm::RebuildDossierTabs() {
 void TvtEccsEditDetailForm::ShowDossierView() {
   const int tab = dossierTabs_->currentIndex();
   const int view = tab < 0 ? -1 : dossierTabs_->tabData(tab).toInt();
-  std::string html;
+  const std::string language = registry_.State().GetLanguage();
+  dossierView_->clear();
+  dossierView_->show();
+  delete detailList_;
+  detailList_ = nullptr;
+  detailHolder_->hide();
   if (view == 50 || view == 100) {
-    const TColumnsInfo columns = registry_.LoadColumns("eccsinfo", registry_.State().GetLanguage());
-    std::vector<std::string> captions;
-    if (view == 100)
-      for (const char* key : kDnelKeys) captions.push_back(GetColumnCaption(columns, key));
-    else
-      for (const char* key : kPnecKeys) captions.push_back(GetColumnCaption(columns, key));
-    html = DossierValuesHTML(dossier_, view, captions, texts_);
-  } else {
-    html = DossierStudiesHTML(dossier_, view, texts_);
+    const bool dnel = view == 100;
+    Assignvtw(dossierList_, listHolder_, registry_, dnel ? ldDnel : ldPNEC,
+              dnel ? TDossierListKind::Dnel : TDossierListKind::Pnec,
+              LoadDossierStudies(registry_, dossier_, 0, dnel ? dgDnel : dgPnec, language));
+    WireDossierList(dossierList_, dnel ? TDossierListKind::Dnel : TDossierListKind::Pnec);
+    dossierView_->hide();
+    if (QAbstractItemModel* model = dossierList_->model(); model && model->rowCount() > (dnel ? 1 : 2))
+      dossierList_->setCurrentIndex(model->index(dnel ? 1 : 2, 0));
+    dossierList_->setFocus();
+    return;
   }
-  dossierView_->setHtml(UTF8ToStr(html));
+  // The studies of the kind: their index among the kinds the dossier lists.
+  int position = -1;
+  if (view >= 0 && view < static_cast<int>(kStudyKinds.size()))
+    for (std::size_t k = 0; k < dossier_.StudyKinds.size(); ++k)
+      if (dossier_.StudyKinds[k] == kStudyKinds[static_cast<std::size_t>(view)]) position = static_cast<int>(k);
+  std::unique_ptr<TSQLTolvaTableDB> rows =
+      position < 0 ? nullptr : LoadDossierStudies(registry_, dossier_, position, dgStudies, language);
+  if (!rows || !rows->HasData()) {
+    delete dossierList_;
+    dossierList_ = nullptr;
+    dossierView_->setHtml(UTF8ToStr(DossierStudiesHTML(dossier_, -1, texts_)));
+    return;
+  }
+  Assignvtw(dossierList_, listHolder_, registry_, ldDossierStudy, TDossierListKind::Studies, std::move(rows));
+  WireDossierList(dossierList_, TDossierListKind::Studies);
+  connect(dossierList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowStudyDetails(current); });
+  dossierList_->setCurrentIndex(dossierList_->model()->index(0, 0));
+  dossierList_->setFocus();
+}
+
+void TvtEccsEditDetailForm::WireDossierList(QTreeView* list, TDossierListKind kind) {
+  list->setObjectName(kind == TDossierListKind::StudyResults ? QStringLiteral("DossierDetailList")
+                                                             : QStringLiteral("DossierList"));
+  list->parentWidget()->layout()->addWidget(list);
+  list->show();
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [this, list, kind](const QPoint& at) { ShowListMenu(list, kind, at); });
+  if (kind != TDossierListKind::Studies) return;
+  // The study's name is its link: the pointer says so, a click opens it.
+  list->setMouseTracking(true);
+  connect(list, &QAbstractItemView::entered, list, [list](const QModelIndex& index) {
+    list->viewport()->setCursor(index.column() == 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  });
+  connect(list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (index.column() == 0) OpenLink(QUrl(index.data(kDossierLinkRole).toString()));
+  });
+}
+
+void TvtEccsEditDetailForm::ShowStudyDetails(const QModelIndex& node) {
+  delete detailList_;
+  detailList_ = nullptr;
+  if (!node.isValid()) {
+    dossierView_->clear();
+    detailHolder_->hide();
+    return;
+  }
+  const int study = node.data(kDossierRowRole).toInt();
+  dossierView_->setHtml(UTF8ToStr(StudyDetailsHTML(dossier_, study, texts_)));
+  Assignvtw(detailList_, detailHolder_, registry_, ldDossierStudyD, TDossierListKind::StudyResults,
+            LoadDossierStudies(registry_, dossier_, study, dgStudyResults, registry_.State().GetLanguage()));
+  WireDossierList(detailList_, TDossierListKind::StudyResults);
+  detailHolder_->show();
+}
+
+void TvtEccsEditDetailForm::ShowMenuFor(const QString& text, const std::string& link, const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("DossierMenu"));
+  static const char* const kFallbacks[] = {"Kopírovat", "Kopírovat odkaz", "Otevřít odkaz"};
+  const auto caption = [this](int i) { return SubstanceEditorText(PickListEntry(registry_, "dossiermenu", i, ""), kFallbacks[i]); };
+  const std::string safe = SafeLink(link);
+  if (!safe.empty()) {
+    menu.addAction(caption(2), this, [this, safe] { OpenLink(QUrl(UTF8ToStr(safe))); })->setObjectName(QStringLiteral("OpenLink"));
+    menu.addAction(caption(1), this, [safe] { CopyToClipboard(UTF8ToStr(safe)); })->setObjectName(QStringLiteral("CopyLink"));
+    menu.addSeparator();
+  }
+  QAction* copy = menu.addAction(caption(0) + QStringLiteral("   ") + DossierMenuCaptionText(text), this,
+                                 [text] { CopyToClipboard(text); });
+  copy->setObjectName(QStringLiteral("CopyText"));
+  copy->setEnabled(!text.isEmpty());
+  lastMenuTexts_.clear();
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator()) lastMenuTexts_.push_back(a->text());
+  if (menuShowing_) menu.exec(at);
+}
+
+void TvtEccsEditDetailForm::ShowListMenu(QTreeView* list, TDossierListKind kind, const QPoint& at) {
+  const QModelIndex index = list->indexAt(at);
+  if (!index.isValid()) return;
+  const std::string link =
+      kind == TDossierListKind::Studies && index.column() == 0 ? index.data(kDossierLinkRole).toString().toStdString() : "";
+  ShowMenuFor(index.data().toString(), link, list->viewport()->mapToGlobal(at));
+}
+
+void TvtEccsEditDetailForm::ShowViewerMenu(QTextBrowser* viewer, const QPoint& at) {
+  QString text = viewer->textCursor().selectedText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+  ShowMenuFor(text, viewer->anchorAt(at).toStdString(), viewer->viewport()->mapToGlobal(at));
 }
 
 bool TvtEccsEditDetailForm::TakeDossierAnswer(const std::string& answer) {

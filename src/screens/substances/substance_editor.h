@@ -16,6 +16,7 @@
 #include "records/dossier_info.h"
 #include "records/substance_classification.h"
 #include "records/substance_overview.h"
+#include "screens/substances/dossier_lists.h"
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
 
@@ -28,6 +29,8 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QTreeView;
+class QModelIndex;
 class TEditBtn;
 class TMessageWindow;
 
@@ -44,6 +47,13 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   QTabBar* DossierTabs() const { return dossierTabs_; }
   QTextBrowser* OverviewView() const { return overview_; }
   QTextBrowser* DossierView() const { return dossierView_; }
+  // The list of the dossier sub-page (studies or a value table) and the results of the current study.
+  QTreeView* DossierList() const { return dossierList_; }
+  QTreeView* StudyDetailList() const { return detailList_; }
+  // The captions of the last copy/open menu; tests set MenuShowing(false) to build it without running it.
+  const QStringList& LastMenuTexts() const { return lastMenuTexts_; }
+  void SetMenuShowing(bool showing) { menuShowing_ = showing; }
+  void ShowListMenu(QTreeView* list, TDossierListKind kind, const QPoint& at);
   // 1 editable, 2 read only.
   int EditMode() const { return editMode_; }
   bool InfoPagesBuilt() const { return infoBuilt_; }
@@ -80,6 +90,10 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   void ShowDossierView();
   void RebuildDossierTabs();
   void RefreshOverview();
+  void WireDossierList(QTreeView* list, TDossierListKind kind);
+  void ShowStudyDetails(const QModelIndex& node);
+  void ShowMenuFor(const QString& text, const std::string& link, const QPoint& at);
+  void ShowViewerMenu(QTextBrowser* viewer, const QPoint& at);
   void RefreshOverviewPictures();
   void BuildClassControls(QGridLayout* grid, const boost::json::value& document, bool locked);
   void FillClassRows();
@@ -123,6 +137,12 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   std::vector<TClassLimitRow> classRows_;
   std::vector<std::string> hList_;
   int importedState_ = -1;
+  QWidget* listHolder_ = nullptr;
+  QWidget* detailHolder_ = nullptr;
+  QTreeView* dossierList_ = nullptr;
+  QTreeView* detailList_ = nullptr;
+  QStringList lastMenuTexts_;
+  bool menuShowing_ = true;
 };
 
 // Edits a substance (or a new one, id -1) in its own editor; true when saved.
