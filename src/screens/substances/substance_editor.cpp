@@ -34,6 +34,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/editor/edit_setup.h"
 #include "ui/small_helpers.h"
 #include "records/dossier_studies.h"
 #include <QTreeView>
@@ -302,7 +303,10 @@ void TvtEccsEditDetailForm::RefreshOverviewPictures() {
   const auto add = [&](const std::string& picture, const std::string& hint, int side) {
     auto* label = new QLabel(pictureRow_);
     label->setObjectName(UTF8ToStr("Picture_" + picture));
-    const QPixmap pixmap = PictureByName(UTF8ToStr(picture), side);
+    QPixmap pixmap = PictureByName(UTF8ToStr(picture), side);
+    // A dossier variant that is missing: the pictogram itself.
+    if (pixmap.isNull() && picture.size() > 1 && picture.back() == 'D')
+      pixmap = PictureByName(UTF8ToStr(picture.substr(0, picture.size() - 1)), side);
     if (pixmap.isNull()) label->setText(UTF8ToStr(hint));
     else label->setPixmap(pixmap);
     label->setToolTip(UTF8ToStr(hint));
@@ -569,6 +573,8 @@ void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::va
   classEdit_ = new TEditBtn(grid->parentWidget());
   classEdit_->setObjectName(QStringLiteral("info_cl"));
   classEdit_->SetLabelText(label(0));
+  classEdit_->SetLabelPosition(TLabeledField::LabelPosition::Left);
+  SetupEditBtn(classEdit_, ekPick, 0);
   classEdit_->Edit()->setReadOnly(true);
   TControlData* entry = AllControls().GetObject(classEdit_);
   entry->FieldName = "cl";
