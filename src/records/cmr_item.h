@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <QDate>
+#include <boost/json/fwd.hpp>
+
 #include "records/adr_info.h"
 #include "store/load_data.h"
 
@@ -60,6 +63,8 @@ struct TCMRLine {
   std::string ADRName;       // "adrname", or the ADR row's name in the document language
   std::string PackingGroup;  // "obsk"
   std::string Tunnel;        // "tunel"
+  std::string ADRID;         // "adrid", the line's row of the transport table
+  double Density = 0;        // "hustota"
 };
 using TCMRLines = std::vector<TCMRLine>;
 
@@ -86,6 +91,19 @@ struct TUlimitCategory {
 struct TUlimitRecord {
   TUlimitRows Rows;
   std::array<TUlimitCategory, 5> Categories{};
+};
+
+// The header of one note: the parties and the vehicle by their row IDs (the
+// first five rows of the distributors, the vehicle a row of the cars), the
+// issue text, number, date, languages, the below-limit quantity (0 when the
+// exemption does not apply) and the total points.
+struct TCMRDataRecord {
+  std::string supl, carrier, recip, load, unload, car;
+  std::string issue, no;
+  QDate date;
+  std::string language, language2;
+  double belowLimit = 0;
+  int points = 0;
 };
 
 // The fixed texts of the verdict and the points table.
@@ -136,6 +154,20 @@ class TCMRClass {
   static std::string PackagingPair(const TCMRLine& line);
   // "3;6.1" as "3(6.1)".
   static std::string LabelsText(std::string_view labels);
+
+  // The note's document: parties, number, date, points, the exemption, the
+  // points table (Base64) and the "Items" and "Adr" arrays as JSON texts.
+  static boost::json::object BuildCMRDocument(TAllData& registry, const TCMRDataRecord& header,
+                                              std::string_view pointsTableJSON);
+  static boost::json::object BuildCMRDocument(const TCMRLines& lines, const TCMRDataRecord& header,
+                                              std::string_view pointsTableJSON,
+                                              const std::map<std::string, std::string>& parties);
+  // The note as it is printed, in the caller's order: the mixed-loading check
+  // (raises ERR_ADR_CMR, and nothing is built), the points, the header's
+  // below-limit quantity and total points, then the document.
+  static boost::json::object PrepareCMRDocument(TAllData& registry, TCMRDataRecord& header);
+  // One line whose package is within its limited quantity, the quantity at most 1000.
+  static bool IsSingleLimitedQuantity(const TCMRLines& lines, double quantity);
 
   // "cmr" + language + ".xlsx".
   static std::string CMRTemplateName(std::string_view language);

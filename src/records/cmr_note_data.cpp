@@ -17,7 +17,8 @@ namespace {
 
 const std::vector<std::string> kCmrLineFields = {"prod_id", "podlimit", "mnozstvi", "lq1",    "jn",
                                                  "nazev_prod", "un",    "ammount",  "baleni", "cbz",
-                                                 "zpusob_skladovani", "statno", "adrname", "obsk", "tunel"};
+                                                 "zpusob_skladovani", "statno", "adrname", "obsk", "tunel",
+                                                 "adrid", "hustota"};
 
 std::string CmrInfoField(TAllData& registry, const char* name, const char* field) {
   TBasicData* info = registry.GetObject(ldInfo);
@@ -59,6 +60,11 @@ TCMRLines TCMRClass::ReadLines(TAllData& registry) {
     TCMRLine line;
     line.ProductID = text(r, 0);
     line.ProductText = display(r, 0);
+    // Without its product row the line still names its product by its code.
+    if (line.ProductText.empty()) {
+      line.ProductText = line.ProductID;
+      std::erase_if(line.ProductText, [](char c) { return c == '[' || c == ']' || c == '"'; });
+    }
     line.Category = text(r, 1);
     line.Quantity = UTF8ToFloatAny(rows->GetU(r, 2));
     line.LQ1 = text(r, 3);
@@ -73,6 +79,8 @@ TCMRLines TCMRClass::ReadLines(TAllData& registry) {
     line.ADRName = text(r, 12);
     line.PackingGroup = text(r, 13);
     line.Tunnel = text(r, 14);
+    line.ADRID = text(r, 15);
+    line.Density = UTF8ToFloatAny(rows->GetU(r, 16));
     lines.push_back(std::move(line));
   }
   return lines;
@@ -90,6 +98,8 @@ TCMRPointsTexts TCMRClass::PointsTexts(TAllData& registry) {
   texts.Below = PickListEntry(registry, "cmrvals", 0, "", "v2");
   texts.Above = PickListEntry(registry, "cmrvals", 1, "", "v2");
   texts.CategoryCaption = GetColumnCaption(registry.LoadColumns("cmr", language), "podlimit");
+  // Without the note's column definitions the summary rows still name their category.
+  if (texts.CategoryCaption.empty()) texts.CategoryCaption = CmrTranslatorText(registry, "cmrcategory");
   return texts;
 }
 

@@ -1,10 +1,12 @@
 #include "records/substance_overview.h"
 
 #include <QString>
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "foundation/html_text.h"
 #include "foundation/text_conversion.h"
+#include "records/substance_classification.h"
 
 namespace json = boost::json;
 
@@ -103,6 +105,23 @@ std::string ClassificationOverviewHTML(TAllData& registry, const TAnnexInfo& ann
     html += row(at, dt);
   }
   html += "</table>";
+  // Notes of each side, in order of first appearance; codes without a note row are left out.
+  const auto annexNotes = hasAnnex ? ClassNotes(registry, annex.note) : decltype(ClassNotes(registry, {})){};
+  const auto dossierNotes = hasDossier ? ClassNotes(registry, dossier.Notes) : decltype(ClassNotes(registry, {})){};
+  if (!annexNotes.empty() || !dossierNotes.empty()) {
+    html += "<div class=\"fsmall\"><b>" + OverviewEscaped(texts.NoteCaption) + "</b></div>" + kOverviewTable;
+    const auto noteText = [](const std::vector<std::pair<std::string, std::string>>& notes, std::size_t i) {
+      return i < notes.size() ? "<i><b>" + OverviewEscaped(notes[i].first) + "</b> - " +
+                                    OverviewEscaped(notes[i].second) + "</i>"
+                              : std::string();
+    };
+    for (std::size_t i = 0; i < std::max(annexNotes.size(), dossierNotes.size()); ++i) {
+      std::string line = row(noteText(annexNotes, i), noteText(dossierNotes, i));
+      line.replace(line.find("font-size:12px"), 14, "font-size:11px");
+      html += line;
+    }
+    html += "</table>";
+  }
   if (hasDossier) {
     const std::vector<std::string> groups = DossierPGroups(dossier);
     if (!groups.empty()) {
@@ -182,4 +201,40 @@ bool DossierFromAnswer(TAllData& registry, TDossierInfo& dossier, std::string_vi
   dossier = TDossierInfo{};
   DossierInfoFromJSON(registry, dossier, member("Dossier"), member("Study"), substanceId);
   return true;
+}
+
+TOverviewPictures OverviewPictures(TAllData& registry, const TAnnexInfo& annex, bool hasAnnex,
+                                   const TDossierInfo& dossier, bool hasDossier) {
+  TOverviewPictures pictures;
+  if (hasAnnex) pictures.Annex = AnnexPictograms(registry, annex);
+  if (!hasDossier) return pictures;
+  // A pictogram the annex shows already is drawn once, in the annex row.
+  for (const std::string& code : DossierPictograms(registry, dossier))
+    if (std::find(pictures.Annex.begin(), pictures.Annex.end(), code) == pictures.Annex.end())
+      pictures.Dossier.push_back(code);
+  pictures.Flags = DossierCMRFlags(dossier);
+  return pictures;
+}
+
+std::string PictogramHint(std::string_view code) {
+  std::string hint(code);
+  if (hint.rfind("GHS", 0) == 0 && hint.size() > 3 && hint[3] != ' ') hint.insert(3, " ");
+  return hint;
+}
+
+std::string StudyDetailsHTML(const TDossierInfo& dossier, int study, const TOverviewTexts& texts) {
+  if (study < 0 || study >= static_cast<int>(dossier.Studies.size())) return OverviewPageHead() + "</body></html>";
+  const TDossierStudy& s = dossier.Studies[static_cast<std::size_t>(study)];
+  std::string facts;
+  for (const std::string& fact : {s.organism, s.sex, s.route, s.purposeflag, s.studyresulttype})
+    if (!fact.empty()) facts += (facts.empty() ? "" : ", ") + OverviewEscaped(fact);
+  std::string html = OverviewPageHead() + "<div style=\"font-size:12px\"><b>" + OverviewEscaped(texts.Remarks) +
+                     "</b></div><div style=\"font-size:12px\">" + OverviewEscaped(s.name) +
+                     (facts.empty() ? "" : "<br>" + facts) + "</div>";
+  // The preferred estimate of the route goes with the acute studies.
+  for (std::size_t route = 0; route < 3; ++route)
+    if (s.typ == kStudyKinds[route] && !dossier.Pref[route].empty())
+      html += "<div style=\"height:10px;font-size:1px;\">&nbsp;</div><div style=\"font-size:12px\"><b>ATE</b>&nbsp;&nbsp;" +
+              OverviewEscaped(dossier.Pref[route]) + "</div>";
+  return html + "</body></html>";
 }

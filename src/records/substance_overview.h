@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/annex_info.h"
@@ -23,6 +24,7 @@ struct TOverviewTexts {
   std::string PHeading;        // "btn_p"
   std::string NoData;          // "dinfotxt" element 6
   std::string Remarks;         // "dinfotxt" element 4
+  std::string NoteCaption;     // caption of the dossier notes' "note" column
 };
 
 struct TOverviewSide {
@@ -32,6 +34,16 @@ struct TOverviewSide {
 
 // The page head every overview and dossier view starts with.
 std::string OverviewPageHead();
+// The pictures of the overview: annex pictograms, then the dossier's that the
+// annex does not show (drawn in their "D" variant), then the CMR/PBT flags.
+struct TOverviewPictures {
+  std::vector<std::string> Annex, Dossier;
+  std::vector<std::pair<std::string, std::string>> Flags;  // flag, its text
+};
+TOverviewPictures OverviewPictures(TAllData& registry, const TAnnexInfo& annex, bool hasAnnex,
+                                   const TDossierInfo& dossier, bool hasDossier);
+// "GHS07" as "GHS 07", the hint of a pictogram.
+std::string PictogramHint(std::string_view code);
 // The address when it is http(s), else empty.
 std::string SafeLink(std::string_view url);
 // The overview page: annex on the left; without annex data the dossier fills the left column.
@@ -40,6 +52,9 @@ std::string ClassificationOverviewHTML(TAllData& registry, const TAnnexInfo& ann
                                        std::string_view indexNumber, std::string_view link);
 // The studies of one kind (index into kStudyKinds) as a page; the "no data" text without any.
 std::string DossierStudiesHTML(const TDossierInfo& dossier, int kind, const TOverviewTexts& texts);
+// The details of one study (its index in the dossier): name, facts and, for
+// the acute routes, the dossier's preferred estimate.
+std::string StudyDetailsHTML(const TDossierInfo& dossier, int study, const TOverviewTexts& texts);
 // The DNEL (100) or PNEC (50) values with their captions.
 std::string DossierValuesHTML(const TDossierInfo& dossier, int view, const std::vector<std::string>& captions,
                               const TOverviewTexts& texts);

@@ -220,7 +220,10 @@ void TPreview::CreateCMRPreview(const json::object& document, const std::string&
   if (margins.size() < 6) margins.resize(6, 0);
   margins[1] = 0.34;
   margins[3] = 0.34;
-  const bool twoSheets = document.contains("Doklad") && Text(document.at("Doklad")) == "1";
+  // The note's own document says "doklad" (true: the transport document goes with it).
+  const json::value* doklad = document.if_contains("doklad");
+  const bool twoSheets = (document.contains("Doklad") && Text(document.at("Doklad")) == "1") ||
+                         (doklad && doklad->is_bool() && doklad->as_bool());
   std::vector<int> sheets = {1};
   if (twoSheets && template_.sheetCount() >= 2) sheets.push_back(2);
   SheetNames.clear();
@@ -233,9 +236,25 @@ void TPreview::CreateCMRPreview(const json::object& document, const std::string&
   template_.setActiveSheet(1);
   for (const auto& member : document) engine_->setText(member.key(), Text(member.value()));
   Progress({}, 1, 100, 20);
+  // The arrays come as arrays or as the JSON texts of arrays.
   auto rowsOf = [&](const char* name) {
     const json::value* v = document.if_contains(name);
+    if (v && v->is_string()) {
+      json::error_code ec;
+      json::value parsed = json::parse(v->as_string(), ec);
+      return !ec && parsed.is_array() ? parsed.as_array() : json::array();
+    }
     return v && v->is_array() ? v->as_array() : json::array();
+  };
+  // An item's packaging travels as the Base64 of ["packaging", "count x packaging"]: the note prints the second.
+  auto packagingOf = [](const json::value& cell) -> json::value {
+    if (!cell.is_string()) return cell;
+    const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(std::string(cell.as_string())),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    json::error_code ec;
+    const json::value pair = json::parse(decoded.toStdString(), ec);
+    if (ec || !pair.is_array() || pair.as_array().size() != 2 || !pair.as_array()[1].is_string()) return cell;
+    return pair.as_array()[1];
   };
   auto escaped = [](const json::value& row) {
     std::vector<std::string> values;
@@ -249,7 +268,10 @@ void TPreview::CreateCMRPreview(const json::object& document, const std::string&
   int position = 0;
   for (const json::value& r : rowsOf("Adr")) AddColumnRecord(position++, escaped(r), &adr);
   Progress({}, 1, 100, 35);
-  for (const json::value& r : rowsOf("Items")) AddColumnRecord(0, escaped(r), &items);
+  for (json::value r : rowsOf("Items")) {
+    if (r.is_array() && r.as_array().size() == 8) r.as_array()[4] = packagingOf(r.as_array()[4]);
+    AddColumnRecord(0, escaped(r), &items);
+  }
   Progress({}, 1, 100, 45);
   if (const json::value* info = document.if_contains("pInfo"); info && info->is_string()) {
     const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(std::string(info->as_string())));

@@ -17,6 +17,7 @@
 #include "store/service_files.h"
 #include "store/service_operations.h"
 #include "store/visual_data.h"
+#include "screens/consignment/cmr_product_picker.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/editor/editor_registry.h"
 #include "ui/lists/edit_form_pool.h"
@@ -57,6 +58,8 @@ std::optional<std::string> TShellWindowServices::LookupCompany(const std::string
   const std::string answer = LookupCompanyRegistry(*client_, nullptr, nullptr, number, {});
   return answer.empty() ? std::string(R"({"Status":"NotFound"})") : answer;
 }
+
+void TShellWindowServices::CMRProductList(QObject* list) { PrepareProductPicker(list); }
 
 bool TShellWindowServices::CheckConnection() { return client_ && ::CheckConnection(*client_, true); }
 

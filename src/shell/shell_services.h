@@ -26,6 +26,7 @@ class TShellWindowServices : public IWindowServices {
                                        const std::string& target) override;
   std::optional<std::string> LookupCompany(const std::string& number) override;
   bool CheckConnection() override;
+  void CMRProductList(QObject* list) override;
   bool Upload(const std::string& path, std::uint8_t uploadTag, const TWindowHandle& window) override;
   void SetPullActive(bool active) override;
 

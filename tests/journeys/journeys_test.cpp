@@ -1266,18 +1266,47 @@ TEST(Journeys, EditASubstanceWithItsDossier) {
           SaveJourneyScreen(*SubstanceEditorWindow(), "substance_overview");
         });
         ClickPage(j, TSubstancePage::Health);
-        j.Do("the health page lists the oral study", [] {
-          EXPECT_TRUE(SubstanceEditorWindow()->DossierView()->toPlainText().contains(QStringLiteral("10470")));
+        j.Do("the health page lists the oral study and its results", [] {
+          QTreeView* studies = SubstanceEditorWindow()->DossierList();
+          ASSERT_NE(studies, nullptr);
+          EXPECT_TRUE(studies->model()->index(0, 0).data().toString().contains(QStringLiteral("oral")));
+          QTreeView* results = SubstanceEditorWindow()->StudyDetailList();
+          ASSERT_NE(results, nullptr);
+          EXPECT_TRUE(results->model()->index(0, 1).data().toString().contains(QStringLiteral("10470")));
           SaveJourneyScreen(*SubstanceEditorWindow(), "substance_dossier_health");
           QTabBar* sub = SubstanceEditorWindow()->DossierTabs();
           QTest::mouseClick(sub, Qt::LeftButton, {}, sub->tabRect(sub->count() - 1).center());
-          EXPECT_TRUE(SubstanceEditorWindow()->DossierView()->toPlainText().contains(QStringLiteral("950")));
+          QTreeView* dnel = SubstanceEditorWindow()->DossierList();
+          ASSERT_NE(dnel, nullptr);
+          bool found = false;
+          for (int r = 0; r < dnel->model()->rowCount(); ++r)
+            for (int c = 0; c < dnel->model()->columnCount(); ++c)
+              found = found || dnel->model()->index(r, c).data().toString().contains(QStringLiteral("950"));
+          EXPECT_TRUE(found) << "the workers' long-term inhalation DNEL";
           SaveJourneyScreen(*SubstanceEditorWindow(), "substance_dossier_dnel");
         });
         ClickPage(j, TSubstancePage::Environment);
         j.Do("the environment page", [] { SaveJourneyScreen(*SubstanceEditorWindow(), "substance_dossier_environment"); });
         ClickPage(j, TSubstancePage::Information);
-        j.Do("the information page", [] { SaveJourneyScreen(*SubstanceEditorWindow(), "substance_information"); });
+        j.Do("take the classification over from the dossier", [] {
+          SaveJourneyScreen(*SubstanceEditorWindow(), "substance_information");
+          QToolButton* import = SubstanceEditorWindow()->ImportButton();
+          ASSERT_TRUE(import->isVisible() && import->isEnabled());
+          Click(import);
+        });
+        j.Step("its menu offers the dossier", [] {
+          QMenu* menu = OpenMenu();
+          return menu && menu->findChild<QAction*>(QStringLiteral("ImportDossier"));
+        }, [] {
+          QMenu* menu = OpenMenu();
+          ClickMenuItem(menu, menu->findChild<QAction*>(QStringLiteral("ImportDossier"))->text());
+        });
+        j.Step("the dossier's classes and H statements are the substance's now", [] {
+          return SubstanceEditorWindow()->HControl() && !SubstanceEditorWindow()->HControl()->text().isEmpty();
+        }, [] {
+          EXPECT_TRUE(SubstanceEditorWindow()->HControl()->text().contains(QStringLiteral("H225")));
+          SaveJourneyScreen(*SubstanceEditorWindow(), "substance_classification");
+        });
         ClickPage(j, TSubstancePage::Pnec);
         j.Do("change the freshwater PNEC", [changed] {
           QWidget* field = SubstanceEditorWindow()->InfoControl("pnfw");

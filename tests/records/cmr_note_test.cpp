@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
 
 #include "foundation/format_settings.h"
 #include "foundation/tolva_exception.h"
@@ -254,6 +256,92 @@ TEST_F(CmrNoteData, SeedRulesRefuseAMixedLoadAndTheTextsNameTheVerdict) {
   TCMRClass::CalcSmallQuantityPoints(reg, record);
   EXPECT_EQ(TCMRClass::CountedPoints(record), 150);
   EXPECT_EQ(TCMRClass::PointsSummaryText(reg, record), "The load is below the limit (150/1000)");
+}
+
+// A three-line note with its parties and vehicle, compared whole with the
+// golden document (Base64 members decoded). The ADR names come from the
+// transport table in the document's language; the one party whose row is gone
+// gives an empty record.
+class CmrNoteDocument : public SeedStore {
+ protected:
+  CmrNoteDocument() {
+    Seed(ldAdr, "adr");
+    Put(ldDistributor, R"([{"id":11,"lang":"A","data":{"n":"Demo Chemie s.r.o.","street":"Průmyslová 12","city":"Pardubice","psc":"530 02"}},
+                           {"id":12,"lang":"A","data":{"n":"Lakovna \"Brno\" a.s.","street":"Vídeňská 88","city":"Brno","psc":"639 00"}},
+                           {"id":13,"lang":"A","data":{"n":"Trans Cargo s.r.o.","city":"Hradec Králové"}}])");
+    Put(ldCars, R"([{"id":21,"lang":"A","data":{"spz":"1E2 3456","t":"Tatra"}}])");
+    Put(ldCMR, R"js([{"id":1,"lang":"A","data":{"prod_id":"E1","nazev_prod":"Ethanol 96 %","un":"1170","cbz":"3","obsk":"II","tunel":"(D/E)","adrid":1,"adrname":"old name","podlimit":"2","lq1":"1 L","mnozstvi":120,"ammount":"4","baleni":30,"jn":"","statno":"22071000","hustota":0.8}},
+                   {"id":2,"lang":"A","data":{"prod_id":"M1","nazev_prod":"Methanol","un":"1230","cbz":"3;6.1","obsk":"II","tunel":"(D/E)","adrid":"x","adrname":"METHANOL","podlimit":"2","lq1":"1 L","mnozstvi":40,"ammount":"2","baleni":20,"jn":""}},
+                   {"id":3,"lang":"A","data":{"prod_id":"N1","nazev_prod":"Hydroxid \"sodný\"","un":"1823","cbz":"8","obsk":"II","tunel":"(E)","podlimit":"3","lq1":"5 kg","mnozstvi":50,"ammount":"2","baleni":25,"jn":""}}])js");
+  }
+};
+
+TEST_F(CmrNoteDocument, ThreeLineNoteMatchesTheGoldenDocument) {
+  TUlimitRecord record;
+  TCMRClass::CalcSmallQuantityPoints(reg, record);
+  TCMRDataRecord header;
+  header.supl = "11";
+  header.recip = "12";
+  header.load = "11";
+  header.unload = "99";
+  header.carrier = "13";
+  header.car = "21";
+  header.issue = "Pardubice";
+  header.no = "CMR 2026/0142";
+  header.date = QDate(2026, 12, 15);
+  header.language = "EN";
+  header.belowLimit = TCMRClass::IsBelowLimit(record) ? TCMRClass::CountedQuantity(record.Rows) : 0;
+  header.points = TCMRClass::CountedPoints(record);
+  TFormatSettings& format = ProcessFormatSettings();
+  const char kept = format.decimalSeparator;
+  format.decimalSeparator = ',';
+  boost::json::object doc = TCMRClass::BuildCMRDocument(reg, header, TCMRClass::PointsTableJSON(record, kTexts));
+  format.decimalSeparator = kept;
+  // Decode what travels as Base64 and as JSON text, so the golden file reads as a whole.
+  doc["pInfo"] = boost::json::parse(CmrDecoded(std::string(doc["pInfo"].as_string())));
+  boost::json::value items = boost::json::parse(doc["Items"].as_string());
+  for (auto& item : items.as_array()) {
+    auto& cells = item.as_array();
+    cells[4] = boost::json::parse(CmrDecoded(std::string(cells[4].as_string())));
+  }
+  doc["Items"] = items;
+  doc["Adr"] = boost::json::parse(doc["Adr"].as_string());
+
+  const auto golden = std::filesystem::path(TOLVA_SOURCE_DIR) / "tests" / "records" / "golden" / "cmr_note_document.json";
+  std::ifstream in(golden);
+  std::stringstream text;
+  text << in.rdbuf();
+  boost::system::error_code ec;
+  const boost::json::value expected = boost::json::parse(text.str(), ec);
+  ASSERT_FALSE(ec) << golden << ": " << boost::json::serialize(doc);
+  EXPECT_EQ(boost::json::value(doc), expected) << boost::json::serialize(doc);
+}
+
+TEST(CmrDocument, OneLineWithinItsLimitedQuantityNeedsNoTransportDocument) {
+  const auto line = [](const char* lq1, const char* package, const char* unit, double density) {
+    TCMRLine l = CmrLine("P", "2", 10, lq1);
+    l.Package = package;
+    l.UnitName = unit;
+    l.Density = density;
+    return l;
+  };
+  const struct {
+    const char* what;
+    TCMRLines lines;
+    double quantity;
+    bool single;
+  } cases[] = {
+      {"1 L bottles of 0.8 kg/l within 1 L", {line("1 L", "1", "l", 0.8)}, 10, true},
+      {"a 0.5 L limit keeps its decimal point", {line("0,5 L", "0,6", "l", 1)}, 10, false},
+      {"0.4 L within 0.5 L", {line("0,5 L", "0,4", "l", 1)}, 10, true},
+      {"500 g within 1 kg", {line("1 kg", "500", "g", 0)}, 10, true},
+      {"2 kg over 1 kg", {line("1 kg", "2", "kg", 0)}, 10, false},
+      {"no limited quantity", {line("", "1", "kg", 0)}, 10, false},
+      {"the exemption does not apply", {line("1 kg", "1", "kg", 0)}, -1, false},
+      {"over 1000", {line("1 kg", "1", "kg", 0)}, 1000.5, false},
+      {"two lines", {line("1 kg", "1", "kg", 0), line("1 kg", "1", "kg", 0)}, 10, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TCMRClass::IsSingleLimitedQuantity(c.lines, c.quantity), c.single) << c.what;
 }
 
 }  // namespace

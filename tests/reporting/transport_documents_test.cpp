@@ -15,6 +15,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/adr_info.h"
+#include "records/cmr_item.h"
 #include "records/seed_store.h"
 #include "reporting/adr_form.h"
 #include "reporting/preview.h"
@@ -294,27 +295,40 @@ namespace {
 
 json::object ConsignmentNote(bool secondSheet, const std::string& language) {
   const bool en = language == "EN";
+  // The points table as the note's lines give it: counted rows, then a category's summary row.
   const std::string plimit = R"js([
-    {"kat": "2", "goods": "UN 1170 ETHANOL", "amount": "120", "mult": "3", "points": "360", "status": 0},
-    {"kat": "2", "goods": "UN 1823 SODIUM HYDROXIDE, SOLID", "amount": "50", "mult": "3", "points": "150", "status": 0},
-    {"kat": "", "goods": "Total", "amount": "", "mult": "", "points": "510", "status": 3}])js";
+    {"prod_id": "DC-1", "nazev_prod": "Ethanol 96 %", "podlimit": "2", "koef": "333", "mnozstvi": "120.00", "ammount": "4",
+     "baleni": "30 l", "un": "1170", "status": 0, "point": "360"},
+    {"prod_id": "DC-2", "nazev_prod": "SODIUM HYDROXIDE, SOLID", "podlimit": "2", "koef": "333", "mnozstvi": "50.00",
+     "ammount": "2", "baleni": "25 kg", "un": "1823", "status": 0, "point": "150"},
+    {"prod_id": "", "nazev_prod": "Total 2", "podlimit": "2", "koef": "-", "mnozstvi": "-", "ammount": "",
+     "baleni": "(170.00/333)", "un": "", "status": 3, "point": "510"}])js";
+  const auto pair = [](const std::string& a, const std::string& b) {
+    return QByteArray::fromStdString(json::serialize(json::array{json::string(a), json::string(b)})).toBase64().toStdString();
+  };
   json::object doc;
-  doc["number"] = "CMR 2026/0142";
-  doc["sender"] = "Demo Chemie s.r.o., Průmyslová 12, 530 02 Pardubice";
-  doc["receiver"] = "Lakovna Brno a.s., Vídeňská 88, 639 00 Brno";
-  doc["carrier"] = "Trans Cargo s.r.o., Hradec Králové";
-  doc["delivery"] = "Brno";
-  doc["loading"] = "Pardubice";
-  doc["place"] = "Pardubice";
+  doc["supl"] = json::object{{"n", "Demo Chemie s.r.o."}, {"street", "Průmyslová 12"}, {"psc", "530 02"}, {"city", "Pardubice"}};
+  doc["recip"] = json::object{{"n", "Lakovna Brno a.s."}, {"street", "Vídeňská 88"}, {"psc", "639 00"}, {"city", "Brno"}};
+  doc["load"] = doc["supl"];
+  doc["unload"] = doc["recip"];
+  doc["carrier"] = json::object{{"n", "Trans Cargo s.r.o."}, {"city", "Hradec Králové"}};
+  doc["car"] = json::object();
+  doc["no"] = "CMR 2026/0142";
   doc["date"] = en ? "2026-12-15" : "15.12.2026";
-  doc["Doklad"] = secondSheet ? 1 : 0;
-  doc["Adr"] = json::array{json::array{"UN 1170", "ETHANOL (ETHYL ALCOHOL)", "3", "II", "(D/E)"},
-                           json::array{"UN 1823", "SODIUM HYDROXIDE, SOLID", "8", "II", "(E)"},
-                           json::array{"UN 1090", "ACETONE", "3", "II", "(D/E)"}};
-  doc["Items"] = json::array{
-      json::array{"DC-1", "4", en ? "drum" : "sud", "Ethanol 96 %", "22071000", "120", "0,15", ""},
-      json::array{"DC-2", "2", en ? "bag" : "pytel", "Hydroxid sodný", "28151100", "50", "0,05", ""}};
+  doc["issue"] = "Pardubice";
+  doc["Points"] = 510;
+  doc["podlimit"] = true;
+  doc["podlimitVal"] = 170;
+  doc["doklad"] = secondSheet;
   doc["pInfo"] = QByteArray::fromStdString(plimit).toBase64().toStdString();
+  doc["Items"] = json::serialize(json::array{
+      json::array{"DC-1", "Ethanol 96 %", "4", "120 l", pair(en ? "drum ; 30 l" : "sud ; 30 l", en ? "4 x drum ; 30 l" : "4 x sud ; 30 l"),
+                  "22071000", "", "0,12"},
+      json::array{"DC-2", "Hydroxid sodný", "2", "50 kg", pair(en ? "bag ; 25 kg" : "pytel ; 25 kg", en ? "2 x bag ; 25 kg" : "2 x pytel ; 25 kg"),
+                  "28151100", "50", ""}});
+  doc["Adr"] = json::serialize(json::array{json::array{"UN1170", "ETHANOL (ETHYL ALCOHOL)", "3", "II", "(D/E)"},
+                                           json::array{"UN1823", "SODIUM HYDROXIDE, SOLID", "8", "II", "(E)"},
+                                           json::array{"UN1090", "ACETONE", "3", "II", "(D/E)"}});
   return doc;
 }
 
@@ -335,12 +349,14 @@ TEST_F(TransportDocuments, ConsignmentNoteWithAndWithoutItsSecondSheet) {
     EXPECT_NE(note.find("Hydroxid sodný"), std::string::npos);
     const std::string document = SheetText(book.sheet(2));
     // The dangerous goods in their order, the below-limit rows and their result row.
-    const std::size_t first = document.find("UN 1170"), second = document.find("UN 1823|"), third = document.find("UN 1090");
+    const std::size_t first = document.find("UN1170"), second = document.find("UN1823|"), third = document.find("UN1090");
     ASSERT_NE(third, std::string::npos) << document;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
-    EXPECT_NE(document.find("|2|UN 1823 SODIUM HYDROXIDE, SOLID|50|3|150|"), std::string::npos) << document;
-    EXPECT_NE(document.find("||Total|||510|"), std::string::npos) << document;
+    EXPECT_NE(document.find("|2|UN 1823 SODIUM HYDROXIDE, SOLID|50.00|333|150|"), std::string::npos) << document;
+    EXPECT_NE(document.find("|2|Total 2|(170.00/333)||510|"), std::string::npos) << document;
+    // The packaging with its count, decoded from the note's item.
+    EXPECT_NE(note.find(en ? "4 x drum ; 30 l" : "4 x sud ; 30 l"), std::string::npos) << note;
     const std::string text = PdfText(ExportPdf(preview, "cmr_" + language));
     EXPECT_NE(text.find(en ? "INTERNATIONAL CONSIGNMENT NOTE" : "MEZINÁRODNÍ NÁKLADNÍ LIST"), std::string::npos) << text;
     EXPECT_NE(text.find(en ? "ADR TRANSPORT DOCUMENT" : "PŘEPRAVNÍ DOKLAD ADR"), std::string::npos);
@@ -349,10 +365,84 @@ TEST_F(TransportDocuments, ConsignmentNoteWithAndWithoutItsSecondSheet) {
   json::object plain = ConsignmentNote(false, "CZ");
   plain["pInfo"] = "not base64 {";
   plain.erase("Adr");
+  // A party whose row is gone is an empty record: its box stays empty.
+  plain["recip"] = json::object();
   TPreview preview(Services(), "CZ", "cmr");
   preview.CreateCMRPreview(plain, "cmrCZ.xlsx", "CMR");
   ASSERT_FALSE(preview.RunFailed);
   ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 1);
   EXPECT_EQ(preview.SheetNames, (std::vector<std::string>{"Nákladní list"}));
+  EXPECT_TRUE(shown_.empty());
+}
+
+namespace {
+
+// A note composed in the register: its lines, parties and the prohibition
+// lists of the seed; printed in the caller's order.
+class ConsignmentNotePrint : public SeedStore, public TransportDocumentSupport {
+ protected:
+  void SetUp() override {
+    testing_support::GuiApplication();
+    Seed(ldInfo, "info");
+    Seed(ldTranslator, "translator");
+    Seed(ldAdr, "adr");
+    Put(ldDistributor, R"([{"id":11,"lang":"A","data":{"n":"Demo Chemie s.r.o.","street":"Průmyslová 12","city":"Pardubice","psc":"530 02"}},
+                           {"id":12,"lang":"A","data":{"n":"Lakovna Brno a.s.","street":"Vídeňská 88","city":"Brno","psc":"639 00"}},
+                           {"id":13,"lang":"A","data":{"n":"Trans Cargo s.r.o.","street":"Okružní 5","city":"Hradec Králové","psc":"500 03"}}])");
+    Put(ldCars, R"([{"id":21,"lang":"A","data":{"spz":"1E2 3456"}}])");
+  }
+  void Lines(const std::string& rows) {
+    if (TBasicData* cmr = reg.GetObject(ldCMR)) cmr->EmptyTable();
+    Put(ldCMR, rows);
+  }
+  TCMRDataRecord Header(const std::string& language) {
+    TCMRDataRecord h;
+    h.supl = "11";
+    h.recip = "12";
+    h.load = "11";
+    h.unload = "12";
+    h.carrier = "13";
+    h.car = "21";
+    h.issue = "Pardubice";
+    h.no = "CMR 2026/0150";
+    h.date = QDate(2026, 12, 16);
+    h.language = language;
+    return h;
+  }
+};
+
+}  // namespace
+
+TEST_F(ConsignmentNotePrint, AForbiddenMixedLoadIsRefusedAndAnAllowedOneIsPrinted) {
+  // Fireworks (0083) may not travel with a UN of the seed's prohibition list: nothing is built.
+  Lines(R"js([{"id":1,"lang":"A","data":{"prod_id":"P1","nazev_prod":"Fireworks","un":"0083","cbz":"1","podlimit":"1","mnozstvi":2}},
+              {"id":2,"lang":"A","data":{"prod_id":"P2","nazev_prod":"Powder","un":"0081","cbz":"1","podlimit":"1","mnozstvi":1}}])js");
+  TCMRDataRecord refused = Header("CZ");
+  try {
+    TCMRClass::PrepareCMRDocument(reg, refused);
+    ADD_FAILURE() << "the mixed load was printed";
+  } catch (const ETolvaException& e) {
+    EXPECT_EQ(e.Code(), static_cast<int>(TError::ERR_ADR_CMR));
+  }
+  EXPECT_EQ(refused.points, 0) << "nothing computed for a refused note";
+
+  Lines(R"js([{"id":1,"lang":"A","data":{"prod_id":"DC-1","nazev_prod":"Ethanol 96 %","un":"1170","cbz":"3","obsk":"II","tunel":"(D/E)","adrid":1,"podlimit":"2","lq1":"1 L","mnozstvi":120,"ammount":"4","baleni":30,"jn":3,"statno":"22071000"}},
+              {"id":2,"lang":"A","data":{"prod_id":"DC-2","nazev_prod":"Hydroxid sodný","un":"1823","cbz":"8","obsk":"II","tunel":"(E)","adrid":8,"podlimit":"2","lq1":"1 kg","mnozstvi":50,"ammount":"2","baleni":25,"jn":0,"statno":"28151100"}}])js");
+  for (const std::string language : {"CZ", "EN"}) {
+    SCOPED_TRACE(language);
+    state.SetLanguage(language);
+    TCMRDataRecord header = Header(language);
+    const json::object doc = TCMRClass::PrepareCMRDocument(reg, header);
+    EXPECT_EQ(header.points, 510);
+    EXPECT_DOUBLE_EQ(header.belowLimit, 170);
+    TPreview preview(Services(), language, "cmr");
+    preview.CreateCMRPreview(doc, TCMRClass::CMRTemplateName(language), header.no);
+    ASSERT_FALSE(preview.RunFailed);
+    ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 2) << "the transport document goes with it";
+    const std::string text = PdfText(ExportPdf(preview, "cmr_note_" + language));
+    for (const char* expected : {"CMR 2026/0150", "Lakovna Brno a.s.", "Vídeňská 88", "Trans Cargo s.r.o.", "4 x 30 l", "2 x 25 kg",
+                                 "22071000", "UN1170", "SODIUM HYDROXIDE", "510"})
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
   EXPECT_TRUE(shown_.empty());
 }

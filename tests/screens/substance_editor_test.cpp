@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <boost/json.hpp>
 
 #include "client/service_result.h"
@@ -61,6 +64,14 @@ class SubstanceSaver final : public IRecordSaver {
   TWindowHandle window_;
   int status_ = 200;
 };
+
+QStringList CellTexts(QTreeView* list) {
+  QStringList texts;
+  const QAbstractItemModel* model = list->model();
+  for (int r = 0; r < model->rowCount(); ++r)
+    for (int c = 0; c < model->columnCount(); ++c) texts << model->index(r, c).data().toString();
+  return texts;
+}
 
 class CountingErrors final : public IErrorPresenter {
  public:
@@ -199,13 +210,26 @@ TEST_F(SubstanceEditor, TheDossierOfItsOwnSubstanceFillsTheDossierPages) {
   QTabBar* sub = form->DossierTabs();
   ASSERT_GE(sub->count(), 2);
   EXPECT_EQ(sub->tabText(0), QStringLiteral("oral"));
-  const QString study = form->DossierView()->toHtml();
-  EXPECT_TRUE(study.contains(QStringLiteral("10470 mg/kg bw")));
-  EXPECT_TRUE(study.contains(QStringLiteral("&lt;b&gt;"))) << "service texts are escaped";
-  EXPECT_FALSE(study.contains(QStringLiteral("javascript"))) << "only http(s) links";
+  QTreeView* studies = form->DossierList();
+  ASSERT_NE(studies, nullptr);
+  ASSERT_EQ(studies->model()->rowCount(), 1);
+  EXPECT_EQ(studies->model()->index(0, 0).data().toString(), QStringLiteral("Acute oral toxicity, rat <b>"))
+      << "a list cell shows the service's text as text";
+  ASSERT_NE(form->StudyDetailList(), nullptr) << "the first study's results show";
+  EXPECT_TRUE(CellTexts(form->StudyDetailList()).join(QLatin1Char('|')).contains(QStringLiteral("10470 mg/kg bw")))
+      << CellTexts(form->StudyDetailList()).join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(form->DossierView()->toHtml().contains(QStringLiteral("&lt;b&gt;"))) << "service texts are escaped";
+  // A javascript: link is no link: the menu offers only the copy.
+  form->SetMenuShowing(false);
+  const QRect first = studies->visualRect(studies->model()->index(0, 0));
+  form->ShowListMenu(studies, TDossierListKind::Studies, first.center());
+  ASSERT_EQ(form->LastMenuTexts().size(), 1);
+  EXPECT_TRUE(form->LastMenuTexts().front().endsWith(QStringLiteral("Acute oral toxicity, rat <b>")));
   sub->setCurrentIndex(sub->count() - 1);
   EXPECT_EQ(sub->tabText(sub->currentIndex()), QStringLiteral("DNEL"));
-  EXPECT_TRUE(form->DossierView()->toHtml().contains(QStringLiteral("950 mg/m³")));
+  ASSERT_NE(form->DossierList(), nullptr);
+  EXPECT_TRUE(CellTexts(form->DossierList()).join(QLatin1Char('|')).contains(QStringLiteral("950")));
+  EXPECT_FALSE(form->DossierView()->isVisible()) << "a value table stands alone";
 
   form->ShowPage(TSubstancePage::Environment);
   ASSERT_GE(sub->count(), 1);
@@ -241,10 +265,15 @@ TEST_F(SubstanceEditor, AChangedInformationRecordIsSavedOnceAfterTheSubstance) {
     ASSERT_EQ(script_.bodies.size(), c.sends);
     const std::vector<std::string> ids = SentEccsIDs(script_.bodies);
     ASSERT_EQ(ids.size(), 1u) << "one information record";
-    if (c.eccsid) EXPECT_EQ(ids[0], c.eccsid);
-    else EXPECT_NE(ids[0], "0");
+    if (c.eccsid) {
+      EXPECT_EQ(ids[0], c.eccsid);
+    } else {
+      EXPECT_NE(ids[0], "0");
+    }
     EXPECT_NE(script_.bodies.back().find("1.5 mg/l"), std::string::npos);
-    if (c.id == 1) EXPECT_NE(script_.bodies.back().find("2000001"), std::string::npos) << "its own row, changed";
+    if (c.id == 1) {
+      EXPECT_NE(script_.bodies.back().find("2000001"), std::string::npos) << "its own row, changed";
+    }
     ASSERT_TRUE(form);
     EXPECT_EQ(form->ModalResult(), kModalOk);
   }
@@ -277,6 +306,108 @@ TEST_F(SubstanceEditor, AServiceThatCannotBeReachedLosesNoEdit) {
   form->btn_okClick();
   Settle();
   EXPECT_EQ(SentEccsIDs(script_.bodies).size(), 1u) << "sent once the service answers";
+}
+
+TEST_F(SubstanceEditor, ClassRowsGoThroughThePickListsWorkingTable) {
+  TAllData& t = seed_->Tables();
+  t.AddTable(ldClassI);
+  const std::vector<TClassLimitRow> rows =
+      BuildClassLimitRows(R"([[21,0,0,100],["67",10,"0,5",25],[[]],[]])", R"(["H225","H319"])");
+  ASSERT_EQ(rows.size(), 2u) << "rows without a class are dropped";
+  EXPECT_EQ(rows[1], (TClassLimitRow{"67", 10, 0.5, 25, "H319"}));
+  FillClassRows(t, rows);
+  EXPECT_EQ(TakeClassRows(t), rows);
+  EXPECT_EQ(ClassLimitRowsJSON(rows), R"([[21,0,0,100],[67,10,5E-1,25]])");
+  EXPECT_EQ(ClassLimitHJSON(rows), R"(["H225","H319"])");
+  // A class text with quotes stays valid JSON.
+  EXPECT_EQ(ClassLimitRowsJSON({{"a\"b", 0, 0, 100, ""}}), R"([["a\"b",0,0,100]])");
+  FillClassRows(t, {});
+  EXPECT_TRUE(TakeClassRows(t).empty());
+}
+
+TEST_F(SubstanceEditor, ImportingTheDossierFillsTheInformationRecordAndAnEmptyOneKeepsIt) {
+  struct Case {
+    const char* what;
+    const char* answer;
+    const char* r;
+    const char* pnfw;
+    std::size_t classes;
+  } cases[] = {
+      {"the ethanol dossier", kEthanolAnswer, "01-2119457610-43", "0.96 mg/l", 2},
+      {"an empty dossier", R"({"eccsid":1,"id":1,"Dossier":{},"Study":[]})", "typed", "typed", 0},
+  };
+  // The hazard rows give each class its H statement.
+  seed_->PutSeedFile(ldHGHS, "hghs.json");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    script_ = {};
+    auto form = Open(1);
+    ASSERT_TRUE(form->TakeDossierAnswer(c.answer));
+    form->ShowPage(TSubstancePage::Information);
+    ASSERT_NE(form->ClassControl(), nullptr);
+    Type(form->InfoControl("r"), QStringLiteral("typed"));
+    Type(form->InfoControl("pnfw"), QStringLiteral("typed"));
+    form->ImportClassification(TvtEccsEditDetailForm::TClassSource::Dossier);
+    EXPECT_EQ(form->InfoControl("r")->findChild<QLineEdit*>()->text(), QString::fromUtf8(c.r));
+    EXPECT_EQ(form->InfoControl("pnfw")->findChild<QLineEdit*>()->text(), QString::fromUtf8(c.pnfw));
+    EXPECT_EQ(form->ClassRows().size(), c.classes);
+    EXPECT_EQ(form->ClassKindControl()->currentData().toInt(), 0) << "the own classification now";
+    form->btn_okClick();
+    Settle();
+    ASSERT_EQ(script_.bodies.size(), 1u);
+    const std::string& body = script_.bodies.back();
+    if (c.classes != 0) {
+      EXPECT_NE(body.find(R"("CL":[[21,0,0,100],[67,0,0,100]])"), std::string::npos) << body;
+      EXPECT_NE(body.find(R"("h":["H225","H319"])"), std::string::npos) << body;
+      EXPECT_EQ(form->HControl()->text(), QStringLiteral("H225, H319"));
+    }
+  }
+}
+
+TEST_F(SubstanceEditor, TheOverviewDrawsADossierPictogramTheAnnexDoesNotShowAndItsNotes) {
+  TAllData& t = seed_->Tables();
+  seed_->PutSeedFile(ldDossierNote, "dossiernote.json");
+  seed_->PutSeedFile(ldHGHS, "hghs.json");
+  auto form = Open(1);
+  ASSERT_TRUE(form->TakeDossierAnswer(
+      R"({"eccsid":1,"id":1,"Dossier":{"registration":"01-1","classification_code":"21","h":"H225","note":"A"},"Study":[]})"));
+  form->ShowPage(TSubstancePage::Overview);
+  TOverviewPictures pictures = OverviewPictures(t, {}, false, form->Dossier(), true);
+  ASSERT_EQ(pictures.Dossier, std::vector<std::string>{"GHS02"});
+  for (const std::string& code : pictures.Dossier) {
+    bool shown = false;
+    for (QLabel* label : form->OverviewPictureLabels())
+      shown = shown || label->toolTip() == QString::fromStdString(PictogramHint(code));
+    EXPECT_TRUE(shown) << code;
+  }
+  EXPECT_EQ(PictogramHint("GHS07"), "GHS 07");
+  const auto notes = ClassNotes(t, {"A U", "X A"});
+  ASSERT_EQ(notes.size(), 2u) << "A and U once each, X without a row left out";
+  EXPECT_EQ(notes[0].first, "A");
+  EXPECT_EQ(notes[1].first, "U");
+}
+
+TEST(DossierLists, MenuCaptionsAndSeparatorLines) {
+  const QString thirty(30, QLatin1Char('a'));
+  EXPECT_EQ(DossierMenuCaptionText(thirty), thirty);
+  EXPECT_EQ(DossierMenuCaptionText(thirty + QLatin1Char('b')), QString(27, QLatin1Char('a')) + QStringLiteral("..."));
+  EXPECT_EQ(DossierMenuCaptionText(QStringLiteral("a\nb")), QStringLiteral("a b"));
+  const struct {
+    TDossierListKind kind;
+    int row, column;
+    bool under;
+  } cases[] = {
+      {TDossierListKind::Dnel, 0, 0, true},   {TDossierListKind::Dnel, 8, 5, true},
+      {TDossierListKind::Dnel, 4, 1, true},   {TDossierListKind::Dnel, 4, 0, false},
+      {TDossierListKind::Dnel, 6, 2, true},   {TDossierListKind::Dnel, 7, 2, false},
+      {TDossierListKind::Dnel, 7, 3, true},   {TDossierListKind::Dnel, 19, 3, false},
+      {TDossierListKind::Pnec, 6, 2, true},   {TDossierListKind::Pnec, 5, 2, false},
+      {TDossierListKind::Studies, 0, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DossierLineUnder(c.kind, c.row, c.column), c.under) << c.row << "," << c.column;
+  EXPECT_TRUE(DossierLineRight(TDossierListKind::Pnec, 3));
+  EXPECT_FALSE(DossierLineRight(TDossierListKind::Pnec, 4));
 }
 
 }  // namespace

@@ -211,6 +211,24 @@ TEST_F(EditorLookup, BeforeLookupThatRefusesOpensNoList) {
   EXPECT_EQ(Entry().Value, "[2]");
 }
 
+TEST_F(EditorLookup, ThePickCallbackGetsTheListWindowThatShows) {
+  QObject* handed = nullptr;
+  bool isList = false;
+  Entry().OnPick = [&](QObject* list) {
+    handed = list;
+    isList = qobject_cast<TvtForm*>(list) != nullptr;
+  };
+  QWidget* served = nullptr;
+  WhenModalShows([&](QWidget* dialog) {
+    served = dialog;
+    Click(dialog, "btn_cancel");
+  });
+  pick_->Button()->click();
+  ASSERT_NE(served, nullptr);
+  EXPECT_EQ(handed, served) << "the list window, not the edit that asked";
+  EXPECT_TRUE(isList);
+}
+
 // --- a pool that keeps its lists
 
 TEST_F(PooledEditList, KeptListIsResetAfterUseAndReboundForTheNextOpener) {

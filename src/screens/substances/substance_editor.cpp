@@ -1,6 +1,10 @@
 #include "screens/substances/substance_editor.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -26,7 +30,16 @@
 #include "store/json_data.h"
 #include "store/result_table.h"
 #include "store/user_rights.h"
+#include "ui/control_registry.h"
+#include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
+#include "ui/lists/lookup_list.h"
+#include "ui/editor/edit_setup.h"
+#include "ui/small_helpers.h"
+#include "records/dossier_studies.h"
+#include <QTreeView>
+#include <QItemSelectionModel>
+#include "ui/theme/picture_store.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
 #include "ui/lists/write_refusal.h"
@@ -67,6 +80,11 @@ int StackIndexOf(TSubstancePage page) {
   return 0;
 }
 
+// A translated text, or the built-in Czech one while the row is missing.
+QString SubstanceEditorText(const std::string& translated, const char* fallback) {
+  return translated.empty() ? QString::fromUtf8(fallback) : UTF8ToStr(translated);
+}
+
 bool KindsHold(const std::string& kinds, char kind) {
   return kinds.find(std::string("\"") + kind + "\"") != std::string::npos;
 }
@@ -92,6 +110,9 @@ TvtEccsEditDetailForm::TvtEccsEditDetailForm(QWidget* owner, std::uint16_t flags
   texts_.IndexCaption = GetColumnCaption(columns, "i");
   texts_.RegCaption = GetColumnCaption(columns, "r");
   texts_.PHeading = TranslatedText(&registry_, "btn_p");
+  if (TBasicData* notes = registry_.GetObject(ldDossierNote))
+    texts_.NoteCaption = GetColumnCaption(notes->ColumnsInfo(), "note");
+  if (texts_.NoteCaption.empty()) texts_.NoteCaption = "Poznámky";
 
   // The substance's own row of the register may be shared: then only its information record is edited.
   editMode_ = registry_.State().HasRight(TUserRights{TUserRight::urCiselnik}, true) ? 1 : 2;
@@ -147,7 +168,12 @@ void TvtEccsEditDetailForm::BuildPages() {
   auto* overviewPage = new QWidget(this);
   auto* overviewLayout = new QVBoxLayout(overviewPage);
   overviewLayout->setContentsMargins(12, 8, 12, 8);
-  overviewLayout->addWidget(overview_);
+  overviewLayout->addWidget(overview_, 1);
+  pictureRow_ = new QWidget(overviewPage);
+  pictureRow_->setObjectName(QStringLiteral("OverviewPictures"));
+  pictureLayout_ = new QHBoxLayout(pictureRow_);
+  pictureLayout_->setContentsMargins(0, 4, 0, 4);
+  overviewLayout->addWidget(pictureRow_);
   pages_->addWidget(overviewPage);
 
   auto* dossierPage = new QWidget(this);
@@ -159,10 +185,27 @@ void TvtEccsEditDetailForm::BuildPages() {
   dossierView_->setObjectName(QStringLiteral("DossierView"));
   dossierView_->setOpenLinks(false);
   connect(dossierView_, &QTextBrowser::anchorClicked, this, &TvtEccsEditDetailForm::OpenLink);
+  dossierView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(dossierView_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewerMenu(dossierView_, at); });
+  overview_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(overview_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewerMenu(overview_, at); });
   connect(dossierTabs_, &QTabBar::currentChanged, this, [this] { ShowDossierView(); });
+  listHolder_ = new QWidget(dossierPage);
+  listHolder_->setObjectName(QStringLiteral("DossierListHolder"));
+  (new QVBoxLayout(listHolder_))->setContentsMargins(0, 0, 0, 0);
+  detailHolder_ = new QWidget(dossierPage);
+  detailHolder_->setObjectName(QStringLiteral("DossierDetailHolder"));
+  (new QVBoxLayout(detailHolder_))->setContentsMargins(0, 0, 0, 0);
   dossierLayout->addWidget(dossierTabs_);
+  dossierLayout->addWidget(listHolder_);
   dossierLayout->addWidget(dossierView_, 1);
+  dossierLayout->addWidget(detailHolder_, 1);
   pages_->addWidget(dossierPage);
+  // The dossier's working tables are local; a store that has not made them yet gets them now.
+  for (LoadData table : {ldDossierStudy, ldDossierStudyD, ldDnel, ldPNEC})
+    if (!registry_.GetObject(table)) registry_.AddTable(table);
   for (int page = 4; page <= 6; ++page) {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("InfoPage%1").arg(page));
@@ -182,7 +225,44 @@ void TvtEccsEditDetailForm::BuildPages() {
   pageTabs_->setTabVisible(3, false);
   connect(pageTabs_, &QTabBar::currentChanged, this, [this](int i) { ShowPage(static_cast<TSubstancePage>(i)); });
   layout->insertWidget(at, pageTabs_);
-  layout->insertWidget(at + 1, pages_, 1);
+
+  // The edit bar of the information pages: the import of a classification.
+  editBar_ = new QWidget(this);
+  editBar_->setObjectName(QStringLiteral("EditBar"));
+  auto* bar = new QHBoxLayout(editBar_);
+  bar->setContentsMargins(12, 4, 12, 0);
+  importButton_ = new QToolButton(editBar_);
+  importButton_->setObjectName(QStringLiteral("btn_import"));
+  importButton_->setText(SubstanceEditorText(TranslatedText(&registry_, "btn_import"), "Převzít"));
+  importButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  importButton_->setPopupMode(QToolButton::InstantPopup);
+  if (HasPicture(QStringLiteral("MERGE"))) importButton_->setIcon(PictureIcon(QStringLiteral("MERGE")));
+  auto* menu = new QMenu(importButton_);
+  static const char* const kImportFallbacks[] = {"Z harmonizované klasifikace", "Z registračního dossier"};
+  for (int source = 0; source < 2; ++source) {
+    QAction* action = menu->addAction(SubstanceEditorText(PickListEntry(registry_, "btn_import", source, ""), kImportFallbacks[source]));
+    action->setObjectName(source == 0 ? QStringLiteral("ImportAnnex") : QStringLiteral("ImportDossier"));
+    connect(action, &QAction::triggered, this,
+            [this, source] { ImportClassification(static_cast<TClassSource>(source)); });
+  }
+  importButton_->setMenu(menu);
+  bar->addWidget(importButton_);
+  bar->addStretch(1);
+  layout->insertWidget(at + 1, editBar_);
+  editBar_->hide();
+  layout->insertWidget(at + 2, pages_, 1);
+}
+
+void TvtEccsEditDetailForm::UpdateEditBar() {
+  const int page = pageTabs_->currentIndex();
+  const bool infoPage = page >= static_cast<int>(TSubstancePage::Information);
+  editBar_->setVisible(infoPage && (hasAnnex_ || hasDossier_));
+  importButton_->setEnabled(editMode_ == 1 && infoBuilt_);
+  if (QMenu* menu = importButton_->menu()) {
+    const QList<QAction*> actions = menu->actions();
+    actions[0]->setVisible(hasAnnex_);
+    actions[1]->setVisible(hasDossier_);
+  }
 }
 
 void TvtEccsEditDetailForm::ShowPage(TSubstancePage page) {
@@ -203,12 +283,59 @@ void TvtEccsEditDetailForm::ShowPage(TSubstancePage page) {
     case TSubstancePage::Pnec: BuildInfoPages(); break;
     default: break;
   }
+  UpdateEditBar();
 }
 
 void TvtEccsEditDetailForm::RefreshOverview() {
   overview_->setHtml(UTF8ToStr(ClassificationOverviewHTML(registry_, annex_, hasAnnex_, dossier_, hasDossier_, texts_,
                                                           GetValue("i"), dossier_.Url.empty() ? GetValue("url")
                                                                                              : dossier_.Url)));
+  RefreshOverviewPictures();
+}
+
+void TvtEccsEditDetailForm::RefreshOverviewPictures() {
+  while (QLayoutItem* item = pictureLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const TOverviewPictures pictures = OverviewPictures(registry_, annex_, hasAnnex_, dossier_, hasDossier_);
+  const int size = fontMetrics().height() * 4;
+  const auto add = [&](const std::string& picture, const std::string& hint, int side) {
+    auto* label = new QLabel(pictureRow_);
+    label->setObjectName(UTF8ToStr("Picture_" + picture));
+    QPixmap pixmap = PictureByName(UTF8ToStr(picture), side);
+    // A dossier variant that is missing: the pictogram itself.
+    if (pixmap.isNull() && picture.size() > 1 && picture.back() == 'D')
+      pixmap = PictureByName(UTF8ToStr(picture.substr(0, picture.size() - 1)), side);
+    if (pixmap.isNull()) label->setText(UTF8ToStr(hint));
+    else label->setPixmap(pixmap);
+    label->setToolTip(UTF8ToStr(hint));
+    label->setAccessibleName(UTF8ToStr(hint));
+    pictureLayout_->addWidget(label, 0, Qt::AlignBottom);
+  };
+  for (const std::string& code : pictures.Annex) add(code, PictogramHint(code), size);
+  if (!pictures.Annex.empty()) pictureLayout_->addSpacing(12);
+  for (const std::string& code : pictures.Dossier) add(code + "D", PictogramHint(code), size);
+  // The flags have no drawings of their own: a framed short word stands for each.
+  for (const auto& [flag, text] : pictures.Flags) {
+    auto* label = new QLabel(UTF8ToStr(flag.substr(2)), pictureRow_);
+    label->setObjectName(UTF8ToStr("Flag_" + flag));
+    label->setFrameShape(QFrame::Box);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumSize(size / 2, size / 2);
+    label->setToolTip(UTF8ToStr(text));
+    label->setAccessibleName(UTF8ToStr(text));
+    pictureLayout_->addWidget(label, 0, Qt::AlignBottom);
+  }
+  pictureLayout_->addStretch(1);
+  pictureRow_->setVisible(pictureLayout_->count() > 1);
+}
+
+std::vector<QLabel*> TvtEccsEditDetailForm::OverviewPictureLabels() const {
+  std::vector<QLabel*> labels;
+  for (int i = 0; i < pictureLayout_->count(); ++i)
+    if (auto* label = qobject_cast<QLabel*>(pictureLayout_->itemAt(i)->widget())) labels.push_back(label);
+  return labels;
 }
 
 void TvtEccsEditDetailForm::RebuildDossierTabs() {
@@ -231,19 +358,112 @@ void TvtEccsEditDetailForm::RebuildDossierTabs() {
 void TvtEccsEditDetailForm::ShowDossierView() {
   const int tab = dossierTabs_->currentIndex();
   const int view = tab < 0 ? -1 : dossierTabs_->tabData(tab).toInt();
-  std::string html;
+  const std::string language = registry_.State().GetLanguage();
+  dossierView_->clear();
+  dossierView_->show();
+  delete detailList_;
+  detailList_ = nullptr;
+  detailHolder_->hide();
   if (view == 50 || view == 100) {
-    const TColumnsInfo columns = registry_.LoadColumns("eccsinfo", registry_.State().GetLanguage());
-    std::vector<std::string> captions;
-    if (view == 100)
-      for (const char* key : kDnelKeys) captions.push_back(GetColumnCaption(columns, key));
-    else
-      for (const char* key : kPnecKeys) captions.push_back(GetColumnCaption(columns, key));
-    html = DossierValuesHTML(dossier_, view, captions, texts_);
-  } else {
-    html = DossierStudiesHTML(dossier_, view, texts_);
+    const bool dnel = view == 100;
+    Assignvtw(dossierList_, listHolder_, registry_, dnel ? ldDnel : ldPNEC,
+              dnel ? TDossierListKind::Dnel : TDossierListKind::Pnec,
+              LoadDossierStudies(registry_, dossier_, 0, dnel ? dgDnel : dgPnec, language));
+    WireDossierList(dossierList_, dnel ? TDossierListKind::Dnel : TDossierListKind::Pnec);
+    dossierView_->hide();
+    if (QAbstractItemModel* model = dossierList_->model(); model && model->rowCount() > (dnel ? 1 : 2))
+      dossierList_->setCurrentIndex(model->index(dnel ? 1 : 2, 0));
+    dossierList_->setFocus();
+    return;
   }
-  dossierView_->setHtml(UTF8ToStr(html));
+  // The studies of the kind: their index among the kinds the dossier lists.
+  int position = -1;
+  if (view >= 0 && view < static_cast<int>(kStudyKinds.size()))
+    for (std::size_t k = 0; k < dossier_.StudyKinds.size(); ++k)
+      if (dossier_.StudyKinds[k] == kStudyKinds[static_cast<std::size_t>(view)]) position = static_cast<int>(k);
+  std::unique_ptr<TSQLTolvaTableDB> rows =
+      position < 0 ? nullptr : LoadDossierStudies(registry_, dossier_, position, dgStudies, language);
+  if (!rows || !rows->HasData()) {
+    delete dossierList_;
+    dossierList_ = nullptr;
+    dossierView_->setHtml(UTF8ToStr(DossierStudiesHTML(dossier_, -1, texts_)));
+    return;
+  }
+  Assignvtw(dossierList_, listHolder_, registry_, ldDossierStudy, TDossierListKind::Studies, std::move(rows));
+  WireDossierList(dossierList_, TDossierListKind::Studies);
+  connect(dossierList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowStudyDetails(current); });
+  dossierList_->setCurrentIndex(dossierList_->model()->index(0, 0));
+  dossierList_->setFocus();
+}
+
+void TvtEccsEditDetailForm::WireDossierList(QTreeView* list, TDossierListKind kind) {
+  list->setObjectName(kind == TDossierListKind::StudyResults ? QStringLiteral("DossierDetailList")
+                                                             : QStringLiteral("DossierList"));
+  list->parentWidget()->layout()->addWidget(list);
+  list->show();
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [this, list, kind](const QPoint& at) { ShowListMenu(list, kind, at); });
+  if (kind != TDossierListKind::Studies) return;
+  // The study's name is its link: the pointer says so, a click opens it.
+  list->setMouseTracking(true);
+  connect(list, &QAbstractItemView::entered, list, [list](const QModelIndex& index) {
+    list->viewport()->setCursor(index.column() == 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  });
+  connect(list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (index.column() == 0) OpenLink(QUrl(index.data(kDossierLinkRole).toString()));
+  });
+}
+
+void TvtEccsEditDetailForm::ShowStudyDetails(const QModelIndex& node) {
+  delete detailList_;
+  detailList_ = nullptr;
+  if (!node.isValid()) {
+    dossierView_->clear();
+    detailHolder_->hide();
+    return;
+  }
+  const int study = node.data(kDossierRowRole).toInt();
+  dossierView_->setHtml(UTF8ToStr(StudyDetailsHTML(dossier_, study, texts_)));
+  Assignvtw(detailList_, detailHolder_, registry_, ldDossierStudyD, TDossierListKind::StudyResults,
+            LoadDossierStudies(registry_, dossier_, study, dgStudyResults, registry_.State().GetLanguage()));
+  WireDossierList(detailList_, TDossierListKind::StudyResults);
+  detailHolder_->show();
+}
+
+void TvtEccsEditDetailForm::ShowMenuFor(const QString& text, const std::string& link, const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("DossierMenu"));
+  static const char* const kFallbacks[] = {"Kopírovat", "Kopírovat odkaz", "Otevřít odkaz"};
+  const auto caption = [this](int i) { return SubstanceEditorText(PickListEntry(registry_, "dossiermenu", i, ""), kFallbacks[i]); };
+  const std::string safe = SafeLink(link);
+  if (!safe.empty()) {
+    menu.addAction(caption(2), this, [this, safe] { OpenLink(QUrl(UTF8ToStr(safe))); })->setObjectName(QStringLiteral("OpenLink"));
+    menu.addAction(caption(1), this, [safe] { CopyToClipboard(UTF8ToStr(safe)); })->setObjectName(QStringLiteral("CopyLink"));
+    menu.addSeparator();
+  }
+  QAction* copy = menu.addAction(caption(0) + QStringLiteral("   ") + DossierMenuCaptionText(text), this,
+                                 [text] { CopyToClipboard(text); });
+  copy->setObjectName(QStringLiteral("CopyText"));
+  copy->setEnabled(!text.isEmpty());
+  lastMenuTexts_.clear();
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator()) lastMenuTexts_.push_back(a->text());
+  if (menuShowing_) menu.exec(at);
+}
+
+void TvtEccsEditDetailForm::ShowListMenu(QTreeView* list, TDossierListKind kind, const QPoint& at) {
+  const QModelIndex index = list->indexAt(at);
+  if (!index.isValid()) return;
+  const std::string link =
+      kind == TDossierListKind::Studies && index.column() == 0 ? index.data(kDossierLinkRole).toString().toStdString() : "";
+  ShowMenuFor(index.data().toString(), link, list->viewport()->mapToGlobal(at));
+}
+
+void TvtEccsEditDetailForm::ShowViewerMenu(QTextBrowser* viewer, const QPoint& at) {
+  QString text = viewer->textCursor().selectedText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+  ShowMenuFor(text, viewer->anchorAt(at).toStdString(), viewer->viewport()->mapToGlobal(at));
 }
 
 bool TvtEccsEditDetailForm::TakeDossierAnswer(const std::string& answer) {
@@ -335,6 +555,111 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
       connect(edit, &QLineEdit::textEdited, this, [this, control] { OnChange(control); });
     infoFields_.push_back(std::move(field));
   }
+  BuildClassControls(gridOf({4, 2}), document, locked);
+  UpdateEditBar();
+}
+
+void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::value& document, bool locked) {
+  const auto member = [&](const char* name) {
+    const json::value* v = document.is_object() ? document.as_object().if_contains(name) : nullptr;
+    return v ? (v->is_string() ? std::string(v->as_string()) : json::serialize(*v)) : std::string();
+  };
+  classRows_ = BuildClassLimitRows(member("CL"), member("h"));
+  hList_.clear();
+  for (const std::string& code : SplitDossierList(member("h"))) hList_.push_back(code);
+  static const char* const kLabels[] = {"Klasifikace", "H-věty", "Zdroj klasifikace"};
+  const auto label = [&](int i) { return SubstanceEditorText(PickListEntry(registry_, "eccsclass", i, ""), kLabels[i]); };
+  int row = grid->rowCount();
+  classEdit_ = new TEditBtn(grid->parentWidget());
+  classEdit_->setObjectName(QStringLiteral("info_cl"));
+  classEdit_->SetLabelText(label(0));
+  classEdit_->SetLabelPosition(TLabeledField::LabelPosition::Left);
+  SetupEditBtn(classEdit_, ekPick, 0);
+  classEdit_->Edit()->setReadOnly(true);
+  TControlData* entry = AllControls().GetObject(classEdit_);
+  entry->FieldName = "cl";
+  entry->LookupTable = ldClassI;
+  // The pick list edits the working rows; it is neither a full list nor kept in the history.
+  entry->ListOptionsRemove |= 0x2 | 0x4;
+  entry->OnBeforeLookup = [this](QObject*) { FillClassRows(); };
+  connect(classEdit_, &TEditBtn::ButtonClicked, this, [this] {
+    OpenLookupList(classEdit_);
+    TakeClassRows();
+  });
+  grid->addWidget(classEdit_, row++, 0, 1, 2);
+  hEdit_ = new QLineEdit(grid->parentWidget());
+  hEdit_->setObjectName(QStringLiteral("info_h"));
+  hEdit_->setReadOnly(true);
+  auto* hLabel = new QLabel(label(1), grid->parentWidget());
+  hLabel->setBuddy(hEdit_);
+  grid->addWidget(hLabel, row, 0);
+  grid->addWidget(hEdit_, row++, 1);
+  classKind_ = new QComboBox(grid->parentWidget());
+  classKind_->setObjectName(QStringLiteral("info_cltyp"));
+  static const char* const kKinds[] = {"Vlastní klasifikace", "Harmonizovaná klasifikace", "Registrační dossier"};
+  for (int i = 0; i < 3; ++i) classKind_->addItem(SubstanceEditorText(PickListEntry(registry_, "cltyp", i, ""), kKinds[i]), i);
+  // Without a dossier (or annex data) its entry is not offered.
+  if (!hasDossier_) classKind_->removeItem(2);
+  if (!hasAnnex_) classKind_->removeItem(1);
+  const int kind = classKind_->findData(std::atoi(member("cltyp").c_str()));
+  classKind_->setCurrentIndex(kind < 0 ? 0 : kind);
+  connect(classKind_, &QComboBox::activated, this, [this] { infoChanged_ = true; });
+  auto* kindLabel = new QLabel(label(2), grid->parentWidget());
+  kindLabel->setBuddy(classKind_);
+  grid->addWidget(kindLabel, row, 0);
+  grid->addWidget(classKind_, row++, 1);
+  if (locked)
+    for (QWidget* w : std::initializer_list<QWidget*>{classEdit_, classKind_}) w->setEnabled(false);
+  ShowClassRows();
+}
+
+void TvtEccsEditDetailForm::ShowClassRows() {
+  if (!classEdit_) return;
+  classEdit_->setText(UTF8ToStr(ClassLimitRowsText(registry_, classRows_)));
+  AllControls().GetObject(classEdit_)->Value = ClassLimitRowsJSON(classRows_);
+  std::string text;
+  for (const std::string& h : hList_) text += (text.empty() ? "" : ", ") + h;
+  hEdit_->setText(UTF8ToStr(text));
+}
+
+void TvtEccsEditDetailForm::FillClassRows() { ::FillClassRows(registry_, classRows_); }
+
+void TvtEccsEditDetailForm::TakeClassRows() {
+  std::vector<TClassLimitRow> rows = ::TakeClassRows(registry_);
+  if (rows == classRows_) return;
+  classRows_ = std::move(rows);
+  hList_.clear();
+  for (const TClassLimitRow& row : classRows_)
+    if (!row.H.empty()) hList_.push_back(row.H);
+  ShowClassRows();
+  infoChanged_ = true;
+}
+
+void TvtEccsEditDetailForm::ImportClassification(TClassSource source) {
+  if (editMode_ != 1) return;
+  if (!infoBuilt_) BuildInfoPages();
+  if (!infoBuilt_) return;
+  const TImportedClassification taken =
+      source == TClassSource::Dossier ? ClassificationFromDossier(dossier_) : ClassificationFromAnnex(annex_);
+  classRows_ = taken.Rows;
+  hList_ = taken.H;
+  ShowClassRows();
+  // An empty value is not written: an empty dossier keeps what the record holds.
+  const auto write = [this](const char* field, const std::string& value) {
+    if (value.empty()) return;
+    for (const auto& f : infoFields_)
+      if (f->FieldName() == field) f->Write(value);
+  };
+  if (source == TClassSource::Dossier) {
+    write("color", taken.Color);
+    write("r", taken.RegNo);
+    write("ph", taken.PH);
+    for (std::size_t i = 0; i < kDnelKeys.size(); ++i) write(kDnelKeys[i], taken.Dnel[i]);
+    for (std::size_t i = 0; i < kPnecKeys.size(); ++i) write(kPnecKeys[i], taken.Pnec[i]);
+    if (taken.State != -1) importedState_ = taken.State;
+  }
+  classKind_->setCurrentIndex(0);
+  infoChanged_ = true;
 }
 
 QWidget* TvtEccsEditDetailForm::InfoControl(const std::string& fieldName) const {
@@ -386,6 +711,14 @@ bool TvtEccsEditDetailForm::StartInfoSave(std::int64_t substanceId) {
     }
   for (const auto& field : infoFields_) info_->SetValue(0, field->FieldName(), field->Read());
   info_->SetValue(0, "eccsid", substanceId);
+  if (classEdit_) {
+    info_->SetValue(0, "CL", json::parse(ClassLimitRowsJSON(classRows_)));
+    json::array h;
+    for (const std::string& code : hList_) h.emplace_back(code);
+    info_->SetValue(0, "h", std::move(h));
+    info_->SetValue(0, "cltyp", classKind_->currentData().toInt());
+    if (importedState_ != -1) info_->SetValue(0, "State", importedState_);
+  }
   info_->SetProgressWindow(inbox_->Handle());
   infoSaving_ = true;
   info_->Update(false);

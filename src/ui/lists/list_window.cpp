@@ -360,6 +360,12 @@ std::string TvtForm::Text(std::string_view key, int column) const {
 
 int TvtForm::WindowMode() const { return isMaximized() ? 2 : 0; }
 
+bool TvtForm::ApplyNamedLayout(const std::string& layoutName) {
+  TLastTableSetting layout;
+  if (!vt_ || !layout.Load(*allData_, data_->GetLoadData(), layoutName, {}, "", WindowMode())) return false;
+  return layout.ApplyToTree(*vt_, visibleNames_, -2, -1);
+}
+
 std::unique_ptr<TSQLTolvaTableDB> TvtForm::LoadRows() {
   auto rows = ListRows(*data_, visibleNames_, options_.queryOptions);
   const bool restricted = (options_.queryOptions & 0x80) || (options_.queryOptions & 0x100);

@@ -92,6 +92,8 @@ class TvtForm : public TAdvToolBarFormPatched {
   const TListTemplates& Templates() const { return templates_; }
   // Stores the grid's arrangement as the table's layout (done when the window closes).
   void StoreLayout();
+  // Arranges the grid by the table's layout stored under another name; false when there is none.
+  bool ApplyNamedLayout(const std::string& layoutName);
 
   // --- check mode
   void SetCheckLimit(std::int32_t limit);

@@ -137,7 +137,8 @@ void OpenLookupList(QWidget* control) {
   if (svhcTitle)
     if (auto* top = list->PoolWindow()->findChild<TLabelPanel*>(QStringLiteral("PanelTop")))
       top->setText(ControlCaption(control));
-  if (entry->OnPick) entry->OnPick(control);
+  // The list window itself: its callback arranges the list before it shows.
+  if (entry->OnPick) entry->OnPick(list->PoolWindow());
   entry->ResultCode = kPickNotConfirmed;
   if (list->PoolCanPick()) {
     const int result = list->PoolShowModal();

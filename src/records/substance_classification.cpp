@@ -1,0 +1,205 @@
+#include "records/substance_classification.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <cmath>
+
+#include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+
+namespace json = boost::json;
+
+namespace {
+
+std::string ClassificationBare(std::string text) {
+  text = TrimUTF8(text);
+  while (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = TrimUTF8(text.substr(1, text.size() - 2));
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+std::string ClassificationValueText(const json::value& v) {
+  if (v.is_string()) return ClassificationBare(std::string(v.as_string()));
+  if (v.is_array()) return v.as_array().empty() ? std::string() : ClassificationValueText(v.as_array().front());
+  if (v.is_null()) return {};
+  return json::serialize(v);
+}
+
+double ClassificationNumber(const json::value& v, double fallback) {
+  if (v.is_number()) return v.to_number<double>();
+  if (v.is_string()) {
+    double d = 0;
+    if (TryUTF8ToFloatAny(std::string(v.as_string()), d)) return d;
+  }
+  return fallback;
+}
+
+// A class identifier goes into the record as a number when it is one, as the service writes it.
+json::value ClassificationId(const std::string& id) {
+  std::int64_t n = 0;
+  if (TryTextToInt64(id, n)) return n;
+  return json::value(id);
+}
+
+json::value ClassificationLimit(double value) {
+  if (std::floor(value) == value && std::fabs(value) < 1e15) return static_cast<std::int64_t>(value);
+  return value;
+}
+
+json::value ParseClassificationJSON(std::string_view text) {
+  boost::system::error_code ec;
+  json::value v = json::parse(TrimUTF8(std::string(text)), ec);
+  return ec ? json::value() : v;
+}
+
+}  // namespace
+
+std::vector<TClassLimitRow> BuildClassLimitRows(std::string_view classesJSON, std::string_view hJSON) {
+  std::vector<TClassLimitRow> rows;
+  const json::value classes = ParseClassificationJSON(classesJSON);
+  if (!classes.is_array()) return rows;
+  std::vector<std::string> h;
+  const json::value hs = ParseClassificationJSON(hJSON);
+  if (hs.is_array())
+    for (const json::value& v : hs.as_array()) h.push_back(ClassificationValueText(v));
+  else
+    h = SplitDossierList(hJSON);
+  for (const json::value& row : classes.as_array()) {
+    if (!row.is_array() || row.as_array().empty()) continue;
+    const json::array& r = row.as_array();
+    TClassLimitRow out;
+    out.Class = ClassificationValueText(r[0]);
+    if (out.Class.empty()) continue;
+    out.M = r.size() > 1 ? static_cast<int>(ClassificationNumber(r[1], 0)) : 0;
+    out.Low = r.size() > 2 ? ClassificationNumber(r[2], 0) : 0;
+    out.High = r.size() > 3 ? ClassificationNumber(r[3], 100) : 100;
+    if (rows.size() < h.size()) out.H = h[rows.size()];
+    rows.push_back(std::move(out));
+  }
+  return rows;
+}
+
+void FillClassRows(TAllData& registry, const std::vector<TClassLimitRow>& rows) {
+  TBasicData* table = registry.GetObject(ldClassI);
+  if (!table) return;
+  json::array documents;
+  for (const TClassLimitRow& row : rows) {
+    json::array h;
+    if (!row.H.empty()) h.emplace_back(row.H);
+    documents.push_back(json::object{{"cl", "[" + row.Class + "]"},
+                                     {"m", row.M},
+                                     {"sllow", ClassificationLimit(row.Low)},
+                                     {"slhigh", ClassificationLimit(row.High)},
+                                     {"h", json::serialize(h)}});
+  }
+  if (documents.empty()) table->EmptyTable();
+  else table->FillRows(documents, true, "A");
+}
+
+std::vector<TClassLimitRow> TakeClassRows(TAllData& registry) {
+  std::vector<TClassLimitRow> rows;
+  TBasicData* table = registry.GetObject(ldClassI);
+  if (!table) return rows;
+  auto result = table->Select({}, {}, {"cl", "m", "sllow", "slhigh", "h"}, 0, "");
+  if (!result) return rows;
+  for (int r = 1; r <= result->RowCount(); ++r) {
+    TClassLimitRow row;
+    row.Class = ClassificationBare(std::string(result->GetU(r, 0)));
+    if (row.Class.empty()) continue;
+    double n = 0;
+    row.M = TryUTF8ToFloatAny(std::string(result->GetU(r, 1)), n) ? static_cast<int>(n) : 0;
+    row.Low = TryUTF8ToFloatAny(std::string(result->GetU(r, 2)), n) ? n : 0;
+    row.High = TryUTF8ToFloatAny(std::string(result->GetU(r, 3)), n) ? n : 100;
+    const json::value h = ParseClassificationJSON(result->GetU(r, 4));
+    row.H = h.is_null() ? ClassificationBare(std::string(result->GetU(r, 4))) : ClassificationValueText(h);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string ClassLimitRowsJSON(const std::vector<TClassLimitRow>& rows) {
+  json::array out;
+  for (const TClassLimitRow& row : rows)
+    out.push_back(json::array{ClassificationId(row.Class), row.M, ClassificationLimit(row.Low),
+                              ClassificationLimit(row.High)});
+  return json::serialize(out);
+}
+
+std::string ClassLimitHJSON(const std::vector<TClassLimitRow>& rows) {
+  json::array out;
+  for (const TClassLimitRow& row : rows)
+    if (!row.H.empty()) out.emplace_back(row.H);
+  return json::serialize(out);
+}
+
+std::string ClassLimitRowsText(TAllData& registry, const std::vector<TClassLimitRow>& rows) {
+  std::vector<TClassRowText> texts;
+  for (const TClassLimitRow& row : rows)
+    texts.push_back({row.Class, row.M, !(row.Low == 0 && row.High == 100), row.Low, row.High, !row.H.empty(), row.H});
+  return ClassRowsText(registry, texts, false);
+}
+
+TImportedClassification ClassificationFromAnnex(const TAnnexInfo& annex) {
+  TImportedClassification out;
+  for (std::size_t i = 0; i < annex.classno.size(); ++i) {
+    TClassLimitRow row;
+    row.Class = annex.classno[i];
+    row.M = i < annex.m.size() ? annex.m[i] : 0;
+    const bool scl = i < annex.scl.size() && annex.scl[i];
+    row.Low = scl && i < annex.l_limit.size() ? annex.l_limit[i] : 0;
+    row.High = scl && i < annex.h_limit.size() ? annex.h_limit[i] : 100;
+    row.H = i < annex.h.size() ? annex.h[i] : "";
+    if (!row.H.empty()) out.H.push_back(row.H);
+    out.Rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+TImportedClassification ClassificationFromDossier(const TDossierInfo& dossier) {
+  TImportedClassification out;
+  for (std::size_t i = 0; i < dossier.Classes.size(); ++i) {
+    TClassLimitRow row;
+    row.Class = dossier.Classes[i];
+    row.M = i < dossier.MFactors.size() ? dossier.MFactors[i] : 0;
+    const bool scl = i < dossier.Scl.size() && dossier.Scl[i];
+    row.Low = scl && i < dossier.SclLow.size() ? dossier.SclLow[i] : 0;
+    row.High = scl && i < dossier.SclHigh.size() ? dossier.SclHigh[i] : 100;
+    row.H = i < dossier.H.size() ? dossier.H[i] : "";
+    out.Rows.push_back(std::move(row));
+  }
+  for (const std::string& h : dossier.H)
+    if (!TrimUTF8(h).empty()) out.H.push_back(TrimUTF8(h));
+  out.Color = TrimUTF8(dossier.Color);
+  out.RegNo = TrimUTF8(dossier.RegNo);
+  out.PH = TrimUTF8(dossier.ph);
+  // An empty dossier has no state to give.
+  out.State = dossier.Classes.empty() && out.RegNo.empty() ? -1 : dossier.State;
+  for (std::size_t i = 0; i < out.Dnel.size(); ++i) out.Dnel[i] = TrimUTF8(dossier.Dnel[i]);
+  for (std::size_t i = 0; i < out.Pnec.size(); ++i) out.Pnec[i] = TrimUTF8(dossier.Pnec[i]);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> ClassNotes(TAllData& registry,
+                                                            const std::vector<std::string>& noteCodes) {
+  std::vector<std::string> codes;
+  for (const std::string& text : noteCodes)
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find(' ', at), text.size());
+      const std::string code = TrimUTF8(text.substr(at, end - at));
+      at = end + 1;
+      if (!code.empty() && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+  std::vector<std::pair<std::string, std::string>> notes;
+  TBasicData* table = registry.GetObject(ldDossierNote);
+  if (!table || codes.empty()) return notes;
+  for (const std::string& code : codes) {
+    const std::string key = code.size() == 1 ? "Note " + code : code;
+    auto row = table->Select({"note"}, {key}, {"t"}, 0, "");
+    if (row && row->HasData() && !TrimUTF8(std::string(row->GetU(1, 0))).empty())
+      notes.emplace_back(code, std::string(row->GetU(1, 0)));
+  }
+  return notes;
+}
