@@ -811,9 +811,11 @@ TWebResponse TTolvaHttpServer::Serve(TWebRequest request) {
   return response;
 }
 
-bool TTolvaHttpServer::ServeKept(const TWebRequest& request, TWebResponse& response) {
+bool TTolvaHttpServer::ServeKept(TWebRequest& request, TWebResponse& response) {
   if (!ready_ || !rest_) return false;
   try {
+    // Pages are rewritten here; Serve leaves an "api/" URL as it is.
+    if (OnRequest(request, response) != 0) return false;
     if (!rest_->HandleKept(request, response)) return false;
     Finish(request, response);
     return true;
