@@ -102,12 +102,12 @@ def open_idle(port, count, sockets):
 
 
 def still_open(sockets):
-    """Flood connections the server has not closed."""
+    """Flood connections the server holds: neither closed nor answered (a refusal sends its 503 first)."""
     alive = 0
     for s in sockets:
         s.setblocking(False)
         try:
-            alive += s.recv(1, socket.MSG_PEEK) != b""
+            s.recv(1, socket.MSG_PEEK)
         except BlockingIOError:
             alive += 1
         except OSError:
@@ -276,8 +276,14 @@ def main():
         if args.soak:
             print(f"== soak: {args.soak} s, 64 connections on each server at once")
             samples = {"program": [], "stand-in": []}
-            runs = [threading.Thread(target=wrk, args=(f"http://127.0.0.1:{ours}{files_path}", 64, args.soak)),
-                    threading.Thread(target=wrk, args=(f"http://127.0.0.1:{stand_in}/api/db/", 64, args.soak, script))]
+            results = {}
+
+            def soak(name, *wrk_args):
+                results[name] = wrk(*wrk_args)
+
+            runs = [threading.Thread(target=soak, args=("program", f"http://127.0.0.1:{ours}{files_path}", 64, args.soak)),
+                    threading.Thread(target=soak, args=("stand-in", f"http://127.0.0.1:{stand_in}/api/db/", 64,
+                                                        args.soak, script))]
             for r in runs:
                 r.start()
             end = time.monotonic() + args.soak
@@ -290,7 +296,9 @@ def main():
             time.sleep(5)
             for name, pid in (("program", ours_pid), ("stand-in", stand_in_pid)):
                 s = samples[name]
-                print(f"  {name} RSS MiB: first {s[0]:.0f}, highest {max(s):.0f}, last under load {s[-1]:.0f}, "
+                r = results.get(name, (0, 0, 0, ""))
+                print(f"  {name}: {r[0] * args.soak:.0f} requests ({r[0]:.0f}/s, p99 {r[1]:.1f} ms, non-2xx {r[2]}); "
+                      f"RSS MiB: first {s[0]:.0f}, highest {max(s):.0f}, last under load {s[-1]:.0f}, "
                       f"5 s after {rss_mib(pid):.0f}")
         return 0
     finally:

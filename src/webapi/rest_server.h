@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <boost/json/fwd.hpp>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -155,8 +154,9 @@ class TTolvaRestServer {
   // The settings a files, init or refresh answer depends on, as the key it is kept under.
   std::string FilesKey() const;
   // Init's key: the files key, the year of its copyright and the texts the
-  // application asks to translate (translate: their copy, nullptr when none).
-  std::string InitKey(std::int64_t now, std::shared_ptr<const TFileCopy>& translate) const;
+  // application asks to translate (translate: their copy, nullptr when none
+  // or, without read, when the copy in memory is not current).
+  std::string InitKey(std::int64_t now, std::shared_ptr<const TFileCopy>& translate, bool read) const;
 
   // A JSON answer kept per change into which each request puts the time
   // (and refresh its force flag): beforeFlag + flag + beforeTime + time + afterTime.

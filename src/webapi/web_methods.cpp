@@ -4,7 +4,6 @@
 
 #include <boost/json.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <charconv>
 #include <ctime>
@@ -286,11 +285,11 @@ std::string TTolvaRestServer::FilesKey() const {
   return key;
 }
 
-std::string TTolvaRestServer::InitKey(std::int64_t now, std::shared_ptr<const TFileCopy>& translate) const {
+std::string TTolvaRestServer::InitKey(std::int64_t now, std::shared_ptr<const TFileCopy>& translate, bool read) const {
   const std::string folder = webFolder_;
   const std::string fileKey = FileKey(folder, "translate.json");
   translate = fileMemory_.Current(fileKey);
-  if (!translate) {
+  if (!translate && read) {
     if (const auto path = ConfinedPath(folder, "translate.json")) translate = fileMemory_.Load(fileKey, *path, false);
   }
   const std::time_t t = static_cast<std::time_t>(now);
@@ -332,7 +331,8 @@ void TTolvaRestServer::Init(const TWebRequest& request, const TWebParams&, std::
 bool TTolvaRestServer::InitAnswer(const TWebRequest&, TWebResponse& response, bool keptOnly) {
   const std::int64_t now = Now();
   std::shared_ptr<const TFileCopy> translate;
-  const std::string key = InitKey(now, translate);
+  // The sockets' threads read no file: a changed translate.json goes the whole way.
+  const std::string key = InitKey(now, translate, !keptOnly);
   std::shared_ptr<const TTimedAnswer> kept;
   if (keptOnly) {
     kept = timedAnswers_.Find("init", key, Changes());
