@@ -37,8 +37,6 @@ KNOWN = {
     "plain traversal": "both refuse: nginx with 400 (a path above its root), ours with 404",
     "NUL byte": "both refuse: nginx with 400, ours with 404 (no such file)",
     "long URI": "both refuse: nginx with 414, ours with 431 (its limit is on the whole request head)",
-    "If-None-Match of the css": "ours sends no ETag (Last-Modified only), so there is nothing to match",
-    "If-None-Match of the index": "ours sends no ETag (Last-Modified only), so there is nothing to match",
 }
 
 

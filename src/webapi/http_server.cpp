@@ -3,7 +3,9 @@
 #include "webapi/http_server.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/sendfile.h>
@@ -671,6 +673,13 @@ bool TTolvaHttpServer::Start() {
     http_->Accept();
     for (auto& context : http_->contexts)
       http_->threads.emplace_back([io = context.get()] {
+        // sendfile has no MSG_NOSIGNAL: a client that resets mid-answer
+        // would raise SIGPIPE, which ends the whole program. Blocked on the
+        // sockets' threads, the write fails with EPIPE instead.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         for (;;) {
           try {
             io->run();
@@ -811,9 +820,11 @@ TWebResponse TTolvaHttpServer::Serve(TWebRequest request) {
   return response;
 }
 
-bool TTolvaHttpServer::ServeKept(const TWebRequest& request, TWebResponse& response) {
+bool TTolvaHttpServer::ServeKept(TWebRequest& request, TWebResponse& response) {
   if (!ready_ || !rest_) return false;
   try {
+    // Pages are rewritten here; Serve leaves an "api/" URL as it is.
+    if (OnRequest(request, response) != 0) return false;
     if (!rest_->HandleKept(request, response)) return false;
     Finish(request, response);
     return true;

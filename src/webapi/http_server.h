@@ -49,10 +49,12 @@ class TTolvaHttpServer {
   int Screen(const TWebRequest& request, unsigned version) const;
   // One request as the sockets get it answered: hook, web API, server name, deflate.
   TWebResponse Serve(TWebRequest request);
-  // The same for a request the kept files answer serves without the store
-  // or the disk, fit for the sockets' own threads; false (answer untouched
-  // in effect) when the request must go through Serve.
-  bool ServeKept(const TWebRequest& request, TWebResponse& response);
+  // The same for a request that what is kept answers without the store or
+  // the disk (kept JSON answers, copies of unchanged files), fit for the
+  // sockets' own threads; false (answer untouched in effect) when the
+  // request must go through Serve. A page request's URL is rewritten as
+  // Serve would.
+  bool ServeKept(TWebRequest& request, TWebResponse& response);
 
   // The first IPv4 address of the machine that is not 127.0.0.1 or 0.0.0.0; "localhost" when none.
   static std::string GetHostAddress();

@@ -251,15 +251,45 @@ void TTolvaRestServer::AfterURI(const TWebRequest& request, std::string_view met
 }
 
 bool TTolvaRestServer::HandleKept(const TWebRequest& request, TWebResponse& response) {
-  // Only the plain polling form: a query (an access key in it, say) goes the whole way.
+  // Only the plain forms: a query (an access key in it, say) goes the whole way.
   if (request.url.find('?') != std::string::npos) return false;
-  const std::string_view path = AfterRoot(request.url);
-  if (path.substr(0, path.find('/')) != "files" || !KeyAccepted(request)) return false;
-  const TWebParams params = ParseParams(request.url, "files");
-  if (params.empty() || !host_.registry || !host_.registry->State().Server) return false;
-  if (!SendKeptFiles(ParamID(params, 0), FilesKey(), host_.registry->State().Server->ChangeCount(), response))
-    return false;
-  AfterURI(request, "files", response);
+  std::string_view path = AfterRoot(request.url);
+  const std::string_view name = path.substr(0, path.find('/'));
+  const std::string_view rest = path.substr(name.size());
+  std::string folder;
+  bool attachmentTypes = false;
+  if (FileRoute(name, folder, attachmentTypes)) {
+    const std::string relative = UrlDecode(rest, false);
+    if (HasHiddenSegment(relative)) return false;
+    const auto copy = fileMemory_.Current(FileKey(folder, relative));
+    if (!copy) return false;
+    MarkActivity(0);
+    AnswerWithCopy(*copy, request, response);
+    AfterURI(request, name, response);
+    return true;
+  }
+  if (!KeyAccepted(request)) return false;
+  const TWebParams params = ParseParams(request.url, name);
+  bool answered = false;
+  if (name == "files") {
+    if (params.empty()) return false;
+    const auto kept = filesAnswers_.Find("files/" + std::to_string(ParamID(params, 0)), FilesKey(), Changes());
+    if (!kept) return false;
+    response.status = 200;
+    response.shared = kept;
+    response.SetHeader("Content-Type", "application/json; charset=UTF-8");
+    answered = true;
+  } else if (name == "init") {
+    answered = InitAnswer(request, response, true);
+  } else if (name == "refresh") {
+    answered = RefreshAnswer(params, response, true);
+  } else if (name == "msds") {
+    answered = SheetAnswer(request, params, response, true);
+  } else if (name == "addon") {
+    answered = AddonAnswer(request, params, response, true);
+  }
+  if (!answered) return false;
+  AfterURI(request, name, response);
   return true;
 }
 
@@ -345,58 +375,64 @@ void TTolvaRestServer::NotFound(TWebResponse& response) {
   response.SetHeader("Content-Type", "text/html; charset=UTF-8");
 }
 
-bool TTolvaRestServer::ReturnFile(const TWebRequest& request, const std::string& folder,
-                                  std::string_view relative, TWebResponse& response, bool attachmentTypes) const {
-  const auto path = ConfinedPath(folder, relative);
-  std::error_code ec;
-  if (!path || !fs::is_regular_file(*path, ec)) return false;
-  struct stat st {};
-  if (::stat(path->c_str(), &st) != 0) return false;
-  const std::string modified = HttpDate(st.st_mtime);
-  response.SetHeader("Last-Modified", modified);
-  if (request.Header("if-modified-since") == modified) {
-    response.status = 304;
-    response.body.clear();
+std::string TTolvaRestServer::FileKey(const std::string& folder, std::string_view relative) {
+  std::string key = folder;
+  key += '\n';
+  key += relative;
+  return key;
+}
+
+bool TTolvaRestServer::FileRoute(std::string_view name, std::string& folder, bool& attachmentTypes) const {
+  attachmentTypes = true;
+  if (name == "images" || name == "fonts" || name == "css" || name == "static") {
+    folder = webFolder_ + "api/" + std::string(name) + "/";
     return true;
   }
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream data;
-  data << in.rdbuf();
-  response.body = std::move(data).str();
-  std::string type;
-  if (attachmentTypes) {
-    std::string fileName;
-    MimeTypeOfFile(path->string(), fileName, type);
-    if (!type.empty()) {
-      std::replace(fileName.begin(), fileName.end(), '"', '_');
-      response.SetHeader("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
-    }
+  attachmentTypes = false;
+  if (name == "html") {
+    folder = webFolder_;
+    return true;
   }
-  response.SetHeader("Content-Type", type.empty() ? ContentTypeOf(path->filename().string()) : type);
-  response.status = 200;
+  return false;
+}
+
+bool TTolvaRestServer::ReturnFile(const TWebRequest& request, const std::string& folder,
+                                  std::string_view relative, TWebResponse& response, bool attachmentTypes,
+                                  bool keep) const {
+  const std::string key = FileKey(folder, relative);
+  std::shared_ptr<const TFileCopy> copy = keep ? fileMemory_.Current(key) : nullptr;
+  if (!copy) {
+    const auto path = ConfinedPath(folder, relative);
+    if (!path) return false;
+    copy = fileMemory_.Load(key, *path, attachmentTypes, keep);
+    if (!copy) return false;
+  }
+  AnswerWithCopy(*copy, request, response);
   return true;
 }
 
 void TTolvaRestServer::ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
                                         TWebResponse& response) const {
+  std::string folder;
+  bool attachmentTypes = false;
+  FileRoute(kind, folder, attachmentTypes);
   // Decoded first, so an encoded ".." meets the confinement like a plain one.
   const std::string relative = UrlDecode(rest, false);
-  if (HasHiddenSegment(relative) || !ReturnFile(request, webFolder_ + kind + "/", relative, response, true))
+  if (HasHiddenSegment(relative) || !ReturnFile(request, folder, relative, response, attachmentTypes))
     NotFound(response);
 }
 
 void TTolvaRestServer::Images(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
-  ReturnFolderFile("api/images", r, rest, a);
+  ReturnFolderFile("images", r, rest, a);
 }
 void TTolvaRestServer::Fonts(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
-  ReturnFolderFile("api/fonts", r, rest, a);
+  ReturnFolderFile("fonts", r, rest, a);
 }
 void TTolvaRestServer::Css(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
-  ReturnFolderFile("api/css", r, rest, a);
+  ReturnFolderFile("css", r, rest, a);
 }
 void TTolvaRestServer::Static(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
-  ReturnFolderFile("api/static", r, rest, a);
+  ReturnFolderFile("static", r, rest, a);
 }
 void TTolvaRestServer::Html(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
   const std::string relative = UrlDecode(rest, false);
@@ -443,7 +479,7 @@ bool TTolvaRestServer::IsPublished(const TPublished& filter, std::int64_t compan
   return true;
 }
 
-LoadData TTolvaRestServer::GetFileData(std::int64_t fileId) {
+LoadData TTolvaRestServer::GetFileData(std::int64_t fileId, bool* unavailable) {
   TBasicData* files = host_.registry ? host_.registry->GetObject(ldFiles) : nullptr;
   if (!files || fileId <= 0) return ldNone;
   const auto row = files->SelectByID({"filename", "no"}, 0, fileId);
@@ -452,6 +488,8 @@ LoadData TTolvaRestServer::GetFileData(std::int64_t fileId) {
   if (!IsPublished(PublishedFilter(), UTF8ToIDDef(row->GetU(1, 1)), fileName)) return ldNone;
   std::lock_guard guard(openLock_);
   if (TBasicData* table = host_.registry->FindObject(fileName)) return table->GetLoadData();
+  // From here on the file is published but not open.
+  if (unavailable) *unavailable = true;
   if (const auto failed = failedOpenings_.find(fileId);
       failed != failedOpenings_.end() && Tick() - failed->second < kFileRetryPauseMs)
     return ldNone;
@@ -462,11 +500,12 @@ LoadData TTolvaRestServer::GetFileData(std::int64_t fileId) {
     failedOpenings_[fileId] = Tick();
   } else {
     failedOpenings_.erase(fileId);
+    if (unavailable) *unavailable = false;
   }
   return opened;
 }
 
-std::vector<std::pair<std::int64_t, LoadData>> TTolvaRestServer::PublishedTables() {
+std::vector<std::pair<std::int64_t, LoadData>> TTolvaRestServer::PublishedTables(bool* unavailable) {
   std::vector<std::pair<std::int64_t, LoadData>> out;
   TBasicData* files = host_.registry ? host_.registry->GetObject(ldFiles) : nullptr;
   if (!files) return out;
@@ -474,8 +513,10 @@ std::vector<std::pair<std::int64_t, LoadData>> TTolvaRestServer::PublishedTables
   if (!rows) return out;
   for (int r = 1; r <= rows->RowCount(); ++r) {
     const std::int64_t id = rows->IDColumnHiddenValue(r);
-    const LoadData ld = GetFileData(id);
+    bool missing = false;
+    const LoadData ld = GetFileData(id, &missing);
     if (ld != ldNone) out.emplace_back(id, ld);
+    if (missing && unavailable) *unavailable = true;
   }
   return out;
 }

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <boost/json/fwd.hpp>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "webapi/file_memory.h"
+#include "webapi/kept_answers.h"
 #include "webapi/web_types.h"
 
 class TTolvaHttpServer;
@@ -40,8 +41,10 @@ class TTolvaRestServer {
 
   // Routes a request whose URL starts with "/api/" or "api/" and fills the answer.
   void Handle(const TWebRequest& request, TWebResponse& response);
-  // Answers a files request from its kept answer, as Handle would, without
-  // asking the store or the disk; false (nothing answered) otherwise.
+  // Answers a request from what is kept (the files, init and refresh answers
+  // of the current change, copies of unchanged files, the sheets and add-ons
+  // published files name), as Handle would, without asking the store or
+  // reading a file; false (nothing answered) otherwise.
   bool HandleKept(const TWebRequest& request, TWebResponse& response);
 
   // The parameters of a URI after the method: the query's pairs when there is
@@ -61,8 +64,9 @@ class TTolvaRestServer {
   // A per-server setting; empty for unknown codes.
   std::string GetServerSetting(int code) const;
   // The item table of a register file the server publishes, opened when
-  // needed (one opening at a time); ldNone when it cannot be had.
-  LoadData GetFileData(std::int64_t fileId);
+  // needed (one opening at a time); ldNone when it cannot be had (unavailable
+  // set when a published file could not be opened now).
+  LoadData GetFileData(std::int64_t fileId, bool* unavailable = nullptr);
 
   void SetListener(TTolvaHttpServer* listener) { listener_ = listener; }
   std::int64_t LastActivity() const;
@@ -87,8 +91,12 @@ class TTolvaRestServer {
   std::uint32_t Tick() const;
 
   // File answers: false when the file is missing or outside its folder.
+  // Copies are kept in memory unless the file is sent once (documents).
   bool ReturnFile(const TWebRequest& request, const std::string& folder, std::string_view relative,
-                  TWebResponse& response, bool attachmentTypes) const;
+                  TWebResponse& response, bool attachmentTypes, bool keep = true) const;
+  static std::string FileKey(const std::string& folder, std::string_view relative);
+  // The folder of a file route and whether its files get attachment types; false for other routes.
+  bool FileRoute(std::string_view name, std::string& folder, bool& attachmentTypes) const;
   static void NotFound(TWebResponse& response);
   void ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
                         TWebResponse& response) const;
@@ -100,8 +108,9 @@ class TTolvaRestServer {
   };
   TPublished PublishedFilter() const;
   bool IsPublished(const TPublished& filter, std::int64_t company, const std::string& fileName) const;
-  // Tables of every published file that can be had.
-  std::vector<std::pair<std::int64_t, LoadData>> PublishedTables();
+  // Tables of every published file that can be had; unavailable set when
+  // a published file could not be opened now.
+  std::vector<std::pair<std::int64_t, LoadData>> PublishedTables(bool* unavailable = nullptr);
 
   // Methods.
   void Init(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse&);
@@ -134,8 +143,48 @@ class TTolvaRestServer {
     std::int64_t changes = -1;
     std::set<std::int64_t> sheets, addons;
   };
-  std::mutex referencesLock_;
+  std::string ReferencesKey() const;
+  // The index of the current change; nullptr when it must be built first.
+  std::shared_ptr<const TReferences> CurrentReferences() const;
+  mutable std::mutex referencesLock_;
   std::shared_ptr<const TReferences> references_;
+
+  // The store's change count; -1 without a store (nothing is then kept).
+  std::int64_t Changes() const;
+  // The settings a files, init or refresh answer depends on, as the key it is kept under.
+  std::string FilesKey() const;
+  // Init's key: the files key, the year of its copyright and the texts the
+  // application asks to translate (translate: their copy, nullptr when none
+  // or, without read, when the copy in memory is not current).
+  std::string InitKey(std::int64_t now, std::shared_ptr<const TFileCopy>& translate, bool read) const;
+
+  // A JSON answer kept per change into which each request puts the time
+  // (and refresh its force flag): beforeFlag + flag + beforeTime + time + afterTime.
+  struct TTimedAnswer {
+    std::string beforeFlag;  // empty: no flag
+    std::string beforeTime, afterTime;
+    std::int64_t changes = -1;  // the store's count it was built at
+    struct TStamped {
+      std::int64_t time = 0;
+      bool flag = false;
+      std::shared_ptr<const TSharedBody> body;
+    };
+    // The body of the last time asked, shared by the requests of one second.
+    mutable std::atomic<std::shared_ptr<const TStamped>> last;
+    std::shared_ptr<const TSharedBody> Body(std::int64_t time, bool flag) const;
+  };
+  static void SendTimed(const TTimedAnswer& answer, std::int64_t time, bool flag, TWebResponse& response);
+  // Init and refresh; keptOnly: only from a kept answer (false when there is none).
+  bool InitAnswer(const TWebRequest& request, TWebResponse& response, bool keptOnly);
+  bool RefreshAnswer(const TWebParams& params, TWebResponse& response, bool keptOnly);
+  std::shared_ptr<const TTimedAnswer> BuildInit(std::int64_t now, const TFileCopy* translate, TWebResponse& failed);
+  std::shared_ptr<const TTimedAnswer> BuildRefresh(bool& complete);
+  // Msds and addon; keptOnly as above.
+  bool SheetAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response, bool keptOnly);
+  bool AddonAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response, bool keptOnly);
+  // A kept file of a sheet or add-on answered from memory; false when it is not current.
+  bool SendKeptDocument(const TWebRequest& request, const std::string& folder, const std::string& slot,
+                        const std::string& key, std::int64_t changes, TWebResponse& response);
 
   TWebHost host_;
   TWebServerOptions options_;
@@ -145,27 +194,12 @@ class TTolvaRestServer {
   std::int64_t lastActivity_ = 0;
   std::atomic<bool> forceRefresh_{false};
   std::atomic<std::uint32_t> forceRefreshTick_{0};
-  // The last files answer of each file, reused while the store has not
-  // changed since (its change count) and the request asks the same.
-  struct TFilesAnswer {
-    std::string key;
-    std::int64_t changes = -1;
-    std::shared_ptr<const TSharedBody> body;
-  };
-  // Sends the kept answer of a file when it was kept under that key and count.
-  bool SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes, TWebResponse& response);
-  bool SendKeptFilesLocked(std::int64_t id, const std::string& key, std::int64_t changes, TWebResponse& response);
-  // After a change one request builds a file's answer, the others wait for
-  // it: true with the answer sent when it came meanwhile, else false with
-  // the build claimed (a wait that takes too long builds too).
-  bool WaitForFilesBuild(std::int64_t id, const std::string& key, const SqliteStore& store, TWebResponse& response);
-  void EndFilesBuild(std::int64_t id);
-  // The settings a files answer depends on, as the key it is kept under.
-  std::string FilesKey() const;
-  std::mutex filesLock_;
-  std::map<std::int64_t, TFilesAnswer> filesAnswers_;
-  std::set<std::int64_t> filesBuilding_;  // under filesLock_
-  std::condition_variable filesBuilt_;
+  // Answers kept per change: files by "files/<id>", and "init", "refresh".
+  TKeptAnswers<TSharedBody> filesAnswers_;
+  TKeptAnswers<TTimedAnswer> timedAnswers_;
+  // The file a sheet or add-on answered, relative to its folder, by "msds/<id>" and "addon/<id>".
+  TKeptAnswers<std::string> documentFiles_;
+  mutable TFileMemory fileMemory_;
   std::mutex openLock_;  // one register-file opening at a time
   // Failed openings by file ID with their tick: retried only after a pause.
   std::map<std::int64_t, std::uint32_t> failedOpenings_;

@@ -4,10 +4,12 @@
 
 #include <boost/json.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <map>
+#include <charconv>
+#include <ctime>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -30,6 +32,7 @@
 #include "store/result_table.h"
 #include "store/sqlite_store.h"
 #include "webapi/rest_server.h"
+#include "webapi/web_paths.h"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -224,20 +227,28 @@ json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t 
   return row;
 }
 
+std::string TTolvaRestServer::ReferencesKey() const {
+  return GetServerSetting(ldFiles) + '\n' + GetServerSetting(ldCompany);
+}
+
+std::shared_ptr<const TTolvaRestServer::TReferences> TTolvaRestServer::CurrentReferences() const {
+  const std::int64_t changes = Changes();
+  if (changes < 0) return nullptr;
+  const std::string key = ReferencesKey();
+  std::lock_guard guard(referencesLock_);
+  if (references_ && references_->changes == changes && references_->key == key) return references_;
+  return nullptr;
+}
+
 bool TTolvaRestServer::ProductsReference(const char* field, std::int64_t id) {
   if (!host_.registry || !host_.registry->State().Server) return false;
   const SqliteStore& store = *host_.registry->State().Server;
   // What the published files name is read once per change of the store (or
   // of the publishing settings), not for every request.
-  const std::string key = GetServerSetting(ldFiles) + '\n' + GetServerSetting(ldCompany);
-  std::shared_ptr<const TReferences> index;
-  {
-    std::lock_guard guard(referencesLock_);
-    if (references_ && references_->changes == store.ChangeCount() && references_->key == key) index = references_;
-  }
+  std::shared_ptr<const TReferences> index = CurrentReferences();
   if (!index) {
     auto built = std::make_shared<TReferences>();
-    built->key = key;
+    built->key = ReferencesKey();
     // Opening a published file changes the store: the count is read after.
     const auto tables = PublishedTables();
     built->changes = store.ChangeCount();
@@ -257,27 +268,111 @@ bool TTolvaRestServer::ProductsReference(const char* field, std::int64_t id) {
   return ids.count(id) > 0;
 }
 
+// ---------------------------------------------------------------- kept answers
+
+std::int64_t TTolvaRestServer::Changes() const {
+  if (!host_.registry || !host_.registry->State().Server) return -1;
+  return host_.registry->State().Server->ChangeCount();
+}
+
+std::string TTolvaRestServer::FilesKey() const {
+  std::string key = Language(host_.registry, options_);
+  for (const std::string& part : {GetServerSetting(ldClass), GetServerSetting(ldWebColumns), GetServerSetting(ldFiles),
+                                  GetServerSetting(ldCompany)}) {
+    key += '\n';
+    key += part;
+  }
+  return key;
+}
+
+std::string TTolvaRestServer::InitKey(std::int64_t now, std::shared_ptr<const TFileCopy>& translate, bool read) const {
+  const std::string folder = webFolder_;
+  const std::string fileKey = FileKey(folder, "translate.json");
+  translate = fileMemory_.Current(fileKey);
+  if (!translate && read) {
+    if (const auto path = ConfinedPath(folder, "translate.json")) translate = fileMemory_.Load(fileKey, *path, false);
+  }
+  const std::time_t t = static_cast<std::time_t>(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return FilesKey() + '\n' + std::to_string(tm.tm_year + 1900) + '\n' + (translate ? translate->etag : "-");
+}
+
+std::shared_ptr<const TSharedBody> TTolvaRestServer::TTimedAnswer::Body(std::int64_t time, bool flag) const {
+  if (const auto stamped = last.load(std::memory_order_acquire); stamped && stamped->time == time && stamped->flag == flag)
+    return stamped->body;
+  std::string text = beforeFlag;
+  if (!beforeFlag.empty()) text += flag ? "true" : "false";
+  text += beforeTime;
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, time);
+  text.append(digits, end);
+  text += afterTime;
+  auto stamped = std::make_shared<TStamped>();
+  stamped->time = time;
+  stamped->flag = flag;
+  stamped->body = std::make_shared<const TSharedBody>(std::move(text));
+  last.store(stamped, std::memory_order_release);
+  return stamped->body;
+}
+
+void TTolvaRestServer::SendTimed(const TTimedAnswer& answer, std::int64_t time, bool flag, TWebResponse& response) {
+  response.status = 200;
+  response.shared = answer.Body(time, flag);
+  response.SetHeader("Content-Type", "application/json; charset=UTF-8");
+}
+
 // ---------------------------------------------------------------- init
 
-void TTolvaRestServer::Init(const TWebRequest&, const TWebParams&, std::string_view, TWebResponse& response) {
+void TTolvaRestServer::Init(const TWebRequest& request, const TWebParams&, std::string_view, TWebResponse& response) {
+  InitAnswer(request, response, false);
+}
+
+bool TTolvaRestServer::InitAnswer(const TWebRequest&, TWebResponse& response, bool keptOnly) {
+  const std::int64_t now = Now();
+  std::shared_ptr<const TFileCopy> translate;
+  // The sockets' threads read no file: a changed translate.json goes the whole way.
+  const std::string key = InitKey(now, translate, !keptOnly);
+  std::shared_ptr<const TTimedAnswer> kept;
+  if (keptOnly) {
+    kept = timedAnswers_.Find("init", key, Changes());
+    if (!kept) return false;
+    MarkActivity(0);
+  } else if (Changes() >= 0) {
+    kept = timedAnswers_.FindOrClaim("init", key, [this] { return Changes(); }, kFilesBuildWaitSeconds);
+  }
+  if (!kept) {
+    std::optional<TKeptAnswers<TTimedAnswer>::TClaim> claim;
+    if (Changes() >= 0) claim.emplace(timedAnswers_, "init");
+    // Read before the build: a change meanwhile makes the next request build again.
+    const std::int64_t changes = Changes();
+    kept = BuildInit(now, translate.get(), response);
+    if (!kept) return true;  // the failure is answered
+    if (changes >= 0) timedAnswers_.Keep("init", key, changes, kept);
+  }
+  SendTimed(*kept, now, false, response);
+  return true;
+}
+
+std::shared_ptr<const TTolvaRestServer::TTimedAnswer> TTolvaRestServer::BuildInit(std::int64_t now,
+                                                                                const TFileCopy* translateFile,
+                                                                                TWebResponse& failed) {
   json::object d{{"status", 200},       {"translate", json::array()}, {"columns", json::array()},
                  {"files", json::array()}, {"p", json::object()},      {"h", json::object()},
                  {"copyright", ""},      {"timestamp", 0}};
   TAllData* reg = host_.registry;
+  json::object support{{"email", options_.supportEmail}, {"tel", options_.supportTel}};
   try {
     const TPublished filter = PublishedFilter();
-    const std::int64_t now = Now();
     const std::time_t t = static_cast<std::time_t>(now);
     std::tm tm{};
     gmtime_r(&t, &tm);
     d["copyright"] = "\xC2\xA9 " + std::to_string(tm.tm_year + 1900) + " Tolva";
     d["timestamp"] = now;
 
-    std::ifstream in(webFolder_ + "translate.json", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<std::string> keys;
-    if (const json::value v = ParseOr(text.str(), nullptr); v.is_array())
+    if (const json::value v = ParseOr(translateFile ? translateFile->body->Text() : std::string(), nullptr);
+        v.is_array())
       for (const json::value& k : v.as_array())
         if (k.is_string()) keys.emplace_back(k.as_string());
     if (!keys.empty() && reg) {
@@ -288,7 +383,7 @@ void TTolvaRestServer::Init(const TWebRequest&, const TWebParams&, std::string_v
       }
       if (!translate.empty()) d["translate"] = std::move(translate);
     }
-    d["support"] = json::object{{"email", options_.supportEmail}, {"tel", options_.supportTel}};
+    d["support"] = support;
     d["columns"] = json::parse(GetWebColumnsJSON());
 
     json::array files;
@@ -311,49 +406,89 @@ void TTolvaRestServer::Init(const TWebRequest&, const TWebParams&, std::string_v
   } catch (const std::exception& e) {
     TTolvaLog::Write(TLogLevel::Warning, "WebAPI", std::string("init: ") + e.what());
     d["status"] = 400;
+    SendJSON(d, failed);
+    return nullptr;
   }
-  SendJSON(d, response);
+  // The members in their template order; the time and what follows it are put in per request.
+  json::object head;
+  for (const auto& member : d)
+    if (member.key() != "timestamp" && member.key() != "support") head.emplace(member.key(), member.value());
+  auto answer = std::make_shared<TTimedAnswer>();
+  answer->beforeTime = json::serialize(head);
+  answer->beforeTime.pop_back();  // the closing brace
+  answer->beforeTime += answer->beforeTime.size() > 1 ? ",\"timestamp\":" : "\"timestamp\":";
+  answer->afterTime = ",\"support\":" + json::serialize(support) + "}";
+  return answer;
 }
 
 // ---------------------------------------------------------------- refresh
 
 void TTolvaRestServer::Refresh(const TWebRequest&, const TWebParams& params, std::string_view,
                                TWebResponse& response) {
-  json::object d{{"status", 200}, {"forcerefresh", false}, {"refresh", json::object()}, {"timestamp", 0},
-                 {"columns", json::array()}};
-  std::int64_t clientTime = ParamID(params, 0);
-  d["status"] = 204;
-  try {
-    const std::int64_t now = Now();
-    d["timestamp"] = now;
-    d["columns"] = json::parse(GetWebColumnsJSON());
-    if (forceRefresh_) {
-      const std::uint32_t tick = Tick();
-      if (forceRefreshTick_ == 0) {
-        forceRefreshTick_ = tick == 0 ? 1 : tick;
-      } else if (static_cast<std::uint32_t>(tick - forceRefreshTick_) > kForceRefreshMs) {
-        forceRefresh_ = false;
-      }
-    }
-    d["forcerefresh"] = forceRefresh_.load();
-    // A browser's clock ahead of ours must not keep the pull alive for ever.
-    clientTime = std::min(clientTime, now);
-    if (LastActivity() < clientTime) MarkActivity(clientTime);
-    json::object stamps;
-    for (const auto& [fileId, ld] : PublishedTables()) {
-      TBasicData* t = host_.registry->GetObject(ld);
-      if (!t) continue;
-      std::int64_t stamp = -1;
-      if (t->Count() > 0) stamp = UTF8ToInt64Def(t->GetLastModifieddate(1), 0);
-      stamps[std::to_string(fileId)] = stamp;
-    }
-    if (!stamps.empty()) d["status"] = 200;
-    d["refresh"] = std::move(stamps);
-  } catch (const std::exception& e) {
-    TTolvaLog::Write(TLogLevel::Warning, "WebAPI", std::string("refresh: ") + e.what());
-    d["status"] = 400;
+  RefreshAnswer(params, response, false);
+}
+
+bool TTolvaRestServer::RefreshAnswer(const TWebParams& params, TWebResponse& response, bool keptOnly) {
+  const std::string key = FilesKey();
+  std::shared_ptr<const TTimedAnswer> kept;
+  if (keptOnly) {
+    kept = timedAnswers_.Find("refresh", key, Changes());
+    if (!kept) return false;
   }
-  SendJSON(d, response);
+  const std::int64_t now = Now();
+  if (forceRefresh_) {
+    const std::uint32_t tick = Tick();
+    if (forceRefreshTick_ == 0) {
+      forceRefreshTick_ = tick == 0 ? 1 : tick;
+    } else if (static_cast<std::uint32_t>(tick - forceRefreshTick_) > kForceRefreshMs) {
+      forceRefresh_ = false;
+    }
+  }
+  // A browser's clock ahead of ours must not keep the pull alive for ever.
+  const std::int64_t clientTime = std::min(ParamID(params, 0), now);
+  if (LastActivity() < clientTime) MarkActivity(clientTime);
+  if (!kept && Changes() >= 0)
+    kept = timedAnswers_.FindOrClaim("refresh", key, [this] { return Changes(); }, kFilesBuildWaitSeconds);
+  if (!kept) {
+    std::optional<TKeptAnswers<TTimedAnswer>::TClaim> claim;
+    if (Changes() >= 0) claim.emplace(timedAnswers_, "refresh");
+    bool complete = true;
+    try {
+      kept = BuildRefresh(complete);
+    } catch (const std::exception& e) {
+      TTolvaLog::Write(TLogLevel::Warning, "WebAPI", std::string("refresh: ") + e.what());
+      SendJSON(json::object{{"status", 400}, {"forcerefresh", forceRefresh_.load()}, {"refresh", json::object()},
+                            {"timestamp", now}, {"columns", json::array()}},
+               response);
+      return true;
+    }
+    // A file that could not be opened now may open at the next try: not kept.
+    if (complete && kept->changes >= 0) timedAnswers_.Keep("refresh", key, kept->changes, kept);
+  }
+  SendTimed(*kept, now, forceRefresh_.load(), response);
+  return true;
+}
+
+std::shared_ptr<const TTolvaRestServer::TTimedAnswer> TTolvaRestServer::BuildRefresh(bool& complete) {
+  const std::string columns = json::serialize(json::parse(GetWebColumnsJSON()));
+  json::object stamps;
+  bool unavailable = false;
+  const auto tables = PublishedTables(&unavailable);
+  // Opening a published file changes the store: the count is read after.
+  auto answer = std::make_shared<TTimedAnswer>();
+  answer->changes = Changes();
+  for (const auto& [fileId, ld] : tables) {
+    TBasicData* t = host_.registry->GetObject(ld);
+    if (!t) continue;
+    std::int64_t stamp = -1;
+    if (t->Count() > 0) stamp = UTF8ToInt64Def(t->GetLastModifieddate(1), 0);
+    stamps[std::to_string(fileId)] = stamp;
+  }
+  complete = !unavailable;
+  answer->beforeFlag = std::string("{\"status\":") + (stamps.empty() ? "204" : "200") + ",\"forcerefresh\":";
+  answer->beforeTime = ",\"refresh\":" + json::serialize(stamps) + ",\"timestamp\":";
+  answer->afterTime = ",\"columns\":" + columns + "}";
+  return answer;
 }
 
 // ---------------------------------------------------------------- files
@@ -373,20 +508,21 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   // after a row of the store changed or when the request asks otherwise. The
   // key holds every setting the answer depends on (the publishing filter too),
   // so a kept answer is handed out before the store is asked anything.
-  const SqliteStore& store = *host_.registry->State().Server;
   const std::string english = GetServerSetting(ldClass);
+  const std::string slot = "files/" + std::to_string(id);
   std::string key = FilesKey();
-  if (WaitForFilesBuild(id, key, store, response)) return;
-  struct EndBuild {
-    TTolvaRestServer& server;
-    std::int64_t id;
-    ~EndBuild() { server.EndFilesBuild(id); }
-  } endBuild{*this, id};
+  if (auto kept = filesAnswers_.FindOrClaim(slot, key, [this] { return Changes(); }, kFilesBuildWaitSeconds)) {
+    response.status = 200;
+    response.shared = std::move(kept);
+    response.SetHeader("Content-Type", "application/json; charset=UTF-8");
+    return;
+  }
+  const TKeptAnswers<TSharedBody>::TClaim claim(filesAnswers_, slot);
   const LoadData ld = GetFileData(id);
   TBasicData* t = ld != ldNone ? host_.registry->GetObject(ld) : nullptr;
   if (!t) return SendJSON(d, response);
   // Read before the build: a change meanwhile makes the next request build again.
-  const std::int64_t changes = store.ChangeCount();
+  const std::int64_t changes = Changes();
   const std::vector<std::string> keys = WebColumnKeys();
   if (const auto f = host_.registry->GetObject(ldFiles)->SelectByID({"name"}, 0, id); f && f->RowCount() >= 1)
     d["name"] = f->GetU(1, 0);
@@ -411,90 +547,108 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
   response.status = 200;
   response.shared = body;
   response.SetHeader("Content-Type", "application/json; charset=UTF-8");
-  std::lock_guard guard(filesLock_);
-  filesAnswers_[id] = {std::move(key), changes, std::move(body)};
-}
-
-std::string TTolvaRestServer::FilesKey() const {
-  std::string key = Language(host_.registry, options_);
-  for (const std::string& part : {GetServerSetting(ldClass), GetServerSetting(ldWebColumns), GetServerSetting(ldFiles),
-                                  GetServerSetting(ldCompany)}) {
-    key += '\n';
-    key += part;
-  }
-  return key;
-}
-
-bool TTolvaRestServer::SendKeptFiles(std::int64_t id, const std::string& key, std::int64_t changes,
-                                     TWebResponse& response) {
-  std::lock_guard guard(filesLock_);
-  return SendKeptFilesLocked(id, key, changes, response);
-}
-
-bool TTolvaRestServer::WaitForFilesBuild(std::int64_t id, const std::string& key, const SqliteStore& store,
-                                         TWebResponse& response) {
-  std::unique_lock lock(filesLock_);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kFilesBuildWaitSeconds);
-  for (;;) {
-    if (SendKeptFilesLocked(id, key, store.ChangeCount(), response)) return true;
-    if (filesBuilding_.insert(id).second) return false;
-    if (filesBuilt_.wait_until(lock, until) == std::cv_status::timeout) return false;
-  }
-}
-
-void TTolvaRestServer::EndFilesBuild(std::int64_t id) {
-  {
-    std::lock_guard guard(filesLock_);
-    filesBuilding_.erase(id);
-  }
-  filesBuilt_.notify_all();
-}
-
-bool TTolvaRestServer::SendKeptFilesLocked(std::int64_t id, const std::string& key, std::int64_t changes,
-                                           TWebResponse& response) {
-  std::shared_ptr<const TSharedBody> body;
-  {
-    const auto kept = filesAnswers_.find(id);
-    if (kept == filesAnswers_.end() || kept->second.changes != changes || kept->second.key != key) return false;
-    body = kept->second.body;
-  }
-  response.status = 200;
-  response.shared = std::move(body);
-  response.SetHeader("Content-Type", "application/json; charset=UTF-8");
-  return true;
+  filesAnswers_.Keep(slot, std::move(key), changes, std::move(body));
 }
 
 // ---------------------------------------------------------------- msds and addon
 
 void TTolvaRestServer::Msds(const TWebRequest& request, const TWebParams& params, std::string_view,
                             TWebResponse& response) {
-  const std::int64_t id = ParamID(params, 0);
-  if (id <= 0 || !host_.registry || !host_.cachedFile || !ProductsReference("bl", id)) return NotFound(response);
-  TMSDSFiles files;
-  LoadMSDSFilesOfRow(*host_.registry, files, false, id);
-  // Only files the data service holds: a path named in a record is never served.
-  if (files.empty() || files.front().filetyp != 0) return NotFound(response);
-  const std::string folder = options_.tempFolder + "msds/";
-  const std::string account = id < kOwnIdStart ? kSharedAccount : options_.customerCode;
-  const std::string path = host_.cachedFile(TServiceFileKind::Msds, {files.front().file, account, id}, folder);
-  if (path.rfind(folder, 0) != 0 || !ReturnFile(request, folder, path.substr(folder.size()), response, true))
-    NotFound(response);
+  SheetAnswer(request, params, response, false);
 }
 
 void TTolvaRestServer::Addon(const TWebRequest& request, const TWebParams& params, std::string_view,
                              TWebResponse& response) {
+  AddonAnswer(request, params, response, false);
+}
+
+bool TTolvaRestServer::SendKeptDocument(const TWebRequest& request, const std::string& folder,
+                                        const std::string& slot, const std::string& key, std::int64_t changes,
+                                        TWebResponse& response) {
+  const auto relative = documentFiles_.Find(slot, key, changes);
+  if (!relative) return false;
+  const auto copy = fileMemory_.Current(FileKey(folder, *relative));
+  if (!copy) return false;
+  AnswerWithCopy(*copy, request, response);
+  return true;
+}
+
+bool TTolvaRestServer::SheetAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response,
+                                   bool keptOnly) {
   const std::int64_t id = ParamID(params, 0);
-  TBasicData* addons = host_.registry ? host_.registry->GetObject(ldAddon) : nullptr;
+  const std::string folder = options_.tempFolder + "msds/";
+  const std::string slot = "msds/" + std::to_string(id);
+  if (keptOnly) {
+    // Only an ID the current index knows about: a sheet no product names is refused at once.
+    const auto index = CurrentReferences();
+    if (!index || !host_.cachedFile) return false;
+    MarkActivity(0);
+    if (id <= 0 || index->sheets.count(id) == 0) {
+      NotFound(response);
+      return true;
+    }
+    if (!SendKeptDocument(request, folder, slot, index->key, index->changes, response)) return false;
+    return true;
+  }
+  if (id <= 0 || !host_.registry || !host_.cachedFile || !ProductsReference("bl", id)) {
+    NotFound(response);
+    return true;
+  }
+  const auto index = CurrentReferences();
+  TMSDSFiles files;
+  LoadMSDSFilesOfRow(*host_.registry, files, false, id);
+  // Only files the data service holds: a path named in a record is never served.
+  if (files.empty() || files.front().filetyp != 0) {
+    NotFound(response);
+    return true;
+  }
+  const std::string account = id < kOwnIdStart ? kSharedAccount : options_.customerCode;
+  const std::string path = host_.cachedFile(TServiceFileKind::Msds, {files.front().file, account, id}, folder);
+  const std::string relative = path.rfind(folder, 0) == 0 ? path.substr(folder.size()) : std::string();
+  if (relative.empty() || !ReturnFile(request, folder, relative, response, true)) {
+    NotFound(response);
+  } else if (index) {
+    documentFiles_.Keep(slot, index->key, index->changes, std::make_shared<const std::string>(relative));
+  }
+  return true;
+}
+
+bool TTolvaRestServer::AddonAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response,
+                                   bool keptOnly) {
+  const std::int64_t id = ParamID(params, 0);
   const bool allowed = !host_.addonsAllowed || host_.addonsAllowed();
-  if (id <= 0 || !addons || !allowed || !host_.cachedFile || !ProductsReference("addonpublic", id))
-    return NotFound(response);
-  const auto row = addons->SelectByID({"fname", "filetyp"}, 0, id);
-  if (!row || row->RowCount() < 1 || UTF8ToInt64Def(row->GetU(1, 1), 0) != 0) return NotFound(response);
   const std::string folder = options_.tempFolder + "addon/";
+  const std::string slot = "addon/" + std::to_string(id);
+  if (keptOnly) {
+    const auto index = CurrentReferences();
+    if (!index || !host_.cachedFile) return false;
+    MarkActivity(0);
+    if (id <= 0 || !allowed || index->addons.count(id) == 0) {
+      NotFound(response);
+      return true;
+    }
+    return SendKeptDocument(request, folder, slot, index->key, index->changes, response);
+  }
+  TBasicData* addons = host_.registry ? host_.registry->GetObject(ldAddon) : nullptr;
+  if (id <= 0 || !addons || !allowed || !host_.cachedFile || !ProductsReference("addonpublic", id)) {
+    NotFound(response);
+    return true;
+  }
+  const auto index = CurrentReferences();
+  const auto row = addons->SelectByID({"fname", "filetyp"}, 0, id);
+  if (!row || row->RowCount() < 1 || UTF8ToInt64Def(row->GetU(1, 1), 0) != 0) {
+    NotFound(response);
+    return true;
+  }
   const std::string path =
       host_.cachedFile(TServiceFileKind::Addon, {std::string(row->GetU(1, 0)), options_.customerCode, id}, folder);
-  if (path.rfind(folder, 0) != 0 || !ReturnFile(request, folder, path.substr(folder.size()), response, true))
+  const std::string relative = path.rfind(folder, 0) == 0 ? path.substr(folder.size()) : std::string();
+  if (relative.empty() || !ReturnFile(request, folder, relative, response, true)) {
     NotFound(response);
+  } else if (index) {
+    documentFiles_.Keep(slot, index->key, index->changes, std::make_shared<const std::string>(relative));
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- scard and adr
@@ -546,7 +700,7 @@ void TTolvaRestServer::Document(TWebDocumentKind kind, const TWebRequest& reques
   if (result == TWebDocumentResult::Unavailable) {
     response.status = 503;
     response.SetHeader("Content-Type", "text/html; charset=UTF-8");
-  } else if (result != TWebDocumentResult::Made || !ReturnFile(request, folder, name, response, false)) {
+  } else if (result != TWebDocumentResult::Made || !ReturnFile(request, folder, name, response, false, false)) {
     NotFound(response);
   }
   ClearWebCache();

@@ -152,6 +152,38 @@ TEST_F(KeptAnswerSockets, SlowReaderGetsEveryByte) {
   EXPECT_TRUE(second.body == body) << "the pipelined second request, too";
 }
 
+// A client that resets its connection while a kept answer is being sent
+// ends that connection only: the send must not raise SIGPIPE, whose default
+// ends the whole program (and this test with it).
+TEST_F(KeptAnswerSockets, AClientResettingMidAnswerEndsOnlyItsConnection) {
+  const std::string body(Get(*server, url).Body());
+  ASSERT_GT(body.size(), 200000u) << "more than the sockets take at once";
+  // Browsers that read the status line and reset, several at once.
+  const auto resetter = [&] {
+    for (int i = 0; i < 40; ++i) {
+      const int fd = Connect(port);
+      if (fd < 0) return;
+      SendAll(fd, Request(url, "Connection: close\r\n"));
+      char some[64];
+      ::recv(fd, some, sizeof some, 0);
+      const linger reset{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      ::close(fd);
+    }
+  };
+  std::vector<std::thread> resetters;
+  for (int i = 0; i < 8; ++i) resetters.emplace_back(resetter);
+  for (std::thread& t : resetters) t.join();
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  SendAll(fd, Request(url, "Connection: close\r\n"));
+  std::string data;
+  const TAnswer answer = ReadAnswer(fd, data);
+  ::close(fd);
+  EXPECT_EQ(answer.header.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(answer.body == body);
+}
+
 TEST_F(KeptAnswerSockets, ArriveWhileEveryWorkerWaitsInASlowMethod) {
   // Safety cards that wait until the test lets them go.
   std::mutex lock;

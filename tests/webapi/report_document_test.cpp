@@ -49,7 +49,7 @@ TEST_F(ReportDocuments, SafetyCardBuiltAsPdfAndAdrWithoutBuilderUnavailable) {
   const TWebResponse card = Get(server, "/api/scard/2000001/2000001");
   ASSERT_EQ(card.status, 200);
   EXPECT_EQ(card.Header("Content-Type"), "application/pdf");
-  const std::string text = PdfText(card.body, tmp.path());
+  const std::string text = PdfText(std::string(card.Body()), tmp.path());
   EXPECT_NE(text.find("Bezpečnostní karta: Aceton"), std::string::npos) << text;
   EXPECT_EQ(text.find("ADR"), std::string::npos) << text;
   EXPECT_EQ(Get(server, "/api/adr/2000001/2000001").status, 503);

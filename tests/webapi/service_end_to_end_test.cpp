@@ -113,9 +113,9 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   sheet.url = "/api/msds/2000002";
   const TWebResponse pdf = server.Serve(sheet);
   EXPECT_EQ(pdf.status, 200);
-  EXPECT_EQ(pdf.body.substr(0, 5), "%PDF-");
+  EXPECT_EQ(std::string(pdf.Body().substr(0, 5)), "%PDF-");
   EXPECT_EQ(pdf.Header("Content-Type"), "application/pdf");
-  EXPECT_NE(PdfToolText(pdf.body, data).find("Aceton"), std::string::npos) << "the acetone's own sheet";
+  EXPECT_NE(PdfToolText(std::string(pdf.Body()), data).find("Aceton"), std::string::npos) << "the acetone's own sheet";
   // A sheet no published product names is not served, whatever the service holds.
   sheet.url = "/api/msds/2000001";
   EXPECT_EQ(server.Serve(sheet).status, 404);
@@ -126,17 +126,17 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   const TWebResponse cardPdf = server.Serve(card);
   ASSERT_EQ(cardPdf.status, 200);
   EXPECT_EQ(cardPdf.Header("Content-Type"), "application/pdf");
-  const std::string cardText = PdfToolText(cardPdf.body, data);
+  const std::string cardText = PdfToolText(std::string(cardPdf.Body()), data);
   EXPECT_NE(cardText.find("BEZPEČNOSTNÍ KARTA"), std::string::npos) << cardText;
   EXPECT_NE(cardText.find("Hydroxid sodný, perličky"), std::string::npos) << cardText;
   EXPECT_NE(cardText.find("Demo Chemie s.r.o."), std::string::npos) << cardText;  // the file's company
   EXPECT_EQ(cardText.find("ADR"), std::string::npos) << cardText;
-  EXPECT_NE(PdfToolText(cardPdf.body, data, "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
+  EXPECT_NE(PdfToolText(std::string(cardPdf.Body()), data, "pdfinfo").find("Bezpečnostní karta"), std::string::npos);
   // A card of a product with workplaces names them and the equipment the web shows.
   card.url = "/api/scard/2000001/2000001";
   const TWebResponse placesPdf = server.Serve(card);
   ASSERT_EQ(placesPdf.status, 200);
-  const std::string placesText = PdfToolText(placesPdf.body, data);
+  const std::string placesText = PdfToolText(std::string(placesPdf.Body()), data);
   EXPECT_NE(placesText.find("Sklad A – hořlaviny"), std::string::npos) << placesText;
   EXPECT_NE(placesText.find("Sklad B"), std::string::npos) << placesText;
 
@@ -144,7 +144,7 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   adr.url = "/api/adr/2000001/2000002";
   const TWebResponse adrPdf = server.Serve(adr);
   ASSERT_EQ(adrPdf.status, 200);
-  const std::string adrText = PdfToolText(adrPdf.body, data);
+  const std::string adrText = PdfToolText(std::string(adrPdf.Body()), data);
   EXPECT_NE(adrText.find("1170"), std::string::npos) << adrText;
   EXPECT_NE(adrText.find("Líh technický 96% denaturovaný"), std::string::npos) << adrText;
   // A product without a transport record has no form.

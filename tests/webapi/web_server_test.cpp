@@ -106,7 +106,7 @@ TEST_F(WebServer, PagesRoutesAndHeaders) {
   for (const auto& c : cases) {
     const TWebResponse r = Get(*server, c.url);
     EXPECT_EQ(r.status, c.status) << c.url;
-    EXPECT_EQ(r.body, c.body) << c.url;
+    EXPECT_EQ(r.Body(), c.body) << c.url;
     EXPECT_EQ(r.Header("X-UA-Compatible"), "IE=edge") << c.url;
     EXPECT_EQ(r.Header("Server"), "Tolva local server 1.2.3") << c.url;
     if (c.status == 404) {
@@ -120,7 +120,7 @@ TEST_F(WebServer, PagesRoutesAndHeaders) {
   const TWebResponse first = Get(*server, "/api/images/a.png");
   const TWebResponse again = Get(*server, "/api/images/a.png", {{"if-modified-since", first.Header("Last-Modified")}});
   EXPECT_EQ(again.status, 304);
-  EXPECT_TRUE(again.body.empty());
+  EXPECT_TRUE(again.Body().empty());
 }
 
 TEST_F(WebServer, ActivityOfMethodsAndPages) {
@@ -160,14 +160,14 @@ TEST_F(WebServer, CrossOriginHeadersOnlyForListedOrigins) {
 TEST_F(WebServer, LargeAnswersDeflatedWhenAccepted) {
   Write(web / "big.html", std::string(5000, 'x'));
   const TWebResponse plain = Get(*server, "/big.html");
-  EXPECT_EQ(plain.body.size(), 5000u);
+  EXPECT_EQ(plain.Body().size(), 5000u);
   EXPECT_EQ(plain.Header("Content-Encoding"), "");
   const TWebResponse packed = Get(*server, "/big.html", {{"accept-encoding", "gzip, deflate"}});
   ASSERT_EQ(packed.Header("Content-Encoding"), "deflate");
   std::string out(5000, '\0');
   uLongf size = out.size();
   ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                       reinterpret_cast<const Bytef*>(packed.body.data()), packed.body.size()),
+                       reinterpret_cast<const Bytef*>(packed.Body().data()), packed.Body().size()),
             Z_OK);
   EXPECT_EQ(out, std::string(5000, 'x'));
   EXPECT_EQ(Get(*server, "/", {{"accept-encoding", "deflate"}}).Header("Content-Encoding"), "") << "small answer";
@@ -194,7 +194,7 @@ TEST_F(WebServer, DotFilesOfTheApplicationAreNotServed) {
 
 TEST_F(WebServer, InitAnswerInTemplateOrder) {
   Write(web / "translate.json", R"(["missing_key"])");
-  const std::string body = Get(*server, "/api/init").body;
+  const std::string body(Get(*server, "/api/init").Body());
   EXPECT_EQ(body,
             R"({"status":200,"translate":[],"columns":[{"key":"nazev_prod","title":"","width":220,"sort":true,)"
             R"("multirow":false,"typ":"c"},{"key":"msds","title":"","width":110,"sort":false,"multirow":false,)"
@@ -206,7 +206,7 @@ TEST_F(WebServer, InitAnswerInTemplateOrder) {
 }
 
 TEST_F(WebServer, RefreshAndFilesAnswers) {
-  EXPECT_EQ(Get(*server, "/api/refresh").body,
+  EXPECT_EQ(std::string(Get(*server, "/api/refresh").Body()),
             R"({"status":200,"forcerefresh":true,"refresh":{"2000001":)" +
                 reg.GetObject(file1)->GetLastModifieddate(1) +
                 R"(,"2000002":-1},"timestamp":1700000000,"columns":)" +
@@ -325,6 +325,150 @@ TEST_F(WebServer, ChangedFilesAnswerBuiltOncePerChange) {
       EXPECT_EQ(body, bodies.front()) << "round " << round;
     }
   }
+}
+
+// The same 12 requests at once after a change: one build of the answer.
+TEST_F(WebServer, InitAndRefreshBuiltOncePerChange) {
+  Write(web / "translate.json", R"(["web_msds"])");
+  std::atomic<int> statements{0};
+  const auto count = [](unsigned, void* context, void*, void*) {
+    ++*static_cast<std::atomic<int>*>(context);
+    return 0;
+  };
+  const auto trace = [&](bool on) {
+    const auto lock = state.Server->Acquire();
+    sqlite3_trace_v2(state.Server->Handle(), on ? SQLITE_TRACE_STMT : 0, on ? +count : nullptr,
+                     on ? &statements : nullptr);
+  };
+  const std::string company = R"([{"id":2000001,"data":{"n":"Demo Chemie"}},{"id":2000002,"data":{"n":"Pobočka)";
+  for (const char* url : {"/api/init", "/api/refresh/0"}) {
+    Put(ldCompany, company + R"("}}])");
+    trace(true);
+    statements = 0;
+    const std::string alone(Get(*server, url).Body());
+    const int oneBuild = statements.load();
+    ASSERT_GT(oneBuild, 0) << url;
+    Put(ldCompany, company + R"( 2"}}])");
+    statements = 0;
+    std::vector<std::string> bodies(12);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> pollers;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+      pollers.emplace_back([&, i] {
+        ++ready;
+        while (ready < static_cast<int>(bodies.size())) std::this_thread::yield();
+        bodies[i] = std::string(Get(*server, url).Body());
+      });
+    for (std::thread& t : pollers) t.join();
+    EXPECT_EQ(statements.load(), oneBuild) << url << ": one build for all twelve";
+    for (const std::string& body : bodies) EXPECT_EQ(body, bodies.front()) << url;
+    // Time moves on: a new time stamp, nothing built.
+    statements = 0;
+    ++now;
+    const json::value later = JSON(url);
+    EXPECT_EQ(statements.load(), 0) << url;
+    EXPECT_EQ(later.at("timestamp"), now.load()) << url;
+    trace(false);
+    EXPECT_EQ(json::parse(alone).at("status"), 200) << url;
+  }
+  EXPECT_EQ(JSON("/api/init").at("files").at(1).at("company"), "Pobočka 2") << "the change shows";
+  // What the application asks to translate is part of what init is kept under.
+  Put(ldTranslator, R"([{"id":64999,"data":{"n":"missing","t":"Chybí"}}])");
+  EXPECT_EQ(json::serialize(JSON("/api/init").at("translate")).find("missing"), std::string::npos);
+  Write(web / "translate.json", R"(["web_msds","missing"])");
+  fs::last_write_time(web / "translate.json", fs::last_write_time(web / "translate.json") + std::chrono::seconds(2));
+  EXPECT_EQ(JSON("/api/init").at("translate").at("missing"), "Chybí");
+}
+
+// What the sockets' own threads answer without the workers: kept JSON
+// answers of the current change and copies of unchanged files.
+TEST_F(WebServer, ReadPathsAnsweredFromWhatIsKeptUntilAChange) {
+  bool allowed = true;
+  TWebHost host = Host();
+  host.addonsAllowed = [&allowed] { return allowed; };
+  host.cachedFile = [](TServiceFileKind, const TServiceFileRef& ref, const std::string& folder) {
+    const fs::path path = fs::path(folder) / ref.file;
+    if (!fs::exists(path)) {
+      fs::create_directories(folder);
+      Write(path, "manual");
+    }
+    return path.string();
+  };
+  server.reset();
+  server = std::make_unique<TTolvaHttpServer>(host, Options());
+  ASSERT_TRUE(server->Start());
+  const auto kept = [&](const std::string& url) {
+    TWebRequest request;
+    request.url = url;
+    TWebResponse answer;
+    return server->ServeKept(request, answer) ? answer : TWebResponse{};
+  };
+  struct Case {
+    const char* url;
+    bool followsTheStore;
+  } cases[] = {{"/", false},           {"/list.html", false},        {"/api/images/a.png", false},
+               {"/api/init", true},    {"/api/refresh/0", true},     {"/api/files/2000001", true},
+               {"/api/addon/13", true}, {"/api/addon/12", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(kept(c.url).status, 0) << c.url << ": nothing kept yet";
+    const TWebResponse whole = Get(*server, c.url);
+    const TWebResponse fast = kept(c.url);
+    EXPECT_EQ(fast.status, whole.status) << c.url;
+    EXPECT_EQ(fast.Body(), whole.Body()) << c.url;
+    EXPECT_EQ(fast.Header("Content-Type"), whole.Header("Content-Type")) << c.url;
+    EXPECT_EQ(fast.Header("X-UA-Compatible"), "IE=edge") << c.url;
+  }
+  Put(places1, R"([{"id":2000001,"data":{"aou":"Sklad B","fa":""}}])");
+  for (const Case& c : cases) EXPECT_EQ(kept(c.url).status == 0, c.followsTheStore) << c.url << " after a change";
+  for (const Case& c : cases) Get(*server, c.url);
+  allowed = false;
+  EXPECT_EQ(kept("/api/addon/12").status, 404) << "the right is asked every time";
+  // A file changed on disk is read again.
+  Write(web / "list.html", "<html>list 2</html>");
+  EXPECT_EQ(kept("/list.html").status, 0);
+  EXPECT_EQ(Get(*server, "/list.html").Body(), "<html>list 2</html>");
+  EXPECT_EQ(kept("/list.html").Body(), "<html>list 2</html>");
+  fs::remove(web / "list.html");
+  EXPECT_EQ(kept("/list.html").status, 0);
+  EXPECT_EQ(Get(*server, "/list.html").status, 404);
+}
+
+// Files of the application: one copy in memory, sent with ETag and
+// Last-Modified; If-None-Match decides over If-Modified-Since.
+TEST_F(WebServer, FilesKeptWithTheirValidators) {
+  const TWebResponse first = Get(*server, "/api/images/a.png");
+  const std::string etag = first.Header("ETag"), modified = first.Header("Last-Modified");
+  ASSERT_EQ(etag.size() > 2 && etag.front() == '"' && etag.back() == '"', true) << etag;
+  ASSERT_FALSE(modified.empty());
+  EXPECT_EQ(Get(*server, "/api/images/a.png").shared, first.shared) << "one copy of the bytes";
+  EXPECT_EQ(Get(*server, "/").shared, Get(*server, "/index.html").shared);
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;
+  } cases[] = {
+      {{{"if-none-match", etag}}, 304},
+      {{{"if-none-match", "W/" + etag}}, 304},
+      {{{"if-none-match", "*"}}, 304},
+      {{{"if-none-match", "\"other\", " + etag}}, 304},
+      {{{"if-none-match", "\"other\""}}, 200},
+      {{{"if-none-match", "\"other\""}, {"if-modified-since", modified}}, 200},
+      {{{"if-modified-since", modified}}, 304},
+      {{{"if-modified-since", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 200},
+  };
+  for (const Case& c : cases) {
+    const TWebResponse r = Get(*server, "/api/images/a.png", c.headers);
+    EXPECT_EQ(r.status, c.status) << c.headers.front().second;
+    EXPECT_EQ(r.Header("ETag"), etag);
+    EXPECT_EQ(r.Body().empty(), c.status == 304);
+  }
+  // Rewritten with the same size: another tag, the new bytes.
+  Write(web / "api" / "images" / "a.png", "GIF");
+  fs::last_write_time(web / "api" / "images" / "a.png",
+                      fs::last_write_time(web / "api" / "images" / "a.png") + std::chrono::seconds(1));
+  const TWebResponse changed = Get(*server, "/api/images/a.png", {{"if-none-match", etag}});
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_EQ(changed.Body(), "GIF");
+  EXPECT_NE(changed.Header("ETag"), etag);
 }
 
 TEST_F(WebServer, PublishingFilter) {
@@ -446,7 +590,7 @@ TEST_F(WebServer, AddOnsOnlyWithTheRight) {
   server.reset();
   server = std::make_unique<TTolvaHttpServer>(host, Options());
   ASSERT_TRUE(server->Start());
-  EXPECT_EQ(Get(*server, "/api/addon/12").body, "manual");
+  EXPECT_EQ(Get(*server, "/api/addon/12").Body(), "manual");
   EXPECT_EQ(Get(*server, "/api/addon/13").status, 404) << "no product names it";
   allowed = false;
   EXPECT_EQ(Get(*server, "/api/addon/12").status, 404);
@@ -472,7 +616,7 @@ TEST_F(WebServerWithMaker, SafetyCardMadeSentAndSwept) {
   ASSERT_TRUE(server.Start());
   const TWebResponse card = Get(server, "/api/scard/2000001/2000001");
   EXPECT_EQ(card.status, 200);
-  EXPECT_EQ(card.body, "%PDF-1.4");
+  EXPECT_EQ(card.Body(), "%PDF-1.4");
   EXPECT_EQ(card.Header("Content-Type"), "application/pdf");
   EXPECT_EQ(Get(server, "/api/adr/2000001/2000001").status, 404);
   ASSERT_EQ(jobs.size(), 2u);
@@ -546,7 +690,7 @@ TEST_F(WebServerWithMaker, ASlowApplicationDownloadDoesNotHoldTheStart) {
   TTolvaHttpServer server(host, Options());
   ASSERT_TRUE(server.Start());
   EXPECT_FALSE(fetched) << "the start waited for the download";
-  EXPECT_EQ(Get(server, "/index.html").body, "<html>start</html>") << "the application in place is served";
+  EXPECT_EQ(Get(server, "/index.html").Body(), "<html>start</html>") << "the application in place is served";
   {
     std::lock_guard guard(lock);
     release = true;
@@ -555,7 +699,7 @@ TEST_F(WebServerWithMaker, ASlowApplicationDownloadDoesNotHoldTheStart) {
   std::string page;
   for (int i = 0; i < 200 && page != "newer"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    page = Get(server, "/index.html").body;
+    page = std::string(Get(server, "/index.html").Body());
   }
   EXPECT_EQ(page, "newer") << "the newer application arrives after the start";
   server.Stop();
@@ -617,7 +761,7 @@ TEST_F(WebServerWithMaker, BrowserApplicationUnpackedFromEitherLayout) {
   // No archive to be had: a start keeps the application in place.
   archive.clear();
   EXPECT_TRUE(server.Start());
-  EXPECT_EQ(Get(server, "/").body, "flat layout");
+  EXPECT_EQ(Get(server, "/").Body(), "flat layout");
 }
 
 TEST(WebAddresses, BaseURL) {
