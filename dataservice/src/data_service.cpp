@@ -47,6 +47,7 @@ constexpr Route kRoutes[] = {
     {TServiceEndpoint::Script, "classification", FnClassification, true},
     {TServiceEndpoint::Script, "dossier", FnDossier, true},
     {TServiceEndpoint::Script, "adrinfo", FnAdrInfo, true},
+    {TServiceEndpoint::Db, "copyitem", FnCopyItem, true},
 };
 
 std::string ClaimText(const json::object& claims, std::string_view name) {

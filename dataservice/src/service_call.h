@@ -98,6 +98,7 @@ TServiceResponse FnAres(const TServiceCall& call);
 TServiceResponse FnClassification(const TServiceCall& call);
 TServiceResponse FnDossier(const TServiceCall& call);
 TServiceResponse FnAdrInfo(const TServiceCall& call);
+TServiceResponse FnCopyItem(const TServiceCall& call);
 // Uploads carry no envelope: multipart body and token only.
 // A token claim "lic" must name the file's customer.
 TServiceResponse HandleUpload(TDataService& service, const TServiceRequest& request,

@@ -46,6 +46,19 @@ std::optional<TRegisterFileRow> RegisterFileByName(TAllData& tables, const std::
   return FileRow(files->Select({"name"}, {tableName}, {"id", "filename", "name", "no", "company"}, 0, {}));
 }
 
+std::vector<TRegisterFileRow> AllRegisterFiles(TAllData& tables) {
+  std::vector<TRegisterFileRow> out;
+  TBasicData* files = tables.GetObject(ldFiles);
+  if (!files) return out;
+  const auto rows = files->Select({}, {}, {"filename", "name", "no", "company"}, so::OrderBy, "name");
+  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+    const std::int64_t company = IdField(*rows, r, "company");
+    out.push_back({rows->IDColumnHiddenValue(r), Field(*rows, r, "filename"), Field(*rows, r, "name"),
+                   company > 0 ? company : IdField(*rows, r, "no")});
+  }
+  return out;
+}
+
 std::vector<TRecentFileRow> RecentFileRows(TAllData& tables) {
   std::vector<TRecentFileRow> out;
   TBasicData* local = tables.GetObject(ldLocalIni);

@@ -19,6 +19,8 @@ struct TRegisterFileRow {
 };
 std::optional<TRegisterFileRow> RegisterFileById(TAllData& tables, std::int64_t fileId);
 std::optional<TRegisterFileRow> RegisterFileByName(TAllData& tables, const std::string& tableName);
+// Every register file row, ordered by the shown name.
+std::vector<TRegisterFileRow> AllRegisterFiles(TAllData& tables);
 
 // A recent-file row of the local settings table.
 struct TRecentFileRow {

@@ -1,6 +1,9 @@
 // Register-file tabs and recent files.
 #include "shell/file_class.h"
 
+#include <QDropEvent>
+#include <QTimer>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -69,9 +72,62 @@ QString FitCompanyCaption(const QString& caption, int width) {
   return cut + QStringLiteral(" ...");
 }
 
+namespace {
+
+// A product dragged from the active grid onto a file's tab: without Shift
+// and Ctrl a copy, with either a move.
+class TTabDropFilter : public QObject {
+ public:
+  TTabDropFilter(TFileClass& files, QTabBar* tabs) : QObject(tabs), files_(files), tabs_(tabs) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        TFileGrid* grid = files_.ActiveGrid();
+        const bool ours = grid && drag->source() == grid->Tree() && grid->DraggedRow() > 0 &&
+                          tabs_->tabAt(drag->position().toPoint()) >= 0;
+        if (ours) drag->acceptProposedAction();
+        else drag->ignore();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const int index = tabs_->tabAt(drop->position().toPoint());
+        const bool copy = !(drop->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        drop->acceptProposedAction();
+        // The question runs after the drag has ended.
+        TFileGrid* grid = files_.ActiveGrid();
+        const std::int64_t id = grid ? grid->DraggedRow() : -1;
+        QTimer::singleShot(0, tabs_, [this, index, copy, id] { files_.DropOnTab(index, copy, id); });
+        return true;
+      }
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+
+ private:
+  TFileClass& files_;
+  QTabBar* tabs_;
+};
+
+}  // namespace
+
+bool TFileClass::DropOnTab(int index, bool copy, std::int64_t itemId) {
+  TFileGrid* source = ActiveGrid();
+  if (!source || index < 0 || index >= OpenCount() || itemId <= 0) return false;
+  TFileGrid* target = tabs_[static_cast<std::size_t>(index)].Grid.data();
+  if (!target) return false;
+  source->SetDraggedRow(itemId);
+  return source->CopyDraggedRow(copy, target->Items());
+}
+
 TFileClass::TFileClass(TMetroClass& metro, TOfficeTabSet* tabSet, QStackedWidget* host, QList<TMetroTile*> recentTiles)
     : metro_(metro), tabSet_(tabSet), host_(host), recentTiles_(std::move(recentTiles)) {
   if (!tabSet_) return;
+  tabSet_->setAcceptDrops(true);
+  tabSet_->installEventFilter(new TTabDropFilter(*this, tabSet_));
   QObject::connect(tabSet_, &QTabBar::currentChanged, tabSet_, [this](int index) { ShowTab(index); });
   QObject::connect(tabSet_, &QTabBar::tabCloseRequested, tabSet_, [this](int index) { CloseTab(index); });
 }

@@ -45,6 +45,9 @@ class TFileClass {
   int TabOfFile(std::int64_t fileId) const;
   int OpenCount() const { return static_cast<int>(tabs_.size()); }
   const std::vector<TFileTab>& Tabs() const { return tabs_; }
+  // The active grid's product dropped on the tab of index: copied or moved
+  // into that tab's file; false when nothing was copied.
+  bool DropOnTab(int index, bool copy, std::int64_t itemId);
   // The grid of the active tab; null without one.
   TFileGrid* ActiveGrid() const;
   // A row of the company, file, view or workplace tables changed or went on

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,11 +19,17 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "platform/event_pump.h"
+#include "platform/window_messages.h"
 #include "records/file_grid_rows.h"
+#include "records/hazard_texts.h"
 #include "records/item_amounts.h"
 #include "records/recent_files.h"
 #include "records/view_queries.h"
+#include "shell/copy_item_form.h"
 #include "shell/main_form.h"
+#include "store/json_data.h"
+#include "store/user_rights.h"
+#include "ui/grid/grid_model.h"
 #include "store/all_data.h"
 #include "store/aou_row_selection.h"
 #include "store/app_state.h"
@@ -52,10 +59,13 @@ QString TextOr(const char* key, const char* fallback) {
 int SlotIndex(LoadData items) { return static_cast<int>(items) - static_cast<int>(ldtable0); }
 
 // The tool buttons and popup commands whose windows are not built yet.
-constexpr int kUnbuiltCommands[] = {fgDelete,    fgCopy,     fgMove,     fgFilter,   fgFilterCell,
-                                    fgFilterCancel, fgHistory, fgExport, fgMark,      fgFilterMarked,
-                                    fgFilterBozp, fgSafetyCard, fgChes,   fgAdrForm,  fgCmr,
-                                    fgLabel,     fgExpScenario};
+constexpr int kUnbuiltCommands[] = {fgFilter, fgFilterCell, fgFilterCancel, fgExport, fgFilterMarked, fgFilterBozp};
+
+// The "Funkce" entries are as available as their modules.
+bool GridModuleBuilt(int tag) {
+  const int module = ModuleOfGridCommand(tag);
+  return module >= 0 && MainForm() && MainForm()->ModuleBuilt(module);
+}
 
 }  // namespace
 
@@ -118,6 +128,10 @@ void TFileGrid::BuildControls() {
     connect(static_cast<TTolvaGlowButton*>(add), &QAbstractButton::clicked, this, [this] { RunCommand(fgAdd); });
   if (auto* edit = findChild<QWidget*>(QStringLiteral("btn_edt")))
     connect(static_cast<TTolvaGlowButton*>(edit), &QAbstractButton::clicked, this, [this] { RunCommand(fgEdit); });
+  for (const auto& [name, tag] : {std::pair{"btn_copy", int(fgCopy)}, std::pair{"btn_move", int(fgMove)},
+                                  std::pair{"btn_del", int(fgDelete)}})
+    if (auto* button = findChild<TTolvaGlowButton*>(QLatin1String(name)))
+      connect(button, &QAbstractButton::clicked, this, [this, tag = tag] { RunCommand(tag); });
   // A double click or Enter on a row opens its product.
   connect(vt_, &QAbstractItemView::activated, this, [this] { RunCommand(fgEdit); });
   connect(vt_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
@@ -194,12 +208,17 @@ void TFileGrid::ApplyCommandStates() {
   for (QAction* item : findChildren<QAction*>()) {
     bool ok = false;
     const int tag = item->data().toInt(&ok);
-    if (ok && std::find(std::begin(kUnbuiltCommands), std::end(kUnbuiltCommands), tag) != std::end(kUnbuiltCommands))
+    if (!ok) continue;
+    if (std::find(std::begin(kUnbuiltCommands), std::end(kUnbuiltCommands), tag) != std::end(kUnbuiltCommands))
       disable(item);
+    else if (ModuleOfGridCommand(tag) >= 0 && !GridModuleBuilt(tag))
+      disable(item);
+    else if (ModuleOfGridCommand(tag) >= 0)
+      item->setEnabled(true), item->setToolTip({}), item->setStatusTip({});
   }
   for (QMenu* menu : vtPopup_->findChildren<QMenu*>()) menu->setToolTipsVisible(true);
   vtPopup_->setToolTipsVisible(true);
-  for (const char* name : {"btn_del", "btn_copy", "btn_move", "btn_exportfast", "btn_export"})
+  for (const char* name : {"btn_exportfast", "btn_export"})
     if (auto* button = findChild<QWidget*>(QLatin1String(name))) {
       button->setEnabled(false);
       button->setToolTip(notYet);
@@ -305,6 +324,8 @@ bool TFileGrid::QueryAndBind(bool opening) {
     wrap_->SetProvider(cellTexts_.get());
     wrap_->SetCheckSupport(false);
     connect(wrap_, &TVgWrap::CountsChanged, this, [this](int, int, int, int) { emit captionsChanged(); });
+    ConnectDrag();
+    wrap_->SetPictureRows(true);
   } else {
     wrap_->Unbind();
   }
@@ -494,6 +515,44 @@ void TFileGrid::vtPopupPopup() {
     anchor->setText(column < vt_->FixedCount() ? TextOr("unfixcol", "Uvolnit sloupce")
                                                : TextOr("fixcol", "Ukotvit sloupce"));
   }
+  ApplyCommandStates();
+  // Commands on the focused product need one; the modules also need their window.
+  for (const char* name : {"popup_copy", "popup_move", "popup_mark", "popup_delitem"})
+    if (auto* item = findChild<QAction*>(QLatin1String(name))) item->setEnabled(focused);
+  for (const char* name : {"popup_bk", "popup_etk", "popup_expscenar"})
+    if (auto* item = findChild<QAction*>(QLatin1String(name)); item && item->isEnabled()) item->setEnabled(focused);
+  // The notification register and the ADR forms only for products they concern.
+  TAllData* tables = RegistryTables();
+  const std::int64_t id = FocusedRowID();
+  if (auto* ches = findChild<QAction*>(QStringLiteral("popup_chlap")))
+    ches->setVisible(tables && id > 0 && HasCHESStatement(*tables, slots_.items, id));
+  if (auto* adr = findChild<QAction*>(QStringLiteral("popup_adr")))
+    adr->setVisible(tables && id > 0 && HasADRTransport(*tables, slots_.items, id));
+  AddCopyItemMenu();
+}
+
+QString CopyCellCaption(const QString& prefix, const QString& text) {
+  const QString shown = text.size() > 30 ? text.left(27) + QStringLiteral("...") : text;
+  return prefix + QStringLiteral("   ") + shown;
+}
+
+void TFileGrid::AddCopyItemMenu() {
+  for (QAction* item : vtPopup_->actions())
+    if (item->objectName() == QLatin1String("popup_copycell") || item->objectName() == QLatin1String("N_copycell")) {
+      vtPopup_->removeAction(item);
+      item->deleteLater();
+    }
+  const QModelIndex index = vt_->currentIndex();
+  if (!index.isValid()) return;
+  const QString text = index.data(Qt::DisplayRole).toString().trimmed();
+  if (text.isEmpty()) return;
+  vtPopup_->addSeparator()->setObjectName(QStringLiteral("N_copycell"));
+  QString prefix = TextOr("copy_item", "Kopírovat");
+  QAction* item = vtPopup_->addAction(CopyCellCaption(prefix, text));
+  item->setObjectName(QStringLiteral("popup_copycell"));
+  item->setData(int(fgCopyCell));
+  item->setToolTip(text);
+  connect(item, &QAction::triggered, this, [text] { QApplication::clipboard()->setText(text); });
 }
 
 void TFileGrid::ToggleAnchor() {
@@ -515,8 +574,143 @@ void TFileGrid::RunCommand(int tag) {
     case fgEdit:
       UpdateItem(tag == fgAdd);
       break;
+    case fgCopy:
+    case fgMove:
+      Copy(tag == fgMove);
+      break;
+    case fgDelete:
+      Delete();
+      break;
+    case fgHistory:
+      if (MainForm()) MainForm()->btn_historyClick();
+      break;
+    case fgMark:
+      SetMarkedRow(wrap_->FocusedRow());
+      break;
+    case fgSafetyCard:
+    case fgChes:
+    case fgAdrForm:
+    case fgCmr:
+    case fgLabel:
+    case fgExpScenario:
+      RunModuleCommand(tag);
+      break;
     default:
       break;  // the other commands are disabled until their windows exist
+  }
+}
+
+// The module commands go to the main window's dispatcher, registered on the
+// popup's first item as the side bar's buttons are.
+void TFileGrid::RunModuleCommand(int tag) {
+  TMainForm* main = MainForm();
+  QAction* first = vtPopup_->actions().isEmpty() ? nullptr : vtPopup_->actions().front();
+  if (!main || !first || !GridModuleBuilt(tag)) return;
+  TControlData* entry = AllControls().GetObject(first);
+  entry->SetLookup(ldtable0, 5, ModuleOfGridCommand(tag), FocusedRowID());
+  entry->Flag = tag == fgSafetyCard;  // safety cards for the focused product
+  main->CentralMenuClick(first);
+  entry->Flag = false;
+}
+
+void TFileGrid::Copy(bool move) {
+  TDataModul* dm = DataModul();
+  if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, false, this)) return;
+  const std::int64_t id = FocusedRowID();
+  if (id <= 0) return;
+  TCopyFrm form(this, move, id, nullptr, *items_);
+  if (form.RowExists()) form.ExecuteCopy();
+}
+
+bool TFileGrid::CopyDraggedRow(bool copy, TBasicData* target) {
+  TDataModul* dm = DataModul();
+  if (!dm || !items_ || draggedId_ <= 0) return false;
+  const std::int64_t id = draggedId_;
+  draggedId_ = -1;
+  if (!dm->State().HasRight({TUserRight::uRedit}, false, this)) return false;
+  TCopyFrm form(this, !copy, id, target ? target : items_, *items_);
+  return form.RowExists() && form.ExecuteCopy();
+}
+
+// Rows drag onto another row (a copy within the file) or onto a file's tab.
+void TFileGrid::ConnectDrag() {
+  wrap_->SetEndDragHandler(true);
+  vt_->setDragDropMode(QAbstractItemView::DragDrop);
+  vt_->DragAllowed = [this](int tableRow) {
+    TDataModul* dm = DataModul();
+    if (!wrap_ || tableRow < 1 || !dm || (QApplication::mouseButtons() & Qt::RightButton)) return false;
+    if (!dm->State().HasRight({TUserRight::uRedit}, true)) return false;
+    draggedId_ = wrap_->Model()->RowID(tableRow);
+    QString text;
+    for (int c = 0; c < std::min(2, wrap_->Model()->columnCount()); ++c)
+      text += (c ? QStringLiteral("\n") : QString()) + wrap_->Model()->CellString(tableRow, c);
+    wrap_->SetDragSource(tableRow, text.replace(QLatin1Char('-'), QLatin1Char('\n')));
+    return draggedId_ > 0;
+  };
+  vt_->DropAllowed = [this](int target, bool copy) {
+    return wrap_ && copy && target >= 1 && target != wrap_->DragNode();
+  };
+  // The copy's question runs after the drag has ended.
+  vt_->Dropped = [this](int) {
+    const std::int64_t id = draggedId_;
+    QTimer::singleShot(0, this, [this, id] {
+      draggedId_ = id;
+      CopyDraggedRow(true, nullptr);
+    });
+  };
+}
+
+void TFileGrid::Delete() {
+  TDataModul* dm = DataModul();
+  if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, false, this)) return;
+  const std::int64_t id = FocusedRowID();
+  if (id <= 0) return;
+  // A row deleted meanwhile: no question.
+  const auto row = items_->SelectByID({"prod_id", "nazev_prod"}, 0, id);
+  if (!row || !row->HasData()) return;
+  const std::string question = TranslatedText(UiTables(), "deldlg") + " ?";
+  const std::string content = std::string(row->GetU(1, 0)) + " - " + std::string(row->GetU(1, 1));
+  QPointer<TFileGrid> self(this);
+  if (ShowTaskDialog(content, question, {mrYes, mrNo}, this, {}, 2) != mrYes || !self || !items_) return;
+  // The grid learns of the deletion through the pull.
+  std::unique_ptr<TJSONData> record =
+      TJSONData::CreateFromTemplate(nullptr, items_->GetSchemaOfID(id), items_, id, false, {});
+  if (!record || !record->Valid) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool sent = record->Delete(true);
+  QApplication::restoreOverrideCursor();
+  if (sent && record->Failed() == 0) return;
+  try {
+    if (record->Failed() == 1) throw ETolvaException(TError::Err_no_connection);
+    record->RaiseUpdateError();
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
+  }
+}
+
+void TFileGrid::SetMarkedRow(int tableRow) {
+  if (!wrap_ || tableRow < 1 || !items_) return;
+  TGridModel* model = wrap_->Model();
+  const std::uint8_t marks = model->Marks(tableRow);
+  const bool wasMarked = (marks & rmMarked) != 0;
+  model->SetMarks(tableRow, static_cast<std::uint8_t>(wasMarked ? marks & ~rmMarked : marks | rmMarked));
+  vt_->viewport()->update();
+  const std::int64_t id = model->RowID(tableRow);
+  if (id <= 0) return;
+  // The grid shows the mark at once; a failed save is told, the bit stays.
+  lastMarkSent_ = wasMarked ? 0 : 1;
+  std::unique_ptr<TJSONData> record =
+      TJSONData::CreateFromTemplate(nullptr, items_->GetSchemaOfID(id), items_, id, false, {});
+  if (!record || !record->Valid) return;
+  record->SetValue(0, "mark", lastMarkSent_);
+  if (record->Update(true) && record->Failed() == 0) return;
+  try {
+    if (record->Failed() == 1) throw ETolvaException(TError::Err_no_connection);
+    record->RaiseUpdateError();
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
   }
 }
 
@@ -535,14 +729,90 @@ void TFileGrid::UpdateItem(bool add) {
   WindowServices().EditRecord(call);
 }
 
+TSearchColumnChecks ChangeSearchColumns(TSearchColumnChecks checks, int clicked) {
+  std::vector<bool>& columns = checks.columns;
+  if (columns.empty()) return checks;
+  const auto checkedCount = [&columns] { return static_cast<std::size_t>(std::count(columns.begin(), columns.end(), true)); };
+  if (clicked < 0) {
+    checks.all = !checks.all;
+    std::fill(columns.begin(), columns.end(), checks.all);
+  } else if (static_cast<std::size_t>(clicked) < columns.size()) {
+    const std::size_t c = static_cast<std::size_t>(clicked);
+    if (columns[c] && checkedCount() == columns.size()) {
+      // Unchecking one of all: that column alone is searched.
+      std::fill(columns.begin(), columns.end(), false);
+      columns[c] = true;
+    } else {
+      columns[c] = !columns[c];
+    }
+  }
+  if (checkedCount() == 0) columns.front() = true;
+  if (clicked >= 0 || checkedCount() != columns.size()) checks.all = checkedCount() == columns.size();
+  return checks;
+}
+
+std::optional<std::vector<int>> SearchColumnsOf(const TSearchColumnChecks& checks) {
+  std::vector<int> columns;
+  for (std::size_t c = 0; c < checks.columns.size(); ++c)
+    if (checks.columns[c]) columns.push_back(static_cast<int>(c));
+  if (columns.size() == checks.columns.size()) return std::nullopt;
+  return columns;
+}
+
+void TFileGrid::FillSearchPopup(QMenu* menu) {
+  menu->clear();
+  if (closing_ || !wrap_) return;
+  const std::size_t count = static_cast<std::size_t>(wrap_->ColumnCount());
+  if (searchChecks_.columns.size() != count) searchChecks_ = {std::vector<bool>(count, true), true};
+  auto apply = [this] {
+    wrap_->SetSearchColumns(SearchColumnsOf(searchChecks_));
+    wrap_->ResetLastFilter();
+    wrap_->SetSearchText(rememberedSearch_);
+  };
+  QList<QAction*> columnItems;
+  for (std::size_t c = 0; c < count; ++c) {
+    QAction* item = menu->addAction(wrap_->Captions()[c]);
+    item->setCheckable(true);
+    item->setChecked(searchChecks_.columns[c]);
+    item->setData(static_cast<int>(c));
+    columnItems << item;
+  }
+  menu->addSeparator();
+  QAction* all = menu->addAction(TextOr("all", "Vše"));
+  all->setObjectName(QStringLiteral("popup_searchall"));
+  all->setCheckable(true);
+  all->setChecked(searchChecks_.all);
+  all->setData(-1);
+  columnItems << all;
+  for (QAction* item : columnItems)
+    connect(item, &QAction::triggered, this, [this, item, columnItems, all, apply] {
+      searchChecks_ = ChangeSearchColumns(searchChecks_, item->data().toInt());
+      for (QAction* other : columnItems)
+        other->setChecked(other == all ? searchChecks_.all
+                                       : searchChecks_.columns[static_cast<std::size_t>(other->data().toInt())]);
+      apply();
+    });
+  menu->addSeparator();
+  QAction* words = menu->addAction(TextOr("popup_words", "Hledat slova"));
+  words->setObjectName(QStringLiteral("popup_words"));
+  words->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  words->setCheckable(true);
+  words->setChecked(wrap_->WordSearch());
+  words->setData(-1000);
+  connect(words, &QAction::triggered, this, [this] { ToggleWordSearch(); });
+}
+
+void TFileGrid::ToggleWordSearch() {
+  if (!wrap_) return;
+  wrap_->SetWordSearch(!wrap_->WordSearch());
+  wrap_->ResetLastFilter();
+  wrap_->SetSearchText(rememberedSearch_);
+}
+
 void TFileGrid::keyPressEvent(QKeyEvent* event) {
   // Ctrl+W belongs to the word search of the search box; F8 is left to the program.
   if (event->key() == Qt::Key_W && (event->modifiers() & Qt::ControlModifier)) {
-    if (wrap_) {
-      wrap_->SetWordSearch(!wrap_->WordSearch());
-      wrap_->ResetLastFilter();
-      wrap_->SetSearchText(rememberedSearch_);
-    }
+    ToggleWordSearch();
     return;
   }
   TAdvToolBarFormPatched::keyPressEvent(event);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,22 @@ enum TFileGridCommand : int {
 };
 // The module sub-code of a "Funkce" command (15 to 20); -1 for any other tag.
 int ModuleOfGridCommand(int tag);
+
+// The copy-to-clipboard item's caption: the prefix, three blanks and the
+// text, cut to 27 characters and "..." when it is longer than 30.
+QString CopyCellCaption(const QString& prefix, const QString& text);
+
+// The checks of the search-column menu: one per grid column and "all".
+struct TSearchColumnChecks {
+  std::vector<bool> columns;
+  bool all = true;
+};
+// The checks after a click on a column item (its index) or on "all" (-1):
+// unchecking one column while all are checked searches that column alone;
+// none checked checks the first; "all" follows the column count.
+TSearchColumnChecks ChangeSearchColumns(TSearchColumnChecks checks, int clicked);
+// The binder's search columns of the checks; none means every column.
+std::optional<std::vector<int>> SearchColumnsOf(const TSearchColumnChecks& checks);
 
 // What the captions of the main window show for the active grid.
 struct TFileGridCaptions {
@@ -91,6 +108,24 @@ class TFileGrid : public TAdvToolBarFormPatched {
   std::int64_t FocusedRowID() const;
   // Opens the product editor on a new item (add) or the focused row.
   void UpdateItem(bool add);
+  // Deletes the focused product after asking.
+  void Delete();
+  // Copies or moves the focused product into a data file of the user's choice.
+  void Copy(bool move);
+  // Toggles the mark of a row (table row from 1) and saves it as "mark" 1 or 0.
+  void SetMarkedRow(int tableRow);
+  // The mark the last SetMarkedRow sent.
+  int LastMarkSent() const { return lastMarkSent_; }
+  // The row being dragged (its identifier; -1 none).
+  void SetDraggedRow(std::int64_t id) { draggedId_ = id; }
+  std::int64_t DraggedRow() const { return draggedId_; }
+  // Copies (or moves) the dragged row into target (null: this grid's file).
+  bool CopyDraggedRow(bool copy, TBasicData* target);
+
+  // The grid is still being filled (opened or bound anew).
+  bool Filling() const { return opening_ || filling_; }
+  // The module windows' wait sees a grid being filled (tests).
+  void SetFilling(bool on) { filling_ = on; }
 
   TFileGridCaptions Captions() const;
   // A company, file, view or workplace row changed or went on the service;
@@ -102,6 +137,10 @@ class TFileGrid : public TAdvToolBarFormPatched {
   void vtPopupPopup();
   // Runs a command by its tag (the popup's timer calls it after the menu closed).
   void RunCommand(int tag);
+  // Rebuilds the search-column menu: the columns, "all" and the word search (Ctrl+W).
+  void FillSearchPopup(QMenu* menu);
+  // Toggles the word search and applies the search again.
+  void ToggleWordSearch();
   // Fills a menu with the views (checked: the current one) or the workplaces and "all".
   void FillSelectMenu(QMenu* menu, bool views);
 
@@ -123,6 +162,10 @@ class TFileGrid : public TAdvToolBarFormPatched {
   void StoreLayout();
   void ToggleAnchor();
   void ApplyCommandStates();
+  void RunModuleCommand(int tag);
+  void ConnectDrag();
+  // The copy-to-clipboard item of the focused cell (Tag 200000), renewed as the popup opens.
+  void AddCopyItemMenu();
 
   std::int64_t fileId_;
   TFileSlots slots_;
@@ -141,5 +184,9 @@ class TFileGrid : public TAdvToolBarFormPatched {
   QMenu* aouMenu_ = nullptr;
   QString rememberedSearch_;
   bool opening_ = true;
+  bool filling_ = false;
+  TSearchColumnChecks searchChecks_;
+  int lastMarkSent_ = -1;
+  std::int64_t draggedId_ = -1;
   bool closing_ = false;
 };

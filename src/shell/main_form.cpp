@@ -113,6 +113,7 @@ TMainForm::TMainForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   BuildStrip();
   BuildPages();
   BuildStatusBar();
+  InitControls();
   messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
   // The first helper made follows the focus in every window of the program.
   focusHelper_ = new TTolvaFocusHelper(this);
@@ -295,8 +296,10 @@ void TMainForm::BuildStrip() {
     layout->addSpacing(16);
     layout->addWidget(button);
   }
-  if (auto* accident = modules->findChild<TStripButton*>(QStringLiteral("btn_repacc")))
-    connect(accident, &QAbstractButton::clicked, this, [this] { OpenFixedReport(0); });
+  // The buttons that start one module go through the dispatcher.
+  for (const char* name : {"btn_repacc", "btn_ches", "btn_label", "btn_svhc"})
+    if (auto* button = modules->findChild<TStripButton*>(QLatin1String(name)))
+      connect(button, &QAbstractButton::clicked, this, [this, button] { CentralMenuClick(button); });
   if (auto* other = modules->findChild<TStripButton*>(QStringLiteral("btn_reportother"))) {
     auto* menu = new QMenu(other);
     menu->setObjectName(QStringLiteral("menu_reportother"));

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/thread_progress.h"
 #include "store/load_data.h"
@@ -26,6 +28,15 @@ class TMetroTile;
 class TOfficePager;
 class TTolvaFocusHelper;
 class TTolvaGlowButton;
+
+// What a module window gets from the dispatcher.
+struct TModuleCall {
+  int subCode = -1;
+  LoadData table = ldNone;  // the active file's items for data-file modules
+  std::int64_t rowId = -1;
+  bool flag = false;
+  QString text;             // the caption of what was clicked
+};
 
 class TMainForm : public TAdvToolBarFormPatched {
   Q_OBJECT
@@ -68,14 +79,37 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool OpenTileList(const QString& tileName);
   // Shows the list window of the table modally (from the program's pool).
   bool OpenTableList(LoadData ld, std::uint32_t options);
+  // The same while the dispatcher holds the busy flag.
+  bool ShowTableList(LoadData ld, std::uint32_t options);
   // Opens the fixed report dialog of a module sub-code (0 major accidents);
   // false when it may not be shown or is not built.
   bool OpenFixedReport(int subCode);
+  // The fixed report's dialog itself (the dispatcher holds the busy flag).
+  bool RunFixedReport(int subCode);
   // The other reports' menu: every report by its sub-code; those not built yet disabled with a hint.
   void FillOtherReportsMenu(QMenu* menu);
   // Tiles whose table has no definitions yet and the side bar's modules are
   // disabled with a hint; run at start and whenever the home page shows.
   void ApplyCommandStates();
+  // ---- the dispatcher: every module, report and list the side bar, the
+  // tiles and the grid's menu start runs through CentralMenuClick.
+  // Registers the side bar's and the tiles' commands.
+  void InitControls();
+  // Runs the command registered for the sender; a second one while one runs is dropped.
+  void CentralMenuClick(QObject* sender);
+  bool CommandBusy() const { return commandBusy_; }
+  // Waits up to waitMs while the active file is still being filled; false without one.
+  bool CheckActiveTableForModule(int waitMs = 5000);
+  // The focused row of the active file's grid; -1 without one.
+  std::int64_t FocusedRowID() const;
+  // A drop-down item: opens its data file (action 1) or runs its user report (5).
+  void menuPopupClick(QObject* item);
+  // The change history of the active data file.
+  void btn_historyClick();
+  // The window of a module sub-code; false when it did not open.
+  using TModuleOpener = std::function<bool(const TModuleCall&)>;
+  void SetModuleOpener(int subCode, TModuleOpener opener);
+  bool ModuleBuilt(int subCode) const;
   TMetroClass* Metro() const { return metro_.get(); }
   TOfficePager* Pages() const { return pages_; }
   TTolvaGlowButton* LoginButton() const { return loginButton_; }
@@ -141,6 +175,7 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool commandBusy_ = false;
   bool closing_ = false;
   std::function<std::int64_t()> tick_;
+  std::vector<TModuleOpener> moduleOpeners_;
   std::int64_t lastEscapeTick_ = 0;
 };
 

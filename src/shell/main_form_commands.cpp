@@ -30,6 +30,7 @@
 #include "records/recent_files.h"
 #include "reports/report_accident_form.h"
 #include "reports/report_eco_form.h"
+#include "shell/module_commands.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -49,21 +50,35 @@ constexpr TTileList kTileLists[] = {
     {"mtr_eccs", ldEccs, kTileListBase | eoFilter | eoClearFixedFilter},
 };
 
-// The side bar's modules whose windows are not in this build yet.
-constexpr const char* kModuleButtons[] = {"btn_ches", "btn_risk", "btn_label", "btn_cmr", "btn_repuser", "btn_svhc"};
-// The side bar's reports, which need the data service.
-constexpr const char* kReportButtons[] = {"btn_repacc", "btn_reportother"};
+// The side bar's buttons that start one module: name, sub-code.
+struct TModuleButton {
+  const char* name;
+  int subCode;
+};
+constexpr TModuleButton kModuleButtons[] = {{"btn_ches", mcCHES}, {"btn_label", mcLabel}, {"btn_svhc", mcListReport},
+                                            {"btn_repacc", mcAccident}};
+// The drop-down buttons and the sub-codes of their fixed entries.
+struct TModuleMenuButton {
+  const char* name;
+  int subCodes[7];  // -1 ends the list
+};
+constexpr TModuleMenuButton kModuleMenuButtons[] = {
+    {"btn_risk", {mcSafetyCards, mcExpScenario, -1}},
+    {"btn_cmr", {mcCMR, mcADRForms, -1}},
+    {"btn_repuser", {mcUserReport, -1}},
+    {"btn_reportother", {mcAmount, mcListReport, mcCompare, mcAllFiles, mcInspect, mcLZV, mcEco}}};
 
-// The entries of the other reports' menu: key, sub-code, built in this program.
+// The entries of the other reports' menu: key, table of the registration, sub-code.
 struct TOtherReport {
   const char* key;
+  LoadData table;
   int subCode;
-  bool built;
 };
 constexpr TOtherReport kOtherReports[] = {
-    {"btn_repamount", 2, false}, {"btn_replist", 3, false},       {"btn_repcomp", 1, false},
-    {"btn_reportallfiles", 4, false}, {"btn_repinspection", 5, false}, {"btn_replzv", 6, false},
-    {"btn_repeco", 7, true}};
+    {"btn_repamount", ldtable0, mcAmount},  {"btn_replist", ldReport, mcListReport},
+    {"btn_repcomp", ldReport, mcCompare},   {"btn_reportallfiles", ldReport, mcAllFiles},
+    {"btn_repinspection", ldReport, mcInspect}, {"btn_replzv", ldReport, mcLZV},
+    {"btn_repeco", ldReport, mcEco}};
 
 constexpr const char* kNotYetFallback = "Tato část programu zatím není k dispozici.";
 
@@ -97,54 +112,69 @@ void TMainForm::DisableUnbuilt(QWidget* control) {
 }
 
 void TMainForm::ApplyCommandStates() {
-  for (const char* name : kModuleButtons)
-    if (auto* button = findChild<QWidget*>(QLatin1String(name))) DisableUnbuilt(button);
   TDataModul* dm = DataModul();
-  const bool reports = dm && dm->Client().ServiceClient() != nullptr;
-  for (const char* name : kReportButtons)
-    if (auto* button = findChild<QWidget*>(QLatin1String(name))) {
-      button->setEnabled(reports);
-      button->setToolTip(reports ? QString() : NotAvailableYetText());
+  // Reports need the data service.
+  const bool service = dm && dm->Client().ServiceClient() != nullptr;
+  auto apply = [this](QWidget* button, bool built) {
+    if (built) {
+      button->setEnabled(true);
+      button->setToolTip({});
+    } else {
+      DisableUnbuilt(button);
+    }
+  };
+  for (const TModuleButton& entry : kModuleButtons)
+    if (auto* button = findChild<QWidget*>(QLatin1String(entry.name)))
+      apply(button, ModuleBuilt(entry.subCode) && (entry.subCode != mcAccident || service));
+  for (const TModuleMenuButton& entry : kModuleMenuButtons)
+    if (auto* button = findChild<QWidget*>(QLatin1String(entry.name))) {
+      bool any = false;
+      for (int subCode : entry.subCodes) any = any || (subCode >= 0 && ModuleBuilt(subCode));
+      apply(button, any && service);
     }
   for (const TTileList& entry : kTileLists) {
     auto* tile = findChild<TMetroTile*>(QLatin1String(entry.tile));
     if (!tile) continue;
-    if (ListableTable(entry.table)) {
-      tile->setEnabled(true);
-      tile->setToolTip({});
-    } else {
-      DisableUnbuilt(tile);
-    }
+    apply(tile, ListableTable(entry.table) != nullptr);
   }
 }
 
 void TMainForm::FillOtherReportsMenu(QMenu* menu) {
   menu->clear();
+  const bool fileOpen = metro_ && metro_->Files().OpenCount() > 0;
   for (const TOtherReport& report : kOtherReports) {
     const std::string text = TranslatedText(UiTables(), report.key);
     QAction* item = menu->addAction(QString::fromStdString(text.empty() ? std::string(report.key) : text));
     item->setObjectName(QLatin1String(report.key));
-    if (!report.built) {
+    TControlData* entry = AllControls().GetObject(item);
+    entry->SetLookup(report.table, caModule, report.subCode, -1);
+    if (!ModuleBuilt(report.subCode)) {
       item->setEnabled(false);
       item->setToolTip(NotAvailableYetText());
       continue;
     }
-    const int subCode = report.subCode;
-    connect(item, &QAction::triggered, this, [this, subCode] { OpenFixedReport(subCode); });
+    // The amounts report needs an open data file.
+    if (report.table == ldtable0 && !fileOpen) item->setEnabled(false);
+    connect(item, &QAction::triggered, this, [this, item] { CentralMenuClick(item); });
   }
   menu->setToolTipsVisible(true);
 }
 
 bool TMainForm::OpenFixedReport(int subCode) {
-  TDataModul* dm = DataModul();
-  if (!dm || commandBusy_ || (subCode != 0 && subCode != 7)) return false;
+  if (!DataModul() || commandBusy_) return false;
   commandBusy_ = true;
   const auto done = qScopeGuard([this] { commandBusy_ = false; });
+  return RunFixedReport(subCode);
+}
+
+bool TMainForm::RunFixedReport(int subCode) {
+  TDataModul* dm = DataModul();
+  if (!dm || (subCode != mcAccident && subCode != mcEco)) return false;
   // The dialog may be shown only after its checks; the opener frees it either
   // way. Behind a QPointer: this window may go while the dialog's loop runs.
   TServiceClient* client = dm->Client().ServiceClient();
   QPointer<TReportForm> dialog;
-  if (subCode == 0)
+  if (subCode == mcAccident)
     dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
   else
     dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
@@ -172,6 +202,16 @@ bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
     return false;
   }
   commandBusy_ = true;
+  const auto done = qScopeGuard([this] { commandBusy_ = false; });
+  return ShowTableList(ld, options);
+}
+
+bool TMainForm::ShowTableList(LoadData ld, std::uint32_t options) {
+  TBasicData* table = ListableTable(ld);
+  if (!table) {
+    ETolvaException(TError::Err_connection_server, {"MainForm", "Table: " + std::to_string(ld)}).ShowError();
+    return false;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TVTFormList& pool = FormPool();
   IPooledListForm* list = nullptr;
@@ -179,7 +219,6 @@ bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
     list = pool.GetForm(this, table, options, 0, nullptr);
   } catch (ETolvaException& e) {
     QApplication::restoreOverrideCursor();
-    commandBusy_ = false;
     e.LogError();
     e.ShowError();
     return false;
@@ -190,7 +229,6 @@ bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
     list->PoolShowModal();
     pool.Release(window);
   }
-  commandBusy_ = false;
   return list != nullptr;
 }
 
@@ -222,9 +260,8 @@ void TMainForm::FillFileMenu(QMenu* menu) {
           item->setChecked(metro_->Files().TabOfFile(id) >= 0);
           if (item->isChecked() && target != menu) target->menuAction()->setCheckable(true), target->menuAction()->setChecked(true);
         }
-        connect(item, &QAction::triggered, this, [this, id] {
-          if (metro_ && !commandBusy_) metro_->Files().OpenDataFile(id);
-        });
+        AllControls().GetObject(item)->SetLookup(ldtable0, caOpen, -1, id);
+        connect(item, &QAction::triggered, this, [this, item] { menuPopupClick(item); });
       }
     }
     AddFileExchangeItems(menu, metro_ ? metro_->Files().ActiveGrid() : nullptr, this);

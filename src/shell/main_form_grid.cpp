@@ -9,6 +9,7 @@
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
 #include "ui/controls/glow_button.h"
+#include "ui/theme/picture_store.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
 
@@ -34,6 +35,17 @@ void TMainForm::WireDataPage(QWidget* data) {
       if (TFileGrid* grid = activeGrid()) grid->SetSearchText(text);
     });
     search->installEventFilter(new TSearchKeys(*this, search));
+    // The box's drop-down: the columns searched and the word search.
+    auto* columns = new QMenu(search);
+    columns->setObjectName(QStringLiteral("SearchPopup"));
+    connect(columns, &QMenu::aboutToShow, this, [activeGrid, columns] {
+      if (TFileGrid* grid = activeGrid()) grid->FillSearchPopup(columns);
+    });
+    QAction* drop = search->addAction(PictureIcon(QStringLiteral("SPINDOWN")), QLineEdit::TrailingPosition);
+    drop->setObjectName(QStringLiteral("btn_searchcolumns"));
+    connect(drop, &QAction::triggered, search, [search, columns] {
+      columns->popup(search->mapToGlobal(QPoint(search->width() - columns->sizeHint().width(), search->height())));
+    });
   }
   for (const auto& [name, views] : {std::pair{"btn_view", true}, std::pair{"btn_aou", false}}) {
     auto* button = data->findChild<TTolvaGlowButton*>(QLatin1String(name));
@@ -60,6 +72,14 @@ bool TMainForm::SearchKeyDown(int key) {
 }
 
 bool TSearchKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl+W toggles the word search of the active grid.
+    if (key->key() == Qt::Key_W && (key->modifiers() & Qt::ControlModifier)) {
+      if (TFileGrid* grid = form_.Metro() ? form_.Metro()->Files().ActiveGrid() : nullptr) grid->ToggleWordSearch();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && form_.SearchKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
   return QObject::eventFilter(watched, event);
 }

@@ -100,8 +100,8 @@ TMetroClass::TMetroClass(TMainForm& window) : window_(window), pager_(window.Pag
         case 100:
           files_->OpenDataFile(AllControls().GetObject(tile)->ID);
           break;
-        default:  // the register lists: generic lists until their own windows come
-          window_.OpenTileList(tile->objectName());
+        default:  // the register lists, as the dispatcher has them registered
+          window_.CentralMenuClick(tile);
           break;
       }
     });

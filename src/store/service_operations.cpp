@@ -5,6 +5,7 @@
 
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -202,4 +203,33 @@ std::optional<std::string> ADRDataForIDs(TServiceClient& client, const QObject* 
     joined += value;
   }
   return TryRequestADRInfo(client, owner, joined, language);
+}
+
+std::string CopyItemRequestText(const TCopyItemRequest& request) {
+  json::object body;
+  body["operation"] = request.move ? "move" : "copy";
+  body["id"] = request.id;
+  body["ss"] = request.schema;
+  body["source"] = request.source;
+  body["ts"] = request.schema;
+  body["target"] = request.target;
+  body["addaou"] = request.addAou ? 1 : 0;
+  body["useaou"] = request.useAou ? 1 : 0;
+  return json::serialize(body);
+}
+
+std::string CopyItem(TServiceClient& client, const QObject* owner, const TCopyItemRequest& request,
+                     const std::string& sourceTitle) {
+  const std::string text = CopyItemRequestText(request);
+  TPoolEntry call(client, client.NewStaticThread(TServiceEndpoint::Db, kCallTimeoutMs), owner, "copyitem");
+  const TServiceResult state = call->Request("copyitem", text, true);
+  if (state != TServiceResult::Ok) {
+    const int status = call->HTTPStatus();
+    if (status == 503 || state == TServiceResult::NoConnection) throw ETolvaException(TError::Err_no_connection);
+    throw ETolvaException(TError::Err_connection_server,
+                          {"TCopyFrm.Copy", "table: " + request.source + " " + sourceTitle, text});
+  }
+  const std::string answer = call->GetResult();
+  call->ApplyResult(0);
+  return answer;
 }

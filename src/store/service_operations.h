@@ -68,3 +68,22 @@ std::optional<std::string> ItemADRData(TServiceClient& client, const QObject* ow
 // fileTable whose IDs stand in the "ID" column of rows, joined by ",".
 std::optional<std::string> ADRDataForIDs(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB* rows,
                                          TBasicData* fileTable, const std::string& language, const std::string& ids);
+
+// One item copied or moved into a register file of the customer ("copyitem").
+struct TCopyItemRequest {
+  bool move = false;
+  std::int64_t id = -1;
+  std::string schema;  // the customer schema of both files
+  std::string source;  // service-side table names
+  std::string target;
+  bool addAou = false;
+  bool useAou = false;
+};
+// The request body, members in the service's order.
+std::string CopyItemRequestText(const TCopyItemRequest& request);
+// Sends the request, merges the new row into the store and gives its
+// answer text (the target's table answer). Throws ETolvaException:
+// Err_no_connection when the service is unreachable or busy (503), else
+// Err_connection_server naming the source table and the request.
+std::string CopyItem(TServiceClient& client, const QObject* owner, const TCopyItemRequest& request,
+                     const std::string& sourceTitle);

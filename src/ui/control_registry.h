@@ -36,6 +36,7 @@ class TControlData {
   LoadData LookupTable = ldNone;
   std::string FieldName;   // the part of the name after its first "_"
   std::int64_t ID = -1;
+  bool Flag = false;  // a command's own switch (e.g. safety cards for the focused item)
   std::uint8_t Accepted = 0;
   int Index = -1;
   std::string Value;

@@ -1198,8 +1198,11 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           QMenu* menu = OpenMenu();
           auto* history = menu->findChild<QAction*>(QStringLiteral("popup_history"));
           ASSERT_NE(history, nullptr);
-          EXPECT_FALSE(history->isEnabled());
-          EXPECT_FALSE(history->toolTip().isEmpty());
+          EXPECT_TRUE(history->isEnabled());
+          auto* filter = menu->findChild<QAction*>(QStringLiteral("popup_filter2"));
+          ASSERT_NE(filter, nullptr);
+          EXPECT_FALSE(filter->isEnabled());
+          EXPECT_FALSE(filter->toolTip().isEmpty());
           SaveJourneyScreen(*menu, "datafile_popup");
           Press(Qt::Key_Escape);
         });

@@ -25,6 +25,7 @@
 #include "store/record_saver.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/form_ptr.h"
+#include "seed_file.h"
 #include "ui_test_support.h"
 
 namespace json = boost::json;

@@ -85,7 +85,8 @@ std::string SeedTranslatorRows(const std::string& language) {
   json::array translator = SeedRows("translator.json", language);
   for (const char* file : {"translator.ui.json", "translator.shell.json", "translator.listwindow.json",
                            "translator.lists.json", "translator.exports.json",
-                           "translator.substances.json", "translator.fixedreports.json"})
+                           "translator.substances.json", "translator.fixedreports.json",
+                           "translator.filegridcommands.json"})
     for (auto& row : SeedRows(file, language)) translator.push_back(row);
   for (auto& row : SeedRows("translator.dataexchange.json", language)) translator.push_back(row);
   return json::serialize(translator);

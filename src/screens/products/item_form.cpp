@@ -22,6 +22,7 @@
 #include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "platform/window_messages.h"
 #include "records/item_info.h"
 #include "records/lookup_texts.h"
 #include "records/hazard_texts.h"

@@ -531,7 +531,20 @@ int TVgWrap::MeasureRow(int tableRow) const {
   if (userTable_) {
     const std::uint8_t marks = model_->Marks(tableRow);
     if ((marks & rmUserHeight) && model_->StoredHeight(tableRow) > 0) return model_->StoredHeight(tableRow);
-    start = RowHeightForFlags(marks, h, fields_);
+    std::uint8_t flags = marks;
+    if (pictureRows_) {
+      int rows = 0;
+      for (int c = 0; c < ColumnCount(); ++c) {
+        const std::string& field = fields_[static_cast<std::size_t>(c)];
+        if (tree_->isColumnHidden(c) || (field != "ghs" && field != "adr")) continue;
+        // Hazard pictograms overlap a little, transport labels stand side by side.
+        rows = std::max(rows, PictureRowsInCell(model_->PictureCount(tableRow, c), tree_->columnWidth(c),
+                                                kCellPictureSize, field == "ghs" ? -4 : 0));
+      }
+      flags = static_cast<std::uint8_t>((marks & ~(rmPicture53 | rmPicture94 | rmPicture139)) | PictureFlagOfRows(rows));
+      if (flags != marks) model_->SetMarks(tableRow, flags);
+    }
+    start = RowHeightForFlags(flags, h, fields_);
   }
   const int rows = RowCount();
   int height = start;
@@ -672,6 +685,13 @@ void TVgWrap::RefreshRow(std::int64_t id) {
 }
 
 // --- dragging
+
+void TVgWrap::SetPictureRows(bool on) {
+  pictureRows_ = on;
+  tree_->Delegate()->State().cellPictures = on;
+  model_->ClearHeights();
+  tree_->RelayoutRows();
+}
 
 void TVgWrap::SetDragSource(int tableRow, const QString& text) {
   dragNode_ = tableRow;

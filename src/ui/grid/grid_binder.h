@@ -161,6 +161,10 @@ class TVgWrap : public QObject, public TGridBinding {
   // --- dragging rows
   // The owner names the row being dragged and its picture's text before a drag starts.
   void SetDragSource(int tableRow, const QString& text);
+  // Picture columns ("ghs", "adr") lay their pictures out in up to three rows
+  // of kCellPictureSize and the row takes the height of its picture rows.
+  void SetPictureRows(bool on);
+  bool PictureRows() const { return pictureRows_; }
   const QString& DragText() const { return dragText_; }
   int DragNode() const { return dragNode_; }
   bool CopyModeState() const { return copyModeState_; }
@@ -228,4 +232,5 @@ signals:
   std::vector<std::unique_ptr<TSQLTolvaTableDB>> pendingRows_;
   std::optional<TGridRowQuery> rowQuery_;
   std::unique_ptr<TVTDragObject> dragObject_;
+  bool pictureRows_ = false;
 };

@@ -2,6 +2,8 @@
 // QTextLayout, so a search hit keeps its place when the text wraps.
 #include "ui/grid/grid_delegate.h"
 
+#include "ui/grid/grid_row_heights.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -97,7 +99,22 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
 
   const QStringList pictures = index.data(TGridModel::PicturesRole).toStringList();
-  if (!pictures.isEmpty()) {
+  if (!pictures.isEmpty() && state_.cellPictures && (marks & (rmPicture53 | rmPicture94 | rmPicture139))) {
+    // Rows and columns inside the cell less its margins, as the row's height was measured.
+    const QRect cell = option.rect.adjusted(kCellPictureMargin, kCellPictureMargin, -kCellPictureMargin,
+                                            -kCellPictureMargin);
+    const std::size_t column = static_cast<std::size_t>(index.column());
+    const bool overlap = column < state_.fields.size() && state_.fields[column] == "ghs";
+    const int size = std::min(kCellPictureSize, cell.height());
+    const int step = size + (overlap ? -4 : 0);
+    int x = cell.left(), y = cell.top();
+    for (const QString& name : pictures) {
+      if (x + size > cell.right() + 1 && x > cell.left()) x = cell.left(), y += size;
+      if (y + size > cell.bottom() + 1) break;
+      painter->drawPixmap(QRect(x, y, size, size), PictureByName(name, size));
+      x += step;
+    }
+  } else if (!pictures.isEmpty()) {
     const int size = std::min(state_.pictureSize, option.rect.height() - 4);
     int x = area.left();
     for (const QString& name : pictures) {

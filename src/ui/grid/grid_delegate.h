@@ -26,6 +26,7 @@ struct TGridPaintState {
   std::vector<std::string> fields;   // field name per column
   int fixedCount = 0;                // fixed columns (display order)
   int pictureSize = 22;              // edge of a picture in a cell
+  bool cellPictures = false;         // rows with picture marks lay them out in rows of kCellPictureSize
 };
 
 class TGridDelegate : public QStyledItemDelegate {

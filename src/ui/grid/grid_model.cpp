@@ -270,6 +270,19 @@ std::string_view TGridModel::CellText(int tableRow, int column) const {
 
 QString TGridModel::CellString(int tableRow, int column) const { return UTF8ToStr(CellText(tableRow, column)); }
 
+int TGridModel::PictureCount(int tableRow, int column) const {
+  FillRowTexts(tableRow);
+  const std::string_view text = ShownText(tableRow, column);
+  if (text.empty() || text.front() != kPictureMark) return 0;
+  int count = 0;
+  bool inName = false;
+  for (char ch : text.substr(1)) {
+    if (ch == ';') inName = false;
+    else if (!inName) inName = true, ++count;
+  }
+  return count;
+}
+
 std::string_view TGridModel::SortText(int tableRow, int column, std::string& scratch) const {
   if (Flags(tableRow) & kFilled) return CellText(tableRow, column);
   const int tc = tableColumns_[static_cast<std::size_t>(column)];

@@ -103,6 +103,8 @@ class TGridModel : public QAbstractTableModel {
   // until the row or the table changes, or the model is bound anew.
   std::string_view CellText(int tableRow, int column) const;
   QString CellString(int tableRow, int column) const;
+  // How many pictures a cell shows (0 for a text cell).
+  int PictureCount(int tableRow, int column) const;
   bool HasCachedTexts(int tableRow) const;
   // Fills the display-text cache of a row; false when it was filled already.
   bool FillRowTexts(int tableRow) const;
