@@ -501,8 +501,8 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
   if (!conditionSlots_.try_acquire_for(limits_.busyWait))
     throw TConditionBusy("every connection for conditions is busy; try again later");
   struct Slot {
-    std::counting_semaphore<>& slots;
-    ~Slot() { slots.release(); }
+    std::counting_semaphore<>& held;
+    ~Slot() { held.release(); }
   } slot{conditionSlots_};
   ConditionReader* reader = nullptr;
   std::unique_lock<std::mutex> busy;
