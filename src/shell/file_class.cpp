@@ -255,7 +255,7 @@ void TFileClass::ShowCaptions() {
   TFormStatusBar* bar = window.FormStatusBar();
   if (!active) {
     if (bar) {
-      window.ClearStatusPanels({1, 2, 3, 4, 5, 6}, bar, false);
+      window.ClearStatusPanels({1, 2, 3, 4, 5, 6}, bar, TAdvToolBarFormPatched::TStatusHint::Keep);
       for (int i = 1; i <= 6; ++i) bar->Panel(i)->setFixedWidth(1);
     }
     return;

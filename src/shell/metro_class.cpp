@@ -122,7 +122,7 @@ QWidget* TMetroClass::FindHomePanel(const QString& name) const {
 
 void TMetroClass::ShowPage(int page) {
   if (page == pageIndex_) return;
-  window_.ClearStatusPanels({}, nullptr, true);
+  window_.ClearStatusPanels({}, nullptr, TAdvToolBarFormPatched::TStatusHint::Clear);
   window_.RegisterOpenChanged(files_->OpenCount() > 0);
   // Leaving.
   if (pageIndex_ == kPageSetup) {
@@ -133,7 +133,7 @@ void TMetroClass::ShowPage(int page) {
       return;
     }
   } else if (pageIndex_ == kPageData) {
-    window_.ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, false);
+    window_.ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, TAdvToolBarFormPatched::TStatusHint::Keep);
   } else if (pageIndex_ == kPageServer) {
     // The web server's files go; the desktop's tabs are closed first so that
     // no tab keeps tables that are dropped under it.

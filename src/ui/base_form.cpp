@@ -224,13 +224,13 @@ void TAdvToolBarFormPatched::ShowStatusMarquee(const QString& text, int index) {
   }
 }
 
-void TAdvToolBarFormPatched::ClearStatusPanels(const QList<int>& panels, TFormStatusBar* bar, bool alsoHint) {
+void TAdvToolBarFormPatched::ClearStatusPanels(const QList<int>& panels, TFormStatusBar* bar, TStatusHint hint) {
   if (!bar) bar = statusBar_;
   if (!bar) return;
   for (int index : panels)
     if (QLabel* panel = bar->Panel(index)) panel->clear();
-  if (!alsoHint) return;
-  if (QLabel* hint = bar->Panel(hintPanelIndex_)) hint->clear();
+  if (hint == TStatusHint::Keep) return;
+  if (QLabel* hintPanel = bar->Panel(hintPanelIndex_)) hintPanel->clear();
   ShowStatusMarquee(QString(), hintPanelIndex_);
 }
 

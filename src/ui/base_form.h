@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
+#include <cstdint>
 #include <QWidget>
 #include <memory>
 #include <functional>
@@ -53,8 +54,9 @@ class TAdvToolBarFormPatched : public QWidget {
   // Shows a hint in the status panel index; scrolls it when it is too long.
   void ShowStatusMarquee(const QString& text, int index);
   // Clears the listed panels of bar (the window's own when null); with
-  // alsoHint the hint panel too, stopping the marquee.
-  void ClearStatusPanels(const QList<int>& panels, TFormStatusBar* bar, bool alsoHint);
+  // TStatusHint::Clear the hint panel too, stopping the marquee.
+  enum class TStatusHint : std::uint8_t { Keep, Clear };
+  void ClearStatusPanels(const QList<int>& panels, TFormStatusBar* bar, TStatusHint hint);
 
   // A button in the window's top bar at left, 4 to 24 pixels from the top.
   QToolButton* AddCaptionButton(int left, int width, const QString& picture);

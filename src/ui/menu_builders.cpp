@@ -132,12 +132,12 @@ bool FillMenuFromQuery(QMenu* menu, const TSQLTolvaTableDB& rows,
   return grouped;
 }
 
-QAction* FindMenuItem(QMenu* menu, bool flat, std::int64_t id) {
+QAction* FindMenuItem(QMenu* menu, TMenuSearch search, std::int64_t id) {
   if (!menu) return nullptr;
   auto matches = [id](QAction* a) { return AllControls().GetObject(a)->ID == id; };
   for (QAction* a : menu->actions()) {
-    if (!flat && a->menu())
-      if (QAction* inner = FindMenuItem(a->menu(), false, id)) return inner;
+    if (search == TMenuSearch::WithSubmenus && a->menu())
+      if (QAction* inner = FindMenuItem(a->menu(), TMenuSearch::WithSubmenus, id)) return inner;
     if (!a->menu() && !a->isSeparator() && matches(a)) return a;
   }
   return nullptr;

@@ -46,8 +46,10 @@ bool FillMenuFromQuery(QMenu* menu, const TSQLTolvaTableDB& rows,
                        const std::function<QString(const QString&, const QString&)>& caption,
                        const std::vector<std::int64_t>& checked, LoadData table, std::uint8_t kind,
                        const TMenuHandler& onClick);
-// The item whose registry ID is id: submenus searched first unless flat.
-QAction* FindMenuItem(QMenu* menu, bool flat, std::int64_t id);
+// Where FindMenuItem looks: the submenus too (first), or the menu's own items only.
+enum class TMenuSearch : std::uint8_t { WithSubmenus, OwnItemsOnly };
+// The item whose registry ID is id.
+QAction* FindMenuItem(QMenu* menu, TMenuSearch search, std::int64_t id);
 // An unchecked item "mnu_<caption>" with the picture (may be empty).
 QAction* AddMenuItem(const QString& caption, const QString& picture, const TMenuHandler& onClick, QMenu* parent);
 

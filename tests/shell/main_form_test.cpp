@@ -151,7 +151,7 @@ TEST_F(MainWindow, StatusBarFollowsThePullStates) {
     EXPECT_EQ(form->ProgressShown(), c.progress) << int(c.kind);
     // The picture stands beside a text and outlives the clearing of the panels' texts.
     EXPECT_FALSE(StatusPicture().isNull()) << int(c.kind);
-    form->ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, true);
+    form->ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, TAdvToolBarFormPatched::TStatusHint::Clear);
     EXPECT_FALSE(StatusPicture().isNull()) << int(c.kind);
   }
   // 5: the connection broke.

@@ -123,11 +123,11 @@ TEST(PictureRoutines, OnlyAPngWithTransparencyPassesTheLogoCheck) {
   IErrorPresenter* previous = ErrorPresenter();
   Errors errors;
   SetErrorPresenter(&errors);
-  EXPECT_TRUE(IsTransparentPng(nullptr, clear, false));
-  EXPECT_FALSE(IsTransparentPng(nullptr, solid, true));
+  EXPECT_TRUE(IsTransparentPng(nullptr, clear, TPngCheck::ShowRefusal));
+  EXPECT_FALSE(IsTransparentPng(nullptr, solid, TPngCheck::Silent));
   EXPECT_TRUE(errors.messages.empty());  // silent
-  EXPECT_FALSE(IsTransparentPng(nullptr, solid, false));
-  EXPECT_FALSE(IsTransparentPng(nullptr, broken, false));
+  EXPECT_FALSE(IsTransparentPng(nullptr, solid, TPngCheck::ShowRefusal));
+  EXPECT_FALSE(IsTransparentPng(nullptr, broken, TPngCheck::ShowRefusal));
   EXPECT_EQ(errors.messages.size(), 2u);
   SetErrorPresenter(previous);
 }

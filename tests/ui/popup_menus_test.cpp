@@ -79,8 +79,8 @@ TEST(MenuBuilders, GroupingByInitialLetter) {
 
   QAction* inner = GroupMenuOf(&menu, "Zinc")->addAction("Zinc");
   AllControls().GetObject(inner)->ID = 42;
-  EXPECT_EQ(FindMenuItem(&menu, false, 42), inner);
-  EXPECT_EQ(FindMenuItem(&menu, true, 42), nullptr);
+  EXPECT_EQ(FindMenuItem(&menu, TMenuSearch::WithSubmenus, 42), inner);
+  EXPECT_EQ(FindMenuItem(&menu, TMenuSearch::OwnItemsOnly, 42), nullptr);
 }
 
 TEST(MenuBuilders, DropDownListSelectsAndShowsTheChoice) {
@@ -139,7 +139,7 @@ TEST(MenuBuilders, MenuFromRowsTicksTheCheckedOnes) {
   EXPECT_TRUE(menu.actions()[1]->isChecked());
   menu.actions()[2]->trigger();
   EXPECT_EQ(clicked, 13);
-  EXPECT_EQ(FindMenuItem(&menu, true, 12), menu.actions()[1]);
+  EXPECT_EQ(FindMenuItem(&menu, TMenuSearch::OwnItemsOnly, 12), menu.actions()[1]);
 }
 
 TEST(MenuBuilders, LanguageButtonOffersAMenuOnlyForSeveralLanguages) {

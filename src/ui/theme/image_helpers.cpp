@@ -125,11 +125,11 @@ std::string ImageDataURI(const QByteArray& bytes, const std::string& width, cons
   return "<img src=\"" + address + "\" " + w + " " + h + ">";
 }
 
-bool IsTransparentPng(QWidget* owner, const QString& path, bool silent) {
+bool IsTransparentPng(QWidget* owner, const QString& path, TPngCheck check) {
   QImageReader reader(path, "png");
   const QImage image = reader.read();
   if (!image.isNull() && image.hasAlphaChannel()) return true;
-  if (!silent) {
+  if (check == TPngCheck::ShowRefusal) {
     ETolvaException error = ETolvaException::Create({StrToUTF8(path)}, owner, nullptr, TError::Err_invalidPNG);
     error.ShowError();
   }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 
 class QPainter;
@@ -30,6 +31,8 @@ QImage ResizePng(const QImage& image, int width, int height);
 // "data:image/<type>;base64,..." or, unless addressOnly, an <img> element with it.
 std::string ImageDataURI(const QByteArray& bytes, const std::string& width, const std::string& height,
                          bool addressOnly, const std::string& imageType);
+// Whether a refused picture is reported to the user.
+enum class TPngCheck : std::uint8_t { ShowRefusal, Silent };
 // Whether the file is a PNG with transparency; otherwise Err_invalidPNG is
-// shown (unless silent) and the answer is false.
-bool IsTransparentPng(QWidget* owner, const QString& path, bool silent);
+// shown (unless Silent) and the answer is false.
+bool IsTransparentPng(QWidget* owner, const QString& path, TPngCheck check);
