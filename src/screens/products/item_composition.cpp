@@ -87,7 +87,7 @@ void TItemForm::BuildComposition(QGroupBox* box) {
     if (kComponentColumnFields[c])
       for (const TColumnInfo& col : eccsColumns)
         if (col.FieldName == kComponentColumnFields[c]) caption = UTF8ToStr(col.Caption).simplified();
-    if (!kComponentColumnFields[c]) caption = Text("edt_hm1", "");
+    if (!kComponentColumnFields[c]) caption = Text("lbl_hm", "");
     if (caption.isEmpty()) caption = QString::fromUtf8(kComponentColumnFallback[c]);
     auto* header = new QLabel(caption, box);
     header->setObjectName(QStringLiteral("lbl_") + QLatin1String(kComponentEditNames[c]) + QStringLiteral("1"));
@@ -118,7 +118,6 @@ void TItemForm::BuildComposition(QGroupBox* box) {
         connect(edit, &TEditBtn::ButtonClicked, this, [this, r] { SelectComponent(r + 1); });
       } else if (c == kComponentColumns - 1) {
         SetupEditBtn(edit, ekRange, 15);
-        edit->Edit()->setPlaceholderText(QStringLiteral("0"));
         connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] {
           if (loading_ || tabChanging_) return;
           SetHmLabelCaption();
