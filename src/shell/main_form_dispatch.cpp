@@ -229,7 +229,8 @@ void TMainForm::btn_historyClick() {
   bool loaded = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    loaded = grid->Items()->LoadHistory(-1, {}, true, false);
+    // The history of the customer's own rows of the file.
+    loaded = grid->Items()->LoadHistory(-1, grid->Items()->GetSchema(1), true, false);
   } catch (ETolvaException& e) {
     e.ShowError();
   }

@@ -117,11 +117,12 @@ void CopyIntoLab(TJourney& j, bool move, const char* shot) {
     }
     auto* amounts = dialog->findChild<QCheckBox*>(QStringLiteral("chck_aouvals"));
     EXPECT_FALSE(amounts->isEnabled());
-    Click(dialog->findChild<QCheckBox*>(QStringLiteral("chck_aoufill")));
+    // A click on the box itself, at the left of the check box's row.
+    auto* fill = dialog->findChild<QCheckBox*>(QStringLiteral("chck_aoufill"));
+    QTest::mouseClick(fill, Qt::LeftButton, {}, QPoint(8, fill->height() / 2));
     EXPECT_TRUE(amounts->isEnabled());
-    files->setFocus();
-    while (files->currentText() != QString::fromUtf8(kCopyLabFile) && files->currentIndex() + 1 < files->count())
-      Press(Qt::Key_Down);
+    // Offscreen the dialog does not get the keyboard focus: the choice is made on the list itself.
+    files->setCurrentIndex(files->findText(QString::fromUtf8(kCopyLabFile)));
     ASSERT_EQ(files->currentText(), QString::fromUtf8(kCopyLabFile));
     SaveJourneyScreen(*dialog, shot);
     QAbstractButton* yes = ButtonReading(dialog, InLanguage("Ano", "Yes"));
