@@ -28,6 +28,7 @@
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
 #include "reports/report_accident_form.h"
+#include "reports/report_amount_form.h"
 #include "reports/report_eco_form.h"
 #include "ui/ui_context.h"
 
@@ -60,7 +61,7 @@ struct TOtherReport {
   bool built;
 };
 constexpr TOtherReport kOtherReports[] = {
-    {"btn_repamount", 2, false}, {"btn_replist", 3, false},       {"btn_repcomp", 1, false},
+    {"btn_repamount", 2, true}, {"btn_replist", 3, false},       {"btn_repcomp", 1, false},
     {"btn_reportallfiles", 4, false}, {"btn_repinspection", 5, false}, {"btn_replzv", 6, false},
     {"btn_repeco", 7, true}};
 
@@ -128,6 +129,13 @@ void TMainForm::FillOtherReportsMenu(QMenu* menu) {
       item->setToolTip(NotAvailableYetText());
       continue;
     }
+    // The amounts are those of the data file worked on.
+    if (report.subCode == 2 && !(DataModul() && DataModul()->State().CurrentFile)) {
+      item->setEnabled(false);
+      const std::string hint = TranslatedText(UiTables(), "repneedsfile");
+      item->setToolTip(QString::fromStdString(hint.empty() ? std::string("Nejprve otevřete datový soubor.") : hint));
+      continue;
+    }
     const int subCode = report.subCode;
     connect(item, &QAction::triggered, this, [this, subCode] { OpenFixedReport(subCode); });
   }
@@ -136,7 +144,7 @@ void TMainForm::FillOtherReportsMenu(QMenu* menu) {
 
 bool TMainForm::OpenFixedReport(int subCode) {
   TDataModul* dm = DataModul();
-  if (!dm || commandBusy_ || (subCode != 0 && subCode != 7)) return false;
+  if (!dm || commandBusy_ || (subCode != 0 && subCode != 2 && subCode != 7)) return false;
   commandBusy_ = true;
   const auto done = qScopeGuard([this] { commandBusy_ = false; });
   // The dialog may be shown only after its checks; the opener frees it either
@@ -145,6 +153,8 @@ bool TMainForm::OpenFixedReport(int subCode) {
   QPointer<TReportForm> dialog;
   if (subCode == 0)
     dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == 2)
+    dialog = new TReportAmountForm(this, client, dm->Registry(), dm->State());
   else
     dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
   if (!dialog->CanShow()) {

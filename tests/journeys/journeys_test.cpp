@@ -1335,3 +1335,73 @@ TEST(Journeys, EnvironmentalReportFromTheOtherReportsMenu) {
       },
       kAdminUser, kAdminPassword);
 }
+
+// The substance amounts of the file worked on: the menu entry waits for an
+// open file, the threshold is typed, the document lists the substances above
+// it with their masses; choosing one substance turns the threshold off.
+TEST(Journeys, SubstanceAmountReportOfTheOpenFile) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString amounts = InLanguage("Množství látek", "Substance amounts");
+        j.Do("open the other reports without a file", [&form] {
+          Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_reportother")));
+        });
+        j.Step("the amounts wait for an open file", [amounts] {
+          QMenu* menu = OpenMenu();
+          if (!menu) return false;
+          for (QAction* item : menu->actions())
+            if (item->text() == amounts) return !item->isEnabled();
+          return false;
+        }, [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the menu is closed", [] { return OpenMenu() == nullptr; });
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        ChooseFromButtonMenu(j, form, "btn_reportother", amounts);
+        j.Step("its dialog opens", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAmountForm");
+        }, [store] {
+          auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+          ASSERT_NE(amount, nullptr);
+          EXPECT_EQ(amount->text(), QStringLiteral("1000"));
+          EXPECT_TRUE(ModalWindow()->windowTitle().endsWith(store)) << ModalWindow()->windowTitle().toStdString();
+          amount->setFocus();
+          Press(Qt::Key_A, Qt::ControlModifier);
+          Type(QStringLiteral("10"));
+        });
+        j.Step("the threshold reads 10", [] {
+          auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+          return amount && amount->text() == QLatin1String("10");
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_amount");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportAmountForm");
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAmountForm");
+        }, [pdf, store] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          // Acetone: 25 l at 0.79 kg/l; hydrogen chloride (0.83 kg) stays under the threshold.
+          EXPECT_TRUE(text.contains(InLanguage("aceton", "acetone"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("19,75", "19.75"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(store)) << text.toStdString();
+          EXPECT_FALSE(text.contains(InLanguage("chlorovodík", "hydrogen chloride"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_amount_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_ein"))->setFocus();
+          Press(Qt::Key_Down);
+        });
+        j.Step("a chosen substance turns the threshold off", [] {
+          auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+          return amount && !amount->isEnabled();
+        }, [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
