@@ -297,6 +297,8 @@ void TMainForm::BuildStrip() {
   }
   if (auto* accident = modules->findChild<TStripButton*>(QStringLiteral("btn_repacc")))
     connect(accident, &QAbstractButton::clicked, this, [this] { OpenFixedReport(0); });
+  if (auto* regulated = modules->findChild<TStripButton*>(QStringLiteral("btn_svhc")))
+    connect(regulated, &QAbstractButton::clicked, this, [this] { OpenFixedReport(3, true); });
   if (auto* other = modules->findChild<TStripButton*>(QStringLiteral("btn_reportother"))) {
     auto* menu = new QMenu(other);
     menu->setObjectName(QStringLiteral("menu_reportother"));

@@ -29,6 +29,7 @@
 #include "records/recent_files.h"
 #include "reports/report_accident_form.h"
 #include "reports/report_amount_form.h"
+#include "reports/report_list_form.h"
 #include "reports/report_eco_form.h"
 #include "ui/ui_context.h"
 
@@ -50,9 +51,9 @@ constexpr TTileList kTileLists[] = {
 };
 
 // The side bar's modules whose windows are not in this build yet.
-constexpr const char* kModuleButtons[] = {"btn_ches", "btn_risk", "btn_label", "btn_cmr", "btn_repuser", "btn_svhc"};
+constexpr const char* kModuleButtons[] = {"btn_ches", "btn_risk", "btn_label", "btn_cmr", "btn_repuser"};
 // The side bar's reports, which need the data service.
-constexpr const char* kReportButtons[] = {"btn_repacc", "btn_reportother"};
+constexpr const char* kReportButtons[] = {"btn_repacc", "btn_reportother", "btn_svhc"};
 
 // The entries of the other reports' menu: key, sub-code, built in this program.
 struct TOtherReport {
@@ -61,7 +62,7 @@ struct TOtherReport {
   bool built;
 };
 constexpr TOtherReport kOtherReports[] = {
-    {"btn_repamount", 2, true}, {"btn_replist", 3, false},       {"btn_repcomp", 1, false},
+    {"btn_repamount", 2, true}, {"btn_replist", 3, true},       {"btn_repcomp", 1, false},
     {"btn_reportallfiles", 4, false}, {"btn_repinspection", 5, false}, {"btn_replzv", 6, false},
     {"btn_repeco", 7, true}};
 
@@ -142,9 +143,9 @@ void TMainForm::FillOtherReportsMenu(QMenu* menu) {
   menu->setToolTipsVisible(true);
 }
 
-bool TMainForm::OpenFixedReport(int subCode) {
+bool TMainForm::OpenFixedReport(int subCode, bool regulated) {
   TDataModul* dm = DataModul();
-  if (!dm || commandBusy_ || (subCode != 0 && subCode != 2 && subCode != 7)) return false;
+  if (!dm || commandBusy_ || (subCode != 0 && subCode != 2 && subCode != 3 && subCode != 7)) return false;
   commandBusy_ = true;
   const auto done = qScopeGuard([this] { commandBusy_ = false; });
   // The dialog may be shown only after its checks; the opener frees it either
@@ -155,6 +156,8 @@ bool TMainForm::OpenFixedReport(int subCode) {
     dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
   else if (subCode == 2)
     dialog = new TReportAmountForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == 3)
+    dialog = new TReportListForm(this, client, dm->Registry(), dm->State(), regulated);
   else
     dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
   if (!dialog->CanShow()) {
