@@ -1405,3 +1405,80 @@ TEST(Journeys, SubstanceAmountReportOfTheOpenFile) {
       },
       kAdminUser, kAdminPassword);
 }
+
+// The regulated-substances button opens the list report on the third
+// regulated list; its document lists that list's substances. The lists
+// entry of the other reports prints the H statements.
+TEST(Journeys, RegulatedSubstancesAndStatementLists) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        j.Do("click the regulated substances", [&form] {
+          auto* button = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_svhc"));
+          ASSERT_NE(button, nullptr);
+          ASSERT_TRUE(button->isEnabled());
+          Click(button);
+        });
+        j.Step("the list report opens on a regulated list", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          auto* sub = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_submenu"));
+          ASSERT_TRUE(list && sub);
+          EXPECT_FALSE(list->isVisible());
+          EXPECT_EQ(sub->currentText(), InLanguage("Příloha XVII – omezení", "Annex XVII – restriction"));
+          SaveJourneyScreen(*ModalWindow(), "report_regulated");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportListForm");
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [pdf] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(InLanguage("toluen", "toluene"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("67-66-3"))) << text.toStdString();
+          EXPECT_FALSE(text.contains(InLanguage("aceton", "acetone"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_regulated_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+        ChooseFromButtonMenu(j, form, "btn_reportother", InLanguage("Seznamy", "Lists"));
+        j.Step("the list report opens without a kind", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          ASSERT_NE(list, nullptr);
+          EXPECT_TRUE(list->currentText().isEmpty());
+          list->setFocus();
+          Press(Qt::Key_Down);
+        });
+        j.Step("the H statements are chosen", [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          return list && list->currentText() == InLanguage("H věty", "H statements");
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_list");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportListForm");
+        });
+        j.Step("back in the list dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [pdf] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_list_h_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the list dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
