@@ -29,6 +29,7 @@
 #include "records/recent_files.h"
 #include "reports/report_accident_form.h"
 #include "reports/report_amount_form.h"
+#include "reports/report_compare_form.h"
 #include "reports/report_list_form.h"
 #include "reports/report_eco_form.h"
 #include "ui/ui_context.h"
@@ -62,7 +63,7 @@ struct TOtherReport {
   bool built;
 };
 constexpr TOtherReport kOtherReports[] = {
-    {"btn_repamount", 2, true}, {"btn_replist", 3, true},       {"btn_repcomp", 1, false},
+    {"btn_repamount", 2, true}, {"btn_replist", 3, true},       {"btn_repcomp", 1, true},
     {"btn_reportallfiles", 4, false}, {"btn_repinspection", 5, false}, {"btn_replzv", 6, false},
     {"btn_repeco", 7, true}};
 
@@ -145,7 +146,7 @@ void TMainForm::FillOtherReportsMenu(QMenu* menu) {
 
 bool TMainForm::OpenFixedReport(int subCode, bool regulated) {
   TDataModul* dm = DataModul();
-  if (!dm || commandBusy_ || (subCode != 0 && subCode != 2 && subCode != 3 && subCode != 7)) return false;
+  if (!dm || commandBusy_ || subCode < 0 || subCode > 7 || subCode == 4 || subCode == 5 || subCode == 6) return false;
   commandBusy_ = true;
   const auto done = qScopeGuard([this] { commandBusy_ = false; });
   // The dialog may be shown only after its checks; the opener frees it either
@@ -156,6 +157,8 @@ bool TMainForm::OpenFixedReport(int subCode, bool regulated) {
     dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
   else if (subCode == 2)
     dialog = new TReportAmountForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == 1)
+    dialog = new TReportCompareForm(this, client, dm->Registry(), dm->State());
   else if (subCode == 3)
     dialog = new TReportListForm(this, client, dm->Registry(), dm->State(), regulated);
   else

@@ -1482,3 +1482,85 @@ TEST(Journeys, RegulatedSubstancesAndStatementLists) {
       },
       kAdminUser, kAdminPassword);
 }
+
+// Two data files compared by their stored amounts: one ticked file is not
+// enough (a clear message, no document); with both, the document sets the
+// file that is open beside the one read from the service.
+TEST(Journeys, CompareTwoDataFilesByTheirStoredAmounts) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        ChooseFromButtonMenu(j, form, "btn_reportother", InLanguage("Porovnání souborů", "File comparison"));
+        j.Step("its dialog opens", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportCompareForm");
+        }, [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          ASSERT_NE(files, nullptr);
+          ASSERT_GE(files->count(), 2);
+          files->setFocus();
+          files->setCurrentRow(0);
+          Press(Qt::Key_Space);
+        });
+        j.Step("one file is ticked", [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          return files && files->item(0)->checkState() == Qt::Checked;
+        }, [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+        j.Step("its menu offers Pdf", [] {
+          QMenu* menu = OpenMenu();
+          return menu && !menu->actions().isEmpty();
+        }, [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+        j.Step("a message asks for two files", [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportCompareForm");
+        }, [] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(QLatin1String("2"))) << DialogText(ModalWindow()).toStdString();
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportCompareForm");
+        }, [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          files->setFocus();
+          Press(Qt::Key_Down);
+          Press(Qt::Key_Space);
+          auto* column = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_column"));
+          column->setFocus();
+          Type(InLanguage("Sklad", "Stored"));
+        });
+        j.Step("both files and the stored amounts are chosen", [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          auto* column = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_column"));
+          return files && column && files->item(1)->checkState() == Qt::Checked &&
+                 column->currentData().toString() == QLatin1String("skl");
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_compare");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportCompareForm");
+        });
+        j.Step("back in the dialog with the document", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportCompareForm");
+        }, [pdf, store] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(store)) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Laboratoř"))) << text.toStdString();
+          // Product 1: 40 + 10 l stored in the open file, 1 l in the other one.
+          EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Aceton technický\\s+50\\s+1\\s"))))
+              << text.toStdString();
+          // 0.5 l of the other file's product 11, in the document's language.
+          EXPECT_TRUE(text.contains(QRegularExpression(InLanguage("\\s0,5\\s", "\\s0\\.5\\s"))))
+              << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_compare_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
