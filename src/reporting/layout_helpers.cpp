@@ -44,8 +44,10 @@ std::vector<std::uint8_t> ImageToPng(const QImage& image) {
 
 // Long subtitles break at blanks, commas and points into lines of at most 160 characters.
 QStringList WrapSubtitle(QString text) {
+  // A break the caller put between two parts must not glue their words together.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(QChar('\n'), QChar(' '));
   text.remove(QChar('\r'));
-  text.remove(QChar('\n'));
   QStringList lines;
   while (text.size() > kSubtitleLineLimit) {
     int cut = -1;
