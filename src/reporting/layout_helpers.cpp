@@ -127,7 +127,7 @@ std::string SheetHeaderText(const std::string& title, const std::string& subtitl
   const std::string lead = "&L&G&C&B";
   if (subtitle.empty()) return lead + "&22&\"Calibri\"\n" + title;
   const QString sub = UTF8ToStr(subtitle);
-  if (sub.size() <= kSubtitleShortLimit)
+  if (sub.size() <= kSubtitleShortLimit && !sub.contains(QChar('\n')) && !sub.contains(QChar('\r')))
     return lead + "&8&\"Calibri\"\n&22 " + title + "\n" + subtitle;
   const QStringList lines = WrapSubtitle(sub);
   std::string size = "&22 ";
