@@ -19,10 +19,14 @@ namespace json = boost::json;
 
 namespace {
 
+// The program's number format (decimal comma, no grouping): the list
+// documents read it as a number and print it in the document's language.
 std::string AmountTwoDecimals(double value) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  return ec == std::errc() ? std::string(buffer, end) : std::string();
+  std::string text = ec == std::errc() ? std::string(buffer, end) : std::string();
+  if (const auto dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
+  return text;
 }
 
 bool AmountIdOf(const json::value& v, std::int64_t& id) {

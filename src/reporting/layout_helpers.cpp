@@ -44,8 +44,10 @@ std::vector<std::uint8_t> ImageToPng(const QImage& image) {
 
 // Long subtitles break at blanks, commas and points into lines of at most 160 characters.
 QStringList WrapSubtitle(QString text) {
+  // A break the caller put between two parts must not glue their words together.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(QChar('\n'), QChar(' '));
   text.remove(QChar('\r'));
-  text.remove(QChar('\n'));
   QStringList lines;
   while (text.size() > kSubtitleLineLimit) {
     int cut = -1;
@@ -125,7 +127,7 @@ std::string SheetHeaderText(const std::string& title, const std::string& subtitl
   const std::string lead = "&L&G&C&B";
   if (subtitle.empty()) return lead + "&22&\"Calibri\"\n" + title;
   const QString sub = UTF8ToStr(subtitle);
-  if (sub.size() <= kSubtitleShortLimit)
+  if (sub.size() <= kSubtitleShortLimit && !sub.contains(QChar('\n')) && !sub.contains(QChar('\r')))
     return lead + "&8&\"Calibri\"\n&22 " + title + "\n" + subtitle;
   const QStringList lines = WrapSubtitle(sub);
   std::string size = "&22 ";

@@ -16,6 +16,7 @@
 #include "reports/exporter.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
+#include "store/result_table.h"
 #include "store/user_rights.h"
 #include "ui/controls/glow_button.h"
 #include "ui/measure_helpers.h"
@@ -91,6 +92,12 @@ TReportForm::~TReportForm() = default;
 QString TReportForm::Text(const std::string& key, const char* fallback) const {
   const std::string text = TranslatedText(&registry_, key);
   return QString::fromStdString(text.empty() ? std::string(fallback) : text);
+}
+
+std::string TReportForm::Field(const std::string& key, const char* field, const char* fallback) const {
+  const auto rows = registry_.SelectTranslation({key}, 0, std::string());
+  const std::string text = rows ? rows->LookupUTF8(key, "n", field) : std::string();
+  return text.empty() ? std::string(fallback) : text;
 }
 
 void TReportForm::AddGroup(QWidget* group) { groups_->addWidget(group); }

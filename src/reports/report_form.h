@@ -51,6 +51,8 @@ class TReportForm : public QDialog {
 
   // The text "t" of a translator key in the current language; fallback when none.
   QString Text(const std::string& key, const char* fallback) const;
+  // Another text field ("h", "t2") of a translator key in the current language.
+  std::string Field(const std::string& key, const char* field, const char* fallback) const;
   void AddGroup(QWidget* group);
   // Shows a required-input error with the field's caption; the field gets the focus.
   void ShowRequired(QWidget* field, const QString& caption);

@@ -83,9 +83,10 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool ShowTableList(LoadData ld, std::uint32_t options);
   // Opens the fixed report dialog of a module sub-code (0 major accidents);
   // false when it may not be shown or is not built.
-  bool OpenFixedReport(int subCode);
+  // regulated: the list report of a regulated list only.
+  bool OpenFixedReport(int subCode, bool regulated = false);
   // The fixed report's dialog itself (the dispatcher holds the busy flag).
-  bool RunFixedReport(int subCode);
+  bool RunFixedReport(int subCode, bool regulated = false);
   // The other reports' menu: every report by its sub-code; those not built yet disabled with a hint.
   void FillOtherReportsMenu(QMenu* menu);
   // Tiles whose table has no definitions yet and the side bar's modules are

@@ -29,6 +29,9 @@
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
 #include "reports/report_accident_form.h"
+#include "reports/report_amount_form.h"
+#include "reports/report_compare_form.h"
+#include "reports/report_list_form.h"
 #include "reports/report_eco_form.h"
 #include "shell/module_commands.h"
 #include "ui/ui_context.h"
@@ -125,7 +128,7 @@ void TMainForm::ApplyCommandStates() {
   };
   for (const TModuleButton& entry : kModuleButtons)
     if (auto* button = findChild<QWidget*>(QLatin1String(entry.name)))
-      apply(button, ModuleBuilt(entry.subCode) && (entry.subCode != mcAccident || service));
+      apply(button, ModuleBuilt(entry.subCode) && (!FixedReportBuilt(entry.subCode) || service));
   for (const TModuleMenuButton& entry : kModuleMenuButtons)
     if (auto* button = findChild<QWidget*>(QLatin1String(entry.name))) {
       bool any = false;
@@ -153,29 +156,40 @@ void TMainForm::FillOtherReportsMenu(QMenu* menu) {
       item->setToolTip(NotAvailableYetText());
       continue;
     }
-    // The amounts report needs an open data file.
-    if (report.table == ldtable0 && !fileOpen) item->setEnabled(false);
+    // The amounts are those of the data file worked on.
+    if (report.table == ldtable0 && !fileOpen) {
+      item->setEnabled(false);
+      const std::string hint = TranslatedText(UiTables(), "repneedsfile");
+      item->setToolTip(QString::fromStdString(hint.empty() ? std::string("Nejprve otevřete datový soubor.") : hint));
+      continue;
+    }
     connect(item, &QAction::triggered, this, [this, item] { CentralMenuClick(item); });
   }
   menu->setToolTipsVisible(true);
 }
 
-bool TMainForm::OpenFixedReport(int subCode) {
+bool TMainForm::OpenFixedReport(int subCode, bool regulated) {
   if (!DataModul() || commandBusy_) return false;
   commandBusy_ = true;
   const auto done = qScopeGuard([this] { commandBusy_ = false; });
-  return RunFixedReport(subCode);
+  return RunFixedReport(subCode, regulated);
 }
 
-bool TMainForm::RunFixedReport(int subCode) {
+bool TMainForm::RunFixedReport(int subCode, bool regulated) {
   TDataModul* dm = DataModul();
-  if (!dm || (subCode != mcAccident && subCode != mcEco)) return false;
+  if (!dm || !FixedReportBuilt(subCode)) return false;
   // The dialog may be shown only after its checks; the opener frees it either
   // way. Behind a QPointer: this window may go while the dialog's loop runs.
   TServiceClient* client = dm->Client().ServiceClient();
   QPointer<TReportForm> dialog;
   if (subCode == mcAccident)
     dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == mcAmount)
+    dialog = new TReportAmountForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == mcCompare)
+    dialog = new TReportCompareForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == mcListReport)
+    dialog = new TReportListForm(this, client, dm->Registry(), dm->State(), regulated);
   else
     dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
   if (!dialog->CanShow()) {

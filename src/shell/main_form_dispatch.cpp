@@ -76,10 +76,10 @@ void TMainForm::InitControls() {
   }
   if (moduleOpeners_.size() < static_cast<std::size_t>(kModuleCommandCount)) moduleOpeners_.resize(kModuleCommandCount);
   // The fixed reports built so far; the other sub-codes stay disabled with a hint.
-  for (int subCode : {int(mcAccident), int(mcEco)})
-    if (!moduleOpeners_[static_cast<std::size_t>(subCode)])
-      moduleOpeners_[static_cast<std::size_t>(subCode)] = [this, subCode](const TModuleCall&) {
-        return RunFixedReport(subCode);
+  for (int subCode = 0; subCode < kModuleCommandCount; ++subCode)
+    if (FixedReportBuilt(subCode) && !moduleOpeners_[static_cast<std::size_t>(subCode)])
+      moduleOpeners_[static_cast<std::size_t>(subCode)] = [this, subCode](const TModuleCall& call) {
+        return RunFixedReport(subCode, call.flag);
       };
 }
 

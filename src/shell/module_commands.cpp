@@ -31,3 +31,16 @@ std::int64_t ModuleRowID(int subCode, bool flag, const TFocusedItem& focused) {
     default: return -1;
   }
 }
+
+bool FixedReportBuilt(int subCode) {
+  switch (subCode) {
+    case mcAccident:
+    case mcCompare:
+    case mcAmount:
+    case mcListReport:
+    case mcEco:
+      return true;
+    default:
+      return false;
+  }
+}

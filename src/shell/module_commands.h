@@ -31,3 +31,5 @@ struct TFocusedItem {
 };
 // The row a module opens on; -1 means all items.
 std::int64_t ModuleRowID(int subCode, bool flag, const TFocusedItem& focused);
+// The fixed reports whose dialogs this program has.
+bool FixedReportBuilt(int subCode);

@@ -1487,3 +1487,232 @@ TEST(Journeys, OfflineReadsASavedListThenReconnectsAndLogsIn) {
     CloseList(j);
   });
 }
+
+// The substance amounts of the file worked on: the menu entry waits for an
+// open file, the threshold is typed, the document lists the substances above
+// it with their masses; choosing one substance turns the threshold off.
+TEST(Journeys, SubstanceAmountReportOfTheOpenFile) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString amounts = InLanguage("Množství látek", "Substance amounts");
+        j.Do("open the other reports without a file", [&form] {
+          Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_reportother")));
+        });
+        j.Step("the amounts wait for an open file", [amounts] {
+          QMenu* menu = OpenMenu();
+          if (!menu) return false;
+          for (QAction* item : menu->actions())
+            if (item->text() == amounts) return !item->isEnabled();
+          return false;
+        }, [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the menu is closed", [] { return OpenMenu() == nullptr; });
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        ChooseFromButtonMenu(j, form, "btn_reportother", amounts);
+        j.Step("its dialog opens", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAmountForm");
+        }, [store] {
+          auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+          ASSERT_NE(amount, nullptr);
+          EXPECT_EQ(amount->text(), QStringLiteral("1000"));
+          EXPECT_TRUE(ModalWindow()->windowTitle().endsWith(store)) << ModalWindow()->windowTitle().toStdString();
+          amount->setFocus();
+          Press(Qt::Key_A, Qt::ControlModifier);
+          Type(QStringLiteral("10"));
+        });
+        j.Step("the threshold reads 10", [] {
+          auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+          return amount && amount->text() == QLatin1String("10");
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_amount");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportAmountForm");
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAmountForm");
+        }, [pdf, store] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          // Acetone: 25 l at 0.79 kg/l; hydrogen chloride (0.83 kg) stays under the threshold.
+          EXPECT_TRUE(text.contains(InLanguage("aceton", "acetone"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("19,75", "19.75"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(store)) << text.toStdString();
+          EXPECT_FALSE(text.contains(InLanguage("chlorovodík", "hydrogen chloride"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_amount_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_ein"))->setFocus();
+          Press(Qt::Key_Down);
+        });
+        j.Step("a chosen substance turns the threshold off", [] {
+          auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+          return amount && !amount->isEnabled();
+        }, [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The regulated-substances button opens the list report on the third
+// regulated list; its document lists that list's substances. The lists
+// entry of the other reports prints the H statements.
+TEST(Journeys, RegulatedSubstancesAndStatementLists) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        j.Do("click the regulated substances", [&form] {
+          auto* button = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_svhc"));
+          ASSERT_NE(button, nullptr);
+          ASSERT_TRUE(button->isEnabled());
+          Click(button);
+        });
+        j.Step("the list report opens on a regulated list", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          auto* sub = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_submenu"));
+          ASSERT_TRUE(list && sub);
+          EXPECT_FALSE(list->isVisible());
+          EXPECT_EQ(sub->currentText(), InLanguage("Příloha XVII – omezení", "Annex XVII – restriction"));
+          SaveJourneyScreen(*ModalWindow(), "report_regulated");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportListForm");
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [pdf] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(InLanguage("toluen", "toluene"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("67-66-3"))) << text.toStdString();
+          EXPECT_FALSE(text.contains(InLanguage("aceton", "acetone"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_regulated_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+        ChooseFromButtonMenu(j, form, "btn_reportother", InLanguage("Seznamy", "Lists"));
+        j.Step("the list report opens without a kind", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          ASSERT_NE(list, nullptr);
+          EXPECT_TRUE(list->currentText().isEmpty());
+          list->setFocus();
+          Press(Qt::Key_Down);
+        });
+        j.Step("the H statements are chosen", [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          return list && list->currentText() == InLanguage("H věty", "H statements");
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_list");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportListForm");
+        });
+        j.Step("back in the list dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
+        }, [pdf] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_list_h_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the list dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// Two data files compared by their stored amounts: one ticked file is not
+// enough (a clear message, no document); with both, the document sets the
+// file that is open beside the one read from the service.
+TEST(Journeys, CompareTwoDataFilesByTheirStoredAmounts) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString store = QStringLiteral("Sklad chemikálií");
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        ChooseFromButtonMenu(j, form, "btn_reportother", InLanguage("Porovnání souborů", "File comparison"));
+        j.Step("its dialog opens", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportCompareForm");
+        }, [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          ASSERT_NE(files, nullptr);
+          ASSERT_GE(files->count(), 2);
+          files->setFocus();
+          files->setCurrentRow(0);
+          Press(Qt::Key_Space);
+        });
+        j.Step("one file is ticked", [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          return files && files->item(0)->checkState() == Qt::Checked;
+        }, [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+        j.Step("its menu offers Pdf", [] {
+          QMenu* menu = OpenMenu();
+          return menu && !menu->actions().isEmpty();
+        }, [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+        j.Step("a message asks for two files", [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportCompareForm");
+        }, [] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(QLatin1String("2"))) << DialogText(ModalWindow()).toStdString();
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportCompareForm");
+        }, [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          files->setFocus();
+          Press(Qt::Key_Down);
+          Press(Qt::Key_Space);
+          auto* column = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_column"));
+          column->setFocus();
+          Type(InLanguage("Sklad", "Stored"));
+        });
+        j.Step("both files and the stored amounts are chosen", [] {
+          auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
+          auto* column = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_column"));
+          return files && column && files->item(1)->checkState() == Qt::Checked &&
+                 column->currentData().toString() == QLatin1String("skl");
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "report_compare");
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportCompareForm");
+        });
+        j.Step("back in the dialog with the document", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportCompareForm");
+        }, [pdf, store] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(store)) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Laboratoř"))) << text.toStdString();
+          // Product 1: 40 + 10 l stored in the open file, 1 l in the other one.
+          EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Aceton technický\\s+50\\s+1\\s"))))
+              << text.toStdString();
+          // 0.5 l of the other file's product 11, in the document's language.
+          EXPECT_TRUE(text.contains(QRegularExpression(InLanguage("\\s0,5\\s", "\\s0\\.5\\s"))))
+              << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/report_compare_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}

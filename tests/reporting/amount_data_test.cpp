@@ -59,11 +59,11 @@ TEST_F(AmountData, SummaryAboveTheThreshold) {
     std::vector<std::string> expected;
   } cases[]{
       {"default threshold: exactly 1000 kg is not listed", {}, {}, "1000",
-       {"64-17-5=1120.00", "67-64-1=1200.00"}},
-      {"a decimal comma", {}, {}, "1119,5", {"64-17-5=1120.00", "67-64-1=1200.00"}},
+       {"64-17-5=1120,00", "67-64-1=1200,00"}},
+      {"a decimal comma", {}, {}, "1119,5", {"64-17-5=1120,00", "67-64-1=1200,00"}},
       {"a workplace chooses B, which counts over all its workplaces", {2000002}, {}, "100",
-       {"64-17-5=120.00", "67-64-1=1200.00"}},
-      {"a state of use", {}, {1}, "500", {"64-17-5=1000.00", "67-56-1=1000.00"}},
+       {"64-17-5=120,00", "67-64-1=1200,00"}},
+      {"a state of use", {}, {1}, "500", {"64-17-5=1000,00", "67-56-1=1000,00"}},
       {"a threshold that is no number counts as 0", {2000009}, {}, "abc", {}},
   };
   for (const auto& c : cases)
@@ -73,12 +73,12 @@ TEST_F(AmountData, SummaryAboveTheThreshold) {
 TEST_F(AmountData, SubstanceModeListsTheProductsHoldingIt) {
   const json::array rows = Run({}, {}, {1}, "0.0000000001");
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(AmountColumn(rows, "prod_id", "hm"), (std::vector<std::string>{"A=300.00", "B=120.00", "C=700.00"}));
-  EXPECT_EQ(rows[0].at("value").as_string(), "500.00");
-  EXPECT_EQ(rows[0].at("hmp").as_string(), "60.00");
+  EXPECT_EQ(AmountColumn(rows, "prod_id", "hm"), (std::vector<std::string>{"A=300,00", "B=120,00", "C=700,00"}));
+  EXPECT_EQ(rows[0].at("value").as_string(), "500,00");
+  EXPECT_EQ(rows[0].at("hmp").as_string(), "60,00");
   // A product below the threshold is left out.
   EXPECT_EQ(AmountColumn(Run({}, {}, {1}, "600"), "prod_id", "value"),
-            (std::vector<std::string>{"B=1200.00", "C=700.00"}));
+            (std::vector<std::string>{"B=1200,00", "C=700,00"}));
 }
 
 TEST(AmountFilters, FirstValuesOfEntries) {

@@ -37,6 +37,9 @@ TEST(SheetHeader, FormsByTitleAndSubtitle) {
       {"Seznam", "", "&L&G&C&B&22&\"Calibri\"\nSeznam"},
       {"Seznam", fifty, "&L&G&C&B&8&\"Calibri\"\n&22 Seznam\n" + fifty},
       {"Seznam", fifty + "s", "&L&G&C&B&8&\"Calibri\"\n&22 Seznam\n&B&8 " + fifty + "s"},
+      // A line break of the caller's parts leaves the words apart.
+      {"Seznam", "Soubor: a\r\nSloupec: b", "&L&G&C&B&8&\"Calibri\"\n&22 Seznam\n&B&8 Soubor: a Sloupec: b"},
+      {"Seznam", fifty + "\r\nSloupec", "&L&G&C&B&8&\"Calibri\"\n&22 Seznam\n&B&8 " + fifty + " Sloupec"},
       // Three lines of words (a blank after every ten characters) give the 17-point title.
       {"Seznam", Repeat("abcdefghi ", 40), ""},
       {"Seznam", Repeat("abcdefghi ", 60), ""},

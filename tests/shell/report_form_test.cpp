@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include "fake_window_services.h"
 #include "reports/exporter.h"
 #include "reports/report_accident_form.h"
+#include "reports/report_amount_form.h"
 #include "shell_test_support.h"
 #include "store/app_state.h"
 #include "store/user_rights.h"
@@ -92,4 +94,44 @@ TEST_F(ReportFormTest, NoDataFileGivesARequiredInputError) {
   EXPECT_NE(presenter_.shown[0].find("Soubor"), std::string::npos) << presenter_.shown[0];
   EXPECT_EQ(dialog->Exporter().Preview(), nullptr);
   EXPECT_FALSE(dialog->Exporter().Busy());
+}
+
+// Bad input of the amount report: an empty threshold names its field; a
+// threshold no substance reaches (or no file worked on) says there is no
+// data. Neither leaves a document behind.
+TEST_F(ReportFormTest, AmountReportRefusesBadInputWithoutADocument) {
+  struct Case {
+    const char* threshold;
+    const char* shownPart;
+  } cases[] = {{"  ", "kg"}, {"999999", ""}};
+  for (const Case& c : cases) {
+    presenter_.shown.clear();
+    TReportAmountForm dialog(nullptr, nullptr, Shared().Seed().Tables(), Shared().Module().State());
+    ASSERT_TRUE(dialog.CanShow());
+    auto* amount = dialog.findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+    ASSERT_NE(amount, nullptr);
+    amount->setText(QString::fromLatin1(c.threshold));
+    dialog.show();
+    auto* fast = dialog.findChild<TTolvaGlowButton*>(QStringLiteral("btn_exportfast"));
+    ASSERT_TRUE(fast && fast->dropDownMenu() && !fast->dropDownMenu()->actions().isEmpty());
+    fast->dropDownMenu()->actions().front()->trigger();
+    ASSERT_EQ(presenter_.shown.size(), 1u) << c.threshold;
+    EXPECT_NE(presenter_.shown[0].find(c.shownPart), std::string::npos) << presenter_.shown[0];
+    EXPECT_EQ(dialog.Exporter().Preview(), nullptr);
+    EXPECT_FALSE(dialog.Exporter().Busy());
+  }
+}
+
+TEST_F(ReportFormTest, AmountThresholdOnlyWithoutAChosenSubstance) {
+  Shared().Seed().PutSeedFile(ldEccs, "eccs.json");
+  TReportAmountForm dialog(nullptr, nullptr, Shared().Seed().Tables(), Shared().Module().State());
+  auto* amount = dialog.findChild<QLineEdit*>(QStringLiteral("edt_amount"));
+  auto* substance = dialog.findChild<QComboBox*>(QStringLiteral("edt_ein"));
+  ASSERT_TRUE(amount && substance);
+  ASSERT_GT(substance->count(), 1);
+  EXPECT_EQ(amount->text(), QStringLiteral("1000"));
+  substance->setCurrentIndex(1);
+  EXPECT_FALSE(amount->isEnabled());
+  substance->setCurrentIndex(0);
+  EXPECT_TRUE(amount->isEnabled());
 }

@@ -1,0 +1,145 @@
+// The list report dialog: the kind, the regulated list and the build.
+#include "reports/report_list_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QStandardItemModel>
+
+#include "foundation/files_folders.h"
+#include "foundation/tolva_exception.h"
+#include "reporting/key_value_lists.h"
+#include "reporting/list_report_data.h"
+#include "reporting/preview.h"
+#include "reporting/report_services.h"
+#include "reports/exporter.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "ui/window_services.h"
+
+namespace {
+// The regulated mode opens on the third regulated list.
+constexpr int kPresetRegulatedRow = 3;
+}  // namespace
+
+TReportListForm::TReportListForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
+                                 bool regulatedMode)
+    : TReportForm(owner, client, registry, state, regulatedMode ? "btn_svhc" : "btn_replist", "report.xlsx",
+                  static_cast<std::uint8_t>(103)),
+      regulatedMode_(regulatedMode) {
+  setObjectName(QStringLiteral("ReportListForm"));
+  auto* group = new QGroupBox(this);
+  group->setObjectName(QStringLiteral("gb_copy"));
+  auto* form = new QFormLayout(group);
+  listCaption_ = QString::fromStdString(Field("btn_replist", "t2", "Seznam"));
+  edtList_ = new QComboBox(group);
+  edtList_->setObjectName(QStringLiteral("edt_list"));
+  edtList_->addItem(QString(), 0);
+  int row = 0;
+  auto* model = qobject_cast<QStandardItemModel*>(edtList_->model());
+  for (const auto& [key, value] : reporting::KeyValueListRows(registry_, "rlist", state_.GetLanguage())) {
+    ++row;
+    edtList_->addItem(QString::fromStdString(value), row);
+    if (!reporting::ListReportKindBuilt(row) && model) {
+      QStandardItem* item = model->item(edtList_->count() - 1);
+      item->setEnabled(false);
+      item->setToolTip(Text("notavailableyet", "Tato část programu zatím není k dispozici."));
+    }
+  }
+  form->addRow(listCaption_, edtList_);
+
+  submenuCaption_ = Text("btn_svhc", "Regulované látky");
+  edtSubmenu_ = new QComboBox(group);
+  edtSubmenu_->setObjectName(QStringLiteral("edt_submenu"));
+  edtSubmenu_->addItem(QString(), QString());
+  if (TBasicData* lists = registry_.GetObject(ldSVHC)) {
+    const auto rows = lists->Select({}, {}, {"mark", "t"}, SelectOption::OrderBy, "order by id");
+    for (int r = 1; rows && r <= rows->RowCount(); ++r)
+      edtSubmenu_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))),
+                           QString::fromStdString(std::string(rows->GetU(r, 0))));
+  }
+  form->addRow(submenuCaption_, edtSubmenu_);
+  submenuLabel_ = qobject_cast<QLabel*>(form->labelForField(edtSubmenu_));
+  AddGroup(group);
+
+  connect(edtList_, &QComboBox::currentIndexChanged, this, [this] { ListKindChosen(); });
+  if (regulatedMode_) {
+    edtList_->hide();
+    if (auto* label = form->labelForField(edtList_)) label->hide();
+    edtList_->setCurrentIndex(edtList_->findData(static_cast<int>(reporting::lkRegulated)));
+    if (edtSubmenu_->count() > kPresetRegulatedRow) edtSubmenu_->setCurrentIndex(kPresetRegulatedRow);
+  }
+  ListKindChosen();
+}
+
+TReportListForm::~TReportListForm() {
+  if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
+}
+
+void TReportListForm::ListKindChosen() {
+  listKind_ = edtList_->currentData().toInt();
+  const bool regulated = listKind_ == reporting::lkRegulated;
+  edtSubmenu_->setVisible(regulated);
+  if (submenuLabel_) submenuLabel_->setVisible(regulated);
+  if (listKind_ == 0) return;
+  templateName_ = reporting::ListReportTemplate(listKind_);
+  // Fetched ahead so that it is cached by the time of a build.
+  if (CanShow()) WindowServices().FetchTemplate(templateName_, state_.GetLanguage(), "tolva");
+}
+
+void TReportListForm::ValidateAndRun() {
+  if (listKind_ == 0) {
+    ShowRequired(edtList_, listCaption_);
+    return;
+  }
+  if (listKind_ == reporting::lkRegulated && edtSubmenu_->currentData().toString().isEmpty()) {
+    ShowRequired(edtSubmenu_, submenuCaption_);
+    return;
+  }
+  BuildReport();
+}
+
+void TReportListForm::BuildReport() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  try {
+    if (!client_) throw ETolvaException(TError::Err_no_connection);
+    reporting::TListReportRequest request{listKind_, edtSubmenu_->currentData().toString().toStdString(),
+                                          reportLanguage_};
+    reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
+    services.progress = [this](const std::string&, int progressState, int percent) {
+      ReportProgressNotification(progressState, percent);
+    };
+    if (listKind_ >= reporting::lkH && listKind_ <= reporting::lkGHS) {
+      auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string());
+      preview->TemplateSet = templateAccount_;
+      preview->CreateGHSHPPreview(listKind_ == reporting::lkH ? "H" : listKind_ == reporting::lkP ? "P" : "GHS",
+                                  templateAccount_);
+      Exporter().ReportName = ReplaceInvalidFileChars(preview->Title, '_');
+      Exporter().SetPreview(std::move(preview));
+      return;
+    }
+    ReportProgressNotification(0, 10);
+    const auto table = reporting::ListReportRows(registry_, request);
+    if (!table || table->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
+    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string());
+    preview->TemplateSet = templateAccount_;
+    reporting::ListReportLayout(*preview, registry_, request);
+    const auto captions = reporting::ListReportCaptions(registry_, request);
+    const std::string sheet = preview->Title;
+    preview->CreateTablePreview({table.get()}, std::string(), std::string(), {sheet}, captions, templateName_, false,
+                                false);
+    Exporter().ReportName = ReplaceInvalidFileChars(sheet, '_');
+    Exporter().SetPreview(std::move(preview));
+  } catch (ETolvaException& e) {
+    Exporter().FreePreview();
+    ReportProgressNotification(4, 0);
+    e.LogError();
+    e.ShowError();
+  }
+}

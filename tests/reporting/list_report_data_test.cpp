@@ -1,0 +1,105 @@
+// The list report's tables: the substances of a regulated list matched by
+// whole list marks (never by text reaching SQL), producers with their
+// origin, captions and the layout of each kind.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "../records/seed_store.h"
+#include "reporting/list_report_data.h"
+#include "reporting/preview.h"
+#include "reporting/report_services.h"
+#include "store/columns_loader.h"
+#include "store/result_table.h"
+
+using namespace reporting;
+
+namespace {
+
+class ListReportData : public SeedStore {
+ protected:
+  ListReportData() : SeedStore("CZ") {
+    reg.SetColumnsLoader(LoadColumnsInfo);
+    Seed(ldTableInfo, "tableinfo");
+    Seed(ldTranslator, "translator");
+    Seed(ldEccs, "eccs");
+    Seed(ldSVHC, "svhc");
+    Seed(ldProducer, "producer");
+    Seed(ldClass, "class");
+  }
+  std::vector<std::string> Column(const TSQLTolvaTableDB* table, int column) {
+    std::vector<std::string> out;
+    for (int r = 1; table && r <= table->RowCount(); ++r) out.emplace_back(table->GetU(r, column));
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(ListReportData, RegulatedListsMatchWholeMarks) {
+  const std::vector<std::string> restricted{"chloroform", "dichlormethan", "n-hexan", "toluen"};
+  struct Case {
+    const char* mark;
+    std::vector<std::string> names;  // none: no table at all
+  } cases[] = {
+      {"E", restricted},
+      {"[E]", restricted},         // as a pick field keeps it
+      {"A", {"formaldehyd"}},
+      {"B", {}},                   // a list without substances
+      {"C", {}},                   // a kind letter of the substances, no list
+      {"", {}},
+      {"E') or 1=1 --", {}},
+  };
+  for (const Case& c : cases) {
+    const auto rows = ListReportRows(reg, {lkRegulated, c.mark, "CZ"});
+    EXPECT_EQ(Column(rows.get(), 3), c.names) << c.mark;
+  }
+  const auto rows = ListReportRows(reg, {lkRegulated, "E", "CZ"});
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->FieldCount(), 4);
+  EXPECT_EQ(rows->GetU(1, 2), "67-66-3");  // chloroform's CAS number
+}
+
+TEST_F(ListReportData, ProducersWithTheirOriginAndClassesInOrder) {
+  const auto producers = ListReportRows(reg, {lkProducer, "", "CZ"});
+  ASSERT_TRUE(producers && producers->RowCount() > 1);
+  auto names = Column(producers.get(), 0);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(producers->FieldCount(), 2);
+
+  const auto classes = ListReportRows(reg, {lkClass, "", "CZ"});
+  ASSERT_TRUE(classes && classes->RowCount() > 1);
+  const auto codes = Column(classes.get(), 0);
+  // The store orders without regard to case.
+  EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end(), [](const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+  })) << codes.front() << " .. " << codes.back();
+  EXPECT_EQ(ListReportCaptions(reg, {lkClass, "", "CZ"}).size(), static_cast<std::size_t>(classes->FieldCount()));
+
+  // Kinds without a table of their own here give nothing.
+  EXPECT_EQ(ListReportRows(reg, {lkH, "", "CZ"}), nullptr);
+  EXPECT_EQ(ListReportRows(reg, {0, "", "CZ"}), nullptr);
+}
+
+TEST_F(ListReportData, LayoutOfEachKind) {
+  struct Case {
+    int kind;
+    std::vector<int> widths, alignments;
+    const char* subtitle;
+  } cases[] = {
+      {lkClass, {20, 80}, {0, 0}, ""},
+      {lkProducer, {83, 17}, {0, 0}, ""},
+      {lkRegulated, {13, 10, 10, 67}, {0, 0, 0, 0}, "Příloha XVII – omezení"},
+      {lkAdr, {4, 49, 8, 10, 8, 4, 4, 13}, {2, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {lkPel, {10, 50, 14, 14, 12}, {0, 0, 1, 1, 2}, ""},
+  };
+  for (const Case& c : cases) {
+    TPreview preview(TReportServices{}, "CZ", "");
+    ListReportLayout(preview, reg, {c.kind, "E", "CZ"});
+    EXPECT_EQ(preview.WidthPercents, c.widths) << c.kind;
+    EXPECT_EQ(preview.ColumnAlignments, c.alignments) << c.kind;
+    EXPECT_EQ(preview.Subtitle, c.subtitle) << c.kind;
+    EXPECT_EQ(ListReportTemplate(c.kind), "report.xlsx");
+  }
+  EXPECT_EQ(ListReportTemplate(lkGHS), "GHS_report.xlsx");
+}
