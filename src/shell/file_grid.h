@@ -122,10 +122,8 @@ class TFileGrid : public TAdvToolBarFormPatched {
   // Copies (or moves) the dragged row into target (null: this grid's file).
   bool CopyDraggedRow(bool copy, TBasicData* target);
 
-  // The grid is still being filled (opened or bound anew).
-  bool Filling() const { return opening_ || filling_; }
-  // The module windows' wait sees a grid being filled (tests).
-  void SetFilling(bool on) { filling_ = on; }
+  // The grid is still being filled (opened).
+  bool Filling() const { return opening_; }
 
   TFileGridCaptions Captions() const;
   // A company, file, view or workplace row changed or went on the service;
@@ -184,7 +182,6 @@ class TFileGrid : public TAdvToolBarFormPatched {
   QMenu* aouMenu_ = nullptr;
   QString rememberedSearch_;
   bool opening_ = true;
-  bool filling_ = false;
   TSearchColumnChecks searchChecks_;
   int lastMarkSent_ = -1;
   std::int64_t draggedId_ = -1;

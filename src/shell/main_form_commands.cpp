@@ -132,7 +132,10 @@ void TMainForm::ApplyCommandStates() {
   for (const TModuleMenuButton& entry : kModuleMenuButtons)
     if (auto* button = findChild<QWidget*>(QLatin1String(entry.name))) {
       bool any = false;
-      for (int subCode : entry.subCodes) any = any || (subCode >= 0 && ModuleBuilt(subCode));
+      for (int subCode : entry.subCodes) {
+        if (subCode < 0) break;  // the list's end; the rest of the array is zero
+        any = any || ModuleBuilt(subCode);
+      }
       apply(button, any && service);
     }
   for (const TTileList& entry : kTileLists) {

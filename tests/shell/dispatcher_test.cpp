@@ -168,6 +168,12 @@ TEST_F(Dispatcher, UnbuiltModulesAndTableZeroDoNothing) {
   ASSERT_NE(ches, nullptr);
   EXPECT_FALSE(ches->isEnabled());
   EXPECT_FALSE(ches->toolTip().isEmpty());
+  // A drop-down whose entries are none of them built is disabled too.
+  for (const char* name : {"btn_risk", "btn_cmr", "btn_repuser"}) {
+    auto* button = form->findChild<QWidget*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_FALSE(button->isEnabled()) << name;
+  }
   form->SetModuleOpener(mcCHES, [](const TModuleCall&) { return true; });
   form->ApplyCommandStates();
   EXPECT_TRUE(ches->isEnabled());
