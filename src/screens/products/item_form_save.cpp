@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <boost/json.hpp>
 #include <charconv>
 #include <optional>
