@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <boost/json.hpp>
 #include <fstream>
 #include <set>
@@ -523,6 +524,40 @@ TEST_F(RecordEditor, SaveAnswersDecideWhetherTheWindowCloses) {
   }
 }
 
+// A substance's marks ("d") look up the SVHC list, which does not hold the
+// fixed marks: they show as the list shows them and are saved back as stored.
+TEST_F(RecordEditor, MarksTheLookupTableDoesNotHoldShowAsStoredAndSaveUnchanged) {
+  Template("producer", json::object{{"vyrobce", ""}, {"d", json::array{}}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1), Column("d", 3)});
+  struct Case {
+    json::value stored;
+    const char* shown;
+  } cases[] = {
+      {json::array{"C"}, "C"},
+      {json::array{"C", "D"}, "C, D"},
+      {json::array{}, ""},
+  };
+  std::int64_t id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(json::serialize(c.stored));
+    script_ = {};
+    ++id;
+    PutRows(Table(ldProducer), json::array{json::object{
+                                   {"id", id}, {"data", json::object{{"vyrobce", "Acme"}, {"d", c.stored}}}}});
+    auto form = Open(ldProducer, id);
+    ASSERT_TRUE(form->Loaded());
+    form->show();
+    EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("d")), QString::fromUtf8(c.shown));
+    if (id == 11)
+      form->grab().save(QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/editor_marks_as_stored.png"));
+    Type(form->ControlOf("vyrobce"), QStringLiteral("Acme 2"));
+    form->btn_okClick();
+    ASSERT_TRUE(AfterPostedEvents([&] { return script_.sends == 1; }));
+    EXPECT_NE(script_.lastBody.find("\"d\":" + json::serialize(c.stored)), std::string::npos) << script_.lastBody;
+    form->close();
+  }
+}
+
 TEST_F(RecordEditor, OkWithoutChangesClosesWithoutSaving) {
   PutRows(Table(ldProducer), json::array{json::object{{"id", 5}, {"data", json::object{{"vyrobce", "Acme"}}}}});
   Template("producer", json::object{{"vyrobce", ""}});
@@ -726,6 +761,78 @@ TEST_F(RecordEditor, SaveProgressShowsInTheStatusBarUntilTheSaveEnds) {
   ASSERT_TRUE(AfterPostedEvents([&] { return !form->isVisible(); }));
   EXPECT_FALSE(form->SaveProgress()->isVisible());
   EXPECT_EQ(form->SaveProgress()->value(), 0);
+}
+
+// A refused save leaves the window as it was: the save's progress bar does
+// not make the status bar taller, and the status line shows the field's text
+// whole or elided in its panel (the whole in its tooltip), never a scrolling fragment.
+TEST_F(RecordEditor, ARefusedSaveKeepsTheSizeAndTheWholeStatusText) {
+  Template("producer", json::object{{"vyrobce", ""}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1, 200)});
+  struct Case {
+    const char* name;
+    bool elided;
+  } cases[] = {
+      {"Barvy Laky", false},
+      {"Cistici prostredek na podlahy a pracovni plochy bez obsahu chloru, hodnoty dle listu", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_ = {};
+    script_.state = TServiceResult::Error;
+    script_.status = 403;
+    TFormPtr<TvtEditDetailForm> form =
+        MakeForm<TvtEditDetailForm>(nullptr, 0, Table(ldProducer), QStringLiteral("Test"), "demo", -1);
+    ASSERT_TRUE(form->Loaded());
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QCoreApplication::processEvents();
+    const QSize before = form->size();
+    const int barBefore = form->FormStatusBar()->height();
+    const QString name = QString::fromUtf8(c.name);
+    Type(form->ControlOf("vyrobce"), name);
+    // The save starts (its bar shows), then the service refuses it.
+    TThreadProgressInfo started;
+    started.Kind = pkStarted;
+    PostProgressInfo(form->Handle(), WM_SAVE_PROGRESS, started);
+    ASSERT_TRUE(AfterPostedEvents([&] { return form->SaveProgress()->isVisible(); }));
+    const std::size_t shown = errors_.messages.size();
+    form->btn_okClick();
+    ASSERT_TRUE(AfterPostedEvents([&] { return errors_.messages.size() > shown; }));
+    EXPECT_EQ(errors_.messages.size(), shown + 1);
+    // The message box closes and the focus goes back to the field.
+    form->OkButton()->setFocus();
+    form->ControlOf("vyrobce")->focusProxy()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->SaveProgress()->isVisible());
+    EXPECT_EQ(form->size(), before);
+    EXPECT_EQ(form->FormStatusBar()->height(), barBefore);
+    EXPECT_FALSE(form->Marquee()->isVisible());
+    QLabel* panel = form->FormStatusBar()->Panel(0);
+    const QString whole = QStringLiteral("Pole vyrobce: ") + name;
+    EXPECT_EQ(panel->toolTip(), whole);
+    QTextDocument doc;
+    doc.setHtml(panel->text());
+    const QString text = doc.toPlainText();
+    if (c.elided) {
+      EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+      EXPECT_TRUE(whole.startsWith(text.chopped(1))) << text.toStdString();
+    } else {
+      EXPECT_EQ(text, whole);
+    }
+    // The text fits the panel: nothing of it is cut off.
+    QFont bold = panel->font();
+    bold.setBold(true);
+    const QString head = QStringLiteral("Pole vyrobce: ");
+    EXPECT_LE(QFontMetrics(bold).horizontalAdvance(head) + panel->fontMetrics().horizontalAdvance(text.mid(head.size())),
+              panel->contentsRect().width())
+        << text.toStdString();
+    const QString dir = QString::fromStdString(ScreenshotFolder());
+    form->grab().save(dir + QStringLiteral("/editor_refused_save_%1.png").arg(c.elided ? "long" : "short"));
+    form->close();
+  }
 }
 
 TEST_F(RecordEditor, UploadProgressShowsThePositionTheUploadReports) {

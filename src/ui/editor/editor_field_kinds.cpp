@@ -2,12 +2,14 @@
 // language and lookups; a check box for flags; combos for lists and
 // languages; a date edit for dates.
 #include <QComboBox>
+#include <QStringList>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <boost/json.hpp>
+#include <algorithm>
 
 #include "foundation/field_validators.h"
 #include "foundation/text_conversion.h"
@@ -161,7 +163,7 @@ class TLookupField final : public TEditField {
   }
   void Write(const std::string& stored) override {
     SetStoredValue(stored);
-    Edit()->setText(lookupText_ ? lookupText_(stored) : UTF8ToStr(stored));
+    Edit()->setText(ShownText(stored));
   }
   // Nothing picked: a free text typed into an open edit is kept as text.
   json::value Read() const override {
@@ -170,6 +172,22 @@ class TLookupField final : public TEditField {
   }
 
  private:
+  // A list of texts is looked up item by item: a text the table does not
+  // hold (a substance's fixed marks, say) shows as itself, as the list shows it.
+  QString ShownText(const std::string& stored) const {
+    if (!lookupText_) return UTF8ToStr(stored);
+    const json::value value = StoredAsJson(stored);
+    const json::array* items = value.if_array();
+    if (!items || items->empty() ||
+        !std::all_of(items->begin(), items->end(), [](const json::value& v) { return v.is_string(); }))
+      return lookupText_(stored);
+    QStringList parts;
+    for (const json::value& item : *items) {
+      const QString text = lookupText_(json::serialize(json::array{item}));
+      parts << (text.isEmpty() ? UTF8ToStr(std::string(item.as_string())) : text);
+    }
+    return parts.join(QStringLiteral(", "));
+  }
   std::function<QString(const std::string&)> lookupText_;
 };
 

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -188,12 +189,16 @@ void TvtEditDetailForm::BuildStatusBar() {
     bar->setObjectName(panel == 0 ? QStringLiteral("UploadProgress") : QStringLiteral("SaveProgress"));
     bar->setRange(0, 100);
     bar->setTextVisible(false);
+    // The bar fits into the panel: shown, it must not make the status bar (and the window) taller.
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     auto* fill = new QHBoxLayout(status->Panel(panel));
+    fill->setSizeConstraint(QLayout::SetNoConstraint);
     fill->setContentsMargins(2, 3, 2, 3);
     fill->addWidget(bar);
     bar->hide();
     panelProgress_[panel] = bar;
   }
+  status->setFixedHeight(status->sizeHint().height());
 }
 
 void TvtEditDetailForm::ShowPanelProgress(int panel, int percent) {
@@ -688,11 +693,19 @@ void TvtEditDetailForm::FocusControl(QWidget* control) {
 
 void TvtEditDetailForm::OnEditEnter(QWidget* control) {
   if (!control || !FormStatusBar() || qobject_cast<QCheckBox*>(control)) return;
-  const QString text = QStringLiteral("<b>%1</b>: %2").arg(LabelOf(control).toHtmlEscaped(),
-                                                          ControlText(control).toHtmlEscaped());
-  // The panel shows it; only a text too long for it scrolls.
-  if (QLabel* panel = FormStatusBar()->Panel(0)) panel->setText(text);
-  ShowStatusMarquee(text, 0);
+  QLabel* panel = FormStatusBar()->Panel(0);
+  if (!panel) return;
+  const QString label = LabelOf(control);
+  const QString value = ControlText(control);
+  // The panel keeps its size and shows no scrolling fragments: a value too
+  // long for it is elided, and the whole text is the panel's tooltip.
+  QFont bold = panel->font();
+  bold.setBold(true);
+  const int room = panel->contentsRect().width() - QFontMetrics(bold).horizontalAdvance(label + QStringLiteral(": ")) - 4;
+  const QString shown = panel->fontMetrics().elidedText(value, Qt::ElideRight, std::max(room, 0));
+  panel->setText(QStringLiteral("<b>%1</b>: %2").arg(label.toHtmlEscaped(), shown.toHtmlEscaped()));
+  panel->setToolTip(label + QStringLiteral(": ") + value);
+  ShowStatusMarquee(QString(), 0);  // stops one left running
 }
 
 void TvtEditDetailForm::OnChange(QWidget* control) {
