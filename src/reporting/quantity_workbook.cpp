@@ -49,14 +49,30 @@ struct QuantityData {
 
 // The number the cells got when the rows went through JSON text: shortest
 // form written, read back by a parser that may miss the last bit. Nothing
-// when the text does not read back (such a row was left out).
-std::optional<double> JsonRoundTrip(double d) {
-  if (d == std::trunc(d) && d >= 0 && d < 1e15 && !std::signbit(d)) return d;  // read back exactly
-  boost::system::error_code ec;
-  const json::value v = json::parse(json::serialize(json::value(d)), ec);
-  if (ec || !v.is_number()) return std::nullopt;
-  return v.to_number<double>();
-}
+// when the text does not read back (such a row was left out). One writer and
+// reader for all numbers, no allocation.
+class JsonRoundTrip {
+ public:
+  std::optional<double> operator()(double d) {
+    if (d == std::trunc(d) && d >= 0 && d < 1e15 && !std::signbit(d)) return d;  // read back exactly
+    const json::value in(d);
+    writer_.reset(&in);
+    char text[64];
+    const std::string_view written = writer_.read(text, sizeof text);
+    if (!writer_.done()) return std::nullopt;
+    reader_.reset();
+    boost::system::error_code ec;
+    reader_.write(written, ec);
+    if (ec) return std::nullopt;
+    const json::value out = reader_.release();
+    if (!out.is_number()) return std::nullopt;
+    return out.to_number<double>();
+  }
+
+ private:
+  json::serializer writer_;
+  json::parser reader_;
+};
 
 std::string QuantityValueText(const json::value& v) {
   if (v.is_string()) return std::string(v.as_string());
@@ -89,6 +105,7 @@ QuantityData CollectWorkplaces(const TFileExport& file) {
   std::vector<unsigned char> buffer(64 * 1024);
   json::monotonic_resource memory(buffer.data(), buffer.size());
   json::parser parser;
+  JsonRoundTrip roundTrip;
   for (const auto& product : file.Rows) {
     parser.reset();  // a failed record's values go before their memory
     memory.release();
@@ -115,7 +132,7 @@ QuantityData CollectWorkplaces(const TFileExport& file) {
       QuantityRow row{productIndex, {}};
       bool readable = true;
       for (std::size_t i = 0; i < amounts.size() && readable; ++i) {
-        const auto number = JsonRoundTrip(amounts[i]);
+        const auto number = roundTrip(amounts[i]);
         readable = number.has_value();
         if (readable) row.amounts[i] = *number;
       }
