@@ -61,22 +61,27 @@ std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_vi
   return out;
 }
 
+std::array<double, 6> StockRowAmounts(std::string_view rsp, std::string_view skl, std::string_view prmn,
+                                      std::string_view packageSize, std::string_view unit) {
+  const double size = LookupPackageSize(packageSize, unit);
+  const double r = UTF8ToFloatAny(rsp), s = UTF8ToFloatAny(skl), p = UTF8ToFloatAny(prmn);
+  return {r, ToBaseUnit(unit, r) / size, s, ToBaseUnit(unit, s) / size, p, ToBaseUnit(unit, p) / size};
+}
+
 std::string BuildStockRowJson(const std::vector<std::string>& row, std::string_view prodId,
                               std::string_view prodName, std::string_view packageSize, std::string_view unit) {
   if (row.empty()) return {};
-  const double size = LookupPackageSize(packageSize, unit);
-  const double rsp = UTF8ToFloatAny(LookupRowCell(row, 1));
-  const double skl = UTF8ToFloatAny(LookupRowCell(row, 2));
-  const double prmn = UTF8ToFloatAny(LookupRowCell(row, 3));
+  const auto a = StockRowAmounts(LookupRowCell(row, 1), LookupRowCell(row, 2), LookupRowCell(row, 3),
+                                 packageSize, unit);
   json::object o;
   o["prod_id"] = prodId;
   o["nazev_prod"] = prodName;
-  o["rsp"] = rsp;
-  o["rsp_ks"] = ToBaseUnit(unit, rsp) / size;
-  o["skl"] = skl;
-  o["skl_ks"] = ToBaseUnit(unit, skl) / size;
-  o["prmn"] = prmn;
-  o["prmn_ks"] = ToBaseUnit(unit, prmn) / size;
+  o["rsp"] = a[0];
+  o["rsp_ks"] = a[1];
+  o["skl"] = a[2];
+  o["skl_ks"] = a[3];
+  o["prmn"] = a[4];
+  o["prmn_ks"] = a[5];
   o["jn"] = unit;
   o["baleni"] = packageSize;
   return json::serialize(o);

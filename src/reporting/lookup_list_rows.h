@@ -4,6 +4,7 @@
 // the package size, so a size in grams or millilitres counts right. Any thread.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_vi
 // {"prod_id", "nazev_prod", "rsp", "rsp_ks", "skl", "skl_ks", "prmn",
 // "prmn_ks", "jn", "baleni"} for one workplace row [workplace, rsp, skl,
 // prmn]; an empty row gives an empty text.
+// The amounts of a stock row in the order rsp, rsp_ks, skl, skl_ks, prmn,
+// prmn_ks, from the row's rsp, skl and prmn texts.
+std::array<double, 6> StockRowAmounts(std::string_view rsp, std::string_view skl, std::string_view prmn,
+                                      std::string_view packageSize, std::string_view unit);
+
 std::string BuildStockRowJson(const std::vector<std::string>& row, std::string_view prodId,
                               std::string_view prodName, std::string_view packageSize, std::string_view unit);
 

@@ -1,8 +1,11 @@
 // The quantity workbook of a data file and its import.
 #include "reporting/quantity_workbook.h"
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include <boost/json.hpp>
 
@@ -22,10 +25,53 @@ constexpr const char* kQuantityFields[] = {"prod_id", "nazev_prod", "rsp", "rsp_
                                            "skl_ks",  "prmn",       "prmn_ks", "jn", "baleni"};
 constexpr int kQuantityFieldCount = 10;
 
+struct QuantityProduct {
+  std::string prodId, name, unit, size;
+};
+
+// One product at one workplace; the amounts in the order of the columns
+// rsp .. prmn_ks.
+struct QuantityRow {
+  std::size_t product;
+  std::array<double, 6> amounts;
+};
+
 struct QuantityWorkplace {
   std::string id;
   std::string name;
-  std::vector<std::string> rows;  // stock rows as JSON texts
+  std::vector<QuantityRow> rows;
+};
+
+struct QuantityData {
+  std::vector<QuantityProduct> products;
+  std::vector<QuantityWorkplace> places;
+};
+
+// The number the cells got when the rows went through JSON text: shortest
+// form written, read back by a parser that may miss the last bit. Nothing
+// when the text does not read back (such a row was left out). One writer and
+// reader for all numbers, no allocation.
+class JsonRoundTrip {
+ public:
+  std::optional<double> operator()(double d) {
+    if (d == std::trunc(d) && d >= 0 && d < 1e15 && !std::signbit(d)) return d;  // read back exactly
+    const json::value in(d);
+    writer_.reset(&in);
+    char text[64];
+    const std::string_view written = writer_.read(text, sizeof text);
+    if (!writer_.done()) return std::nullopt;
+    reader_.reset();
+    boost::system::error_code ec;
+    reader_.write(written, ec);
+    if (ec) return std::nullopt;
+    const json::value out = reader_.release();
+    if (!out.is_number()) return std::nullopt;
+    return out.to_number<double>();
+  }
+
+ private:
+  json::serializer writer_;
+  json::parser reader_;
 };
 
 std::string QuantityValueText(const json::value& v) {
@@ -40,39 +86,64 @@ std::string QuantityField(const json::object& o, std::string_view name) {
 }
 
 // The workplaces in the order of "Aou", each once, with the products at it.
-std::vector<QuantityWorkplace> CollectWorkplaces(const TFileExport& file) {
-  std::vector<QuantityWorkplace> places;
+QuantityData CollectWorkplaces(const TFileExport& file) {
+  QuantityData data;
+  auto& places = data.places;
   std::map<std::string, std::size_t> index;
   for (const auto& rec : file.Aou) {
     const std::string id = std::to_string(rec.ID);
     if (index.contains(id)) continue;
     boost::system::error_code ec;
-    const json::value data = json::parse(rec.Data, ec);
-    std::string name = !ec && data.is_object() ? QuantityField(data.as_object(), "aou") : std::string();
+    const json::value value = json::parse(rec.Data, ec);
+    std::string name = !ec && value.is_object() ? QuantityField(value.as_object(), "aou") : std::string();
     if (name.empty()) name = id;
     index[id] = places.size();
     places.push_back({id, std::move(name), {}});
   }
+  // One parser and one buffer for all records: a record's values are
+  // dropped before the next one is read.
+  std::vector<unsigned char> buffer(64 * 1024);
+  json::monotonic_resource memory(buffer.data(), buffer.size());
+  json::parser parser;
+  JsonRoundTrip roundTrip;
   for (const auto& product : file.Rows) {
+    parser.reset();  // a failed record's values go before their memory
+    memory.release();
+    parser.reset(&memory);
     boost::system::error_code ec;
-    const json::value data = json::parse(product.Data, ec);
-    if (ec || !data.is_object()) continue;
-    const auto& o = data.as_object();
+    parser.write(product.Data, ec);
+    if (ec) continue;
+    const json::value value = parser.release();
+    if (!value.is_object()) continue;
+    const auto& o = value.as_object();
     const auto* aou = o.if_contains("aou");
     if (!aou || !aou->is_array()) continue;
-    const std::string prodId = QuantityField(o, "prod_id"), name = QuantityField(o, "nazev_prod");
-    const std::string size = QuantityField(o, "baleni"), unit = QuantityField(o, "jn");
+    bool added = false;
+    const std::size_t productIndex = data.products.size();
+    QuantityProduct info{QuantityField(o, "prod_id"), QuantityField(o, "nazev_prod"), QuantityField(o, "jn"),
+                         QuantityField(o, "baleni")};
     for (const auto& entry : aou->as_array()) {
       const auto* cells = entry.if_array();
       if (!cells || cells->empty()) continue;
       const auto place = index.find(QuantityValueText(cells->at(0)));
       if (place == index.end()) continue;
-      std::vector<std::string> row;
-      for (const auto& cell : *cells) row.push_back(QuantityValueText(cell));
-      places[place->second].rows.push_back(BuildStockRowJson(row, prodId, name, size, unit));
+      const auto cell = [&](std::size_t i) { return i < cells->size() ? QuantityValueText((*cells)[i]) : std::string(); };
+      const auto amounts = StockRowAmounts(cell(1), cell(2), cell(3), info.size, info.unit);
+      QuantityRow row{productIndex, {}};
+      bool readable = true;
+      for (std::size_t i = 0; i < amounts.size() && readable; ++i) {
+        const auto number = roundTrip(amounts[i]);
+        readable = number.has_value();
+        if (readable) row.amounts[i] = *number;
+      }
+      if (!readable) continue;
+      places[place->second].rows.push_back(row);
+      added = true;
     }
+    if (added) data.products.push_back(std::move(info));
   }
-  return places;
+  parser.reset();
+  return data;
 }
 
 // A sheet name the workbook takes: invalid characters replaced, cut to 31,
@@ -97,27 +168,27 @@ std::string QuantitySheetName(const workbook::Workbook& book, const std::string&
   return candidate;
 }
 
-void FillQuantitySheet(workbook::Sheet& sheet, const TFileExport& file, const QuantityWorkplace& place) {
+void FillQuantitySheet(workbook::Sheet& sheet, const TFileExport& file, const QuantityWorkplace& place,
+                       const std::vector<QuantityProduct>& products) {
   sheet.setText(1, 1, file.FileName);
   sheet.setText(2, 1, place.name);
   for (int c = 0; c < kQuantityFieldCount; ++c) sheet.setText(kQuantityHeaderRow, c + 1, kQuantityFields[c]);
   sheet.setText(kQuantityHeaderRow, kQuantityKeyColumn,
                 json::serialize(json::object{{"t", file.RemoteFileName}, {"aou", place.id}}));
   int r = kQuantityHeaderRow + 1;
-  for (const auto& text : place.rows) {
-    boost::system::error_code ec;
-    const json::value row = json::parse(text, ec);
-    if (ec || !row.is_object()) continue;
-    for (int c = 0; c < kQuantityFieldCount; ++c) {
-      const auto* v = row.as_object().if_contains(kQuantityFields[c]);
-      if (!v) continue;
+  for (const auto& row : place.rows) {
+    const QuantityProduct& product = products[row.product];
+    if (!product.prodId.empty()) sheet.setText(r, 1, product.prodId);
+    if (!product.name.empty()) sheet.setText(r, 2, product.name);
+    for (int c = 2; c < 8; ++c) sheet.setNumber(r, c + 1, row.amounts[c - 2]);
+    const std::string* texts[] = {&product.unit, &product.size};
+    for (int c = 8; c < kQuantityFieldCount; ++c) {
+      const std::string& text = *texts[c - 8];
       double number = 0;
-      if (v->is_number())
-        sheet.setNumber(r, c + 1, v->to_number<double>());
-      else if (c >= 2 && v->is_string() && TryUTF8ToFloatAny(v->as_string(), number))
+      if (TryUTF8ToFloatAny(text, number))
         sheet.setNumber(r, c + 1, number);
-      else if (v->is_string() && !v->as_string().empty())
-        sheet.setText(r, c + 1, std::string_view(v->as_string()));
+      else if (!text.empty())
+        sheet.setText(r, c + 1, text);
     }
     ++r;
   }
@@ -146,14 +217,15 @@ std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, 
                                                        std::vector<std::string>* suffixes) {
   if (file.Rows.empty()) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
   std::vector<workbook::Workbook> books;
-  for (const auto& place : CollectWorkplaces(file)) {
+  const QuantityData data = CollectWorkplaces(file);
+  for (const auto& place : data.places) {
     if (books.empty() || perWorkplace) {
       books.emplace_back();
       books.back().properties().title = file.FileName;
       if (suffixes) suffixes->push_back(perWorkplace ? "_" + ReplaceInvalidFileChars(place.name, '_') : "");
     }
     workbook::Workbook& book = books.back();
-    FillQuantitySheet(book.addSheet(QuantitySheetName(book, place.name)), file, place);
+    FillQuantitySheet(book.addSheet(QuantitySheetName(book, place.name)), file, place, data.products);
   }
   if (books.empty()) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
   return books;

@@ -7,6 +7,7 @@
 
 #include "../records/seed_store.h"
 #include "foundation/tolva_exception.h"
+#include "reporting/lookup_list_rows.h"
 #include "reporting/quantity_workbook.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
@@ -77,6 +78,31 @@ TEST_F(QuantityWorkbook, OneSheetPerWorkplaceWithHeaderAndKey) {
   const auto each = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", true);
   ASSERT_EQ(each.size(), 3u);
   EXPECT_EQ(std::filesystem::path(each[2]).filename(), "Sklad_Sklad C_ prázdný.xlsx");
+}
+
+// Package counts that are no whole numbers keep every bit the stock row's JSON
+// gives them (1/11 reads back from its text one bit off), so the workbook
+// does not change with the way it is filled.
+TEST_F(QuantityWorkbook, FractionalCountsEqualTheStockRow) {
+  Put(ldtable0, R"([
+    {"id":2000003,"lang":"A","data":{"prod_id":"3","nazev_prod":"Toluen","jn":"ml","baleni":"0,7",
+     "aou":[["2000001","0.1","123456.789","1e-7"]]}},
+    {"id":2000004,"lang":"A","data":{"prod_id":"4","nazev_prod":"Xylen","jn":"kg","baleni":11,
+     "aou":[["2000001","1","2","-2.2"]]}}
+  ])");
+  const auto books = BuildQuantityWorkbooks(BuildFileExport(reg, ldtable0, false), false, nullptr);
+  const auto& a = books.at(0).sheet(1);
+  const std::vector<std::vector<std::string>> rows = {{"2000001", "0.1", "123456.789", "1e-7"},
+                                                      {"2000001", "1", "2", "-2.2"}};
+  const char* sizes[] = {"0,7", "11"};
+  const char* units[] = {"ml", "kg"};
+  for (int i = 0; i < 2; ++i) {
+    const int r = 7 + i;  // after the two products of the fixture
+    ASSERT_EQ(a.text(r, 1), std::to_string(3 + i));
+    const json::object expected = json::parse(BuildStockRowJson(rows[i], "", "", sizes[i], units[i])).as_object();
+    for (int c = 3; c <= 8; ++c)
+      EXPECT_EQ(a.value(r, c).number(), expected.at(a.text(4, c)).as_double()) << "row " << r << " column " << c;
+  }
 }
 
 TEST_F(QuantityWorkbook, EveryKindReadBackGivesTheSameFile) {
