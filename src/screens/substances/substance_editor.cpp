@@ -524,6 +524,9 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
   };
   const int unit = fontMetrics().horizontalAdvance(QStringLiteral("XX"));
   std::map<QGridLayout*, int> filled;
+  // Made on demand, the table may predate its column definitions (they can
+  // come from the snapshot before the pull): read them now.
+  if (table->ColumnsInfo().empty()) table->RefreshColumnsInfo();
   for (const TColumnInfo& column : table->ColumnsInfo()) {
     if (column.FieldName == "eccsid") continue;
     const TColumnType type = ColumnTypeOf(column);
