@@ -92,8 +92,6 @@ void TReportAccidentForm::ValidateAndRun() {
 }
 
 void TReportAccidentForm::BuildReport() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   reporting::TAccidentRequest request;
   request.Files = {edtNewFile_->currentData().toString().toStdString()};
   request.Operations = ChosenOperations();
@@ -101,16 +99,13 @@ void TReportAccidentForm::BuildReport() {
   request.RatioDecimals = edtSpinN_->value();
   request.AmountDecimals = edtSpinAmount_->value();
   request.Issue = FormatDateLang(reportLanguage_, QDate::currentDate());
-  try {
+  RunBuild([&] {
     const auto data = reporting::BuildAccidentData(registry_, request, [this](int step) {
       ReportProgressNotification(1, step);
     });
     if (!data) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
-    reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
-    services.progress = [this](const std::string&, int progressState, int percent) {
-      ReportProgressNotification(progressState, percent);
-    };
+    reporting::TReportServices services = ReportServices();
     const std::string caption = ReportCaption().toStdString();
     auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, "accident", nullptr,
                                                          caption, reporting::TOutputFolder::KindAndDataFile);
@@ -124,10 +119,5 @@ void TReportAccidentForm::BuildReport() {
     preview->OutputFileName = name;
     Exporter().ReportName = name;
     Exporter().SetPreview(std::move(preview));
-  } catch (ETolvaException& e) {
-    Exporter().FreePreview();
-    ReportProgressNotification(4, 0);
-    e.LogError();
-    e.ShowError();
-  }
+  });
 }

@@ -128,9 +128,7 @@ void TReportAmountForm::ValidateAndRun() {
 }
 
 void TReportAmountForm::BuildReport() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  try {
+  RunBuild([&] {
     if (!state_.CurrentFile) throw ETolvaException(TError::Err_no_report_data);
     reporting::TAmountRequest request;
     reporting::TAmountHeader header;
@@ -151,10 +149,7 @@ void TReportAmountForm::BuildReport() {
     if (rows.empty()) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
     const auto table = reporting::ReportRowsTable(rows, reporting::AmountRowColumns(header.SubstanceMode));
-    reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
-    services.progress = [this](const std::string&, int progressState, int percent) {
-      ReportProgressNotification(progressState, percent);
-    };
+    reporting::TReportServices services = ReportServices();
     auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
                                                          std::string(), reporting::TOutputFolder::KindAndDataFile);
     preview->TemplateSet = templateAccount_;
@@ -166,10 +161,5 @@ void TReportAmountForm::BuildReport() {
                                 false, false);
     Exporter().ReportName = name;
     Exporter().SetPreview(std::move(preview));
-  } catch (ETolvaException& e) {
-    Exporter().FreePreview();
-    ReportProgressNotification(4, 0);
-    e.LogError();
-    e.ShowError();
-  }
+  });
 }

@@ -87,9 +87,7 @@ void TReportCompareForm::ValidateAndRun() {
 }
 
 void TReportCompareForm::BuildReport() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  try {
+  RunBuild([&] {
     const std::string key = edtColumn_->currentData().toString().toStdString();
     std::vector<std::string> ids, names;
     for (int row : CheckedRows()) {
@@ -112,10 +110,7 @@ void TReportCompareForm::BuildReport() {
     std::vector<std::string> captions{GetColumnCaption(fileColumns, "prod_id"), GetColumnCaption(fileColumns, "nazev_prod")};
     for (const std::string& name : names) captions.push_back(name);
 
-    reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
-    services.progress = [this](const std::string&, int progressState, int percent) {
-      ReportProgressNotification(progressState, percent);
-    };
+    reporting::TReportServices services = ReportServices();
     auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string());
     preview->TemplateSet = templateAccount_;
     std::string joined;
@@ -138,10 +133,5 @@ void TReportCompareForm::BuildReport() {
                                 false);
     Exporter().ReportName = ReplaceInvalidFileChars(title, '_');
     Exporter().SetPreview(std::move(preview));
-  } catch (ETolvaException& e) {
-    Exporter().FreePreview();
-    ReportProgressNotification(4, 0);
-    e.LogError();
-    e.ShowError();
-  }
+  });
 }

@@ -32,19 +32,14 @@ void TReportEcoForm::ValidateAndRun() {
 }
 
 void TReportEcoForm::BuildReport() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   const std::string fileId = edtNewFile_->currentData().toString().toStdString();
   const std::string fileName = edtNewFile_->currentText().toStdString();
-  try {
+  RunBuild([&] {
     ReportProgressNotification(0, 1);
     const auto data = reporting::BuildEcoData(registry_, fileId);
     if (!data) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
-    reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
-    services.progress = [this](const std::string&, int progressState, int percent) {
-      ReportProgressNotification(progressState, percent);
-    };
+    reporting::TReportServices services = ReportServices();
     const std::string title = ReportCaption().toStdString();
     auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
                                                          title, reporting::TOutputFolder::KindAndDataFile);
@@ -57,10 +52,5 @@ void TReportEcoForm::BuildReport() {
     preview->CreateECOPreview(*data, templateName_);
     Exporter().ReportName = name;
     Exporter().SetPreview(std::move(preview));
-  } catch (ETolvaException& e) {
-    Exporter().FreePreview();
-    ReportProgressNotification(4, 0);
-    e.LogError();
-    e.ShowError();
-  }
+  });
 }

@@ -1,6 +1,7 @@
 // The report dialog base: layout, rights, exporter binding and progress.
 #include "reports/report_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -8,11 +9,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "foundation/tolva_exception.h"
 #include "reporting/accident_data.h"
+#include "reporting/report_services.h"
 #include "reports/exporter.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -101,6 +104,28 @@ std::string TReportForm::Field(const std::string& key, const char* field, const 
 }
 
 void TReportForm::AddGroup(QWidget* group) { groups_->addWidget(group); }
+
+void TReportForm::RunBuild(const std::function<void()>& build) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  try {
+    build();
+  } catch (ETolvaException& e) {
+    Exporter().FreePreview();
+    ReportProgressNotification(4, 0);
+    e.LogError();
+    e.ShowError();
+  }
+}
+
+reporting::TReportServices TReportForm::ReportServices() {
+  if (!client_) throw ETolvaException(TError::Err_no_connection);
+  reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
+  services.progress = [this](const std::string&, int progressState, int percent) {
+    ReportProgressNotification(progressState, percent);
+  };
+  return services;
+}
 
 void TReportForm::ShowRequired(QWidget* field, const QString& caption) {
   ETolvaException(TError::Err_value_required, {caption.toStdString()}).ShowError();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ class TExporter;
 class TServiceClient;
 class TTolvaGlowButton;
 class tState;
+namespace reporting {
+struct TReportServices;
+}
 
 // The progress bar's next position: a step is added to the position; the
 // bar restarts from 0 once it stood at 99 or more and never shows 100.
@@ -48,6 +52,12 @@ class TReportForm : public QDialog {
   virtual void ValidateAndRun() = 0;
   // Builds the data and the document and hands it to the exporter.
   virtual void BuildReport() = 0;
+  // Runs a build under the wait cursor; a failure frees the preview, resets
+  // the progress and is logged and shown.
+  void RunBuild(const std::function<void()>& build);
+  // The builder's services over the data service, its progress shown here;
+  // Err_no_connection without the service.
+  reporting::TReportServices ReportServices();
 
   // The text "t" of a translator key in the current language; fallback when none.
   QString Text(const std::string& key, const char* fallback) const;

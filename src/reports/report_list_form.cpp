@@ -105,16 +105,11 @@ void TReportListForm::ValidateAndRun() {
 }
 
 void TReportListForm::BuildReport() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  try {
+  RunBuild([&] {
     if (!client_) throw ETolvaException(TError::Err_no_connection);
     reporting::TListReportRequest request{listKind_, edtSubmenu_->currentData().toString().toStdString(),
                                           reportLanguage_};
-    reporting::TReportServices services = reporting::MakeReportServices(*client_, this);
-    services.progress = [this](const std::string&, int progressState, int percent) {
-      ReportProgressNotification(progressState, percent);
-    };
+    reporting::TReportServices services = ReportServices();
     if (listKind_ >= reporting::lkH && listKind_ <= reporting::lkGHS) {
       auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string());
       preview->TemplateSet = templateAccount_;
@@ -136,10 +131,5 @@ void TReportListForm::BuildReport() {
                                 false);
     Exporter().ReportName = ReplaceInvalidFileChars(sheet, '_');
     Exporter().SetPreview(std::move(preview));
-  } catch (ETolvaException& e) {
-    Exporter().FreePreview();
-    ReportProgressNotification(4, 0);
-    e.LogError();
-    e.ShowError();
-  }
+  });
 }
