@@ -660,6 +660,22 @@ void TFileGrid::ConnectDrag() {
   };
 }
 
+
+namespace {
+
+// A write of the grid that failed or was refused: said to the user.
+void ShowGridWriteFailure(TJSONData& record) {
+  try {
+    if (record.Failed() == 1) throw ETolvaException(TError::Err_no_connection);
+    record.RaiseUpdateError();
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
+  }
+}
+
+}  // namespace
+
 void TFileGrid::Delete() {
   TDataModul* dm = DataModul();
   if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, false, this)) return;
@@ -680,13 +696,7 @@ void TFileGrid::Delete() {
   const bool sent = record->Delete(true);
   QApplication::restoreOverrideCursor();
   if (sent && record->Failed() == 0) return;
-  try {
-    if (record->Failed() == 1) throw ETolvaException(TError::Err_no_connection);
-    record->RaiseUpdateError();
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  }
+  ShowGridWriteFailure(*record);
 }
 
 void TFileGrid::SetMarkedRow(int tableRow) {
@@ -705,13 +715,7 @@ void TFileGrid::SetMarkedRow(int tableRow) {
   if (!record || !record->Valid) return;
   record->SetValue(0, "mark", lastMarkSent_);
   if (record->Update(true) && record->Failed() == 0) return;
-  try {
-    if (record->Failed() == 1) throw ETolvaException(TError::Err_no_connection);
-    record->RaiseUpdateError();
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  }
+  ShowGridWriteFailure(*record);
 }
 
 // Opens the product editor on a new item or the focused one.
