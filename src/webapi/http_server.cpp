@@ -716,12 +716,13 @@ void TTolvaHttpServer::Stop() {
   }
   timerWake_.notify_all();
   if (timer_.joinable()) timer_.join();
-  beast::error_code ec;
-  http_->acceptor.close(ec);
   http_->keepRunning.clear();
   for (auto& context : http_->contexts) context->stop();
   for (std::thread& t : http_->threads)
     if (t.joinable()) t.join();
+  // Closed only once no I/O thread runs: an accept's handler re-arms the acceptor on its thread.
+  beast::error_code ec;
+  http_->acceptor.close(ec);
   // Requests in the pool finish; their answers are dropped with the stopped contexts.
   http_->pool.stop();
   http_->pool.join();

@@ -170,7 +170,9 @@ class TTolvaRestServer {
       std::shared_ptr<const TSharedBody> body;
     };
     // The body of the last time asked, shared by the requests of one second.
-    mutable std::atomic<std::shared_ptr<const TStamped>> last;
+    // A mutex, not std::atomic<shared_ptr>: libstdc++'s lock bit is released relaxed after a load.
+    mutable std::mutex lastLock;
+    mutable std::shared_ptr<const TStamped> last;
     std::shared_ptr<const TSharedBody> Body(std::int64_t time, bool flag) const;
   };
   static void SendTimed(const TTimedAnswer& answer, std::int64_t time, bool flag, TWebResponse& response);

@@ -299,8 +299,10 @@ std::string TTolvaRestServer::InitKey(std::int64_t now, std::shared_ptr<const TF
 }
 
 std::shared_ptr<const TSharedBody> TTolvaRestServer::TTimedAnswer::Body(std::int64_t time, bool flag) const {
-  if (const auto stamped = last.load(std::memory_order_acquire); stamped && stamped->time == time && stamped->flag == flag)
-    return stamped->body;
+  {
+    std::lock_guard guard(lastLock);
+    if (last && last->time == time && last->flag == flag) return last->body;
+  }
   std::string text = beforeFlag;
   if (!beforeFlag.empty()) text += flag ? "true" : "false";
   text += beforeTime;
@@ -312,7 +314,10 @@ std::shared_ptr<const TSharedBody> TTolvaRestServer::TTimedAnswer::Body(std::int
   stamped->time = time;
   stamped->flag = flag;
   stamped->body = std::make_shared<const TSharedBody>(std::move(text));
-  last.store(stamped, std::memory_order_release);
+  {
+    std::lock_guard guard(lastLock);
+    last = stamped;
+  }
   return stamped->body;
 }
 
