@@ -665,13 +665,13 @@ namespace {
 
 // A write of the grid that failed or was refused: said to the user.
 void ShowGridWriteFailure(TJSONData& record) {
-  try {
-    if (record.Failed() == 1) throw ETolvaException(TError::Err_no_connection);
-    record.RaiseUpdateError();
-  } catch (ETolvaException& e) {
+  if (record.Failed() == 1) {
+    ETolvaException e(TError::Err_no_connection);
     e.LogError();
     e.ShowError();
+    return;
   }
+  record.ShowUpdateError();
 }
 
 }  // namespace

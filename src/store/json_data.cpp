@@ -465,6 +465,15 @@ void TJSONData::ApplyResponse() {
   if (Operation == joSave && ID <= 0 && !RowActions.empty()) ID = RowActions.front().ID;
 }
 
+void TJSONData::ShowUpdateError() {
+  try {
+    RaiseUpdateError();
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
+  }
+}
+
 void TJSONData::RaiseUpdateError() {
   LastStatus = saver_ ? saver_->HttpStatus() : 503;
   const std::string lastError = saver_ ? saver_->LastError() : std::string();

@@ -68,6 +68,8 @@ class TJSONData {
   void ApplyResponse();
   // Throws the exception of a failed save or delete.
   [[noreturn]] void RaiseUpdateError();
+  // The same error logged and shown to the user.
+  void ShowUpdateError();
   // 0 the last save succeeded, 1 not sent, else the saver's result word.
   std::uint8_t Failed() const;
   void Cancel();

@@ -205,12 +205,7 @@ void TItemForm::UpdateCallBack(TWindowMessage& message) {
     }
     return;
   }
-  try {
-    data_->RaiseUpdateError();
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  }
+  data_->ShowUpdateError();
 }
 
 // The service took the record: OK closes, apply stays with the saved state.

@@ -751,12 +751,7 @@ void TvtEccsEditDetailForm::InfoSaveEnded(TWindowMessage& message) {
     e.ShowError();
     return;
   }
-  try {
-    info_->RaiseUpdateError();
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  }
+  info_->ShowUpdateError();
 }
 
 void TvtEccsEditDetailForm::HandleServiceMessage(TWindowMessage& message) {

@@ -138,12 +138,7 @@ void TvtEditDetailForm::PendingThreadCallBack(TWindowMessage& message) {
     return;
   }
   data_->Operation = joNone;
-  try {
-    data_->RaiseUpdateError();
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  }
+  data_->ShowUpdateError();
   // Also after 503 (not reachable) the window stays with the user's values.
   EndSave(false);
 }

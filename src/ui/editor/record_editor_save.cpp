@@ -258,12 +258,7 @@ void TvtEditDetailForm::UpdateCallBack(TWindowMessage& message) {
     EndSave(false);
     return;
   }
-  try {
-    data_->RaiseUpdateError();
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  }
+  data_->ShowUpdateError();
   if ((data_->LastStatus == 514 || data_->LastStatus == 515) && !uploads_.empty()) uploads_.front().Kind = 0;
   EndSave(false);
 }

@@ -174,12 +174,7 @@ void TvtEditForm::LegislationDeleted(bool ok) {
     doc->ApplyResponse();
     return;
   }
-  try {
-    doc->RaiseUpdateError();
-  } catch (ETolvaException& e) {
-    e.LogError();
-    e.ShowError();
-  }
+  doc->ShowUpdateError();
   const int status = doc->Saver() ? doc->Saver()->HttpStatus() : doc->LastStatus;
   if (status != 503) return;
   if (auto* run = findChild<TModalRun*>(); run && run->Running()) run->Finish(kIgnoreResult);
