@@ -65,6 +65,11 @@ double ToBaseUnit(std::string_view unit, double amount) {
   return i < 0 ? amount : amount * kUnits[i].factor;
 }
 
+double PackageCount(double amount, std::string_view unit, double packageSize) {
+  const double size = ToBaseUnit(unit, packageSize);
+  return amount / (size == 0 ? 1.0 : size);
+}
+
 double VolumeToMass(std::string_view unit, double density, double amount) {
   const int i = UnitIndex(unit);
   if (i < kMassUnitCount || density == 0) return amount;  // mass units and unknown ones (-1)

@@ -11,6 +11,12 @@
 // case); an unknown unit has the factor 1.
 double ToBaseUnit(std::string_view unit, double amount);
 
+// Workplace amounts are kept in the base unit of the packaging unit (kg, l):
+// the number of packages is the amount divided by the package size in that
+// base unit. A package size of 0 counts as 1, so a missing size gives counts
+// equal to the amounts. Every list of package counts goes through here.
+double PackageCount(double amount, std::string_view unit, double packageSize);
+
 // The amount times the density; the density counts as 1 for a mass unit, for
 // an unknown unit and when it is 0.
 double VolumeToMass(std::string_view unit, double density, double amount);

@@ -227,12 +227,10 @@ bool UpdateProductAouAmount(TFileExport& file, std::string_view prodId, std::str
 
   double amount = UTF8ToFloatAny(amountText);
   if (kindName.ends_with("_ks")) {
-    // The inverse of the export's count: packages of the size in the base
-    // unit, given back in the product's own unit.
+    // The inverse of PackageCount: amounts are kept in the base unit.
     const std::string unit = FieldText(record.as_object(), "jn");
     const double size = ToBaseUnit(unit, UTF8ToFloatAny(FieldText(record.as_object(), "baleni")));
-    const double unitFactor = ToBaseUnit(unit, 1.0);
-    amount = amount * (size == 0 ? 1.0 : size) / (unitFactor == 0 ? 1.0 : unitFactor);
+    amount = amount * (size == 0 ? 1.0 : size);
   }
   bool written = false;
   for (auto& entry : aou->as_array()) {

@@ -15,13 +15,6 @@ namespace json = boost::json;
 
 namespace {
 
-// The package size in the base unit; 0 counts as 1 so a missing size gives
-// package counts equal to the amounts instead of a division by zero.
-double LookupPackageSize(std::string_view packageSize, std::string_view unit) {
-  const double size = ToBaseUnit(unit, UTF8ToFloatAny(packageSize));
-  return size == 0 ? 1.0 : size;
-}
-
 std::int64_t LookupWorkplaceId(std::string_view text) {
   std::int64_t id = 0;
   const auto* end = text.data() + text.size();
@@ -40,7 +33,7 @@ std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_vi
                                             std::string_view unit) {
   TTextArray2D rows = JSON2DToTexts(aou);
   if (rows.empty()) rows = JSON2DToTexts("[[2000001,0,0,0]]");
-  const double size = LookupPackageSize(packageSize, unit);
+  const double size = UTF8ToFloatAny(packageSize);
   std::vector<std::string> out;
   out.reserve(rows.size());
   for (const auto& row : rows) {
@@ -52,10 +45,9 @@ std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_vi
     o["rsp"] = rsp;
     o["skl"] = skl;
     o["prmn"] = prmn;
-    // The amounts are in the product's unit; the package size was converted.
-    o["rsp_ks"] = ToBaseUnit(unit, rsp) / size;
-    o["skl_ks"] = ToBaseUnit(unit, skl) / size;
-    o["prmn_ks"] = ToBaseUnit(unit, prmn) / size;
+    o["rsp_ks"] = PackageCount(rsp, unit, size);
+    o["skl_ks"] = PackageCount(skl, unit, size);
+    o["prmn_ks"] = PackageCount(prmn, unit, size);
     out.push_back(json::serialize(o));
   }
   return out;
@@ -63,9 +55,9 @@ std::vector<std::string> BuildAouAmountRows(std::string_view aou, std::string_vi
 
 std::array<double, 6> StockRowAmounts(std::string_view rsp, std::string_view skl, std::string_view prmn,
                                       std::string_view packageSize, std::string_view unit) {
-  const double size = LookupPackageSize(packageSize, unit);
+  const double size = UTF8ToFloatAny(packageSize);
   const double r = UTF8ToFloatAny(rsp), s = UTF8ToFloatAny(skl), p = UTF8ToFloatAny(prmn);
-  return {r, ToBaseUnit(unit, r) / size, s, ToBaseUnit(unit, s) / size, p, ToBaseUnit(unit, p) / size};
+  return {r, PackageCount(r, unit, size), s, PackageCount(s, unit, size), p, PackageCount(p, unit, size)};
 }
 
 std::string BuildStockRowJson(const std::vector<std::string>& row, std::string_view prodId,

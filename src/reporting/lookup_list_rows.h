@@ -1,7 +1,8 @@
 // Rows of the pick lists that no register table holds: workplace amounts of
 // a product with package counts, one stock row of the quantity workbook.
-// Amounts are counted in the base unit (kg, l) before they are divided by
-// the package size, so a size in grams or millilitres counts right. Any thread.
+// Amounts are kept in the base unit (kg, l) and divided by the package size
+// in that unit (PackageCount), so a size in grams or millilitres counts right.
+// Any thread.
 #pragma once
 
 #include <array>

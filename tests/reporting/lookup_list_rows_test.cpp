@@ -1,5 +1,5 @@
-// Workplace amount rows and stock rows: amounts in the base unit divided by
-// the package size in the base unit.
+// Workplace amount rows and stock rows: amounts kept in the base unit (kg, l)
+// divided by the package size in the base unit.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -18,8 +18,8 @@ TEST(LookupListRows, WorkplaceAmountsAndPackageCounts) {
     double skl, sklKs;
   } cases[]{
       {"[[2000005,1,20,3]]", "5", "kg", 2000005, 20, 4},
-      {"[[2000005,0,2000,0]]", "500", "g", 2000005, 2000, 4},     // 2 kg in 0.5 kg packages
-      {"[[2000005,0,\"1,5\",0]]", "500", "ml", 2000005, 1.5, 0.003},  // 1.5 ml in 0.5 l
+      {"[[2000005,0,2,0]]", "500", "g", 2000005, 2, 4},               // 2 kg in 500 g packages
+      {"[[2000005,0,\"1,5\",0]]", "500", "ml", 2000005, 1.5, 3},      // 1.5 l in 500 ml packages
       {"[[2000005,0,7,0]]", "0", "kg", 2000005, 7, 7},            // no size: counts equal amounts
       {"", "5", "kg", 2000001, 0, 0},                             // no workplaces
   };
@@ -39,7 +39,7 @@ TEST(LookupListRows, WorkplaceAmountsAndPackageCounts) {
 
 TEST(LookupListRows, StockRow) {
   EXPECT_EQ(BuildStockRowJson({}, "P1", "Acid", "1", "kg"), "");
-  const json::object o = json::parse(BuildStockRowJson({"W", "250", "1000", "0"}, "P1", "Acid", "250", "ml")).as_object();
+  const json::object o = json::parse(BuildStockRowJson({"W", "0.25", "1", "0"}, "P1", "Acid", "250", "ml")).as_object();
   std::vector<std::string> keys;
   for (const auto& m : o) keys.emplace_back(m.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"prod_id", "nazev_prod", "rsp", "rsp_ks", "skl", "skl_ks", "prmn",

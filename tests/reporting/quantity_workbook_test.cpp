@@ -22,7 +22,7 @@ const char* kQuantityProducts = R"([
   {"id":2000001,"lang":"A","data":{"prod_id":"1","nazev_prod":"Aceton","jn":"l","baleni":2.5,
    "aou":[["2000001","20","40","0"],["2000002","5","10","0"]]}},
   {"id":2000002,"lang":"A","data":{"prod_id":"2","nazev_prod":"Líh","jn":"g","baleni":"500",
-   "aou":[["2000001","1500","3000","0"]]}}
+   "aou":[["2000001","1.5","3","0"]]}}
 ])";
 const char* kQuantityPlaces = R"([
   {"id":2000001,"lang":"A","data":{"aou":"Sklad A"}},
@@ -71,7 +71,7 @@ TEST_F(QuantityWorkbook, OneSheetPerWorkplaceWithHeaderAndKey) {
   EXPECT_EQ(a.text(5, 1), "1");
   EXPECT_EQ(a.value(5, 6).number(), 16.0);  // 40 l in packages of 2.5 l
   EXPECT_EQ(a.text(6, 1), "2");
-  EXPECT_EQ(a.value(6, 6).number(), 6.0);   // 3000 g in packages of 500 g
+  EXPECT_EQ(a.value(6, 6).number(), 6.0);   // 3 kg in packages of 500 g
   EXPECT_EQ(book.sheet(2).text(5, 1), "1");  // the product at two workplaces is on both sheets
   EXPECT_EQ(book.sheet(3).lastRow(), 4);     // only the header row
 

@@ -200,9 +200,12 @@ void TItemForm::InitWorkplaces() {
       if (const std::optional<std::int64_t> id = FirstWorkplaceId(*list)) first = *id;
     aou = json::serialize(json::array{json::array{first, 0, 0, 0}});
   }
-  // Amounts are kept in the base unit; the counts divide by the package size in it (0 counts as 1).
-  double size = PackageSize();
-  if (size == 0) size = 1;
+  // The same package counts as every list and report of the item shows.
+  const TEditorField* amountField = FieldOf("baleni");
+  const TEditorField* unitField = FieldOf("jn");
+  const double packageSize = amountField ? SubListNumber(amountField->Text().toStdString())
+                                         : SubListNumber(JsonMemberText(document, "baleni"));
+  const std::string unit = unitField ? unitField->Text().toStdString() : JsonMemberText(document, "jn");
   const json::value list = json::parse(aou);
   json::array merged;
   std::int64_t id = 0;
@@ -214,7 +217,9 @@ void TItemForm::InitWorkplaces() {
     };
     json::object data{{"aou", LookupFieldValue("aou", JsonValueText((*cells)[0]))},
                       {"rsp", amount(1)}, {"skl", amount(2)}, {"prmn", amount(3)},
-                      {"rsp_ks", amount(1) / size}, {"skl_ks", amount(2) / size}, {"prmn_ks", amount(3) / size}};
+                      {"rsp_ks", PackageCount(amount(1), unit, packageSize)},
+                      {"skl_ks", PackageCount(amount(2), unit, packageSize)},
+                      {"prmn_ks", PackageCount(amount(3), unit, packageSize)}};
     merged.push_back(json::object{{"id", ++id}, {"data", std::move(data)}, {"lang", "A"},
                                   {"lastmodifieddate", 0}, {"state", 1}});
   }
