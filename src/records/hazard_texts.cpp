@@ -178,13 +178,31 @@ std::string ConcentrationText(const TAllData& registry, double upper, double low
   return TrimUTF8(text);
 }
 
+namespace {
+
+// Sheets write temperatures as "−5 °C": the typographic minus reads as "-"
+// and the unit after the number and the blanks are left out, so the range
+// reads as numbers.
+QString TemperatureRangeText(const QString& text) {
+  QString kept;
+  for (QChar c : text) {
+    if (c == QChar(0x2212)) c = u'-';
+    if (c == u' ') continue;
+    if ((c < u'0' || c > u'9') && c != u'-' && c != u'.' && c != u',') break;
+    kept += c;
+  }
+  return kept;
+}
+
+}  // namespace
+
 int FlammabilityClass(int stateIndex, std::string_view flashPoint, std::string_view boilingPoint) {
   if (stateIndex != 2) return -1;
   const QString flash = UTF8ToStr(TrimUTF8(flashPoint)), boil = UTF8ToStr(TrimUTF8(boilingPoint));
   if (flash.isEmpty()) return 0;
-  const double f = RangeEndValue(flash, true, 0);
+  const double f = RangeEndValue(TemperatureRangeText(flash), true, 0);
   if (f < 0 && boil.isEmpty()) return 1;
-  if (f < 0 && RangeEndValue(boil, true, 0) < 35) return 5;
+  if (f < 0 && RangeEndValue(TemperatureRangeText(boil), true, 0) < 35) return 5;
   if (f >= -1000 && f <= 21) return 1;
   if (f >= 21.000001 && f <= 55) return 2;
   if (f >= 55.000001 && f <= 100) return 3;

@@ -42,6 +42,9 @@ TEST_F(HazardTexts, FlammabilityClassOfLiquids) {
       {2, "-20", "30", 5}, {2, "-20", "", 1},  {2, "-20", "80", 1}, {2, "13", "", 1},  {2, "21", "", 1},
       {2, "30", "", 2},    {2, "60", "", 3},   {2, "100", "", 3},   {2, "150", "", 4}, {2, "", "", 0},
       {2, "40-60", "", 3}, {2, "12,5", "", 1}, {0, "-20", "30", -1},
+      // As sheets write them: with the unit and the typographic minus.
+      {2, "\u2212" "5 \u00B0C", "30 \u00B0C", 5}, {2, "-5 \u00B0C", "30", 5}, {2, "-5", "30", 5},
+      {2, "60 \u00B0C", "", 3}, {2, "40 - 60 \u00B0C", "", 3},
   };
   for (const auto& c : cases) EXPECT_EQ(FlammabilityClass(c.state, c.flash, c.boil), c.expected) << c.flash;
 }
