@@ -3,6 +3,8 @@
 // nothing sent), the record sent as valid JSON, and a refused save that
 // keeps the editor open with its edits.
 #include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QPushButton>
@@ -101,7 +103,7 @@ class ItemForm : public testing::Test {
         json::array{tableTemplate(900, "table",
                                   {{"prod_id", "<#next>"}, {"nazev_prod", ""}, {"producer_id", 0}, {"hustota", 1},
                                    {"voc", ""}, {"baleni", 0}, {"jn", "kg"}, {"aou", json::array{}},
-                                   {"items", json::array{}}}),
+                                   {"items", json::array{}}, {"adr", ""}, {"h", json::array{}}}),
                     tableTemplate(901, "aoui", {{"aou", 0}, {"rsp", 0}}),
                     tableTemplate(902, "msds", {{"nazev_prod", ""}, {"producer_id", 0}, {"files", json::array{}}}),
                     tableTemplate(903, "msdsi", {{"file", ""}, {"revize", 1}})});
@@ -510,6 +512,29 @@ TEST_F(ItemWorkplaces, AnotherUnitKeepsThePackagesAndRecomputesTheAmounts) {
   EXPECT_EQ(Footer(*form)->FooterText(2), QStringLiteral("5"));
 }
 
+// Amounts are kept in kg or l whatever the packaging unit; the counts are the
+// same as the reports' (2 kg in 500 g packages are 4 of them).
+TEST_F(ItemWorkplaces, PackagesInGramsAndMillilitresCountInTheBaseUnit) {
+  struct Case {
+    double size;
+    const char* unit;
+    double amount;
+    const char* packages;
+  } cases[]{{500, "g", 2, "4"}, {250, "ml", 1.5, "6"}, {0, "kg", 7, "7"}};
+  std::int64_t stamp = 10;
+  for (const auto& c : cases) {
+    Put(items_, json::array{json::object{
+                    {"id", 2000003}, {"lastmodifieddate", ++stamp},
+                    {"data", json::object{{"prod_id", "20"}, {"nazev_prod", "C"}, {"producer_id", 2},
+                                          {"baleni", c.size}, {"jn", c.unit},
+                                          {"aou", json::array{json::array{2000001, c.amount, 0, 0}}}}}}});
+    auto form = OpenItem();
+    EXPECT_EQ(Footer(*form)->FooterText(2), QString::fromLatin1(c.packages)) << c.unit;
+    // Nothing changed, so the amounts go back as they came.
+    EXPECT_EQ(form->WorkplaceRows().at(0).as_array().at(1).to_number<double>(), c.amount) << c.unit;
+  }
+}
+
 TEST_F(ItemWorkplaces, TheLastRowIsKeptAndTheSaveSendsTheRest) {
   auto form = OpenItem();
   form->SelectSubListRow(1);
@@ -675,6 +700,89 @@ TEST_F(ItemForm, FlammabilityClassFollowsFlashAndBoilingPoints) {
       QTest::keyClicks(edit->Edit(), QString::fromLatin1(text));
     }
     EXPECT_EQ(klass->Combo()->currentIndex(), c.expected) << c.state << " " << c.flash << " " << c.boiling;
+  }
+}
+
+// The transport fields and label pictures follow the UN entry; an item whose
+// H statements call for it gets the environmental mark after the labels, a
+// small package does not.
+TEST_F(ItemForm, TransportDataShowsTheEntrysLabelsAndTheEnvironmentalMark) {
+  seed_->PutSeedFile(ldAdr, "adr.json");
+  seed_->PutSeedFile(ldInfo, "info.json");
+  TColumnsInfo columns = items_->ColumnsInfo();
+  columns.push_back(ItemColumn("adr", TColumnType::Lookup, 0));
+  columns.push_back(ItemColumn("baleni", TColumnType::Decimal, 10));
+  columns.push_back(ItemColumn("jn", TColumnType::ListText, 5));
+  items_->SetColumnsInfo(columns);
+  const struct {
+    const char* adr;
+    double packageSize;
+    std::vector<std::string> pictures;
+    const char* adrClass;
+  } cases[] = {
+      {"[1]", 10, {"ADR_3", "ADR_ZP"}, "3"},
+      {"[1]", 1, {"ADR_3"}, "3"},  // 1 l is below the mark's amount
+      {"", 10, {}, ""},
+  };
+  std::int64_t stamp = 20;
+  for (const auto& c : cases) {
+    Put(items_, json::array{json::object{
+                    {"id", 2000005}, {"lastmodifieddate", ++stamp},
+                    {"data", json::object{{"prod_id", "30"}, {"nazev_prod", "E"}, {"producer_id", 2},
+                                          {"adr", c.adr}, {"baleni", c.packageSize}, {"jn", "l"},
+                                          {"h", json::array{"H225", "H411"}}}}}});
+    TItemForm form(nullptr, "demo", 2000005, items_);
+    ASSERT_TRUE(form.Usable());
+    form.show();
+    form.MainTabs()->setCurrentIndex(2);
+    EXPECT_EQ(form.AdrPictures(), c.pictures) << c.adr << " " << c.packageSize;
+    auto* adrClass = form.findChild<QLineEdit*>(QStringLiteral("edt_adrc"));
+    ASSERT_NE(adrClass, nullptr);
+    EXPECT_EQ(adrClass->text(), QString::fromLatin1(c.adrClass));
+    auto* first = form.findChild<QLabel*>(QStringLiteral("AdrImage0"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->isVisible(), !c.pictures.empty());
+  }
+}
+
+// The VOC calculator turns grams per litre (by the density's upper end) or
+// kilograms per kilogram into per cent; beyond the unit's range or without a
+// density it says so and the value stays.
+TEST_F(ItemForm, VocCalculatorConvertsIntoPercent) {
+  const struct {
+    const char* density;
+    const char* voc;
+    int tag;
+    const char* after;
+    bool refused;  // one message, the value unchanged
+    int tabAfter;
+  } cases[] = {
+      {"0,9-1,1", "550", 0, "50", false, 2},
+      {"0,9-1,1", "1200", 0, "1200", true, 2},  // beyond (0 - 1100) g
+      {"1", "0,35", 1, "35", false, 2},
+      {"1", "2", 1, "2", true, 2},
+      {"", "550", 0, "550", true, 2},  // no density: back to its tab
+  };
+  for (const auto& c : cases) {
+    auto form = OpenNew();
+    form->MainTabs()->setCurrentIndex(2);
+    for (const auto& [field, text] : {std::pair{"hustota", c.density}, std::pair{"voc", c.voc}}) {
+      auto* edit = qobject_cast<TEditBtn*>(form->FieldControl(field));
+      ASSERT_NE(edit, nullptr);
+      edit->Edit()->selectAll();
+      edit->Edit()->del();
+      QTest::keyClicks(edit->Edit(), QString::fromUtf8(text));
+    }
+    auto* voc = qobject_cast<TEditBtn*>(form->FieldControl("voc"));
+    ASSERT_TRUE(voc->Button()->isVisible() && voc->Button()->menu()) << "the calculator button";
+    if (c.density[0] == '\0') form->MainTabs()->setCurrentIndex(0);
+    errors_.shown.clear();
+    form->VocCalculate(c.tag);
+    EXPECT_EQ(voc->text().replace(QLatin1Char(','), QLatin1Char('.')),
+              QString::fromUtf8(c.after).replace(QLatin1Char(','), QLatin1Char('.')))
+        << c.density << " " << c.voc;
+    EXPECT_EQ(errors_.shown.size(), c.refused ? 1u : 0u) << c.voc;
+    EXPECT_EQ(form->MainTabs()->currentIndex(), c.tabAfter) << c.voc;
   }
 }
 

@@ -317,12 +317,18 @@ bool TItemForm::TakeComponent(int row, std::int64_t substanceId) {
     return false;
   }
   SaveItems(-1, -1);
+  // A replaced component takes its exposure limits along.
+  std::optional<std::string> previousCas;
+  if (const int was = IndexOfItemInfo(components_, previousId); previousId > 0 && was >= 0)
+    previousCas = components_[static_cast<std::size_t>(was)].CAS;
   const std::string concentration = previousId > 0 ? ComponentEdit(4, row)->text().trimmed().toStdString() : "0";
   const int index = CurrentComponentPage() * kComponentRows + row - 1;
   const int at = LoadItemInfoRecord(registry, components_, previousId > 0 ? std::to_string(previousId) : "",
                                     std::to_string(substanceId), registry.State().GetLanguage(),
                                     previousId > 0 ? -1 : index, -1, concentration);
   if (at < 0) return false;
+  if (previousCas) ComponentLimitsChanged(*previousCas, false);
+  ComponentLimitsChanged(components_[static_cast<std::size_t>(at)].CAS, true);
   ShowComponentRow(row, at);
   SetHmLabelCaption();
   for (int c = 0; c < 3; ++c) MarkModified(ComponentEdit(c, row), true);
@@ -337,7 +343,9 @@ void TItemForm::RemoveComponent(int row) {
   const std::int64_t id = AllControls().GetObject(ComponentEdit(0, row))->ID;
   if (id <= 0 || IndexOfItemInfo(components_, id) < 0) return;
   SaveItems(-1, -1);
+  const std::string cas = components_[static_cast<std::size_t>(IndexOfItemInfo(components_, id))].CAS;
   if (!DeleteItemInfo(components_, id)) return;
+  ComponentLimitsChanged(cas, false);
   SetModified(true);
   RebuildPageTabs(false);
   SetHmLabelCaption();

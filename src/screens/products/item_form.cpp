@@ -444,6 +444,10 @@ void TItemForm::DeferredLoad() {
   loading_ = true;
   deferredDone_ = true;
   for (int tab = 1; tab < kItemTabCount; ++tab) BuildFields(tab);
+  BuildTransportView();
+  BuildVocCalculator();
+  LoadExposureLimits();
+  ShowTransportData();
   LoadComponents();
   ApplyRights();
   TabChanged(tabs_->currentIndex());
@@ -539,6 +543,7 @@ void TItemForm::FieldChanged(QWidget* control) {
   }
   if (name == "baleni" || name == "jn") PackagingChanged();
   if (name == "vzplanuti" || name == "bvaru" || name == "skupenstvi") UpdateFlammabilityClass();
+  if (deferredDone_ && (name == "adr" || name == "h" || name == "baleni" || name == "jn")) ShowTransportData();
   SetModified(true);
   MarkModified(control, true);
 }
@@ -566,6 +571,10 @@ void TItemForm::UpdateFlammabilityClass() {
 
 void TItemForm::LookupChanged(QWidget* control) {
   FieldChanged(control);
+  if (control && !loading_) {
+    const std::string& name = AllControls().GetObject(control)->FieldName;
+    if (name == "exp_limit" || name == "expozice" || name == "oel" || name == "stel") ExposureLimitPicked();
+  }
   focusNextChild();
 }
 

@@ -21,6 +21,7 @@
 #include <boost/json/array.hpp>
 
 #include "records/item_info.h"
+#include "records/pel_npk.h"
 #include "store/file_upload.h"
 #include "ui/base_form.h"
 #include "ui/editor/pull_pause.h"
@@ -132,6 +133,12 @@ class TItemForm : public TAdvToolBarFormPatched {
   // Who answers whether a sub-list row is deleted (the row's text): true for yes.
   void SetDeleteQuestionHandler(std::function<bool(const QString& row)> ask) { askDelete_ = std::move(ask); }
 
+  // --- physical and transport data (tab 2)
+  // A calculator item: 0 grams per litre, 1 kilograms per kilogram, into VOC %.
+  void VocCalculate(int tag);
+  // The label pictures of the UN entry as shown, "ADR_ZP" last when it applies.
+  const std::vector<std::string>& AdrPictures() const { return adrPictures_; }
+
   // The modal run; returns its modal result.
   int ShowModal();
   int ModalResult() const { return modalResult_; }
@@ -173,6 +180,13 @@ class TItemForm : public TAdvToolBarFormPatched {
   QString LocalNumberText(double value) const;
   void PackagingChanged();
   void UpdateFlammabilityClass();
+  void BuildTransportView();
+  void ShowTransportData();
+  void BuildVocCalculator();
+  void LoadExposureLimits();
+  void RefreshExposureLimits();
+  void ComponentLimitsChanged(const std::string& cas, bool added);
+  void ExposureLimitPicked();
   void LoadSheetFiles();
   void ShowSheetKind();
   void ShowSheetFile();
@@ -223,6 +237,9 @@ class TItemForm : public TAdvToolBarFormPatched {
   int modalResult_ = kItemModalNone;
   bool resizePending_[kItemTabCount] = {false, false, true, false};
 
+  std::array<class QLabel*, 4> adrImages_{};
+  std::vector<std::string> adrPictures_;
+  TPelNPKInfo exposureLimits_;
   TLabelPanel* panelTop_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QWidget* pages_ = nullptr;
