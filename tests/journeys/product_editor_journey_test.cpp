@@ -12,11 +12,14 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTest>
+#include <boost/json.hpp>
 #include <memory>
+#include <tuple>
 
 #include "journey_program.h"
 #include "journey_screens.h"
 #include "product_editor_steps.h"
+#include "records/item_info.h"
 #include "screens/products/item_form.h"
 #include "ui/editor/editor_field.h"
 #include "shell/file_grid.h"
@@ -309,4 +312,180 @@ void AddSheetFile(TJourney& j, const QString& path) {
   j.WaitUntil("the file is listed", [before] {
     return ProductEditor() && ProductEditor()->SubListRowCount() == *before + 1;
   });
+}
+
+namespace {
+
+// The components and workplace amounts as the editor holds them, to compare
+// the product before the save and after reopening.
+struct TProductContents {
+  QString name;
+  std::vector<std::tuple<std::int64_t, double, double>> components;  // substance, concentration range
+  std::string workplaces;
+  bool operator==(const TProductContents&) const = default;
+};
+
+TProductContents ContentsOf(TItemForm& editor) {
+  TProductContents out;
+  out.name = NameEdit()->text();
+  for (int row = 1; row <= 3; ++row) {
+    double lower = 0, upper = 0;
+    ParseConcentration(editor.ComponentEdit(4, row)->text().toStdString(), lower, upper);
+    out.components.emplace_back(editor.Components().at(static_cast<std::size_t>(row - 1)).ID, lower, upper);
+  }
+  out.workplaces = boost::json::serialize(editor.WorkplaceRows());
+  return out;
+}
+
+// Picks the n-th substance of the register's list for the composition row.
+void PickComponent(TJourney& j, int row, int listRow, const QString& concentration) {
+  j.Do("click the EC button of row " + std::to_string(row),
+       [row] { Click(ProductEditor()->ComponentEdit(0, row)->Button()); });
+  j.Step("the substance list shows", [] { return ModalWindow() && !ProductEditor(); }, [listRow] {
+    auto* grid = ModalWindow()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->model()->rowCount(), listRow);
+    const QRect at = grid->visualRect(grid->model()->index(listRow, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
+  });
+  j.Step("the substance is checked", [listRow] {
+    auto* grid = ModalWindow() ? ModalWindow()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+    return grid && grid->model()->index(listRow, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  }, [] { Click(ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+  j.WaitUntil("row " + std::to_string(row) + " holds the substance", [row] {
+    TItemForm* editor = ProductEditor();
+    return editor && static_cast<int>(editor->Components().size()) == row;
+  });
+  j.Do("type its concentration", [row, concentration] {
+    TEditBtn* edit = ProductEditor()->ComponentEdit(4, row);
+    QTest::mouseClick(edit->Edit(), Qt::LeftButton);
+    edit->Edit()->selectAll();
+    Type(concentration);
+  });
+}
+
+// The workplace row's stored amount, typed in the row's editor.
+void EnterStoredAmount(TJourney& j, const QString& amount) {
+  j.Do("click the workplaces' tab", [] {
+    QTabBar* tabs = ProductEditor()->MainTabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+  });
+  j.Do("double-click the workplace row", [] {
+    QTreeWidget* list = ProductEditor()->SubList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    Click(ProductEditor()->GroupBox(QStringLiteral("gb_aou"))->findChild<QAbstractButton*>(QStringLiteral("btn_edt")));
+  });
+  j.Step("the row's editor shows", [] { return qobject_cast<TvtEditDetailForm*>(ModalWindow()) != nullptr; },
+         [amount] {
+           auto* editor = qobject_cast<TvtEditDetailForm*>(ModalWindow());
+           TEditBtn* stored = nullptr;
+           for (QWidget* control : editor->Controls())
+             if (AllControls().GetObject(control)->FieldName == "skl") stored = qobject_cast<TEditBtn*>(control);
+           ASSERT_NE(stored, nullptr);
+           stored->Edit()->setFocus();
+           stored->Edit()->selectAll();
+           Type(amount);
+           SaveJourneyScreen(*editor, "workplace_row");
+           Click(editor->findChild<QWidget*>(QStringLiteral("btn_ok")));
+         });
+  j.WaitUntil("the amount is listed", [] {
+    TItemForm* editor = ProductEditor();
+    return editor && boost::json::serialize(editor->WorkplaceRows()).find(",2E0,") != std::string::npos;
+  });
+}
+
+}  // namespace
+
+// A new product with three components and a stored amount: saved, reopened
+// with everything as it was, saved again after the service was away for a
+// moment, and deleted.
+TEST(Journeys, AProductFromNewToDeleted) {
+  TJourneyProgram program;
+  auto* service = &program;
+  program.Run(
+      [service](TJourney& j, TMainForm& form) {
+        const QString name = QStringLiteral("Journey Mixture");
+        auto saved = std::make_shared<TProductContents>();
+        auto before = std::make_shared<int>(0);
+        OpenStoreFile(j, form);
+        j.Do("click add", [&form, before] {
+          *before = GridRows(form);
+          Click(VisibleFileGrid(form)->findChild<QAbstractButton*>(QStringLiteral("btn_add")));
+        });
+        j.WaitUntil("the product editor shows", [] { return ProductEditor() != nullptr; });
+        TypeName(j, name, false);
+        PickFirstProducer(j);
+        j.Do("click the composition's tab", [] {
+          QTabBar* tabs = ProductEditor()->MainTabs();
+          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        });
+        PickComponent(j, 1, 0, QStringLiteral("10"));
+        PickComponent(j, 2, 1, QStringLiteral("20-30"));
+        PickComponent(j, 3, 2, QStringLiteral("5"));
+        j.Do("screenshot of the composition",
+             [] { SaveJourneyScreen(*ProductEditor(), "product_round_trip_composition"); });
+        EnterStoredAmount(j, QStringLiteral("2"));
+        j.Do("keep what is saved and press Ok", [saved] {
+          *saved = ContentsOf(*ProductEditor());
+          Click(ProductEditor()->OkButton());
+        });
+        j.WaitUntil("the new product is listed", [&form, name, before] {
+          return ProductEditor() == nullptr && GridRowWith(form, name) >= 0 && GridRows(form) == *before + 1;
+        });
+        DoubleClickProduct(j, form, name);
+        j.Do("the tabs are built", [] {
+          QTabBar* tabs = ProductEditor()->MainTabs();
+          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        });
+        j.WaitUntil("the editor is loaded", [] { return ProductEditor() && ProductEditor()->DeferredDone(); });
+        j.Do("it reads as it was saved", [saved] {
+          const TProductContents now = ContentsOf(*ProductEditor());
+          EXPECT_EQ(now.name, saved->name);
+          EXPECT_EQ(now.components, saved->components);
+          EXPECT_EQ(now.workplaces, saved->workplaces);
+        });
+        // The service goes away: the save fails, the editor and its edit stay.
+        TypeName(j, QStringLiteral(" 2"), true);
+        j.Do("the service stops; press Ok", [service] {
+          service->StopService();
+          Click(ProductEditor()->OkButton());
+        });
+        j.Step("a message says so", [] { return ModalWindow() && !ProductEditor(); }, [] {
+          SaveJourneyScreen(*ModalWindow(), "product_save_service_down");
+          Press(Qt::Key_Return);
+        });
+        j.WaitUntil("the editor keeps the edit", [name] {
+          return ProductEditor() && NameEdit()->text() == name + QStringLiteral(" 2") &&
+                 ProductEditor()->OkButton()->isEnabled();
+        });
+        j.Do("the service is back; press Ok", [service] {
+          service->StartService();
+          Click(ProductEditor()->OkButton());
+        });
+        j.WaitUntil("the grid shows the new name", [&form, name] {
+          return ProductEditor() == nullptr && GridRowWith(form, name + QStringLiteral(" 2")) >= 0;
+        });
+        j.Do("select it and click delete", [&form, name] {
+          TGridView* tree = VisibleFileGrid(form)->Tree();
+          const QModelIndex index = tree->model()->index(GridRowWith(form, name + QStringLiteral(" 2")), 1);
+          QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+          Click(VisibleFileGrid(form)->findChild<QAbstractButton*>(QStringLiteral("btn_del")));
+        });
+        const QString yes = InLanguage("Ano", "Yes");
+        j.Step("the grid asks whether to delete it", [] { return ModalWindow() != nullptr; }, [yes] {
+          QAbstractButton* confirm = nullptr;
+          for (auto* button : ModalWindow()->findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == yes) confirm = button;
+          ASSERT_NE(confirm, nullptr);
+          Click(confirm);
+        });
+        j.WaitUntil("the product is gone", [&form, name, before] {
+          return GridRowWith(form, name + QStringLiteral(" 2")) < 0 && GridRows(form) == *before;
+        });
+      },
+      kAdminUser, kAdminPassword);
 }
