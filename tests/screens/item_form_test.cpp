@@ -103,7 +103,8 @@ class ItemForm : public testing::Test {
         json::array{tableTemplate(900, "table",
                                   {{"prod_id", "<#next>"}, {"nazev_prod", ""}, {"producer_id", 0}, {"hustota", 1},
                                    {"voc", ""}, {"baleni", 0}, {"jn", "kg"}, {"aou", json::array{}},
-                                   {"items", json::array{}}, {"adr", ""}, {"h", json::array{}}}),
+                                   {"items", json::array{}}, {"adr", ""}, {"h", json::array{}},
+                                   {"exp_limit", ""}, {"expozice", ""}, {"oel", ""}, {"stel", ""}}),
                     tableTemplate(901, "aoui", {{"aou", 0}, {"rsp", 0}}),
                     tableTemplate(902, "msds", {{"nazev_prod", ""}, {"producer_id", 0}, {"files", json::array{}}}),
                     tableTemplate(903, "msdsi", {{"file", ""}, {"revize", 1}})});
@@ -389,6 +390,36 @@ TEST_F(ItemComposition, PicksSumsRefusesDuplicatesAndRemoves) {
   // A single component at 50 % reads as one value.
   TypeConcentration(*form, 1, QStringLiteral("50"));
   EXPECT_TRUE(form->HmCaption().endsWith(QStringLiteral("50 %"))) << form->HmCaption().toStdString();
+}
+
+// The exposure limits follow the components: a picked substance brings the
+// limit rows of its CAS number, a removed one takes them away.
+TEST_F(ItemComposition, ExposureLimitsFollowTheComponentsCasNumbers) {
+  seed_->PutSeedFile(ldPelNpk, "pelnpk.json");
+  seed_->PutSeedFile(ldPelNpkEU, "pelnpkeu.json");
+  TColumnsInfo columns = items_->ColumnsInfo();
+  for (const char* f : {"exp_limit", "expozice", "oel", "stel"}) columns.push_back(ItemColumn(f, TColumnType::Lookup, 0));
+  items_->SetColumnsInfo(columns);
+  auto form = OpenNew();
+  form->MainTabs()->setCurrentIndex(1);
+  const auto limitCount = [&form](const char* field) {
+    const std::string stored = AllControls().GetObject(form->FieldControl(field))->Value;
+    boost::system::error_code ec;
+    const json::value v = json::parse(stored, ec);
+    return !ec && v.is_array() ? v.as_array().size() : 0u;
+  };
+  ASSERT_TRUE(form->TakeComponent(1, 1));  // ethanol: national limits only
+  EXPECT_EQ(limitCount("exp_limit"), 1u);
+  EXPECT_EQ(limitCount("expozice"), 1u);
+  EXPECT_EQ(limitCount("oel"), 0u);
+  ASSERT_TRUE(form->TakeComponent(2, 2));  // acetone: national and EU limits
+  EXPECT_EQ(limitCount("exp_limit"), 2u);
+  EXPECT_EQ(limitCount("oel"), 1u);
+  form->ComponentEdit(2, 1)->Edit()->setFocus();
+  QTest::keyClick(form->ComponentEdit(2, 1)->Edit(), Qt::Key_Delete);
+  ASSERT_EQ(form->Components().size(), 1u);
+  EXPECT_EQ(limitCount("exp_limit"), 1u);
+  EXPECT_EQ(limitCount("oel"), 1u);
 }
 
 TEST_F(ItemComposition, AFullPageAddsOneAndRemovingGivesItBack) {
