@@ -25,6 +25,7 @@
 #include "store/json_data.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/editor/edit_setup.h"
 #include "ui/editor/editor_field.h"
 #include "ui/theme/picture_store.h"
 #include "ui/translation_rows.h"
@@ -42,6 +43,10 @@ constexpr TAdrTextDef kAdrTexts[] = {
     {"edt_adrc", "Třída ADR"}, {"edt_klkod", "Klasifikační kód"}, {"edt_obsk", "Obalová skupina"},
     {"edt_lq1", "LQ"},         {"edt_lq2", "EQ"},
 };
+// The editor's field layout: label room and input width in units of "XX".
+constexpr int kPhysicalLabelUnits = 9;
+constexpr int kPhysicalInputUnits = 14;
+constexpr int kPhysicalLabelGap = 6;
 constexpr const char* kLimitFields[] = {"exp_limit", "expozice", "oel", "stel"};
 
 // "%g" without the C locale: 1100, 0.5, 1e+06.
@@ -57,18 +62,21 @@ std::string PhysicalShortNumber(double value) {
 
 void TItemForm::BuildTransportView() {
   QGroupBox* box = GroupBox(QStringLiteral("gb_adr"));
-  if (!box || box->findChild<QLineEdit*>(QStringLiteral("edt_adrc"))) return;
+  if (!box || box->findChild<TEditBtn*>(QStringLiteral("edt_adrc"))) return;
   auto* grid = static_cast<QGridLayout*>(box->layout());
   int& row = boxRows_[box];
+  // Shown like the editor's own fields: a captioned, read-only edit of the same widths.
   for (const TAdrTextDef& def : kAdrTexts) {
-    auto* label = new QLabel(Text(def.name, def.fallback), box);
-    auto* edit = new QLineEdit(box);
+    auto* edit = new TEditBtn(box);
+    SetupEditBtn(edit, ekReadOnly, 0);
     edit->setObjectName(QLatin1String(def.name));
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::ClickFocus);
-    label->setBuddy(edit);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(edit, row++, 1);
+    edit->Edit()->setObjectName(QLatin1String(def.name));
+    edit->SetLabelPosition(TLabeledField::LabelPosition::Left);
+    edit->SetLabelText(Text(def.name, def.fallback));
+    edit->Label()->setFixedWidth(kPhysicalLabelUnits * Unit() - kPhysicalLabelGap);
+    edit->SetLabelMargin(kPhysicalLabelGap);
+    edit->setFixedWidth((kPhysicalLabelUnits + kPhysicalInputUnits) * Unit());
+    grid->addWidget(edit, row++, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
   }
   auto* pictures = new QHBoxLayout;
   for (std::size_t i = 0; i < adrImages_.size(); ++i) {
@@ -110,7 +118,7 @@ void TItemForm::ShowTransportData() {
   }
   const QString texts[] = {info.ADRClass, info.KlasKod, info.ObSkupina, info.lq1, info.lq2};
   for (std::size_t i = 0; i < std::size(kAdrTexts); ++i)
-    if (auto* edit = box->findChild<QLineEdit*>(QLatin1String(kAdrTexts[i].name))) edit->setText(texts[i]);
+    if (auto* edit = box->findChild<TEditBtn*>(QLatin1String(kAdrTexts[i].name))) edit->setText(texts[i]);
   if (TrimUTF8(id).empty() || info.UN.isEmpty()) return;
   adrPictures_ = ADRLabelList(info, ADRNeedsFishMark(registry, info, unitText, hText, packageAmount));
   // Four places: the labels first, the environmental mark after them.
