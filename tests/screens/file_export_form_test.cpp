@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,22 @@ TEST_F(FileExportForm, TheCloseCheckRefusesInItsOrder) {
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "new"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
   ::close(fd);
+}
+
+// Cancel closes the dialog without any check, whatever the fields hold.
+TEST_F(FileExportForm, CancelClosesWithoutACheck) {
+  TFileExportForm form(nullptr, 1, QStringLiteral("Export"), QStringLiteral("Report"), QStringLiteral(" "));
+  QString instruction;
+  WhenModalShows([&instruction](QWidget* dialog) {
+    instruction = dialog->findChildren<QLabel*>().isEmpty() ? QString() : QStringLiteral("shown");
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->text() == QStringLiteral("Export: PDF")) instruction = label->text();
+    dialog->grab().save(QString::fromStdString(ScreenshotFolder()) + QStringLiteral("/file_export_form.png"));
+    PressKey(dialog, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(form.Execute());
+  EXPECT_EQ(instruction, QStringLiteral("Export: PDF"));
+  EXPECT_TRUE(errors_.shown.empty());
 }
 
 }  // namespace

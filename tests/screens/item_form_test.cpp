@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
+#include "ui/controls/form_status_bar.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -774,6 +775,22 @@ TEST_F(ItemForm, TransportDataShowsTheEntrysLabelsAndTheEnvironmentalMark) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->isVisible(), !c.pictures.empty());
   }
+}
+
+// Entering a field shows its label and value in the status bar.
+TEST_F(ItemForm, EnteringAFieldShowsItsLabelAndValue) {
+  auto form = OpenNew();
+  form->activateWindow();
+  auto* name = qobject_cast<TEditBtn*>(form->FieldControl("nazev_prod"));
+  ASSERT_NE(name, nullptr);
+  name->setText(QStringLiteral("Odmašťovač <A&B>"));
+  name->Edit()->setFocus();
+  QApplication::processEvents();
+  const auto* bar = form->findChild<TFormStatusBar*>(QStringLiteral("StatusBar"));
+  ASSERT_NE(bar, nullptr);
+  const QLabel* panel = bar->Panel(0);
+  EXPECT_EQ(panel->text(), QStringLiteral("<b>Pole nazev_prod</b>: Odmašťovač &lt;A&amp;B&gt;"));
+  EXPECT_EQ(panel->toolTip(), QStringLiteral("Pole nazev_prod: Odmašťovač <A&B>"));
 }
 
 // The VOC calculator turns grams per litre (by the density's upper end) or

@@ -274,6 +274,9 @@ void TItemForm::BuildForm() {
   for (int width : {350, 150, 0}) status->AddPanel(width);
   FormLayout()->addWidget(status);
   connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { TabChanged(tab); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && now->window() == this) ShowFieldStatus(now);
+  });
 }
 
 void TItemForm::BuildGroupBoxes() {

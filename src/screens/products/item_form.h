@@ -133,6 +133,9 @@ class TItemForm : public TAdvToolBarFormPatched {
   // Who answers whether a sub-list row is deleted (the row's text): true for yes.
   void SetDeleteQuestionHandler(std::function<bool(const QString& row)> ask) { askDelete_ = std::move(ask); }
 
+  // The focused field's label (bold) and value in the status bar.
+  void ShowFieldStatus(QWidget* focused);
+
   // --- physical and transport data (tab 2)
   // A calculator item: 0 grams per litre, 1 kilograms per kilogram, into VOC %.
   void VocCalculate(int tag);
