@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
@@ -157,6 +158,14 @@ void TAdvToolBarFormPatched::HookStatusHints() {
     if (!action->property("statusHint").toBool()) {
       action->setProperty("statusHint", true);
       connect(action, &QAction::hovered, this, [this, action] { ShowHint(action); });
+    }
+  // A menu item's hint goes with its menu.
+  for (QMenu* menu : findChildren<QMenu*>())
+    if (!menu->property("statusHint").toBool()) {
+      menu->setProperty("statusHint", true);
+      connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        for (QAction* action : menu->actions()) HideHintOf(action);
+      });
     }
 }
 

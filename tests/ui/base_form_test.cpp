@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
@@ -144,6 +145,16 @@ TEST(BaseForm, HintsGoToTheStatusBar) {
   form->statusBar->Panel(2)->setText(QStringLiteral("jiná nápověda"));
   QApplication::sendEvent(slider, &leave);
   EXPECT_EQ(form->statusBar->Panel(2)->text(), QStringLiteral("jiná nápověda"));
+  // A menu item's hint goes when its menu closes.
+  auto* menu = new QMenu(form.get());
+  QAction* item = menu->addAction(QStringLiteral("Odhlásit"));
+  item->setToolTip(QStringLiteral("Odhlásí uživatele"));
+  form->HookStatusHints();
+  menu->popup(QPoint(10, 10));
+  emit item->hovered();
+  EXPECT_EQ(form->statusBar->Panel(2)->text(), QStringLiteral("Odhlásí uživatele"));
+  menu->hide();
+  EXPECT_TRUE(form->statusBar->Panel(2)->text().isEmpty());
 }
 
 TEST(BaseForm, PanelStripAndTabSetBuilders) {
