@@ -358,7 +358,9 @@ void TAdvToolBarFormPatched::PlaceOnScreen(bool stored) {
   if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
   if (owner == this || (owner && !owner->isVisible())) owner = nullptr;
-  QScreen* where = owner ? owner->screen() : screen();
+  // A stored placement stays on the screen it was put on; a new window opens on its owner's.
+  QScreen* where = stored ? QGuiApplication::screenAt(geometry().center()) : nullptr;
+  if (!where) where = owner ? owner->screen() : screen();
   if (!where) return;
   TWindowFit fit;
   fit.window = geometry();
