@@ -123,13 +123,14 @@ void TExporter::BuildOutputMenu(TTolvaGlowButton* button) {
   const TMenuHandler click = [this](QAction* item) { OutputMenuClick(item); };
   if (carriesKinds && kinds.empty()) {
     // Nothing to offer: the button itself runs the default choice.
-    BuildExportMenu(button, true, "tolva", {}, false, click);
+    BuildExportMenu(button, TExportChoice::ByFormat, "tolva", {}, TTemplateItems::None, click);
     button->setDropDownButton(false);
     button->setDropDownMenu(nullptr);
     QObject::connect(button, &QPushButton::clicked, button, [click] { click(nullptr); });
     return;
   }
-  BuildExportMenu(button, carriesKinds, "tolva", kinds, templateMenu_, click);
+  BuildExportMenu(button, carriesKinds ? TExportChoice::ByFormat : TExportChoice::ByLanguage, "tolva", kinds,
+                  templateMenu_ ? TTemplateItems::FromTemplateMenu : TTemplateItems::None, click);
 }
 
 void TExporter::FitSecondButtonWidth() {

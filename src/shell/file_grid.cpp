@@ -250,7 +250,7 @@ bool TFileGrid::Open() {
     opening_ = false;
     return false;
   }
-  SelectAou(kAllAou, true);
+  SelectAou(kAllAou, TAouReselect::Always);
   opening_ = false;
   emit captionsChanged();
   return true;
@@ -294,7 +294,7 @@ void TFileGrid::SelectView(std::int64_t viewId) {
   tables->State().FileSlotValues[0][static_cast<std::size_t>(SlotIndex(slots_.items))] = viewId;
   layout_.lvid = static_cast<std::int32_t>(viewId);
   if (!QueryAndBind(opening_) && opening_) UnbindGrid();
-  if (!opening_) SelectAou(CurrentAou(), true);
+  if (!opening_) SelectAou(CurrentAou(), TAouReselect::Always);
   QApplication::restoreOverrideCursor();
   emit captionsChanged();
 }
@@ -390,11 +390,11 @@ void TFileGrid::Release() {
 
 // ---- workplaces and search
 
-void TFileGrid::SelectAou(std::int64_t aouId, bool force) {
+void TFileGrid::SelectAou(std::int64_t aouId, TAouReselect reselect) {
   TAllData* tables = RegistryTables();
   if (closing_ || !tables || !items_) return;
   if (aouId == kNoAou) aouId = kAllAou;
-  if (aouId == CurrentAou() && !force) return;
+  if (aouId == CurrentAou() && reselect == TAouReselect::IfChanged) return;
   tables->State().FileSlotValues[1][static_cast<std::size_t>(SlotIndex(slots_.items))] = aouId;
   if (!wrap_) return;
   vt_->setUpdatesEnabled(false);
@@ -455,7 +455,7 @@ bool TFileGrid::RemoteUpdate(LoadData ld, const TUpdateRecord& record) {
     }
     if (isAou && record.ID == CurrentAou()) {
       ShowNumberedMessage(8, {}, {mrOk}, this, "Pracoviště bylo smazáno.");
-      SelectAou(kAllAou, true);
+      SelectAou(kAllAou, TAouReselect::Always);
     }
     return true;
   }

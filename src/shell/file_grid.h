@@ -98,7 +98,8 @@ class TFileGrid : public TAdvToolBarFormPatched {
   // Applies a view: -1 the remembered one (else the first by name).
   void SelectView(std::int64_t viewId);
   // Applies a workplace filter (-2 all); nothing when unchanged unless forced.
-  void SelectAou(std::int64_t aouId, bool force = false);
+  enum class TAouReselect { IfChanged, Always };
+  void SelectAou(std::int64_t aouId, TAouReselect reselect = TAouReselect::IfChanged);
   // The search text of the main window's box (leading blanks and controls dropped).
   void SetSearchText(const QString& text);
   // The text to put back into the search box when this grid becomes active again.

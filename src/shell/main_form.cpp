@@ -248,6 +248,9 @@ void TMainForm::BuildTopBar() {
   });
   loginButton_->setDropDownButton(true);
   loginButton_->setDropDownMenu(loginPopup_);
+  connect(loginButton_, &QPushButton::clicked, this, [this] {
+    if (!loginButton_->OpensDropDown()) QTimer::singleShot(30, this, &TMainForm::LoginClick);
+  });
   layout->addWidget(loginButton_);
   FormLayout()->addWidget(top);
 }
@@ -850,6 +853,7 @@ void TMainForm::LoginClick() {
     if (metro_) metro_->RefreshRecentFiles();
   }
   SetFormCaption();
+  FitLoginButtonToUser();
   ApplyCommandStates();
   if (dm->State().Verbose) {
     boost::json::object user{{"Active", dm->State().User.Active}, {"Id", dm->State().User.Id},
@@ -871,7 +875,12 @@ void TMainForm::LogoutClick(bool fromUser) {
     }
   }
   SetFormCaption();
+  FitLoginButtonToUser();
   ApplyCommandStates();
+}
+
+void TMainForm::FitLoginButtonToUser() {
+  loginButton_->setDropDownButton(Module() && Module()->State().User.Active);
 }
 
 // ---- language

@@ -137,6 +137,8 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Logged out the menu would hold the login item alone: the button itself logs in.
+  void FitLoginButtonToUser();
   void BuildTopBar();
   void BuildStrip();
   void BuildPages();

@@ -230,7 +230,7 @@ void TMainForm::btn_historyClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     // The history of the customer's own rows of the file.
-    loaded = grid->Items()->LoadHistory(-1, grid->Items()->GetSchema(1), true, false);
+    loaded = grid->Items()->LoadHistory(-1, grid->Items()->GetSchema(1), THistoryLog::Replace, TNoHistory::Fails);
   } catch (ETolvaException& e) {
     e.ShowError();
   }

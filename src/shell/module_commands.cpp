@@ -1,18 +1,23 @@
 #include "shell/module_commands.h"
 
+#include "ui/lists/edit_list_options.h"
+
 std::uint32_t ListOptionWord(LoadData table) {
+  // Lists open with the edit strip (add, edit), history and no fixed filter; most also delete.
+  constexpr std::uint32_t kEditing = eoEditStrip | eoHistory | eoOnlyAdd | eoOnlyEdit | eoClearFixedFilter;
+  constexpr std::uint32_t kAll = kEditing | eoOnlyDelete;
   switch (table) {
     case ldEccs:
-    case ldDistributor: return 0x503D;
+    case ldDistributor: return kAll | eoFilter;
     case ldMSDS:
-    case ldAddon: return 0x523D;
-    case ldDocTemplate: return 0x123D;
+    case ldAddon: return kAll | eoShowFile | eoFilter;
+    case ldDocTemplate: return kAll | eoShowFile;
     case ldClass:
-    case ldGHSHP: return 0x102D;
+    case ldGHSHP: return kEditing;
     case ldCompany:
     case ldUser:
-    case ldFiles: return 0x113D;
-    default: return 0x103D;
+    case ldFiles: return kAll | eoNoCopy;
+    default: return kAll;
   }
 }
 

@@ -332,7 +332,7 @@ void TWebApiConfigForm::SettingtoUI(const std::string& serverId) {
   loading_ = false;
 }
 
-std::string TWebApiConfigForm::UItoSetting(bool deleting, const std::string& serverId) {
+std::string TWebApiConfigForm::UItoSetting(TServerChange change, const std::string& serverId) {
   const int at = IndexOfServerID(entries_, serverId);
   if (at < 0) return {};
   TServiceWebRecords list = entries_;
@@ -347,7 +347,7 @@ std::string TWebApiConfigForm::UItoSetting(bool deleting, const std::string& ser
   r.ServerNames = S(edt_servernames_->text().trimmed());
   entries_ = list;
   return json::serialize(json::object{
-      {"data", ServiceWebRecordsToJSON(list)}, {"id", serverId}, {"operation", deleting ? "delete" : "update"}});
+      {"data", ServiceWebRecordsToJSON(list)}, {"id", serverId}, {"operation", change == TServerChange::Delete ? "delete" : "update"}});
 }
 
 void TWebApiConfigForm::Modified() {
@@ -408,7 +408,7 @@ void TWebApiConfigForm::btn_startserviceClick(bool start) {
   if (at < 0 || !PortAccepted()) return;
   const TServiceWebRecords before = entries_;
   entries_[static_cast<std::size_t>(at)].Active = start;
-  const std::string request = UItoSetting(false, id);
+  const std::string request = UItoSetting(TServerChange::Update, id);
   if (!SendChange(request)) {
     entries_ = before;
     return;
@@ -440,7 +440,7 @@ void TWebApiConfigForm::btn_saveClick() {
       TTolvaLog::Write(TLogLevel::Info, name, "Old: " + values.first + " New: " + values.second);
   statusBar_->Panel(1)->setText(Q(Translated("svccfg_saving", "Aktualizuji konfiguraci ...")));
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  if (SendChange(UItoSetting(false, id))) {
+  if (SendChange(UItoSetting(TServerChange::Update, id))) {
     newEntryID_.clear();
     FillServerList(std::max(0, IndexOfServerID(entries_, id)));
   }
@@ -477,7 +477,7 @@ void TWebApiConfigForm::btn_delClick() {
   }
   const TServiceWebRecords before = entries_;
   entries_[static_cast<std::size_t>(IndexOfServerID(entries_, id))].Active = false;
-  const std::string request = UItoSetting(true, id);
+  const std::string request = UItoSetting(TServerChange::Delete, id);
   if (!SendChange(request)) {
     entries_ = before;
     return;

@@ -102,7 +102,8 @@ class TWebApiConfigForm : public TAdvToolBarFormPatched {
   void FailAndClose(const std::string& message);
   void SettingtoUI(const std::string& serverId);
   // The change request for the shown entry; empty when it is not in the list.
-  std::string UItoSetting(bool deleting, const std::string& serverId);
+  enum class TServerChange { Update, Delete };
+  std::string UItoSetting(TServerChange change, const std::string& serverId);
   // Sends a change; true when the service answered with its new state.
   bool SendChange(const std::string& request);
   void ShowSaveError();

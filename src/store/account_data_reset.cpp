@@ -39,9 +39,10 @@ bool EmptyPulledTable(TBasicData& table) {
 }
 }  // namespace
 
-bool ResetData(TServiceClient& client, bool perLanguageOnly, bool deleteSnapshot) {
+bool ResetData(TServiceClient& client, TResetTables which, TSnapshotReset snapshot) {
   TAllData& tables = client.Registry();
-  if (deleteSnapshot) return DeleteSnapshot(tables.State());
+  if (snapshot == TSnapshotReset::Delete) return DeleteSnapshot(tables.State());
+  const bool perLanguageOnly = which == TResetTables::PerLanguageOnly;
   THTTPUpdateThread* update = client.UpdateThread();
   if (update) update->Pause();
   bool result = true;

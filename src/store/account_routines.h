@@ -55,7 +55,9 @@ bool RequiredRights(const tState& state, LoadData ld);
 // asked) with the pull paused, resets their stamps and, when every table is
 // empty, pulls them again (forced pull, waited for); false when a table
 // could not be emptied.
-bool ResetData(TServiceClient& client, bool perLanguageOnly, bool deleteSnapshot);
+enum class TResetTables { Pulled, PerLanguageOnly };
+enum class TSnapshotReset { Keep, Delete };
+bool ResetData(TServiceClient& client, TResetTables tables, TSnapshotReset snapshot);
 
 // True when the language (code "n" of the language table) offers the
 // feature: its feature field is 1.

@@ -23,6 +23,7 @@
 
 #include "foundation/translation_source.h"
 #include "store/columns_info.h"
+#include "store/history_options.h"
 #include "store/load_data.h"
 #include "store/query_builder.h"
 #include "store/update_record.h"
@@ -77,7 +78,7 @@ class TAllData : public ITranslationSource {
 
   // Fetches the change history of a row into the change-log table.
   bool GetHistory(LoadData ld, const std::string& tableName, const std::string& schema, std::int64_t rowId,
-                  bool clearFirst, bool skipCountCheck);
+                  THistoryLog log, TNoHistory none);
   // True when the table of ld holds the language afterwards.
   bool LoadLanguageTable(const std::string& language, const std::string& schema, LoadData ld,
                          const std::string& tableName);

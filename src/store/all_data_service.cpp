@@ -13,7 +13,7 @@
 namespace json = boost::json;
 
 bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::string& schema,
-                          std::int64_t rowId, bool clearFirst, bool skipCountCheck) {
+                          std::int64_t rowId, THistoryLog log, TNoHistory none) {
   json::object body;
   body["t"] = tableName;
   body["s"] = schema;
@@ -26,7 +26,7 @@ bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::
   }
   TBasicData* changeLog = GetObject(ldChangeLog);
   if (!changeLog) return false;
-  if (clearFirst) changeLog->EmptyTable();
+  if (log == THistoryLog::Replace) changeLog->EmptyTable();
   if (auto* visual = dynamic_cast<TVisualData*>(changeLog)) visual->LoggedTable = ld;
   const std::optional<std::string> rows = fetcher ? fetcher("history", payload, std::string()) : std::nullopt;
   if (!rows) {
@@ -39,7 +39,7 @@ bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
   changeLog->MergeRows(*rows, stamp, actions, changeLog->Count() > 0);
-  if (!skipCountCheck && changeLog->Count() == 0) {
+  if (none == TNoHistory::Fails && changeLog->Count() == 0) {
     ETolvaException(TError::Err_no_report_data).ShowError();
     return false;
   }

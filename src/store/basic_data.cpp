@@ -179,15 +179,14 @@ std::string TBasicData::GetOriginText(std::int64_t id) const {
   return JsonValueToUTF8((*entries)[at]);
 }
 
-bool TBasicData::LoadHistory(std::int64_t id, const std::string& schema, bool clearFirst,
-                             bool skipCountCheck) {
+bool TBasicData::LoadHistory(std::int64_t id, const std::string& schema, THistoryLog log, TNoHistory none) {
   std::string s;
   if (id > 0) {
     s = GetSchemaOfID(id);
   } else {
     s = schema.empty() ? GetSchema(0) : schema;
   }
-  return registry_.GetHistory(loadData_, ServiceName(), s, id, clearFirst, skipCountCheck);
+  return registry_.GetHistory(loadData_, ServiceName(), s, id, log, none);
 }
 
 void TBasicData::RefreshColumnsInfo() {

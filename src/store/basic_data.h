@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "store/columns_info.h"
+#include "store/history_options.h"
 #include "store/load_data.h"
 #include "store/query_builder.h"
 #include "store/update_record.h"
@@ -88,7 +89,7 @@ class TBasicData {
   // global rows, entry 1 for own rows; empty when missing.
   std::string GetOriginText(std::int64_t id) const;
   // Fetches the change history of a row into the change-log table.
-  bool LoadHistory(std::int64_t id, const std::string& schema, bool clearFirst, bool skipCountCheck);
+  bool LoadHistory(std::int64_t id, const std::string& schema, THistoryLog log, TNoHistory none);
   // Reloads the column definitions through the registry's loader.
   void RefreshColumnsInfo();
   TColumnsInfo ColumnsInfo() const;

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -157,6 +159,14 @@ void TAdvToolBarFormPatched::HookStatusHints() {
       action->setProperty("statusHint", true);
       connect(action, &QAction::hovered, this, [this, action] { ShowHint(action); });
     }
+  // A menu item's hint goes with its menu.
+  for (QMenu* menu : findChildren<QMenu*>())
+    if (!menu->property("statusHint").toBool()) {
+      menu->setProperty("statusHint", true);
+      connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        for (QAction* action : menu->actions()) HideHintOf(action);
+      });
+    }
 }
 
 bool TAdvToolBarFormPatched::eventFilter(QObject* watched, QEvent* event) {
@@ -207,6 +217,11 @@ void TAdvToolBarFormPatched::ShowStatusMarquee(const QString& text, int index) {
   const int room = statusBar_->width() - offset - 50;
   if (room < fontMetrics().horizontalAdvance(text)) {
     if (marquee_->IsRunning() && marquee_->text() == text) return;
+    if (!marquee_->IsRunning()) {
+      coveredPanels_.clear();
+      for (int i = 0; i < statusBar_->PanelCount(); ++i)
+        coveredPanels_ << (i == index ? QString() : statusBar_->Panel(i)->text());
+    }
     marquee_->Stop();
     statusBar_->ClearPanels();
     marquee_->setText(text);
@@ -221,6 +236,10 @@ void TAdvToolBarFormPatched::ShowStatusMarquee(const QString& text, int index) {
   if (marquee_->IsRunning()) {
     marquee_->Stop();
     marquee_->hide();
+    // Counts and states shown before the long hint come back; a text set since stays.
+    for (int i = 0; i < coveredPanels_.size() && i < statusBar_->PanelCount(); ++i)
+      if (i != index && statusBar_->Panel(i)->text().isEmpty()) statusBar_->Panel(i)->setText(coveredPanels_[i]);
+    coveredPanels_.clear();
   }
 }
 
@@ -272,11 +291,11 @@ int TAdvToolBarFormPatched::TopPartsEnd() const {
   return end;
 }
 
-void TAdvToolBarFormPatched::BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, bool spacer) {
+void TAdvToolBarFormPatched::BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, TStripSpacer spacer) {
   if (panelStrip_) return;
   int at = TopPartsEnd();
   TLabelPanel* spacerPanel = nullptr;
-  if (spacer) {
+  if (spacer == TStripSpacer::Above) {
     spacerPanel = new TLabelPanel(this);
     spacerPanel->setObjectName(QStringLiteral("PanelSpacer"));
     spacerPanel->setFixedHeight(10);
@@ -327,10 +346,30 @@ void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {
   if (!placementRestored_) {
     placementRestored_ = true;
     // A window embedded in another keeps no placement of its own.
+    const QRect before = geometry();
     if (!objectName().isEmpty() && isWindow())
       if (auto geometry = WindowPlacementStore().LoadPlacement(objectName())) restoreGeometry(*geometry);
+    if (isWindow()) PlaceOnScreen(geometry() != before);
   }
   QWidget::showEvent(event);
+}
+
+void TAdvToolBarFormPatched::PlaceOnScreen(bool stored) {
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+  if (owner == this || (owner && !owner->isVisible())) owner = nullptr;
+  // A stored placement stays on the screen it was put on; a new window opens on its owner's.
+  QScreen* where = stored ? QGuiApplication::screenAt(geometry().center()) : nullptr;
+  if (!where) where = owner ? owner->screen() : screen();
+  if (!where) return;
+  TWindowFit fit;
+  fit.window = geometry();
+  fit.minimum = minimumSize();
+  fit.available = where->availableGeometry();
+  if (owner) fit.owner = owner->frameGeometry();
+  fit.stored = stored;
+  const QRect placed = FitWindowIntoScreen(fit);
+  if (placed != fit.window) setGeometry(placed);
 }
 
 void TAdvToolBarFormPatched::closeEvent(QCloseEvent* event) {

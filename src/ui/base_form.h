@@ -66,7 +66,8 @@ class TAdvToolBarFormPatched : public QWidget {
   void MarkModifiedAll(const QList<QWidget*>& controls, bool modified);
   // A strip of label panels of these widths (the last one takes the rest),
   // optionally below a 10-pixel spacer; nothing when the window has one.
-  void BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, bool spacer);
+  enum class TStripSpacer { None, Above };
+  void BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, TStripSpacer spacer);
   // A tab set with these captions (or the items of a JSON array given as
   // the only caption); nothing when the list is empty or a tab set exists.
   void BuildTabSet(const QStringList& captions, std::function<void(int)> onChange);
@@ -96,6 +97,8 @@ class TAdvToolBarFormPatched : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Opens inside the screen, centred on the owner unless a stored placement applies.
+  void PlaceOnScreen(bool stored);
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -112,6 +115,8 @@ class TAdvToolBarFormPatched : public QWidget {
   QPointer<TOfficeTabSet> tabSet_;
   QPointer<QToolButton> helpButton_;
   QPointer<TStatusMarquee> marquee_;
+  // The panels' texts the running marquee covers, given back when it stops.
+  QStringList coveredPanels_;
   int hintPanelIndex_ = 2;
   int helpContext_ = 0;
   bool translated_ = false;

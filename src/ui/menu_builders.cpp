@@ -81,9 +81,9 @@ QString OutputKindPicture(TPreviewOutput kind) {
   return QStringLiteral("REPORT_") + OutputKindName(kind).toUpper();
 }
 
-bool GroupMenuByAlphabet(QMenu* menu, const QStringList& texts, bool clear) {
+bool GroupMenuByAlphabet(QMenu* menu, const QStringList& texts, TMenuFill fill) {
   if (!menu) return false;
-  if (clear) menu->clear();
+  if (fill == TMenuFill::Clear) menu->clear();
   if (texts.size() <= kFlatMenuLimit) return false;
   const int groups = texts.size() >= kFiveGroupsFrom ? 5 : 3;
   const int first = GroupIndex(texts.first(), groups);
@@ -112,7 +112,7 @@ bool FillMenuFromQuery(QMenu* menu, const TSQLTolvaTableDB& rows,
                        const TMenuHandler& onClick) {
   QStringList captions;
   for (int r = 1; r <= rows.RowCount(); ++r) captions.append(rows.GetString(r, 0));
-  const bool grouped = GroupMenuByAlphabet(menu, captions, true);
+  const bool grouped = GroupMenuByAlphabet(menu, captions, TMenuFill::Clear);
   for (int r = 1; r <= rows.RowCount(); ++r) {
     const QString first = rows.GetString(r, 0);
     const QString second = rows.FieldCount() > 1 ? rows.GetString(r, 1) : QString();
@@ -174,8 +174,10 @@ void FillLanguageMenu(QMenu* menu, const QString& currentCode, const std::string
   }
 }
 
-void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string& flagField,
-                     const std::vector<TPreviewOutput>& outputs, bool withTemplates, const TMenuHandler& onClick) {
+void BuildExportMenu(TTolvaGlowButton* button, TExportChoice choice, const std::string& flagField,
+                     const std::vector<TPreviewOutput>& outputs, TTemplateItems templateItems,
+                     const TMenuHandler& onClick) {
+  const bool byFormat = choice == TExportChoice::ByFormat;
   QMenu* menu = DropDownMenuOf(button);
   button->setDropDownPosition(TTolvaGlowButton::DropDownPosition::Right);
   button->setDropDownButton(true);
@@ -191,7 +193,7 @@ void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string&
   QList<QMenu*> templates;
   // Without template names the menu is built as if there were no template menu.
   const QStringList names =
-      withTemplates ? JSONToStringList(TranslatedText(UiTables(), "templatemenu")) : QStringList();
+      templateItems == TTemplateItems::FromTemplateMenu ? JSONToStringList(TranslatedText(UiTables(), "templatemenu")) : QStringList();
   if (!names.isEmpty()) {
     // With one choice per template the template itself is the item to click
     // (a sub-menu could be neither clicked nor chosen with Return).

@@ -32,10 +32,11 @@ QString OutputKindName(TPreviewOutput kind);
 // "REPORT_" + the name in upper case; the kinds without a picture of their own get "REPORT_TEXT".
 QString OutputKindPicture(TPreviewOutput kind);
 
-// With clear, the menu is emptied. More than 14 texts that do not all share
-// one group get one item per group ("A-I", "J-Q", "R-Z"; five groups from
-// 34 texts on); true when the groups were made.
-bool GroupMenuByAlphabet(QMenu* menu, const QStringList& texts, bool clear);
+// With TMenuFill::Clear, the menu is emptied first. More than 14 texts that
+// do not all share one group get one item per group ("A-I", "J-Q", "R-Z";
+// five groups from 34 texts on); true when the groups were made.
+enum class TMenuFill { Append, Clear };
+bool GroupMenuByAlphabet(QMenu* menu, const QStringList& texts, TMenuFill fill);
 // The group item a text goes under (by its first letter; others the last group).
 QMenu* GroupMenuOf(QMenu* menu, const QString& text);
 
@@ -67,8 +68,11 @@ void FillLanguageMenu(QMenu* menu, const QString& currentCode, const std::string
 // kinds or languages; each item's registry Value holds its output choice as
 // JSON {"Typ","Lang","Output","Fast"}. A button with nothing to choose gets
 // no drop-down and the handler (with no item) as its own click.
-void BuildExportMenu(TTolvaGlowButton* button, bool byFormat, const std::string& flagField,
-                     const std::vector<TPreviewOutput>& outputs, bool withTemplates, const TMenuHandler& onClick);
+enum class TExportChoice { ByLanguage, ByFormat };
+enum class TTemplateItems { None, FromTemplateMenu };
+void BuildExportMenu(TTolvaGlowButton* button, TExportChoice choice, const std::string& flagField,
+                     const std::vector<TPreviewOutput>& outputs, TTemplateItems templateItems,
+                     const TMenuHandler& onClick);
 // The language button: the current code (the first of a JSON array, or the
 // data language) with its flag; a menu of the offered codes when there are several.
 void SetupLanguageButton(TTolvaGlowButton* button, const std::string& flagField, const QString& current,

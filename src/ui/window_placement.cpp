@@ -1,6 +1,7 @@
 #include "ui/window_placement.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -26,3 +27,17 @@ IWindowPlacementStore* g_store = nullptr;
 
 IWindowPlacementStore& WindowPlacementStore() { return g_store ? *g_store : g_memory; }
 void SetWindowPlacementStore(IWindowPlacementStore* store) { g_store = store; }
+
+QRect FitWindowIntoScreen(const TWindowFit& fit) {
+  const QRect& area = fit.available;
+  if (!area.isValid() || !fit.window.isValid()) return fit.window;
+  QRect rect = fit.window;
+  rect.setWidth(std::max(std::min(rect.width(), area.width()), fit.minimum.width()));
+  rect.setHeight(std::max(std::min(rect.height(), area.height()), fit.minimum.height()));
+  if (!fit.stored) rect.moveCenter(fit.owner.isValid() ? fit.owner.center() : area.center());
+  // Pulled in from the right and bottom first so that the top left stays
+  // reachable when even the minimum size does not fit.
+  rect.moveLeft(std::max(std::min(rect.left(), area.right() + 1 - rect.width()), area.left()));
+  rect.moveTop(std::max(std::min(rect.top(), area.bottom() + 1 - rect.height()), area.top()));
+  return rect;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <optional>
 
@@ -17,3 +18,15 @@ class IWindowPlacementStore {
 IWindowPlacementStore& WindowPlacementStore();
 // Replaces the store (not owned); null goes back to the in-memory one.
 void SetWindowPlacementStore(IWindowPlacementStore* store);
+
+// Where a window opens: whole inside the screen's free area (shrunk to it,
+// never below its minimum size) and, unless a stored placement put it
+// somewhere, centred on its owner's frame or, without an owner, on the area.
+struct TWindowFit {
+  QRect window;       // the window's frame as it would open
+  QSize minimum;      // the window's minimum size
+  QRect available;    // the free area of the screen it opens on
+  QRect owner;        // the owner's frame; empty when there is none
+  bool stored = false;  // a stored placement was applied: keep where it is
+};
+QRect FitWindowIntoScreen(const TWindowFit& fit);

@@ -121,7 +121,7 @@ TEST_F(ServiceClientEndToEnd, OtherLanguageAndHistoryThroughTheService) {
   ASSERT_NE(rows, nullptr);
   EXPECT_EQ(rows->RowCount(), 0);
   EXPECT_TRUE(tables_->FetchTable("requestdata", R"({"t":"producer","s":"acme","where":""})", ldLngTemp, "EN"));
-  EXPECT_FALSE(tables_->GetHistory(ldProducer, "producer", "nosuchschema", 1, true, true));
+  EXPECT_FALSE(tables_->GetHistory(ldProducer, "producer", "nosuchschema", 1, THistoryLog::Replace, TNoHistory::Answers));
 }
 
 TEST_F(ServiceClientEndToEnd, ResetDataPullsTheTablesAgain) {
@@ -131,7 +131,7 @@ TEST_F(ServiceClientEndToEnd, ResetDataPullsTheTablesAgain) {
   ASSERT_GT(producers, 0);
   tables_->GetObject(ldProducer)->SetLastModifiedDate(0, "999999999999");  // only a reset brings rows back
 
-  EXPECT_TRUE(ResetData(*client_, false, false));
+  EXPECT_TRUE(ResetData(*client_, TResetTables::Pulled, TSnapshotReset::Keep));
   EXPECT_TRUE(pull.Active());
   EXPECT_EQ(pull.State(), TServiceResult::Ok) << pull.LastError();
   EXPECT_EQ(Rows(ldProducer), producers);
@@ -141,7 +141,7 @@ TEST_F(ServiceClientEndToEnd, ResetDataPullsTheTablesAgain) {
   // The snapshot file only: it goes, and the tables stay as they are.
   state_.CachePath = dir_.string() + "/";
   std::ofstream(dir_ / "cache") << "snapshot";
-  EXPECT_TRUE(ResetData(*client_, false, true));
+  EXPECT_TRUE(ResetData(*client_, TResetTables::Pulled, TSnapshotReset::Delete));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "cache"));
   EXPECT_EQ(Rows(ldProducer), producers);
 }

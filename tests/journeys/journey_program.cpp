@@ -12,6 +12,7 @@
 #include "foundation/tolva_crypt.h"
 #include "shell/desktop_start.h"
 #include "store/file_data.h"
+#include "support/offscreen_screen.h"
 
 namespace {
 // A loopback port nothing listens on.
@@ -78,6 +79,7 @@ int TJourneyProgram::Run(const std::function<void(TJourney&, TMainForm&)>& scrip
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  testing_support::UseDesktopSizedOffscreenScreen();
   const int code = RunDesktop(static_cast<int>(words.size()), argv.data(), options);
   EXPECT_TRUE(journey.Completed()) << "the journey did not reach its end";
   return code;

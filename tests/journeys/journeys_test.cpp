@@ -54,6 +54,7 @@
 #include "ui/dialogs/query_dialog.h"
 #include "ui/editor/record_editor.h"
 #include "ui/grid/grid_view.h"
+#include "ui/lists/list_window.h"
 
 namespace {
 
@@ -131,14 +132,10 @@ void TabTo(TJourney& j, const std::string& what, std::function<QWidget*()> targe
   });
 }
 
-// Opens the login dialog from the login button's menu with the keyboard.
+// Opens the login dialog with the keyboard: logged out, the login button logs in itself.
 void OpenLoginDialog(TJourney& j, TMainForm& form) {
   TabTo(j, "the login button", [&form] { return form.LoginButton(); });
-  j.Do("open its menu with Space", [] { Press(Qt::Key_Space); });
-  j.Step("its menu opens", [] { return OpenMenu() != nullptr; }, [] {
-    Press(Qt::Key_Down);
-    Press(Qt::Key_Return);
-  });
+  j.Do("press Space on it", [] { Press(Qt::Key_Space); });
   j.WaitUntil("the login dialog shows", [] { return LoginDialog() != nullptr; });
 }
 
@@ -257,6 +254,14 @@ TEST(Journeys, LogInAndOutWithTheKeyboard) {
     });
     j.WaitUntil("logged out", [&form, loginCaption] { return Text(form.LoginButton()) == *loginCaption; });
     j.Do("screenshot", [&form] { SaveJourneyScreen(form, "login_logout"); });
+    // The mouse: one click on the button's caption opens the login dialog.
+    // Through the window at the button's middle, where its caption is drawn.
+    j.Do("click the caption of the login button once", [&form] { Click(form.LoginButton()); });
+    j.WaitUntil("the login dialog shows", [] { return LoginDialog() != nullptr && !OpenMenu(); });
+    TypeLogin(j, kAdminUser, kAdminPassword);
+    j.WaitUntil("logged in again", [&form] { return !ModalWindow() && Text(form.LoginButton()) == QLatin1String(kAdminUser); });
+    j.Do("click the login button, now the user's name", [&form] { Click(form.LoginButton()); });
+    j.Step("its menu offers the logout", [] { return OpenMenu() != nullptr; }, [] { Press(Qt::Key_Escape); });
   });
 }
 
@@ -1473,6 +1478,10 @@ TEST(Journeys, OfflineReadsASavedListThenReconnectsAndLogsIn) {
       ASSERT_NE(add, nullptr);
       EXPECT_FALSE(add->isVisible() && add->isEnabled());
       SaveJourneyScreen(*ListWindow(), "offline_list");
+    });
+    j.WaitUntil("its status bar counts the rows", [] {
+      auto* list = dynamic_cast<TvtForm*>(ListWindow());
+      return list && list->StatusText(0).startsWith(QString::number(ListRows()) + QLatin1Char(' '));
     });
     CloseList(j);
     j.Do("the service comes back", [&program] { program.StartService(); });

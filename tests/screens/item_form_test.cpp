@@ -835,3 +835,30 @@ TEST_F(ItemForm, VocCalculatorConvertsIntoPercent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window is no dialog, so Return presses a focused button only when the
+// editor asks for it; each of the three must press, not only the default.
+// Ok and Použít on the empty new item are refused; Zrušit closes it.
+TEST_F(ItemForm, ReturnAndEnterPressTheFocusedBottomButton) {
+  auto form = OpenNew();
+  ASSERT_TRUE(form->Usable());
+  form->activateWindow();
+  for (const char* name : {"btn_ok", "btn_use", "btn_cancel"}) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      auto* button = form->findChild<QPushButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      int pressed = 0;
+      auto link = QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+      button->setFocus();
+      QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(button, &down);
+      QObject::disconnect(link);
+      EXPECT_EQ(pressed, 1) << name << " key " << key;
+      if (!form->isVisible()) form = OpenNew();
+    }
+  }
+}
+
+}  // namespace

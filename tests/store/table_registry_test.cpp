@@ -303,7 +303,7 @@ TEST_F(Registry, AnyChangeOfTheDefinitionsReloadsTheColumns) {
 TEST_F(Registry, ServiceOperationsFailByTheirResultWithoutTheClient) {
   Add(ldChangeLog);
   Add(ldExtTranslator);
-  EXPECT_FALSE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, false));
+  EXPECT_FALSE(reg.GetHistory(ldProducer, "producer", "tolva", 5, THistoryLog::Replace, TNoHistory::Fails));
   EXPECT_TRUE(reg.FetchTable("requestdata", "{}", ldExtTranslator, "EN"));
 }
 
@@ -316,14 +316,14 @@ TEST_F(Registry, HistoryGoesIntoTheChangeLogOnly) {
     asked = fn + " " + payload;
     return R"([{"id":7,"data":{"action":"update"}}])";
   });
-  EXPECT_TRUE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, false));
+  EXPECT_TRUE(reg.GetHistory(ldProducer, "producer", "tolva", 5, THistoryLog::Replace, TNoHistory::Fails));
   EXPECT_EQ(asked, R"(history {"t":"producer","s":"tolva","row":5})");
   EXPECT_EQ(reg.GetObject(ldChangeLog)->Count(), 1);
   EXPECT_EQ(producer.Count(), 0);
   reg.SetServiceFetcher([](const std::string&, const std::string&, const std::string&)
                             -> std::optional<std::string> { return "[]"; });
-  EXPECT_FALSE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, false)) << "no history rows";
-  EXPECT_TRUE(reg.GetHistory(ldProducer, "producer", "tolva", 5, true, true));
+  EXPECT_FALSE(reg.GetHistory(ldProducer, "producer", "tolva", 5, THistoryLog::Replace, TNoHistory::Fails)) << "no history rows";
+  EXPECT_TRUE(reg.GetHistory(ldProducer, "producer", "tolva", 5, THistoryLog::Replace, TNoHistory::Answers));
 }
 
 TEST_F(Registry, LanguageTableIsFetchedOnce) {

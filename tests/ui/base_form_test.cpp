@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
 #include <QPushButton>
+#include <QScreen>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "ui/theme/theme_sheet.h"
 #include "ui/controls/tolva_panel.h"
 #include "ui/ui_context.h"
+#include "ui/window_placement.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -95,6 +98,8 @@ TEST(BaseForm, LongHintsScrollShortOnesStay) {
   EXPECT_FALSE(marquee->isVisible());
 
   const QString longText = QString("A very long hint that cannot fit into the status bar ").repeated(6);
+  form->statusBar->Panel(0)->setText(QStringLiteral("3 položky"));
+  form->statusBar->Panel(1)->setText(QStringLiteral("Vybráno: 1"));
   form->statusBar->Panel(2)->setText(longText);
   form->ShowStatusMarquee(longText, 2);
   EXPECT_TRUE(marquee->isVisible());
@@ -107,8 +112,14 @@ TEST(BaseForm, LongHintsScrollShortOnesStay) {
   form->ShowStatusMarquee(longText, 2);  // same text again: keeps scrolling, not restarted
   EXPECT_LT(marquee->Offset(), offset);
 
+  // A count set while it scrolls stays; the one it covered comes back.
+  form->statusBar->Panel(1)->setText(QStringLiteral("Vybráno: 2"));
+  form->statusBar->Panel(2)->setText(QStringLiteral("short"));
   form->ShowStatusMarquee("short", 2);
   EXPECT_FALSE(marquee->IsRunning());
+  EXPECT_EQ(form->statusBar->Panel(0)->text(), QStringLiteral("3 položky"));
+  EXPECT_EQ(form->statusBar->Panel(1)->text(), QStringLiteral("Vybráno: 2"));
+  EXPECT_EQ(form->statusBar->Panel(2)->text(), QStringLiteral("short"));
   // The hint panel first: the offset is still at least 8.
   form->ShowStatusMarquee(longText, 0);
   EXPECT_EQ(marquee->x(), 8);
@@ -134,12 +145,22 @@ TEST(BaseForm, HintsGoToTheStatusBar) {
   form->statusBar->Panel(2)->setText(QStringLiteral("jiná nápověda"));
   QApplication::sendEvent(slider, &leave);
   EXPECT_EQ(form->statusBar->Panel(2)->text(), QStringLiteral("jiná nápověda"));
+  // A menu item's hint goes when its menu closes.
+  auto* menu = new QMenu(form.get());
+  QAction* item = menu->addAction(QStringLiteral("Odhlásit"));
+  item->setToolTip(QStringLiteral("Odhlásí uživatele"));
+  form->HookStatusHints();
+  menu->popup(QPoint(10, 10));
+  emit item->hovered();
+  EXPECT_EQ(form->statusBar->Panel(2)->text(), QStringLiteral("Odhlásí uživatele"));
+  menu->hide();
+  EXPECT_TRUE(form->statusBar->Panel(2)->text().isEmpty());
 }
 
 TEST(BaseForm, PanelStripAndTabSetBuilders) {
   TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
   form->resize(700, 500);
-  form->BuildTolvaPanel({200, 0}, TStripStyle::MenuButtons, false);
+  form->BuildTolvaPanel({200, 0}, TStripStyle::MenuButtons, TAdvToolBarFormPatched::TStripSpacer::None);
   TTolvaPanel* strip = form->PanelStrip();
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->objectName(), "TolvaPanel");
@@ -149,7 +170,7 @@ TEST(BaseForm, PanelStripAndTabSetBuilders) {
   EXPECT_EQ(strip->GetPanel(0)->width(), 200);
   EXPECT_GT(strip->GetPanel(1)->width(), 300);
   EXPECT_LT(form->HeaderPanel()->y(), strip->y());  // the header stays above
-  form->BuildTolvaPanel({50, 50, 50}, TStripStyle::MenuButtons, false);
+  form->BuildTolvaPanel({50, 50, 50}, TStripStyle::MenuButtons, TAdvToolBarFormPatched::TStripSpacer::None);
   EXPECT_EQ(form->PanelStrip(), strip);
   EXPECT_EQ(strip->PanelCount(), 2);
 
@@ -267,6 +288,61 @@ TEST(BaseForm, ParentFreedWhileItsWindowRunsModally) {
   EXPECT_FALSE(parentAlive);
   EXPECT_FALSE(form);
   form.reset();  // nothing left to free
+}
+
+// Where a window opens, as a table: the frame it asked for, its minimum, the
+// screen's free area, its owner; what comes out lies inside the area.
+TEST(WindowPlacement, FitsTheScreenAndCentresOnTheOwner) {
+  const QRect laptop(0, 0, 1366, 860);
+  const QRect shifted(1366, 40, 1280, 984);  // a second screen under a top panel
+  struct Case {
+    const char* what;
+    TWindowFit fit;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"main window taller than the screen: shrunk to it, centred on it",
+       {QRect(0, 0, 980, 892), QSize(660, 720), laptop, QRect(), false}, QRect(193, 0, 980, 860)},
+      {"editor centred on its owner",
+       {QRect(0, 0, 600, 400), QSize(100, 100), laptop, QRect(100, 100, 800, 600), false}, QRect(200, 200, 600, 400)},
+      {"owner near the right edge: pulled in, not off screen",
+       {QRect(0, 0, 600, 400), QSize(100, 100), laptop, QRect(1100, 500, 266, 360), false},
+       QRect(766, 460, 600, 400)},
+      {"stored placement stays where it was put",
+       {QRect(50, 60, 600, 400), QSize(100, 100), laptop, QRect(100, 100, 800, 600), true}, QRect(50, 60, 600, 400)},
+      {"stored placement partly off screen is pulled in",
+       {QRect(1200, -30, 600, 400), QSize(100, 100), laptop, QRect(), true}, QRect(766, 0, 600, 400)},
+      {"on the second screen below its panel",
+       {QRect(0, 0, 600, 1200), QSize(100, 100), shifted, QRect(), false}, QRect(1706, 40, 600, 984)},
+      {"minimum larger than the screen: the minimum, top left on the area",
+       {QRect(0, 0, 700, 900), QSize(700, 900), laptop, QRect(), false}, QRect(333, 0, 700, 900)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitWindowIntoScreen(c.fit), c.expected);
+  }
+}
+
+// A window opened with an owner shows centred on it and inside the screen.
+TEST(WindowPlacement, AShownWindowOpensCentredOnItsOwnerInsideTheScreen) {
+  TFormPtr<TSampleForm> owner(MakeForm<TSampleForm>());
+  owner->setObjectName(QString());  // no stored placement
+  owner->resize(900, 700);
+  owner->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+  const QRect area = owner->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(owner->frameGeometry())) << "owner off the screen";
+  owner->move(area.left() + 10, area.top() + 10);
+  QApplication::processEvents();
+  TFormPtr<TSampleForm> window(MakeForm<TSampleForm>(owner.get()));
+  window->setWindowFlag(Qt::Window);
+  window->setObjectName(QString());
+  window->resize(400, 300);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_TRUE(area.contains(window->geometry()));
+  const QPoint offset = window->geometry().center() - owner->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 10) << "not centred on the owner";
 }
 
 #include "base_form_test.moc"

@@ -23,34 +23,34 @@ TEST(EditSetup, NumberAndRangeCheck) {
   percent.Maximum = 100;
   struct Case {
     const char* input;
-    bool range, isSigned;
+    TNumberEdit edit;
     TNumericLimits limits;
     const char* text;
     std::optional<TError> error;
   } cases[] = {
-      {"5,5-10", true, false, none, "5.5 - 10", std::nullopt},
-      {"10-5", true, false, none, "5", TError::Err_Invalid_range},
-      {"5-5", true, false, none, "5", std::nullopt},
-      {"1-2-3", true, false, none, "1-2-3", TError::Err_invalid_EditFormat},
-      {"150", true, false, percent, "0", TError::Err_Limit_range},
-      {"20-150", true, false, percent, "0", TError::Err_Limit_range},
-      {"3.14159", false, true, none, "3.14", std::nullopt},
-      {"-2,5", false, true, none, "-2.5", std::nullopt},
-      {"abc", false, true, none, "0", std::nullopt},
+      {"5,5-10", TNumberEdit::Range, none, "5.5 - 10", std::nullopt},
+      {"10-5", TNumberEdit::Range, none, "5", TError::Err_Invalid_range},
+      {"5-5", TNumberEdit::Range, none, "5", std::nullopt},
+      {"1-2-3", TNumberEdit::Range, none, "1-2-3", TError::Err_invalid_EditFormat},
+      {"150", TNumberEdit::Range, percent, "0", TError::Err_Limit_range},
+      {"20-150", TNumberEdit::Range, percent, "0", TError::Err_Limit_range},
+      {"3.14159", TNumberEdit::Decimal, none, "3.14", std::nullopt},
+      {"-2,5", TNumberEdit::Decimal, none, "-2.5", std::nullopt},
+      {"abc", TNumberEdit::Decimal, none, "0", std::nullopt},
       // An empty field stays empty (an unknown flash point is no 0 °C).
-      {"", false, true, none, "", std::nullopt},
-      {"  ", true, false, none, "", std::nullopt},
-      {"", true, false, percent, "", std::nullopt},
+      {"", TNumberEdit::Decimal, none, "", std::nullopt},
+      {"  ", TNumberEdit::Range, none, "", std::nullopt},
+      {"", TNumberEdit::Range, percent, "", std::nullopt},
   };
   for (const auto& c : cases) {
-    const TNumberCheck check = CheckNumberText(c.input, c.range, c.isSigned, QLatin1Char('.'), c.limits, "Label", 0);
+    const TNumberCheck check = CheckNumberText(c.input, c.edit, QLatin1Char('.'), c.limits, "Label", 0);
     EXPECT_EQ(check.text.toStdString(), c.text) << c.input;
     EXPECT_EQ(check.error, c.error) << c.input;
   }
   // A result longer than the edit's maximum loses its blanks.
-  EXPECT_EQ(CheckNumberText("1-20", true, false, QLatin1Char('.'), none, "", 5).text, "1-20");
+  EXPECT_EQ(CheckNumberText("1-20", TNumberEdit::Range, QLatin1Char('.'), none, "", 5).text, "1-20");
   // The comma as the separator of the settings.
-  EXPECT_EQ(CheckNumberText("5.5-10", true, false, QLatin1Char(','), none, "", 0).text, "5,5 - 10");
+  EXPECT_EQ(CheckNumberText("5.5-10", TNumberEdit::Range, QLatin1Char(','), none, "", 0).text, "5,5 - 10");
 }
 
 TEST(EditSetup, RangeKeyFilter) {
@@ -68,7 +68,7 @@ TEST(EditSetup, RangeKeyFilter) {
       {"5", 1, false, 'x', false, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(RangeKeyAccepted(c.text, c.cursor, c.all, QLatin1Char(c.key), c.isSigned), c.accepted)
+    EXPECT_EQ(RangeKeyAccepted(c.text, c.cursor, c.all, QLatin1Char(c.key), c.isSigned ? TNumberEdit::SignedRange : TNumberEdit::Range), c.accepted)
         << c.text << " " << c.key;
 }
 

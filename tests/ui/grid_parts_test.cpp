@@ -53,18 +53,20 @@ TEST(GridTextBlock, EveryTextStaysWhereItWasAdded) {
 }
 
 TEST(GridSearch, WordModeNeedsWordEdges) {
+  constexpr TWordSpace kAny = TWordSpace::AnyWhiteSpace;
+  constexpr TWordSpace kBlank = TWordSpace::BlankOnly;
   const struct {
     const char* hay;
     const char* text;
-    bool blankOnly;
+    TWordSpace space;
     bool matches;
   } cases[] = {
-      {" lak (ab) ", "ab", false, true},  {" lak ab; x ", "ab", false, true}, {" abc ", "ab", false, false},
-      {" xab ", "ab", false, false},      {" [ab] ", "ab", false, true},     {" ab,cd ", "ab", false, true},
-      {" ab\tcd ", "ab", false, true},    {" ab\tcd ", "ab", true, false},   {" ab. ", "ab", true, true},
-      {" abc ab ", "ab", false, true},    {"ab", "ab", false, false},        {" ab ", "", false, false},
+      {" lak (ab) ", "ab", kAny, true},  {" lak ab; x ", "ab", kAny, true}, {" abc ", "ab", kAny, false},
+      {" xab ", "ab", kAny, false},      {" [ab] ", "ab", kAny, true},     {" ab,cd ", "ab", kAny, true},
+      {" ab\tcd ", "ab", kAny, true},    {" ab\tcd ", "ab", kBlank, false}, {" ab. ", "ab", kBlank, true},
+      {" abc ab ", "ab", kAny, true},    {"ab", "ab", kAny, false},        {" ab ", "", kAny, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(WordMatches(c.hay, c.text, c.blankOnly), c.matches) << c.hay << "|" << c.text;
+  for (const auto& c : cases) EXPECT_EQ(WordMatches(c.hay, c.text, c.space), c.matches) << c.hay << "|" << c.text;
   EXPECT_EQ(SearchDelayMs(999), 50);
   EXPECT_EQ(SearchDelayMs(1000), 100);
   EXPECT_EQ(SearchDelayMs(4999), 200);

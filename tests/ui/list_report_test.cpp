@@ -57,12 +57,12 @@ TEST(ListSums, UnitsModesAndFooter) {
   EXPECT_DOUBLE_EQ(sums.Rows[2].Kilograms, 4 + 0.5 + 3);
   EXPECT_DOUBLE_EQ(sums.Rows[0].Kilograms, 0);
   EXPECT_TRUE(sums.HasSums());
-  EXPECT_EQ(sums.FooterTexts(tables, true, 2, "EN"), (std::vector<std::string>{"Total (Kg):", "    2.00", "    7.50"}));
-  EXPECT_EQ(sums.FooterTexts(tables, false, 2, "EN"), (std::vector<std::string>{"Total (l):", "    3.00", " "}));
+  EXPECT_EQ(sums.FooterTexts(tables, TSumarizationRecord::TSumUnit::Kilograms, 2, "EN"), (std::vector<std::string>{"Total (Kg):", "    2.00", "    7.50"}));
+  EXPECT_EQ(sums.FooterTexts(tables, TSumarizationRecord::TSumUnit::Litres, 2, "EN"), (std::vector<std::string>{"Total (l):", "    3.00", " "}));
   TSumarizationRecord full;
   full.Init(TColViewItems(1, TColViewItem{"", "x", 0, true, 0, 0}));
   full.AddValue(tables, "1", "kg", -1, ldNone, 0, 0, "x", 0);
-  EXPECT_EQ(full.FooterTexts(tables, true, 1, "EN"), (std::vector<std::string>{"     1.0"})) << "no room for the caption";
+  EXPECT_EQ(full.FooterTexts(tables, TSumarizationRecord::TSumUnit::Kilograms, 1, "EN"), (std::vector<std::string>{"     1.0"})) << "no room for the caption";
   sums.Clear();
   EXPECT_FALSE(sums.HasSums());
 }

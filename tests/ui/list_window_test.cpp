@@ -417,12 +417,21 @@ TEST_F(ListWindowTest, HidesAndShowsRowsByID) {
   EXPECT_EQ(wrap->Model()->rowCount(), TGridFixture::kRows);
 }
 
+// The rows are counted while the window is built, before it knows its status
+// bar: shown, it counts them without waiting for a pull (offline none comes).
+TEST_F(ListWindowTest, AShownListCountsItsRowsWithoutAPull) {
+  TFormPtr<TvtForm> form = Open();
+  form->show();
+  EXPECT_TRUE(form->StatusText(0).startsWith(QString::number(TGridFixture::kRows) + QLatin1Char(' ')))
+      << form->StatusText(0).toStdString();
+}
+
 TEST_F(ListWindowTest, ChecksStopAtTheLimit) {
   TvtForm* form = &Shared();
   TVgWrap* wrap = form->Binder();
   ASSERT_TRUE(wrap->MultiCheck());
   form->SetCheckLimit(5);
-  EXPECT_EQ(wrap->CheckRows(false, 5, true), 5);
+  EXPECT_EQ(wrap->CheckRows(TVgWrap::TCheckTo::Checked, 5, TVgWrap::TCheckScope::ShownRows), 5);
   const int sixth = wrap->Model()->TableRowOf(10);
   wrap->RequestCheck(sixth, Qt::Checked);
   EXPECT_EQ(wrap->CheckedCount(), 5);

@@ -68,11 +68,11 @@ TEST(MenuBuilders, GroupingByInitialLetter) {
   for (const auto& c : cases) {
     QMenu menu;
     menu.addAction("old");
-    EXPECT_EQ(GroupMenuByAlphabet(&menu, c.texts, true), c.grouped);
+    EXPECT_EQ(GroupMenuByAlphabet(&menu, c.texts, TMenuFill::Clear), c.grouped);
     EXPECT_EQ(menu.actions().size(), c.groups);
   }
   QMenu menu;
-  GroupMenuByAlphabet(&menu, texts("BM", 15), false);
+  GroupMenuByAlphabet(&menu, texts("BM", 15), TMenuFill::Append);
   EXPECT_EQ(menu.actions()[0]->text(), "A-I");
   EXPECT_EQ(GroupMenuOf(&menu, "Mouse")->title(), "J-Q");
   EXPECT_EQ(GroupMenuOf(&menu, "1,4-dioxan")->title(), "R-Z");  // not a letter: the last group
@@ -106,15 +106,15 @@ TEST(MenuBuilders, DropDownListSelectsAndShowsTheChoice) {
 TEST(MenuBuilders, ExportButtonWithoutChoicesIsAPlainButton) {
   TTolvaGlowButton button;
   int clicks = 0;
-  BuildExportMenu(&button, false, "tolva", {}, false, [&](QAction*) { ++clicks; });
+  BuildExportMenu(&button, TExportChoice::ByLanguage, "tolva", {}, TTemplateItems::None, [&](QAction*) { ++clicks; });
   EXPECT_FALSE(button.dropDownButton());
   button.click();
   EXPECT_EQ(clicks, 1);
   // A rebuilt plain button runs its command once per click, not once per build.
-  BuildExportMenu(&button, false, "tolva", {}, false, [&](QAction*) { ++clicks; });
+  BuildExportMenu(&button, TExportChoice::ByLanguage, "tolva", {}, TTemplateItems::None, [&](QAction*) { ++clicks; });
   button.click();
   EXPECT_EQ(clicks, 2);
-  BuildExportMenu(&button, true, "tolva", {pfPdf, pfExcel, pfXML}, false, nullptr);
+  BuildExportMenu(&button, TExportChoice::ByFormat, "tolva", {pfPdf, pfExcel, pfXML}, TTemplateItems::None, nullptr);
   ASSERT_NE(button.dropDownMenu(), nullptr);
   const auto items = button.dropDownMenu()->actions();
   ASSERT_EQ(items.size(), 3);

@@ -31,6 +31,7 @@
 #include <sstream>
 
 #include "store/basic_data.h"
+#include "support/offscreen_screen.h"
 #include "ui/controls/labeled_field.h"
 #include "ui/ui_context.h"
 
@@ -43,6 +44,7 @@ class UiEnvironment : public testing::Environment {
  public:
   void SetUp() override {
     PrepareUiApplication();
+    testing_support::UseDesktopSizedOffscreenScreen();
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};

@@ -314,6 +314,8 @@ void TItemForm::BuildButtons() {
   btnCancel_->setObjectName(QStringLiteral("btn_cancel"));
   for (QPushButton* b : {btnOk_, btnUse_, btnCancel_}) row->addWidget(b);
   btnOk_->setDefault(true);
+  // Outside a dialog a focused button presses with Return only so.
+  for (QPushButton* b : {btnOk_, btnUse_, btnCancel_}) b->setAutoDefault(true);
   connect(btnOk_, &QPushButton::clicked, this, [this] { SaveClick(true); });
   connect(btnUse_, &QPushButton::clicked, this, [this] { SaveClick(false); });
   connect(btnCancel_, &QPushButton::clicked, this, [this] { CancelClick(); });

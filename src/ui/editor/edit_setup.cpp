@@ -27,6 +27,12 @@
 
 namespace {
 
+TNumberEdit NumberEditOf(int editKind) {
+  if (editKind == ekDecimal) return TNumberEdit::Decimal;
+  return editKind == ekSignedRange ? TNumberEdit::SignedRange : TNumberEdit::Range;
+}
+
+
 QChar DecimalSeparator() {
   const TAllData* tables = UiTables();
   return QLatin1Char(tables ? tables->State().DisplayFormat.decimalSeparator : ',');
@@ -108,7 +114,7 @@ class TEditKeys : public QObject {
     const int kind = edit->property("editKind").toInt();
     if ((kind == ekRange || kind == ekSignedRange) && !key->text().isEmpty() &&
         !RangeKeyAccepted(line->text(), line->cursorPosition(), line->hasSelectedText() && line->selectedText() == line->text(),
-                          key->text().at(0), kind == ekSignedRange))
+                          key->text().at(0), kind == ekSignedRange ? TNumberEdit::SignedRange : TNumberEdit::Range))
       return true;
     return false;
   }
@@ -131,8 +137,8 @@ class TEditKeys : public QObject {
     const bool wasModified = edit->Edit()->isModified();
     const TControlData* entry = AllControls().GetObject(edit);
     const TNumberCheck check =
-        CheckNumberText(edit->text(), kind != ekDecimal, kind != ekRange, DecimalSeparator(), entry->Numeric,
-                        edit->LabelText(), edit->property("maxLength").toInt());
+        CheckNumberText(edit->text(), NumberEditOf(kind), DecimalSeparator(), entry->Numeric, edit->LabelText(),
+                        edit->property("maxLength").toInt());
     edit->setText(check.text);
     if (UiSettings().Modified) edit->Edit()->setModified(wasModified);
     if (check.error) {
@@ -189,7 +195,8 @@ std::optional<std::vector<std::string>> PasteOverflow(const QString& text, int s
                                   std::to_string(maxLength) + ")"};
 }
 
-bool RangeKeyAccepted(const QString& text, int cursor, bool allSelected, QChar key, bool isSigned) {
+bool RangeKeyAccepted(const QString& text, int cursor, bool allSelected, QChar key, TNumberEdit edit) {
+  const bool isSigned = edit != TNumberEdit::Range;
   if (key != QLatin1Char(',') && key != QLatin1Char('.') && key != QLatin1Char('-')) return true;
   if (text.isEmpty()) return key == QLatin1Char('-') && isSigned;
   if (allSelected) return true;
@@ -203,8 +210,10 @@ bool RangeKeyAccepted(const QString& text, int cursor, bool allSelected, QChar k
   return !(atStart || dashes >= 1);
 }
 
-TNumberCheck CheckNumberText(const QString& input, bool isRange, bool isSigned, QChar separator,
-                             const TNumericLimits& limits, const QString& labelCaption, int maxLength) {
+TNumberCheck CheckNumberText(const QString& input, TNumberEdit edit, QChar separator, const TNumericLimits& limits,
+                             const QString& labelCaption, int maxLength) {
+  const bool isRange = edit != TNumberEdit::Decimal;
+  const bool isSigned = edit != TNumberEdit::Range;
   TNumberCheck result;
   // An unknown value stays unknown: an empty field must not become 0.
   if (input.trimmed().isEmpty()) return result;

@@ -39,11 +39,13 @@ struct TNumberCheck {
 };
 // Checks a number or range text: separators made uniform, ends rounded to the
 // decimals and written shortest, a reversed range refused (the upper end
-// stays), limits checked (the minimum stays). isRange: a range edit.
-TNumberCheck CheckNumberText(const QString& text, bool isRange, bool isSigned, QChar decimalSeparator,
+// stays), limits checked (the minimum stays). A decimal may be negative, a
+// range only when signed.
+enum class TNumberEdit { Decimal, Range, SignedRange };
+TNumberCheck CheckNumberText(const QString& text, TNumberEdit edit, QChar decimalSeparator,
                              const TNumericLimits& limits, const QString& labelCaption, int maxLength);
 // Whether a range edit takes the key ("," "." "-"; other keys always pass).
-bool RangeKeyAccepted(const QString& text, int cursor, bool allSelected, QChar key, bool isSigned);
+bool RangeKeyAccepted(const QString& text, int cursor, bool allSelected, QChar key, TNumberEdit edit);
 // The paste of pasted into text (with selected characters replaced) passes maxLength:
 // the error's texts; nothing when it fits or there is no maximum.
 std::optional<std::vector<std::string>> PasteOverflow(const QString& text, int selectedLength,

@@ -286,7 +286,8 @@ void TVgWrap::Filter(const std::string& text, bool word, const std::vector<int>&
                          text.find(lastSearchText_) != std::string::npos;
   lastSearchText_ = text;
   try {
-    model_->Search(text, word, narrowing);
+    model_->Search(text, word ? TGridModel::TSearchMatch::WholeWord : TGridModel::TSearchMatch::Substring,
+                   narrowing ? TGridModel::TSearchPass::Narrowing : TGridModel::TSearchPass::AllRows);
   } catch (const std::exception& e) {
     TTolvaLog::Write(TLogLevel::Error, "TVgWrap", std::string(".Filter: ") + e.what());
   }
@@ -301,7 +302,7 @@ void TVgWrap::TestRowAgainstSearch(int tableRow) {
   if (searchText_.empty() || model_->Deleted(tableRow)) return;
   const std::string_view hay = model_->Haystack(tableRow);
   bool keep = model_->CheckState(tableRow) == Qt::Checked || hay.find(searchText_) != std::string_view::npos;
-  if (keep && wordSearch_) keep = WordMatches(hay, searchText_, false);
+  if (keep && wordSearch_) keep = WordMatches(hay, searchText_, TWordSpace::AnyWhiteSpace);
   model_->SetSearchFiltered(tableRow, !keep);
 }
 
@@ -395,18 +396,19 @@ void TVgWrap::UncheckAll() {
   ReportCounts();
 }
 
-int TVgWrap::CheckRows(bool uncheck, int limit, bool skipFiltered) {
+int TVgWrap::CheckRows(TCheckTo to, int limit, TCheckScope scope) {
+  const bool skipFiltered = scope == TCheckScope::ShownRows;
   int changed = 0;
   int first = -1;
   for (int r : model_->OrderedRows()) {
     if (skipFiltered && (model_->SearchFiltered(r) || model_->RuleFiltered(r) || model_->Hidden(r))) continue;
     if (model_->CheckDisabled(r) && model_->CheckState(r) == Qt::Unchecked) continue;
-    const Qt::CheckState target = uncheck ? Qt::Unchecked : Qt::Checked;
+    const Qt::CheckState target = to == TCheckTo::Unchecked ? Qt::Unchecked : Qt::Checked;
     if (model_->CheckState(r) == target) continue;
     model_->SetCheckState(r, target);
     if (first < 0) first = r;
     ++changed;
-    if (!uncheck && limit >= 0 && changed >= limit) break;
+    if (to == TCheckTo::Checked && limit >= 0 && changed >= limit) break;
   }
   checkedOrder_.clear();
   if (first > 0) SelectNode(first);

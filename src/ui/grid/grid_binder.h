@@ -126,7 +126,9 @@ class TVgWrap : public QObject, public TGridBinding {
   void RequestCheck(int tableRow, Qt::CheckState state);
   void UncheckAll();
   // Checks (or unchecks) rows in tree order; returns the number changed.
-  int CheckRows(bool uncheck, int limit, bool skipFiltered);
+  enum class TCheckTo { Checked, Unchecked };
+  enum class TCheckScope { AllRows, ShownRows };
+  int CheckRows(TCheckTo to, int limit, TCheckScope scope);
   int CheckedCount() const { return model_->CheckedCount(); }
   // The checked rows: hidden ID, then one text column per caption; ordered by CheckedOrder.
   std::unique_ptr<TSQLTolvaTableDB> CheckedToTable() const;

@@ -54,7 +54,7 @@ std::pair<int, int> TGridDelegate::HitRange(const QString& text, int column) con
   if (p < 0) return {0, 0};
   if (state_.wordSearch) {
     const std::string spaced = " " + StrToUTF8(folded) + " ";
-    if (!WordMatches(spaced, state_.searchText, true)) return {0, 0};
+    if (!WordMatches(spaced, state_.searchText, TWordSpace::BlankOnly)) return {0, 0};
   }
   const int start = origins[static_cast<std::size_t>(p)];
   const int end = origins[static_cast<std::size_t>(p + needle.size())];

@@ -445,7 +445,8 @@ void TGridModel::ApplyVisibility() {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TGridModel::Search(const std::string& text, bool word, bool narrowing) {
+void TGridModel::Search(const std::string& text, TSearchMatch match, TSearchPass pass) {
+  const bool word = match == TSearchMatch::WholeWord;
   constexpr std::uint8_t kFiltered = kSearchFiltered;
   if (text.empty()) {
     for (auto& f : flags_) f &= static_cast<std::uint8_t>(~kFiltered);
@@ -455,10 +456,10 @@ void TGridModel::Search(const std::string& text, bool word, bool narrowing) {
     std::uint8_t& f = flags_[i];
     const std::string_view hay = (f & kFoldedValid) ? texts_.View(folded_[i]) : Haystack(static_cast<int>(i) + 1);
     bool keep = hay.find(text) != std::string_view::npos || (checkedCount_ > 0 && rows_[i].check == Qt::Checked);
-    if (keep && word) keep = WordMatches(hay, text, false);
+    if (keep && word) keep = WordMatches(hay, text, TWordSpace::AnyWhiteSpace);
     f = keep ? static_cast<std::uint8_t>(f & ~kFiltered) : static_cast<std::uint8_t>(f | kFiltered);
   };
-  if (narrowing) {
+  if (pass == TSearchPass::Narrowing) {
     // A longer text that holds the last one can only leave out more rows.
     for (int r : visible_) test(static_cast<std::size_t>(r - 1));
     return;

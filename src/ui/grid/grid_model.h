@@ -146,7 +146,9 @@ class TGridModel : public QAbstractTableModel {
   // ApplyVisibility). Checked rows pass the substring test; in word mode
   // every row must also hold it as a word. Narrowing tests only the rows
   // shown; hidden rows are never tested.
-  void Search(const std::string& text, bool word, bool narrowing);
+  enum class TSearchMatch { Substring, WholeWord };
+  enum class TSearchPass { AllRows, Narrowing };
+  void Search(const std::string& text, TSearchMatch match, TSearchPass pass);
 
   // Sorts all rows by the rules (stable: rows equal by every rule keep their
   // order) and shows them in that order.

@@ -24,7 +24,8 @@ std::string SearchTextOf(std::string_view typed) {
   return FoldSearchText(typed.substr(begin, end - begin));
 }
 
-bool WordMatches(std::string_view haystack, std::string_view text, bool blankOnly) {
+bool WordMatches(std::string_view haystack, std::string_view text, TWordSpace space) {
+  const bool blankOnly = space == TWordSpace::BlankOnly;
   if (text.empty()) return false;
   for (std::size_t pos = haystack.find(text, 1); pos != std::string_view::npos; pos = haystack.find(text, pos + 1)) {
     const std::size_t after = pos + text.size();

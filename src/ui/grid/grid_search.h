@@ -10,8 +10,9 @@
 std::string SearchTextOf(std::string_view typed);
 // Word mode: some occurrence of text in haystack has before it one of
 // ";", white space, ",", "(", "[" and after it white space or one of
-// ",.!;)]". With blankOnly a blank stands where white space is allowed (the
-// test of the highlighting).
-bool WordMatches(std::string_view haystack, std::string_view text, bool blankOnly);
+// ",.!;)]". With TWordSpace::BlankOnly a blank stands where white space is
+// allowed (the test of the highlighting).
+enum class TWordSpace { AnyWhiteSpace, BlankOnly };
+bool WordMatches(std::string_view haystack, std::string_view text, TWordSpace space);
 // The wait before the first search pass of a list of that many rows (ms).
 int SearchDelayMs(int rowCount);

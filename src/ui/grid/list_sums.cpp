@@ -88,8 +88,9 @@ void TSumarizationRecord::AddValue(TAllData& registry, std::string_view value, s
   if (row.Litres > 0) HasLitres = true;
 }
 
-std::vector<std::string> TSumarizationRecord::FooterTexts(TAllData& registry, bool kilograms, int decimals,
+std::vector<std::string> TSumarizationRecord::FooterTexts(TAllData& registry, TSumUnit sumUnit, int decimals,
                                                           const std::string& language) {
+  const bool kilograms = sumUnit == TSumUnit::Kilograms;
   const std::string unit = kilograms ? "Kg" : "l";
   if (TotalCaption.empty()) {
     if (auto rows = registry.SelectTranslation({"cmb_total"}, 0, language); rows && rows->HasData()) {

@@ -36,6 +36,7 @@ struct TSumarizationRecord {
                 LoadData context, int mode, int column, std::string_view field, double density);
   // One cell per row: the sum by FormatDecimals (padded) when above 0, else " ";
   // the first blank cell holds the caption with the unit ("Kg" or "l").
-  std::vector<std::string> FooterTexts(TAllData& registry, bool kilograms, int decimals, const std::string& language);
+  enum class TSumUnit { Litres, Kilograms };
+  std::vector<std::string> FooterTexts(TAllData& registry, TSumUnit unit, int decimals, const std::string& language);
   bool HasSums() const { return !Rows.empty() && (HasKilograms || HasLitres); }
 };

@@ -461,9 +461,9 @@ void TvtEditForm::ShowHistory() {
   else if (queryOptions_ & 0x80) schema = "tolva";
   bool loaded = false;
   try {
-    loaded = data_->LoadHistory(-1, schema, true, false);
+    loaded = data_->LoadHistory(-1, schema, THistoryLog::Replace, TNoHistory::Fails);
     if (data_->GetLoadData() == ldEccs)
-      if (TBasicData* info = data_->Registry().GetObject(ldECCSInfo)) info->LoadHistory(-1, info->GetSchema(1), false, true);
+      if (TBasicData* info = data_->Registry().GetObject(ldECCSInfo)) info->LoadHistory(-1, info->GetSchema(1), THistoryLog::Append, TNoHistory::Answers);
   } catch (ETolvaException& e) {
     e.ShowError();
   }

@@ -17,6 +17,7 @@
 
 #include "platform/window_messages.h"
 #include "store/filter_rules.h"
+#include "ui/lists/edit_list_options.h"
 #include "ui/lists/list_window.h"
 #include "ui/window_services.h"
 
@@ -30,13 +31,6 @@ class TJSONData;
 class TMessageWindow;
 class TSQLTolvaTableDB;
 
-// Option bits of an editable list.
-enum TEditListOption : std::uint16_t {
-  eoEditStrip = 0x0001, eoCheckMode = 0x0002, eoHistory = 0x0004, eoOnlyAdd = 0x0008, eoOnlyDelete = 0x0010,
-  eoOnlyEdit = 0x0020, eoMultiCheck = 0x0040, eoSingleCheck = 0x0080, eoNoCopy = 0x0100, eoShowFile = 0x0200,
-  eoNoEditStrip = 0x0400, eoNoExport = 0x0800, eoClearFixedFilter = 0x1000, eoOkCancel = 0x2000,
-  eoFilter = 0x4000,
-};
 // A set of them, named where a list is asked for (not a hex mask).
 Q_DECLARE_FLAGS(TEditListOptions, TEditListOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TEditListOptions)

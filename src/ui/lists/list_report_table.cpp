@@ -229,7 +229,9 @@ TTreeReportTables BuildTreeReportTable(const TVgWrap& wrap, TAllData& registry, 
     for (bool kilograms : {true, false}) {
       if (kilograms ? !sums.HasKilograms : !sums.HasLitres) continue;
       std::vector<std::optional<std::string>> cells;
-      for (auto& t : sums.FooterTexts(registry, kilograms, 2, language)) cells.emplace_back(std::move(t));
+      for (auto& t : sums.FooterTexts(
+               registry, kilograms ? TSumarizationRecord::TSumUnit::Kilograms : TSumarizationRecord::TSumUnit::Litres,
+               2, language)) cells.emplace_back(std::move(t));
       footer.push_back(std::move(cells));
       footerIds.push_back(static_cast<std::int64_t>(footer.size()));
     }

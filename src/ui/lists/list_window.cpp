@@ -677,7 +677,7 @@ bool TvtForm::vtDragAllowed(int tableRow) {
 
 void TvtForm::HeaderCheckClick() {
   if (wrap_->CheckedCount() > 0) wrap_->UncheckAll();
-  else wrap_->CheckRows(false, kHeaderCheckLimit, true);
+  else wrap_->CheckRows(TVgWrap::TCheckTo::Checked, kHeaderCheckLimit, TVgWrap::TCheckScope::ShownRows);
 }
 
 // --- search
@@ -850,6 +850,9 @@ void TvtForm::SetCloseOnly(bool closeOnly) {
 
 void TvtForm::showEvent(QShowEvent* event) {
   TAdvToolBarFormPatched::showEvent(event);
+  // The rows were counted while the window was built, before its status bar
+  // was known; without a later pull (offline) nothing would count them again.
+  if (wrap_) wrap_->ReportCounts();
   // Shown is as good as activated for the first time (a window shown
   // inactive still gets its edit strip and search focus).
   if (firstActivation_) FormActivate();
