@@ -91,8 +91,36 @@ TServiceResponse FnFindInFiles(const TServiceCall& call) {
   return StateAnswer(TServiceResult::Pending, json::object{{"oid", oid}});
 }
 
-// data: {"column", "value", "fbdfiles": [names], "lic", "typ", "styp"}: the
-// found records as rows of the working table ("n", "name", "prod_id", "nazev_prod").
+namespace {
+// A search value that is a JSON array (the keys picked from a list) matches a
+// field that holds any of them; another value matches the whole text, or a
+// part of it for a partial search. Texts are compared without case.
+bool SearchValueMatches(const json::value& field, const std::string& value, bool partial) {
+  if (field.is_bool()) return value == (field.as_bool() ? "1" : "0");
+  if (!value.empty() && value.front() == '[') {
+    boost::system::error_code ec;
+    const json::value wanted = json::parse(value, ec);
+    if (!ec && wanted.is_array()) {
+      json::value lowered = field;
+      if (field.is_string()) lowered = json::string(Lower(std::string(field.as_string())));
+      if (field.is_array())
+        for (auto& e : lowered.as_array())
+          if (e.is_string()) e = json::string(Lower(std::string(e.as_string())));
+          else if (e.is_array() && !e.as_array().empty() && e.as_array()[0].is_string())
+            e.as_array()[0] = json::string(Lower(std::string(e.as_array()[0].as_string())));
+      for (const auto& w : wanted.as_array())
+        if (HoldsId(lowered, Lower(AsText(w)))) return true;
+      return false;
+    }
+  }
+  const std::string text = Lower(AsText(field));
+  return partial ? text.find(value) != std::string::npos : text == value || HoldsId(field, value);
+}
+}  // namespace
+
+// data: {"column", "value", "fbdfiles": [names], "lic", "typ", "styp" (1: a
+// partial match)}: the found records as rows of the working table ("n" the
+// file's company, "name" the file, "prod_id", "nazev_prod").
 TServiceResponse FnSearchFiles(const TServiceCall& call) {
   const auto& body = PayloadObject(call);
   const std::string column = TextOf(body, "column");
@@ -104,7 +132,7 @@ TServiceResponse FnSearchFiles(const TServiceCall& call) {
   if (const auto* f = body.if_contains("fbdfiles"); f && f->is_array())
     for (const auto& name : f->as_array())
       if (name.is_string()) forbidden.emplace_back(name.as_string());
-  const std::int64_t kind = IntegerOf(body, "styp", 0);
+  const bool partial = IntegerOf(body, "styp", 0) == 1;
   auto& db = call.service.Database();
   // The client's list of files to leave out is a wish, not a check: files of
   // companies the signed-in user does not hold are left out here.
@@ -114,15 +142,12 @@ TServiceResponse FnSearchFiles(const TServiceCall& call) {
   for (const auto& file : RegisterFilesOf(db, lic)) {
     if (std::find(forbidden.begin(), forbidden.end(), file.fileName) != forbidden.end()) continue;
     if (file.company != 0 && !companies.contains(file.company)) continue;
+    const std::string company = CompanyNameOf(db, lic, file.company);
     ForMatchingRows(
-        db, lic, file, column,
-        [&](const json::value& v) {
-          const std::string text = Lower(AsText(v));
-          return kind == 1 ? text == value : text.find(value) != std::string::npos;
-        },
+        db, lic, file, column, [&](const json::value& v) { return SearchValueMatches(v, value, partial); },
         [&](std::int64_t, const json::object& data) {
           rows.push_back(json::object{{"id", ++n},
-                                      {"data", json::object{{"n", file.fileName},
+                                      {"data", json::object{{"n", company},
                                                             {"name", file.name},
                                                             {"prod_id", Field(data, "prod_id")},
                                                             {"nazev_prod", Field(data, "nazev_prod")}}}});

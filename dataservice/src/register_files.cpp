@@ -46,3 +46,18 @@ std::set<std::int64_t> UserCompaniesOf(TServiceDatabase& db, const std::string& 
   }
   return companies;
 }
+
+std::string CompanyNameOf(TServiceDatabase& db, const std::string& schema, std::int64_t company) {
+  if (company == 0 || !TServiceDatabase::ValidName(schema) || !db.TableExists(schema, "company")) return {};
+  for (const auto& row : db.RowsSince(schema, "company", 0, "")) {
+    const auto& r = row.as_object();
+    if (const auto* state = r.if_contains("state"); state && *state == 0) continue;
+    const auto* id = r.if_contains("id");
+    if (!id || !id->is_int64() || id->as_int64() != company) continue;
+    const auto* data = r.if_contains("data");
+    if (!data || !data->is_object()) return {};
+    const auto* name = data->as_object().if_contains("n");
+    return name && name->is_string() ? std::string(name->as_string()) : std::string();
+  }
+  return {};
+}

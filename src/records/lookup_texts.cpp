@@ -310,3 +310,34 @@ std::array<std::string, 2> GetMessageTexts(TAllData& registry, int number) {
   if (!rows || !rows->HasData()) return {};
   return {std::string(rows->GetU(1, 0)), std::string(rows->GetU(1, 1))};
 }
+
+std::vector<std::pair<std::string, std::string>> LookupChoices(TAllData& registry, LoadData table,
+                                                               const std::string& kind) {
+  std::vector<std::pair<std::string, std::string>> out;
+  TBasicData* t = registry.GetObject(table);
+  if (!t) return out;
+  const bool numbers = KeyedById(table) || table == ldState;
+  const std::string key = table == ldState ? "sid" : LookupKeyColumn(table);
+  std::vector<std::string> fields = DisplayFields(table);
+  fields.push_back(key);
+  std::vector<std::string> conditions, values;
+  TSelectOptions options = so::OrderBy;
+  if (table == ldGHSHP && !kind.empty()) {
+    conditions.push_back("typ");
+    values.push_back(SQLQuotedList({std::string_view(kind)}, false, false));
+    options = static_cast<TSelectOptions>(options | so::In);
+  }
+  const auto rows = t->Select(conditions, values, fields, options, "order by id");
+  if (!rows) return out;
+  const int keyAt = rows->FieldIndex(key);
+  for (int r = 1; r <= rows->RowCount(); ++r) {
+    const std::string value = TrimUTF8(rows->GetU(r, keyAt));
+    if (value.empty()) continue;
+    std::int64_t n = 0;
+    const std::string keyText = numbers && TryTextToInt64(value, n)
+                                    ? std::to_string(n)
+                                    : boost::json::serialize(boost::json::value(boost::json::string(value)));
+    out.emplace_back(keyText, DisplayText(registry, table, *rows, r));
+  }
+  return out;
+}

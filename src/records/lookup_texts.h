@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "store/load_data.h"
 
@@ -39,3 +41,8 @@ std::string ResolveIdListText(TAllData& registry, std::string_view values, std::
 std::string YesNoText(const TAllData& registry, bool value);
 // Text and caption of message number n (translator row "m" + n, "typ" 4); both empty when missing.
 std::array<std::string, 2> GetMessageTexts(TAllData& registry, int number);
+// Every row of a lookup table as its key (the JSON text a pick stores: a
+// number or a quoted text) and its display text, in table order; kind limits
+// the statement table to one "typ". Empty for a table not in the store.
+std::vector<std::pair<std::string, std::string>> LookupChoices(TAllData& registry, LoadData table,
+                                                               const std::string& kind);

@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <optional>
 
+#include <boost/json.hpp>
+#include <map>
+
 #include "foundation/json_list_texts.h"
+#include "records/lookup_texts.h"
+#include "reporting/register_rows.h"
+#include "store/msds_files.h"
 #include "reporting/preview.h"
 #include "reporting/report_rows.h"
 #include "store/all_data.h"
@@ -17,6 +23,8 @@
 namespace reporting {
 
 namespace {
+
+namespace json = boost::json;
 
 constexpr std::int64_t kListOwnIdBound = 2000000;
 
@@ -56,6 +64,15 @@ std::optional<TRegulatedList> FindRegulatedList(TAllData& registry, std::string 
   return std::nullopt;
 }
 
+// A producer's row ID from a pick or a stored value ("5", "[5]"); empty when none.
+std::string ListProducerId(const std::string& value) {
+  std::string digits;
+  for (char c : value)
+    if (c >= '0' && c <= '9') digits += c;
+    else if (c != '[' && c != ']' && c != ' ' && c != '"') return {};
+  return digits;
+}
+
 }  // namespace
 
 std::string ListReportTemplate(int kind) {
@@ -67,7 +84,7 @@ std::string ListReportTemplate(int kind) {
   }
 }
 
-bool ListReportKindBuilt(int kind) { return kind >= lkH && kind <= lkPelEU && kind != lkSafetySheets; }
+bool ListReportKindBuilt(int kind) { return kind >= lkH && kind <= lkPelEU; }
 
 std::unique_ptr<TSQLTolvaTableDB> ListReportRows(TAllData& registry, const TListReportRequest& request) {
   TBasicData* table = registry.GetObject(ListKindTable(request.Kind));
@@ -98,6 +115,16 @@ std::unique_ptr<TSQLTolvaTableDB> ListReportRows(TAllData& registry, const TList
     }
     case lkRegulated: {
       const auto list = FindRegulatedList(registry, request.SubList, lang);
+      if (list && request.PerProduct) {
+        json::array objects;
+        for (const std::string& text : BuildRegulatedComponentRows(registry, request.FileTable, {list->mark}, lang)) {
+          json::object row = json::parse(text).as_object();
+          row["ID"] = objects.size() + 1;
+          objects.push_back(std::move(row));
+        }
+        if (objects.empty()) return nullptr;
+        return ReportRowsTable(objects, {"prod_id", "nazev_prod", "i", "e", "c", "text", "hm"});
+      }
       // The customer's own lists are kept with its substance data, which this report does not read.
       if (!list || list->id >= kListOwnIdBound) return nullptr;
       const auto rows = ListSelect(*table, {"i", "e", "c", "t", "d"}, "order by t", lang);
@@ -112,6 +139,38 @@ std::unique_ptr<TSQLTolvaTableDB> ListReportRows(TAllData& registry, const TList
       }
       return TSQLTolvaTableDB::CreateForRows({"i", "e", "c", "t"}, ids, cells);
     }
+    case lkSafetySheets: {
+      const std::string producer = ListProducerId(request.SubList);
+      const auto rows = ListSelect(*table, {"nazev_prod", "producer_id", "files", "id"}, "order by nazev_prod", lang);
+      if (!rows) return nullptr;
+      const std::string global = table->GetOriginText(1), own = table->GetOriginText(kListOwnIdBound);
+      std::map<std::string, std::string> producerNames;
+      std::vector<std::int64_t> ids;
+      std::vector<std::vector<std::optional<std::string>>> cells;
+      for (int r = 1; r <= rows->RowCount(); ++r) {
+        const std::string producerValue(rows->GetU(r, 1));
+        if (!producer.empty() && ListProducerId(producerValue) != producer) continue;
+        TMSDSFiles files;
+        ParseMSDSFiles(registry, files, rows->GetU(r, 2), false);
+        const std::string date = MSDSFileValue(files, rows->GetU(r, 2), 1).toStdString();
+        const std::string origin = rows->GetString(r, 3).toLongLong() < kListOwnIdBound ? global : own;
+        ids.push_back(static_cast<std::int64_t>(ids.size() + 1));
+        if (!producer.empty()) {
+          cells.push_back({std::string(rows->GetU(r, 0)), date, origin});
+          continue;
+        }
+        // Each distinct producer value is resolved once.
+        auto known = producerNames.find(producerValue);
+        if (known == producerNames.end())
+          known = producerNames
+                      .emplace(producerValue, ResolveIdListText(registry, producerValue, "producer_id", ldProducer, lang))
+                      .first;
+        cells.push_back({std::string(rows->GetU(r, 0)), known->second, date, origin});
+      }
+      if (ids.empty()) return nullptr;
+      if (!producer.empty()) return TSQLTolvaTableDB::CreateForRows({"nazev_prod", "files", "typ"}, ids, cells);
+      return TSQLTolvaTableDB::CreateForRows({"nazev_prod", "producer_id", "files", "typ"}, ids, cells);
+    }
     default:
       return nullptr;
   }
@@ -125,8 +184,21 @@ std::vector<std::string> ListReportCaptions(TAllData& registry, const TListRepor
     case lkProducer:
       return {GetColumnCaption(cols, "vyrobce"), GetColumnCaption(cols, "typ")};
     case lkRegulated:
+      if (request.PerProduct) {
+        const TColumnsInfo fileCols = registry.LoadColumns("table", lang);
+        const auto texts = registry.SelectTranslation({"edt_hm"}, 0, lang);
+        const std::string share = texts ? texts->LookupUTF8("edt_hm", "n", "t") : std::string();
+        return {GetColumnCaption(fileCols, "prod_id"), GetColumnCaption(fileCols, "nazev_prod"),
+                GetColumnCaption(cols, "i"), GetColumnCaption(cols, "e"), GetColumnCaption(cols, "c"),
+                GetColumnCaption(cols, "t"), share.empty() ? std::string("edt_hm") : share};
+      }
       return {GetColumnCaption(cols, "i"), GetColumnCaption(cols, "e"), GetColumnCaption(cols, "c"),
               GetColumnCaption(cols, "t")};
+    case lkSafetySheets:
+      if (!ListProducerId(request.SubList).empty())
+        return {GetColumnCaption(cols, "nazev_prod"), GetColumnCaption(cols, "files"), GetColumnCaption(cols, "typ")};
+      return {GetColumnCaption(cols, "nazev_prod"), GetColumnCaption(cols, "producer_id"),
+              GetColumnCaption(cols, "files"), GetColumnCaption(cols, "typ")};
     default:
       return VisibleColumnCaptions(cols);
   }
@@ -150,9 +222,27 @@ void ListReportLayout(TPreview& preview, TAllData& registry, const TListReportRe
       preview.ColumnAlignments = {0, 0};
       break;
     case lkRegulated:
-      if (const auto list = FindRegulatedList(registry, request.SubList, lang)) preview.Subtitle = list->name;
-      preview.WidthPercents = {13, 10, 10, 67};
-      preview.ColumnAlignments = {0, 0, 0, 0};
+      if (const auto list = FindRegulatedList(registry, request.SubList, lang))
+        preview.Subtitle = request.PerProduct ? request.FileName + ": " + list->name : list->name;
+      if (request.PerProduct) {
+        preview.WidthPercents = {10, 24, 12, 10, 10, 24, 10};
+        preview.ColumnAlignments = {0, 0, 0, 0, 0, 0, 1};
+      } else {
+        preview.WidthPercents = {13, 10, 10, 67};
+        preview.ColumnAlignments = {0, 0, 0, 0};
+      }
+      break;
+    case lkSafetySheets:
+      if (const std::string producer = ListProducerId(request.SubList); !producer.empty()) {
+        const TColumnsInfo producerCols = LoadColumnsInfoOf(registry, ldProducer, lang);
+        preview.Subtitle = GetColumnCaption(producerCols, "vyrobce") + ": " +
+                           ResolveIdListText(registry, "[" + producer + "]", "producer_id", ldProducer, lang);
+        preview.WidthPercents = {74, 10, 16};
+        preview.ColumnAlignments = {0, 2, 0};
+      } else {
+        preview.WidthPercents = {44, 30, 10, 16};
+        preview.ColumnAlignments = {0, 0, 2, 0};
+      }
       break;
     case lkAdr:
       title = "ADR";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TAllData;
@@ -28,9 +29,14 @@ std::string ListReportTemplate(int kind);
 bool ListReportKindBuilt(int kind);
 
 struct TListReportRequest {
+  TListReportRequest(int kind = 0, std::string subList = {}, std::string language = {})
+      : Kind(kind), SubList(std::move(subList)), Language(std::move(language)) {}
   int Kind = 0;
-  std::string SubList;   // kind 6: the regulated list's mark
+  std::string SubList;   // kind 6: the regulated list's mark; kind 8: the producer's row ID (empty: all)
   std::string Language;  // empty: the data language
+  // Kind 6 per product of an open data file: its table and display name.
+  bool PerProduct = false;
+  std::string FileTable, FileName;
 };
 
 // The document's rows; none (nullptr or no rows) when there is nothing to

@@ -7,6 +7,7 @@
 
 #include "foundation/list_column_texts.h"
 #include "foundation/text_conversion.h"
+#include "reporting/accident_data.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -34,6 +35,13 @@ std::vector<std::int64_t> LZVIdsOf(std::string_view lzv) {
 void AddLZVName(TLZVWorkplace& workplace, const std::string& name) {
   if (std::find(workplace.usedNames.begin(), workplace.usedNames.end(), name) == workplace.usedNames.end())
     workplace.usedNames.push_back(name);
+}
+
+// The id names a table on the service: a plain name only.
+bool LZVPlainName(const std::string& id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
 }
 
 }  // namespace
@@ -112,23 +120,44 @@ std::string LZVKeyListJSON(const TLZVWorkplaces& workplaces) {
   return json::serialize(out);
 }
 
-std::unique_ptr<TSQLTolvaTableDB> BuildLZVData(TAllData& registry, const std::string& fileId, int mode) {
-  TBasicData* file = fileId.empty() ? nullptr : registry.GetObject(fileId);
+std::unique_ptr<TSQLTolvaTableDB> BuildLZVData(TAllData& registry, const std::string& fileId, int mode,
+                                              const std::string& customer, const std::string& language) {
+  if (fileId.empty()) return nullptr;
+  TBasicData* file = registry.GetObject(fileId);
   TBasicData* places = file ? registry.GetObject(file->AouListLD()) : nullptr;
+  if (file && !places) return nullptr;
   TBasicData* lzvTable = registry.GetObject(ldLZV);
-  if (!file || !places) return nullptr;
   std::map<std::int64_t, std::string> workplaceNames, categoryKeys;
-  if (const auto rows = places->Select({}, {}, {"id", "aou"}, 0, {}))
-    for (int r = 1; r <= rows->RowCount(); ++r)
-      workplaceNames[rows->GetString(r, 0).toLongLong()] = std::string(rows->GetU(r, 1));
+  if (places) {
+    if (const auto rows = places->Select({}, {}, {"id", "aou"}, 0, {}))
+      for (int r = 1; r <= rows->RowCount(); ++r)
+        workplaceNames[rows->GetString(r, 0).toLongLong()] = std::string(rows->GetU(r, 1));
+  } else {
+    // A file that is not open is read from the service for this run only:
+    // the files open in the program stay as they are.
+    for (auto& [id, name] : FetchOperations(registry, fileId, customer, language)) workplaceNames[id] = name;
+  }
   if (lzvTable)
     if (const auto rows = lzvTable->Select({}, {}, {"id", "no"}, 0, {}))
       for (int r = 1; r <= rows->RowCount(); ++r) categoryKeys[rows->GetString(r, 0).toLongLong()] = LZVKey(rows->GetU(r, 1));
   TLZVWorkplaces workplaces;
-  if (const auto products = file->Select({}, {}, {"aou", "lzv", "jn", "hustota"}, SelectOption::OrderBy, "order by id"))
-    for (int r = 1; r <= products->RowCount(); ++r)
-      AddLZVAmounts(workplaces, products->GetU(r, 0), products->GetU(r, 1), products->GetU(r, 2), products->GetU(r, 3),
-                    workplaceNames, categoryKeys, mode);
+  const auto add = [&](TBasicData& table) {
+    if (const auto products =
+            table.Select({}, {}, {"aou", "lzv", "jn", "hustota"}, SelectOption::OrderBy, "order by id"))
+      for (int r = 1; r <= products->RowCount(); ++r)
+        AddLZVAmounts(workplaces, products->GetU(r, 0), products->GetU(r, 1), products->GetU(r, 2),
+                      products->GetU(r, 3), workplaceNames, categoryKeys, mode);
+  };
+  if (file) {
+    add(*file);
+  } else if (LZVPlainName(fileId)) {
+    if (!registry.GetObject(ldTemp)) registry.AddTable(ldTemp);
+    if (TBasicData* temp = registry.GetObject(ldTemp)) {
+      json::object body{{"t", fileId}, {"s", customer}, {"lmd", 0}};
+      if (!registry.FetchTable("requestdata", json::serialize(body), ldTemp, language)) add(*temp);
+      temp->EmptyTable();
+    }
+  }
   if (workplaces.empty()) return nullptr;
   std::vector<std::int64_t> ids;
   std::vector<std::vector<std::optional<std::string>>> cells;

@@ -41,7 +41,8 @@ std::string LZVKeyListJSON(const TLZVWorkplaces& workplaces);
 
 // Rows {"aou", "data"} per workplace and the "keylist" row; none when nothing
 // is stored. Reads the file's table while it is open; a file that is not
-// open gives none.
-std::unique_ptr<TSQLTolvaTableDB> BuildLZVData(TAllData& registry, const std::string& fileId, int mode);
+// open is read from the data service (the customer's) for this run.
+std::unique_ptr<TSQLTolvaTableDB> BuildLZVData(TAllData& registry, const std::string& fileId, int mode,
+                                              const std::string& customer = {}, const std::string& language = {});
 
 }  // namespace reporting

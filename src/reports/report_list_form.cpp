@@ -2,6 +2,7 @@
 #include "reports/report_list_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
+#include "store/table_data.h"
 #include "ui/window_services.h"
 
 namespace {
@@ -56,15 +58,12 @@ TReportListForm::TReportListForm(QWidget* owner, TServiceClient* client, TAllDat
   submenuCaption_ = Text("btn_svhc", "Regulované látky");
   edtSubmenu_ = new QComboBox(group);
   edtSubmenu_->setObjectName(QStringLiteral("edt_submenu"));
-  edtSubmenu_->addItem(QString(), QString());
-  if (TBasicData* lists = registry_.GetObject(ldSVHC)) {
-    const auto rows = lists->Select({}, {}, {"mark", "t"}, SelectOption::OrderBy, "order by id");
-    for (int r = 1; rows && r <= rows->RowCount(); ++r)
-      edtSubmenu_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))),
-                           QString::fromStdString(std::string(rows->GetU(r, 0))));
-  }
+  FillSubmenu(reporting::lkRegulated);
   form->addRow(submenuCaption_, edtSubmenu_);
   submenuLabel_ = qobject_cast<QLabel*>(form->labelForField(edtSubmenu_));
+  chckReport_ = new QCheckBox(Text("acf_items", "Po produktech"), group);
+  chckReport_->setObjectName(QStringLiteral("chck_report"));
+  form->addRow(chckReport_);
   AddGroup(group);
 
   connect(edtList_, &QComboBox::currentIndexChanged, this, [this] { ListKindChosen(); });
@@ -81,11 +80,43 @@ TReportListForm::~TReportListForm() {
   if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
 }
 
+void TReportListForm::FillSubmenu(int kind) {
+  if (kind == submenuKind_) return;
+  submenuKind_ = kind;
+  edtSubmenu_->clear();
+  edtSubmenu_->addItem(QString(), QString());
+  if (kind == reporting::lkSafetySheets) {
+    if (TBasicData* producers = registry_.GetObject(ldProducer)) {
+      const auto rows = producers->Select({}, {}, {"id", "vyrobce"}, SelectOption::OrderBy, "order by vyrobce");
+      for (int r = 1; rows && r <= rows->RowCount(); ++r)
+        edtSubmenu_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))), rows->GetString(r, 0));
+    }
+    return;
+  }
+  if (TBasicData* lists = registry_.GetObject(ldSVHC)) {
+    const auto rows = lists->Select({}, {}, {"mark", "t"}, SelectOption::OrderBy, "order by id");
+    for (int r = 1; rows && r <= rows->RowCount(); ++r)
+      edtSubmenu_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))),
+                           QString::fromStdString(std::string(rows->GetU(r, 0))));
+  }
+}
+
 void TReportListForm::ListKindChosen() {
   listKind_ = edtList_->currentData().toInt();
   const bool regulated = listKind_ == reporting::lkRegulated;
-  edtSubmenu_->setVisible(regulated);
-  if (submenuLabel_) submenuLabel_->setVisible(regulated);
+  const bool sheets = listKind_ == reporting::lkSafetySheets;
+  if (regulated || sheets) FillSubmenu(listKind_);
+  edtSubmenu_->setVisible(regulated || sheets);
+  if (submenuLabel_) {
+    submenuLabel_->setVisible(regulated || sheets);
+    submenuLabel_->setText(sheets ? Text("edt_producer_id", "Výrobce") : submenuCaption_);
+  }
+  // Per product needs the data file worked on.
+  chckReport_->setVisible(regulated);
+  const bool fileOpen = state_.CurrentFile != nullptr;
+  chckReport_->setEnabled(fileOpen);
+  chckReport_->setToolTip(fileOpen ? QString() : Text("repneedsfile", "Nejprve otevřete datový soubor."));
+  if (!regulated || !fileOpen) chckReport_->setChecked(false);
   if (listKind_ == 0) return;
   templateName_ = reporting::ListReportTemplate(listKind_);
   // Fetched ahead so that it is cached by the time of a build.
@@ -109,6 +140,11 @@ void TReportListForm::BuildReport() {
     if (!client_) throw ETolvaException(TError::Err_no_connection);
     reporting::TListReportRequest request{listKind_, edtSubmenu_->currentData().toString().toStdString(),
                                           reportLanguage_};
+    if (listKind_ == reporting::lkRegulated && chckReport_->isChecked() && state_.CurrentFile) {
+      request.PerProduct = true;
+      request.FileTable = state_.CurrentFile->ServiceName();
+      request.FileName = state_.CurrentFile->FileName();
+    }
     reporting::TReportServices services = ReportServices();
     if (listKind_ >= reporting::lkH && listKind_ <= reporting::lkGHS) {
       auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string());
@@ -127,8 +163,8 @@ void TReportListForm::BuildReport() {
     reporting::ListReportLayout(*preview, registry_, request);
     const auto captions = reporting::ListReportCaptions(registry_, request);
     const std::string sheet = preview->Title;
-    preview->CreateTablePreview({table.get()}, std::string(), std::string(), {sheet}, captions, templateName_, false,
-                                false);
+    preview->CreateTablePreview({table.get()}, std::string(), std::string(), {sheet}, captions, templateName_,
+                                request.PerProduct, false);
     Exporter().ReportName = ReplaceInvalidFileChars(sheet, '_');
     Exporter().SetPreview(std::move(preview));
   });

@@ -25,11 +25,15 @@ class TReportListForm : public TReportForm {
 
  private:
   void ListKindChosen();
+  // The sub-list's entries: the regulated lists (kind 6) or the producers (kind 8).
+  void FillSubmenu(int kind);
 
   bool regulatedMode_ = false;
   int listKind_ = 0;
   QComboBox* edtList_ = nullptr;
   QComboBox* edtSubmenu_ = nullptr;
   QLabel* submenuLabel_ = nullptr;
+  QCheckBox* chckReport_ = nullptr;
   QString listCaption_, submenuCaption_;
+  int submenuKind_ = 0;
 };

@@ -29,9 +29,12 @@
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
 #include "reports/report_accident_form.h"
+#include "reports/report_all_files_form.h"
 #include "reports/report_amount_form.h"
 #include "reports/report_compare_form.h"
+#include "reports/report_inspect_form.h"
 #include "reports/report_list_form.h"
+#include "reports/report_lzv_form.h"
 #include "reports/report_eco_form.h"
 #include "shell/module_commands.h"
 #include "ui/ui_context.h"
@@ -193,6 +196,12 @@ bool TMainForm::RunFixedReport(int subCode, bool regulated) {
     dialog = new TReportCompareForm(this, client, dm->Registry(), dm->State());
   else if (subCode == mcListReport)
     dialog = new TReportListForm(this, client, dm->Registry(), dm->State(), regulated);
+  else if (subCode == mcAllFiles)
+    dialog = new TReportAllFilesForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == mcLZV)
+    dialog = new TReportLZVForm(this, client, dm->Registry(), dm->State());
+  else if (subCode == mcInspect)
+    dialog = new TReportInspectForm(this, client, dm->Registry(), dm->State());
   else
     dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
   if (!dialog->CanShow()) {

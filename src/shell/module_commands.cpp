@@ -44,6 +44,9 @@ bool FixedReportBuilt(int subCode) {
     case mcAmount:
     case mcListReport:
     case mcEco:
+    case mcAllFiles:
+    case mcLZV:
+    case mcInspect:
       return true;
     default:
       return false;

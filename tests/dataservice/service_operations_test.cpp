@@ -147,9 +147,10 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
   EXPECT_EQ(found.as_array()[0].as_object().at("n"), "t2000001");
   EXPECT_EQ(FindInFiles(*client_, nullptr, "producer_id", "", {}, 10, 5), "") << "no account: no request";
 
-  EXPECT_TRUE(SearchFiles(*client_, nullptr, "nazev_prod", "aceton", {}, 0));
+  // 1: a part of the name is enough.
+  EXPECT_TRUE(SearchFiles(*client_, nullptr, "nazev_prod", "aceton", {}, 1));
   EXPECT_GT(tables_->GetObject(ldTemp)->Count(), 0);
-  EXPECT_FALSE(SearchFiles(*client_, nullptr, "nazev_prod", "aceton", {"t2000001", "t2000002"}, 0));
+  EXPECT_FALSE(SearchFiles(*client_, nullptr, "nazev_prod", "aceton", {"t2000001", "t2000002"}, 1));
 
   const json::value adr = json::parse(RequestADRInfo(*client_, nullptr, "1,2", "EN"));
   ASSERT_EQ(adr.as_array().size(), 2u);
@@ -165,7 +166,7 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
   ImportTable(*client_, nullptr, {}, "t2000002", "demo", false,
               R"([{"prod_id":"90","nazev_prod":"Import A"},{"prod_id":"91","nazev_prod":"Import B"}])");
   ASSERT_TRUE(testing_support::PumpEventsUntil([&] {
-    return SearchFiles(*client_, nullptr, "nazev_prod", "Import", {}, 0) &&
+    return SearchFiles(*client_, nullptr, "nazev_prod", "Import", {}, 1) &&
            tables_->GetObject(ldTemp)->Count() == 2;
   }, 10000));
 }

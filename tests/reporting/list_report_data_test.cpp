@@ -103,3 +103,62 @@ TEST_F(ListReportData, LayoutOfEachKind) {
   }
   EXPECT_EQ(ListReportTemplate(lkGHS), "GHS_report.xlsx");
 }
+
+TEST_F(ListReportData, SafetySheetsAllOrOfOneProducer) {
+  Seed(ldMSDS, "msds");
+  const auto all = ListReportRows(reg, {lkSafetySheets, "", "CZ"});
+  ASSERT_TRUE(all && all->RowCount() > 0);
+  EXPECT_EQ(all->FieldCount(), 4);
+  EXPECT_EQ(ListReportCaptions(reg, {lkSafetySheets, "", "CZ"}).size(), 4U);
+  const auto names = Column(all.get(), 0);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+  }));
+  // The producer named, the current sheet's date in the display form.
+  const auto aceton = std::find(names.begin(), names.end(), "Aceton") - names.begin();
+  ASSERT_LT(aceton, static_cast<long>(names.size()));
+  EXPECT_EQ(all->GetU(static_cast<int>(aceton) + 1, 1), "Vltava Solvents s.r.o.");
+  EXPECT_NE(all->GetU(static_cast<int>(aceton) + 1, 2).find("2024"), std::string::npos);
+
+  // One producer: its column left out and named in the subtitle instead.
+  const auto one = ListReportRows(reg, {lkSafetySheets, "5", "CZ"});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->FieldCount(), 3);
+  EXPECT_LE(one->RowCount(), all->RowCount());
+  EXPECT_EQ(ListReportCaptions(reg, {lkSafetySheets, "5", "CZ"}).size(), 3U);
+  TPreview preview(TReportServices{}, "CZ", "");
+  ListReportLayout(preview, reg, {lkSafetySheets, "5", "CZ"});
+  EXPECT_EQ(preview.WidthPercents, (std::vector<int>{74, 10, 16}));
+  EXPECT_NE(preview.Subtitle.find("Vltava Solvents s.r.o."), std::string::npos) << preview.Subtitle;
+  // A producer without sheets lists nothing.
+  EXPECT_EQ(ListReportRows(reg, {lkSafetySheets, "7", "CZ"}), nullptr);
+}
+
+TEST_F(ListReportData, RegulatedComponentsPerProductOfTheFile) {
+  Seed(ldFiles, "files", "demo");
+  ASSERT_EQ(reg.AddTable(ldtable0, 2000001), ldtable0);
+  const std::string fileTable = reg.GetObject(ldtable0)->ServiceName();
+  Put(ldtable0, R"([
+    {"id":1,"lang":"A","data":{"prod_id":"1","nazev_prod":"Ředidlo","items":[[2,"40-50"],[5,"50-60"]]}},
+    {"id":2,"lang":"A","data":{"prod_id":"2","nazev_prod":"Aceton","items":[[2,"99-100"]]}},
+    {"id":3,"lang":"A","data":{"prod_id":"3","nazev_prod":"Prázdný","items":[]}}])");
+  TListReportRequest request{lkRegulated, "E", "CZ"};
+  request.PerProduct = true;
+  request.FileTable = fileTable;
+  request.FileName = "Sklad";
+  const auto rows = ListReportRows(reg, request);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->RowCount(), 1);
+  EXPECT_GE(rows->FieldCount(), 7);
+  EXPECT_EQ(rows->GetU(1, rows->FieldIndex("prod_id")), "1");
+  EXPECT_EQ(rows->GetU(1, rows->FieldIndex("c")), "108-88-3");  // toluene
+  EXPECT_EQ(rows->GetU(1, rows->FieldIndex("hm")), "50 - 60");
+  EXPECT_EQ(ListReportCaptions(reg, request).size(), 7U);
+  TPreview preview(TReportServices{}, "CZ", "");
+  ListReportLayout(preview, reg, request);
+  EXPECT_EQ(preview.Subtitle, "Sklad: Příloha XVII – omezení");
+  EXPECT_EQ(preview.WidthPercents, (std::vector<int>{10, 24, 12, 10, 10, 24, 10}));
+  // A list none of the components is on gives nothing.
+  request.SubList = "A";
+  EXPECT_EQ(ListReportRows(reg, request), nullptr);
+}

@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "fake_window_services.h"
 #include "reports/exporter.h"
 #include "reports/report_accident_form.h"
+#include "reports/report_all_files_form.h"
 #include "reports/report_amount_form.h"
 #include "shell_test_support.h"
 #include "store/app_state.h"
@@ -134,4 +136,30 @@ TEST_F(ReportFormTest, AmountThresholdOnlyWithoutAChosenSubstance) {
   EXPECT_FALSE(amount->isEnabled());
   substance->setCurrentIndex(0);
   EXPECT_TRUE(amount->isEnabled());
+}
+
+// A new criterion empties the value: a ticked key of one list means nothing
+// in another. Typed criteria take a text instead of a list.
+TEST_F(ReportFormTest, AllFilesCriterionEmptiesTheValue) {
+  Shared().Seed().PutSeedFile(ldClass, "class.json");
+  TReportAllFilesForm dialog(nullptr, nullptr, Shared().Seed().Tables(), Shared().Module().State());
+  auto* criteria = dialog.findChild<QComboBox*>(QStringLiteral("edt_list"));
+  auto* values = dialog.findChild<QListWidget*>(QStringLiteral("edt_submenu"));
+  auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("edt_submenu_text"));
+  ASSERT_TRUE(criteria && values && typed);
+  ASSERT_EQ(criteria->count(), 20);  // none, then the criteria in their numbered order
+  EXPECT_FALSE(values->isEnabled());
+  criteria->setCurrentIndex(3);  // hazard classes
+  EXPECT_EQ(dialog.Criterion(), 3);
+  ASSERT_GT(values->count(), 0);
+  values->item(0)->setCheckState(Qt::Checked);
+  criteria->setCurrentIndex(5);  // needs a safety data sheet: yes or no
+  ASSERT_EQ(values->count(), 2);
+  EXPECT_EQ(values->item(0)->checkState(), Qt::Unchecked);
+  criteria->setCurrentIndex(10);  // the product name is typed
+  EXPECT_TRUE(values->isHidden());
+  EXPECT_FALSE(typed->isHidden());
+  typed->setText(QStringLiteral("aceton"));
+  criteria->setCurrentIndex(19);
+  EXPECT_TRUE(typed->text().isEmpty());
 }

@@ -1,0 +1,243 @@
+// Journeys to the fixed report dialogs that are reached from the other
+// reports' menu of the side bar, each run to its document and read back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <functional>
+#include <memory>
+
+#include "journey_program.h"
+#include "journey_screens.h"
+#include "shell/file_grid.h"
+#include "shell/main_form.h"
+#include "ui/controls/glow_button.h"
+
+namespace {
+
+void FixedReportsInLanguage(TJourney& j, TMainForm& form) {
+  if (JourneyLanguage() != QLatin1String("EN")) return;
+  j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
+  j.Step("the language menu offers EN", [] { return OpenMenu() != nullptr; },
+         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
+  j.WaitUntil("the captions are English", [&form] {
+    auto* setup = form.findChild<QWidget*>(QStringLiteral("btnsetup"));
+    return setup && setup->property("text").toString() == QLatin1String("Settings");
+  });
+}
+
+// Clicks the other reports' button and the menu entry reading text.
+void FixedReportsFromMenu(TJourney& j, TMainForm& form, const QString& text) {
+  j.Do("open the other reports' menu", [&form] {
+    auto* button = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_reportother"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    Click(button);
+  });
+  j.Step("its menu offers " + text.toStdString(), [text] {
+    QMenu* menu = OpenMenu();
+    if (!menu) return false;
+    for (QAction* item : menu->actions())
+      if (item->text() == text) return true;
+    return false;
+  }, [text] {
+    for (QAction* item : OpenMenu()->actions())
+      if (item->text() == text) EXPECT_TRUE(item->isEnabled()) << item->toolTip().toStdString();
+    ClickMenuItem(OpenMenu(), text);
+  });
+}
+
+bool FixedReportDialogIs(const char* name) { return ModalWindow() && ModalWindow()->objectName() == QLatin1String(name); }
+
+// The fast export to Pdf from the dialog; the path of the saved file goes to file.
+void FixedReportToPdf(TJourney& j, const char* dialog, std::shared_ptr<QString> file) {
+  j.Do("click the fast export", [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+  j.Step("its menu offers Pdf", [] { return OpenMenu() != nullptr; },
+         [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+  j.Step("a message names the saved file", [dialog] { return ModalWindow() && !FixedReportDialogIs(dialog); },
+         [file] {
+           const QString text = DialogText(ModalWindow());
+           const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
+           EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+           *file = match.captured(1);
+           Press(Qt::Key_Return);
+         });
+  j.WaitUntil("back in the dialog", [dialog] { return FixedReportDialogIs(dialog); });
+}
+
+QString FixedReportPdfText(const QString& pdf, const char* shotName) {
+  QProcess run;
+  run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  run.waitForFinished(60000);
+  const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+  if (!shots.isEmpty()) {
+    const QString copy = shots + QLatin1Char('/') + QLatin1String(shotName) + QLatin1Char('_') + JourneyLanguage() +
+                         QStringLiteral(".pdf");
+    QFile::remove(copy);
+    QFile::copy(pdf, copy);
+  }
+  return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+}  // namespace
+
+// The search over all data files: a hazard statement picked from the list
+// finds the products of the second file, which is not open.
+TEST(Journeys, SearchAllDataFilesForAHazardStatement) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        FixedReportsInLanguage(j, form);
+        FixedReportsFromMenu(j, form, InLanguage("Všechny soubory", "All data files"));
+        j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportAllFilesForm"); }, [] {
+          auto* criteria = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          ASSERT_NE(criteria, nullptr);
+          criteria->setFocus();
+          Type(QStringLiteral("H"));
+        });
+        j.Step("the H statements are the criterion", [] {
+          auto* criteria = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          auto* values = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_submenu"));
+          return criteria->currentText() == InLanguage("H věty", "H statements") && values->count() > 10;
+        }, [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+        j.Step("its menu offers Pdf", [] { return OpenMenu() != nullptr; },
+               [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+        j.Step("a message asks for the value", [] {
+          return ModalWindow() && !FixedReportDialogIs("ReportAllFilesForm");
+        }, [] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(InLanguage("Hodnota", "Value")))
+              << DialogText(ModalWindow()).toStdString();
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the dialog", [] { return FixedReportDialogIs("ReportAllFilesForm"); }, [] {
+          auto* values = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_submenu"));
+          values->setFocus();
+          Type(QStringLiteral("H341"));
+          Press(Qt::Key_Space);
+        });
+        j.Step("H341 is ticked", [] {
+          auto* values = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_submenu"));
+          return values->currentItem() && values->currentItem()->text().startsWith(QLatin1String("H341")) &&
+                 values->currentItem()->checkState() == Qt::Checked;
+        }, [] { SaveJourneyScreen(*ModalWindow(), "report_allfiles"); });
+        FixedReportToPdf(j, "ReportAllFilesForm", pdf);
+        j.Do("the document lists the products of both files that hold H341", [pdf] {
+          const QString text = FixedReportPdfText(*pdf, "report_allfiles");
+          EXPECT_TRUE(text.contains(InLanguage("Všechny soubory", "All data files"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("H341"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Demo Chemie s.r.o."))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Laboratoř\\s+1\\s+Formaldehyd"))))
+              << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Fenol krystalický"))) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("Aceton"))) << text.toStdString();
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The LZV totals of a data file that is not open: read for the run from the
+// service, totalled per workplace and category; no file is opened by it.
+TEST(Journeys, LZVTotalsOfADataFileThatIsNotOpen) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        FixedReportsInLanguage(j, form);
+        FixedReportsFromMenu(j, form, InLanguage("Souhrn LZV", "LZV summary"));
+        j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportLZVForm"); }, [] {
+          auto* totals = ModalWindow()->findChild<QComboBox*>(QStringLiteral("cmb_total"));
+          ASSERT_NE(totals, nullptr);
+          EXPECT_EQ(totals->count(), 3);
+          EXPECT_EQ(totals->currentIndex(), 0);
+        });
+        j.Do("export without a file", [] {
+          Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
+        });
+        j.Step("its menu offers Pdf", [] { return OpenMenu() != nullptr; },
+               [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
+        j.Step("a message asks for the file", [] { return ModalWindow() && !FixedReportDialogIs("ReportLZVForm"); },
+               [] {
+                 EXPECT_TRUE(DialogText(ModalWindow()).contains(InLanguage("Soubor", "File")))
+                     << DialogText(ModalWindow()).toStdString();
+                 Press(Qt::Key_Return);
+               });
+        j.Step("back in the dialog", [] { return FixedReportDialogIs("ReportLZVForm"); }, [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          file->setFocus();
+          Type(QStringLiteral("Sklad"));
+        });
+        j.Step("the store file is chosen", [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          return file->currentText() == QStringLiteral("Sklad chemikálií");
+        }, [] { SaveJourneyScreen(*ModalWindow(), "report_lzv"); });
+        FixedReportToPdf(j, "ReportLZVForm", pdf);
+        j.Do("the document totals the file's workplaces by category", [pdf, &form] {
+          const QString text = FixedReportPdfText(*pdf, "report_lzv");
+          EXPECT_TRUE(text.contains(InLanguage("Množství v jednotkách produktů", "Amounts in the products' own units")))
+              << text.toStdString();
+          // Workplace A: 50 kg of propane-butane in category 1 and 40 l of acetone in 9.
+          EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Sklad A – hořlaviny\\s+50[,.]00\\s"))))
+              << text.toStdString();
+          EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("40[,.]00")))) << text.toStdString();
+          // Workplace B: toluene 20 l and hypochlorite 25 l in category 17.
+          EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("45[,.]00")))) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("keylist"))) << text.toStdString();
+          // The file was read for the report only: no file grid was opened.
+          EXPECT_TRUE(form.findChildren<TFileGrid*>().isEmpty());
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The inspection of a data file that is not open: its findings listed, the
+// file read for the run only; the own safety data sheets need no file.
+TEST(Journeys, InspectTheDataOfAFileThatIsNotOpen) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        FixedReportsInLanguage(j, form);
+        FixedReportsFromMenu(j, form, InLanguage("Kontrola dat", "Data inspection"));
+        j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportInspectForm"); }, [] {
+          auto* sources = ModalWindow()->findChild<QComboBox*>(QStringLiteral("cmb_datatyp"));
+          ASSERT_NE(sources, nullptr);
+          // The service's own sheets are not offered.
+          EXPECT_EQ(sources->count(), 2);
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          file->setFocus();
+          Type(QStringLiteral("Lab"));
+        });
+        j.Step("the laboratory file is chosen", [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          return file->currentText() == QStringLiteral("Laboratoř");
+        }, [] { SaveJourneyScreen(*ModalWindow(), "report_inspection"); });
+        FixedReportToPdf(j, "ReportInspectForm", pdf);
+        j.Do("the document lists the file's findings", [pdf, &form] {
+          const QString text = FixedReportPdfText(*pdf, "report_inspection");
+          EXPECT_TRUE(text.contains(InLanguage("Kontrola dat", "Data inspection"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Laboratoř"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("Nález", "Finding"))) << text.toStdString();
+          EXPECT_TRUE(form.findChildren<TFileGrid*>().isEmpty());
+          auto* sources = ModalWindow()->findChild<QComboBox*>(QStringLiteral("cmb_datatyp"));
+          sources->setFocus();
+          Press(Qt::Key_Down);
+        });
+        j.Step("the own sheets need no file", [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          return file && !file->isVisible();
+        }, [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
