@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QAbstractItemView>
 #include <algorithm>
 #include <QCheckBox>
@@ -178,7 +179,7 @@ TEST(Journeys, ChangeTheOwnPassword) {
         OpenUserMenuItem(j, form, InLanguage("Přihlásit uživatele...", "Login user..."));
         j.Step("the login dialog shows", [] {
           QWidget* modal = ModalWindow();
-          return modal && modal->findChild<QWidget*>(QStringLiteral("LoginForm")) != nullptr;
+          return modal && !UserEditorDialog() && modal->findChild<TEditBtn*>(QStringLiteral("edt_password")) != nullptr;
         }, [] {
           QWidget* dialog = ModalWindow();
           auto* user = dialog->findChild<TEditBtn*>(QStringLiteral("edt_user"));

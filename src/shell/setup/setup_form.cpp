@@ -73,7 +73,9 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   menu_ = new QWidget(this);
   menu_->setObjectName(QStringLiteral("PanelMenu"));
-  menu_->setFixedWidth(190);
+  // As wide as the longest tile caption, never narrower than designed.
+  menu_->setMinimumWidth(190);
+  menu_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   layout->addWidget(menu_);
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("PanelContent"));
@@ -201,6 +203,9 @@ void TSetupForm::ShowMenuGroup() {
       if (entry.workplaces) shown.kind = static_cast<TBasicData*>(state.CurrentFile)->AouListLD();
       TBasicData* table = tables->GetObject(shown.kind);
       if (!table) continue;
+      // A list not opened before has no column definitions yet.
+      if (table->ColumnsInfo().empty()) table->RefreshColumnsInfo();
+      if (table->ColumnsInfo().empty()) continue;
       if (shown.kind == ldChangeLog) table->EmptyTable();
       tabs_->addTab(SetupTabTitle(table, shown));
       shownLists_.push_back(shown);
