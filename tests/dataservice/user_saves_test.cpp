@@ -59,17 +59,17 @@ TEST_F(UserSaves, RightsOfTheCallerDecideWhichRowsAndRights) {
       {"a user changes their own companies", "jana", UserRow(2000002, "jana", 7, {}), 403},
       {"a user edits another user", "jana", UserRow(2000003, "WebService", 5, firm), 403},
       {"a user adds a user", "jana", UserRow(-1, "karel", 7, firm), 403},
-      {"a user administrator edits an administrator", "petr", UserRow(2000001, "admin", 255, firm), 403},
-      {"a user administrator gives the administrator's right", "petr", UserRow(-1, "karel", 128, {}), 403},
-      {"a user administrator gives every company", "petr", UserRow(-1, "karel", 7, {}), 403},
-      {"a user administrator gives a company not theirs", "petr", UserRow(-1, "karel", 7, {2000001, 2000099}), 403},
-      {"a user administrator adds a user administrator of their company", "petr", UserRow(-1, "karel", 64, firm), 200},
-      {"a user administrator edits a user", "petr", UserRow(2000002, "jana", 23, firm), 200},
+      {"a user administrator edits an administrator", "vera", UserRow(2000001, "admin", 255, firm), 403},
+      {"a user administrator gives the administrator's right", "vera", UserRow(-1, "karel", 128, {}), 403},
+      {"a user administrator gives every company", "vera", UserRow(-1, "karel", 7, {}), 403},
+      {"a user administrator gives a company not theirs", "vera", UserRow(-1, "karel", 7, {2000001, 2000099}), 403},
+      {"a user administrator adds a user administrator of their company", "vera", UserRow(-1, "karel", 64, firm), 200},
+      {"a user administrator edits a user", "vera", UserRow(2000002, "jana", 23, firm), 200},
       {"an administrator gives the administrator's right", "admin", UserRow(-1, "eva", 128, {}), 200},
       {"a second user of the same name in another case", "admin", UserRow(-1, "JANA", 7, firm), 409},
   };
   for (const Case& c : cases) EXPECT_EQ(Save(c.caller, c.row), c.status) << c.what << "\n" << lastBody_;
-  EXPECT_EQ(Call(kDb, "updatedata", R"({"t":"users","s":"demo","id":2000001,"state":0})", "valid", "demo", "petr")
+  EXPECT_EQ(Call(kDb, "updatedata", R"({"t":"users","s":"demo","id":2000001,"state":0})", "valid", "demo", "vera")
                 .status,
             403)
       << "a user administrator deletes an administrator";
@@ -96,7 +96,7 @@ TEST_F(UserSaves, PasswordChangeNeedsTheOldPasswordAndStoresNothingWithoutIt) {
 
 TEST_F(UserSaves, NewUsersGetTheirPasswordAndRenamedUsersKeepIt) {
   const json::array firm{2000001};
-  ASSERT_EQ(Save("petr", UserRow(-1, "karel", 7, firm), PasswordEntry(-1, "", "karel-heslo")), 200);
+  ASSERT_EQ(Save("vera", UserRow(-1, "karel", 7, firm), PasswordEntry(-1, "", "karel-heslo")), 200);
   EXPECT_TRUE(PasswordIs("karel", "karel-heslo"));
 
   ASSERT_EQ(Save("admin", UserRow(2000002, "jana.nova", 7, firm)), 200);
