@@ -30,6 +30,16 @@ std::string PasswordEntry(std::int64_t comp, const std::string& oldPassword, con
 
 class UserSaves : public ServiceFixture {
  protected:
+  // A user administrator of the demo company besides the seeded users.
+  void SetUp() override {
+    ServiceFixture::SetUp();
+    TServiceRow vera;
+    vera.id = 2000004;
+    vera.data = R"({"username": "vera", "mail": "vera@demo.example", "userlevel": 64, "firmy": [2000001]})";
+    vera.indexChar = "vera";
+    service_->Database().ImportRows("demo", "users", {vera});
+    service_->Database().SetPasswordHash("demo", "vera", PasswordPBKDF2("vera123"));
+  }
   bool PasswordIs(const std::string& user, const std::string& password) {
     return service_->Database().CheckPasswordHash("demo", user, PasswordPBKDF2(password));
   }
