@@ -10,6 +10,7 @@
 #include "data_file_orders.h"
 #include "service_call.h"
 #include "service_files.h"
+#include "user_saves.h"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -74,7 +75,8 @@ Write ReadWrite(const TServiceCall& call, const json::value& item, std::size_t n
   auto& db = call.service.Database();
   if (!WritableTable(db, w.schema, w.table))
     throw TRefusal(403, where + "unknown table \"" + w.table + "\"");
-  if (!HasRight(call.caller.rights, RequiredRight(w.table)))
+  // Users write their own row of "users"; the row's own check says what they may change.
+  if (w.table == "users" ? !MayWriteUsers(call.caller) : !HasRight(call.caller.rights, RequiredRight(w.table)))
     throw TRefusal(403, where + "user \"" + call.caller.user + "\" may not write \"" + w.table + "\"");
   w.row.id = IntegerOf(o, "id", -1);
   w.remove = IntegerOf(o, "state", 1) == 0;
@@ -85,6 +87,7 @@ Write ReadWrite(const TServiceCall& call, const json::value& item, std::size_t n
   if (w.remove) {
     if (w.row.id <= 0 || !db.Row(w.schema, w.table, w.row.id))
       throw TRefusal(404, where + "no row " + std::to_string(w.row.id) + " to delete");
+    if (w.table == "users") CheckUserRowWrite(call, w.schema, w.row.id, {}, true);
     return w;
   }
   const json::value* data = o.if_contains("data");
@@ -96,14 +99,13 @@ Write ReadWrite(const TServiceCall& call, const json::value& item, std::size_t n
   if (const auto* ic = o.if_contains("indexchar"))
     w.row.indexChar = ic->is_string() ? std::string(ic->as_string()) : json::serialize(*ic);
   w.row.indexInt = IntegerOf(o, "indexint", 0);
+  if (w.table == "users") CheckUserRowWrite(call, w.schema, w.row.id, w.row.data, false);
   return w;
 }
 
 std::vector<FileOrder> ReadFileOrders(const TServiceCall& call) {
   std::vector<FileOrder> orders;
   if (!call.envelope.upload) return orders;
-  if (!HasRight(call.caller.rights, kRightFiles))
-    throw TRefusal(403, "upload: user \"" + call.caller.user + "\" may not change files");
   const json::value& upload = *call.envelope.upload;
   const json::array* list = nullptr;
   json::array single;
@@ -116,6 +118,10 @@ std::vector<FileOrder> ReadFileOrders(const TServiceCall& call) {
     list = &single;
   }
   for (const auto& item : *list) {
+    // Password orders go with the user row (user_saves.h).
+    if (IsPasswordEntry(item)) continue;
+    if (!HasRight(call.caller.rights, kRightFiles))
+      throw TRefusal(403, "upload: user \"" + call.caller.user + "\" may not change files");
     if (!item.is_object()) throw TRefusal(400, "upload: an entry is not an object");
     const auto& o = item.as_object();
     FileOrder order;
@@ -217,9 +223,14 @@ class NewRecordIDs {
 // One request, one transaction: a failure anywhere stores none of its rows.
 // The file orders run last, inside it, so a refused order undoes the rows.
 json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes,
-                      const std::vector<FileOrder>& orders,
+                      const std::vector<FileOrder>& orders, const std::vector<TPasswordOrder>& passwords,
                       const TOperationRegistry::PartialSink* sink) {
   auto& db = call.service.Database();
+  std::vector<std::int64_t> userIDs;
+  for (const auto& w : writes)
+    if (w.table == "users" && w.schema == call.caller.lic && !w.remove && w.row.id > 0) userIDs.push_back(w.row.id);
+  std::vector<TUserNameChange> userNames = UserNamesBefore(call, call.caller.lic, userIDs);
+  TUserNameChange newUser;
   TWriteTransaction batch(db.Store());
   json::array answer;
   std::vector<std::string> written;
@@ -242,6 +253,11 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
       if (w.table == "files" && w.row.id <= 0 && w.schema != kGlobalSchema)
         stored = ApplyDataFileOrders(call, w.schema, stored);
       if (w.row.id <= 0) newIDs.Note(w, stored.id);
+      if (w.table == "users" && w.schema == call.caller.lic) {
+        if (w.row.id <= 0) newUser = {stored.id, {}, UserNameOfData(stored.data)};
+        for (auto& change : userNames)
+          if (change.id == stored.id) change.newName = UserNameOfData(stored.data);
+      }
       row = TServiceDatabase::RowJson(stored);
     }
     written.push_back(w.table + ":" + std::to_string(row.at("id").as_int64()));
@@ -256,6 +272,7 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
     group->at("Rows").as_array().push_back(std::move(row));
   }
   ApplyFileOrders(call, orders);
+  ApplyPasswordOrders(call, passwords, userNames, newUser);
   batch.Commit();
   if (sink)
     for (const auto& item : written) (*sink)(json::value(item));
@@ -266,8 +283,9 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
 TServiceResponse FnUpdateData(const TServiceCall& call) {
   const auto writes = ReadWrites(call);
   const auto orders = ReadFileOrders(call);
+  const auto passwords = ReadPasswordOrders(call);
   try {
-    return OkAnswer(RunWrites(call, writes, orders, nullptr));
+    return OkAnswer(RunWrites(call, writes, orders, passwords, nullptr));
   } catch (const ETolvaException& e) {
     throw TRefusal(409, std::string("updatedata: nothing stored: ") + e.what());
   }
@@ -276,6 +294,7 @@ TServiceResponse FnUpdateData(const TServiceCall& call) {
 TServiceResponse FnUpdateDataAsync(const TServiceCall& call) {
   auto writes = ReadWrites(call);
   auto orders = ReadFileOrders(call);
+  auto passwords = ReadPasswordOrders(call);
   // The operation outlives this request: it keeps copies of what it needs.
   auto envelope = std::make_shared<TParsedEnvelope>(call.envelope);
   auto caller = std::make_shared<TCaller>(call.caller);
@@ -283,9 +302,10 @@ TServiceResponse FnUpdateDataAsync(const TServiceCall& call) {
   TDataService& service = call.service;
   const std::string oid = service.Operations().Start(
       OperationOwner(*caller), [&service, envelope, caller, request, writes = std::move(writes),
-                    orders = std::move(orders)](const TOperationRegistry::PartialSink& sink) {
+                    orders = std::move(orders), passwords = std::move(passwords)](
+                       const TOperationRegistry::PartialSink& sink) {
         const TServiceCall later{service, *request, *envelope, *caller};
-        return json::value(RunWrites(later, writes, orders, &sink));
+        return json::value(RunWrites(later, writes, orders, passwords, &sink));
       },
       TOperationRegistry::TKind::Write);
   if (oid.empty()) throw TRefusal(503, "too many operations running");

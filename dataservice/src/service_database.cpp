@@ -833,6 +833,11 @@ void TServiceDatabase::SetPasswordHash(std::string_view lic, std::string_view us
                  {lic, user, hash});
 }
 
+void TServiceDatabase::RenameCredential(std::string_view lic, std::string_view oldUser,
+                                        std::string_view newUser) {
+  store_.Execute("UPDATE _credentials SET username = ? WHERE lic = ? AND username = ?", {newUser, lic, oldUser});
+}
+
 bool TServiceDatabase::CheckPasswordHash(std::string_view lic, std::string_view user,
                                          std::string_view hash) const {
   const auto stored =

@@ -144,6 +144,8 @@ class TServiceDatabase {
   // User-password hashes (PBKDF2 form) per customer and user name.
   void SetPasswordHash(std::string_view lic, std::string_view user, std::string_view hash);
   bool CheckPasswordHash(std::string_view lic, std::string_view user, std::string_view hash) const;
+  // A renamed user keeps the hash; inside the caller's transaction when there is one.
+  void RenameCredential(std::string_view lic, std::string_view oldUser, std::string_view newUser);
 
   // The row form sent to clients.
   static boost::json::object RowJson(const TServiceRow& row, bool deleted = false);

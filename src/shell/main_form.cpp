@@ -35,6 +35,8 @@
 #include "shell/metro_class.h"
 #include "shell/news_html.h"
 #include "shell/program_version.h"
+#include "shell/setup/edit_user_form.h"
+#include "shell/setup/setup_form.h"
 #include "shell/strip_button.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -237,7 +239,7 @@ void TMainForm::BuildTopBar() {
   loginPopup_->addSeparator()->setObjectName(QStringLiteral("N1"));
   auto* edit = loginPopup_->addAction(QStringLiteral("Upravit uživatele"));
   edit->setObjectName(QStringLiteral("popup_useredit"));
-  edit->setEnabled(false);  // the user editor comes with the settings windows
+  connect(edit, &QAction::triggered, this, [this] { QTimer::singleShot(30, this, &TMainForm::EditUserClick); });
   connect(login, &QAction::triggered, this, [this] { QTimer::singleShot(30, this, &TMainForm::LoginClick); });
   connect(logout, &QAction::triggered, this, [this] { QTimer::singleShot(30, this, [this] { LogoutClick(true); }); });
   connect(loginPopup_, &QMenu::aboutToShow, this, [this] {
@@ -399,7 +401,6 @@ void TMainForm::BuildSetupPage() {
   setupTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   setupTitle->setFixedHeight(32);
   setupLayout->addWidget(setupTitle);
-  setupLayout->addStretch(1);
   pages_->AddPage(setup, QStringLiteral("Nastavení"));
 }
 
@@ -844,6 +845,28 @@ void TMainForm::MainFormHelpClick(bool fromTile) {
 }
 
 // ---- login
+
+void TMainForm::ShowSetupHub() {
+  auto* page = findChild<QWidget*>(QStringLiteral("PanelSetup"));
+  if (!page) return;
+  if (!setupForm_) {
+    setupForm_ = new TSetupForm(page);
+    page->layout()->addWidget(setupForm_);
+    // The hub fills the page below its title.
+    if (auto* box = qobject_cast<QBoxLayout*>(page->layout())) box->setStretchFactor(setupForm_, 1);
+  }
+  setupForm_->ShowSetup();
+}
+
+void TMainForm::LeaveSetupHub() {
+  if (setupForm_) setupForm_->LeaveSetup();
+}
+
+void TMainForm::EditUserClick() {
+  TDataModul* dm = Module();
+  if (!dm || !dm->State().User.Active) return;
+  if (EditLoggedInUser(this)) loginButton_->setText(UTF8ToStr(dm->State().User.UserName));
+}
 
 void TMainForm::LoginClick() {
   TDataModul* dm = Module();

@@ -24,6 +24,7 @@ class QTextBrowser;
 class QToolButton;
 class TMessageWindow;
 class TMetroClass;
+class TSetupForm;
 class TMetroTile;
 class TOfficePager;
 class TTolvaFocusHelper;
@@ -64,6 +65,12 @@ class TMainForm : public TAdvToolBarFormPatched {
   void SetFormCaption();
   // Login menu actions; logout without a sender keeps the open files.
   void LoginClick();
+  // The logged-in user edits their own record (name, e-mail, password).
+  void EditUserClick();
+  // The settings hub on the settings page: made the first time it shows.
+  void ShowSetupHub();
+  void LeaveSetupHub();
+  TSetupForm* SetupHub() const { return setupForm_; }
   void LogoutClick(bool fromUser);
   // Switches the data and interface language; the current one does nothing.
   void SwitchLanguage(const QString& code);
@@ -180,6 +187,7 @@ class TMainForm : public TAdvToolBarFormPatched {
   std::function<std::int64_t()> tick_;
   std::vector<TModuleOpener> moduleOpeners_;
   std::int64_t lastEscapeTick_ = 0;
+  TSetupForm* setupForm_ = nullptr;
 };
 
 // The main window while it exists.

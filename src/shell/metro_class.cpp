@@ -126,6 +126,7 @@ void TMetroClass::ShowPage(int page) {
   window_.RegisterOpenChanged(files_->OpenCount() > 0);
   // Leaving.
   if (pageIndex_ == kPageSetup) {
+    window_.LeaveSetupHub();
     if (QWidget* login = window_.findChild<QWidget*>(QStringLiteral("LoginButton"))) login->setEnabled(true);
     if (LocalWebServerRuns() && page != kPageServer) {
       pageIndex_ = kPageHome;
@@ -163,6 +164,7 @@ void TMetroClass::ShowPage(int page) {
     case kPageSetup:
       if (QWidget* login = window_.findChild<QWidget*>(QStringLiteral("LoginButton"))) login->setEnabled(false);
       window_.SetHelpContext(100);
+      window_.ShowSetupHub();
       break;
     case kPageData:
       window_.SetHelpContext(200);

@@ -18,6 +18,8 @@
 #include "store/service_operations.h"
 #include "store/visual_data.h"
 #include "screens/consignment/cmr_product_picker.h"
+#include "shell/setup/copy_record_form.h"
+#include "shell/setup/edit_user_form.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/editor/editor_registry.h"
 #include "ui/lists/edit_form_pool.h"
@@ -31,6 +33,7 @@ constexpr int kLegislationPollMs = 300;
 }  // namespace
 
 TShellWindowServices::TShellWindowServices(TServiceClient* client) : client_(client) {
+  setupEditors_.push_back(std::make_unique<TEditorRegistration>(RecordEditors(), ldUser, EditUserRecord));
   if (!client_) return;
   TErrorReportSettings settings;
   settings.screenshot = GrabScreenPng;
@@ -77,6 +80,10 @@ void TShellWindowServices::SetPullActive(bool active) {
 bool TShellWindowServices::EditRecord(const TRecordEditorCall& call) {
   // The editor a screen registered for the table kind; the generic one otherwise.
   return RecordEditors().Edit(call);
+}
+
+void TShellWindowServices::CopyRecord(TBasicData* table, std::int64_t id, QWidget* owner) {
+  CopyListRecord(table, id, owner);
 }
 
 bool TShellWindowServices::FindInFiles(const std::string& kindWord, const std::string& schema, std::int64_t id,

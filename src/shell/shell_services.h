@@ -7,10 +7,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "ui/window_services.h"
 
 class ETolvaException;
+class TEditorRegistration;
 class TServiceClient;
 
 class TShellWindowServices : public IWindowServices {
@@ -31,6 +34,7 @@ class TShellWindowServices : public IWindowServices {
   void SetPullActive(bool active) override;
 
   bool EditRecord(const TRecordEditorCall& call) override;
+  void CopyRecord(TBasicData* table, std::int64_t id, QWidget* owner) override;
   bool FindInFiles(const std::string& kindWord, const std::string& schema, std::int64_t id,
                    const TWindowHandle& window, const QObject* owner) override;
   std::optional<std::string> TakeAnswer(std::int32_t threadId) override;
@@ -56,4 +60,6 @@ class TShellWindowServices : public IWindowServices {
  private:
   TServiceClient* client_;
   std::function<void(const ETolvaException&)> reportSender_;
+  // The settings windows' editors of their table kinds, for the services' lifetime.
+  std::vector<std::unique_ptr<TEditorRegistration>> setupEditors_;
 };

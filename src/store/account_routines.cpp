@@ -60,7 +60,9 @@ std::int64_t NumberMember(const json::value& v) {
 }  // namespace
 
 bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& userName,
-               const std::string& password) {
+               const std::string& typedPassword) {
+  // Edge blanks are no part of a password: the user editor hashes the trimmed text too.
+  const std::string password = TrimUTF8(typedPassword);
   if (password.empty()) return false;
   tState& state = client.AppState();
   TPooledCall call(client, TServiceEndpoint::Login, kCallTimeoutMs, owner, "Login");

@@ -91,6 +91,7 @@ std::string SeedTranslatorRows(const std::string& language) {
                            "translator.filegridcommands.json"})
     for (auto& row : SeedRows(file, language)) translator.push_back(row);
   for (auto& row : SeedRows("translator.dataexchange.json", language)) translator.push_back(row);
+  for (auto& row : SeedRows("translator.setup.json", language)) translator.push_back(row);
   return json::serialize(translator);
 }
 

@@ -1,0 +1,59 @@
+// TSetupForm: the settings hub on the main window's settings page: a column
+// of tiles on the left (one per group the user's rights allow) and, for a
+// list group, a tab per list above the embedded editable list of the chosen
+// tab. Records are added, edited and deleted there with their kinds' editors.
+// Main thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include "shell/setup/setup_lists.h"
+#include "ui/form_ptr.h"
+
+class QTabBar;
+class QToolButton;
+class QVBoxLayout;
+class TvtEditForm;
+
+class TSetupForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TSetupForm(QWidget* parent = nullptr);
+  ~TSetupForm() override;
+
+  // Refreshes the tiles by the user's rights and shows the active group.
+  void ShowSetup();
+  // Leaves the page: the embedded list is released.
+  void LeaveSetup();
+  // Translates the tiles again after a change of the language.
+  void RetranslateSetup();
+
+  int ActiveGroup() const { return activeGroup_; }
+  // Shows the group of that tag (its tile must be visible); false otherwise.
+  bool ChooseGroup(int group);
+  QToolButton* Tile(int group) const;
+  QTabBar* Tabs() const { return tabs_; }
+  // The kinds of the tabs shown, in order.
+  std::vector<LoadData> TabKinds() const;
+  TvtEditForm* ListEditor() const;
+
+ private:
+  void BuildTiles();
+  void UpdateMenuByRights();
+  void ShowMenuGroup();
+  void ShowListEditor(int tab);
+  void ReleaseListEditor();
+
+  int activeGroup_ = -1;
+  bool switching_ = false;
+  QWidget* menu_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QWidget* panel1_ = nullptr;
+  QWidget* emptyPage_ = nullptr;
+  std::map<int, QToolButton*> tiles_;
+  std::vector<TSetupListEntry> shownLists_;
+  TFormPtr<TvtEditForm> list_;
+};

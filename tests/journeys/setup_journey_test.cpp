@@ -1,0 +1,195 @@
+// Journeys through the settings windows: a user changes their own password
+// from the user menu of the main window (a wrong old password is refused and
+// nothing changes), then logs in again with the new one; an administrator
+// gives a user a right on the settings page and copies a person there.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QAbstractItemView>
+#include <algorithm>
+#include <QCheckBox>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "journey_program.h"
+#include "journey_screens.h"
+#include "shell/main_form.h"
+#include "shell/setup/setup_form.h"
+#include "ui/lists/edit_list_window.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
+
+namespace {
+
+void SetupJourneyLanguage(TJourney& j, TMainForm& form) {
+  if (JourneyLanguage() != QLatin1String("EN")) return;
+  j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
+  j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
+         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
+  j.WaitUntil("the captions are English", [&form] {
+    auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
+    return setup && setup->text() == QLatin1String("Settings");
+  });
+}
+
+// The modal window holding the user editor's panel.
+QWidget* UserEditorDialog() {
+  QWidget* modal = ModalWindow();
+  return modal && modal->findChild<TEditBtn*>(QStringLiteral("edt_newpassword")) ? modal : nullptr;
+}
+
+QAbstractButton* SetupButtonReading(QWidget* dialog, const QString& text) {
+  for (auto* button : dialog->findChildren<QAbstractButton*>())
+    if (button->text().remove(QLatin1Char('&')) == text) return button;
+  return nullptr;
+}
+
+void TypeInto(QWidget* dialog, const char* name, const QString& text) {
+  auto* edit = dialog->findChild<TEditBtn*>(QLatin1String(name));
+  ASSERT_NE(edit, nullptr) << name;
+  Click(edit->Edit());
+  edit->Edit()->selectAll();
+  Type(text);
+}
+
+void OpenUserMenuItem(TJourney& j, TMainForm& form, const QString& item) {
+  j.Do("click the user's name", [&form] { Click(form.LoginButton()); });
+  j.Step("the user menu opens", [] { return OpenMenu() != nullptr; },
+         [item] { ClickMenuItem(OpenMenu(), item); });
+}
+
+// The hub's embedded list grid.
+QAbstractItemView* HubGrid(TMainForm& form) {
+  TSetupForm* hub = form.SetupHub();
+  TvtEditForm* list = hub ? hub->ListEditor() : nullptr;
+  return list ? list->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+}
+
+// The grid row showing text in its first columns; -1 when none.
+int HubRowShowing(TMainForm& form, const QString& text) {
+  QAbstractItemView* grid = HubGrid(form);
+  if (!grid || !grid->model()) return -1;
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    for (int column = 0; column < std::min(3, grid->model()->columnCount()); ++column)
+      if (grid->model()->index(row, column).data().toString() == text) return row;
+  return -1;
+}
+
+void ClickHubRow(TMainForm& form, const QString& text, bool twice) {
+  QAbstractItemView* grid = HubGrid(form);
+  const QPoint at = grid->visualRect(grid->model()->index(HubRowShowing(form, text), 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+  if (twice) QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+int HubTabOf(TMainForm& form, LoadData kind) {
+  if (!form.SetupHub()) return -1;
+  const std::vector<LoadData> kinds = form.SetupHub()->TabKinds();
+  const auto it = std::find(kinds.begin(), kinds.end(), kind);
+  return it == kinds.end() ? -1 : static_cast<int>(it - kinds.begin());
+}
+
+}  // namespace
+
+TEST(Journeys, GiveAUserARightAndCopyAPersonOnTheSettingsPage) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        SetupJourneyLanguage(j, form);
+        j.Do("click Settings", [&form] { Click(form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"))); });
+        j.Step("the hub offers the users' tile", [&form] {
+          return form.SetupHub() && form.SetupHub()->isVisible() && !form.SetupHub()->Tile(sgUsers)->isHidden();
+        }, [&form] {
+          SaveJourneyScreen(form, "setup_hub");
+          Click(form.SetupHub()->Tile(sgUsers));
+        });
+        j.Step("the users are listed", [&form] { return HubRowShowing(form, QStringLiteral("jana")) >= 0; },
+               [&form] { ClickHubRow(form, QStringLiteral("jana"), true); });
+        j.Step("the user editor shows jana with her rights", [] { return UserEditorDialog() != nullptr; }, [] {
+          QWidget* dialog = UserEditorDialog();
+          EXPECT_EQ(dialog->findChild<TEditBtn*>(QStringLiteral("edt_user"))->text(), QStringLiteral("jana"));
+          auto* files = dialog->findChild<QCheckBox*>(QStringLiteral("chck_4"));
+          ASSERT_NE(files, nullptr);
+          EXPECT_FALSE(files->isChecked());
+          QTest::mouseClick(files, Qt::LeftButton, {}, QPoint(8, files->height() / 2));
+          EXPECT_TRUE(files->isChecked());
+          SaveJourneyScreen(*dialog, "user_editor_admin");
+          Click(SetupButtonReading(dialog, QStringLiteral("Ok")));
+        });
+        j.WaitUntil("the editor closed", [] { return ModalWindow() == nullptr; });
+        j.Do("open the companies and files", [&form] { Click(form.SetupHub()->Tile(sgFiles)); });
+        j.Step("the people tab is offered", [&form] { return HubTabOf(form, ldAouPerson) >= 0; },
+               [&form] { form.SetupHub()->Tabs()->setCurrentIndex(HubTabOf(form, ldAouPerson)); });
+        j.Step("the people are listed", [&form] { return HubRowShowing(form, QStringLiteral("Petr Svoboda")) >= 0; },
+               [&form] {
+                 ClickHubRow(form, QStringLiteral("Petr Svoboda"), false);
+                 Click(form.SetupHub()->ListEditor()->findChild<QWidget*>(QStringLiteral("btn_copy")));
+               });
+        j.Step("the copy dialog proposes a free name", [] {
+          QWidget* modal = ModalWindow();
+          return modal && modal->findChild<TEditBtn*>(QStringLiteral("edt_newitem"));
+        }, [] {
+          QWidget* dialog = ModalWindow();
+          EXPECT_EQ(dialog->findChild<TEditBtn*>(QStringLiteral("edt_newitem"))->text(), QStringLiteral("Petr Svoboda (1)"));
+          SaveJourneyScreen(*dialog, "copy_record");
+          Click(SetupButtonReading(dialog, QStringLiteral("Ok")));
+        });
+        j.WaitUntil("the copy is listed", [&form] {
+          return !ModalWindow() && HubRowShowing(form, QStringLiteral("Petr Svoboda (1)")) >= 0;
+        });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+TEST(Journeys, ChangeTheOwnPassword) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        SetupJourneyLanguage(j, form);
+        OpenUserMenuItem(j, form, InLanguage("Upravit uživatele", "Edit user"));
+        j.Step("the user editor shows the own record", [] { return UserEditorDialog() != nullptr; }, [] {
+          QWidget* dialog = UserEditorDialog();
+          EXPECT_EQ(dialog->findChild<TEditBtn*>(QStringLiteral("edt_user"))->text(), QStringLiteral("jana"));
+          EXPECT_TRUE(dialog->findChild<QGroupBox*>(QStringLiteral("gb_typ"))->isHidden())
+              << "a user without the administration rights sees no user type";
+          TypeInto(dialog, "edt_password", QStringLiteral("spatne"));
+          TypeInto(dialog, "edt_newpassword", QStringLiteral("nove-heslo"));
+          SaveJourneyScreen(*dialog, "user_editor");
+          Click(SetupButtonReading(dialog, QStringLiteral("Ok")));
+        });
+        j.Step("a wrong old password is refused", [] { return ModalWindow() && !UserEditorDialog(); }, [] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(InLanguage("heslo", "password"), Qt::CaseInsensitive))
+              << DialogText(ModalWindow()).toStdString();
+          SaveJourneyScreen(*ModalWindow(), "user_editor_wrong_password");
+          Press(Qt::Key_Return);
+        });
+        j.Step("the editor stays open", [] { return UserEditorDialog() != nullptr; }, [] {
+          QWidget* dialog = UserEditorDialog();
+          TypeInto(dialog, "edt_password", QStringLiteral("jana123"));
+          Click(SetupButtonReading(dialog, QStringLiteral("Ok")));
+        });
+        j.WaitUntil("the editor closed", [] { return ModalWindow() == nullptr; });
+        OpenUserMenuItem(j, form, InLanguage("Odhlásit uživatele", "Log out user"));
+        j.WaitUntil("logged out", [&form] { return form.LoginButton()->text() != QLatin1String("jana"); });
+        OpenUserMenuItem(j, form, InLanguage("Přihlásit uživatele...", "Login user..."));
+        j.Step("the login dialog shows", [] {
+          QWidget* modal = ModalWindow();
+          return modal && !UserEditorDialog() && modal->findChild<TEditBtn*>(QStringLiteral("edt_password")) != nullptr;
+        }, [] {
+          QWidget* dialog = ModalWindow();
+          auto* user = dialog->findChild<TEditBtn*>(QStringLiteral("edt_user"));
+          user->setText(QStringLiteral("jana"));
+          TypeInto(dialog, "edt_password", QStringLiteral("nove-heslo"));
+          Press(Qt::Key_Return);
+        });
+        j.WaitUntil("logged in with the new password", [&form] {
+          return !ModalWindow() && form.LoginButton()->text() == QLatin1String("jana");
+        });
+      },
+      "jana", "jana123");
+}
