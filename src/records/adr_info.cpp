@@ -117,13 +117,21 @@ void LoadADRInfo(TAllData& registry, TADRInfo& info, std::string_view adrID, std
       if (v.is_array() && !v.as_array().empty()) ADRInfoFromJSON(info, json::serialize(v.as_array()[0]));
     }
   } else if (TBasicData* t = registry.GetObject(ldAdr); t && isNumber) {
-    auto rows = t->SelectByID({"un", "a_c", "kl_kod", "ob_sk", "lq1", "lq2", "cbz", "t"}, 0, number);
+    auto rows =
+        t->SelectByID({"un", "a_c", "kl_kod", "ob_sk", "lq1", "lq2", "cbz", "t", "tunel", "podlimit"}, 0, number);
     if (rows && rows->HasData()) {
       info.id = id;
-      QString* fields[] = {&info.UN, &info.ADRClass, &info.KlasKod, &info.ObSkupina,
-                           &info.lq1, &info.lq2, &info.cbz, &info.ADRName};
-      for (int c = 0; c < 8; ++c) *fields[c] = rows->GetString(1, c);
+      QString* fields[] = {&info.UN, &info.ADRClass, &info.KlasKod, &info.ObSkupina, &info.lq1,
+                           &info.lq2, &info.cbz,     &info.ADRName, &info.Tunel};
+      for (int c = 0; c < 9; ++c) *fields[c] = rows->GetString(1, c);
       info.lq2val = Between(info.lq2, "<b>", "</b>");
+      // The stored row carries its category as "2;333": without it a line's points would never count.
+      const std::vector<std::string> parts = SplitToTexts(std::string(rows->GetU(1, 9)), ";");
+      std::int64_t category = 0;
+      if (!parts.empty() && TryTextToInt64(TrimUTF8(parts[0]), category)) {
+        info.PLimitKat = UTF8ToStr(TrimUTF8(parts[0]));
+        info.PLimitAmmount = parts.size() > 1 ? UTF8ToStr(TrimUTF8(parts[1])) : QString();
+      }
     }
   }
   info.isFish = amount > 0 && ADRNeedsFishMark(registry, info, unit, hCodes, amount);

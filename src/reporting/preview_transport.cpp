@@ -1,10 +1,12 @@
 // Safety cards, ADR forms and consignment notes.
 #include <algorithm>
+#include <cctype>
 
 #include <boost/json.hpp>
 #include <QByteArray>
 
 #include "foundation/files_folders.h"
+#include "foundation/format_settings.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "reporting/adr_form.h"
@@ -18,6 +20,24 @@ namespace reporting {
 namespace json = boost::json;
 
 namespace {
+
+// The points table keeps a decimal point in its data; the printed note shows
+// the program's separator, like the items beside it. Names and codes stay as they are.
+json::value PointsRowForPrint(json::value row) {
+  if (!row.is_object()) return row;
+  const char separator = ProcessFormatSettings().decimalSeparator;
+  for (auto& cell : row.as_object()) {
+    if (!cell.value().is_string() || cell.key() == "prod_id" || cell.key() == "nazev_prod" || cell.key() == "un")
+      continue;
+    std::string text(cell.value().as_string());
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+      if (text[i] == '.' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+          std::isdigit(static_cast<unsigned char>(text[i + 1])))
+        text[i] = separator;
+    cell.value() = text;
+  }
+  return row;
+}
 
 std::string Text(const json::value& v) { return RecordValueText(v); }
 
@@ -281,7 +301,7 @@ void TPreview::CreateCMRPreview(const json::object& document, const std::string&
     if (!ec && table.is_array())
       for (const json::value& r : table.as_array()) {
         const json::value* status = r.is_object() ? r.as_object().if_contains("status") : nullptr;
-        AddColumnRecord(status && Text(*status) == "3" ? 1 : 0, escaped(r), &plimit);
+        AddColumnRecord(status && Text(*status) == "3" ? 1 : 0, escaped(PointsRowForPrint(r)), &plimit);
       }
   }
   AddColumnRecordTable(*engine_, "adr", adr);

@@ -1,4 +1,5 @@
 // The main window: building, messages, closing, login and language.
+#include "shell/register_windows.h"
 #include "shell/main_form.h"
 
 #include <QApplication>
@@ -116,6 +117,7 @@ TMainForm::TMainForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   BuildPages();
   BuildStatusBar();
   InitControls();
+  InstallRegisterWindows(*this);
   messages_ = new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this);
   // The first helper made follows the focus in every window of the program.
   focusHelper_ = new TTolvaFocusHelper(this);

@@ -21,11 +21,11 @@ class Transport : public SeedStore {
 TEST_F(Transport, SeedRowsOfEthanolTolueneAndSodiumHydroxide) {
   struct Case {
     const char* id;
-    const char *un, *cls, *group, *labels, *name;
-  } cases[] = {{"1", "1170", "3", "II", "3", "ETHANOL (ETHYL ALCOHOL)"},
-               {"5", "1294", "3", "II", "3", "TOLUENE"},
-               {"8", "1823", "8", "II", "8", "SODIUM HYDROXIDE, SOLID"},
-               {"3", "1230", "3", "II", "3;6.1", "METHANOL"}};
+    const char *un, *cls, *group, *labels, *name, *tunnel;
+  } cases[] = {{"1", "1170", "3", "II", "3", "ETHANOL (ETHYL ALCOHOL)", "(D/E)"},
+               {"5", "1294", "3", "II", "3", "TOLUENE", "(D/E)"},
+               {"8", "1823", "8", "II", "8", "SODIUM HYDROXIDE, SOLID", "(E)"},
+               {"3", "1230", "3", "II", "3;6.1", "METHANOL", "(D/E)"}};
   for (const auto& c : cases) {
     TADRInfo info;
     LoadADRInfo(reg, info, c.id, "kg", false, "", "[]", 0);
@@ -34,6 +34,10 @@ TEST_F(Transport, SeedRowsOfEthanolTolueneAndSodiumHydroxide) {
     EXPECT_EQ(info.ObSkupina.toStdString(), c.group);
     EXPECT_EQ(info.cbz.toStdString(), c.labels);
     EXPECT_EQ(info.ADRName.toStdString(), c.name);
+    EXPECT_EQ(info.Tunel.toStdString(), c.tunnel);
+    // The transport category decides whether a consignment line's points count.
+    EXPECT_EQ(info.PLimitKat.toStdString(), "2") << c.id;
+    EXPECT_EQ(info.PLimitAmmount.toStdString(), "333") << c.id;
   }
   TADRInfo methanol;
   LoadADRInfo(reg, methanol, "3", "kg", false, "", "[]", 0);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/format_settings.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/adr_info.h"
@@ -353,8 +354,12 @@ TEST_F(TransportDocuments, ConsignmentNoteWithAndWithoutItsSecondSheet) {
     ASSERT_NE(third, std::string::npos) << document;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
-    EXPECT_NE(document.find("|2|UN 1823 SODIUM HYDROXIDE, SOLID|50.00|333|150|"), std::string::npos) << document;
-    EXPECT_NE(document.find("|2|Total 2|(170.00/333)||510|"), std::string::npos) << document;
+    // The table's data keep a decimal point; the note shows the program's separator, as its items do.
+    const std::string separator(1, ProcessFormatSettings().decimalSeparator);
+    // "50,00" reads as the number 50 where the separator is a comma; "50.00" stays as printed elsewhere.
+    const std::string quantity = separator == "," ? "50" : "50.00";
+    EXPECT_NE(document.find("|2|UN 1823 SODIUM HYDROXIDE, SOLID|" + quantity + "|333|150|"), std::string::npos) << document;
+    EXPECT_NE(document.find("|2|Total 2|(170" + separator + "00/333)||510|"), std::string::npos) << document;
     // The packaging with its count, decoded from the note's item.
     EXPECT_NE(note.find(en ? "4 x drum ; 30 l" : "4 x sud ; 30 l"), std::string::npos) << note;
     const std::string text = PdfText(ExportPdf(preview, "cmr_" + language));
