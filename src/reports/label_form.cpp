@@ -27,6 +27,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
+#include "records/report_output.h"
 #include "reporting/label_data.h"
 #include "reporting/label_template_data.h"
 #include "reporting/label_template_names.h"
@@ -43,6 +44,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
+#include "ui/editor/edit_setup.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/three_field_dialog.h"
 #include "ui/lists/lookup_list.h"
@@ -244,8 +246,7 @@ void TLabelForm::BuildPanels() {
   auto company = [&](const char* name, bool first) {
     auto* edit = new TEditBtn(producer);
     edit->setObjectName(QLatin1String(name));
-    edit->Edit()->setReadOnly(true);
-    edit->SetButtonVisible(true);
+    SetupEditBtn(edit, ekPick, 0);
     TControlData* entry = AllControls().GetObject(edit);
     entry->SetLookupTable(ldDistributor);
     entry->LookupKey = "dtyp";
@@ -263,8 +264,7 @@ void TLabelForm::BuildPanels() {
   auto* outputForm = new QFormLayout(output);
   edtLang_ = new TEditBtn(output);
   edtLang_->setObjectName(QStringLiteral("edt_lang"));
-  edtLang_->Edit()->setReadOnly(true);
-  edtLang_->SetButtonVisible(true);
+  SetupEditBtn(edtLang_, ekPick, 0);
   edtLang_->Button()->setToolTip(Tr("edt_lang", "Jazyky"));
   connect(edtLang_, &TEditBtn::ButtonClicked, this, [this] { LanguageMenu(); });
   outputForm->addRow(Tr("edt_lang", "Jazyk"), edtLang_);
@@ -768,6 +768,10 @@ void TLabelForm::ExportLabel() {
                              StrToUTF8(cmbOutput_->currentText() + QLatin1Char(' ') + cmbSize_->currentText()),
                              templateFile);
   preview.Title = StrToUTF8(panelTop_->text());
+  // A label goes to a workbook or a PDF; the print preparation also straight to the printer.
+  preview.Outputs = static_cast<std::uint8_t>((1u << static_cast<int>(TPreviewOutput::pfExcel)) |
+                                              (1u << static_cast<int>(TPreviewOutput::pfPdf)) |
+                                              (printPreparation ? 1u << static_cast<int>(TPreviewOutput::pfPrinter) : 0u));
   restore.dismiss();
   QApplication::restoreOverrideCursor();
   TPreviewForm::ShowPreview(this, preview);

@@ -34,6 +34,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
+#include "ui/editor/edit_setup.h"
 #include "ui/grid/list_sums.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/measure_helpers.h"
@@ -189,8 +190,8 @@ TEditBtn* TReportUserForm::AddPickField(QWidget* group, const char* name, const 
   auto* edit = new TEditBtn(group);
   edit->setObjectName(QLatin1String(name));
   edit->SetLabelText(Text(name, fallback));
-  edit->Edit()->setReadOnly(true);
-  edit->SetButtonVisible(true);
+  // A read-only pick field: its button opens the list.
+  SetupEditBtn(edit, ekPick, 0);
   edit->Button()->setToolTip(edit->LabelText());
   TControlData* entry = AllControls().GetObject(edit);
   entry->SetLookupTable(table);
