@@ -59,8 +59,7 @@ constexpr int kMultiLanguageSize = 4;
 const QString kLabelPencil = QString(QChar(0x270E));
 
 std::vector<std::string> LabelFormListTexts(TAllData& registry, const char* key) {
-  const auto rows = registry.SelectTranslation({key}, 0, std::string());
-  return JSONArrayToTexts(rows ? rows->LookupUTF8(key, "n", "v") : std::string());
+  return JSONArrayToTexts(TranslatorFieldText(&registry, key, "v"));
 }
 
 QString LabelMarkAsEdited(const QString& caption, std::int32_t colour) {

@@ -38,6 +38,7 @@
 #include "ui/grid/list_sums.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/measure_helpers.h"
+#include "ui/translation_rows.h"
 #include "ui/widgets/html_check_list.h"
 
 namespace {
@@ -51,9 +52,7 @@ QCheckBox* UserFormBox(QWidget* parent, const char* name, const QString& caption
 
 // The texts of a translator row's JSON list "v" in the data language.
 std::vector<std::string> UserFormListTexts(TAllData& registry, const char* key) {
-  const auto rows = registry.SelectTranslation({key}, 0, std::string());
-  const std::string list = rows ? rows->LookupUTF8(key, "n", "v") : std::string();
-  return JSONArrayToTexts(list);
+  return JSONArrayToTexts(TranslatorFieldText(&registry, key, "v"));
 }
 
 }  // namespace
