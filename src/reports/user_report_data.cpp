@@ -211,6 +211,38 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
   return out;
 }
 
+TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserReportRun& run,
+                                            const reporting::TRegulatedMarks& marks,
+                                            const std::vector<LoadData>& tables, bool allFiles) {
+  TSumarizationRecord sums;
+  TUserReportTables out;
+  out.sums = TSQLTolvaTableDB::CreateEmpty();
+  std::vector<std::unique_ptr<TSQLTolvaTableDB>> parts;
+  for (LoadData table : tables) {
+    TUserReportTables one = BuildUserReportTables(registry, run, marks, sums, allFiles, table);
+    out.pictureRow = out.pictureRow || one.pictureRow;
+    // The sums run on over the files: the latest collected stay when a later file adds no rows.
+    if (one.sums && one.sums->RowCount() > 0) out.sums = std::move(one.sums);
+    if (one.rows && one.rows->RowCount() > 0) parts.push_back(std::move(one.rows));
+  }
+  std::vector<std::string> names;
+  for (const auto& c : UserReportColumns(registry, run.viewId, run.language, allFiles)) names.push_back(c.FieldName);
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  std::vector<std::int64_t> ids;
+  for (const auto& part : parts)
+    for (int r = 1; r <= part->RowCount(); ++r) {
+      std::vector<std::optional<std::string>> row;
+      for (const auto& name : names) {
+        const int column = part->FieldIndex(name);
+        row.emplace_back(column < 0 ? std::string() : std::string(part->GetU(r, column)));
+      }
+      cells.push_back(std::move(row));
+      ids.push_back(static_cast<std::int64_t>(ids.size()) + 1);
+    }
+  out.rows = cells.empty() ? TSQLTolvaTableDB::CreateEmpty() : TSQLTolvaTableDB::CreateForRows(names, ids, cells);
+  return out;
+}
+
 void SetUserReportLayout(reporting::TPreview& preview, TAllData& registry, const TColViewItems& columns,
                          bool allFiles, const std::string& definitionName, const reporting::TReportRecords& filters,
                          const std::string& language, const std::string& fileDisplayName) {

@@ -48,6 +48,12 @@ std::vector<reporting::THazardPictogramRow> LoadHazardPictogramRows(TAllData& re
 TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
                                         const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
                                         bool allFiles, LoadData table);
+// The rows of several tables one after another (each file's rows sorted) and
+// the sums collected over all of them: a last file without matching rows
+// keeps the sums of the earlier ones.
+TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserReportRun& run,
+                                            const reporting::TRegulatedMarks& marks,
+                                            const std::vector<LoadData>& tables, bool allFiles);
 // The company name and the file's name joined with "<br>".
 std::string UserReportFileText(TAllData& registry, LoadData table);
 

@@ -605,28 +605,10 @@ void TReportUserForm::BuildReport() {
     } else {
       sources.push_back(files_.activeItems);
     }
-    std::vector<std::unique_ptr<TSQLTolvaTableDB>> parts;
-    std::unique_ptr<TSQLTolvaTableDB> lastSums = TSQLTolvaTableDB::CreateEmpty();
-    for (LoadData source : sources) {
-      TUserReportTables tables = BuildUserReportTables(registry_, run, marks, sums, allFiles, source);
-      // The sums run on over the files: the latest collected stay even when a later file adds no rows.
-      if (tables.sums && tables.sums->RowCount() > 0) lastSums = std::move(tables.sums);
-      if (tables.rows && tables.rows->RowCount() > 0) parts.push_back(std::move(tables.rows));
-    }
-    if (parts.empty()) throw ETolvaException(TError::Err_no_report_data);
-    std::vector<std::vector<std::optional<std::string>>> cells;
-    std::vector<std::int64_t> ids;
-    std::vector<std::string> names;
-    for (const auto& c : columns) names.push_back(c.FieldName);
-    for (const auto& part : parts)
-      for (int r = 1; r <= part->RowCount(); ++r) {
-        std::vector<std::optional<std::string>> row;
-        for (int c = 0; c < part->FieldCount() - 0 && c < static_cast<int>(names.size()); ++c)
-          row.emplace_back(std::string(part->GetU(r, part->FieldIndex(names[static_cast<std::size_t>(c)]))));
-        cells.push_back(std::move(row));
-        ids.push_back(static_cast<std::int64_t>(ids.size()) + 1);
-      }
-    auto rows = TSQLTolvaTableDB::CreateForRows(names, ids, cells);
+    TUserReportTables tables = BuildUserReportOverTables(registry_, run, marks, sources, allFiles);
+    if (!tables.rows || tables.rows->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
+    auto& rows = tables.rows;
+    auto& lastSums = tables.sums;
     auto preview = newPreview();
     SetUserReportLayout(*preview, registry_, columns, allFiles, definitionName, run.filters, reportLanguage_,
                         files_.activeName);
