@@ -656,6 +656,30 @@ bool TLabelForm::SaveTemplate(bool asNew) {
       proposed = name;
     }
   }
+  // The next batch number is offered; only a user who may edit products also stores it in the product.
+  const std::string batch = reporting::ProposeNextBatchNumber(
+      StrToUTF8(edtSarze_->text()), productId_,
+      [this](const std::string& current, const std::string& proposed) {
+        reporting::TBatchAnswer answer;
+        const QString question = Tr("batchnext", "Použít další číslo šarže?");
+        answer.accept = ShowTaskDialog(current + " → " + proposed, StrToUTF8(question), {mrYes, mrNo}, this) == mrYes;
+        answer.saveToProduct = answer.accept && canEditBatch_;
+        return answer;
+      },
+      [this](std::int64_t product, const std::string& number) {
+        // A refused product save is shown; the label keeps the new number.
+        try {
+          reporting::SaveProductBatch(registry_, registry_.GetObject(productKind_), product, number, {});
+        } catch (ETolvaException& e) {
+          e.LogError();
+          e.ShowError();
+        }
+      });
+  if (batch != StrToUTF8(edtSarze_->text())) {
+    edtSarze_->setText(QString::fromStdString(batch));
+    const int i = VariantOf(currentLanguage_);
+    if (i >= 0) variants_[static_cast<std::size_t>(i)]->Sarze = batch;
+  }
   StoreEditors();
   TBasicData* table = registry_.GetObject(ldLabelSave);
   if (!table) {
