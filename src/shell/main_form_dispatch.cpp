@@ -19,6 +19,7 @@
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
+#include "shell/main_form_user_reports.h"
 #include "shell/metro_class.h"
 #include "shell/module_commands.h"
 #include "store/all_data.h"
@@ -81,6 +82,8 @@ void TMainForm::InitControls() {
       moduleOpeners_[static_cast<std::size_t>(subCode)] = [this, subCode](const TModuleCall& call) {
         return RunFixedReport(subCode, call.flag);
       };
+  // The user reports (with the drop-down of saved ones) and the label composer.
+  RegisterUserReportOpeners(*this);
 }
 
 void TMainForm::SetModuleOpener(int subCode, TModuleOpener opener) {

@@ -1,0 +1,284 @@
+// The run of a user report: filter, read, show as text, sum, sort, lay out.
+#include "reports/user_report_data.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <algorithm>
+#include <numeric>
+
+#include "foundation/json_list_texts.h"
+#include "foundation/list_column_texts.h"
+#include "foundation/text_arrays.h"
+#include "foundation/text_conversion.h"
+#include "records/cell_texts.h"
+#include "records/item_amounts.h"
+#include "records/view_queries.h"
+#include "reporting/preview.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/columns_info.h"
+#include "store/register_files.h"
+#include "store/result_table.h"
+#include "ui/grid/grid_compare.h"
+#include "ui/grid/list_sums.h"
+
+namespace {
+
+constexpr const char* kUserReportFilterFields[] = {"h", "p", "class", "items", "aou"};
+
+std::string UserReportLanguageOf(TAllData& registry, const std::string& language) {
+  return language.empty() ? registry.State().GetLanguage() : language;
+}
+
+std::string UserReportTranslation(TAllData& registry, const char* key, const std::string& language,
+                                  const char* fallback) {
+  const std::string text = TranslationIn(registry, key, language);
+  return text.empty() ? std::string(fallback) : text;
+}
+
+// The stored field a view field is read from ("rsp" from "aou" …).
+std::string UserReportSourceField(const std::string& field) {
+  const TComputedColumns split = SplitComputedColumns({field});
+  return split.Fields.empty() ? field : split.Fields.front();
+}
+
+}  // namespace
+
+TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, bool allFiles) {
+  TColViewItems columns;
+  TBasicData* views = registry.GetObject(ldView);
+  if (!views || viewId <= 0) return columns;
+  const auto cols = StoredViewColumns(*views, viewId);
+  if (!cols) return columns;
+  columns = ParseViewColumns(*cols);
+  const std::string lang = UserReportLanguageOf(registry, language);
+  TColumnsInfo defs = registry.LoadColumns("table", lang);
+  const TColumnsInfo aoui = registry.LoadColumns("aoui", lang);
+  for (auto& column : columns) {
+    for (std::size_t i = 1; i < defs.size() && column.Caption.empty(); ++i)
+      if (defs[i].FieldName == column.FieldName) column.Caption = defs[i].Caption;
+    for (std::size_t i = 1; i < aoui.size() && column.Caption.empty(); ++i)
+      if (aoui[i].FieldName == column.FieldName) column.Caption = aoui[i].Caption;
+  }
+  if (allFiles) {
+    TColViewItem file;
+    file.Caption = UserReportTranslation(registry, "btn_file", lang, "Soubor");
+    file.FieldName = "file";
+    file.Width = 100;
+    columns.push_back(std::move(file));
+  }
+  return columns;
+}
+
+reporting::TRegulatedMarks LoadRegulatedMarks(TAllData& registry) {
+  reporting::TRegulatedMarks marks;
+  TBasicData* substances = registry.GetObject(ldEccs);
+  if (!substances) return marks;
+  const auto rows = substances->Select({}, {}, {"id", "d"}, {}, std::string());
+  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+    std::vector<std::string> list;
+    ParseListColumn(rows->GetU(r, 1), 0, list);
+    if (!list.empty()) marks[std::string(rows->GetU(r, 0))] = std::move(list);
+  }
+  return marks;
+}
+
+std::vector<reporting::THazardPictogramRow> LoadHazardPictogramRows(TAllData& registry) {
+  std::vector<reporting::THazardPictogramRow> out;
+  TBasicData* hazards = registry.GetObject(ldHGHS);
+  if (!hazards) return out;
+  const auto rows = hazards->Select({}, {}, {"h", "ghstyp", "ghs"}, {}, std::string());
+  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+    out.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1)), std::string(rows->GetU(r, 2))});
+  return out;
+}
+
+std::string UserReportFileText(TAllData& registry, LoadData table) {
+  TBasicData* items = registry.GetObject(table);
+  if (!items) return {};
+  const std::string fileName = items->ServiceName();
+  std::string shown = fileName;
+  if (TBasicData* files = registry.GetObject(ldFiles)) {
+    const auto rows = files->Select({"filename"}, {fileName}, {"name"}, {}, std::string());
+    if (rows && rows->RowCount() > 0 && !rows->GetU(1, 0).empty()) shown = std::string(rows->GetU(1, 0));
+  }
+  std::string company;
+  if (TBasicData* companies = registry.GetObject(ldCompany)) {
+    const std::int64_t id = FileCompanyByName(registry, fileName);
+    const auto rows = id > 0 ? companies->SelectByID({"n"}, {}, id) : nullptr;
+    if (rows && rows->RowCount() > 0) company = std::string(rows->GetU(1, 0));
+  }
+  return company.empty() ? shown : company + "<br>" + shown;
+}
+
+TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
+                                        const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
+                                        bool allFiles, LoadData table) {
+  TUserReportTables out;
+  out.rows = TSQLTolvaTableDB::CreateEmpty();
+  out.sums = TSQLTolvaTableDB::CreateEmpty();
+  TBasicData* items = registry.GetObject(table);
+  if (!items) return out;
+  const std::string language = UserReportLanguageOf(registry, run.language);
+  const TColViewItems columns = UserReportColumns(registry, run.viewId, language, allFiles);
+  const std::size_t viewCount = allFiles ? columns.size() - 1 : columns.size();
+  if (columns.empty()) return out;
+
+  // One read: the filter fields, the unit and density, the view's stored fields.
+  std::vector<std::string> fields = {"id"};
+  for (const char* f : kUserReportFilterFields) fields.emplace_back(f);
+  fields.emplace_back("jn");
+  fields.emplace_back("hustota");
+  const std::size_t firstView = fields.size();
+  for (std::size_t c = 0; c < viewCount; ++c) fields.push_back(UserReportSourceField(columns[c].FieldName));
+  const auto rows = items->Select({}, {}, fields, {}, std::string());
+  if (!rows || rows->RowCount() == 0) return out;
+
+  if (sums.Rows.empty())
+    sums.Init(columns);
+  const auto& setting = registry.State().AppSetting;
+  const std::string fileText = allFiles ? UserReportFileText(registry, table) : std::string();
+  TDisplayTextCache cache;
+
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  std::vector<std::vector<std::string>> sortKeys;
+  for (int r = 1; r <= rows->RowCount(); ++r) {
+    const reporting::TUserReportProduct product{rows->GetU(r, 1), rows->GetU(r, 2), rows->GetU(r, 3), rows->GetU(r, 5),
+                                                rows->GetU(r, 4)};
+    if (!reporting::RowPassesFilters(product, run.filters, marks)) continue;
+    std::int64_t id = 0;
+    TryTextToInt64(rows->GetU(r, 0), id);
+    const std::string unit(rows->GetU(r, 6));
+    const double density = StrToFloatAny(QString::fromUtf8(rows->GetU(r, 7).data(), static_cast<int>(rows->GetU(r, 7).size())), 0);
+    std::vector<std::optional<std::string>> row;
+    std::vector<std::string> raw;
+    for (std::size_t c = 0; c < viewCount; ++c) {
+      const int column = static_cast<int>(firstView + c);
+      const std::string& field = columns[c].FieldName;
+      if (columns[c].Sum)
+        sums.AddValue(registry, rows->GetU(r, column), unit, id, table, field == "voc" ? 1 : run.totalMode,
+                      static_cast<int>(c), field, density);
+      raw.emplace_back(rows->GetU(r, column));
+      row.emplace_back(ResolveCellText(registry, rows->GetVariant(r, column), language, items, table, field,
+                                       static_cast<int>(c), id, &cache));
+    }
+    if (allFiles) {
+      row.emplace_back(fileText);
+      raw.push_back(fileText);
+    }
+    cells.push_back(std::move(row));
+    sortKeys.push_back(std::move(raw));
+  }
+  out.pictureRow = std::any_of(columns.begin(), columns.end(), [&](const TColViewItem& c) {
+    return (setting.GHSSymbol && c.FieldName == "ghs") || (setting.ADRSymbol && UserReportSourceField(c.FieldName) == "adr");
+  });
+
+  // Sorted by the stored values with the column's compare routine.
+  std::vector<std::size_t> order(cells.size());
+  std::iota(order.begin(), order.end(), 0);
+  if (run.sortColumn >= 0 && static_cast<std::size_t>(run.sortColumn) < columns.size()) {
+    const std::size_t sc = static_cast<std::size_t>(run.sortColumn);
+    const TTextCompare compare = GetCompareFunc(columns[sc].SortType);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int result = compare(sortKeys[a][sc], sortKeys[b][sc]);
+      return run.direction == 0 ? result < 0 : result > 0;
+    });
+  }
+  std::vector<std::vector<std::optional<std::string>>> sorted;
+  std::vector<std::int64_t> ids;
+  for (std::size_t i : order) {
+    sorted.push_back(std::move(cells[i]));
+    ids.push_back(static_cast<std::int64_t>(ids.size()) + 1);
+  }
+  std::vector<std::string> names;
+  for (const auto& c : columns) names.push_back(c.FieldName);
+  if (!sorted.empty()) out.rows = TSQLTolvaTableDB::CreateForRows(names, ids, sorted);
+
+  if (sums.HasSums()) {
+    std::vector<std::vector<std::optional<std::string>>> footer;
+    std::vector<std::int64_t> footerIds;
+    for (bool kilograms : {true, false}) {
+      if (kilograms ? !sums.HasKilograms : !sums.HasLitres) continue;
+      std::vector<std::optional<std::string>> line;
+      for (auto& t : sums.FooterTexts(registry, kilograms, run.rounding, language)) line.emplace_back(std::move(t));
+      while (line.size() < names.size()) line.emplace_back(std::string(" "));
+      footer.push_back(std::move(line));
+      footerIds.push_back(2);
+    }
+    out.sums = TSQLTolvaTableDB::CreateForRows(names, footerIds, footer);
+  }
+  return out;
+}
+
+TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserReportRun& run,
+                                            const reporting::TRegulatedMarks& marks,
+                                            const std::vector<LoadData>& tables, bool allFiles) {
+  TSumarizationRecord sums;
+  TUserReportTables out;
+  out.sums = TSQLTolvaTableDB::CreateEmpty();
+  std::vector<std::unique_ptr<TSQLTolvaTableDB>> parts;
+  for (LoadData table : tables) {
+    TUserReportTables one = BuildUserReportTables(registry, run, marks, sums, allFiles, table);
+    out.pictureRow = out.pictureRow || one.pictureRow;
+    // The sums run on over the files: the latest collected stay when a later file adds no rows.
+    if (one.sums && one.sums->RowCount() > 0) out.sums = std::move(one.sums);
+    if (one.rows && one.rows->RowCount() > 0) parts.push_back(std::move(one.rows));
+  }
+  std::vector<std::string> names;
+  for (const auto& c : UserReportColumns(registry, run.viewId, run.language, allFiles)) names.push_back(c.FieldName);
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  std::vector<std::int64_t> ids;
+  for (const auto& part : parts)
+    for (int r = 1; r <= part->RowCount(); ++r) {
+      std::vector<std::optional<std::string>> row;
+      for (const auto& name : names) {
+        const int column = part->FieldIndex(name);
+        row.emplace_back(column < 0 ? std::string() : std::string(part->GetU(r, column)));
+      }
+      cells.push_back(std::move(row));
+      ids.push_back(static_cast<std::int64_t>(ids.size()) + 1);
+    }
+  out.rows = cells.empty() ? TSQLTolvaTableDB::CreateEmpty() : TSQLTolvaTableDB::CreateForRows(names, ids, cells);
+  return out;
+}
+
+void SetUserReportLayout(reporting::TPreview& preview, TAllData& registry, const TColViewItems& columns,
+                         bool allFiles, const std::string& definitionName, const reporting::TReportRecords& filters,
+                         const std::string& language, const std::string& fileDisplayName) {
+  const std::string lang = UserReportLanguageOf(registry, language);
+  preview.Title = allFiles ? UserReportTranslation(registry, "chck_allfiles", lang, "Report ze všech otevřených souborů")
+                           : UserReportTranslation(registry, "btn_file", lang, "Soubor") + ": " + fileDisplayName;
+  if (definitionName.empty()) {
+    const TColumnsInfo defs = registry.LoadColumns("table", lang);
+    std::string description;
+    for (const auto& filter : filters) {
+      std::string caption = filter.FilterKey;
+      for (std::size_t i = 1; i < defs.size(); ++i)
+        if (defs[i].FieldName == filter.FilterKey && !defs[i].Caption.empty()) caption = defs[i].Caption;
+      caption = StrToUTF8(QString::fromStdString(caption).toLower());
+      const std::string shown = filter.Negate ? UserReportTranslation(registry, "no", lang, "ne") : filter.DisplayText;
+      description += (description.empty() ? "" : ", ") + caption + ": " + shown;
+    }
+    preview.Subtitle = reporting::WrapAfterCommas(description, 60);
+  } else {
+    preview.Subtitle = definitionName;
+  }
+  int orientation = 0;
+  const int perPage = preview.ColumnsPerPage(static_cast<int>(columns.size()), orientation, false);
+  const QFont screen = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  const QFontMetrics metrics(screen);
+  const auto& setting = registry.State().AppSetting;
+  std::vector<int> widths;
+  std::vector<int> alignments;
+  for (const auto& column : columns) {
+    int width = column.Width;
+    const QString caption = QString::fromStdString(column.Caption);
+    if (!caption.contains(QLatin1Char(' '))) width = std::max(width, metrics.horizontalAdvance(caption) + 12);
+    if ((column.FieldName == "adr" && setting.ADRSymbol) || (column.FieldName == "ghs" && setting.GHSSymbol)) width *= 2;
+    widths.push_back(width);
+    alignments.push_back(column.Alignment);
+  }
+  preview.WidthPercents = reporting::PagePercentWidths(widths, perPage);
+  preview.ColumnAlignments = alignments;
+}

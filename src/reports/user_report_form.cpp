@@ -1,0 +1,620 @@
+// The user report designer: building the groups, loading and saving the
+// definition, the enable rules, and the run.
+#include "reports/user_report_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <boost/json.hpp>
+
+#include "foundation/files_folders.h"
+#include "foundation/json_list_texts.h"
+#include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
+#include "records/cell_texts.h"
+#include "records/lookup_texts.h"
+#include "reporting/preview.h"
+#include "reporting/report_services.h"
+#include "reports/exporter.h"
+#include "reports/user_report_data.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/json_data.h"
+#include "store/result_table.h"
+#include "ui/control_registry.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
+#include "ui/editor/edit_setup.h"
+#include "ui/grid/list_sums.h"
+#include "ui/lists/lookup_list.h"
+#include "ui/measure_helpers.h"
+#include "ui/translation_rows.h"
+#include "ui/widgets/html_check_list.h"
+
+namespace {
+
+
+QCheckBox* UserFormBox(QWidget* parent, const char* name, const QString& caption) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(QLatin1String(name));
+  return box;
+}
+
+// The texts of a translator row's JSON list "v" in the data language.
+std::vector<std::string> UserFormListTexts(TAllData& registry, const char* key) {
+  return JSONArrayToTexts(TranslatorFieldText(&registry, key, "v"));
+}
+
+}  // namespace
+
+std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry) {
+  std::vector<std::pair<std::int64_t, std::string>> out;
+  TBasicData* reports = registry.GetObject(ldReport);
+  if (!reports) return out;
+  const auto rows = reports->Select({}, {}, {"id", "n"}, {}, std::string());
+  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+    std::int64_t id = 0;
+    if (TryTextToInt64(rows->GetU(r, 0), id) && id > 0) out.emplace_back(id, std::string(rows->GetU(r, 1)));
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return QString::fromStdString(a.second).localeAwareCompare(QString::fromStdString(b.second)) < 0;
+  });
+  return out;
+}
+
+TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
+                                 std::int64_t definitionId, bool editMode, TUserReportFiles files)
+    : TReportForm(owner, client, registry, state, "btn_repuser", "report.xlsx", static_cast<std::uint8_t>(103)),
+      definitionId_(definitionId), editMode_(editMode), files_(std::move(files)) {
+  setObjectName(QStringLiteral("ReportUserForm"));
+  if (!CanShow()) return;
+  TBasicData* reports = registry_.GetObject(ldReport);
+  if (!reports) {
+    ETolvaException e(TError::Err_connection_server, {});
+    e.LogError();
+    e.ShowError();
+    return;
+  }
+  definitionData_ = TJSONData::CreateFromTemplate(this, state_.CustomerCode, reports, definitionId_, false, {});
+  if (!definitionData_ || !definitionData_->Valid || definitionData_->RecordCount == 0) {
+    definitionData_.reset();
+    return;
+  }
+  BuildNameGroup();
+  BuildGHSGroup();
+  BuildCopyGroups();
+  BuildOutputGroup();
+  if (editMode_) {
+    auto* okRow = new QWidget(this);
+    auto* okLayout = new QHBoxLayout(okRow);
+    okLayout->setContentsMargins(0, 0, 0, 0);
+    btnOk_ = new TTolvaGlowButton(Text("btn_ok", "&Ok"), okRow);
+    btnOk_->setObjectName(QStringLiteral("btn_ok"));
+    btnOk_->setDefault(true);
+    okLayout->addStretch(1);
+    okLayout->addWidget(btnOk_);
+    AddGroup(okRow);
+    connect(btnOk_, &QPushButton::clicked, this, [this] {
+      if (ConfirmSave()) accept();
+    });
+    if (auto* close = findChild<QPushButton*>(QStringLiteral("btn_close"))) close->setText(Text("btn_cancel", "Zrušit"));
+    // The preview needs a file to run over; the fast export is not offered here.
+    if (auto* fast = findChild<QWidget*>(QStringLiteral("btn_exportfast"))) fast->hide();
+    if (files_.activeItems == ldNone)
+      if (auto* exportButton = findChild<QWidget*>(QStringLiteral("btn_export"))) exportButton->hide();
+  } else {
+    gbName_->hide();
+    gbGhs_->hide();
+    gbCopy_->hide();
+    gbEccs_->hide();
+  }
+  gbOutput_->setVisible(files_.activeItems != ldNone);
+  LoadReport();
+  modified_ = definitionId_ == -1;
+  initializing_ = false;
+}
+
+TReportUserForm::~TReportUserForm() = default;
+
+void TReportUserForm::BuildNameGroup() {
+  gbName_ = new QGroupBox(this);
+  gbName_->setObjectName(QStringLiteral("gb_name"));
+  auto* form = new QFormLayout(gbName_);
+  edtN_ = new QLineEdit(gbName_);
+  edtN_->setObjectName(QStringLiteral("edt_n"));
+  nameCaption_ = Text("edt_n", "Název");
+  form->addRow(nameCaption_, edtN_);
+  connect(edtN_, &QLineEdit::textEdited, this, [this] { Changed(); });
+  AddGroup(gbName_);
+}
+
+void TReportUserForm::BuildGHSGroup() {
+  gbGhs_ = new QGroupBox(Text("gb_ghs", "Piktogramy"), this);
+  gbGhs_->setObjectName(QStringLiteral("gb_ghs"));
+  auto* grid = new QGridLayout(gbGhs_);
+  TBasicData* statements = registry_.GetObject(ldGHSHP);
+  for (int i = 1; i <= reporting::kUserReportPictograms; ++i) {
+    const std::string code = "GHS0" + std::to_string(i);
+    const auto rows = statements ? statements->Select({"typ"}, {code}, {"veta", "t"}, {}, std::string()) : nullptr;
+    auto* box = UserFormBox(gbGhs_, ("chck_" + code).c_str(), QStringLiteral("GHS %1").arg(i, 2, 10, QLatin1Char('0')));
+    box->setToolTip(QStringLiteral("GHS"));
+    auto* list = new THTMLCheckList(gbGhs_);
+    list->setObjectName(QString::fromStdString("list_" + code));
+    list->setToolTip(QStringLiteral("GHS"));
+    list->setMinimumHeight(60);
+    for (int n = 1; rows && n <= rows->RowCount(); ++n) {
+      const std::string veta(rows->GetU(n, 0));
+      ghsItems_.AddGHSItem(veta, code, n - 1, i, std::string(rows->GetU(n, 1)));
+      list->AddItem(QString::fromStdString(veta).toHtmlEscaped());
+    }
+    pictogramBoxes_[static_cast<std::size_t>(i - 1)] = box;
+    pictogramLists_[static_cast<std::size_t>(i - 1)] = list;
+    const int row = ((i - 1) / 3) * 2;
+    const int column = (i - 1) % 3;
+    grid->addWidget(box, row, column);
+    grid->addWidget(list, row + 1, column);
+    connect(box, &QCheckBox::clicked, this, [this, i] { PictogramBoxClicked(i); });
+    connect(list, &THTMLCheckList::CheckClicked, this, [this, i](int r) { PictogramListClicked(i, r); });
+  }
+  // The pictograms' own entries, for the filter's codes and texts.
+  const auto own = statements ? statements->Select({"typ"}, {"GHS"}, {"veta", "t"}, {}, std::string()) : nullptr;
+  for (int j = 1; j <= reporting::kUserReportPictograms; ++j) {
+    const std::string code = "GHS0" + std::to_string(j);
+    std::string text;
+    for (int n = 1; own && n <= own->RowCount(); ++n)
+      if (own->GetU(n, 0) == code) text = std::string(own->GetU(n, 1));
+    ghsItems_.AddGHSItem(code, code, -1, j, text);
+  }
+  combination3_ = UserFormBox(gbGhs_, "chck_combination3", Text("chck_combination3", "Pouze tuto kombinaci"));
+  contain3_ = UserFormBox(gbGhs_, "chck_contain3", Text("chck_contain3", "Bez piktogramu GHS"));
+  grid->addWidget(combination3_, 6, 0);
+  grid->addWidget(contain3_, 6, 1, 1, 2);
+  connect(combination3_, &QCheckBox::clicked, this, [this] { Changed(); });
+  connect(contain3_, &QCheckBox::clicked, this, [this] { ContainClicked(contain3_); });
+  AddGroup(gbGhs_);
+}
+
+TEditBtn* TReportUserForm::AddPickField(QWidget* group, const char* name, const char* fallback, LoadData table,
+                                        const std::string& lookupKey) {
+  auto* edit = new TEditBtn(group);
+  edit->setObjectName(QLatin1String(name));
+  edit->SetLabelText(Text(name, fallback));
+  // A read-only pick field: its button opens the list.
+  SetupEditBtn(edit, ekPick, 0);
+  edit->Button()->setToolTip(edit->LabelText());
+  TControlData* entry = AllControls().GetObject(edit);
+  entry->SetLookupTable(table);
+  entry->LookupKey = lookupKey;
+  entry->OnValueChanged = [this](QObject*) { Changed(); };
+  connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
+  return edit;
+}
+
+void TReportUserForm::SetPickValue(TEditBtn* edit, const std::string& ids) {
+  TControlData* entry = AllControls().GetObject(edit);
+  entry->Value = ids;
+  edit->setText(ids.empty() ? QString()
+                            : QString::fromStdString(ResolveIdListText(registry_, ids, entry->FieldName,
+                                                                       entry->LookupTable, state_.GetLanguage())));
+}
+
+std::string TReportUserForm::PickValue(TEditBtn* edit) const {
+  return edit ? AllControls().GetObject(edit)->Value : std::string();
+}
+
+void TReportUserForm::BuildCopyGroups() {
+  gbCopy_ = new QGroupBox(this);
+  gbCopy_->setObjectName(QStringLiteral("gb_copy"));
+  auto* grid = new QGridLayout(gbCopy_);
+  struct TGroupRow {
+    TEditBtn** edit;
+    const char* name;
+    const char* fallback;
+    LoadData table;
+    const char* key;
+    QCheckBox** combination;
+    const char* combinationName;
+    QCheckBox** contain;
+    const char* containName;
+    const char* containFallback;
+  };
+  const TGroupRow rows[] = {
+      {&edtH_, "edt_h", "H věty", ldGHSHP, "H", &combination_, "chck_combination", &contain_, "chck_contain", "Neobsahuje H věty"},
+      {&edtP_, "edt_p", "P věty", ldGHSHP, "P", &combination1_, "chck_combination1", &contain1_, "chck_contain1", "Neobsahuje P věty"},
+      {&edtClass_, "edt_class", "Třídy nebezpečnosti", ldClass, "", &combination5_, "chck_combination5", &contain5_,
+       "chck_contain5", "Neobsahuje třídy"},
+  };
+  int row = 0;
+  auto addRow = [&](QGroupBox* group, QGridLayout* layout, const TGroupRow& r) {
+    *r.edit = AddPickField(group, r.name, r.fallback, r.table, r.key);
+    *r.combination = UserFormBox(group, r.combinationName, Text(r.combinationName, "Pouze tuto kombinaci"));
+    *r.contain = UserFormBox(group, r.containName, Text(r.containName, r.containFallback));
+    layout->addWidget(*r.edit, row, 0);
+    layout->addWidget(*r.combination, row, 1);
+    layout->addWidget(*r.contain, row, 2);
+    QCheckBox* contain = *r.contain;
+    connect(*r.combination, &QCheckBox::clicked, this, [this] { Changed(); });
+    connect(contain, &QCheckBox::clicked, this, [this, contain] { ContainClicked(contain); });
+    ++row;
+  };
+  for (const auto& r : rows) addRow(gbCopy_, grid, r);
+  grid->setColumnStretch(0, 1);
+  AddGroup(gbCopy_);
+
+  gbEccs_ = new QGroupBox(this);
+  gbEccs_->setObjectName(QStringLiteral("gb_eccs"));
+  auto* eccs = new QGridLayout(gbEccs_);
+  row = 0;
+  addRow(gbEccs_, eccs, {&edtEin_, "edt_ein", "Látka", ldEccs, "", &combination2_, "chck_combination2", &contain2_,
+                         "chck_contain2", "Neobsahuje látky"});
+  edtSvhc_ = AddPickField(gbEccs_, "edt_svhc", "Rizikové látky", ldSVHC, "");
+  eccs->addWidget(edtSvhc_, row, 0);
+  eccs->setColumnStretch(0, 1);
+  AddGroup(gbEccs_);
+}
+
+void TReportUserForm::BuildOutputGroup() {
+  gbOutput_ = new QGroupBox(this);
+  gbOutput_->setObjectName(QStringLiteral("gb_output"));
+  auto* form = new QFormLayout(gbOutput_);
+  edtView_ = new QComboBox(gbOutput_);
+  edtView_->setObjectName(QStringLiteral("edt_view"));
+  edtView_->addItem(QString(), QVariant::fromValue<qlonglong>(-1));
+  if (TBasicData* views = registry_.GetObject(ldView)) {
+    const auto rows = views->Select({}, {}, {"id", "n"}, {}, std::string());
+    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+      std::int64_t id = 0;
+      if (TryTextToInt64(rows->GetU(r, 0), id))
+        edtView_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))), QVariant::fromValue<qlonglong>(id));
+    }
+  }
+  viewCaption_ = Text("edt_view", "Zobrazení");
+  form->addRow(viewCaption_, edtView_);
+
+  auto* sortRow = new QHBoxLayout;
+  edtSort_ = new QComboBox(gbOutput_);
+  edtSort_->setObjectName(QStringLiteral("edt_sort"));
+  cmbAsc_ = new QComboBox(gbOutput_);
+  cmbAsc_->setObjectName(QStringLiteral("cmb_asc"));
+  const auto directions = UserFormListTexts(registry_, "cmb_asc");
+  for (const auto& t : directions.empty() ? std::vector<std::string>{"Vzestupně", "Sestupně"} : directions)
+    cmbAsc_->addItem(QString::fromStdString(t));
+  sortRow->addWidget(edtSort_, 1);
+  sortRow->addWidget(cmbAsc_);
+  form->addRow(Text("edt_sort", "Setřídit"), sortRow);
+
+  cmbTotal_ = new QComboBox(gbOutput_);
+  cmbTotal_->setObjectName(QStringLiteral("cmb_total"));
+  const auto totals = UserFormListTexts(registry_, "cmb_total");
+  for (const auto& t : totals.empty() ? std::vector<std::string>{"Podle jednotky", "Vše v kg", "Vše v l"} : totals)
+    cmbTotal_->addItem(QString::fromStdString(t));
+  form->addRow(Text("cmb_total", "Skupenství"), cmbTotal_);
+  edtRound_ = new QSpinBox(gbOutput_);
+  edtRound_->setObjectName(QStringLiteral("edt_round"));
+  edtRound_->setRange(0, 6);
+  edtRound_->setValue(2);
+  form->addRow(Text("edt_round", "Zaokrouhlení"), edtRound_);
+
+  edtAou_ = AddPickField(gbOutput_, "edt_aou", "Provoz", files_.activeList == ldNone ? ldaou0 : files_.activeList, "");
+  edtAou_->SetLabelText(QString());
+  form->addRow(Text("edt_aou", "Provoz"), edtAou_);
+  combination4_ = UserFormBox(gbOutput_, "chck_combination4", Text("chck_combination4", "Pouze tuto kombinaci"));
+  aouSolo_ = UserFormBox(gbOutput_, "chck_aousolo", Text("chck_aousolo", "Pro každý provoz report zvlášť"));
+  aouSolo_->setEnabled(false);
+  allFiles_ = UserFormBox(gbOutput_, "chck_allfiles", Text("chck_allfiles", "Report ze všech otevřených souborů"));
+  allFiles_->setEnabled(files_.openCount > 1);
+  form->addRow(combination4_);
+  form->addRow(aouSolo_);
+  form->addRow(allFiles_);
+  AddGroup(gbOutput_);
+
+  connect(edtView_, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
+  for (QComboBox* combo : {edtSort_, cmbAsc_, cmbTotal_})
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  connect(edtRound_, &QSpinBox::valueChanged, this, [this] { Changed(); });
+  connect(combination4_, &QCheckBox::clicked, this, [this] { Changed(); });
+  connect(allFiles_, &QCheckBox::clicked, this, [this] { AllFilesClicked(); });
+  connect(aouSolo_, &QCheckBox::clicked, this, [this] {
+    if (aouSolo_->isChecked()) combination4_->setChecked(false);
+    combination4_->setEnabled(!aouSolo_->isChecked());
+    Changed();
+  });
+  AllControls().GetObject(edtAou_)->OnValueChanged = [this](QObject*) {
+    aouSolo_->setEnabled(!allFiles_->isChecked() && JSONDocToTexts(PickValue(edtAou_)).size() > 1);
+    if (!aouSolo_->isEnabled()) aouSolo_->setChecked(false);
+    Changed();
+  };
+}
+
+void TReportUserForm::ViewChanged() {
+  // Another view: its columns are the sort choices; the sort column empties.
+  const QSignalBlocker block(edtSort_);
+  edtSort_->clear();
+  edtSort_->addItem(QString(), -1);
+  const std::int64_t view = edtView_->currentData().toLongLong();
+  const TColViewItems columns = UserReportColumns(registry_, view, state_.GetLanguage(), false);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    edtSort_->addItem(QString::fromStdString(columns[i].Caption.empty() ? columns[i].FieldName : columns[i].Caption),
+                      static_cast<int>(i) + 1);
+  Changed();
+}
+
+void TReportUserForm::Changed() {
+  if (initializing_) return;
+  modified_ = true;
+}
+
+void TReportUserForm::PictogramBoxClicked(int pictogram) {
+  if (initializing_) return;
+  const bool checked = pictogramBoxes_[static_cast<std::size_t>(pictogram - 1)]->isChecked();
+  pictogramLists_[static_cast<std::size_t>(pictogram - 1)]->SetAllChecked(checked);
+  ghsItems_.CheckGHSPictogram(pictogram, checked);
+  modified_ = true;
+}
+
+void TReportUserForm::PictogramListClicked(int pictogram, int row) {
+  THTMLCheckList* list = pictogramLists_[static_cast<std::size_t>(pictogram - 1)];
+  const int index = ghsItems_.FindGHSItemByRow(pictogram, row);
+  if (index >= 0) {
+    const bool checked = list->IsChecked(row);
+    ghsItems_.SetChecked(index, checked);
+    const QString code = QString::fromStdString(ghsItems_.At(index).Code).toHtmlEscaped();
+    list->SetItemHtml(row, checked ? QStringLiteral("<b>%1</b>").arg(code) : code);
+  }
+  const int count = list->CheckedCount();
+  pictogramBoxes_[static_cast<std::size_t>(pictogram - 1)]->setChecked(count > 0);
+  // The pictogram's own entry follows its box.
+  const int own = ghsItems_.FindGHSItemByRow(pictogram, -1);
+  if (own >= 0) ghsItems_.SetChecked(own, count > 0);
+  modified_ = true;
+}
+
+void TReportUserForm::ContainClicked(QCheckBox* box) {
+  if (initializing_) return;
+  const bool enable = !box->isChecked();
+  if (box == contain3_) {
+    for (int i = 0; i < reporting::kUserReportPictograms; ++i) {
+      pictogramBoxes_[static_cast<std::size_t>(i)]->setEnabled(enable);
+      pictogramLists_[static_cast<std::size_t>(i)]->setEnabled(enable);
+    }
+  } else {
+    TEditBtn* edit = box == contain_ ? edtH_ : box == contain1_ ? edtP_ : box == contain2_ ? edtEin_ : edtClass_;
+    edit->setEnabled(enable);
+    if (!enable) SetPickValue(edit, std::string());
+  }
+  modified_ = true;
+}
+
+void TReportUserForm::AllFilesClicked() {
+  const bool all = allFiles_->isChecked();
+  if (all) {
+    SetPickValue(edtAou_, std::string());
+    combination4_->setChecked(false);
+    aouSolo_->setChecked(false);
+  }
+  edtAou_->setEnabled(!all);
+  combination4_->setEnabled(!all);
+  aouSolo_->setEnabled(!all && JSONDocToTexts(PickValue(edtAou_)).size() > 1);
+  Changed();
+}
+
+void TReportUserForm::LoadReport() {
+  const auto& document = definitionData_->GetObject(0).Document;
+  const reporting::TUserReportDefinition def =
+      document.is_object() ? reporting::ReadUserReportDefinition(document.as_object()) : reporting::TUserReportDefinition{};
+  edtN_->setText(QString::fromStdString(def.Name));
+  SetPickValue(edtH_, def.H == "[]" ? std::string() : def.H);
+  SetPickValue(edtP_, def.P == "[]" ? std::string() : def.P);
+  SetPickValue(edtEin_, def.Eccs == "[]" ? std::string() : def.Eccs);
+  SetPickValue(edtClass_, def.Cl == "[]" ? std::string() : def.Cl);
+  SetPickValue(edtSvhc_, def.Ecd == "[]" ? std::string() : def.Ecd);
+  const std::pair<const reporting::TUserReportGroup*, std::pair<QCheckBox*, QCheckBox*>> groups[] = {
+      {&def.Ghs, {combination3_, contain3_}},        {&def.HGroup, {combination_, contain_}},
+      {&def.PGroup, {combination1_, contain1_}},     {&def.ClassGroup, {combination5_, contain5_}},
+      {&def.EccsGroup, {combination2_, contain2_}}};
+  for (const auto& [group, boxes] : groups) {
+    boxes.first->setChecked(group->Combination);
+    boxes.second->setChecked(group->NotContain);
+  }
+  // A does-not-contain box keeps its field disabled.
+  for (QCheckBox* box : {contain_, contain1_, contain2_, contain5_, contain3_}) {
+    const bool was = initializing_;
+    initializing_ = false;
+    if (box->isChecked()) ContainClicked(box);
+    initializing_ = was;
+  }
+  boost::json::array stored;
+  for (const auto& codes : def.Pictograms) {
+    boost::json::array one;
+    for (const auto& c : codes) one.emplace_back(c);
+    stored.emplace_back(std::move(one));
+  }
+  ghsItems_.ApplyGHSSelection(boost::json::serialize(stored));
+  for (int i = 0; i < ghsItems_.Count(); ++i) {
+    const auto& item = ghsItems_.At(i);
+    if (!item.Checked || item.Row < 0) continue;
+    const int own = ghsItems_.FindGHSItemByRow(item.Pictogram, -1);
+    if (own >= 0) ghsItems_.SetChecked(own, true);
+    pictogramBoxes_[static_cast<std::size_t>(item.Pictogram - 1)]->setChecked(true);
+    THTMLCheckList* list = pictogramLists_[static_cast<std::size_t>(item.Pictogram - 1)];
+    list->SetChecked(item.Row, true);
+    list->SetItemHtml(item.Row, QStringLiteral("<b>%1</b>").arg(QString::fromStdString(item.Code).toHtmlEscaped()));
+  }
+  if (def.View > 0) {
+    const int index = edtView_->findData(QVariant::fromValue<qlonglong>(def.View));
+    if (index >= 0) edtView_->setCurrentIndex(index);
+    ViewChanged();
+    if (def.Sort) {
+      const int row = reporting::SortRowFromStored((*def.Sort)[0], edtSort_->count() - 1);
+      edtSort_->setCurrentIndex(std::max(0, edtSort_->findData(row)));
+      cmbAsc_->setCurrentIndex(std::clamp((*def.Sort)[1], 0, std::max(0, cmbAsc_->count() - 1)));
+      cmbTotal_->setCurrentIndex(std::clamp((*def.Sort)[2], 0, std::max(0, cmbTotal_->count() - 1)));
+      edtRound_->setValue((*def.Sort)[3]);
+    }
+  }
+}
+
+reporting::TUserReportDefinition TReportUserForm::CurrentDefinition() const {
+  reporting::TUserReportDefinition def;
+  def.Name = StrToUTF8(edtN_->text().trimmed());
+  def.H = PickValue(edtH_);
+  def.P = PickValue(edtP_);
+  def.Eccs = PickValue(edtEin_);
+  def.Ecd = PickValue(edtSvhc_);
+  def.Cl = PickValue(edtClass_);
+  def.Ghs = {combination3_->isChecked(), contain3_->isChecked()};
+  def.HGroup = {combination_->isChecked(), contain_->isChecked()};
+  def.PGroup = {combination1_->isChecked(), contain1_->isChecked()};
+  def.ClassGroup = {combination5_->isChecked(), contain5_->isChecked()};
+  def.EccsGroup = {combination2_->isChecked(), contain2_->isChecked()};
+  for (int i = 1; i <= reporting::kUserReportPictograms; ++i)
+    def.Pictograms[static_cast<std::size_t>(i - 1)] = ghsItems_.GHSCheckedCodes(i);
+  def.View = edtView_->currentData().toLongLong();
+  if (def.View > 0)
+    def.Sort = std::array<int, 4>{reporting::StoredSortColumn(edtSort_->currentData().toInt()), cmbAsc_->currentIndex(),
+                                  cmbTotal_->currentIndex(), edtRound_->value()};
+  return def;
+}
+
+reporting::TReportRecords TReportUserForm::CreateFilters() const {
+  reporting::TReportRecords filters;
+  auto text = [](TEditBtn* edit) { return StrToUTF8(edit->text()); };
+  if (!aouSolo_->isChecked())
+    reporting::AddReportFilter(filters, files_.activeList == ldNone ? ldaou0 : files_.activeList, "aou",
+                               PickValue(edtAou_), text(edtAou_), false, combination4_->isChecked());
+  const auto hazards = LoadHazardPictogramRows(registry_);
+  if (contain3_->isChecked()) {
+    reporting::AddReportFilter(filters, ldGHSHP, "GHS", reporting::GHSFilterCodes(ghsItems_, -1, hazards), "GHS", true,
+                               false);
+  } else {
+    for (int i = 1; i <= reporting::kUserReportPictograms; ++i)
+      reporting::AddReportFilter(filters, ldGHSHP, "GHS", reporting::GHSFilterCodes(ghsItems_, i, hazards),
+                                 ghsItems_.GHSFilterText(i), false, combination3_->isChecked());
+  }
+  reporting::AddReportFilter(filters, ldClass, "class", PickValue(edtClass_), text(edtClass_), contain5_->isChecked(),
+                             combination5_->isChecked());
+  reporting::AddReportFilter(filters, ldGHSHP, "H", PickValue(edtH_), text(edtH_), contain_->isChecked(),
+                             combination_->isChecked());
+  reporting::AddReportFilter(filters, ldGHSHP, "P", PickValue(edtP_), text(edtP_), contain1_->isChecked(),
+                             combination1_->isChecked());
+  reporting::AddReportFilter(filters, ldEccs, "items", PickValue(edtEin_), text(edtEin_), contain2_->isChecked(),
+                             combination2_->isChecked());
+  reporting::AddReportFilter(filters, ldSVHC, "svhc", PickValue(edtSvhc_), text(edtSvhc_), false, false);
+  return filters;
+}
+
+bool TReportUserForm::ConfirmSave() {
+  if (!modified_) return true;
+  const QString name = edtN_->text().trimmed();
+  // A definition is listed by its name: it cannot be saved without one.
+  if (name.isEmpty()) {
+    ShowRequired(edtN_, nameCaption_);
+    return false;
+  }
+  for (const auto& [id, saved] : SavedUserReports(registry_))
+    if (QString::fromStdString(saved).trimmed() == name && id != definitionId_) {
+      ETolvaException(TError::Err_Unique_Value, {StrToUTF8(nameCaption_)}).ShowError();
+      SetFocusSafe(edtN_);
+      return false;
+    }
+  return SaveReport();
+}
+
+bool TReportUserForm::SaveReport() {
+  auto record = definitionData_->GetObject(0);
+  if (!record.Document.is_object()) record.Document = boost::json::object();
+  reporting::WriteUserReportDefinition(CurrentDefinition(), record.Document.as_object());
+  definitionData_->SetObject(0, record);
+  if (!definitionData_->Update(true)) return false;
+  modified_ = false;
+  return true;
+}
+
+void TReportUserForm::ValidateAndRun() { BuildReport(); }
+
+void TReportUserForm::BuildReport() {
+  if (edtView_->currentData().toLongLong() <= 0) {
+    ShowRequired(edtView_, viewCaption_);
+    return;
+  }
+  RunBuild([&] {
+    TUserReportRun run;
+    run.filters = CreateFilters();
+    run.viewId = edtView_->currentData().toLongLong();
+    run.language = reportLanguage_;
+    run.direction = cmbAsc_->currentIndex();
+    run.sortColumn = edtSort_->currentData().toInt() - 1;
+    run.totalMode = cmbTotal_->currentIndex();
+    run.rounding = edtRound_->value();
+    const reporting::TRegulatedMarks marks = LoadRegulatedMarks(registry_);
+    TSumarizationRecord sums;
+    const bool allFiles = allFiles_->isChecked();
+    const std::string definitionName = definitionId_ > 0 && !modified_ ? StrToUTF8(edtN_->text().trimmed()) : std::string();
+    const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, allFiles);
+    std::vector<std::string> captions;
+    for (const auto& c : columns) captions.push_back(c.Caption);
+    ReportProgressNotification(0, 10);
+
+    auto newPreview = [&] {
+      auto preview = std::make_unique<reporting::TPreview>(ReportServices(), reportLanguage_, std::string());
+      preview->TemplateSet = templateAccount_;
+      return preview;
+    };
+    if (aouSolo_->isChecked()) {
+      // One sheet per chosen workplace, named after it; workplaces without rows add none.
+      std::unique_ptr<reporting::TPreview> main;
+      for (const auto& aou : JSONDocToTexts(PickValue(edtAou_))) {
+        TUserReportRun one = run;
+        reporting::RemoveReportFilter(one.filters, files_.activeList, "aou");
+        const std::string name =
+            ResolveIdListText(registry_, "[" + aou + "]", "aou", files_.activeList, state_.GetLanguage());
+        reporting::AddReportFilter(one.filters, files_.activeList, "aou", "[" + aou + "]", name, false, false);
+        TUserReportTables tables = BuildUserReportTables(registry_, one, marks, sums, false, files_.activeItems);
+        sums.Clear();
+        if (!tables.rows || tables.rows->RowCount() == 0) continue;
+        auto preview = newPreview();
+        SetUserReportLayout(*preview, registry_, columns, false, definitionName, one.filters, reportLanguage_,
+                            files_.activeName);
+        preview->CreateTablePreview({tables.rows.get(), tables.sums.get()}, preview->Title, preview->Subtitle, {name},
+                                    captions, templateName_, false, false);
+        if (!main) {
+          main = std::move(preview);
+        } else {
+          main->AppendPreview(preview.get(), name);
+        }
+      }
+      if (!main) throw ETolvaException(TError::Err_no_report_data);
+      Exporter().ReportName = ReplaceInvalidFileChars(StrToUTF8(ReportCaption()), '_');
+      Exporter().SetPreview(std::move(main));
+      return;
+    }
+    std::vector<LoadData> sources;
+    if (allFiles) {
+      for (int t = ldtable0; t <= ldtable49; ++t)
+        if (registry_.GetObject(static_cast<LoadData>(t))) sources.push_back(static_cast<LoadData>(t));
+    } else {
+      sources.push_back(files_.activeItems);
+    }
+    TUserReportTables tables = BuildUserReportOverTables(registry_, run, marks, sources, allFiles);
+    if (!tables.rows || tables.rows->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
+    auto& rows = tables.rows;
+    auto& lastSums = tables.sums;
+    auto preview = newPreview();
+    SetUserReportLayout(*preview, registry_, columns, allFiles, definitionName, run.filters, reportLanguage_,
+                        files_.activeName);
+    preview->CreateTablePreview({rows.get(), lastSums.get()}, preview->Title, preview->Subtitle, {"Report"}, captions,
+                                templateName_, false, false);
+    Exporter().ReportName = ReplaceInvalidFileChars(StrToUTF8(ReportCaption()), '_');
+    Exporter().SetPreview(std::move(preview));
+  });
+}

@@ -1,0 +1,100 @@
+// TReportUserForm: the designer and runner of a user-defined report. Edit
+// mode shows the filters (pictograms with their H statements, statements,
+// classes, substances, regulated lists) and the output settings and saves the
+// definition under a unique name; run mode shows only the output settings and
+// builds the report over the active file, all open files or one sheet per
+// workplace. Main thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reporting/user_report_filters.h"
+#include "reports/report_form.h"
+#include "store/load_data.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QSpinBox;
+class TEditBtn;
+class THTMLCheckList;
+class TJSONData;
+class TTolvaGlowButton;
+
+// What the main window tells the dialog about its data files.
+struct TUserReportFiles {
+  LoadData activeItems = ldNone;  // the active file's table; ldNone without one
+  LoadData activeList = ldNone;   // its workplace list
+  std::string activeName;         // its display name
+  int openCount = 0;
+};
+
+class TReportUserForm : public TReportForm {
+  Q_OBJECT
+ public:
+  TReportUserForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::int64_t definitionId,
+                  bool editMode, TUserReportFiles files);
+  ~TReportUserForm() override;
+
+  std::int64_t DefinitionID() const { return definitionId_; }
+  bool EditMode() const { return editMode_; }
+  // False when the definition could not be loaded: the opener frees the dialog unseen.
+  bool Ready() const { return definitionData_ != nullptr; }
+  // The definition as the dialog shows it now.
+  reporting::TUserReportDefinition CurrentDefinition() const;
+  // The filters of the dialog's current state (values checked; may raise).
+  reporting::TReportRecords CreateFilters() const;
+  // Saves when changed and the name is free: true when the dialog may close.
+  bool ConfirmSave();
+
+ protected:
+  void ValidateAndRun() override;
+  void BuildReport() override;
+
+ private:
+  void BuildNameGroup();
+  void BuildGHSGroup();
+  void BuildCopyGroups();
+  void BuildOutputGroup();
+  TEditBtn* AddPickField(QWidget* group, const char* name, const char* fallback, LoadData table,
+                         const std::string& lookupKey);
+  void SetPickValue(TEditBtn* edit, const std::string& ids);
+  std::string PickValue(TEditBtn* edit) const;
+  void LoadReport();
+  bool SaveReport();
+  void PictogramBoxClicked(int pictogram);
+  void PictogramListClicked(int pictogram, int row);
+  void ContainClicked(QCheckBox* box);
+  void AllFilesClicked();
+  void ViewChanged();
+  void Changed();
+
+  std::int64_t definitionId_ = -1;
+  bool editMode_ = false;
+  bool initializing_ = true;
+  bool modified_ = false;
+  TUserReportFiles files_;
+  std::unique_ptr<TJSONData> definitionData_;
+  reporting::TGHSItems ghsItems_;
+  std::array<QCheckBox*, reporting::kUserReportPictograms> pictogramBoxes_{};
+  std::array<THTMLCheckList*, reporting::kUserReportPictograms> pictogramLists_{};
+  QLineEdit* edtN_ = nullptr;
+  QString nameCaption_, viewCaption_;
+  TEditBtn *edtH_ = nullptr, *edtP_ = nullptr, *edtClass_ = nullptr, *edtEin_ = nullptr, *edtSvhc_ = nullptr,
+           *edtAou_ = nullptr;
+  QCheckBox *combination_ = nullptr, *contain_ = nullptr, *combination1_ = nullptr, *contain1_ = nullptr,
+            *combination2_ = nullptr, *contain2_ = nullptr, *combination3_ = nullptr, *contain3_ = nullptr,
+            *combination4_ = nullptr, *combination5_ = nullptr, *contain5_ = nullptr, *aouSolo_ = nullptr,
+            *allFiles_ = nullptr;
+  QGroupBox *gbName_ = nullptr, *gbGhs_ = nullptr, *gbCopy_ = nullptr, *gbEccs_ = nullptr, *gbOutput_ = nullptr;
+  QComboBox *edtView_ = nullptr, *edtSort_ = nullptr, *cmbAsc_ = nullptr, *cmbTotal_ = nullptr;
+  QSpinBox* edtRound_ = nullptr;
+  TTolvaGlowButton* btnOk_ = nullptr;
+};
+
+// The saved definitions (id, name) ordered by name.
+std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry);

@@ -1,0 +1,311 @@
+// Journeys of the user reports and the label composer: a report designed
+// from the side bar's drop-down, a taken name refused, saved, run from the
+// drop-down to a PDF and reopened for editing; a product's label composed in
+// two languages, saved as a template, restored and printed to a PDF that is
+// read back.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "journey_driver.h"
+#include "journey_program.h"
+#include "journey_screens.h"
+#include "reports/label_form.h"
+#include "reports/preview_form.h"
+#include "reports/user_report_form.h"
+#include "shell/file_grid.h"
+#include "shell/main_form.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
+#include "ui/grid/grid_view.h"
+
+namespace {
+
+QString UserJourneyToolOutput(const char* tool, const QStringList& arguments) {
+  QProcess run;
+  run.start(QLatin1String(tool), arguments);
+  run.waitForFinished(60000);
+  return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+void UserJourneyLanguage(TJourney& j, TMainForm& form) {
+  if (JourneyLanguage() != QLatin1String("EN")) return;
+  j.Do("click the flag", [&form] { Click(form.findChild<QToolButton*>(QStringLiteral("LanguageButton"))); });
+  j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
+         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
+  j.WaitUntil("the captions are English", [&form] {
+    auto* setup = form.findChild<QToolButton*>(QStringLiteral("btnsetup"));
+    return setup && setup->text() == QLatin1String("Settings");
+  });
+}
+
+TFileGrid* UserJourneyGrid(TMainForm& form) {
+  for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+    if (grid->isVisible()) return grid;
+  return nullptr;
+}
+
+void UserJourneyMenuItem(TJourney& j, const QString& text) {
+  j.Step("the menu offers " + text.toStdString(), [text] {
+    QMenu* menu = OpenMenu();
+    if (!menu) return false;
+    for (QAction* item : menu->actions())
+      if (item->text() == text) return true;
+    return false;
+  }, [text] { ClickMenuItem(OpenMenu(), text); });
+}
+
+void UserJourneyOpenStore(TJourney& j, TMainForm& form) {
+  j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
+  UserJourneyMenuItem(j, QStringLiteral("Sklad chemikálií"));
+  j.WaitUntil("the file's grid shows its products", [&form] {
+    TFileGrid* grid = UserJourneyGrid(form);
+    return grid && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2;
+  });
+}
+
+void UserJourneyRepUserMenu(TJourney& j, TMainForm& form) {
+  j.Do("open the user reports' drop-down", [&form] {
+    auto* button = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_repuser"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    Click(button);
+  });
+}
+
+// A click on a check box's caption (its middle may lie beyond the text in a wide column).
+void UserJourneyClickCaption(QCheckBox* box) {
+  ASSERT_NE(box, nullptr);
+  const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(indicator + 8, box->height() / 2));
+}
+
+TReportUserForm* UserReportDialog() { return qobject_cast<TReportUserForm*>(ModalWindow()); }
+
+template <typename T>
+T* InUserReport(const char* name) {
+  return UserReportDialog() ? UserReportDialog()->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+const QString kJourneyReportName = QStringLiteral("Jedy ve skladu");
+
+}  // namespace
+
+TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        UserJourneyLanguage(j, form);
+        UserJourneyOpenStore(j, form);
+        UserJourneyRepUserMenu(j, form);
+        UserJourneyMenuItem(j, InLanguage("Nový vlastní report…", "New custom report…"));
+        j.Step("the designer opens in edit mode", [] { return UserReportDialog() != nullptr; }, [] {
+          EXPECT_TRUE(UserReportDialog()->EditMode());
+          // Toxic products: the pictogram with the skull, all its statements.
+          UserJourneyClickCaption(InUserReport<QCheckBox>("chck_GHS06"));
+        });
+        j.Step("its statements are all checked", [] {
+          auto* list = InUserReport<QAbstractItemView>("list_GHS06");
+          return list && InUserReport<QCheckBox>("chck_GHS06")->isChecked();
+        }, [] {
+          auto* view = InUserReport<QComboBox>("edt_view");
+          view->setFocus();
+          view->setCurrentIndex(view->findText(QStringLiteral("Sklad")));
+          // A name another definition has.
+          auto* name = InUserReport<QLineEdit>("edt_n");
+          name->setFocus();
+          // Keys cannot type its letters with diacritics: pasted as a user would.
+          name->insert(QStringLiteral("Hořlaviny ve skladu"));
+          SaveJourneyScreen(*UserReportDialog(), "user_report_designer");
+          Click(InUserReport<QPushButton>("btn_ok"));
+        });
+        j.Step("the taken name is refused", [] { return ModalWindow() && !UserReportDialog(); }, [] {
+          EXPECT_FALSE(DialogText(ModalWindow()).isEmpty());
+          Press(Qt::Key_Return);
+        });
+        j.Step("the designer stays with its choices", [] { return UserReportDialog() != nullptr; }, [] {
+          EXPECT_TRUE(InUserReport<QCheckBox>("chck_GHS06")->isChecked());
+          auto* name = InUserReport<QLineEdit>("edt_n");
+          name->setFocus();
+          name->selectAll();
+          Type(kJourneyReportName);
+          Click(InUserReport<QPushButton>("btn_ok"));
+        });
+        j.WaitUntil("saved and closed", [] { return ModalWindow() == nullptr; });
+        // Run it from the drop-down.
+        UserJourneyRepUserMenu(j, form);
+        UserJourneyMenuItem(j, kJourneyReportName);
+        j.Step("it opens to run", [] { return UserReportDialog() != nullptr; }, [] {
+          EXPECT_FALSE(UserReportDialog()->EditMode());
+          EXPECT_FALSE(InUserReport<QWidget>("gb_ghs")->isVisible());
+          SaveJourneyScreen(*UserReportDialog(), "user_report_run");
+          Click(InUserReport<QWidget>("btn_exportfast"));
+        });
+        UserJourneyMenuItem(j, QStringLiteral("Pdf"));
+        j.Step("a message names the saved file", [] { return ModalWindow() && !UserReportDialog(); }, [pdf] {
+          const QString text = DialogText(ModalWindow());
+          const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
+          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+          *pdf = match.captured(1);
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the dialog", [] { return UserReportDialog() != nullptr; }, [pdf] {
+          const QString text = UserJourneyToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("Methanol"))) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("Aceton technický"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(kJourneyReportName)) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/user_report_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+        // Reopened for editing: the choices came back.
+        UserJourneyRepUserMenu(j, form);
+        j.Step("the edit submenu is there", [] { return OpenMenu() != nullptr; }, [] {
+          QMenu* menu = OpenMenu();
+          QAction* edit = nullptr;
+          for (QAction* item : menu->actions())
+            if (item->menu() && item->menu()->objectName() == QLatin1String("menu_edtreport")) edit = item;
+          ASSERT_NE(edit, nullptr);
+          menu->setActiveAction(edit);
+          edit->menu()->popup(menu->mapToGlobal(menu->actionGeometry(edit).topRight()));
+        });
+        j.Step("it lists the saved report", [] {
+          QMenu* menu = OpenMenu();
+          return menu && menu->objectName() == QLatin1String("menu_edtreport");
+        }, [] { ClickMenuItem(OpenMenu(), kJourneyReportName); });
+        j.Step("the designer shows the saved choices", [] { return UserReportDialog() != nullptr; }, [] {
+          EXPECT_TRUE(UserReportDialog()->EditMode());
+          EXPECT_EQ(InUserReport<QLineEdit>("edt_n")->text(), kJourneyReportName);
+          EXPECT_TRUE(InUserReport<QCheckBox>("chck_GHS06")->isChecked());
+          EXPECT_EQ(InUserReport<QComboBox>("edt_view")->currentText(), QStringLiteral("Sklad"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+// The name cell of the grid's first product (the acetone, code 1), invalid while there is none.
+QModelIndex UserJourneyProductRow(TMainForm& form) {
+  TFileGrid* grid = UserJourneyGrid(form);
+  const QAbstractItemModel* model = grid ? grid->Tree()->model() : nullptr;
+  return model && model->rowCount() > 0 && model->columnCount() > 1 ? model->index(0, 1) : QModelIndex();
+}
+
+TLabelForm* LabelComposer() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<TLabelForm*>(w); form && form->isVisible()) return form;
+  return nullptr;
+}
+
+template <typename T>
+T* InLabel(const char* name) {
+  return LabelComposer() ? LabelComposer()->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+}  // namespace
+
+TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
+  TJourneyProgram program;
+  auto templateName = std::make_shared<QString>();
+  program.Run(
+      [templateName](TJourney& j, TMainForm& form) {
+        UserJourneyLanguage(j, form);
+        UserJourneyOpenStore(j, form);
+        j.Step("the grid lists the product", [&form] { return UserJourneyProductRow(form).isValid(); }, [&form] {
+          TGridView* tree = UserJourneyGrid(form)->Tree();
+          QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(UserJourneyProductRow(form)).center());
+        });
+        j.Do("click Label", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("btn_label"))); });
+        j.Step("the composer opens", [] { return LabelComposer() != nullptr && ModalWindow() == LabelComposer(); }, [] {
+          EXPECT_TRUE(LabelComposer()->findChild<QLabel*>(QStringLiteral("PanelTop"))->text().contains(
+              QStringLiteral("Aceton technický")));
+          // 10 l of acetone: the size up to 50.
+          EXPECT_EQ(InLabel<QComboBox>("cmb_size")->currentIndex(), 1);
+          auto* size = InLabel<QComboBox>("cmb_size");
+          size->setFocus();
+          size->setCurrentIndex(4);
+          Click(InLabel<TEditBtn>("edt_lang")->Button());
+        });
+        j.Step("the languages are offered", [] { return OpenMenu() != nullptr; },
+               [] { ClickMenuItem(OpenMenu(), JourneyLanguage() == QLatin1String("EN") ? QStringLiteral("CZ") : QStringLiteral("EN")); });
+        j.Step("two languages are chosen", [] { return LabelComposer() && LabelComposer()->Languages().size() == 2; },
+               [] {
+                 SaveJourneyScreen(*LabelComposer(), "label_composer");
+                 Click(InLabel<QPushButton>("btn_add"));
+               });
+        j.Step("the template's name is asked for", [] { return ModalWindow() && ModalWindow() != LabelComposer(); },
+               [] { Press(Qt::Key_Return); });
+        j.Step("the save is confirmed", [] { return ModalWindow() && ModalWindow() != LabelComposer(); }, [templateName] {
+          EXPECT_FALSE(DialogText(ModalWindow()).isEmpty());
+          Press(Qt::Key_Return);
+        });
+        j.Step("the template is listed", [] {
+          return ModalWindow() == LabelComposer() && InLabel<QComboBox>("edt_labtemplate")->count() > 1;
+        }, [templateName] {
+          auto* templates = InLabel<QComboBox>("edt_labtemplate");
+          *templateName = templates->currentText();
+          EXPECT_TRUE(templateName->contains(QStringLiteral("CZ,EN")) || templateName->contains(QStringLiteral("EN,CZ")))
+              << templateName->toStdString();
+          // Back to one language, then the template restores both.
+          auto* size = InLabel<QComboBox>("cmb_size");
+          size->setCurrentIndex(1);
+          EXPECT_EQ(LabelComposer()->Languages().size(), 1u);
+          templates->setFocus();
+          templates->setCurrentIndex(1);
+          emit templates->activated(1);
+        });
+        // Restoring reads the other language's texts from the service: done once the size is back.
+        j.Step("the template is restored", [] {
+          return LabelComposer() && ModalWindow() == LabelComposer() && LabelComposer()->Languages().size() == 2 &&
+                 InLabel<QComboBox>("cmb_size")->currentIndex() == 4;
+        }, [] { Click(InLabel<QPushButton>("btn_export")); });
+        j.Step("the preview shows the label", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && preview->PageCount() > 0;
+        }, [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          SaveJourneyScreen(*preview, "label_preview");
+          Click(preview->findChild<QPushButton*>(QStringLiteral("btn_pdf0")));
+        });
+        j.Step("the PDF is written", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && !preview->ExportRunning() &&
+                 preview->findChild<QWidget*>(QStringLiteral("btn_openfile"))->isVisible();
+        }, [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          const QString pdf = QString::fromStdString(preview->TargetPath());
+          const QString text = UserJourneyToolOutput("pdftotext", {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("NEBEZPEČÍ"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("DANGER"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(pdf, shots + QStringLiteral("/label_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.Step("back in the composer", [] { return ModalWindow() == LabelComposer() && LabelComposer(); },
+               [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the composer is gone", [] { return LabelComposer() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
