@@ -97,6 +97,8 @@ const TTileList* TileListOf(const QString& tileName) {
 TBasicData* ListableTable(LoadData ld) {
   TDataModul* dm = DataModul();
   TBasicData* table = dm ? dm->Registry().GetObject(ld) : nullptr;
+  // A table made before its definitions arrived reads them now.
+  if (table && table->ColumnsInfo().empty()) table->RefreshColumnsInfo();
   return table && !table->ColumnsInfo().empty() ? table : nullptr;
 }
 

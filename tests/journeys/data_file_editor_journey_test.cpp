@@ -22,12 +22,13 @@
 #include "shell/main_form.h"
 #include "ui/controls/glow_button.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/grid/grid_view.h"
 
 namespace {
 
 QWidget* FilesListWindow() {
   QWidget* modal = ModalWindow();
-  return modal && modal->objectName() == QLatin1String("vtForm") ? modal : nullptr;
+  return modal && modal->objectName() == QLatin1String("vtEditForm") ? modal : nullptr;
 }
 QStringList FilesListNames() {
   QWidget* list = FilesListWindow();
@@ -82,7 +83,10 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
         EditorFileMenuItem(j, form, InLanguage("Upravit seznam ...", "Edit the list ..."));
         j.Step("the list of data files shows the store", [] {
           return FilesListWindow() && FilesListNames().contains(QStringLiteral("Sklad chemikálií"));
-        }, [] { Click(ButtonCalled(FilesListWindow(), "btn_add")); });
+        }, [] {
+          SaveJourneyScreen(*FilesListWindow(), "datafile_files_list");
+          Click(ButtonCalled(FilesListWindow(), "btn_add"));
+        });
 
         j.Step("the data-file editor opens for a new file", [] { return DataFileEditor() != nullptr; }, [copy] {
           TFileForm* editor = DataFileEditor();
