@@ -107,7 +107,7 @@ TFileForm::TFileForm(QWidget* owner, std::int64_t fileId) : TAdvToolBarFormPatch
   if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_name")))
     label->setText(FileFieldCaption(files, "name", "Název"));
   if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_no")))
-    label->setText(FileFieldCaption(files, "no", "Firma"));
+    label->setText(FileFieldCaption(files, "company", "Firma"));
   if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_file"))) label->setText(FileFormText("page_file", "Soubor"));
 
   const bool isNew = fileId_ < 0;

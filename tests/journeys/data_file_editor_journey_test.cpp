@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +69,17 @@ void EditorFileMenuItem(TJourney& j, TMainForm& form, const QString& text) {
   }, [text] { ClickMenuItem(OpenMenu(), text); });
 }
 
+// Types text into the field key by key, letters with diacritics too.
+void TypeInto(QWidget* field, const QString& text) {
+  ASSERT_NE(field, nullptr);
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &release);
+  }
+}
+
 QAbstractButton* ButtonCalled(QWidget* window, const char* name) {
   return window ? window->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
 }
@@ -91,7 +104,7 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
         j.Step("the data-file editor opens for a new file", [] { return DataFileEditor() != nullptr; }, [copy] {
           TFileForm* editor = DataFileEditor();
           auto* name = editor->findChild<QLineEdit*>(QStringLiteral("edt_name"));
-          QTest::keyClicks(name, copy);
+          TypeInto(name, copy);
           auto* copyChoice = editor->findChild<QRadioButton*>(QStringLiteral("cfile_rb"));
           QTest::mouseClick(copyChoice, Qt::LeftButton, {}, QPoint(8, copyChoice->height() / 2));
           auto* files = editor->findChild<QComboBox*>(QStringLiteral("cmb_file"));
@@ -108,7 +121,7 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
         j.Do("merge files", [] { Click(ButtonCalled(FilesListWindow(), "btn_merge")); });
         j.Step("the merge dialog asks for a name and the files", [] { return MergeDialog() != nullptr; }, [merged] {
           QWidget* dialog = MergeDialog();
-          QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edt_newfile")), merged);
+          TypeInto(dialog->findChild<QLineEdit*>(QStringLiteral("edt_newfile")), merged);
           auto* files = dialog->findChild<QListWidget*>(QStringLiteral("edt_merge"));
           for (const QString& name : {QStringLiteral("Sklad chemikálií"), QStringLiteral("Laboratoř")}) {
             const QList<QListWidgetItem*> found = files->findItems(name, Qt::MatchExactly);
@@ -130,6 +143,31 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
         j.WaitUntil("the copy opens with the store's products", [&form, copy] {
           for (TFileGrid* grid : form.findChildren<TFileGrid*>())
             if (grid->FileName() == copy && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 0) return true;
+          return false;
+        });
+        // The grid's safety filter (Ctrl+B) narrows the copy; cancelling it (Ctrl+Z) brings every row back.
+        auto all = std::make_shared<int>(0);
+        j.Do("filter the copy by the safety preset", [&form, copy, all] {
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->FileName() == copy) {
+              *all = grid->Tree()->model()->rowCount();
+              grid->findChild<QAction*>(QStringLiteral("popup_fbozp"))->trigger();
+            }
+        });
+        j.WaitUntil("the strip names the filter and fewer rows show", [&form, copy, all] {
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->FileName() == copy)
+              return !grid->FilterStripText().isEmpty() && grid->Tree()->model()->rowCount() < *all;
+          return false;
+        });
+        j.Do("cancel the filter", [&form, copy] {
+          SaveJourneyScreen(form, "datafile_filtered");
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->FileName() == copy) grid->findChild<QAction*>(QStringLiteral("popup_filtercancel"))->trigger();
+        });
+        j.WaitUntil("every row shows again", [&form, copy, all] {
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->FileName() == copy) return grid->FilterStripText().isEmpty() && grid->Tree()->model()->rowCount() == *all;
           return false;
         });
       },

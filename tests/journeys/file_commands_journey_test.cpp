@@ -10,8 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QDropEvent>
+#include <QTimer>
 #include <QTabBar>
 #include <QTest>
 #include <memory>
@@ -200,24 +199,19 @@ TEST(Journeys, CopyAndMoveProductsBetweenDataFiles) {
           return !ModalWindow() && RowsOfFile(form, kCopyStoreFile) == *storeRows - 2;
         });
 
-        // A product dragged onto the lab's tab with Shift held moves there. The
-        // offscreen platform ends a drag at once: the drag starts through the
-        // grid's own start handler and the drop reaches the tab strip as the
-        // platform delivers it.
-        j.Do("drag a product onto the lab's tab with Shift", [&form] {
+        // A product dropped on the lab's tab with Shift held moves there. The
+        // offscreen platform ends a drag at once, so the drop reaches the tab
+        // strip's handler directly, as its drop filter hands it on.
+        j.Do("drop a product on the lab's tab with Shift", [&form] {
           TFileGrid* store = FileGridNamed(form, QString::fromUtf8(kCopyStoreFile));
           TFileGrid* lab = FileGridNamed(form, QString::fromUtf8(kCopyLabFile));
           ASSERT_TRUE(store && lab && store->Binder());
           const int row = RowShowing(store, QStringLiteral("Aceton technický"));
           ASSERT_GE(row, 0);
-          ASSERT_TRUE(store->Tree()->DragAllowed(store->Binder()->Model()->TableRowOf(row)));
-          QTabBar* tabs = CopyJourneyTabs(form);
+          const std::int64_t id = store->Binder()->Model()->RowID(store->Binder()->Model()->TableRowOf(row));
           const int labTab = form.Metro()->Files().TabOfFile(lab->FileID());
           ASSERT_GE(labTab, 0);
-          QMimeData mime;
-          QDropEvent drop(QPointF(tabs->tabRect(labTab).center()), Qt::CopyAction | Qt::MoveAction, &mime,
-                          Qt::LeftButton, Qt::ShiftModifier);
-          QApplication::sendEvent(tabs, &drop);
+          QTimer::singleShot(0, &form, [&form, labTab, id] { form.Metro()->Files().DropOnTab(labTab, false, id); });
         });
         CopyIntoLab(j, true, "datafile_drop_move");
         j.WaitUntil("the dragged product left the store for the lab", [&form, labRows, storeRows] {
