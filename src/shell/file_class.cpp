@@ -247,7 +247,7 @@ void TFileClass::ShowCaptions() {
   TMainForm& window = metro_.Window();
   TFileGrid* grid = ActiveGrid();
   const bool active = grid != nullptr;
-  for (const char* name : {"edt_search", "btn_view", "btn_aou"})
+  for (const char* name : {"edt_search", "btn_view", "btn_aou", "btn_filtersetting"})
     if (auto* control = window.findChild<QWidget*>(QLatin1String(name))) {
       control->setEnabled(active);
       control->setToolTip(active ? QString() : NotAvailableYetText());

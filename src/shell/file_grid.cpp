@@ -37,6 +37,7 @@
 #include "store/result_table.h"
 #include "store/visual_data.h"
 #include "ui/control_registry.h"
+#include "ui/export_controller.h"
 #include "ui/controls/glow_button.h"
 #include "ui/window_services.h"
 #include "ui/controls/label_panel.h"
@@ -57,9 +58,6 @@ QString TextOr(const char* key, const char* fallback) {
 }
 
 int SlotIndex(LoadData items) { return static_cast<int>(items) - static_cast<int>(ldtable0); }
-
-// The tool buttons and popup commands whose windows are not built yet.
-constexpr int kUnbuiltCommands[] = {fgFilter, fgFilterCell, fgFilterCancel, fgExport, fgFilterMarked, fgFilterBozp};
 
 // The "Funkce" entries are as available as their modules.
 bool GridModuleBuilt(int tag) {
@@ -106,6 +104,8 @@ void TFileGrid::BuildControls() {
   }
   editLayout->addStretch(1);
   FormLayout()->addWidget(edit);
+  BuildFilterPanel();
+  FormLayout()->addWidget(panelFilter_);
   vt_ = new TGridView(this);
   vt_->setObjectName(QStringLiteral("vt"));
   vt_->SetDefaultHeight(23);
@@ -124,6 +124,7 @@ void TFileGrid::BuildControls() {
     bottomLayout->addWidget(button);
   }
   FormLayout()->addWidget(bottom);
+  BuildExporter();
   if (auto* add = findChild<QWidget*>(QStringLiteral("btn_add")))
     connect(static_cast<TTolvaGlowButton*>(add), &QAbstractButton::clicked, this, [this] { RunCommand(fgAdd); });
   if (auto* edit = findChild<QWidget*>(QStringLiteral("btn_edt")))
@@ -209,7 +210,7 @@ void TFileGrid::ApplyCommandStates() {
     bool ok = false;
     const int tag = item->data().toInt(&ok);
     if (!ok) continue;
-    if (std::find(std::begin(kUnbuiltCommands), std::end(kUnbuiltCommands), tag) != std::end(kUnbuiltCommands))
+    if (tag == fgExport && !exporter_)
       disable(item);
     else if (ModuleOfGridCommand(tag) >= 0 && !GridModuleBuilt(tag))
       disable(item);
@@ -218,8 +219,9 @@ void TFileGrid::ApplyCommandStates() {
   }
   for (QMenu* menu : vtPopup_->findChildren<QMenu*>()) menu->setToolTipsVisible(true);
   vtPopup_->setToolTipsVisible(true);
+  // Without a service there is nobody to build the document.
   for (const char* name : {"btn_exportfast", "btn_export"})
-    if (auto* button = findChild<QWidget*>(QLatin1String(name))) {
+    if (auto* button = findChild<QWidget*>(QLatin1String(name)); button && !exporter_) {
       button->setEnabled(false);
       button->setToolTip(notYet);
     }
@@ -508,8 +510,18 @@ void TFileGrid::vtPopupPopup() {
   for (const char* name : {"popup_add2", "popup_edititem", "popup_copy", "popup_move", "popup_delitem", "N1"})
     if (auto* item = findChild<QAction*>(QLatin1String(name))) item->setVisible(canEdit);
   const bool focused = FocusedRowID() > 0;
-  for (const char* name : {"popup_anchor"})
+  for (const char* name : {"popup_anchor", "popup_filter2", "popup_filter3"})
     if (auto* item = findChild<QAction*>(QLatin1String(name))) item->setEnabled(focused);
+  if (auto* filter = findChild<QAction*>(QStringLiteral("popup_filter2")))
+    filter->setText(TextOr("popup_filter2", "Filtr") + QStringLiteral(" ..."));
+  if (auto* byCell = findChild<QAction*>(QStringLiteral("popup_filter3"))) {
+    const QModelIndex index = vt_->currentIndex();
+    QString text = TextOr("popup_filter3", "Filtrovat");
+    if (index.isValid() && wrap_ && index.column() < wrap_->ColumnCount())
+      text += QStringLiteral(": ") + wrap_->Captions()[static_cast<std::size_t>(index.column())] +
+              QStringLiteral(" = \"") + index.data(Qt::DisplayRole).toString().trimmed() + QLatin1Char('"');
+    byCell->setText(text);
+  }
   if (auto* anchor = findChild<QAction*>(QStringLiteral("popup_anchor"))) {
     const int column = vt_->currentIndex().isValid() ? vt_->header()->visualIndex(vt_->currentIndex().column()) : 0;
     anchor->setText(column < vt_->FixedCount() ? TextOr("unfixcol", "Uvolnit sloupce")
@@ -587,6 +599,24 @@ void TFileGrid::RunCommand(int tag) {
     case fgMark:
       SetMarkedRow(wrap_->FocusedRow());
       break;
+    case fgFilter:
+      if (FocusedRowID() > 0) Filter();
+      break;
+    case fgFilterCell:
+      FilterByCell();
+      break;
+    case fgFilterMarked:
+      Filter("<#Row>");
+      break;
+    case fgFilterBozp:
+      Filter("<#BOZP>");
+      break;
+    case fgFilterCancel:
+      FilterCancel();
+      break;
+    case fgExport:
+      if (exporter_) exporter_->RunFirstOutput(true);
+      break;
     case fgSafetyCard:
     case fgChes:
     case fgAdrForm:
@@ -596,7 +626,7 @@ void TFileGrid::RunCommand(int tag) {
       RunModuleCommand(tag);
       break;
     default:
-      break;  // the other commands are disabled until their windows exist
+      break;
   }
 }
 

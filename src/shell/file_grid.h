@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,11 @@
 #include "ui/base_form.h"
 #include "ui/grid/list_layout.h"
 
+class IExportController;
 class QAction;
 class QMenu;
+class TAdvFilterForm;
+class TAllData;
 class TBasicData;
 class TGridView;
 class TLabelPanel;
@@ -30,6 +34,8 @@ class TRegisterCellTexts;
 class TSQLTolvaTableDB;
 class TTolvaGlowButton;
 class TVgWrap;
+struct TListReportCall;
+struct TReportOutPut;
 
 // Identifiers of the workplace filter: none set yet, all workplaces.
 inline constexpr std::int64_t kNoAou = -1;
@@ -61,6 +67,11 @@ struct TSearchColumnChecks {
 TSearchColumnChecks ChangeSearchColumns(TSearchColumnChecks checks, int clicked);
 // The binder's search columns of the checks; none means every column.
 std::optional<std::vector<int>> SearchColumnsOf(const TSearchColumnChecks& checks);
+
+// The line under a grid document's title, in the document's language: the
+// workplace shown (when not all), then the active filters, else the search text.
+std::string FileGridReportSubtitle(TAllData& data, const std::string& language, const std::string& aou,
+                                   const std::string& filterNames, const std::string& searchText);
 
 // What the captions of the main window show for the active grid.
 struct TFileGridCaptions {
@@ -142,6 +153,20 @@ class TFileGrid : public TAdvToolBarFormPatched {
   void ToggleWordSearch();
   // Fills a menu with the views (checked: the current one) or the workplaces and "all".
   void FillSelectMenu(QMenu* menu, bool views);
+  // The filter dialog on the items table's rules; a preset ("<#Row>", "<#BOZP>"
+  // or a cell's text) is applied without showing it when the dialog takes it.
+  void Filter(const std::string& preset = {});
+  // Filters by the focused cell: its stored value, else its shown text.
+  void FilterByCell();
+  // Every filter rule off; the filter strip hides.
+  void FilterCancel();
+  // The sort dialog on the binder's rules.
+  void Sort();
+  // The filter strip's text ("" while no rule is active).
+  QString FilterStripText() const;
+  // Runs the filter dialog; window tests answer it themselves.
+  void SetFilterDialogRunner(std::function<int(TAdvFilterForm&)> runner) { runFilterDialog_ = std::move(runner); }
+  IExportController* Exporter() const { return exporter_.get(); }
 
  signals:
   // Captions or counts changed: the main window's status panels and selectors follow.
@@ -154,6 +179,10 @@ class TFileGrid : public TAdvToolBarFormPatched {
 
  private:
   void BuildControls();
+  void BuildFilterPanel();
+  void BuildExporter();
+  // The grid as a document: shown rows and columns, the subtitle of its workplace, filters or search.
+  void FileGridExport(const TReportOutPut& output, const std::function<void(const TListReportCall&)>& build);
   void BuildPopup();
   QAction* AddPopupItem(QMenu* menu, const char* name, const char* caption, int tag, const QKeySequence& keys);
   bool QueryAndBind(bool opening);
@@ -187,4 +216,8 @@ class TFileGrid : public TAdvToolBarFormPatched {
   int lastMarkSent_ = -1;
   std::int64_t draggedId_ = -1;
   bool closing_ = false;
+  bool filterBusy_ = false;
+  TLabelPanel* panelFilter_ = nullptr;
+  std::function<int(TAdvFilterForm&)> runFilterDialog_;
+  std::unique_ptr<IExportController> exporter_;
 };

@@ -422,7 +422,7 @@ void TMainForm::BuildDataPage() {
   gridTop->setObjectName(QStringLiteral("PanelGridTop"));
   auto* gridTopLayout = new QHBoxLayout(gridTop);
   gridTopLayout->setContentsMargins(4, 2, 4, 2);
-  for (const auto& [name, caption] : {std::pair{"btn_filtersetting", ""}, std::pair{"btn_aou", "Provoz"}}) {
+  for (const auto& [name, caption] : {std::pair{"btn_filtersetting", "Filtr"}, std::pair{"btn_aou", "Provoz"}}) {
     auto* button = new TTolvaGlowButton(QString::fromUtf8(caption), gridTop);
     button->setObjectName(QLatin1String(name));
     DisableUnbuilt(button);  // the file grid's commands come with the grid

@@ -14,6 +14,7 @@
 #include "shell/file_class.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
+#include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -22,6 +23,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
+#include "ui/theme/picture_store.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/lists/edit_list_window.h"
 #include "ui/translation_rows.h"
@@ -98,6 +100,8 @@ const TTileList* TileListOf(const QString& tileName) {
 TBasicData* ListableTable(LoadData ld) {
   TDataModul* dm = DataModul();
   TBasicData* table = dm ? dm->Registry().GetObject(ld) : nullptr;
+  // A table made before its definitions arrived reads them now.
+  if (table && table->ColumnsInfo().empty()) table->RefreshColumnsInfo();
   return table && !table->ColumnsInfo().empty() ? table : nullptr;
 }
 
@@ -258,6 +262,24 @@ bool TMainForm::ShowTableList(LoadData ld, std::uint32_t options) {
   return list != nullptr;
 }
 
+namespace {
+
+// An entry at the end of a menu that opens the list of a table, for a user
+// who may change it.
+void AddEditEntry(TMainForm* form, QMenu* parent, const QString& name, LoadData table) {
+  TDataModul* dm = DataModul();
+  if (!dm || !RequiredRights(dm->State(), table)) return;
+  parent->addSeparator();
+  const std::string caption = TranslatedText(UiTables(), "btn_edtmenu");
+  QAction* item = parent->addAction(PictureIcon(QStringLiteral("SETUP")),
+                                    caption.empty() ? QStringLiteral("Upravit seznam ...") : UTF8ToStr(caption));
+  item->setObjectName(name);
+  AllControls().GetObject(item)->SetLookup(table, caList, -1, -1);
+  QObject::connect(item, &QAction::triggered, form, [form, item] { form->CentralMenuClick(item); });
+}
+
+}  // namespace
+
 void TMainForm::FillFileMenu(QMenu* menu) {
   menu->clear();
   TDataModul* dm = DataModul();
@@ -289,7 +311,11 @@ void TMainForm::FillFileMenu(QMenu* menu) {
         AllControls().GetObject(item)->SetLookup(ldtable0, caOpen, -1, id);
         connect(item, &QAction::triggered, this, [this, item] { menuPopupClick(item); });
       }
+      if (companies.size() > 1)
+        AddEditEntry(this, target, QStringLiteral("btn_edtmenu%1").arg(target->actions().size()), ldFiles);
     }
+    if (companies.size() > 1) AddEditEntry(this, menu, QStringLiteral("btn_edtmenu"), ldCompany);
+    else if (companies.size() == 1) AddEditEntry(this, menu, QStringLiteral("btn_edtmenu"), ldFiles);
     AddFileExchangeItems(menu, metro_ ? metro_->Files().ActiveGrid() : nullptr, this);
   }
   if (menu->isEmpty()) {

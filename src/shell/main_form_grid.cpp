@@ -8,7 +8,10 @@
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
 #include "shell/metro_class.h"
+#include "foundation/text_conversion.h"
 #include "ui/controls/glow_button.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
 #include "ui/theme/picture_store.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
@@ -46,6 +49,29 @@ void TMainForm::WireDataPage(QWidget* data) {
     connect(drop, &QAction::triggered, search, [search, columns] {
       columns->popup(search->mapToGlobal(QPoint(search->width() - columns->sizeHint().width(), search->height())));
     });
+  }
+  // The filter and sort of the active grid.
+  if (auto* button = data->findChild<TTolvaGlowButton*>(QStringLiteral("btn_filtersetting"))) {
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("filterpopup"));
+    QAction* filter = menu->addAction(QStringLiteral("Filtrovat"));
+    filter->setObjectName(QStringLiteral("btn_filter2"));
+    QAction* sort = menu->addAction(QStringLiteral("Setřídit"));
+    sort->setObjectName(QStringLiteral("btn_sort"));
+    connect(menu, &QMenu::aboutToShow, this, [filter, sort] {
+      for (QAction* item : {filter, sort}) {
+        const std::string text = TranslatedText(UiTables(), StrToUTF8(item->objectName()));
+        if (!text.empty()) item->setText(UTF8ToStr(text));
+      }
+    });
+    connect(filter, &QAction::triggered, this, [activeGrid] {
+      if (TFileGrid* grid = activeGrid()) grid->Filter();
+    });
+    connect(sort, &QAction::triggered, this, [activeGrid] {
+      if (TFileGrid* grid = activeGrid()) grid->Sort();
+    });
+    button->setDropDownButton(true);
+    button->setDropDownMenu(menu);
   }
   for (const auto& [name, views] : {std::pair{"btn_view", true}, std::pair{"btn_aou", false}}) {
     auto* button = data->findChild<TTolvaGlowButton*>(QLatin1String(name));

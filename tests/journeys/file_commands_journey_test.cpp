@@ -10,13 +10,18 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QTabBar>
 #include <QTest>
 #include <memory>
 
 #include "journey_program.h"
 #include "journey_screens.h"
+#include "shell/file_class.h"
 #include "shell/file_grid.h"
+#include "shell/metro_class.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_model.h"
 #include "shell/main_form.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_view.h"
@@ -131,7 +136,10 @@ void CopyIntoLab(TJourney& j, bool move, const char* shot) {
   });
   j.Step("the result names the old and the new product",
          [] { return ModalWindow() && !CopyDialog() && DialogText(ModalWindow()).contains(QStringLiteral("\n..\n")); },
-         [shot] {
+         [move, shot] {
+           // The headline says what happened, not the command's name.
+           const QString headline = move ? InLanguage("Přestěhováno:", "Moved:") : InLanguage("Zkopírováno:", "Copied:");
+           EXPECT_TRUE(DialogText(ModalWindow()).contains(headline)) << DialogText(ModalWindow()).toStdString();
            SaveJourneyScreen(*ModalWindow(), (std::string(shot) + "_done").c_str());
            Press(Qt::Key_Return);
          });
@@ -189,6 +197,25 @@ TEST(Journeys, CopyAndMoveProductsBetweenDataFiles) {
         });
         j.WaitUntil("the product left the store", [&form, storeRows] {
           return !ModalWindow() && RowsOfFile(form, kCopyStoreFile) == *storeRows - 2;
+        });
+
+        // A product dropped on the lab's tab with Shift held moves there. The
+        // offscreen platform ends a drag at once, so the drop reaches the tab
+        // strip's handler directly, as its drop filter hands it on.
+        j.Do("drop a product on the lab's tab with Shift", [&form] {
+          TFileGrid* store = FileGridNamed(form, QString::fromUtf8(kCopyStoreFile));
+          TFileGrid* lab = FileGridNamed(form, QString::fromUtf8(kCopyLabFile));
+          ASSERT_TRUE(store && lab && store->Binder());
+          const int row = RowShowing(store, QStringLiteral("Aceton technický"));
+          ASSERT_GE(row, 0);
+          const std::int64_t id = store->Binder()->Model()->RowID(store->Binder()->Model()->TableRowOf(row));
+          const int labTab = form.Metro()->Files().TabOfFile(lab->FileID());
+          ASSERT_GE(labTab, 0);
+          QTimer::singleShot(0, &form, [&form, labTab, id] { form.Metro()->Files().DropOnTab(labTab, false, id); });
+        });
+        CopyIntoLab(j, true, "datafile_drop_move");
+        j.WaitUntil("the dragged product left the store for the lab", [&form, labRows, storeRows] {
+          return RowsOfFile(form, kCopyLabFile) == *labRows + 3 && RowsOfFile(form, kCopyStoreFile) == *storeRows - 3;
         });
       },
       kAdminUser, kAdminPassword);

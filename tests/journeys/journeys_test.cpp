@@ -1206,8 +1206,12 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           EXPECT_TRUE(history->isEnabled());
           auto* filter = menu->findChild<QAction*>(QStringLiteral("popup_filter2"));
           ASSERT_NE(filter, nullptr);
-          EXPECT_FALSE(filter->isEnabled());
-          EXPECT_FALSE(filter->toolTip().isEmpty());
+          EXPECT_TRUE(filter->isEnabled());
+          // A module whose window is not built yet stays disabled with its hint.
+          auto* cards = menu->findChild<QAction*>(QStringLiteral("popup_bk"));
+          ASSERT_NE(cards, nullptr);
+          EXPECT_FALSE(cards->isEnabled());
+          EXPECT_FALSE(cards->toolTip().isEmpty());
           SaveJourneyScreen(*menu, "datafile_popup");
           Press(Qt::Key_Escape);
         });

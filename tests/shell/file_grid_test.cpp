@@ -14,6 +14,10 @@
 #include "store/app_state.h"
 #include "foundation/error_presenter.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/dialogs/adv_filter_form.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/grid/grid_view.h"
+#include "ui/ui_context.h"
 
 namespace {
 
@@ -135,6 +139,50 @@ TEST_F(FileGrid, NoViewAtAllDoesNotOpen) {
   EXPECT_FALSE(grid->Open());
   SetErrorPresenter(windows);  // the next test's windows show their errors again
   EXPECT_EQ(presenter.shown.size(), 1u);
+}
+
+TEST_F(FileGrid, PresetFiltersApplyWithoutTheDialogAndCancel) {
+  ASSERT_TRUE(grid->Open());
+  const int all = Rows();
+  int shown = 0;
+  grid->SetFilterDialogRunner([&shown](TAdvFilterForm&) {
+    ++shown;
+    return int(mrCancel);
+  });
+  // The safety preset takes the products that need a card (8 of the demo file);
+  // the strip names the rule.
+  grid->RunCommand(fgFilterBozp);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(Rows(), 8);
+  EXPECT_TRUE(grid->FilterStripText().startsWith(QStringLiteral("Filtr: "))) << grid->FilterStripText().toStdString();
+  // The dialog cancelled changes nothing.
+  grid->Filter();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Rows(), 8);
+  grid->RunCommand(fgFilterCancel);
+  EXPECT_EQ(Rows(), all);
+  EXPECT_TRUE(grid->FilterStripText().isEmpty());
+}
+
+TEST_F(FileGrid, DocumentSubtitleNamesWorkplaceFiltersOrSearch) {
+  ASSERT_NE(UiTables(), nullptr);
+  TAllData& tables = *UiTables();
+  // "@" stands for the translated workplace word.
+  const std::string aouLine = FileGridReportSubtitle(tables, "CZ", "Sklad A", "", "");
+  const std::string aouWord = aouLine.substr(0, aouLine.find(':'));
+  ASSERT_FALSE(aouWord.empty());
+  EXPECT_NE(aouWord, "btn_aou");
+  struct Case {
+    const char *aou, *filters, *search, *expected;
+  };
+  for (const Case& c : {Case{"", "", "", ""}, Case{"", "", "  aceton ", "Hledat: aceton"},
+                        Case{"", "Název = Aceton", "aceton", "Filtr: Název = Aceton"},
+                        Case{"Sklad A", "", "aceton", "@: Sklad A\nHledat: aceton"},
+                        Case{"Sklad A", "Název = Aceton", "", "@: Sklad A\nFiltr: Název = Aceton"}}) {
+    std::string expected = c.expected;
+    if (!expected.empty() && expected.front() == '@') expected = aouWord + expected.substr(1);
+    EXPECT_EQ(FileGridReportSubtitle(tables, "CZ", c.aou, c.filters, c.search), expected) << c.expected;
+  }
 }
 
 TEST(FileGridCommands, FunctionsGiveTheirModuleSubCodes) {

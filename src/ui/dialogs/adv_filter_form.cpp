@@ -405,6 +405,8 @@ void TAdvFilterForm::LoadViewRows() {
 void TAdvFilterForm::ApplyPreset() {
   if (presetText_ == "<#Row>") presetColumn_ = kPseudoColumn;
   if (presetText_ == "<#BOZP>") presetColumn_ = kPseudoColumn + 1;
+  // A dialog without saved rules has no row yet for the preset to fill.
+  if (panel_->RowCount() == 0) panel_->AddRow(0);
   const std::vector<QFrame*> rows = panel_->RowsByTop();
   if (rows.empty()) return;
   QComboBox* column = panel_->RowCombo(rows.front(), ftColumn);

@@ -196,6 +196,8 @@ QWidget* TvtForm::BuildEditPanel(QWidget* group) {
   MakeButton(panelEdit_, "btn_edt", QStringLiteral("Upravit"), 90, editLayout);
   MakeButton(panelEdit_, "btn_del", QStringLiteral("Smazat"), 90, editLayout);
   MakeButton(panelEdit_, "btn_copy", QStringLiteral("Kopírovat"), 90, editLayout);
+  // Data files can also be merged into a new one.
+  if (data_ && data_->GetLoadData() == ldFiles) MakeButton(panelEdit_, "btn_merge", QStringLiteral("Sloučit"), 90, editLayout);
   editLayout->addStretch(1);
   panelEdit_->hide();
   return panelEdit_;
