@@ -198,10 +198,11 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
   if (sums.HasSums()) {
     std::vector<std::vector<std::optional<std::string>>> footer;
     std::vector<std::int64_t> footerIds;
-    for (bool kilograms : {true, false}) {
-      if (kilograms ? !sums.HasKilograms : !sums.HasLitres) continue;
+    using TSumUnit = TSumarizationRecord::TSumUnit;
+    for (TSumUnit unit : {TSumUnit::Kilograms, TSumUnit::Litres}) {
+      if (unit == TSumUnit::Kilograms ? !sums.HasKilograms : !sums.HasLitres) continue;
       std::vector<std::optional<std::string>> line;
-      for (auto& t : sums.FooterTexts(registry, kilograms, run.rounding, language)) line.emplace_back(std::move(t));
+      for (auto& t : sums.FooterTexts(registry, unit, run.rounding, language)) line.emplace_back(std::move(t));
       while (line.size() < names.size()) line.emplace_back(std::string(" "));
       footer.push_back(std::move(line));
       footerIds.push_back(2);
