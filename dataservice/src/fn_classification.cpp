@@ -44,7 +44,8 @@ const json::array& ClassificationSeedTable(const std::string& name) {
 }  // namespace
 
 TClassificationTables ClassificationSeedTables() {
-  return {&ClassificationSeedTable("hghs"), &ClassificationSeedTable("class"), &ClassificationSeedTable("ghshp")};
+  return {&ClassificationSeedTable("hghs"), &ClassificationSeedTable("class"), &ClassificationSeedTable("ghshp"),
+          &ClassificationSeedTable("eccs")};
 }
 
 TServiceResponse FnClassification(const TServiceCall& call) {

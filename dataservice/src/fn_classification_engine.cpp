@@ -257,7 +257,34 @@ struct TMixtureTexts {
     if (!d) d = ClassRow(cls, "EN");
     return d ? TextIn(*d, key) : std::string();
   }
-  std::string StatementText(const std::string& code) const {
+  const json::object* Substance(int id) const {
+    if (!tables.substances || id <= 0) return nullptr;
+    const json::object* english = nullptr;
+    for (const auto& r : *tables.substances) {
+      const json::object* o = r.if_object();
+      if (!o || !o->contains("id") || MixtureInt(o->at("id")) != id) continue;
+      const json::value* rowLang = o->if_contains("lang");
+      if (rowLang && (*rowLang == lang.c_str() || *rowLang == "A")) return DataOf(r);
+      if (rowLang && *rowLang == "EN") english = DataOf(r);
+    }
+    return english;
+  }
+  // A statement's text without its fill-in markers ("<state route of exposure ...>"), as a label prints it.
+  static std::string WithoutMarkers(const std::string& text) {
+    std::string out;
+    int depth = 0;
+    for (char c : text) {
+      if (c == '<') ++depth;
+      else if (c == '>' && depth > 0) --depth;
+      else if (depth == 0 && !(c == ' ' && (out.empty() || out.back() == ' '))) out += c;
+    }
+    for (const char* gap : {" .", " ,"})
+      for (std::size_t at; (at = out.find(gap)) != std::string::npos;) out.erase(at, 1);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+  std::string StatementText(const std::string& code) const { return WithoutMarkers(RawStatementText(code)); }
+  std::string RawStatementText(const std::string& code) const {
     if (!tables.statements) return {};
     std::string english;
     for (const auto& r : *tables.statements) {
@@ -293,11 +320,21 @@ json::object ClassObject(const TFoundClass& found, const TClassificationTables& 
     for (const auto& c : codes) out.emplace_back(texts.StatementText(std::string(c.as_string())));
     return out;
   };
+  // The method as the documents show it: calculated from the components, or the mixture's own data.
+  const bool physical = found.cls < 50;
+  const bool czech = texts.lang == "CZ", slovak = texts.lang == "SK";
+  const char* method = physical ? (czech ? "z fyzikálních údajů" : slovak ? "z fyzikálnych údajov" : "from physical data")
+                                : (czech ? "výpočtem" : slovak ? "výpočtom" : "calculation");
+  const json::array statementTexts = textsOf(h);
+  std::string statements;
+  for (std::size_t i = 0; i < h.size(); ++i)
+    statements += (statements.empty() ? "" : "; ") + std::string(h[i].as_string()) + " " +
+                  std::string(statementTexts[i].as_string());
   json::object o;
   o["code"] = found.cls;
   o["ctext"] = texts.ClassText(found.cls, "cl");
-  o["typ"] = found.cls < 50 ? 1 : 0;  // physical hazards are the second group
-  o["cltyp"] = found.cls < 50 ? "1" : "0";
+  o["typ"] = physical ? 1 : 0;  // physical hazards are the second group
+  o["cltyp"] = method;
   o["h"] = h;
   o["htext"] = textsOf(h);
   o["pdur"] = pdur;
@@ -307,8 +344,8 @@ json::object ClassObject(const TFoundClass& found, const TClassificationTables& 
   o["post"] = json::array();
   o["posttext"] = json::array();
   o["et"] = texts.ClassText(found.cls, "t");
-  o["ec"] = found.reason;
-  o["ed"] = "";
+  o["ec"] = statements;
+  o["ed"] = found.reason;
   return o;
 }
 
@@ -455,6 +492,12 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
       if (!cl.empty() && classText.find(cl) == std::string::npos) classText += (classText.empty() ? "" : ", ") + cl;
     }
     for (const auto& code : h) hText += (hText.empty() ? "" : ", ") + std::string(code.as_string());
+    // A substance of the register the client named only by its identifier gets its name and numbers.
+    if (const json::object* substance = texts.Substance(item.contains("id") ? MixtureInt(item.at("id")) : 0))
+      for (const auto& [key, field] : {std::pair{"text", "t"}, std::pair{"cas", "c"}, std::pair{"einec", "e"},
+                                       std::pair{"index", "i"}, std::pair{"regno", "r"}})
+        if (const json::value* v = item.if_contains(key); !v || (v->is_string() && v->as_string().empty()))
+          item[key] = TextIn(*substance, field);
     item["h"] = h;
     item["classdisplay"] = classText;
     item["hdisplay"] = hText;

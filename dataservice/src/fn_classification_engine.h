@@ -13,6 +13,7 @@ struct TClassificationTables {
   const boost::json::array* hazards = nullptr;     // hghs rows: {"data":{"h","class","dng","ghstyp","pdur",...}}
   const boost::json::array* classes = nullptr;     // class rows: {"id","lang","data":{"cl","t"}}
   const boost::json::array* statements = nullptr;  // ghshp rows: {"lang","data":{"veta","t"}}
+  const boost::json::array* substances = nullptr;  // eccs rows: {"id","lang","data":{"t","c","e","i","r"}}
 };
 
 // The answer object for a request in the client's shape ("items" with

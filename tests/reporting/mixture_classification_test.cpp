@@ -133,6 +133,8 @@ TEST_F(MixtureClassification, HandWorkedMixtures) {
     EXPECT_EQ(Codes(record), c.classes) << json::serialize(answer.at("class"));
     EXPECT_EQ(HCodes(record), c.h);
     EXPECT_EQ(record.Items.size(), c.components.size());
+    for (const auto& cls : record.Classifications)
+      for (const auto& h : cls.h) EXPECT_EQ(h.t.find('<'), std::string::npos) << "fill-in markers stay out: " << h.t;
   }
 }
 

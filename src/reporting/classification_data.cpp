@@ -1,0 +1,271 @@
+#include "reporting/classification_data.h"
+
+#include <QDate>
+#include <algorithm>
+#include <boost/json.hpp>
+#include <charconv>
+#include <cmath>
+
+#include "foundation/dates_locale.h"
+#include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
+#include "records/hghs_info.h"
+#include "records/item_info.h"
+#include "records/loose_json.h"
+
+namespace json = boost::json;
+
+namespace {
+
+// The flag byte's bit of statements left off the protocol's list.
+constexpr std::uint8_t kProtocolHidden = 0x10;
+
+std::string ProtocolAnswerText(const TWizardResult& answer) {
+  const json::value v = WizardResultValue(answer);
+  if (v.is_null()) return {};
+  return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
+}
+
+json::value ProtocolAnswerObject(const TWizardResults& answers, const std::string& name) {
+  json::value v = WizardResultValue(GetWizardResult(answers, name));
+  if (v.is_string()) v = ParseLooseOrNull(v.as_string());
+  return v;
+}
+
+bool ProtocolAccepted(const json::value& answer) {
+  const json::object* o = answer.if_object();
+  const json::value* valid = o ? o->if_contains("valid") : nullptr;
+  if (!valid) return false;
+  if (valid->is_number()) return valid->to_number<double>() == 1;
+  return valid->is_string() && valid->as_string() == "1";
+}
+
+std::vector<std::string> ProtocolCodes(const json::value& answer, const char* key) {
+  std::vector<std::string> out;
+  const json::object* o = answer.if_object();
+  const json::value* v = o ? o->if_contains(key) : nullptr;
+  if (v && v->is_array())
+    for (const auto& x : v->as_array())
+      if (x.is_string()) out.emplace_back(x.as_string());
+  return out;
+}
+
+void ProtocolAddOnce(std::vector<std::string>& list, const std::string& text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+}
+
+json::array ProtocolArray(const std::vector<std::string>& texts) {
+  json::array a;
+  for (const auto& t : texts) a.emplace_back(t);
+  return a;
+}
+
+std::string ProtocolNumberText(double v) {
+  char buf[64];
+  const auto [end, err] = std::to_chars(buf, buf + sizeof buf, v);
+  return err == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+int ProtocolIndex(const json::value& v) {
+  if (v.is_int64()) return static_cast<int>(v.as_int64());
+  if (v.is_uint64()) return static_cast<int>(v.as_uint64());
+  if (v.is_double() && std::isfinite(v.as_double())) return static_cast<int>(v.as_double());
+  if (v.is_string()) {
+    std::int64_t n = 0;
+    if (TryTextToInt64(std::string(v.as_string()), n)) return static_cast<int>(n);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string JSONMemberText(std::string_view text, std::string_view member) {
+  const json::value v = ParseLooseOrNull(text);
+  if (v.is_null()) return {};
+  if (member.empty()) return std::string(text);
+  const json::object* o = v.if_object();
+  const json::value* m = o ? o->if_contains(member) : nullptr;
+  if (!m || m->is_null()) return {};
+  return m->is_string() ? std::string(m->as_string()) : json::serialize(*m);
+}
+
+std::string FindAnswerValue(const TWizardResults& answers, int page, std::string_view name, const std::string& def,
+                            std::string_view member) {
+  for (const auto& a : answers) {
+    if (a.Page != page || a.Name != name) continue;
+    const std::string value = ProtocolAnswerText(a);
+    if (member.empty()) return value;
+    return JSONMemberText(value, member);
+  }
+  return def;
+}
+
+std::pair<int, int> AnswerLevel(std::string_view name, std::string_view value) {
+  const json::value v = ParseLooseOrNull(value);
+  const json::array* a = v.if_array();
+  if (!a || a->empty()) return {0, -1};
+  int level = name == "qatox" ? ProtocolIndex(a->front()) : static_cast<int>(a->size()) - 1;
+  if (level < 1) return {0, ProtocolIndex(a->front())};
+  if (static_cast<std::size_t>(level) >= a->size()) return {level, -1};
+  return {level, ProtocolIndex((*a)[static_cast<std::size_t>(level)])};
+}
+
+std::string WizardAnswerPair(std::string_view rowText, std::string_view value) {
+  const json::value v = ParseLooseOrNull(rowText);
+  const json::object* row = v.if_object();
+  if (!row) return {};
+  const std::string name = JSONMemberText(rowText, "n");
+  const auto [level, chosen] = AnswerLevel(name, value);
+  const std::string suffix = level == 0 ? std::string() : std::to_string(level);
+  const std::string question = JSONMemberText(rowText, "t" + suffix);
+  std::string choice;
+  const json::value* list = row->if_contains("v" + suffix);
+  json::value parsed;
+  if (list && list->is_string()) parsed = ParseLooseOrNull(list->as_string()), list = &parsed;
+  if (list && list->is_array() && chosen >= 0 && static_cast<std::size_t>(chosen) < list->as_array().size()) {
+    const json::value& c = list->as_array()[static_cast<std::size_t>(chosen)];
+    choice = c.is_string() ? std::string(c.as_string()) : json::serialize(c);
+  }
+  return json::serialize(json::string(name)) + ":" + json::serialize(json::array{json::string(question), json::string(choice)});
+}
+
+json::object BuildClassProtocolData(TAllData& registry, const TClassificationRecord& job, const TWizardResults& answers,
+                                    const json::object& product, bool withCounts, const std::string& language,
+                                    const std::vector<std::string>& wizardRows) {
+  json::object d;
+  d["params"] = product;
+  d["k_viskozita"] = StripBrackets(FindAnswerValue(answers, 3, "qasptox", "2"));
+  d["datumvytvoreni"] = FormatDateLang(language, QDate::currentDate());
+  d["producer_id"] = FindAnswerValue(answers, 8, "msdsproducer", "0");
+  d["haswizard"] = job.NoWizard ? 0 : 1;
+
+  std::string names;
+  json::array items;
+  std::vector<std::string> notes;
+  for (const auto& item : job.Items) {
+    AddSeparated(names, item.text, ", ");
+    std::string ids;
+    for (const std::string* id : {&item.cas, &item.einec, &item.index}) AddSeparated(ids, *id, "<br>");
+    if (!item.regno.empty()) AddSeparated(ids, item.regno, "<br>");
+    TrimSubstrInPlace(ids, "<br>", tmBoth);
+    items.push_back(json::array{json::string(item.text), json::string(item.hmotnostdisplay), json::string(ids),
+                                json::string(item.classdisplay), json::string(item.hdisplay)});
+    for (const auto& note : item.note) {
+      const json::value n = ParseLooseOrNull(note);
+      ProtocolAddOnce(notes, n.is_string() ? std::string(n.as_string()) : note);
+    }
+  }
+  d["slozeni"] = names;
+  d["items_list"] = std::move(items);
+  d["itemnote_list"] = ProtocolArray(notes);
+
+  // Only statements the service offered: the answer is the user's, the list is the service's.
+  std::vector<std::string> euh;
+  const json::value euhAnswer = WizardResultValue(GetWizardResult(answers, "euh"));
+  const json::value euhCodes = euhAnswer.is_string() ? ParseLooseOrNull(euhAnswer.as_string()) : euhAnswer;
+  if (euhCodes.is_array())
+    for (const auto& code : euhCodes.as_array())
+      for (const auto& s : job.EUH)
+        if (code.is_string() && s.n == code.as_string()) ProtocolAddOnce(euh, s.n + " " + s.t);
+  d["euh_list"] = ProtocolArray(euh);
+  d["other_list"] = ProtocolArray(job.Label.other);
+  json::array removed;
+  for (const auto& r : job.Label.removed) removed.push_back(ProtocolArray(r));
+  d["removed_list"] = std::move(removed);
+
+  json::array classes, rejected;
+  std::vector<std::string> acceptedClasses, acceptedH, pdur, pdop, post;
+  for (const auto& c : job.Classifications) {
+    const json::value answer = ProtocolAnswerObject(answers, std::to_string(c.code));
+    const bool accepted = ProtocolAccepted(answer);
+    std::string text = c.ctext;
+    if (!c.h.empty()) text += ", " + c.h.front().n + " " + c.h.front().t;
+    (accepted ? classes : rejected)
+        .push_back(json::array{json::string(text), json::string(c.ec), json::string(c.ed),
+                               json::string(accepted ? c.cltyp : std::string()), json::string(c.et)});
+    if (!accepted) continue;
+    ProtocolAddOnce(acceptedClasses, std::to_string(c.code));
+    for (const auto& h : c.h) ProtocolAddOnce(acceptedH, h.n);
+    for (auto [key, list, out] : {std::tuple{"pdur", &c.pdur, &pdur}, std::tuple{"pdop", &c.pdop, &pdop},
+                                  std::tuple{"post", &c.post, &post}}) {
+      const auto checked = ProtocolCodes(answer, key);
+      for (const auto& s : *list)
+        if (std::find(checked.begin(), checked.end(), s.n) != checked.end()) ProtocolAddOnce(*out, s.n + " " + s.t);
+    }
+  }
+  d["class_list"] = std::move(classes);
+  d["rclass_list"] = std::move(rejected);
+  d["pdur_list"] = ProtocolArray(pdur);
+  d["pdop_list"] = ProtocolArray(pdop);
+  d["post_list"] = ProtocolArray(post);
+
+  THGHSInfo hazards;
+  if (!acceptedH.empty()) {
+    LoadHGHSInfo(registry, hazards, json::serialize(ProtocolArray(acceptedH)), language, true);
+    AddItemLimitsToHGHS(registry, hazards, job.Components);
+  }
+  std::vector<std::string> codes = HGHSHCodes(registry, hazards, 0);
+  for (const auto& h : acceptedH)
+    if (h.find('/') != std::string::npos) ProtocolAddOnce(codes, h);
+  std::vector<std::string> hList;
+  for (const auto& code : codes) {
+    const auto record = std::find_if(hazards.begin(), hazards.end(), [&](const THGHSInfoRecord& r) { return r.h == code; });
+    if (record == hazards.end() || (record->Flags & kProtocolHidden)) continue;
+    const bool listed = std::find(acceptedH.begin(), acceptedH.end(), code) != acceptedH.end();
+    if (listed || (record->Flags & hfCombined)) ProtocolAddOnce(hList, code + " " + HGHSText(*record));
+  }
+  d["h_list"] = ProtocolArray(hList);
+  THGHSInfo classRecords;
+  if (!acceptedClasses.empty()) {
+    json::array ids;  // class identifiers as numbers: texts would read as H codes
+    for (const auto& id : acceptedClasses) ids.emplace_back(std::stoll(id));
+    LoadHGHSInfo(registry, classRecords, json::serialize(ids), language, true);
+  }
+  d["signalword"] = QString::fromStdString(HGHSSignalWord(classRecords)).toUpper().toStdString();
+  d["ghsimage"] = ProtocolArray(HGHSPictograms(registry, classRecords));
+
+  if (withCounts) {
+    int counts[3] = {0, 0, 0};
+    std::vector<std::string> members;
+    for (const auto& a : answers) {
+      if (a.Page < 2 || a.Page > 4) continue;
+      if (!(a.Page == 4 && a.Name == "qozon")) ++counts[a.Page - 2];
+      for (const auto& row : wizardRows)
+        if (JSONMemberText(row, "n") == a.Name) {
+          const std::string pair = WizardAnswerPair(row, ProtocolAnswerText(a));
+          if (!pair.empty()) members.push_back(pair);
+          break;
+        }
+    }
+    if (!members.empty()) {
+      std::string joined;
+      for (const auto& m : members) AddSeparated(joined, m, ",");
+      d["wizard"] = ParseLooseOrNull("{" + joined + "}");
+    }
+    d["fcount"] = counts[0];
+    d["zcount"] = counts[1];
+    d["ecount"] = counts[2];
+  }
+  return d;
+}
+
+json::object BuildDataSheetData(TAllData& registry, const TClassificationRecord& job, const TWizardResults& answers,
+                                const std::string& language) {
+  json::object d;
+  d["nazev_prod"] = FindAnswerValue(answers, 8, "msdsname", "");
+  json::array lists[4];
+  for (const auto& item : job.Components) {
+    const QString concentration = ItemConcentrationText(registry, item, true, -1);
+    const double upper = concentration.trimmed().isEmpty() ? 0 : RangeEndValue(concentration, true, 0);
+    const std::size_t bucket = upper > 10 ? 0 : upper > 1 ? 1 : upper > 0.1 ? 2 : 3;
+    lists[bucket].push_back(json::array{json::string(ItemName(item).toStdString()), json::string(item.CAS),
+                                        json::string(item.INCI), json::string(ProtocolNumberText(upper))});
+  }
+  d["items_list1"] = std::move(lists[0]);
+  d["items_list2"] = std::move(lists[1]);
+  d["items_list3"] = std::move(lists[2]);
+  d["items_list4"] = std::move(lists[3]);
+  d["producer_id"] = FindAnswerValue(answers, 8, "msdsproducer", "0");
+  d["date"] = FormatDateLang(language, QDate::currentDate());
+  return d;
+}
