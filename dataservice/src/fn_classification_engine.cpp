@@ -218,6 +218,7 @@ std::optional<TFoundClass> AcuteClass(const std::vector<TMixtureComponent>& comp
   if (sumRatio <= 0) return std::nullopt;
   // More than 10 % of components of unknown toxicity: the estimate covers the known rest only.
   const double known = unknown > 10 ? 100 - unknown : 100;
+  if (known <= 0) return std::nullopt;  // nothing of known toxicity to estimate from
   const double ateMix = known / sumRatio;
   for (std::size_t k = 0; k < 4; ++k)
     if (ateMix <= route.limits[k])

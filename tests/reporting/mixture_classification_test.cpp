@@ -173,6 +173,18 @@ TEST_F(MixtureClassification, RefusesWhatIsNoMixture) {
   }
   const json::object empty = ClassifyMixture(json::parse(R"({"items":[]})").as_object(), tables);
   EXPECT_TRUE(empty.at("class").as_array().empty());
+  // Oral ATE 100 mg/kg at 20 %: 500 mg/kg, Acute Tox. 4. With 15 % more of unknown toxicity the
+  // estimate covers the known 85 %: 425 mg/kg, still 4; with everything unknown there is nothing to estimate.
+  for (const auto& [body, classes] : {
+           std::pair{R"({"items":[{"hmotnost":20,"ld":[100,-1000,-1000,-1000,-1000]}]})", "[53]"},
+           std::pair{R"({"items":[{"hmotnost":20,"ld":[100,-1000,-1000,-1000,-1000]},{"hmotnost":15,"unknown":1}]})",
+                     "[53]"},
+           std::pair{R"({"items":[{"hmotnost":100,"unknown":1,"ld":[100,-1000,-1000,-1000,-1000]}]})", "[]"}}) {
+    json::array codes;
+    const json::object answer = ClassifyMixture(json::parse(body).as_object(), tables);
+    for (const auto& c : answer.at("class").as_array()) codes.push_back(c.at("code"));
+    EXPECT_EQ(json::serialize(codes), classes) << body;
+  }
 }
 
 }  // namespace
