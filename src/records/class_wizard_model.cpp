@@ -1,6 +1,7 @@
 #include "records/class_wizard_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <boost/json.hpp>
 
 #include "foundation/text_editing.h"
@@ -26,6 +27,11 @@ json::object WizardClassJSON(const TClassification& c) {
 std::string WizardAnswerText(const TWizardResult& answer) {
   const json::value v = WizardResultValue(answer);
   if (v.is_null()) return {};
+  if (v.is_double()) {  // "2.1" as typed, not the serializer's "2.1E0"
+    char buf[64];
+    const auto [end, err] = std::to_chars(buf, buf + sizeof buf, v.as_double());
+    if (err == std::errc()) return std::string(buf, end);
+  }
   return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
 }
 

@@ -9,7 +9,13 @@
 #include "foundation/dates_locale.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "foundation/units_texts.h"
+#include "records/adr_info.h"
+#include "records/dossier_info.h"
 #include "records/hghs_info.h"
+#include "records/pel_npk.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
 #include "records/item_info.h"
 #include "records/loose_json.h"
 
@@ -23,6 +29,11 @@ constexpr std::uint8_t kProtocolHidden = 0x10;
 std::string ProtocolAnswerText(const TWizardResult& answer) {
   const json::value v = WizardResultValue(answer);
   if (v.is_null()) return {};
+  if (v.is_double()) {  // "2.1" as typed, not the serializer's "2.1E0"
+    char buf[64];
+    const auto [end, err] = std::to_chars(buf, buf + sizeof buf, v.as_double());
+    if (err == std::errc()) return std::string(buf, end);
+  }
   return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
 }
 
@@ -267,5 +278,152 @@ json::object BuildDataSheetData(TAllData& registry, const TClassificationRecord&
   d["items_list4"] = std::move(lists[3]);
   d["producer_id"] = FindAnswerValue(answers, 8, "msdsproducer", "0");
   d["date"] = FormatDateLang(language, QDate::currentDate());
+  return d;
+}
+
+int MsdsLzvFlag(const json::value& lzv) {
+  json::value list = lzv;
+  if (list.is_string()) list = ParseLooseOrNull(list.as_string());
+  const json::array* a = list.if_array();
+  if (!a || a->empty()) return 0;
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    const json::value& x = (*a)[i];
+    const bool two = (x.is_string() && x.as_string() == "2") || (x.is_number() && x.to_number<double>() == 2);
+    if (two) return i < 2 ? 1 : 0;
+  }
+  return 1;
+}
+
+int MsdsDef41(int msdstyp) {
+  switch (msdstyp) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: case 5: case 6: return 3;
+    default: return 4;
+  }
+}
+
+namespace {
+
+// The "t" (or another field) of a row of a table by identifier; empty when there is none.
+std::string MsdsRowField(TAllData& registry, LoadData table, std::int64_t id, const std::string& field) {
+  TBasicData* t = registry.GetObject(table);
+  if (!t) return {};
+  auto rows = t->SelectByID({field}, 0, id);
+  return rows && rows->HasData() ? std::string(rows->GetU(1, 0)) : std::string();
+}
+
+// Identifiers of an answer: numbers only, whatever else the text holds is dropped.
+std::vector<std::int64_t> MsdsIdentifiers(const std::string& answer) {
+  std::vector<std::int64_t> ids;
+  std::string piece;
+  for (char c : StripBrackets(answer) + ",") {
+    if (c != ',') {
+      piece += c;
+      continue;
+    }
+    std::int64_t id = 0;
+    const std::string trimmed = TrimUTF8(StripBrackets(TrimUTF8(piece)));
+    if (TryTextToInt64(trimmed, id) && id > 0) ids.push_back(id);
+    piece.clear();
+  }
+  return ids;
+}
+
+json::array MsdsValues(const std::string* values, std::size_t count, bool units) {
+  json::array a;
+  for (std::size_t i = 0; i < count; ++i) a.emplace_back(units ? FindUnitInText(values[i]) : StripUnits(values[i]));
+  return a;
+}
+
+}  // namespace
+
+json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job, const TWizardResults& answers,
+                           const json::object& product, const std::string& language,
+                           const std::vector<std::string>& wizardRows) {
+  json::object d = BuildClassProtocolData(registry, job, answers, product, false, language, wizardRows);
+  d["supplier_id"] = StripBrackets(FindAnswerValue(answers, 8, "msdssupplier", "0"));
+  d["msdsrev"] = FindAnswerValue(answers, 8, "msdsrev", "0");
+  d["msdsname"] = FindAnswerValue(answers, 8, "msdsname", "");
+  std::string msdsclass;
+  const auto [level, chosen] = AnswerLevel("", "[" + StripBrackets(FindAnswerValue(answers, 8, "msdsclass", "0")) + "]");
+  (void)level;
+  for (const auto& row : wizardRows)
+    if (JSONMemberText(row, "n") == "msdsclass") {
+      const json::value v = ParseLooseOrNull(JSONMemberText(row, "v"));
+      if (v.is_array() && chosen >= 0 && static_cast<std::size_t>(chosen) < v.as_array().size() &&
+          v.as_array()[static_cast<std::size_t>(chosen)].is_string())
+        msdsclass = std::string(v.as_array()[static_cast<std::size_t>(chosen)].as_string());
+      break;
+    }
+  d["msdsclass"] = msdsclass;
+  TADRInfo adr;
+  ADRInfoFromJSON(adr, job.AdrResult);
+  d["adr"] = ParseLooseOrNull(ADRInfoToJSON(adr));
+  d["adrimage"] = ProtocolArray(ADRLabelList(adr, false));  // the mark only where the transport data set it
+  const json::value* lzv = product.if_contains("lzv");
+  d["lzv"] = lzv ? MsdsLzvFlag(*lzv) : 0;
+  d["lzvdata"] = lzv ? *lzv : json::value("");
+  std::vector<std::string> h16;
+  for (const auto& item : job.Items)
+    for (const auto& h : item.h) ProtocolAddOnce(h16, h);
+  d["h16_list"] = ProtocolArray(h16);
+  const json::value* msdstyp = d.if_contains("msdstyp");
+  d["def41"] = MsdsDef41(msdstyp && msdstyp->is_number() ? static_cast<int>(msdstyp->to_number<double>()) : 0);
+
+  json::value substance = json::object();
+  const json::value* kind = product.if_contains("substance");
+  const int substanceKind = kind && kind->is_number() ? static_cast<int>(kind->to_number<double>()) : 0;
+  if (substanceKind == 1) {
+    const TClassificationItem* main = job.Items.empty() ? nullptr : &job.Items.front();
+    for (const auto& item : job.Items)
+      if (item.hmotnost > (main ? main->hmotnost : 0)) main = &item;
+    substance = json::object{{"typ", substanceKind}, {"e", main ? main->einec : ""}, {"c", main ? main->cas : ""},
+                             {"r", main ? main->regno : ""}};
+  }
+  d["substance"] = std::move(substance);
+
+  // The poison centres and the template row: identifiers only reach the tables.
+  json::array tis;
+  for (const std::int64_t id : MsdsIdentifiers(FindAnswerValue(answers, 8, "msdstis", "")))
+    if (const std::string t = MsdsRowField(registry, ldTIS, id, "t"); !t.empty()) tis.emplace_back(t);
+  d["tis_list"] = std::move(tis);
+  json::value templateValue = json::object();
+  if (const auto ids = MsdsIdentifiers(FindAnswerValue(answers, 8, "msdstemplate", "")); !ids.empty())
+    if (const json::value v = ParseLooseOrNull(MsdsRowField(registry, ldMSDSTemplateData, ids.front(), "value"));
+        v.is_object())
+      templateValue = v;
+  d["template"] = std::move(templateValue);
+
+  const auto pairs = PelNPKPairs(job.PelNPK);
+  d["npk_list"] = ParseLooseOrNull("[" + pairs[0] + "]");
+  d["npkeu_list"] = ParseLooseOrNull("[" + pairs[1] + "]");
+
+  // Each component's own numbers: nothing is paired with the answer's items by position.
+  json::array pnec, dnel;
+  bool complete = true;
+  for (const auto& c : job.Components) {
+    const TDossierInfo* dossier = c.ClassKind == 2 ? &c.ServiceDossier : &c.LocalDossier;
+    if (c.ClassKind == 0 && (HasDnelValues(c.ServiceDossier, 0, 17) || HasPnecValues(c.ServiceDossier, 0, 8)))
+      dossier = &c.ServiceDossier;
+    const std::string id = SubstanceIdText(c.CAS, c.EC, c.IndexNo);
+    const std::string name = ItemName(c).toStdString();
+    if (HasPnecValues(*dossier, 0, 8))
+      pnec.push_back(json::array{json::string(id), json::string(name), MsdsValues(dossier->Pnec.data(), 9, false),
+                                 MsdsValues(dossier->Pnec.data(), 9, true)});
+    else
+      complete = false;
+    if (HasDnelValues(*dossier, 0, 17))
+      dnel.push_back(json::array{json::string(id), json::string(name), MsdsValues(dossier->Dnel.data(), 18, false)});
+    else
+      complete = false;
+  }
+  d["pneccount"] = static_cast<std::int64_t>(pnec.size());
+  d["dnelcount"] = static_cast<std::int64_t>(dnel.size());
+  d["pnec_list"] = std::move(pnec);
+  d["dnel_list"] = std::move(dnel);
+  d["study11_list"] = json::array();
+  d["study12_list"] = json::array();
+  d["dpstatus"] = complete ? "" : "1";
   return d;
 }

@@ -31,6 +31,16 @@ boost::json::object BuildClassProtocolData(TAllData& registry, const TClassifica
                                            const TWizardResults& answers, const boost::json::object& product,
                                            bool withCounts, const std::string& language,
                                            const std::vector<std::string>& wizardRows);
+// The safety data sheet's document: the protocol's (without counts) and the sheet's own fields.
+// The study lists stay empty for now.
+boost::json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job, const TWizardResults& answers,
+                                  const boost::json::object& product, const std::string& language,
+                                  const std::vector<std::string>& wizardRows);
+// "lzv" of the sheet: 1 for a non-empty list whose first "2", if any, is one of its first two elements.
+int MsdsLzvFlag(const boost::json::value& lzv);
+// "def41" of the sheet from the protocol's safety-card category.
+int MsdsDef41(int msdstyp);
+
 // The product data sheet's document: the components by concentration (> 10, (1,10], (0.1,1], <= 0.1).
 boost::json::object BuildDataSheetData(TAllData& registry, const TClassificationRecord& job,
                                        const TWizardResults& answers, const std::string& language);

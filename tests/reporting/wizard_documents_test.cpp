@@ -225,4 +225,49 @@ TEST_F(WizardDocuments, DataSheetSortsComponentsByConcentration) {
   EXPECT_NE(pdf.find("ethanol"), std::string::npos);
 }
 
+TEST_F(WizardDocuments, SafetyDataSheetFields) {
+  struct LzvCase {
+    const char* lzv;
+    int flag;
+  } lzvCases[] = {{"[]", 0}, {R"(["5"])", 1}, {R"(["1","3","2"])", 0}, {R"(["2","x","2"])", 1},
+                  {R"(["1","2"])", 1}, {R"("")", 0}, {R"("[\"2\"]")", 1}};
+  for (const auto& c : lzvCases) EXPECT_EQ(MsdsLzvFlag(json::parse(c.lzv)), c.flag) << c.lzv;
+  for (const auto& [typ, def41] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 3}, std::pair{5, 3},
+                                   std::pair{6, 3}, std::pair{7, 4}, std::pair{0, 4}})
+    EXPECT_EQ(MsdsDef41(typ), def41) << typ;
+
+  Seed(ldTIS, "tis");
+  const TClassificationRecord job = SolventBlend();
+  TWizardResults answers{Given("msdsname", "Solvent blend S-40", 8), Given("msdsrev", "2.1", 8),
+                         Given("21", R"({"class":21,"valid":1,"pdur":["P210"],"pdop":[],"post":[]})", 6),
+                         Given("msdstis", "[1,2) or 1=1--]", 8)};
+  json::object product{{"nazev_prod", "Solvent blend S-40"}, {"substance", 0}, {"lzv", json::array{"2"}}};
+  json::object d = BuildMsdsData(reg, job, answers, product, "EN", SeedRowsEN());
+  EXPECT_EQ(d.at("msdsname"), "Solvent blend S-40");
+  EXPECT_EQ(d.at("msdsrev"), "2.1");
+  EXPECT_EQ(d.at("supplier_id"), "0");
+  EXPECT_EQ(d.at("substance"), json::object()) << "a mixture";
+  EXPECT_EQ(d.at("lzv"), 1);
+  EXPECT_EQ(d.at("template"), json::object()) << "no template chosen";
+  EXPECT_EQ(d.at("adrimage"), json::array()) << "no transport data, no environment mark";
+  ASSERT_EQ(d.at("tis_list").as_array().size(), 1u) << "only the identifier that reads as one";
+  EXPECT_NE(std::string(d.at("tis_list").as_array()[0].as_string()).find("Toxikologické"), std::string::npos);
+  const std::string h16 = json::serialize(d.at("h16_list"));
+  for (const char* h : {"H225", "H319", "H336", "H301", "H371"}) EXPECT_NE(h16.find(h), std::string::npos) << h;
+  EXPECT_EQ(d.at("dpstatus"), "1") << "no component has PNEC or DNEL values";
+  EXPECT_EQ(d.at("pneccount"), 0);
+  EXPECT_TRUE(d.contains("class_list")) << "the protocol's fields come first";
+
+  product["substance"] = 1;
+  d = BuildMsdsData(reg, job, answers, product, "EN", {});
+  EXPECT_EQ(d.at("substance").at("c"), "64-17-5") << "the largest component, ethanol 40 %";
+
+  reporting::TPreview p(Services(), "EN", "");
+  p.CreateMSDSPreview(d, "msds.xlsx");
+  ASSERT_FALSE(p.RunFailed);
+  const std::string pdf = WizardPdfText(p, "msds_wizard_EN");
+  EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
+  EXPECT_NE(pdf.find("H225"), std::string::npos);
+}
+
 }  // namespace
