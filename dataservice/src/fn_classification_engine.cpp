@@ -101,17 +101,17 @@ std::vector<TMixtureRow> MixtureRows(const json::value* v) {
 }
 
 // Generic limits (%) by which a component of a source class counts towards a target class.
-using TSourceLimits = std::map<int, double>;
+using TMixtureSourceLimits = std::map<int, double>;
 
 struct TMixtureRule {
   int target;
-  TSourceLimits sources;
+  TMixtureSourceLimits sources;
 };
 
 // The contribution C / limit of one component to a target: its specific limit
 // for the target when it has specific limits in the family, else the generic
 // limit of its most severe source class.
-double Contribution(const TMixtureComponent& comp, const TMixtureRule& rule) {
+double MixtureContribution(const TMixtureComponent& comp, const TMixtureRule& rule) {
   bool specific = false;
   std::optional<double> sclLow;
   std::optional<double> generic;
@@ -147,14 +147,14 @@ std::string MixtureFormat(double v) {
 }
 
 // The sum of the contributions of the components (additive rules).
-double SumOf(const std::vector<TMixtureComponent>& comps, const TMixtureRule& rule) {
+double MixtureSum(const std::vector<TMixtureComponent>& comps, const TMixtureRule& rule) {
   double sum = 0;
-  for (const auto& c : comps) sum += Contribution(c, rule);
+  for (const auto& c : comps) sum += MixtureContribution(c, rule);
   return sum;
 }
 
 // Families of additive rules: the first target whose sum reaches 1 is the mixture's class.
-const std::vector<std::vector<TMixtureRule>>& AdditiveFamilies() {
+const std::vector<std::vector<TMixtureRule>>& MixtureAdditiveFamilies() {
   static const std::vector<std::vector<TMixtureRule>> families = {
       // skin corrosion 1A/1B/1C, then irritation (10 x corrosive + irritant >= 10 %)
       {{62, {{62, 5}}},
@@ -171,7 +171,7 @@ const std::vector<std::vector<TMixtureRule>>& AdditiveFamilies() {
 }
 
 // Families of rules a single component must reach on its own.
-const std::vector<std::vector<TMixtureRule>>& IndividualFamilies() {
+const std::vector<std::vector<TMixtureRule>>& MixtureIndividualFamilies() {
   static const std::vector<std::vector<TMixtureRule>> families = {
       {{68, {{68, 1}}}},
       {{69, {{69, 1}}}},
@@ -193,13 +193,13 @@ struct TAcuteRoute {
   std::array<double, 4> pointEstimates;
   const char* unit;
 };
-const TAcuteRoute kOral{50, {5, 50, 300, 2000}, {0.5, 5, 100, 500}, "mg/kg"};
-const TAcuteRoute kDermal{54, {50, 200, 1000, 2000}, {5, 50, 300, 1100}, "mg/kg"};
-const TAcuteRoute kGas{58, {100, 500, 2500, 20000}, {10, 100, 700, 4500}, "ppmV"};
-const TAcuteRoute kVapour{58, {0.5, 2, 10, 20}, {0.05, 0.5, 3, 11}, "mg/l"};
-const TAcuteRoute kDust{58, {0.05, 0.5, 1, 5}, {0.005, 0.05, 0.5, 1.5}, "mg/l"};
+const TAcuteRoute kMixtureOral{50, {5, 50, 300, 2000}, {0.5, 5, 100, 500}, "mg/kg"};
+const TAcuteRoute kMixtureDermal{54, {50, 200, 1000, 2000}, {5, 50, 300, 1100}, "mg/kg"};
+const TAcuteRoute kMixtureGas{58, {100, 500, 2500, 20000}, {10, 100, 700, 4500}, "ppmV"};
+const TAcuteRoute kMixtureVapour{58, {0.5, 2, 10, 20}, {0.05, 0.5, 3, 11}, "mg/l"};
+const TAcuteRoute kMixtureDust{58, {0.05, 0.5, 1, 5}, {0.005, 0.05, 0.5, 1.5}, "mg/l"};
 
-std::optional<TFoundClass> AcuteClass(const std::vector<TMixtureComponent>& comps, const TAcuteRoute& route,
+std::optional<TFoundClass> MixtureAcuteClass(const std::vector<TMixtureComponent>& comps, const TAcuteRoute& route,
                                       std::size_t ldIndex) {
   double sumRatio = 0, unknown = 0;
   for (const auto& c : comps) {
@@ -227,14 +227,14 @@ std::optional<TFoundClass> AcuteClass(const std::vector<TMixtureComponent>& comp
   return std::nullopt;
 }
 
-const json::object* DataOf(const json::value& row) {
+const json::object* ClassificationRowData(const json::value& row) {
   const json::object* o = row.if_object();
   if (!o) return nullptr;
   const json::value* d = o->if_contains("data");
   return d ? d->if_object() : nullptr;
 }
 
-std::string TextIn(const json::object& o, const char* key) {
+std::string ClassificationText(const json::object& o, const char* key) {
   const json::value* v = o.if_contains(key);
   return v && v->is_string() ? std::string(v->as_string()) : std::string();
 }
@@ -249,14 +249,14 @@ struct TMixtureTexts {
     for (const auto& r : *tables.classes) {
       const json::object* o = r.if_object();
       if (!o || MixtureInt(o->contains("id") ? o->at("id") : json::value()) != cls) continue;
-      if (o->contains("lang") && o->at("lang") == language.c_str()) return DataOf(r);
+      if (o->contains("lang") && o->at("lang") == language.c_str()) return ClassificationRowData(r);
     }
     return nullptr;
   }
   std::string ClassText(int cls, const char* key) const {
     const json::object* d = ClassRow(cls, lang);
     if (!d) d = ClassRow(cls, "EN");
-    return d ? TextIn(*d, key) : std::string();
+    return d ? ClassificationText(*d, key) : std::string();
   }
   const json::object* Substance(int id) const {
     if (!tables.substances || id <= 0) return nullptr;
@@ -265,8 +265,8 @@ struct TMixtureTexts {
       const json::object* o = r.if_object();
       if (!o || !o->contains("id") || MixtureInt(o->at("id")) != id) continue;
       const json::value* rowLang = o->if_contains("lang");
-      if (rowLang && (*rowLang == lang.c_str() || *rowLang == "A")) return DataOf(r);
-      if (rowLang && *rowLang == "EN") english = DataOf(r);
+      if (rowLang && (*rowLang == lang.c_str() || *rowLang == "A")) return ClassificationRowData(r);
+      if (rowLang && *rowLang == "EN") english = ClassificationRowData(r);
     }
     return english;
   }
@@ -289,32 +289,32 @@ struct TMixtureTexts {
     if (!tables.statements) return {};
     std::string english;
     for (const auto& r : *tables.statements) {
-      const json::object* d = DataOf(r);
-      if (!d || TextIn(*d, "veta") != code) continue;
+      const json::object* d = ClassificationRowData(r);
+      if (!d || ClassificationText(*d, "veta") != code) continue;
       const auto& rowLang = r.as_object().at("lang");
-      if (rowLang == lang.c_str()) return TextIn(*d, "t");
-      if (rowLang == "EN") english = TextIn(*d, "t");
+      if (rowLang == lang.c_str()) return ClassificationText(*d, "t");
+      if (rowLang == "EN") english = ClassificationText(*d, "t");
     }
     return english;
   }
 };
 
-void AppendOnce(json::array& a, const std::string& code) {
+void AppendClassificationCode(json::array& a, const std::string& code) {
   if (std::find(a.begin(), a.end(), json::value(json::string(code))) == a.end()) a.emplace_back(code);
 }
 
-json::object ClassObject(const TFoundClass& found, const TClassificationTables& tables, const TMixtureTexts& texts) {
+json::object MixtureClassObject(const TFoundClass& found, const TClassificationTables& tables, const TMixtureTexts& texts) {
   json::array h, pdur;
   if (tables.hazards)
     for (const auto& r : *tables.hazards) {
-      const json::object* d = DataOf(r);
+      const json::object* d = ClassificationRowData(r);
       if (!d || !d->contains("class") || MixtureInt(d->at("class")) != found.cls) continue;
-      std::string code = TextIn(*d, "h");
+      std::string code = ClassificationText(*d, "h");
       if (!found.hRefined.empty() && found.hRefined.rfind(code, 0) == 0) code = found.hRefined;
-      AppendOnce(h, code);
+      AppendClassificationCode(h, code);
       if (const json::value* p = d->if_contains("pdur"); p && p->is_array())
         for (const auto& x : p->as_array())
-          if (x.is_string()) AppendOnce(pdur, std::string(x.as_string()));
+          if (x.is_string()) AppendClassificationCode(pdur, std::string(x.as_string()));
     }
   auto textsOf = [&](const json::array& codes) {
     json::array out;
@@ -351,10 +351,10 @@ json::object ClassObject(const TFoundClass& found, const TClassificationTables& 
 }
 
 // The H codes of a component's rows, each once.
-json::array HCodesOf(const TMixtureComponent& c) {
+json::array MixtureHCodesOf(const TMixtureComponent& c) {
   json::array out;
   for (const auto& r : c.rows)
-    if (!r.h.empty()) AppendOnce(out, r.h);
+    if (!r.h.empty()) AppendClassificationCode(out, r.h);
   return out;
 }
 
@@ -385,9 +385,9 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
   }
 
   std::vector<TFoundClass> found;
-  for (const auto& family : AdditiveFamilies())
+  for (const auto& family : MixtureAdditiveFamilies())
     for (const auto& rule : family) {
-      const double sum = SumOf(comps, rule);
+      const double sum = MixtureSum(comps, rule);
       if (sum < 1) continue;
       found.push_back({rule.target, "Σ Ci/GCLi = " + (std::isfinite(sum) ? MixtureFormat(sum) : std::string("∞")) + " ≥ 1", {}});
       break;
@@ -400,12 +400,12 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
     found.erase(std::remove_if(found.begin(), found.end(), [](const TFoundClass& f) { return f.cls == 66 || f.cls == 67; }),
                 found.end());
   bool sensitiserBelowLimit = false;
-  for (const auto& family : IndividualFamilies())
+  for (const auto& family : MixtureIndividualFamilies())
     for (const auto& rule : family) {
       const TMixtureComponent* hit = nullptr;
       double best = 0;
       for (const auto& c : comps) {
-        const double part = Contribution(c, rule);
+        const double part = MixtureContribution(c, rule);
         if (part >= 1 && part > best) best = part, hit = &c;
         if ((rule.target == 68 || rule.target == 69) && part >= 0.1 && part < 1) sensitiserBelowLimit = true;
       }
@@ -420,11 +420,11 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
 
   // Acute toxicity by route; inhalation by the mixture's form.
   const int state = request.contains("state") ? MixtureInt(request.at("state")) : 0;
-  for (const auto& [route, index] : {std::pair{&kOral, std::size_t{0}}, std::pair{&kDermal, std::size_t{1}},
-                                     state == 1 ? std::pair{&kGas, std::size_t{2}}
-                                     : state == 2 ? std::pair{&kVapour, std::size_t{3}}
-                                                  : std::pair{&kDust, std::size_t{4}}})
-    if (auto f = AcuteClass(comps, *route, index)) found.push_back(*f);
+  for (const auto& [route, index] : {std::pair{&kMixtureOral, std::size_t{0}}, std::pair{&kMixtureDermal, std::size_t{1}},
+                                     state == 1 ? std::pair{&kMixtureGas, std::size_t{2}}
+                                     : state == 2 ? std::pair{&kMixtureVapour, std::size_t{3}}
+                                                  : std::pair{&kMixtureDust, std::size_t{4}}})
+    if (auto f = MixtureAcuteClass(comps, *route, index)) found.push_back(*f);
 
   // Aquatic hazards: M factors multiply the very toxic components.
   double acute1 = 0, chronic1 = 0, chronic1Plain = 0, chronic2 = 0, chronic3 = 0, chronic4 = 0;
@@ -465,7 +465,7 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
   if (lang.empty()) lang = "CZ";
   const TMixtureTexts texts{tables, lang};
   json::array classes;
-  for (const auto& f : found) classes.push_back(ClassObject(f, tables, texts));
+  for (const auto& f : found) classes.push_back(MixtureClassObject(f, tables, texts));
 
   json::array chosen, removed;
   if (sensitiserBelowLimit) chosen.emplace_back("EUH208");
@@ -474,9 +474,9 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
   if (tables.statements) {
     std::set<std::string> seen;
     for (const auto& r : *tables.statements) {
-      const json::object* d = DataOf(r);
+      const json::object* d = ClassificationRowData(r);
       if (!d) continue;
-      const std::string code = TextIn(*d, "veta");
+      const std::string code = ClassificationText(*d, "veta");
       if (code.rfind("EUH", 0) != 0 || !seen.insert(code).second) continue;
       euh.push_back(json::object{{"veta", code}, {"t", texts.StatementText(code)}});
     }
@@ -486,7 +486,7 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
   json::array answerItems;
   for (std::size_t i = 0; i < items.size(); ++i) {
     json::object item = items[i].as_object();
-    const json::array h = HCodesOf(comps[i]);
+    const json::array h = MixtureHCodesOf(comps[i]);
     std::string classText, hText;
     for (const auto& row : comps[i].rows) {
       const std::string cl = texts.ClassText(row.cls, "cl");
@@ -498,7 +498,7 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
       for (const auto& [key, field] : {std::pair{"text", "t"}, std::pair{"cas", "c"}, std::pair{"einec", "e"},
                                        std::pair{"index", "i"}, std::pair{"regno", "r"}})
         if (const json::value* v = item.if_contains(key); !v || (v->is_string() && v->as_string().empty()))
-          item[key] = TextIn(*substance, field);
+          item[key] = ClassificationText(*substance, field);
     item["h"] = h;
     item["classdisplay"] = classText;
     item["hdisplay"] = hText;

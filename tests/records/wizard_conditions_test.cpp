@@ -7,7 +7,7 @@
 namespace {
 
 // Components by their H codes and upper concentrations.
-TWizardFilter MixtureOf(std::vector<std::pair<std::vector<std::string>, double>> components) {
+TWizardFilter WizardMixtureOf(std::vector<std::pair<std::vector<std::string>, double>> components) {
   TWizardFilter f;
   for (auto& [codes, upper] : components) {
     TItemInfoRecord item{.ID = static_cast<std::int64_t>(f.Items.size() + 1), .ClassKind = 1, .Upper = upper};
@@ -25,8 +25,8 @@ TWizardFilter MixtureOf(std::vector<std::pair<std::vector<std::string>, double>>
 }
 
 TEST(WizardConditions, Table) {
-  const TWizardFilter aquatic = MixtureOf({{{"H410"}, 30}, {{"H400"}, 10}, {{"H225", "H319"}, 40}});
-  TWizardFilter at25 = MixtureOf({{{"H410"}, 25}});
+  const TWizardFilter aquatic = WizardMixtureOf({{{"H410"}, 30}, {{"H400"}, 10}, {{"H225", "H319"}, 40}});
+  TWizardFilter at25 = WizardMixtureOf({{{"H410"}, 25}});
   TWizardFilter noPH = aquatic, acid = aquatic, alkaline = aquatic, edgeLow = aquatic, edgeHigh = aquatic;
   acid.PH = 1.5;
   alkaline.PH = 12;
@@ -81,7 +81,7 @@ TEST(WizardConditions, Table) {
 }
 
 TEST(WizardConditions, HelpersAndOutputCode) {
-  const TWizardFilter f = MixtureOf({{{"H410"}, 30}, {{"H400", "H410"}, 10}, {{"H225"}, 40}});
+  const TWizardFilter f = WizardMixtureOf({{{"H410"}, 30}, {{"H400", "H410"}, 10}, {{"H225"}, 40}});
   EXPECT_EQ(HasAnyHCode(f, {}), 0);
   EXPECT_EQ(HasAnyHCode(f, {"H300", "H301"}), 0);
   EXPECT_EQ(HasAnyHCode(f, {"H300", "H225"}), 3);
@@ -97,7 +97,7 @@ TEST(WizardConditions, HelpersAndOutputCode) {
 }
 
 TEST(WizardConditions, AutoAnswerOfPageTwo) {
-  const TWizardFilter f = MixtureOf({{{"H410"}, 30}, {{"H400"}, 10}});
+  const TWizardFilter f = WizardMixtureOf({{{"H410"}, 30}, {{"H400"}, 10}});
   TWizardResults answers;
   InitWizardResult(answers.emplace_back(), "old", "[3]", 2);
   AutoAnswer(f, true,
