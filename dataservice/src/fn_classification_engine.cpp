@@ -69,9 +69,11 @@ struct TMixtureComponent {
 };
 
 int MixtureInt(const json::value& v) {
-  if (v.is_int64()) return static_cast<int>(v.as_int64());
-  if (v.is_uint64()) return static_cast<int>(v.as_uint64());
-  if (v.is_double()) return static_cast<int>(v.as_double());
+  // Out of range reads as none: a class or identifier that large names nothing.
+  const auto fits = [](double d) { return std::isfinite(d) && d > -2147483648.0 && d < 2147483648.0; };
+  if (v.is_int64()) return fits(static_cast<double>(v.as_int64())) ? static_cast<int>(v.as_int64()) : 0;
+  if (v.is_uint64()) return fits(static_cast<double>(v.as_uint64())) ? static_cast<int>(v.as_uint64()) : 0;
+  if (v.is_double()) return fits(v.as_double()) ? static_cast<int>(v.as_double()) : 0;
   if (v.is_string()) {
     int n = 0;
     const std::string s(v.as_string());

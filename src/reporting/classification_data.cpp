@@ -78,14 +78,14 @@ std::string ProtocolNumberText(double v) {
 }
 
 int ProtocolIndex(const json::value& v) {
-  if (v.is_int64()) return static_cast<int>(v.as_int64());
-  if (v.is_uint64()) return static_cast<int>(v.as_uint64());
-  if (v.is_double() && std::isfinite(v.as_double())) return static_cast<int>(v.as_double());
-  if (v.is_string()) {
-    std::int64_t n = 0;
-    if (TryTextToInt64(std::string(v.as_string()), n)) return static_cast<int>(n);
-  }
-  return -1;
+  // An index out of any list's range reads as none.
+  const auto fits = [](double d) { return std::isfinite(d) && d > -2147483648.0 && d < 2147483648.0; };
+  double d = -1;
+  if (v.is_int64()) d = static_cast<double>(v.as_int64());
+  else if (v.is_uint64()) d = static_cast<double>(v.as_uint64());
+  else if (v.is_double()) d = v.as_double();
+  else if (std::int64_t n = 0; v.is_string() && TryTextToInt64(std::string(v.as_string()), n)) d = static_cast<double>(n);
+  return fits(d) ? static_cast<int>(d) : -1;
 }
 
 }  // namespace

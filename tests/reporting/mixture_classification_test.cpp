@@ -171,6 +171,9 @@ TEST_F(MixtureClassification, RefusesWhatIsNoMixture) {
                            R"({"items":[{"hmotnost":-1}]})", R"({"items":[],"bvzplanuti":"warm"})"}) {
     EXPECT_THROW(ClassifyMixture(json::parse(body).as_object(), tables), TRefusal) << body;
   }
+  // Class numbers past any class name none: the row is passed over.
+  EXPECT_TRUE(ClassifyMixture(json::parse(R"({"items":[{"hmotnost":50,"classforcalculation":[[1e300,"H225",0,0,100,0,"",""]]}]})")
+                                  .as_object(), tables).at("class").as_array().empty());
   const json::object empty = ClassifyMixture(json::parse(R"({"items":[]})").as_object(), tables);
   EXPECT_TRUE(empty.at("class").as_array().empty());
   // Oral ATE 100 mg/kg at 20 %: 500 mg/kg, Acute Tox. 4. With 15 % more of unknown toxicity the

@@ -111,6 +111,7 @@ TEST_F(WizardDocuments, AnswerLevelsAndTheirTexts) {
       {"qatox", "[0,1]", {0, 0}, R"("qatox":["Question","a"])"},
       {"q", "[7]", {0, 7}, R"("q":["Question",""])"},
       {"q", "[\"x\"]", {0, -1}, R"("q":["Question",""])"},
+      {"q", "[1e300]", {0, -1}, R"("q":["Question",""])"},
       {"q", "", {0, -1}, R"("q":["Question",""])"},
   };
   for (const auto& c : cases) {
