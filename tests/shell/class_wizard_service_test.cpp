@@ -58,6 +58,7 @@ void PutWizardSeed(TAllData& tables, LoadData ld, const std::string& file, const
 void SaveWizardShot(QWidget* dialog, const std::string& language, int page) {
   const char* folder = std::getenv("TOLVA_WIZARD_SHOTS");
   if (!folder || !*folder) return;
+  QApplication::processEvents();
   dialog->grab().save(QString::fromStdString(std::string(folder) + "/wizard_p" + std::to_string(page) + "_" +
                                              language + ".png"));
 }

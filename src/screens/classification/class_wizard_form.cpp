@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -183,9 +184,8 @@ bool TClassWizardFrm::ShowPage(int page) {
     const json::value v = json::parse(row, ec);
     if (ec || !v.is_object()) continue;
     if (const json::value* typ = v.as_object().if_contains("typ"); typ && typ->is_string() && typ->as_string() == "caption") {
-      if (dialog_) dialog_->SetInstruction(QString::fromUtf8(v.as_object().contains("t") && v.as_object().at("t").is_string()
-                                                                 ? v.as_object().at("t").as_string().c_str()
-                                                                 : ""));
+      const json::value* t = v.as_object().if_contains("t");
+      SetHeading(t && t->is_string() ? QString::fromUtf8(t->as_string().c_str()) : QString());
       continue;
     }
     if (TTolvaListView* box = boxes_->CreateBox(row, onAnswer)) {
@@ -212,6 +212,13 @@ bool TClassWizardFrm::ShowPage(int page) {
   UpdateButtons();
   boxes_->FocusFirstInput();
   return true;
+}
+
+void TClassWizardFrm::SetHeading(const QString& text) {
+  if (!dialog_) return;
+  dialog_->SetInstruction(text);
+  // The dialog hides an empty heading when it is built; a page's caption shows it again.
+  if (auto* label = dialog_->findChild<QLabel*>(QStringLiteral("Instr"))) label->setVisible(!text.trimmed().isEmpty());
 }
 
 void TClassWizardFrm::UpdateButtons() {

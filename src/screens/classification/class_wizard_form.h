@@ -43,6 +43,7 @@ class TClassWizardFrm : public QWidget {
   bool ShowPage(int page);
   void Navigate(bool forward);
   void UpdateButtons();
+  void SetHeading(const QString& text);
   void CollectAnswers(bool remove);
   void BoxButtonAction(TTolvaListView& box);
   void SendRequest();

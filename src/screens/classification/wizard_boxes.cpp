@@ -521,6 +521,8 @@ TTolvaListView* TTolvaObjectList::CreateBox(const std::string& row, TTolvaListVi
     box = new TTolvaListViewLng(*this, std::move(onAnswer), row, this, Languages, Language);
   if (!box) return nullptr;
   layout_->insertWidget(layout_->count() - 1, box);
+  // Made after the page showed: shown at once unless the box hid itself.
+  if (!box->testAttribute(Qt::WA_WState_ExplicitShowHide)) box->show();
   boxes_.push_back(box);
   return box;
 }
