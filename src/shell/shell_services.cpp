@@ -110,6 +110,22 @@ bool TShellWindowServices::RequestDossier(const std::string& url, std::int64_t s
   return true;
 }
 
+std::int32_t TShellWindowServices::RequestClassification(const std::string& body, const TWindowHandle& window,
+                                                        const QObject* owner) {
+  if (!client_) return 0;
+  return ::RequestClassification(*client_, owner, nullptr, body, window);
+}
+
+std::optional<std::string> TShellWindowServices::TakeClassification(std::int32_t threadId) {
+  if (!client_) return std::nullopt;
+  TBackgroundThread* thread = client_->Pool().FindById(threadId);
+  auto* call = dynamic_cast<THTTPThread*>(thread);
+  if (!call) return std::nullopt;
+  std::string answer = call->GetResult();
+  client_->Pool().DeleteThread(thread);
+  return answer;
+}
+
 void TShellWindowServices::DropRequests(const QObject* owner) {
   if (client_) client_->Pool().DeleteByOwner(owner);
 }

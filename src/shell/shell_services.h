@@ -40,6 +40,9 @@ class TShellWindowServices : public IWindowServices {
   std::optional<std::string> TakeAnswer(std::int32_t threadId) override;
   bool RequestDossier(const std::string& url, std::int64_t substanceId, const TWindowHandle& window,
                       const QObject* owner) override;
+  std::int32_t RequestClassification(const std::string& body, const TWindowHandle& window,
+                                     const QObject* owner) override;
+  std::optional<std::string> TakeClassification(std::int32_t threadId) override;
   void DropRequests(const QObject* owner) override;
   std::unique_ptr<IRecordSaver> LegislationSaver() override;
   void ApplyFilters(TBasicData* table, const std::vector<TFilterRecord>& rules) override;

@@ -138,14 +138,15 @@ std::string LookupCompanyRegistry(TServiceClient& client, const QObject* owner, 
   return call->State() == TServiceResult::Ok ? call->GetResult() : std::string();
 }
 
-void RequestClassification(TServiceClient& client, const QObject* owner, const void* resultTarget,
-                           const std::string& requestDocument, const TWindowHandle& resultWindow) {
-  if (EmptyDocument(requestDocument)) return;
+std::int32_t RequestClassification(TServiceClient& client, const QObject* owner, const void* resultTarget,
+                                   const std::string& requestDocument, const TWindowHandle& resultWindow) {
+  if (EmptyDocument(requestDocument)) return 0;
   TPoolEntry call(client, client.NewPendingThread(100000, 1000, resultWindow), owner, "classification");
   call->SetResultCaption("classification");
   call->SetResultTarget(resultTarget);
   call->Run("classification", requestDocument);
   call.Keep();
+  return call->PoolId();
 }
 
 void RequestDossier(TServiceClient& client, const QObject* owner, const std::string& url,

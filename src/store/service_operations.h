@@ -48,8 +48,9 @@ std::string TranslateText(TServiceClient& client, const QObject* owner, const st
 std::string LookupCompanyRegistry(TServiceClient& client, const QObject* owner, const void* resultTarget,
                                   const std::string& companyNumber, const TWindowHandle& resultWindow);
 // Classification of a mixture; the result reaches the window. Nothing for an
-// empty document ("", "{}" or "[]").
-void RequestClassification(TServiceClient& client, const QObject* owner, const void* resultTarget,
+// empty document ("", "{}" or "[]"). The request's pool identity (its messages
+// carry it); 0 when nothing was asked.
+std::int32_t RequestClassification(TServiceClient& client, const QObject* owner, const void* resultTarget,
                            const std::string& requestDocument, const TWindowHandle& resultWindow);
 // A substance's dossier; the result reaches the window. Nothing without an identifier.
 void RequestDossier(TServiceClient& client, const QObject* owner, const std::string& url,

@@ -35,6 +35,10 @@ std::optional<std::string> IWindowServices::TakeAnswer(std::int32_t) { return st
 bool IWindowServices::RequestDossier(const std::string&, std::int64_t, const TWindowHandle&, const QObject*) {
   return false;
 }
+std::int32_t IWindowServices::RequestClassification(const std::string&, const TWindowHandle&, const QObject*) {
+  return 0;
+}
+std::optional<std::string> IWindowServices::TakeClassification(std::int32_t) { return std::nullopt; }
 void IWindowServices::DropRequests(const QObject*) {}
 std::unique_ptr<IRecordSaver> IWindowServices::LegislationSaver() { return nullptr; }
 void IWindowServices::ApplyFilters(TBasicData*, const std::vector<TFilterRecord>&) {}

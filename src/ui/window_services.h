@@ -92,6 +92,13 @@ class IWindowServices {
   // window as WM_ASYNC_RESULT with the caption "dossier". False when it did not start.
   virtual bool RequestDossier(const std::string& url, std::int64_t substanceId, const TWindowHandle& window,
                               const QObject* owner);
+  // Starts the "classification" request of a body under owner; its end reaches window as
+  // WM_ASYNC_RESULT with the caption "classification". Its pool identity; 0 when it did not start.
+  virtual std::int32_t RequestClassification(const std::string& body, const TWindowHandle& window,
+                                             const QObject* owner);
+  // The whole answer text of a finished classification by the pool identity its message
+  // carries; nullopt when that thread is gone. The thread leaves the pool.
+  virtual std::optional<std::string> TakeClassification(std::int32_t threadId);
   // Stops and removes the requests started under owner.
   virtual void DropRequests(const QObject* owner);
   // The asynchronous channel a legislation row is deleted through; null: the record's own saver.

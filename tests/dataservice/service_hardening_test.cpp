@@ -366,9 +366,10 @@ TEST_F(ServiceHardening, ClassificationRefusesNumbersThatAreNoNumbers) {
                {-5, true}, {"-5", true}, {"0x10", true}, {"15abc", true}, {"1 5", true},
                {" 15 ", false}, {"", false}, {"+2.5", false}};
   for (const auto& c : cases) {
+    const json::array rows{json::array{21, "H225", 0, 0, 100, 0, "", ""}};
     const json::object request{
-        {"components", json::array{json::object{{"conc", c.conc}, {"h", "H225"}},
-                                   json::object{{"conc", c.conc}, {"h", "H225"}}}}};
+        {"items", json::array{json::object{{"hmotnost", c.conc}, {"classforcalculation", rows}},
+                              json::object{{"hmotnost", c.conc}, {"classforcalculation", rows}}}}};
     const auto r = Call(kScript, "classification", json::serialize(request));
     EXPECT_EQ(r.status == 400, c.refused) << json::serialize(c.conc) << ": " << r.body;
   }

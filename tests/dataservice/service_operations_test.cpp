@@ -175,7 +175,8 @@ TEST_F(ServiceOperations, ClassificationAndDossierReachTheResultWindow) {
   SignIn("admin", "admin123");
   int target = 0;
   RequestClassification(*client_, nullptr, &target,
-                        R"({"components":[{"h":["H225","H319"],"conc":60},{"h":"H350","conc":0.05}]})",
+                        R"({"lang":"EN","items":[{"hmotnost":60,"classforcalculation":[[67,"H319",0,0,100,0,"",""]]},)"
+                        R"({"hmotnost":0.05,"classforcalculation":[[74,"H350",0,0,100,0,"",""]]}]})",
                         inbox_.window.Handle());
   RequestClassification(*client_, nullptr, &target, "{}", inbox_.window.Handle());  // nothing asked
   RequestDossier(*client_, nullptr, "", inbox_.window.Handle(), 0, false, 1);
@@ -198,8 +199,11 @@ TEST_F(ServiceOperations, ClassificationAndDossierReachTheResultWindow) {
     ASSERT_NE(thread, nullptr) << r.Caption;
     if (r.Caption == "classification" && r.State == static_cast<int>(TServiceResult::Ok)) {
       EXPECT_EQ(thread->ResultTarget(), &target);
-      const json::value result = json::parse(GetResultValue(*thread, "result"));
-      EXPECT_EQ(result.as_object().at("h"), json::parse(R"(["H225","H319"])")) << "H350 stays below 0.1 %";
+      const json::value answer = json::parse(thread->GetResult());
+      const auto& classes = answer.at("class").as_array();
+      ASSERT_EQ(classes.size(), 1u) << "H350 stays below 0.1 %: " << thread->GetResult();
+      EXPECT_EQ(classes[0].at("code"), 67);
+      EXPECT_EQ(classes[0].at("h"), json::parse(R"(["H319"])"));
     }
     if (r.Caption == "dossier" && r.State == static_cast<int>(TServiceResult::Ok)) {
       EXPECT_NE(thread->PartialResults().find("acute toxicity"), std::string::npos);

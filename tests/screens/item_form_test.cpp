@@ -862,3 +862,20 @@ TEST_F(ItemForm, ReturnAndEnterPressTheFocusedBottomButton) {
 }
 
 }  // namespace
+
+// The sheet's classify button: without a composition the wizard refuses to start and nothing changes.
+TEST_F(SheetFiles, ClassifyWithoutCompositionIsRefusedAndLeavesTheSheetAlone) {
+  sheets_->SetColumnsInfo({ItemColumn("nazev_prod", TColumnType::Text, 300),
+                           ItemColumn("producer_id", TColumnType::Lookup, 0), ItemColumn("class", TColumnType::Text, 100),
+                           ItemColumn("h", TColumnType::Text, 100), ItemColumn("p", TColumnType::Text, 100)});
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
+  ASSERT_TRUE(form->Usable());
+  form->show();
+  QApplication::processEvents();
+  form->MainTabs()->setCurrentIndex(2);
+  auto* classify = form->findChild<QPushButton*>(QStringLiteral("btn_classm"));
+  ASSERT_NE(classify, nullptr) << "the sheet's editor offers the wizard";
+  classify->click();
+  ASSERT_FALSE(errors_.shown.empty());
+  EXPECT_FALSE(form->Modified());
+}

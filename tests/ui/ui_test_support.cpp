@@ -90,6 +90,8 @@ std::string SeedTranslatorRows(const std::string& language) {
                            "translator.substances.json", "translator.fixedreports.json",
                            "translator.filegridcommands.json"})
     for (auto& row : SeedRows(file, language)) translator.push_back(row);
+  for (const char* file : {"translator.wizard.json"})
+    for (auto& row : SeedRows(file, language)) translator.push_back(row);
   for (auto& row : SeedRows("translator.dataexchange.json", language)) translator.push_back(row);
   for (auto& row : SeedRows("translator.setup.json", language)) translator.push_back(row);
   for (auto& row : SeedRows("translator.userreports.json", language)) translator.push_back(row);

@@ -1,5 +1,6 @@
 // The product editor: its window, group boxes, fields, tabs, rights and closing.
 #include "screens/products/item_form.h"
+#include "screens/classification/product_classify.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -362,6 +363,7 @@ bool TItemForm::BuildFields(int tab) {
     if (field && column == columns.end()) field->Control()->setProperty("noColumn", true);
     any = any || field;
   }
+  AttachClassifyButton(*this);
   return any;
 }
 

@@ -1,0 +1,338 @@
+#include "screens/classification/class_wizard_form.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <charconv>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <boost/json.hpp>
+
+#include "client/service_result.h"
+#include "foundation/text_editing.h"
+#include "foundation/thread_progress.h"
+#include "foundation/tolva_exception.h"
+#include "platform/window_messages.h"
+#include "records/class_wizard_rows.h"
+#include "records/wizard_conditions.h"
+#include "screens/classification/wizard_boxes.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/load_data.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
+#include "ui/translation_rows.h"
+#include "ui/window_services.h"
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr int kWizardPrevious = 100, kWizardNext = 101, kWizardCancel = 102;
+
+std::string WizardDocText(const json::object& doc, const char* key) {
+  const json::value* v = doc.if_contains(key);
+  if (!v || v->is_null()) return {};
+  return v->is_string() ? std::string(v->as_string()) : json::serialize(*v);
+}
+
+void WizardPreset(TWizardResults& answers, const std::string& name, const std::string& value) {
+  TWizardResult a;
+  InitWizardResult(a, name, value, 8);
+  SetWizardResult(answers, a);
+}
+
+// The next revision: the current one plus 0.1, with the screen's decimal separator.
+std::string WizardNextRevision(const std::string& current) {
+  if (current.empty()) return "1";
+  QString text = QString::fromStdString(current).trimmed();
+  text.replace(QLocale().decimalPoint(), QStringLiteral("."));
+  bool ok = false;
+  double value = text.toDouble(&ok);
+  if (!ok) value = 0;
+  return QLocale().toString(value + 0.1, 'f', 1).toStdString();
+}
+
+// The document buttons of the last page: their previews are not reachable from
+// this window yet, so they stay disabled with a hint; "back to the questions" works.
+void DisableDocumentButtons(TTolvaListView& box, const QString& hint) {
+  const std::string& name = box.BoxName();
+  if (name != "btnblock" && name != "btnblock1" && name != "btnblock2") return;
+  for (QToolButton* button : box.findChildren<QToolButton*>()) {
+    if (name == "btnblock" && button->objectName() == QStringLiteral("btnblock_0")) continue;
+    button->setEnabled(false);
+    button->setToolTip(hint);
+  }
+}
+
+}  // namespace
+
+TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResults answers,
+                                 TItemInfoRecords composition, const std::string& productDocument,
+                                 const std::string& msdsRevision)
+    : QWidget(owner, Qt::Window), registry_(registry), cPanel_(new QScrollArea(this)),
+      messages_(new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this)) {
+  setObjectName(QStringLiteral("ClassWizard"));
+  cPanel_->setObjectName(QStringLiteral("cPanel"));
+  cPanel_->setWidgetResizable(true);
+  cPanel_->setMinimumSize(631, 566);
+  cPanel_->setFrameShape(QFrame::NoFrame);
+  if (composition.empty() || composition.front().ID <= 0) {
+    ETolvaException(TError::Err_items_needed).ShowError();
+    return;
+  }
+  const std::string language = registry.State().GetLanguage();
+  TWizardFilter filter = BuildWizardFilter(registry, productDocument, composition);
+  model_ = std::make_unique<TClassWizardModel>(
+      filter, std::move(answers), composition,
+      [&registry, language](int page) { return WizardPageRows(registry, page, language); });
+  json::error_code ec;
+  const json::value docValue = json::parse(productDocument, ec);
+  const json::object doc = !ec && docValue.is_object() ? docValue.as_object() : json::object();
+  TClassificationRecord& job = model_->Classification();
+  job.Item = productDocument;
+  job.Aerosol = WizardDocText(doc, "skupenstvi") == "3";
+  const std::string adr = WizardDocText(doc, "adr");
+  std::int32_t adrId = 0;
+  std::from_chars(adr.data(), adr.data() + adr.size(), adrId);
+  job.Adr = adrId;
+  // The sheet's fields start from the product's.
+  TWizardResults presets = model_->Answers();
+  WizardPreset(presets, "msdsname", WizardDocText(doc, "nazev_prod"));
+  WizardPreset(presets, "msdsproducer", WizardDocText(doc, "producer"));
+  WizardPreset(presets, "msdssupplier", WizardDocText(doc, "supplier"));
+  WizardPreset(presets, "msdsrev", WizardNextRevision(msdsRevision));
+  for (const auto& a : presets) model_->SetAnswer(a);
+  ready_ = true;
+}
+
+TClassWizardFrm::~TClassWizardFrm() { WindowServices().DropRequests(this); }
+
+QString TClassWizardFrm::Text(const char* key, const char* fallback) const {
+  const std::string t = TranslatedText(&registry_, key);
+  return QString::fromStdString(t.empty() ? std::string(fallback) : t);
+}
+
+TWizardOutcome TClassWizardFrm::Execute() {
+  if (!ready_) return TWizardOutcome::Cancel;
+  TTolvaQueryDialog dialog(parentWidget());
+  dialog_ = &dialog;
+  dialog.setObjectName(QStringLiteral("ClassWizardDialog"));
+  dialog.SetIcon(qiNone, QStringLiteral("msdswork"));
+  dialog.AddButton(QStringLiteral("< ") + Text("btn_prev", "Previous"));
+  dialog.AddButton(Text("btn_next", "Next") + QStringLiteral(" >"));
+  dialog.AddButton(Text("btn_cancel", "Cancel"));
+  dialog.SetInstruction(QString(10, QLatin1Char(' ')));
+  dialog.SetInputType(TTolvaQueryDialog::InputType::Custom);
+  dialog.SetInputControl(cPanel_);
+  dialog.SetOnQueryClose([this](int answer) { return QueryClose(answer); });
+  dialog.SetOnCreated([this](TTolvaQueryDialog& d) {
+    d.SetSizeable(true);
+    d.AddHelpButton(1600);
+    ShowPage(model_->CurrentPage());
+  });
+  outcome_ = TWizardOutcome::Cancel;
+  const int answer = dialog.Execute();
+  // Closed otherwise than by a button (Escape, the window's close box): the finish step still runs.
+  if (answer < kQueryFirstButton && boxes_) QueryClose(answer);
+  dialog_ = nullptr;
+  return outcome_;
+}
+
+bool TClassWizardFrm::QueryClose(int answer) {
+  if (answer == kWizardPrevious || answer == kWizardNext) {
+    Navigate(answer == kWizardNext);
+    return false;
+  }
+  std::optional<TWizardButton> button;
+  if (answer == kWizardCancel) button = model_->OnLastPage() ? TWizardButton::Finish : TWizardButton::Cancel;
+  if (button != TWizardButton::Cancel) CollectAnswers(true);
+  if (retry_) model_->RequestRetry();
+  outcome_ = model_->Finish(button);
+  return true;
+}
+
+void TClassWizardFrm::Navigate(bool forward) {
+  if (navigating_) return;
+  navigating_ = true;
+  CollectAnswers(true);
+  model_->Navigate(forward);
+  ShowPage(model_->CurrentPage());
+  navigating_ = false;
+}
+
+bool TClassWizardFrm::ShowPage(int page) {
+  CollectAnswers(true);
+  if (!boxes_) {
+    boxes_ = new TTolvaObjectList([this](const std::string& c) { return model_->RowHolds(c); }, cPanel_);
+    cPanel_->setWidget(boxes_);
+  }
+  boxes_->setUpdatesEnabled(false);
+  boxes_->Language = model_->Classification().Lang.empty() ? std::string("CZ") : model_->Classification().Lang;
+  boxes_->Languages = {"CZ", "SK", "EN"};
+  auto onAnswer = [this](TTolvaListView& box) { BoxButtonAction(box); };
+  if (model_->NeedsRequest(page)) SendRequest();
+  for (const std::string& row : model_->PageRows(page)) {
+    json::error_code ec;
+    const json::value v = json::parse(row, ec);
+    if (ec || !v.is_object()) continue;
+    if (const json::value* typ = v.as_object().if_contains("typ"); typ && typ->is_string() && typ->as_string() == "caption") {
+      const json::value* t = v.as_object().if_contains("t");
+      SetHeading(t && t->is_string() ? QString::fromUtf8(t->as_string().c_str()) : QString());
+      continue;
+    }
+    if (TTolvaListView* box = boxes_->CreateBox(row, onAnswer)) {
+      box->LoadResult(model_->Answer(box->BoxName()));
+      DisableDocumentButtons(*box, Text("wizard_doc_disabled", "The document cannot be made from the wizard yet."));
+    }
+  }
+  for (const std::string& row : model_->OwnRows(page)) {
+    json::error_code ec;
+    const json::value v = json::parse(row, ec);
+    if (ec || !v.is_object()) continue;
+    const json::value* o = v.as_object().if_contains("o");
+    const int order = o && o->is_number() ? static_cast<int>(o->to_number<double>()) : -1;
+    const std::string typ = json::value_to<std::string>(v.as_object().at("typ"));
+    if (typ == "class") {
+      if (TTolvaListView* box = boxes_->CreateBox(row, onAnswer)) box->LoadResult(model_->Answer(box->BoxName()));
+    } else if (TTolvaListView* box = boxes_->FindByOrder(order)) {
+      box->SetDefinition(row);
+      box->LoadResult(model_->Answer(box->BoxName()));
+    }
+  }
+  boxes_->setUpdatesEnabled(true);
+  if (dialog_) dialog_->SetStatusText(Text("page", "Page") + QStringLiteral(" %1/%2").arg(page).arg(kWizardPages));
+  UpdateButtons();
+  boxes_->FocusFirstInput();
+  return true;
+}
+
+void TClassWizardFrm::SetHeading(const QString& text) {
+  if (!dialog_) return;
+  dialog_->SetInstruction(text);
+  // The dialog hides an empty heading when it is built; a page's caption shows it again.
+  if (auto* label = dialog_->findChild<QLabel*>(QStringLiteral("Instr"))) label->setVisible(!text.trimmed().isEmpty());
+}
+
+void TClassWizardFrm::UpdateButtons() {
+  if (!dialog_) return;
+  if (QPushButton* b = dialog_->getButton(kWizardPrevious)) b->setEnabled(model_->PreviousEnabled());
+  if (QPushButton* b = dialog_->getButton(kWizardNext)) b->setEnabled(model_->NextEnabled());
+  if (QPushButton* b = dialog_->getButton(kWizardCancel))
+    b->setText(model_->OnLastPage() ? Text("btn_finish", "Finish") : Text("btn_cancel", "Cancel"));
+}
+
+void TClassWizardFrm::CollectAnswers(bool remove) {
+  if (!boxes_) return;
+  const auto& boxes = boxes_->Boxes();
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    const TWizardResult a = (*it)->GetAnswer();
+    if (a.Name.empty()) continue;
+    // Stored without acting again: the actions ran when the box reported the answer.
+    TWizardResults kept = model_->Answers();
+    if (GetWizardResult(kept, a.Name).Answer != a.Answer) model_->SetAnswer(a);
+  }
+  if (remove) boxes_->Clear();
+}
+
+void TClassWizardFrm::BoxButtonAction(TTolvaListView& box) {
+  const TWizardResult answer = box.GetAnswer();
+  if (answer.Name.empty()) return;
+  const std::string value = box.Answer();
+  if (answer.Name == "btnblock" || answer.Name == "btnblock1" || answer.Name == "btnblock2") {
+    if (answer.Name == "btnblock" && (value == "0" || value == "1000")) {
+      CollectAnswers(false);
+      retry_ = true;
+      if (dialog_) dialog_->done(kQueryCancelled);
+      return;
+    }
+    return;  // the document buttons are disabled (DisableDocumentButtons)
+  }
+  if (answer.Name == "btneuh") {
+    ShowEuhPicker();
+    return;
+  }
+  const bool newLanguage = model_->SetAnswer(answer);
+  if (newLanguage) SendRequest();
+}
+
+void TClassWizardFrm::SendRequest() {
+  const TClassWizardModel::TRequest request = model_->StartRequest(registry_);
+  const std::int32_t id = WindowServices().RequestClassification(request.body, messages_->Handle(), this);
+  if (id == 0) {
+    model_->ApplyAnswer(request.tag, false, {});
+    return;
+  }
+  requests_[id] = request.tag;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void TClassWizardFrm::HandleMessage(TWindowMessage& message) {
+  if (message.message == WM_TASK_PROGRESS) {
+    message.payload.clear();
+    return;
+  }
+  if (message.message != WM_ASYNC_RESULT) return;
+  TThreadProgressInfo info;
+  ReadProgressMessage(message, info);
+  if (info.Caption != "classification") return;
+  const auto state = static_cast<TServiceResult>(info.State);
+  if (state == TServiceResult::Pending || state == TServiceResult::Partial) return;
+  const auto found = requests_.find(info.ThreadIndex);
+  if (found == requests_.end()) return;
+  const std::uint64_t tag = found->second;
+  requests_.erase(found);
+  if (requests_.empty())
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  const std::optional<std::string> text = WindowServices().TakeClassification(info.ThreadIndex);
+  const bool ok = state == TServiceResult::Ok && text.has_value();
+  const TWizardAnswerState result = model_->ApplyAnswer(tag, ok, text.value_or(std::string()));
+  if (result == TWizardAnswerState::ItemsMismatch)
+    ShowTextMessage(Text("wizard_items_mismatch", "The service answered for other components."), {}, {}, qiWarning,
+                    dialog_);
+  const int page = model_->CurrentPage();
+  if (result == TWizardAnswerState::Applied && (page == 5 || page == 6) && boxes_ && !navigating_) {
+    navigating_ = true;
+    ShowPage(page);
+    navigating_ = false;
+  }
+}
+
+void TClassWizardFrm::ShowEuhPicker() {
+  const THPSentences& offered = model_->Classification().EUH;
+  std::vector<std::string> chosen = model_->Classification().Label.euh;
+  QDialog picker(dialog_ ? static_cast<QWidget*>(dialog_) : this);
+  picker.setObjectName(QStringLiteral("EuhPicker"));
+  picker.setWindowTitle(QStringLiteral("EUH"));
+  auto* layout = new QVBoxLayout(&picker);
+  auto* list = new QListWidget(&picker);
+  list->setObjectName(QStringLiteral("euhList"));
+  for (const auto& s : offered) {
+    auto* item = new QListWidgetItem(QString::fromStdString(s.n + " " + s.t), list);
+    item->setData(Qt::UserRole, QString::fromStdString(s.n));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    const bool on = std::find(chosen.begin(), chosen.end(), s.n) != chosen.end();
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (picker.exec() != QDialog::Accepted) return;
+  json::array codes;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->checkState() == Qt::Checked) codes.emplace_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
+  TWizardResult euh;
+  InitWizardResult(euh, "euh", json::serialize(codes), 7);
+  model_->SetAnswer(euh);
+  if (boxes_)
+    if (TTolvaListView* box = boxes_->FindByName("euh")) box->LoadResult(model_->Answer("euh"));
+}

@@ -1,0 +1,265 @@
+// The classification wizard's pages, requests, answers and results without its window.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "records/class_wizard_model.h"
+#include "seed_store.h"
+
+namespace {
+
+// Page 3 has only a row whose condition never holds; page 8 has rows for both modes.
+std::vector<std::string> WizardTestRows(int page) {
+  switch (page) {
+    case 1: return {R"({"page":1,"o":0,"typ":"radio","n":"guide","v":["no","yes"]})"};
+    case 2: return {R"({"page":2,"o":0,"typ":"caption","t":"Page 2"})",
+                    R"({"page":2,"o":1,"typ":"q","n":"aq","condition":{"itemh":["H400","H410"],"nwk":0.25}})",
+                    R"({"page":2,"o":2,"typ":"q","n":"plain","v":["a","b"]})"};
+    case 3: return {R"({"page":3,"o":0,"typ":"q","n":"never","condition":{"itemh":["H999"]}})"};
+    case 4: return {R"({"page":4,"o":0,"typ":"q","n":"ph","condition":{"state":["2"]}})"};
+    case 8: return {R"({"page":8,"o":0,"typ":"qe","n":"msdsname","msds":1})",
+                    R"({"page":8,"o":1,"typ":"qcb","n":"msdssetting","msds":0})", "not json"};
+    default: return {};
+  }
+}
+
+// Two classes: Flam. Liq. 2 (group 1, page 6) and Eye Irrit. 2 (group 0, page 5); one component.
+const char* kWizardAnswer = R"({"status":"Ok","class":[
+  {"code":21,"ctext":"Flam. Liq. 2","typ":1,"h":["H225"],"pdur":["P210","P233"],"pdop":["P501"]},
+  {"code":67,"ctext":"Eye Irrit. 2","typ":0,"h":["H319"],"pdur":["P264","P280"]}],
+  "label":{"euh":[],"other":[],"removed":[]},
+  "euh":[{"veta":"EUH066","t":"Dry skin"},{"veta":"EUH208","t":"Allergy"}],
+  "items":[{"id":1}]})";
+
+class ClassWizardModel : public SeedStore {
+ protected:
+  ClassWizardModel() : SeedStore("CZ") {}
+
+  TClassWizardModel Make(TWizardResults kept = {}) {
+    TItemInfoRecord item{.ID = 1, .ClassKind = 1, .Upper = 30};
+    item.Annex.h = {"H410"};
+    TWizardFilter filter;
+    filter.Items = {item};
+    filter.ItemHCodes = {{"H410"}};
+    filter.HCodes = {"H410"};
+    filter.StateText = "2";
+    filter.StateCode = 2;
+    return TClassWizardModel(filter, std::move(kept), {item}, WizardTestRows);
+  }
+
+  static TWizardResult Given(const std::string& name, const std::string& value, int page) {
+    TWizardResult a;
+    InitWizardResult(a, name, value, page);
+    return a;
+  }
+
+  // A request answered: the classes are in.
+  void Classified(TClassWizardModel& m) {
+    const auto request = m.StartRequest(reg);
+    ASSERT_EQ(m.ApplyAnswer(request.tag, true, kWizardAnswer), TWizardAnswerState::Applied);
+  }
+};
+
+TEST_F(ClassWizardModel, NavigationPassesEmptyPagesBothWays) {
+  auto m = Make();
+  std::vector<int> pages;
+  while (m.NextEnabled()) pages.push_back(m.Navigate(true));
+  EXPECT_EQ(pages, (std::vector<int>{2, 4, 5, 6, 7, 8})) << "page 3 has no row that can show";
+  EXPECT_TRUE(m.OnLastPage());
+  pages.clear();
+  while (m.PreviousEnabled()) pages.push_back(m.Navigate(false));
+  EXPECT_EQ(pages, (std::vector<int>{7, 6, 5, 4, 2, 1}));
+}
+
+TEST_F(ClassWizardModel, GuideAnswersPageTwoAndJumps) {
+  auto m = Make();
+  m.SetAnswer(Given("aq", "[0]", 2));
+  m.SetAnswer(Given("guide", "1", 1));
+  EXPECT_TRUE(m.Guide());
+  EXPECT_EQ(m.Answer("aq").Name, "") << "switching the guide forgets the answers of pages 2 to 4";
+  EXPECT_EQ(m.Navigate(true), 5);
+  EXPECT_EQ(WizardResultValue(m.Answer("aq")), boost::json::parse("[1]")) << "H410 sums 30 > 25";
+  EXPECT_EQ(WizardResultValue(m.Answer("plain")), boost::json::parse("[0]"));
+  EXPECT_TRUE(m.NeedsRequest(5));
+  EXPECT_EQ(m.Navigate(false), 1);
+
+  // Kept answers of a run ended with retry come back with the guide as it was.
+  auto again = Make(m.Answers());
+  EXPECT_TRUE(again.Guide());
+  EXPECT_EQ(WizardResultValue(again.Answer("aq")), boost::json::parse("[1]"));
+}
+
+TEST_F(ClassWizardModel, RowsOfTheModeAndOwnRows) {
+  auto m = Make();
+  EXPECT_EQ(m.PageRows(8).size(), 1u);
+  EXPECT_NE(m.PageRows(8)[0].find("msdsname"), std::string::npos) << "creating a sheet: the msds rows";
+  m.SetAnswer(Given("createmsds", "1", 1));  // the radio answers "0" for creating a sheet
+  EXPECT_NE(m.PageRows(8)[0].find("msdssetting"), std::string::npos);
+
+  EXPECT_TRUE(m.OwnRows(5).empty()) << "no classes before the answer";
+  Classified(m);
+  const auto page5 = m.OwnRows(5);
+  const auto page6 = m.OwnRows(6);
+  ASSERT_EQ(page5.size(), 1u);
+  ASSERT_EQ(page6.size(), 1u);
+  const auto row = boost::json::parse(page5[0]).as_object();
+  EXPECT_EQ(row.at("n"), "67");
+  EXPECT_EQ(row.at("typ"), "class");
+  const auto cls = boost::json::parse(row.at("v").as_array()[0].as_string()).as_object();
+  EXPECT_EQ(cls.at("pdur").as_array()[1].at("n"), "P280");
+  ASSERT_EQ(m.OwnRows(7).size(), 1u);
+  EXPECT_EQ(WizardResultValue(m.Answer("euh")), boost::json::parse("[]"));
+}
+
+TEST_F(ClassWizardModel, AnswersOfRequests) {
+  struct Case {
+    const char* what;
+    bool ok;
+    std::string answer;
+    TWizardAnswerState state;
+    bool valid;
+  } cases[] = {
+      {"classes", true, kWizardAnswer, TWizardAnswerState::Applied, true},
+      {"failed", false, "", TWizardAnswerState::NoClasses, false},
+      {"error status", true, R"({"status":"Error","class":[{"code":21}]})", TWizardAnswerState::NoClasses, false},
+      {"components do not match", true,
+       R"({"status":"Ok","class":[{"code":21,"typ":1}],"items":[{"id":1},{"id":2}]})",
+       TWizardAnswerState::ItemsMismatch, false},
+  };
+  for (const auto& c : cases) {
+    auto m = Make();
+    const auto request = m.StartRequest(reg);
+    EXPECT_TRUE(m.RequestPending()) << c.what;
+    EXPECT_FALSE(m.NeedsRequest(5)) << c.what;
+    EXPECT_EQ(m.ApplyAnswer(request.tag, c.ok, c.answer), c.state) << c.what;
+    EXPECT_EQ(m.ClassificationValid(), c.valid) << c.what;
+    EXPECT_FALSE(m.RequestPending()) << c.what;
+    EXPECT_EQ(m.OwnRows(5).empty(), !c.valid) << c.what;
+  }
+}
+
+TEST_F(ClassWizardModel, OlderAnswersNeverWin) {
+  auto m = Make();
+  const auto first = m.StartRequest(reg);
+  EXPECT_TRUE(m.SetAnswer(Given("msdslanguage", R"({"lng":"EN"})", 8))) << "another language asks again";
+  const auto second = m.StartRequest(reg);
+  EXPECT_NE(first.tag, second.tag);
+  EXPECT_NE(second.body.find(R"("lang":"EN")"), std::string::npos);
+  EXPECT_EQ(m.ApplyAnswer(second.tag, true, kWizardAnswer), TWizardAnswerState::Applied);
+  EXPECT_EQ(m.ApplyAnswer(first.tag, true, R"({"status":"Ok","class":[{"code":1}],"items":[{}]})"),
+            TWizardAnswerState::Stale);
+  EXPECT_EQ(m.Classification().Classifications.size(), 2u);
+
+  // An answer changed on page 3 while a request runs: its answer belongs to the old answers.
+  const auto third = m.StartRequest(reg);
+  m.SetAnswer(Given("ph", "[1]", 3));
+  EXPECT_FALSE(m.ClassificationValid());
+  EXPECT_EQ(m.ApplyAnswer(third.tag, true, kWizardAnswer), TWizardAnswerState::Stale);
+  EXPECT_TRUE(m.NeedsRequest(5));
+}
+
+TEST_F(ClassWizardModel, FinishAndResults) {
+  {
+    auto m = Make();
+    m.SetAnswer(Given("msdssetting", "[1]", 8));
+    EXPECT_EQ(m.Finish(TWizardButton::Finish), TWizardOutcome::Cancel) << "no classes";
+    const auto request = m.StartRequest(reg);
+    m.ApplyAnswer(request.tag, false, "");
+    EXPECT_EQ(m.Finish(TWizardButton::Finish), TWizardOutcome::Cancel) << "a failed classification";
+  }
+  auto m = Make();
+  Classified(m);
+  EXPECT_EQ(m.Finish(TWizardButton::Finish), TWizardOutcome::Cancel) << "without the setting";
+  m.SetAnswer(Given("msdssetting", "0", 8));
+  EXPECT_EQ(m.Finish(std::nullopt), TWizardOutcome::Cancel);
+  m.SetAnswer(Given("msdssetting", "[1]", 8));
+  EXPECT_EQ(m.Finish(TWizardButton::Cancel), TWizardOutcome::Cancel);
+  EXPECT_EQ(m.Finish(TWizardButton::Finish), TWizardOutcome::Ok);
+
+  // Eye Irrit. 2 accepted with one of its precautions, Flam. Liq. 2 rejected; EUH066 added,
+  // a code the service never offered is not taken.
+  m.SetAnswer(Given("67", R"({"class":67,"valid":1,"pdur":["P280"],"pdop":[],"post":[]})", 5));
+  m.SetAnswer(Given("21", R"({"class":21,"valid":0,"pdur":["P210"],"pdop":[],"post":[]})", 6));
+  m.SetAnswer(Given("euh", R"(["EUH066","H999');--"])", 7));
+  EXPECT_EQ(m.GetResults(0), "[67]");
+  EXPECT_EQ(m.GetResults(1), R"(["H319","EUH066"])");
+  EXPECT_EQ(m.GetResults(2), R"(["P280"])");
+  m.SetAnswer(Given("21", R"({"class":21,"valid":1,"pdur":["P233","P210"],"pdop":["P501"],"post":[]})", 6));
+  EXPECT_EQ(m.GetResults(0), "[21,67]");
+  EXPECT_EQ(m.GetResults(2), R"(["P210","P233","P501","P280"])") << "pdur, pdop, post of each class in turn";
+
+  m.RequestRetry();
+  EXPECT_EQ(m.Finish(TWizardButton::Finish), TWizardOutcome::Retry);
+}
+
+}  // namespace
+
+namespace {
+
+// The service's wizard rows of one language, by page in their order.
+std::map<int, std::vector<std::string>> SeedWizardRows(const std::string& lang) {
+  std::ifstream in(std::filesystem::path(TOLVA_SOURCE_DIR) / "dataservice" / "seed" / "tolva" / "classwizard.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::map<int, std::vector<std::pair<std::int64_t, std::string>>> ordered;
+  const boost::json::value file = boost::json::parse(text.str());
+  for (const auto& row : file.as_array()) {
+    if (row.at("lang") != lang.c_str()) continue;
+    const auto& data = row.at("data").as_object();
+    ordered[static_cast<int>(data.at("page").as_int64())].emplace_back(data.at("o").as_int64(),
+                                                                        boost::json::serialize(data));
+  }
+  std::map<int, std::vector<std::string>> out;
+  for (auto& [page, rows] : ordered) {
+    std::sort(rows.begin(), rows.end());
+    for (auto& r : rows) out[page].push_back(r.second);
+  }
+  return out;
+}
+
+TEST_F(ClassWizardModel, ServiceRowsLeadThroughTheWizard) {
+  const std::set<std::string> kinds = {"caption", "radio", "qe",  "q",       "qdbl",  "qdbla",
+                                       "chlist",  "class", "qcb", "qbtn", "qbtnlng", "qdate"};
+  for (const char* lang : {"CZ", "EN"}) {
+    const auto rows = SeedWizardRows(lang);
+    for (int page = 1; page <= kWizardPages; ++page) {
+      ASSERT_TRUE(rows.count(page)) << lang << " page " << page;
+      for (const auto& text : rows.at(page)) {
+        const auto row = boost::json::parse(text).as_object();
+        EXPECT_TRUE(kinds.count(std::string(row.at("typ").as_string()))) << text;
+        if (const auto* c = row.if_contains("condition")) {
+          for (const auto& [key, value] : c->as_object())
+            EXPECT_TRUE(std::set<std::string>({"state", "itemh", "hm", "atox", "ph", "bvzpl", "nwk", "nwn"})
+                            .count(std::string(key))) << text;
+        }
+      }
+    }
+    // A liquid with its flash and boiling points and a neutral pH, 30 % of it very toxic to aquatic life.
+    TItemInfoRecord item{.ID = 1, .ClassKind = 1, .Upper = 30};
+    item.Annex.h = {"H410"};
+    TWizardFilter filter;
+    filter.Items = {item};
+    filter.ItemHCodes = {{"H410"}};
+    filter.HCodes = {"H410"};
+    filter.FlashPoint = 30;
+    filter.BoilingPoint = 90;
+    filter.StateText = "2";
+    filter.StateCode = 2;
+    TClassWizardModel m(filter, {}, {item}, [&](int page) { return rows.count(page) ? rows.at(page) : std::vector<std::string>{}; });
+    std::vector<int> pages;
+    while (m.NextEnabled()) pages.push_back(m.Navigate(true));
+    EXPECT_EQ(pages, (std::vector<int>{2, 5, 6, 7, 8})) << lang << ": no pH, flash point or gas questions";
+    while (m.PreviousEnabled()) m.Navigate(false);
+    m.SetAnswer(Given("guide", "1", 1));
+    EXPECT_EQ(m.Navigate(true), 5);
+    EXPECT_EQ(WizardResultValue(m.Answer("aquatic")), boost::json::parse("[1]")) << lang << ": H410 above 25 %";
+    EXPECT_EQ(m.Answer("cmr").Name, "") << "no CMR component: no answer";
+  }
+}
+
+}  // namespace

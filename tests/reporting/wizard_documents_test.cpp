@@ -1,0 +1,274 @@
+// The classification wizard's protocol and product data sheet, built from a
+// classification the stand-in service worked out, read back as cells and as
+// PDF text.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fn_classification_engine.h"
+#include "records/classification_request.h"
+#include "records/seed_store.h"
+#include "reporting/classification_data.h"
+#include "reporting/preview.h"
+#include "support/gui_application.h"
+#include "support/temp_dir.h"
+#include "workbook/workbook.h"
+
+namespace json = boost::json;
+
+namespace {
+
+class WizardDocuments : public SeedStore {
+ protected:
+  WizardDocuments() : SeedStore("EN") {
+    testing_support::GuiApplication();
+    SeedHazardTables();
+  }
+
+  reporting::TReportServices Services() {
+    reporting::TReportServices s;
+    s.currentLanguage = "EN";
+    s.translate = [](const std::string&, const std::string&) { return std::string(); };
+    s.templateFile = [](const std::string&, const std::string&, const std::string&) { return std::string(); };
+    s.logoFile = [](std::int64_t, bool) { return std::string(); };
+    s.showError = [this](ETolvaException& e) { shown_.push_back(e.Code()); };
+    return s;
+  }
+
+  // The document as PDF (kept in TOLVA_REPORT_SHOTS when set) and its text.
+  std::string WizardPdfText(reporting::TPreview& preview, const std::string& name) {
+    const char* shots = std::getenv("TOLVA_REPORT_SHOTS");
+    const std::string path = shots && *shots ? std::string(shots) + "/" + name + ".pdf" : dir_ / (name + ".pdf");
+    EXPECT_TRUE(preview.ExportToFile(path, TPreviewOutput::pfPdf));
+    QProcess run;
+    run.start("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+    run.waitForFinished(60000);
+    return run.readAllStandardOutput().toStdString();
+  }
+
+  static std::string WizardSheetText(const workbook::Workbook& book) {
+    std::string text;
+    for (int s = 1; s <= book.sheetCount(); ++s)
+      book.sheet(s).forEachCell([&](int, int, const workbook::CellValue& value, workbook::StyleId) {
+        text += value.toText() + "|";
+      });
+    return text;
+  }
+
+  static TWizardResult Given(const std::string& name, const std::string& value, int page) {
+    TWizardResult a;
+    InitWizardResult(a, name, value, page);
+    return a;
+  }
+
+  // Ethanol 40 %, acetone 30 %, methanol 6 %, flash point 5 °C, boiling point 60 °C, as the service classifies it.
+  TClassificationRecord SolventBlend() {
+    TClassificationRecord job;
+    for (auto [id, percent] : {std::pair{1, 40.0}, std::pair{2, 30.0}, std::pair{3, 6.0}})
+      job.Components.push_back(TItemInfoRecord{.ID = id, .ClassKind = -1, .Lower = percent, .Upper = percent});
+    job.Lang = "EN";
+    job.State = 2;
+    job.bvzplanuti = 5;
+    job.bvaru = 60;
+    const std::string request = BuildClassificationRequest(reg, job, {});
+    const json::object answer = ClassifyMixture(json::parse(request).as_object(), ClassificationSeedTables());
+    ParseClassificationResponse(job, json::serialize(answer));
+    return job;
+  }
+
+  static std::vector<std::string> SeedRowsEN() {
+    std::ifstream in(std::filesystem::path(TOLVA_SOURCE_DIR) / "dataservice/seed/tolva/classwizard.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const json::value file = json::parse(text.str());
+    std::vector<std::string> rows;
+    for (const auto& r : file.as_array())
+      if (r.at("lang") == "EN") rows.push_back(json::serialize(r.at("data")));
+    return rows;
+  }
+
+  testing_support::TempDir dir_;
+  std::vector<int> shown_;
+};
+
+TEST_F(WizardDocuments, AnswerLevelsAndTheirTexts) {
+  const std::string row = R"({"n":"q","t":"Question","v":["a","b","c"],"t1":"Second","v1":["x","y"],)"
+                          R"("t2":"Third","v2":["m","n"]})";
+  struct Case {
+    const char* name;
+    const char* value;
+    std::pair<int, int> level;
+    const char* pair;
+  } cases[] = {
+      {"q", "[2]", {0, 2}, R"("q":["Question","c"])"},
+      {"q", "[2,1]", {1, 1}, R"("q":["Second","y"])"},
+      {"q", "[0,0,1]", {2, 1}, R"("q":["Third","n"])"},
+      {"qatox", "[2,0,1]", {2, 1}, R"("qatox":["Third","n"])"},
+      {"qatox", "[0,1]", {0, 0}, R"("qatox":["Question","a"])"},
+      {"q", "[7]", {0, 7}, R"("q":["Question",""])"},
+      {"q", "[\"x\"]", {0, -1}, R"("q":["Question",""])"},
+      {"q", "[1e300]", {0, -1}, R"("q":["Question",""])"},
+      {"q", "", {0, -1}, R"("q":["Question",""])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnswerLevel(c.name, c.value), c.level) << c.name << " " << c.value;
+    std::string named = row;
+    named.replace(named.find("\"q\""), 3, std::string("\"") + c.name + "\"");
+    EXPECT_EQ(WizardAnswerPair(named, c.value), c.pair) << c.name << " " << c.value;
+  }
+  EXPECT_EQ(WizardAnswerPair("not json", "[0]"), "");
+  EXPECT_EQ(JSONMemberText(R"({"lng":"EN"})", "lng"), "EN");
+  EXPECT_EQ(JSONMemberText("{", "lng"), "");
+  TWizardResults answers{Given("msdsproducer", "5", 8)};
+  EXPECT_EQ(FindAnswerValue(answers, 8, "msdsproducer", "0"), "5");
+  EXPECT_EQ(FindAnswerValue(answers, 7, "msdsproducer", "0"), "0") << "page and name both count";
+}
+
+TEST_F(WizardDocuments, ProtocolOfAcceptedAndRejectedClasses) {
+  TClassificationRecord job = SolventBlend();
+  ASSERT_EQ(job.Classifications.size(), 5u);
+  ASSERT_EQ(job.Items.size(), 3u);
+  EXPECT_EQ(job.Items[1].text, "acetone") << "the service names the register's substances";
+  TWizardResults answers{
+      Given("21", R"({"class":21,"valid":1,"pdur":["P210","P233"],"pdop":[],"post":[]})", 6),
+      Given("53", R"({"class":53,"valid":1,"pdur":["P270"],"pdop":[],"post":[]})", 5),
+      Given("67", R"({"class":67,"valid":0,"pdur":["P264"],"pdop":[],"post":[]})", 5),
+      Given("euh", R"(["EUH066","EUH999"])", 7),
+      Given("aquatic", "[1]", 2),
+      Given("qasptox", "[1]", 3),
+      Given("qozon", "[0]", 4),
+  };
+  const json::object product{{"nazev_prod", "Solvent blend S-40"}};
+  const json::object d = BuildClassProtocolData(reg, job, answers, product, true, "EN", SeedRowsEN());
+
+  EXPECT_EQ(d.at("k_viskozita"), "1");
+  EXPECT_EQ(d.at("producer_id"), "0");
+  EXPECT_EQ(d.at("slozeni"), "ethanol, acetone, methanol");
+  EXPECT_EQ(d.at("items_list").as_array()[0].as_array()[2], "64-17-5<br>200-578-6<br>603-002-00-5");
+  const auto& accepted = d.at("class_list").as_array();
+  ASSERT_EQ(accepted.size(), 2u);
+  EXPECT_EQ(std::string(accepted[0].as_array()[0].as_string()).rfind("Flam. Liq. 2, H225 ", 0), 0u);
+  EXPECT_EQ(accepted[0].as_array()[1], "H225 Highly flammable liquid and vapour.");
+  EXPECT_EQ(accepted[0].as_array()[2], "FP 5.00 °C, BP 60.00 °C") << "the reason";
+  EXPECT_EQ(accepted[0].as_array()[3], "from physical data");
+  EXPECT_EQ(accepted[1].as_array()[3], "calculation");
+  const auto& rejected = d.at("rclass_list").as_array();
+  ASSERT_EQ(rejected.size(), 3u) << "Eye Irrit. 2 turned down, STOT SE 2 and 3 never answered";
+  for (const auto& r : rejected) EXPECT_EQ(r.as_array()[3], "") << "no type for a class not taken";
+  const std::string pdur = json::serialize(d.at("pdur_list"));
+  EXPECT_NE(pdur.find("P210 "), std::string::npos);
+  EXPECT_NE(pdur.find("P270 "), std::string::npos);
+  EXPECT_EQ(pdur.find("P264"), std::string::npos) << "a rejected class's statements stay out";
+  ASSERT_EQ(d.at("euh_list").as_array().size(), 1u) << "a code the service never offered is not listed";
+  EXPECT_EQ(std::string(d.at("euh_list").as_array()[0].as_string()).rfind("EUH066 ", 0), 0u);
+  const std::string h = json::serialize(d.at("h_list"));
+  EXPECT_NE(h.find("H225 "), std::string::npos);
+  EXPECT_NE(h.find("H302 "), std::string::npos);
+  EXPECT_EQ(h.find("H319"), std::string::npos);
+  EXPECT_EQ(d.at("signalword"), "DANGER");
+  const std::string pictograms = json::serialize(d.at("ghsimage"));
+  EXPECT_NE(pictograms.find("GHS02"), std::string::npos);
+  EXPECT_NE(pictograms.find("GHS07"), std::string::npos);
+  EXPECT_EQ(d.at("wizard").at("aquatic"),
+            json::parse(R"(["The mixture contains substances hazardous to the aquatic environment. Are test results on the toxicity of the mixture as a whole available?","Yes, the mixture needs no classification"])"));
+  EXPECT_EQ(d.at("fcount"), 1);
+  EXPECT_EQ(d.at("zcount"), 1);
+  EXPECT_EQ(d.at("ecount"), 0) << "qozon is not counted";
+  EXPECT_FALSE(BuildClassProtocolData(reg, job, answers, product, false, "EN", {}).contains("fcount"));
+  EXPECT_EQ(BuildClassProtocolData(reg, job, {}, product, false, "EN", {}).at("k_viskozita"), "2");
+
+  reporting::TPreview p(Services(), "EN", "");
+  p.CreateClassificationPreview(d, "classprotocol.xlsx");
+  ASSERT_FALSE(p.RunFailed);
+  const std::string cells = WizardSheetText(p.OutputWorkbook());
+  EXPECT_NE(cells.find("Solvent blend S-40"), std::string::npos);
+  EXPECT_NE(cells.find("acetone"), std::string::npos);
+  EXPECT_NE(cells.find("Flam. Liq. 2"), std::string::npos);
+  const std::string pdf = WizardPdfText(p, "classprotocol_wizard_EN");
+  EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
+  EXPECT_NE(pdf.find("H225"), std::string::npos);
+  EXPECT_NE(pdf.find("EUH066"), std::string::npos);
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(WizardDocuments, DataSheetSortsComponentsByConcentration) {
+  TClassificationRecord job;
+  for (auto [name, percent] : {std::pair{"water", 50.0}, std::pair{"ethanol", 10.0}, std::pair{"dye", 0.15},
+                               std::pair{"perfume", 0.1}, std::pair{"salt", 1.0}}) {
+    TItemInfoRecord item{.ID = 1, .ClassKind = 1, .Lower = percent, .Upper = percent};
+    item.Names[0] = name;
+    item.CAS = "64-17-5";
+    job.Components.push_back(item);
+  }
+  const TWizardResults answers{Given("msdsname", "Cleaner C-1", 8)};
+  const json::object d = BuildDataSheetData(reg, job, answers, "EN");
+  EXPECT_EQ(d.at("nazev_prod"), "Cleaner C-1");
+  auto names = [&](const char* list) {
+    std::vector<std::string> out;
+    for (const auto& r : d.at(list).as_array()) out.emplace_back(r.as_array()[0].as_string());
+    return out;
+  };
+  EXPECT_EQ(names("items_list1"), std::vector<std::string>{"water"});
+  EXPECT_EQ(names("items_list2"), std::vector<std::string>{"ethanol"}) << "10 falls into the lower list";
+  EXPECT_EQ(names("items_list3"), (std::vector<std::string>{"dye", "salt"})) << "so does 1";
+  EXPECT_EQ(names("items_list4"), std::vector<std::string>{"perfume"});
+  EXPECT_EQ(d.at("items_list3").as_array()[0].as_array()[3], "0.15") << "a decimal point, whatever the screen's";
+
+  reporting::TPreview p(Services(), "EN", "");
+  p.CreateDataDataSheetPreview(d, "datasheet.xlsx");
+  ASSERT_FALSE(p.RunFailed);
+  const std::string pdf = WizardPdfText(p, "datasheet_wizard_EN");
+  EXPECT_NE(pdf.find("Cleaner C-1"), std::string::npos);
+  EXPECT_NE(pdf.find("ethanol"), std::string::npos);
+}
+
+TEST_F(WizardDocuments, SafetyDataSheetFields) {
+  struct LzvCase {
+    const char* lzv;
+    int flag;
+  } lzvCases[] = {{"[]", 0}, {R"(["5"])", 1}, {R"(["1","3","2"])", 0}, {R"(["2","x","2"])", 1},
+                  {R"(["1","2"])", 1}, {R"("")", 0}, {R"("[\"2\"]")", 1}};
+  for (const auto& c : lzvCases) EXPECT_EQ(MsdsLzvFlag(json::parse(c.lzv)), c.flag) << c.lzv;
+  for (const auto& [typ, def41] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 3}, std::pair{5, 3},
+                                   std::pair{6, 3}, std::pair{7, 4}, std::pair{0, 4}})
+    EXPECT_EQ(MsdsDef41(typ), def41) << typ;
+
+  Seed(ldTIS, "tis");
+  const TClassificationRecord job = SolventBlend();
+  TWizardResults answers{Given("msdsname", "Solvent blend S-40", 8), Given("msdsrev", "2.1", 8),
+                         Given("21", R"({"class":21,"valid":1,"pdur":["P210"],"pdop":[],"post":[]})", 6),
+                         Given("msdstis", "[1,2) or 1=1--]", 8)};
+  json::object product{{"nazev_prod", "Solvent blend S-40"}, {"substance", 0}, {"lzv", json::array{"2"}}};
+  json::object d = BuildMsdsData(reg, job, answers, product, "EN", SeedRowsEN());
+  EXPECT_EQ(d.at("msdsname"), "Solvent blend S-40");
+  EXPECT_EQ(d.at("msdsrev"), "2.1");
+  EXPECT_EQ(d.at("supplier_id"), "0");
+  EXPECT_EQ(d.at("substance"), json::object()) << "a mixture";
+  EXPECT_EQ(d.at("lzv"), 1);
+  EXPECT_EQ(d.at("template"), json::object()) << "no template chosen";
+  EXPECT_EQ(d.at("adrimage"), json::array()) << "no transport data, no environment mark";
+  ASSERT_EQ(d.at("tis_list").as_array().size(), 1u) << "only the identifier that reads as one";
+  EXPECT_NE(std::string(d.at("tis_list").as_array()[0].as_string()).find("Toxikologické"), std::string::npos);
+  const std::string h16 = json::serialize(d.at("h16_list"));
+  for (const char* h : {"H225", "H319", "H336", "H301", "H371"}) EXPECT_NE(h16.find(h), std::string::npos) << h;
+  EXPECT_EQ(d.at("dpstatus"), "1") << "no component has PNEC or DNEL values";
+  EXPECT_EQ(d.at("pneccount"), 0);
+  EXPECT_TRUE(d.contains("class_list")) << "the protocol's fields come first";
+
+  product["substance"] = 1;
+  d = BuildMsdsData(reg, job, answers, product, "EN", {});
+  EXPECT_EQ(d.at("substance").at("c"), "64-17-5") << "the largest component, ethanol 40 %";
+
+  reporting::TPreview p(Services(), "EN", "");
+  p.CreateMSDSPreview(d, "msds.xlsx");
+  ASSERT_FALSE(p.RunFailed);
+  const std::string pdf = WizardPdfText(p, "msds_wizard_EN");
+  EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
+  EXPECT_NE(pdf.find("H225"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The classification wizard against the stand-in data service: the guide
+// answers the questions, the service classifies the mixture in the
+// background, the classes show as boxes, and finishing with the setting
+// ticked hands the accepted classes back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <boost/json.hpp>
+#include <fstream>
+#include <sstream>
+
+#include "core/data_module.h"
+#include "foundation/scramble_phrases.h"
+#include "foundation/tolva_crypt.h"
+#include "screens/classification/class_wizard_form.h"
+#include "screens/classification/wizard_boxes.h"
+#include "shell/shell_services.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/file_data.h"
+#include "store/service_client.h"
+#include "support/service_process.h"
+#include "support/temp_dir.h"
+#include "ui/dialogs/query_dialog.h"
+#include "shell_test_support.h"
+
+namespace json = boost::json;
+
+namespace {
+
+using testing_support::ServiceProcess;
+using testing_support::TempDir;
+
+// Rows of a seed file with their language kept (the wizard reads its rows by language).
+void PutWizardSeed(TAllData& tables, LoadData ld, const std::string& file, const std::string& language) {
+  std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/dataservice/seed/tolva/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  json::array rows;
+  const json::value parsed = json::parse(text.str());
+  for (const auto& row : parsed.as_array()) {
+    const auto& o = row.as_object();
+    const auto* lang = o.if_contains("lang");
+    if (lang && lang->as_string() != language && lang->as_string() != "A") continue;
+    rows.push_back(json::object{{"id", o.at("id")}, {"lang", lang ? lang->as_string() : "A"}, {"data", o.at("data")}});
+  }
+  if (!tables.GetObject(ld)) tables.AddTable(ld);
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  tables.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+}
+
+void SaveWizardShot(QWidget* dialog, const std::string& language, int page) {
+  const char* folder = std::getenv("TOLVA_WIZARD_SHOTS");
+  if (!folder || !*folder) return;
+  QApplication::processEvents();
+  dialog->grab().save(QString::fromStdString(std::string(folder) + "/wizard_p" + std::to_string(page) + "_" +
+                                             language + ".png"));
+}
+
+TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
+  for (const std::string language : {"CZ", "EN"}) {
+    SCOPED_TRACE(language);
+    TSeedTables seed(language);
+    TempDir serviceData, data, settings;
+    ServiceProcess service(serviceData.path());
+    json::object doc = DefaultSettingsDocument();
+    doc["url"] = service.Url();
+    doc["lic"] = "demo";
+    ASSERT_TRUE(TolvaCrypt::WriteScrambledFile(settings.path() + "/tolva.ini", json::serialize(doc),
+                                               DataFilePassPhrase()));
+    TDataModul dm(TestModuleOptions(data, settings));
+    ASSERT_TRUE(dm.Connected());
+    ASSERT_TRUE(dm.Client().LoginUser("admin", "admin123"));
+    TShellWindowServices services(dm.Client().ServiceClient());
+    TWindowServicesScope servicesScope(services);
+
+    TAllData& tables = seed.Tables();
+    tables.State().CustomerCode = "demo";
+    PutWizardSeed(tables, ldClassWizard, "classwizard.json", language);
+    for (auto [ld, file] : std::vector<std::pair<LoadData, const char*>>{
+             {ldHGHS, "hghs.json"}, {ldClass, "class.json"}, {ldGHSHP, "ghshp.json"}, {ldEccs, "eccs.json"},
+             {ldAnnex, "annexvi.json"}, {ldAnnexOrgan, "annexorgan.json"}})
+      PutWizardSeed(tables, ld, file, language);
+
+    // A liquid with a low flash point, 30 % of a flammable, eye-irritating substance of the seed.
+    TItemInfoRecord item{.ID = 2, .ClassKind = -1, .Lower = 30, .Upper = 30};
+    const std::string product =
+        R"({"nazev_prod":"Ředidlo S","producer":"Barvy a.s.","supplier":"","skupenstvi":"2","bvzplanuti":"5","bvaru":"60","ph":"","adr":"0"})";
+    TClassWizardFrm wizard(nullptr, tables, {}, {item}, product, "");
+    ASSERT_TRUE(wizard.Ready());
+
+    std::vector<int> pages;
+    std::string status5;
+    WhenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TTolvaQueryDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_FALSE(dialog->getButton(100)->isEnabled()) << "no previous page on page 1";
+      SaveWizardShot(dialog, language, 1);
+      // The guide answers the questions on the components.
+      auto* guide = wizard.Boxes()->FindByName("guide")->findChildren<QRadioButton*>().at(1);
+      guide->click();
+      EXPECT_TRUE(wizard.Model().Guide());
+      dialog->getButton(101)->click();
+      pages.push_back(wizard.Model().CurrentPage());
+      // The classes arrive from the service and become boxes.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.Model().ClassificationValid() && wizard.Boxes()->FindByName("67"); },
+                                  20000))
+          << "no classification arrived";
+      status5 = dialog->StatusText().toStdString();
+      SaveWizardShot(dialog, language, 5);
+      while (dialog->getButton(101)->isEnabled()) {
+        dialog->getButton(101)->click();
+        pages.push_back(wizard.Model().CurrentPage());
+        SaveWizardShot(dialog, language, wizard.Model().CurrentPage());
+      }
+      QCheckBox* take = wizard.Boxes()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));
+      ASSERT_NE(take, nullptr);
+      take->click();
+      dialog->getButton(102)->click();  // the finish button on the last page
+    });
+    EXPECT_EQ(wizard.Execute(), TWizardOutcome::Ok);
+    EXPECT_EQ(pages, (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_TRUE(status5.ends_with(" 5/8")) << status5;
+    const json::value classes = json::parse(wizard.GetResults(0));
+    ASSERT_TRUE(classes.is_array());
+    const json::array& codes = classes.as_array();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), json::value(67)), codes.end())
+        << "Eye Irrit. 2 accepted: " << json::serialize(classes);
+    EXPECT_NE(wizard.GetResults(1).find("H319"), std::string::npos);
+  }
+}
+
+}  // namespace
