@@ -9,6 +9,7 @@
 // Main thread.
 #pragma once
 
+#include <QPushButton>
 #include <memory>
 #include <string>
 
