@@ -176,7 +176,8 @@ TEST(Journeys, ChangeTheOwnPassword) {
         j.WaitUntil("the editor closed", [] { return ModalWindow() == nullptr; });
         OpenUserMenuItem(j, form, InLanguage("Odhlásit uživatele", "Log out user"));
         j.WaitUntil("logged out", [&form] { return form.LoginButton()->text() != QLatin1String("jana"); });
-        OpenUserMenuItem(j, form, InLanguage("Přihlásit uživatele...", "Login user..."));
+        // Logged out, the button opens the login dialog itself.
+        j.Do("click the login button once", [&form] { Click(form.LoginButton()); });
         j.Step("the login dialog shows", [] {
           QWidget* modal = ModalWindow();
           return modal && !UserEditorDialog() && modal->findChild<TEditBtn*>(QStringLiteral("edt_password")) != nullptr;
