@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "shell/file_form.h"
 #include "shell/file_grid.h"
@@ -45,17 +46,6 @@ TFileForm* DataFileEditor() { return qobject_cast<TFileForm*>(ModalWindow()); }
 QWidget* MergeDialog() {
   QWidget* modal = ModalWindow();
   return modal && modal->findChild<QListWidget*>(QStringLiteral("edt_merge")) ? modal : nullptr;
-}
-
-void EditorSwitchLanguage(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() != QLatin1String("EN")) return;
-  j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-  j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-  j.WaitUntil("the captions are English", [&form] {
-    auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
-    return setup && setup->text() == QLatin1String("Settings");
-  });
 }
 
 void EditorFileMenuItem(TJourney& j, TMainForm& form, const QString& text) {
@@ -92,7 +82,7 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
       [](TJourney& j, TMainForm& form) {
         const QString copy = InLanguage("Nový sklad", "New store");
         const QString merged = InLanguage("Spojený sklad", "Merged store");
-        EditorSwitchLanguage(j, form);
+        InJourneyLanguage(j, form);
         EditorFileMenuItem(j, form, InLanguage("Upravit seznam ...", "Edit the list ..."));
         j.Step("the list of data files shows the store", [] {
           return FilesListWindow() && FilesListNames().contains(QStringLiteral("Sklad chemikálií"));

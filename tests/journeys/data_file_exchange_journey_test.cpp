@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "shell/file_grid.h"
 #include "shell/import_form.h"
@@ -69,15 +70,7 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
   program.Run(
       [](TJourney& j, TMainForm& form) {
         const QString store = QStringLiteral("Sklad chemikálií");
-        if (JourneyLanguage() == QLatin1String("EN")) {
-          j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-          j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-                 [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-          j.WaitUntil("the captions are English", [&form] {
-            auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
-            return setup && setup->text() == QLatin1String("Settings");
-          });
-        }
+        InJourneyLanguage(j, form);
         ChooseFromFileMenu(j, form, store);
         auto rows = std::make_shared<int>(0);
         j.Step("the file's grid shows its products", [&form] { return ExchangeGridRows(form) > 2; },

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
@@ -50,17 +51,6 @@ int RowShowing(TFileGrid* grid, const QString& text) {
     for (int column = 0; column < model->columnCount(); ++column)
       if (model->index(row, column).data().toString() == text) return row;
   return -1;
-}
-
-void SwitchToJourneyLanguage(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() != QLatin1String("EN")) return;
-  j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-  j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-  j.WaitUntil("the captions are English", [&form] {
-    auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
-    return setup && setup->text() == QLatin1String("Settings");
-  });
 }
 
 void OpenFileFromMenu(TJourney& j, TMainForm& form, const char* name, int tabs) {
@@ -152,7 +142,7 @@ TEST(Journeys, CopyAndMoveProductsBetweenDataFiles) {
   TJourneyProgram program;
   program.Run(
       [](TJourney& j, TMainForm& form) {
-        SwitchToJourneyLanguage(j, form);
+        InJourneyLanguage(j, form);
         OpenFileFromMenu(j, form, kCopyLabFile, 1);
         auto labRows = std::make_shared<int>(0);
         auto storeRows = std::make_shared<int>(0);

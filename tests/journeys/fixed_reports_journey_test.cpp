@@ -14,23 +14,13 @@
 #include <memory>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
 #include "ui/controls/glow_button.h"
 
 namespace {
-
-void FixedReportsInLanguage(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() != QLatin1String("EN")) return;
-  j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-  j.Step("the language menu offers EN", [] { return OpenMenu() != nullptr; },
-         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-  j.WaitUntil("the captions are English", [&form] {
-    auto* setup = form.findChild<QWidget*>(QStringLiteral("btnsetup"));
-    return setup && setup->property("text").toString() == QLatin1String("Settings");
-  });
-}
 
 // Clicks the other reports' button and the menu entry reading text.
 void FixedReportsFromMenu(TJourney& j, TMainForm& form, const QString& text) {
@@ -47,8 +37,11 @@ void FixedReportsFromMenu(TJourney& j, TMainForm& form, const QString& text) {
       if (item->text() == text) return true;
     return false;
   }, [text] {
-    for (QAction* item : OpenMenu()->actions())
-      if (item->text() == text) EXPECT_TRUE(item->isEnabled()) << item->toolTip().toStdString();
+    for (QAction* item : OpenMenu()->actions()) {
+      if (item->text() == text) {
+        EXPECT_TRUE(item->isEnabled()) << item->toolTip().toStdString();
+      }
+    }
     ClickMenuItem(OpenMenu(), text);
   });
 }
@@ -94,7 +87,7 @@ TEST(Journeys, SearchAllDataFilesForAHazardStatement) {
   auto pdf = std::make_shared<QString>();
   program.Run(
       [pdf](TJourney& j, TMainForm& form) {
-        FixedReportsInLanguage(j, form);
+        InJourneyLanguage(j, form);
         FixedReportsFromMenu(j, form, InLanguage("Všechny soubory", "All data files"));
         j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportAllFilesForm"); }, [] {
           auto* criteria = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
@@ -151,7 +144,7 @@ TEST(Journeys, LZVTotalsOfADataFileThatIsNotOpen) {
   auto pdf = std::make_shared<QString>();
   program.Run(
       [pdf](TJourney& j, TMainForm& form) {
-        FixedReportsInLanguage(j, form);
+        InJourneyLanguage(j, form);
         FixedReportsFromMenu(j, form, InLanguage("Souhrn LZV", "LZV summary"));
         j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportLZVForm"); }, [] {
           auto* totals = ModalWindow()->findChild<QComboBox*>(QStringLiteral("cmb_total"));
@@ -207,7 +200,7 @@ TEST(Journeys, InspectTheDataOfAFileThatIsNotOpen) {
   auto pdf = std::make_shared<QString>();
   program.Run(
       [pdf](TJourney& j, TMainForm& form) {
-        FixedReportsInLanguage(j, form);
+        InJourneyLanguage(j, form);
         FixedReportsFromMenu(j, form, InLanguage("Kontrola dat", "Data inspection"));
         j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportInspectForm"); }, [] {
           auto* sources = ModalWindow()->findChild<QComboBox*>(QStringLiteral("cmb_datatyp"));

@@ -40,6 +40,7 @@
 #include <thread>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "product_editor_steps.h"
 #include "reports/preview_form.h"
@@ -161,22 +162,6 @@ void ExpectMessage(TJourney& j, const QString& text) {
   j.WaitUntil("back in the login dialog", [] { return LoginDialog() != nullptr && !MessageOverLogin(); });
 }
 
-void SwitchLanguage(TJourney& j, TMainForm& form, const QString& code, const QString& settingsCaption) {
-  auto* button = form.findChild<QToolButton*>(QStringLiteral("LanguageButton"));
-  j.Do("click the flag", [button] { Click(button); });
-  j.Step("the language menu offers " + code.toStdString(), [code] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == code) return true;
-    return false;
-  }, [code] { ClickMenuItem(OpenMenu(), code); });
-  j.WaitUntil("the captions are " + code.toStdString(), [&form, settingsCaption] {
-    auto* setup = form.findChild<QToolButton*>(QStringLiteral("btnsetup"));
-    return setup && setup->text() == settingsCaption;
-  });
-}
-
 // Opens a tile's list and waits for its rows.
 void OpenList(TJourney& j, TMainForm& form, const char* tile) {
   j.Do(std::string("click the tile ") + tile, [&form, tile] { Click(form.findChild<TMetroTile*>(QLatin1String(tile))); });
@@ -231,8 +216,6 @@ void SortList(TJourney& j) {
     return ColumnTexts(*ListGrid(), 0) == reversed;
   });
 }
-
-void InJourneyLanguage(TJourney& j, TMainForm& form);
 
 }  // namespace
 
@@ -404,11 +387,6 @@ void PressEditorButton(TJourney& j, const char* name) {
     Click(EditorWindow()->findChild<QWidget*>(QLatin1String(name)));
   });
   j.WaitUntil("the editor is gone", [] { return EditorWindow() == nullptr && ListWindow() != nullptr; });
-}
-
-// The journey's first step in an English run: the flag menu.
-void InJourneyLanguage(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() == QLatin1String("EN")) SwitchLanguage(j, form, QStringLiteral("EN"), QStringLiteral("Settings"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "product_editor_steps.h"
 #include "records/item_info.h"
@@ -68,15 +69,7 @@ int GridRowWith(TMainForm& form, const QString& text) {
 }
 
 void OpenStoreFile(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() == QLatin1String("EN")) {
-    j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-    j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-           [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-    j.WaitUntil("the captions are English", [&form] {
-      auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
-      return setup && setup->text() == QLatin1String("Settings");
-    });
-  }
+  InJourneyLanguage(j, form);
   j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
   j.Step("it offers the store file", [] { return OpenMenu() != nullptr; },
          [] { ClickMenuItem(OpenMenu(), QString::fromUtf8(kStoreFile)); });

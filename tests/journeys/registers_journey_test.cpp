@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "reports/preview_form.h"
 #include "shell/file_grid.h"
@@ -42,10 +43,6 @@ QAbstractItemView* PickListGrid() {
   if (!modal || modal == NoteWindow()) return nullptr;
   return modal->findChild<QAbstractItemView*>(QStringLiteral("vt"));
 }
-int PickListRows() {
-  QAbstractItemView* grid = PickListGrid();
-  return grid && grid->model() ? grid->model()->rowCount() : -1;
-}
 int NoteLines() {
   QWidget* note = NoteWindow();
   auto* grid = note ? note->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
@@ -62,17 +59,6 @@ QString RegisterToolOutput(const char* tool, const QStringList& arguments) {
   run.start(QLatin1String(tool), arguments);
   run.waitForFinished(60000);
   return QString::fromUtf8(run.readAllStandardOutput());
-}
-
-void RegisterLanguageFirst(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() != QLatin1String("EN")) return;
-  j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-  j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-  j.WaitUntil("the captions are English", [&form] {
-    auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
-    return setup && setup->text() == QLatin1String("Settings");
-  });
 }
 
 void ChooseFromMainMenu(TJourney& j, TMainForm& form, const char* button, const QString& text) {
@@ -127,7 +113,7 @@ TEST(Journeys, ComposeAConsignmentNoteAndPrintIt) {
   TJourneyProgram program;
   program.Run(
       [](TJourney& j, TMainForm& form) {
-        RegisterLanguageFirst(j, form);
+        InJourneyLanguage(j, form);
         const bool czech = JourneyLanguage() != QLatin1String("EN");
         ChooseFromMainMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.WaitUntil("the file's grid shows its products", [&form] { return RegisterGridRows(form) > 2; });

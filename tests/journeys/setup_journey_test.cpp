@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "shell/main_form.h"
 #include "shell/setup/setup_form.h"
@@ -25,17 +26,6 @@
 #include "ui/controls/glow_button.h"
 
 namespace {
-
-void SetupJourneyLanguage(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() != QLatin1String("EN")) return;
-  j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-  j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-  j.WaitUntil("the captions are English", [&form] {
-    auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
-    return setup && setup->text() == QLatin1String("Settings");
-  });
-}
 
 // The modal window holding the user editor's panel.
 QWidget* UserEditorDialog() {
@@ -100,7 +90,7 @@ TEST(Journeys, GiveAUserARightAndCopyAPersonOnTheSettingsPage) {
   TJourneyProgram program;
   program.Run(
       [](TJourney& j, TMainForm& form) {
-        SetupJourneyLanguage(j, form);
+        InJourneyLanguage(j, form);
         j.Do("click Settings", [&form] { Click(form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"))); });
         j.Step("the hub offers the users' tile", [&form] {
           return form.SetupHub() && form.SetupHub()->isVisible() && !form.SetupHub()->Tile(sgUsers)->isHidden();
@@ -150,7 +140,7 @@ TEST(Journeys, ChangeTheOwnPassword) {
   TJourneyProgram program;
   program.Run(
       [](TJourney& j, TMainForm& form) {
-        SetupJourneyLanguage(j, form);
+        InJourneyLanguage(j, form);
         OpenUserMenuItem(j, form, InLanguage("Upravit uživatele", "Edit user"));
         j.Step("the user editor shows the own record", [] { return UserEditorDialog() != nullptr; }, [] {
           QWidget* dialog = UserEditorDialog();

@@ -23,6 +23,7 @@
 
 #include "journey_driver.h"
 #include "journey_program.h"
+#include "journey_language.h"
 #include "journey_screens.h"
 #include "reports/label_form.h"
 #include "reports/preview_form.h"
@@ -40,17 +41,6 @@ QString UserJourneyToolOutput(const char* tool, const QStringList& arguments) {
   run.start(QLatin1String(tool), arguments);
   run.waitForFinished(60000);
   return QString::fromUtf8(run.readAllStandardOutput());
-}
-
-void UserJourneyLanguage(TJourney& j, TMainForm& form) {
-  if (JourneyLanguage() != QLatin1String("EN")) return;
-  j.Do("click the flag", [&form] { Click(form.findChild<QToolButton*>(QStringLiteral("LanguageButton"))); });
-  j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-         [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-  j.WaitUntil("the captions are English", [&form] {
-    auto* setup = form.findChild<QToolButton*>(QStringLiteral("btnsetup"));
-    return setup && setup->text() == QLatin1String("Settings");
-  });
 }
 
 TFileGrid* UserJourneyGrid(TMainForm& form) {
@@ -110,7 +100,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
   auto pdf = std::make_shared<QString>();
   program.Run(
       [pdf](TJourney& j, TMainForm& form) {
-        UserJourneyLanguage(j, form);
+        InJourneyLanguage(j, form);
         UserJourneyOpenStore(j, form);
         UserJourneyRepUserMenu(j, form);
         UserJourneyMenuItem(j, InLanguage("Nový vlastní report…", "New custom report…"));
@@ -229,7 +219,7 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
   auto templateName = std::make_shared<QString>();
   program.Run(
       [templateName](TJourney& j, TMainForm& form) {
-        UserJourneyLanguage(j, form);
+        InJourneyLanguage(j, form);
         UserJourneyOpenStore(j, form);
         j.Step("the grid lists the product", [&form] { return UserJourneyProductRow(form).isValid(); }, [&form] {
           TGridView* tree = UserJourneyGrid(form)->Tree();

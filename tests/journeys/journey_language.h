@@ -1,0 +1,12 @@
+// The language of the program as a user switches it: the flag's menu.
+#pragma once
+
+#include <QString>
+
+class TJourney;
+class TMainForm;
+
+// Picks code from the flag's menu and waits until the settings button reads settingsCaption.
+void SwitchLanguage(TJourney& j, TMainForm& form, const QString& code, const QString& settingsCaption);
+// Switches to English when the run is the English one; a Czech run stays as it starts.
+void InJourneyLanguage(TJourney& j, TMainForm& form);
