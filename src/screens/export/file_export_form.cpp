@@ -31,6 +31,12 @@ QString ExportExtension(int kind) {
 // The edits are wide enough for a usual folder path.
 constexpr int kExportPathChars = 50;
 
+// A caption from the text rows, the Czech text while they are not loaded.
+QString ExportFormText(const char* key, const char* fallback) {
+  const std::string t = UiTables() ? TranslatorFieldText(UiTables(), key, "t") : std::string();
+  return t.empty() ? QString::fromUtf8(fallback) : UTF8ToStr(t);
+}
+
 }  // namespace
 
 TFileExportForm::TFileExportForm(QWidget* owner, int kind, const QString& caption, const QString& fileName,
@@ -60,12 +66,9 @@ TFileExportForm::TFileExportForm(QWidget* owner, int kind, const QString& captio
   auto* panel = new QVBoxLayout(cPanel_);
   panel->setContentsMargins(0, 0, 0, 0);
   panel->addWidget(gb_login_);
-  // Own text rows: the shared names of the Part (edt_path, edt_file, gb_login)
-  // already caption other windows' controls.
-  const auto text = [](const char* key, const char* fallback) {
-    const std::string t = UiTables() ? TranslatorFieldText(UiTables(), key, "t") : std::string();
-    return t.empty() ? QString::fromUtf8(fallback) : UTF8ToStr(t);
-  };
+  // Own text rows: the shared names (edt_path, edt_file, gb_login) already
+  // caption other windows' controls.
+  const auto text = ExportFormText;
   edt_path_->SetLabelText(text("lbl_exportpath", "Složka"));
   edt_file_->SetLabelText(text("lbl_exportfile", "Název souboru"));
   chck_openfile_->setText(text("chck_openfile", "Otevřít soubor po uložení"));
@@ -95,7 +98,7 @@ void TFileExportForm::BrowseFolder() {
   if (chooseFolder_) {
     chosen = chooseFolder_(current);
   } else {
-    chosen = QFileDialog::getExistingDirectory(cPanel_->window(), tr("Select Directory"), current,
+    chosen = QFileDialog::getExistingDirectory(cPanel_->window(), ExportFormText("selpath", "Vyberte složku"), current,
                                                QFileDialog::ShowDirsOnly);
   }
   if (!chosen.isEmpty()) edt_path_->setText(chosen);
