@@ -25,6 +25,7 @@
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
 #include "reporting/quantity_workbook.h"
+#include "shell/dialog_footer.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -170,27 +171,10 @@ void TImportForm::BuildControls() {
   bodyLayout->addStretch(1);
   FormLayout()->addWidget(body, 1);
 
-  // The buttons take their translated widths: a plain row, not fixed panels.
-  auto* bottom = new QWidget(this);
-  panelBottom_ = bottom;
-  bottom->setObjectName(QStringLiteral("PanelBottom"));
-  auto* bottomLayout = new QHBoxLayout(bottom);
-  bottomLayout->setContentsMargins(16, 6, 16, 6);
-  bottomLayout->addStretch(1);
-  btn_ok_ = new TTolvaGlowButton(QStringLiteral("&Ok"), bottom);
-  btn_ok_->setObjectName(QStringLiteral("btn_ok"));
-  btn_ok_->setDefault(true);
-  btn_cancel_ = new TTolvaGlowButton(QStringLiteral("Zrušit"), bottom);
-  btn_cancel_->setObjectName(QStringLiteral("btn_cancel"));
-  bottomLayout->addWidget(btn_ok_);
-  bottomLayout->addWidget(btn_cancel_);
-  FormLayout()->addWidget(bottom);
-
-  auto* status = new TFormStatusBar(this);
-  status->setObjectName(QStringLiteral("StatusBar"));
-  for (int width : {0, 300, 0}) status->AddPanel(width);
-  FormLayout()->addWidget(status);
-  AssignPicturesByClass({"TTolvaGlowButton"}, this);
+  const TDialogFooter footer = AddOkCancelFooter(*this);
+  panelBottom_ = footer.bottom;
+  btn_ok_ = footer.ok;
+  btn_cancel_ = footer.cancel;
 }
 
 void TImportForm::FillLists() {
