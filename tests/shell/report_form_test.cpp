@@ -6,7 +6,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 
 #include "fake_window_services.h"
@@ -242,5 +245,39 @@ TEST_F(ReportFormTest, UserReportDesignerEnableRules) {
       EXPECT_TRUE(entry->Value.empty()) << entry->Value;
     }
   }
+}
+
+// The designer's status line: a pick field in focus, a pictogram box and a
+// statement of a pictogram's list under the mouse.
+TEST_F(ReportFormTest, UserReportDesignerStatusHints) {
+  TSeedTables& seed = Shared().Seed();
+  seed.PutSeedFile(ldTableInfo, "tableinfo.userreports.json");
+  seed.PutSeedFile(ldGHSHP, "ghshp.json");
+  if (!seed.Tables().GetObject(ldReport)) seed.Tables().AddTable(ldReport);
+  Shared().Module().State().CustomerCode = "demo";
+  TReportUserForm dialog(nullptr, nullptr, seed.Tables(), Shared().Module().State(), -1, true,
+                         TUserReportFiles{ldtable0, ldaou0, "Sklad", 1});
+  ASSERT_TRUE(dialog.Ready());
+  dialog.show();
+  auto* list = dialog.findChild<THTMLCheckList*>(QStringLiteral("list_GHS06"));
+  auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("chck_GHS06"));
+  auto* h = dialog.findChild<TEditBtn*>(QStringLiteral("edt_h"));
+  ASSERT_TRUE(list && box && h);
+  ASSERT_GT(list->Count(), 0);
+  const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
+  const QString firstHint = dialog.StatusHint(list->viewport(), first);
+  EXPECT_TRUE(firstHint.startsWith(QStringLiteral("<b>GHS 06</b>: H3"))) << firstHint.toStdString();
+  // Below the last statement there is nothing to explain.
+  EXPECT_TRUE(dialog.StatusHint(list->viewport(), {first.x(), list->visualRect(list->model()->index(list->Count() - 1, 0)).bottom() + 20})
+                  .isEmpty());
+  EXPECT_TRUE(dialog.StatusHint(box, {}).startsWith(QStringLiteral("<b>GHS 06</b>: ")));
+  EXPECT_TRUE(dialog.StatusHint(h, {}).startsWith(QStringLiteral("<b>H"))) << dialog.StatusHint(h, {}).toStdString();
+  // Moving the mouse over the list shows the statement in the status line.
+  QMouseEvent move(QEvent::MouseMove, QPointF(first), list->viewport()->mapToGlobal(QPointF(first)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &move);
+  auto* status = dialog.findChild<QLabel*>(QStringLiteral("StatusText"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), firstHint);
 }
 
