@@ -613,7 +613,13 @@ void TReportUserForm::BuildReport() {
     const reporting::TRegulatedMarks marks = LoadRegulatedMarks(registry_);
     TSumarizationRecord sums;
     const bool allFiles = allFiles_->isChecked();
-    const std::string definitionName = definitionId_ > 0 && !modified_ ? StrToUTF8(edtN_->text().trimmed()) : std::string();
+    // A saved definition is named by its stored name, also when run with other output choices.
+    std::string definitionName;
+    if (definitionId_ > 0) {
+      const auto& stored = definitionData_->GetObject(0).Document;
+      const auto* n = stored.is_object() ? stored.as_object().if_contains("n") : nullptr;
+      if (n && n->is_string()) definitionName = std::string(n->as_string());
+    }
     const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, allFiles);
     std::vector<std::string> captions;
     for (const auto& c : columns) captions.push_back(c.Caption);
