@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,6 +123,59 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
   LoadReport();
   modified_ = definitionId_ == -1;
   initializing_ = false;
+  // The status line explains what is under the mouse or in focus.
+  for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_}) {
+    edit->Edit()->installEventFilter(this);
+    edit->installEventFilter(this);
+  }
+  for (std::size_t i = 0; i < pictogramBoxes_.size(); ++i) {
+    pictogramBoxes_[i]->installEventFilter(this);
+    pictogramLists_[i]->setMouseTracking(true);
+    pictogramLists_[i]->viewport()->installEventFilter(this);
+  }
+}
+
+QString TReportUserForm::StatusHint(QObject* control, const QPoint& viewportPos) const {
+  auto bold = [](const QString& caption) { return QStringLiteral("<b>%1</b>: ").arg(caption.toHtmlEscaped()); };
+  for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_})
+    if (edit && (control == edit || control == edit->Edit()))
+      return bold(edit->Button()->toolTip()) + edit->text().toHtmlEscaped();
+  for (std::size_t i = 0; i < pictogramBoxes_.size(); ++i) {
+    const int pictogram = static_cast<int>(i) + 1;
+    if (control == pictogramBoxes_[i]) {
+      const int own = ghsItems_.FindGHSItemByRow(pictogram, -1);
+      return bold(pictogramBoxes_[i]->text()) +
+             (own >= 0 ? QString::fromStdString(ghsItems_.At(own).Text).toHtmlEscaped() : QString());
+    }
+    if (pictogramLists_[i] && control == pictogramLists_[i]->viewport()) {
+      const int row = pictogramLists_[i]->ItemAt(viewportPos);
+      // Below the last entry: row -1 would find the pictogram's own entry.
+      const int index = row < 0 ? -1 : ghsItems_.FindGHSItemByRow(pictogram, row);
+      if (index < 0) return {};
+      const auto& item = ghsItems_.At(index);
+      return bold(pictogramBoxes_[i]->text()) + QString::fromStdString(item.Code + " " + item.Text).toHtmlEscaped();
+    }
+  }
+  return {};
+}
+
+bool TReportUserForm::eventFilter(QObject* watched, QEvent* event) {
+  QPoint at;
+  switch (event->type()) {
+    case QEvent::MouseMove:
+      at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      [[fallthrough]];
+    case QEvent::FocusIn:
+    case QEvent::Enter:
+      if (auto* status = findChild<QLabel*>(QStringLiteral("StatusText")); status && !Exporter().Busy()) {
+        const QString hint = StatusHint(watched, at);
+        if (!hint.isEmpty()) status->setText(hint);
+      }
+      break;
+    default:
+      break;
+  }
+  return TReportForm::eventFilter(watched, event);
 }
 
 TReportUserForm::~TReportUserForm() = default;
@@ -559,7 +613,13 @@ void TReportUserForm::BuildReport() {
     const reporting::TRegulatedMarks marks = LoadRegulatedMarks(registry_);
     TSumarizationRecord sums;
     const bool allFiles = allFiles_->isChecked();
-    const std::string definitionName = definitionId_ > 0 && !modified_ ? StrToUTF8(edtN_->text().trimmed()) : std::string();
+    // A saved definition is named by its stored name, also when run with other output choices.
+    std::string definitionName;
+    if (definitionId_ > 0) {
+      const auto& stored = definitionData_->GetObject(0).Document;
+      const auto* n = stored.is_object() ? stored.as_object().if_contains("n") : nullptr;
+      if (n && n->is_string()) definitionName = std::string(n->as_string());
+    }
     const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, allFiles);
     std::vector<std::string> captions;
     for (const auto& c : columns) captions.push_back(c.Caption);

@@ -16,6 +16,7 @@
 #include "store/load_data.h"
 
 class QCheckBox;
+class QPoint;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -50,8 +51,12 @@ class TReportUserForm : public TReportForm {
   reporting::TReportRecords CreateFilters() const;
   // Saves when changed and the name is free: true when the dialog may close.
   bool ConfirmSave();
+  // The status line's hint for a control (a viewport position for the
+  // pictogram lists); empty for controls without one.
+  QString StatusHint(QObject* control, const QPoint& viewportPos) const;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void ValidateAndRun() override;
   void BuildReport() override;
 

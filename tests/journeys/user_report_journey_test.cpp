@@ -188,6 +188,48 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           Press(Qt::Key_Escape);
         });
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+        // With the laboratory's file open too, the report runs over both files.
+        j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
+        UserJourneyMenuItem(j, QStringLiteral("Laboratoř"));
+        j.WaitUntil("both files' grids show their products", [&form] {
+          int filled = 0;
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2) ++filled;
+          return filled >= 2;
+        });
+        UserJourneyRepUserMenu(j, form);
+        UserJourneyMenuItem(j, kJourneyReportName);
+        j.Step("it opens to run over all open files", [] {
+          auto* all = InUserReport<QCheckBox>("chck_allfiles");
+          return all && all->isEnabled();
+        }, [] {
+          UserJourneyClickCaption(InUserReport<QCheckBox>("chck_allfiles"));
+          EXPECT_TRUE(InUserReport<QCheckBox>("chck_allfiles")->isChecked());
+          EXPECT_FALSE(InUserReport<QWidget>("edt_aou")->isEnabled());
+          Click(InUserReport<QWidget>("btn_exportfast"));
+        });
+        UserJourneyMenuItem(j, QStringLiteral("Pdf"));
+        j.Step("a message names the file of all files", [] { return ModalWindow() && !UserReportDialog(); }, [pdf] {
+          const QString text = DialogText(ModalWindow());
+          const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
+          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+          *pdf = match.captured(1);
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the run dialog", [] { return UserReportDialog() != nullptr; }, [pdf] {
+          const QString text = UserJourneyToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          // A toxic product of each file, and the file column naming both.
+          EXPECT_TRUE(text.contains(QStringLiteral("Methanol"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Formaldehyd"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Laboratoř"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(kJourneyReportName)) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("Aceton"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(*pdf, shots + QStringLiteral("/user_report_allfiles_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the run dialog is gone", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }

@@ -2,8 +2,14 @@
 // wrap, the checks before a dialog may show, and a run without a data file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 
 #include "fake_window_services.h"
@@ -11,6 +17,10 @@
 #include "reports/report_accident_form.h"
 #include "reports/report_all_files_form.h"
 #include "reports/report_amount_form.h"
+#include "reports/user_report_form.h"
+#include "ui/control_registry.h"
+#include "ui/widgets/html_check_list.h"
+#include "ui/controls/edit_btn.h"
 #include "shell_test_support.h"
 #include "store/app_state.h"
 #include "store/user_rights.h"
@@ -163,3 +173,111 @@ TEST_F(ReportFormTest, AllFilesCriterionEmptiesTheValue) {
   criteria->setCurrentIndex(19);
   EXPECT_TRUE(typed->text().isEmpty());
 }
+
+// The designer's enable rules: what a click on one box does to the fields
+// it governs, in a new definition over an active file with two open files.
+TEST_F(ReportFormTest, UserReportDesignerEnableRules) {
+  TSeedTables& seed = Shared().Seed();
+  seed.PutSeedFile(ldTableInfo, "tableinfo.userreports.json");
+  seed.PutSeedFile(ldGHSHP, "ghshp.json");
+  if (!seed.Tables().GetObject(ldReport)) seed.Tables().AddTable(ldReport);
+  Shared().Module().State().CustomerCode = "demo";
+  const TUserReportFiles files{ldtable0, ldaou0, "Sklad", 2};
+
+  auto make = [&] {
+    return std::make_unique<TReportUserForm>(nullptr, nullptr, seed.Tables(), Shared().Module().State(), -1, true, files);
+  };
+  auto enabled = [](QWidget* dialog, const char* name) {
+    QWidget* w = dialog->findChild<QWidget*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w && w->isEnabled();
+  };
+  auto pick = [](QWidget* dialog, const char* name) -> TControlData* {
+    auto* edit = dialog->findChild<TEditBtn*>(QLatin1String(name));
+    return edit ? AllControls().GetObject(edit) : nullptr;
+  };
+  auto setPick = [&](QWidget* dialog, const char* name, const char* ids) {
+    TControlData* entry = pick(dialog, name);
+    ASSERT_NE(entry, nullptr) << name;
+    entry->Value = ids;
+    if (entry->OnValueChanged) entry->OnValueChanged(dialog->findChild<TEditBtn*>(QLatin1String(name)));
+  };
+  auto click = [](QWidget* dialog, const char* name) {
+    auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
+    ASSERT_NE(box, nullptr) << name;
+    box->click();
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void(QWidget*)> act;
+    std::vector<std::pair<const char*, bool>> expected;  // control, enabled
+    const char* emptied;                                  // a pick field whose value is gone, or nullptr
+  };
+  const std::vector<Case> cases = {
+      {"does not contain H empties and disables the H field",
+       [&](QWidget* d) { setPick(d, "edt_h", "[\"H225\"]"); click(d, "chck_contain"); },
+       {{"edt_h", false}, {"edt_p", true}, {"chck_combination", true}}, "edt_h"},
+      {"unticking it gives the field back", [&](QWidget* d) { click(d, "chck_contain1"); click(d, "chck_contain1"); },
+       {{"edt_p", true}}, nullptr},
+      {"no GHS pictogram disables the pictograms and their lists", [&](QWidget* d) { click(d, "chck_contain3"); },
+       {{"chck_GHS01", false}, {"list_GHS01", false}, {"chck_GHS09", false}, {"list_GHS09", false}, {"edt_h", true}}, nullptr},
+      {"one workplace: no sheet per workplace", [&](QWidget* d) { setPick(d, "edt_aou", "[1]"); },
+       {{"chck_aousolo", false}, {"chck_allfiles", true}}, nullptr},
+      {"two workplaces: a sheet per workplace may be chosen", [&](QWidget* d) { setPick(d, "edt_aou", "[1,2]"); },
+       {{"chck_aousolo", true}, {"chck_combination4", true}}, nullptr},
+      {"a sheet per workplace excludes the combination",
+       [&](QWidget* d) { setPick(d, "edt_aou", "[1,2]"); click(d, "chck_aousolo"); },
+       {{"chck_combination4", false}, {"edt_aou", true}}, nullptr},
+      {"all open files empties and disables the workplaces",
+       [&](QWidget* d) { setPick(d, "edt_aou", "[1,2]"); click(d, "chck_allfiles"); },
+       {{"edt_aou", false}, {"chck_combination4", false}, {"chck_aousolo", false}}, "edt_aou"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dialog = make();
+    ASSERT_TRUE(dialog->Ready());
+    c.act(dialog.get());
+    for (const auto& [name, on] : c.expected) EXPECT_EQ(enabled(dialog.get(), name), on) << name;
+    if (c.emptied) {
+      TControlData* entry = pick(dialog.get(), c.emptied);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_TRUE(entry->Value.empty()) << entry->Value;
+    }
+  }
+}
+
+// The designer's status line: a pick field in focus, a pictogram box and a
+// statement of a pictogram's list under the mouse.
+TEST_F(ReportFormTest, UserReportDesignerStatusHints) {
+  TSeedTables& seed = Shared().Seed();
+  seed.PutSeedFile(ldTableInfo, "tableinfo.userreports.json");
+  seed.PutSeedFile(ldGHSHP, "ghshp.json");
+  if (!seed.Tables().GetObject(ldReport)) seed.Tables().AddTable(ldReport);
+  Shared().Module().State().CustomerCode = "demo";
+  TReportUserForm dialog(nullptr, nullptr, seed.Tables(), Shared().Module().State(), -1, true,
+                         TUserReportFiles{ldtable0, ldaou0, "Sklad", 1});
+  ASSERT_TRUE(dialog.Ready());
+  dialog.show();
+  auto* list = dialog.findChild<THTMLCheckList*>(QStringLiteral("list_GHS06"));
+  auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("chck_GHS06"));
+  auto* h = dialog.findChild<TEditBtn*>(QStringLiteral("edt_h"));
+  ASSERT_TRUE(list && box && h);
+  ASSERT_GT(list->Count(), 0);
+  const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
+  const QString firstHint = dialog.StatusHint(list->viewport(), first);
+  EXPECT_TRUE(firstHint.startsWith(QStringLiteral("<b>GHS 06</b>: H3"))) << firstHint.toStdString();
+  // Below the last statement there is nothing to explain.
+  EXPECT_TRUE(dialog.StatusHint(list->viewport(), {first.x(), list->visualRect(list->model()->index(list->Count() - 1, 0)).bottom() + 20})
+                  .isEmpty());
+  EXPECT_TRUE(dialog.StatusHint(box, {}).startsWith(QStringLiteral("<b>GHS 06</b>: ")));
+  EXPECT_TRUE(dialog.StatusHint(h, {}).startsWith(QStringLiteral("<b>H"))) << dialog.StatusHint(h, {}).toStdString();
+  // Moving the mouse over the list shows the statement in the status line.
+  QMouseEvent move(QEvent::MouseMove, QPointF(first), list->viewport()->mapToGlobal(QPointF(first)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &move);
+  auto* status = dialog.findChild<QLabel*>(QStringLiteral("StatusText"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), firstHint);
+}
+

@@ -4,11 +4,18 @@
 
 #include <boost/json.hpp>
 
+#include "core/data_module.h"
+#include "foundation/scramble_phrases.h"
+#include "foundation/tolva_crypt.h"
 #include "reports/user_report_data.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/file_data.h"
 #include "store/result_table.h"
+#include "support/service_process.h"
+#include "support/temp_dir.h"
+#include "shell_test_support.h"
 
 namespace {
 
@@ -100,6 +107,66 @@ TEST_F(UserReportRun, RowsOrderAndSumsOverFiles) {
   const TUserReportTables empty = BuildUserReportOverTables(*reg_, none, {}, {ldtable0, ldtable1}, true);
   EXPECT_EQ(empty.rows->RowCount(), 0);
   EXPECT_EQ(empty.sums->RowCount(), 0);
+}
+
+// A report in another language than the data's: the captions and the
+// substance names of that language come from the data service, the rows
+// stay those of the store.
+std::vector<std::string> UserReportCells(const TSQLTolvaTableDB& table, const char* field) {
+  std::vector<std::string> out;
+  const int c = table.FieldIndex(field);
+  for (int r = 1; c >= 0 && r <= table.RowCount(); ++r) out.emplace_back(table.GetU(r, c));
+  return out;
+}
+
+TEST(UserReportInOtherLanguage, CaptionsAndSubstanceNamesFromTheService) {
+  testing_support::TempDir serviceData, data, settings;
+  testing_support::ServiceProcess service(serviceData.path());
+  json::object doc = DefaultSettingsDocument();
+  doc["url"] = service.Url();
+  doc["lic"] = "demo";
+  ASSERT_TRUE(TolvaCrypt::WriteScrambledFile(settings.path() + "/tolva.ini", json::serialize(doc),
+                                             DataFilePassPhrase()));
+  TDataModul dm(TestModuleOptions(data, settings));
+  ASSERT_TRUE(dm.Connected());
+  ASSERT_TRUE(dm.Client().LoginUser("admin", "admin123"));
+  TAllData& reg = dm.Registry();
+  reg.State().SetLanguage("CZ");
+  reg.State().CustomerCode = "demo";
+  for (LoadData ld : {ldView, ldEccs}) if (!reg.GetObject(ld)) reg.AddTable(ld);
+  PutUserReportRows(reg, ldView,
+                    {json::object{{"id", 2000009}, {"lang", "A"},
+                                  {"data", json::object{{"n", "Složení"},
+                                                        {"cols", json::array{json::array{"nazev_prod", 0, "false", 0, 300},
+                                                                             json::array{"sl", 0, "false", 0, 200}}}}}}});
+  // The store holds the substances in the data language only.
+  PutUserReportRows(reg, ldEccs, {json::object{{"id", 2}, {"lang", "CZ"}, {"data", json::object{{"t", "aceton"}}}}});
+  if (!reg.GetObject(ldtable0)) reg.AddTable(ldtable0, 2000001);
+  json::object product = UserReportProduct(2000001, "Ředidlo", "H225", "l", 5);
+  product["data"].as_object()["items"] = json::array{json::array{2, "30", "0"}};
+  PutUserReportRows(reg, ldtable0, {product});
+
+  struct Case {
+    const char* language;
+    const char* caption;
+    const char* substance;
+  };
+  for (const Case& c : {Case{"CZ", "Název výrobku", "aceton"}, Case{"EN", "Product name", "acetone"}}) {
+    SCOPED_TRACE(c.language);
+    TUserReportRun run;
+    run.viewId = 2000009;
+    run.language = c.language;
+    const TColViewItems columns = UserReportColumns(reg, run.viewId, run.language, false);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].Caption, c.caption);
+    const TUserReportTables out = BuildUserReportOverTables(reg, run, {}, {ldtable0}, false);
+    ASSERT_TRUE(out.rows);
+    ASSERT_EQ(out.rows->RowCount(), 1);
+    EXPECT_EQ(UserReportCells(*out.rows, "nazev_prod"), (std::vector<std::string>{"Ředidlo"}));
+    const std::vector<std::string> names = UserReportCells(*out.rows, "sl");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(names[0].find(c.substance), std::string::npos) << names[0];
+  }
 }
 
 }  // namespace
