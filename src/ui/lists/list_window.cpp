@@ -365,7 +365,12 @@ int TvtForm::WindowMode() const { return isMaximized() ? 2 : 0; }
 bool TvtForm::ApplyNamedLayout(const std::string& layoutName) {
   TLastTableSetting layout;
   if (!vt_ || !layout.Load(*allData_, data_->GetLoadData(), layoutName, {}, "", WindowMode())) return false;
-  return layout.ApplyToTree(*vt_, visibleNames_, -2, -1);
+  if (!layout.ApplyToTree(*vt_, visibleNames_, -2, -1)) return false;
+  // The rows follow the stored sort, not only the header's arrow.
+  QHeaderView* header = vt_->header();
+  if (header->isSortIndicatorShown()) wrap_->SortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+  else wrap_->ClearSortColumn();
+  return true;
 }
 
 std::unique_ptr<TSQLTolvaTableDB> TvtForm::LoadRows() {
