@@ -2,6 +2,7 @@
 // which lists each group offers as tabs.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
@@ -52,12 +53,12 @@ TEST_F(SetupHub, TilesAndTabsFollowTheRights) {
     std::vector<LoadData> usersTabs;
   };
   const Case cases[] = {
-      {"administrator", 255, {sgFiles, sgUsers, sgSubstances, sgOther},
+      {"administrator", 255, {sgFiles, sgUsers, sgSubstances, sgOther, sgHistory},
        {ldCompany, ldFiles, ldAouPerson, ldView}, {ldUser}},
       // A user administrator passes every test but one asking for the administrator alone.
-      {"user administrator", 64, {sgFiles, sgUsers, sgSubstances, sgOther}, {ldFiles, ldAouPerson, ldView}, {ldUser}},
-      {"code lists and files", 8 | 16, {sgFiles, sgSubstances, sgOther}, {ldFiles, ldAouPerson, ldView}, {}},
-      {"code lists only", 8, {sgSubstances, sgOther}, {}, {}},
+      {"user administrator", 64, {sgFiles, sgUsers, sgSubstances, sgOther, sgHistory}, {ldFiles, ldAouPerson, ldView}, {ldUser}},
+      {"code lists and files", 8 | 16, {sgFiles, sgSubstances, sgOther, sgHistory}, {ldFiles, ldAouPerson, ldView}, {}},
+      {"code lists only", 8, {sgSubstances, sgOther, sgHistory}, {}, {}},
       {"editing and reports", 7, {}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -104,6 +105,87 @@ TEST_F(SetupHub, SubstanceGroupListsInTabOrderWithTheirTitles) {
   EXPECT_EQ(hub.ListEditor(), nullptr);
 }
 
+// The titles of a menu's entries, submenus by their own title.
+QStringList SetupMenuTitles(const QMenu* menu) {
+  QStringList titles;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) titles << a->text();
+  return titles;
+}
+
+TEST_F(SetupHub, HistoryMenuListsTheGroupsAndLoadsTheChosenTable) {
+  TAllData& t = seed_->Tables();
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  t.GetObject(ldCompany)->MergeRows(R"([{"id":2000001,"lang":"A","data":{"n":"Demo Chemie"}},)"
+                                    R"({"id":2000002,"lang":"A","data":{"n":"Cizí firma"}}])",
+                                    stamp, actions, false);
+  t.GetObject(ldFiles)->MergeRows(R"([{"id":2000010,"lang":"A","data":{"name":"Sklad","company":2000001,)"
+                                  R"("filename":"items_sklad"}}])",
+                                  stamp, actions, false);
+  std::vector<std::string> asked;
+  std::string answer = R"([{"id":1,"data":{"ido":"2000001","date":1710498000000,"user":"admin","o":"log_add","log":"{}"}}])";
+  t.SetServiceFetcher([&](const std::string& fn, const std::string& payload, const std::string&)
+                          -> std::optional<std::string> {
+    asked.push_back(fn + " " + payload);
+    return answer;
+  });
+  LogIn(255);
+  t.State().User.Company = {2000001};  // the user's own company only
+  TSetupForm hub;
+  hub.ShowSetup();
+  ASSERT_TRUE(hub.ChooseGroup(sgHistory));
+  EXPECT_EQ(hub.TabKinds(), std::vector<LoadData>{ldChangeLog});
+  ASSERT_FALSE(hub.FunctionButton()->isHidden());
+  hub.FillHistoryMenu();
+  QMenu* menu = hub.HistoryMenu();
+  // The list groups the user sees, never users or history itself.
+  ASSERT_EQ(SetupMenuTitles(menu).size(), 3);
+  auto* files = menu->findChild<QMenu*>(QStringLiteral("history_group_2"));
+  ASSERT_NE(files, nullptr);
+  EXPECT_NE(files->findChild<QMenu*>(QStringLiteral("history_company_2000001")), nullptr);
+  EXPECT_EQ(files->findChild<QMenu*>(QStringLiteral("history_company_2000002")), nullptr) << "not the user's company";
+  auto* other = menu->findChild<QMenu*>(QStringLiteral("history_group_5"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(SetupMenuTitles(other).size(), 4) << "usage, storage, cars, states; no mail list";
+
+  struct Case {
+    const char* what;
+    QString action;
+    const char* request;  // the start of the request; empty: none is made
+    int rows;
+  };
+  const Case cases[] = {
+      {"a list", QStringLiteral("history_ld_%1").arg(static_cast<int>(ldProducer)), R"(history {"t":")", 1},
+      {"a data file", QStringLiteral("history_file_2000010"), R"(history {"t":"items_sklad","s":"demo","row":-1})", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    auto* action = menu->findChild<QAction*>(c.action);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind(c.request, 0), 0u) << asked[0];
+    EXPECT_NE(asked[0].find(R"("row":-1)"), std::string::npos) << asked[0];
+    EXPECT_EQ(t.GetObject(ldChangeLog)->Count(), c.rows);
+    EXPECT_EQ(hub.FunctionButton()->text(), action->text());
+    ASSERT_NE(hub.ListEditor(), nullptr);
+  }
+  // A data file whose row is gone only clears the list: no request, no message.
+  asked.clear();
+  t.GetObject(ldFiles)->EmptyTable();
+  hub.ShowHistoryOf({ldFiles, 2000010, QStringLiteral("Sk&lad")});
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(t.GetObject(ldChangeLog)->Count(), 0);
+  EXPECT_EQ(hub.FunctionButton()->text(), QStringLiteral("Sklad"));
+  // No history is no error here: the list just stays empty.
+  answer = "[]";
+  hub.ShowHistoryOf({ldProducer, 0, QStringLiteral("Výrobci")});
+  EXPECT_EQ(t.GetObject(ldChangeLog)->Count(), 0);
+  EXPECT_TRUE(errors_.shown.empty());
+}
+
 }  // namespace
 
 namespace {
@@ -115,10 +197,13 @@ TEST(SetupScreens, HubInBothLanguages) {
   for (const std::string language : {"CZ", "EN"}) {
     TSeedTables seed(language);
     TAllData& t = seed.Tables();
-    for (LoadData kind : {ldCompany, ldFiles, ldAouPerson, ldView, ldUser}) {
+    for (LoadData kind : {ldCompany, ldFiles, ldAouPerson, ldView, ldUser, ldProducer, ldChangeLog}) {
       if (!t.GetObject(kind)) t.AddTable(kind);
       t.GetObject(kind)->SetColumnsInfo({TestColumn("n", "Název")});
     }
+    t.SetServiceFetcher([](const std::string&, const std::string&, const std::string&) -> std::optional<std::string> {
+      return R"([{"id":1,"data":{"ido":"2000001","date":1710498000000,"user":"admin","o":"log_add","log":"{}"}}])";
+    });
     t.State().CustomerCode = "demo";
     t.State().User.Active = true;
     t.State().User.UserRights = TUserRights::FromNumber(255);
@@ -127,6 +212,9 @@ TEST(SetupScreens, HubInBothLanguages) {
     hub.show();
     hub.ShowSetup();
     ShootAndCheck(&hub, QString::fromStdString("setup_hub_" + language + ".png"));
+    ASSERT_TRUE(hub.ChooseGroup(sgHistory));
+    hub.ShowHistoryOf({ldProducer, 0, QStringLiteral("Výrobci")});
+    ShootAndCheck(&hub, QString::fromStdString("setup_history_" + language + ".png"));
   }
   SetErrorPresenter(previous);
   EXPECT_TRUE(errors.shown.empty());

@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,7 +86,21 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent) {
   // The main window's data-file tabs are "TabSet": a name of its own here.
   tabs_->setObjectName(QStringLiteral("SetupTabSet"));
   tabs_->setExpanding(false);
-  contentLayout->addWidget(tabs_);
+  auto* tabRow = new QHBoxLayout();
+  tabRow->setContentsMargins(0, 0, 0, 0);
+  tabRow->addWidget(tabs_);
+  // The history group's button: its menu chooses whose history is listed.
+  function_ = new QToolButton(content);
+  function_->setObjectName(QStringLiteral("btn_function"));
+  function_->setPopupMode(QToolButton::InstantPopup);
+  historyPopup_ = new QMenu(function_);
+  historyPopup_->setObjectName(QStringLiteral("HistoryPopup"));
+  function_->setMenu(historyPopup_);
+  connect(historyPopup_, &QMenu::aboutToShow, this, &TSetupForm::FillHistoryMenu);
+  function_->hide();
+  tabRow->addWidget(function_);
+  tabRow->addStretch(1);
+  contentLayout->addLayout(tabRow);
   panel1_ = new QWidget(content);
   panel1_->setObjectName(QStringLiteral("Panel1"));
   auto* panelLayout = new QVBoxLayout(panel1_);
@@ -132,8 +147,7 @@ void TSetupForm::BuildTiles() {
   }
   column->addStretch(1);
   RetranslateSetup();
-  // The program settings page and the change history are not part of this
-  // build yet: the one tile says so in its hint, the other is not offered.
+  // The program settings page is not part of this build yet: its tile says so.
   tiles_[sgProgram]->setEnabled(false);
   if (tiles_[sgProgram]->toolTip().isEmpty())
     tiles_[sgProgram]->setToolTip(QStringLiteral("Nastavení programu zatím není součástí této verze"));
@@ -157,7 +171,7 @@ void TSetupForm::UpdateMenuByRights() {
       tile->setVisible(group == -1 || state.User.Active);
       continue;
     }
-    tile->setVisible(group != sgHistory && SetupTileVisible(state, group));
+    tile->setVisible(SetupTileVisible(state, group));
   }
 }
 
@@ -212,6 +226,9 @@ void TSetupForm::ShowMenuGroup() {
     }
   }
   switching_ = false;
+  const bool history = activeGroup_ == sgHistory && !shownLists_.empty();
+  if (history && function_->text().isEmpty()) function_->setText(Tile(sgHistory)->text());
+  function_->setVisible(history);
   tabs_->setVisible(tabs_->count() > 0);
   if (tabs_->count() > 0) {
     tabs_->setCurrentIndex(0);

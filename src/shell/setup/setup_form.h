@@ -13,6 +13,7 @@
 #include "shell/setup/setup_lists.h"
 #include "ui/form_ptr.h"
 
+class QMenu;
 class QTabBar;
 class QToolButton;
 class QVBoxLayout;
@@ -40,17 +41,34 @@ class TSetupForm : public QWidget {
   std::vector<LoadData> TabKinds() const;
   TvtEditForm* ListEditor() const;
 
+  // An entry of the history menu: a list, or a data file (fileId > 0).
+  struct THistoryEntry {
+    LoadData kind = ldNone;
+    std::int64_t fileId = 0;
+    QString caption;
+  };
+  // The history menu, rebuilt as it opens; FillHistoryMenu does it at once.
+  QMenu* HistoryMenu() const { return historyPopup_; }
+  QToolButton* FunctionButton() const { return function_; }
+  void FillHistoryMenu();
+  // Loads the change log of the entry's whole table into the history list.
+  void ShowHistoryOf(const THistoryEntry& entry);
+
  private:
   void BuildTiles();
   void UpdateMenuByRights();
   void ShowMenuGroup();
   void ShowListEditor(int tab);
   void ReleaseListEditor();
+  void AddHistoryEntry(QMenu* menu, const THistoryEntry& entry);
+  void FillHistoryGroup(QMenu* menu, int group);
 
   int activeGroup_ = -1;
   bool switching_ = false;
   QWidget* menu_ = nullptr;
   QTabBar* tabs_ = nullptr;
+  QToolButton* function_ = nullptr;
+  QMenu* historyPopup_ = nullptr;
   QWidget* panel1_ = nullptr;
   QWidget* emptyPage_ = nullptr;
   std::map<int, QToolButton*> tiles_;
