@@ -2,16 +2,26 @@
 // which lists each group offers as tabs.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <boost/json.hpp>
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
 
+#include "shell/setup/generic_setup_form.h"
+#include "shell/setup/program_settings.h"
 #include "shell/setup/setup_form.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "foundation/tolva_exception.h"
+#include "store/file_data.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/lists/edit_list_window.h"
 #include "ui_test_support.h"
 
@@ -72,9 +82,10 @@ TEST_F(SetupHub, TilesAndTabsFollowTheRights) {
       if (!hub.Tile(group)->isHidden()) shown.push_back(group);
     EXPECT_EQ(shown, c.groups);
     EXPECT_FALSE(hub.Tile(sgProgram)->isHidden());
-    EXPECT_FALSE(hub.Tile(sgProgram)->isEnabled()) << "the settings page is not built: the tile is off";
-    EXPECT_FALSE(hub.Tile(sgProgram)->toolTip().isEmpty());
-    EXPECT_EQ(hub.ActiveGroup(), c.groups.empty() ? -1 : c.groups.front());
+    EXPECT_TRUE(hub.Tile(sgProgram)->isEnabled());
+    EXPECT_EQ(hub.ActiveGroup(), sgProgram) << "the hub opens on the program settings page";
+    ASSERT_NE(hub.SettingsPage(), nullptr);
+    EXPECT_FALSE(hub.SettingsPage()->isHidden());
     if (!c.filesTabs.empty()) {
       ASSERT_TRUE(hub.ChooseGroup(sgFiles));
       EXPECT_EQ(hub.TabKinds(), c.filesTabs);
@@ -218,6 +229,134 @@ TEST(SetupScreens, HubInBothLanguages) {
   }
   SetErrorPresenter(previous);
   EXPECT_TRUE(errors.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramSettingsRules, PortsPullIntervalAndTestStates) {
+  struct PortCase { const char* text; bool valid; };
+  for (const PortCase& c : {PortCase{"8080", true}, PortCase{"80 ", true}, PortCase{"", true},
+                            PortCase{"80808", false}, PortCase{"8o", false}, PortCase{"-1", false}})
+    EXPECT_EQ(PortTextValid(c.text), c.valid) << c.text;
+  EXPECT_EQ(PullIntervalOf(0), 10);
+  EXPECT_EQ(PullIntervalOf(30), 30);
+  struct StateCase { const char* answer; bool server, database; };
+  for (const StateCase& c : {StateCase{R"({"http":"1.0.12","db":"tolva 1"})", true, true},
+                             StateCase{R"({"http":"NA","db":"NA"})", false, false},
+                             StateCase{R"({"http":"1.0.12","db":""})", true, false}, StateCase{"", false, false}}) {
+    const TConnectionStates s = ConnectionStatesOf(c.answer);
+    EXPECT_EQ(s.server, c.server) << c.answer;
+    EXPECT_EQ(s.database, c.database) << c.answer;
+  }
+  boost::json::object doc{{"url", "https://old"}};
+  PutConnectionFields(doc, {" https://new ", " proxy.local ", "80 ", " user ", " secret ", true, 0}, false);
+  EXPECT_EQ(doc["url"], "https://old") << "a test keeps the stored address";
+  EXPECT_EQ(doc["proxyport"], "80");
+  EXPECT_EQ(doc["proxypass"], "secret");
+  PutConnectionFields(doc, {" https://new ", "", "", "", "", false, 5}, true);
+  EXPECT_EQ(doc["url"], "https://new");
+}
+
+TEST(ProgramSettingsRules, LayoutResetDeletesOnlyPlacementsAndListLayouts) {
+  TSeedTables seed("CZ");
+  TAllData& t = seed.Tables();
+  if (!t.GetObject(ldLocalIni)) t.AddTable(ldLocalIni);
+  for (const char* name : {"screen_main", "view_ldMSDS", "ls", "lastlogin"})
+    ASSERT_TRUE(t.StoreLocalRecord(boost::json::object{{"n", name}, {"x", 1}}, name));
+  EXPECT_EQ(ResetSavedLayouts(t), 2);
+  EXPECT_FALSE(t.LocalRowData("screen_main"));
+  EXPECT_FALSE(t.LocalRowData("view_ldMSDS"));
+  EXPECT_TRUE(t.LocalRowData("ls"));
+  EXPECT_TRUE(t.LocalRowData("lastlogin"));
+}
+
+class ProgramSettingsPage : public testing::Test {
+ protected:
+  void SetUp() override {
+    seed_ = std::make_unique<TSeedTables>("CZ");
+    ResetDocument();
+    previous_ = ErrorPresenter();
+    SetErrorPresenter(&errors_);
+  }
+  void TearDown() override { SetErrorPresenter(previous_); }
+  void ResetDocument() {
+    seed_->Tables().State().Settings = boost::json::object{
+        {"url", "https://service.local"}, {"spin", 30}, {"useproxy", false}, {"proxy", ""},
+        {"proxyport", ""}, {"proxyuser", ""}, {"proxypass", ""}};
+  }
+  const boost::json::value& Live() { return seed_->Tables().State().Settings; }
+  std::unique_ptr<TSeedTables> seed_;
+  TRecordingPresenter errors_;
+  IErrorPresenter* previous_ = nullptr;
+};
+
+// Answers the next dialog by its button at index (yes/Ok 0, no 1).
+void AnswerSetupDialog(int index, QString* seen = nullptr) {
+  WhenModalShows([index, seen](QWidget* dialog) {
+    auto* query = qobject_cast<TTolvaQueryDialog*>(dialog);
+    ASSERT_NE(query, nullptr);
+    if (seen) *seen = query->Content();
+    ASSERT_GT(query->Buttons().size(), index);
+    query->Buttons()[index]->click();
+  });
+}
+
+TEST_F(ProgramSettingsPage, ConnectionTestKeepsOrUndoesAndSaveAsks) {
+  struct Case {
+    const char* what;
+    std::string answer;      // of the connection test
+    bool keptAfterTest;      // the tested proxy stays in force until the save
+    int saveAnswer;          // mrYes / mrNo to "save?"
+    const char* storedProxy; // after the save
+  };
+  const Case cases[] = {
+      {"the service answers, saved", R"({"http":"1.0.12","db":"tolva 1"})", true, mrYes, "proxy.local"},
+      {"nothing answers, saved anyway", R"({"http":"NA","db":"NA"})", false, mrYes, "proxy.local"},
+      {"the service answers, not saved", R"({"http":"1.0.12","db":"tolva 1"})", true, mrNo, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetDocument();
+    TGenericSetupForm page;
+    page.ShowSettingsPage();
+    EXPECT_FALSE(page.IsModified());
+    EXPECT_EQ(page.findChild<QLineEdit*>("edt_url")->text(), QStringLiteral("https://service.local"));
+    EXPECT_EQ(page.findChild<QLineEdit*>("edt_proxypass")->echoMode(), QLineEdit::Password);
+    page.findChild<QCheckBox*>("chck_useproxy")->setChecked(true);
+    auto* proxy = page.findChild<QLineEdit*>("edt_proxy");
+    proxy->setText(QStringLiteral(" proxy.local "));
+    emit proxy->textEdited(proxy->text());
+    page.findChild<QSpinBox*>("edt_spin")->setValue(0);
+    EXPECT_TRUE(page.IsModified());
+    page.SetConnectionTester([&c] { return c.answer; });
+    QString shown;
+    AnswerSetupDialog(0, &shown);
+    page.findChild<QPushButton*>("btn_connect")->click();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Server: "))) << shown.toStdString();
+    EXPECT_EQ(SettingsText(Live(), "proxy"), c.keptAfterTest ? "proxy.local" : "");
+    EXPECT_EQ(SettingsText(Live(), "url"), "https://service.local");
+    AnswerSetupDialog(c.saveAnswer == mrYes ? 0 : 1);
+    page.SaveSettings();
+    EXPECT_FALSE(page.IsModified());
+    EXPECT_TRUE(page.ConnectionBackup().is_null());
+    EXPECT_EQ(SettingsText(Live(), "proxy"), c.storedProxy);
+    EXPECT_EQ(SettingsInt(Live(), "spin"), c.saveAnswer == mrYes ? 0 : 30);
+    EXPECT_TRUE(errors_.shown.empty());
+  }
+}
+
+TEST(SetupScreens, ProgramSettingsPageInBothLanguages) {
+  for (const std::string language : {"CZ", "EN"}) {
+    TSeedTables seed(language);
+    seed.Tables().State().Settings = boost::json::object{{"url", "https://service.local"}, {"spin", 30}};
+    TGenericSetupForm page;
+    page.resize(700, 500);
+    page.show();
+    page.ShowSettingsPage();
+    ShootAndCheck(&page, QString::fromStdString("program_settings_" + language + ".png"));
+  }
 }
 
 }  // namespace

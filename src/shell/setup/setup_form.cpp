@@ -10,6 +10,7 @@
 #include <boost/json.hpp>
 
 #include "foundation/text_conversion.h"
+#include "shell/setup/generic_setup_form.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -147,10 +148,6 @@ void TSetupForm::BuildTiles() {
   }
   column->addStretch(1);
   RetranslateSetup();
-  // The program settings page is not part of this build yet: its tile says so.
-  tiles_[sgProgram]->setEnabled(false);
-  if (tiles_[sgProgram]->toolTip().isEmpty())
-    tiles_[sgProgram]->setToolTip(QStringLiteral("Nastavení programu zatím není součástí této verze"));
 }
 
 void TSetupForm::RetranslateSetup() {
@@ -177,24 +174,18 @@ void TSetupForm::UpdateMenuByRights() {
 
 void TSetupForm::ShowSetup() {
   UpdateMenuByRights();
+  // The group shown last, else the program settings page.
   int group = activeGroup_;
-  if (group <= sgProgram || !Tile(group) || Tile(group)->isHidden()) {
-    // The first list group the user sees.
-    group = -1;
-    for (auto& [tag, tile] : tiles_)
-      if (tag > sgProgram && !tile->isHidden()) {
-        group = tag;
-        break;
-      }
-  }
+  if (group < sgProgram || !Tile(group) || Tile(group)->isHidden()) group = sgProgram;
   activeGroup_ = -1;
-  if (group > 0) ChooseGroup(group);
-  else ShowMenuGroup();
+  ChooseGroup(group);
 }
 
 bool TSetupForm::ChooseGroup(int group) {
   QToolButton* tile = Tile(group);
   if (!tile || tile->isHidden() || !tile->isEnabled() || switching_) return false;
+  // Leaving the program settings page saves it, asking first.
+  if (activeGroup_ == sgProgram && group != sgProgram && settingsPage_) settingsPage_->SaveSettings();
   activeGroup_ = group;
   for (auto& [tag, other] : tiles_)
     if (other->isCheckable()) other->setChecked(tag == group);
@@ -226,6 +217,16 @@ void TSetupForm::ShowMenuGroup() {
     }
   }
   switching_ = false;
+  if (activeGroup_ == sgProgram) {
+    if (!settingsPage_) {
+      settingsPage_ = new TGenericSetupForm(panel1_);
+      panel1_->layout()->addWidget(settingsPage_);
+    }
+    settingsPage_->ShowSettingsPage();
+    settingsPage_->show();
+  } else if (settingsPage_) {
+    settingsPage_->hide();
+  }
   const bool history = activeGroup_ == sgHistory && !shownLists_.empty();
   if (history && function_->text().isEmpty()) function_->setText(Tile(sgHistory)->text());
   function_->setVisible(history);
@@ -265,4 +266,7 @@ void TSetupForm::ReleaseListEditor() {
   list_.reset();
 }
 
-void TSetupForm::LeaveSetup() { ReleaseListEditor(); }
+void TSetupForm::LeaveSetup() {
+  if (activeGroup_ == sgProgram && settingsPage_) settingsPage_->SaveSettings();
+  ReleaseListEditor();
+}

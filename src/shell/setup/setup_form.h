@@ -17,6 +17,7 @@ class QMenu;
 class QTabBar;
 class QToolButton;
 class QVBoxLayout;
+class TGenericSetupForm;
 class TvtEditForm;
 
 class TSetupForm : public QWidget {
@@ -40,6 +41,8 @@ class TSetupForm : public QWidget {
   // The kinds of the tabs shown, in order.
   std::vector<LoadData> TabKinds() const;
   TvtEditForm* ListEditor() const;
+  // The program settings page; null until the program group was first shown.
+  TGenericSetupForm* SettingsPage() const { return settingsPage_; }
 
   // An entry of the history menu: a list, or a data file (fileId > 0).
   struct THistoryEntry {
@@ -74,4 +77,5 @@ class TSetupForm : public QWidget {
   std::map<int, QToolButton*> tiles_;
   std::vector<TSetupListEntry> shownLists_;
   TFormPtr<TvtEditForm> list_;
+  TGenericSetupForm* settingsPage_ = nullptr;
 };
