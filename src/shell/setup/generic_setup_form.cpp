@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -62,13 +63,19 @@ TGenericSetupForm::TGenericSetupForm(QWidget* parent) : QWidget(parent) {
   edt_proxypass_->setEchoMode(QLineEdit::Password);
   btn_connect_ = new QPushButton(QStringLiteral("Test spojení"), server);
   btn_connect_->setObjectName(QStringLiteral("btn_connect"));
-  form->addRow(QStringLiteral("URL"), edt_url_);
-  form->addRow(QStringLiteral("Refresh (s)"), edt_spin_);
+  const auto labelled = [server, form](const char* name, const char* fallback, QWidget* field) {
+    auto* label = new QLabel(QString::fromUtf8(fallback), server);
+    label->setObjectName(QLatin1String(name));
+    label->setBuddy(field);
+    form->addRow(label, field);
+  };
+  labelled("lbl_url", "URL", edt_url_);
+  labelled("lbl_spin", "Refresh (s)", edt_spin_);
   form->addRow(QString(), chck_useproxy_);
-  form->addRow(QStringLiteral("Proxy"), edt_proxy_);
-  form->addRow(QStringLiteral("Port"), edt_proxyport_);
-  form->addRow(QStringLiteral("Uživatel"), edt_proxyuser_);
-  form->addRow(QStringLiteral("Heslo"), edt_proxypass_);
+  labelled("lbl_proxy", "Proxy", edt_proxy_);
+  labelled("lbl_proxyport", "Port", edt_proxyport_);
+  labelled("lbl_proxyuser", "Uživatel", edt_proxyuser_);
+  labelled("lbl_proxypass", "Heslo", edt_proxypass_);
   form->addRow(QString(), btn_connect_);
   layout->addWidget(server);
   auto* cache = new QGroupBox(QStringLiteral("  Cache  "), this);
