@@ -23,6 +23,7 @@
 #include "store/app_state.h"
 #include "store/file_data.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/form_translation.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
@@ -156,7 +157,8 @@ void TGenericSetupForm::TestConnectionClick() {
 }
 
 void TGenericSetupForm::ResetLayoutsClick() {
-  if (ShowNumberedMessage(33, {}, {mrYes, mrNo}, this, "Obnovit výchozí rozvržení oken a sloupců?", mrNo) == mrNo)
+  if (ShowNumberedMessage(33, {}, {mrYes, mrNo}, this, "Obnovit výchozí rozvržení oken a sloupců?",
+                          kQueryFirstButton + 1) == mrNo)
     return;
   if (TAllData* tables = UiTables()) ResetSavedLayouts(*tables);
 }
@@ -178,7 +180,7 @@ void TGenericSetupForm::SaveSettings() {
     ETolvaException(TError::Err_invalid_value, {"TGenericSetupForm.SaveSettings", "proxyport"}).ShowError();
     return;
   }
-  if (ShowNumberedMessage(12, {}, {mrYes, mrNo}, this, "Uložit nastavení?", mrYes) != mrYes) return;
+  if (ShowNumberedMessage(12, {}, {mrYes, mrNo}, this, "Uložit nastavení?", kQueryFirstButton) != mrYes) return;
   if (!live.is_object()) live = json::object();
   TConnectionFields fields{SetupEditText(edt_url_),      SetupEditText(edt_proxy_),
                            SetupEditText(edt_proxyport_), SetupEditText(edt_proxyuser_),
