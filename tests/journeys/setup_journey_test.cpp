@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <QCheckBox>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include "journey_language.h"
 #include "journey_screens.h"
 #include "shell/main_form.h"
+#include "shell/setup/generic_setup_form.h"
 #include "shell/setup/setup_form.h"
 #include "ui/lists/edit_list_window.h"
 #include "ui/controls/edit_btn.h"
@@ -183,4 +185,42 @@ TEST(Journeys, ChangeTheOwnPassword) {
         });
       },
       "jana", "jana123");
+}
+
+TEST(Journeys, ChangeTheRefreshOnTheProgramSettingsPage) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        SetupJourneyLanguage(j, form);
+        j.Do("click Settings", [&form] { Click(form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"))); });
+        j.Step("the hub shows the program tile", [&form] {
+          return form.SetupHub() && form.SetupHub()->isVisible() && form.SetupHub()->Tile(sgProgram)->isEnabled();
+        }, [&form] { Click(form.SetupHub()->Tile(sgProgram)); });
+        j.Step("the program settings page shows", [&form] {
+          TGenericSetupForm* page = form.SetupHub()->SettingsPage();
+          return page && page->isVisible();
+        }, [&form] {
+          auto* spin = form.SetupHub()->SettingsPage()->findChild<QSpinBox*>(QStringLiteral("edt_spin"));
+          ASSERT_NE(spin, nullptr);
+          Click(spin);
+          spin->selectAll();
+          QTest::keyClicks(spin, QStringLiteral("45"));
+          EXPECT_EQ(spin->value(), 45);
+          SaveJourneyScreen(form, "program_settings");
+          // Leaving the page saves it, asking first.
+          Click(form.SetupHub()->Tile(sgUsers));
+        });
+        j.Step("the save is asked", [] { return ModalWindow() != nullptr; }, [] {
+          SaveJourneyScreen(*ModalWindow(), "program_settings_save");
+          Press(Qt::Key_Return);
+        });
+        j.WaitUntil("the users are shown", [&form] { return !ModalWindow() && form.SetupHub()->ActiveGroup() == sgUsers; });
+        j.Do("open the program tile again", [&form] { Click(form.SetupHub()->Tile(sgProgram)); });
+        j.WaitUntil("the page shows the saved refresh", [&form] {
+          TGenericSetupForm* page = form.SetupHub()->SettingsPage();
+          auto* spin = page ? page->findChild<QSpinBox*>(QStringLiteral("edt_spin")) : nullptr;
+          return page && page->isVisible() && spin && spin->value() == 45;
+        });
+      },
+      kAdminUser, kAdminPassword);
 }

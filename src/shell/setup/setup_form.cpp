@@ -3,12 +3,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <boost/json.hpp>
 
 #include "foundation/text_conversion.h"
+#include "shell/setup/generic_setup_form.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -85,7 +87,21 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent) {
   // The main window's data-file tabs are "TabSet": a name of its own here.
   tabs_->setObjectName(QStringLiteral("SetupTabSet"));
   tabs_->setExpanding(false);
-  contentLayout->addWidget(tabs_);
+  auto* tabRow = new QHBoxLayout();
+  tabRow->setContentsMargins(0, 0, 0, 0);
+  tabRow->addWidget(tabs_);
+  // The history group's button: its menu chooses whose history is listed.
+  function_ = new QToolButton(content);
+  function_->setObjectName(QStringLiteral("btn_function"));
+  function_->setPopupMode(QToolButton::InstantPopup);
+  historyPopup_ = new QMenu(function_);
+  historyPopup_->setObjectName(QStringLiteral("HistoryPopup"));
+  function_->setMenu(historyPopup_);
+  connect(historyPopup_, &QMenu::aboutToShow, this, &TSetupForm::FillHistoryMenu);
+  function_->hide();
+  tabRow->addWidget(function_);
+  tabRow->addStretch(1);
+  contentLayout->addLayout(tabRow);
   panel1_ = new QWidget(content);
   panel1_->setObjectName(QStringLiteral("Panel1"));
   auto* panelLayout = new QVBoxLayout(panel1_);
@@ -132,11 +148,6 @@ void TSetupForm::BuildTiles() {
   }
   column->addStretch(1);
   RetranslateSetup();
-  // The program settings page and the change history are not part of this
-  // build yet: the one tile says so in its hint, the other is not offered.
-  tiles_[sgProgram]->setEnabled(false);
-  if (tiles_[sgProgram]->toolTip().isEmpty())
-    tiles_[sgProgram]->setToolTip(QStringLiteral("Nastavení programu zatím není součástí této verze"));
 }
 
 void TSetupForm::RetranslateSetup() {
@@ -157,30 +168,24 @@ void TSetupForm::UpdateMenuByRights() {
       tile->setVisible(group == -1 || state.User.Active);
       continue;
     }
-    tile->setVisible(group != sgHistory && SetupTileVisible(state, group));
+    tile->setVisible(SetupTileVisible(state, group));
   }
 }
 
 void TSetupForm::ShowSetup() {
   UpdateMenuByRights();
+  // The group shown last, else the program settings page.
   int group = activeGroup_;
-  if (group <= sgProgram || !Tile(group) || Tile(group)->isHidden()) {
-    // The first list group the user sees.
-    group = -1;
-    for (auto& [tag, tile] : tiles_)
-      if (tag > sgProgram && !tile->isHidden()) {
-        group = tag;
-        break;
-      }
-  }
+  if (group < sgProgram || !Tile(group) || Tile(group)->isHidden()) group = sgProgram;
   activeGroup_ = -1;
-  if (group > 0) ChooseGroup(group);
-  else ShowMenuGroup();
+  ChooseGroup(group);
 }
 
 bool TSetupForm::ChooseGroup(int group) {
   QToolButton* tile = Tile(group);
   if (!tile || tile->isHidden() || !tile->isEnabled() || switching_) return false;
+  // Leaving the program settings page saves it, asking first.
+  if (activeGroup_ == sgProgram && group != sgProgram && settingsPage_) settingsPage_->SaveSettings();
   activeGroup_ = group;
   for (auto& [tag, other] : tiles_)
     if (other->isCheckable()) other->setChecked(tag == group);
@@ -212,6 +217,19 @@ void TSetupForm::ShowMenuGroup() {
     }
   }
   switching_ = false;
+  if (activeGroup_ == sgProgram) {
+    if (!settingsPage_) {
+      settingsPage_ = new TGenericSetupForm(panel1_);
+      panel1_->layout()->addWidget(settingsPage_);
+    }
+    settingsPage_->ShowSettingsPage();
+    settingsPage_->show();
+  } else if (settingsPage_) {
+    settingsPage_->hide();
+  }
+  const bool history = activeGroup_ == sgHistory && !shownLists_.empty();
+  if (history && function_->text().isEmpty()) function_->setText(Tile(sgHistory)->text());
+  function_->setVisible(history);
   tabs_->setVisible(tabs_->count() > 0);
   if (tabs_->count() > 0) {
     tabs_->setCurrentIndex(0);
@@ -248,4 +266,7 @@ void TSetupForm::ReleaseListEditor() {
   list_.reset();
 }
 
-void TSetupForm::LeaveSetup() { ReleaseListEditor(); }
+void TSetupForm::LeaveSetup() {
+  if (activeGroup_ == sgProgram && settingsPage_) settingsPage_->SaveSettings();
+  ReleaseListEditor();
+}

@@ -13,9 +13,11 @@
 #include "shell/setup/setup_lists.h"
 #include "ui/form_ptr.h"
 
+class QMenu;
 class QTabBar;
 class QToolButton;
 class QVBoxLayout;
+class TGenericSetupForm;
 class TvtEditForm;
 
 class TSetupForm : public QWidget {
@@ -39,6 +41,21 @@ class TSetupForm : public QWidget {
   // The kinds of the tabs shown, in order.
   std::vector<LoadData> TabKinds() const;
   TvtEditForm* ListEditor() const;
+  // The program settings page; null until the program group was first shown.
+  TGenericSetupForm* SettingsPage() const { return settingsPage_; }
+
+  // An entry of the history menu: a list, or a data file (fileId > 0).
+  struct THistoryEntry {
+    LoadData kind = ldNone;
+    std::int64_t fileId = 0;
+    QString caption;
+  };
+  // The history menu, rebuilt as it opens; FillHistoryMenu does it at once.
+  QMenu* HistoryMenu() const { return historyPopup_; }
+  QToolButton* FunctionButton() const { return function_; }
+  void FillHistoryMenu();
+  // Loads the change log of the entry's whole table into the history list.
+  void ShowHistoryOf(const THistoryEntry& entry);
 
  private:
   void BuildTiles();
@@ -46,14 +63,19 @@ class TSetupForm : public QWidget {
   void ShowMenuGroup();
   void ShowListEditor(int tab);
   void ReleaseListEditor();
+  void AddHistoryEntry(QMenu* menu, const THistoryEntry& entry);
+  void FillHistoryGroup(QMenu* menu, int group);
 
   int activeGroup_ = -1;
   bool switching_ = false;
   QWidget* menu_ = nullptr;
   QTabBar* tabs_ = nullptr;
+  QToolButton* function_ = nullptr;
+  QMenu* historyPopup_ = nullptr;
   QWidget* panel1_ = nullptr;
   QWidget* emptyPage_ = nullptr;
   std::map<int, QToolButton*> tiles_;
   std::vector<TSetupListEntry> shownLists_;
   TFormPtr<TvtEditForm> list_;
+  TGenericSetupForm* settingsPage_ = nullptr;
 };
