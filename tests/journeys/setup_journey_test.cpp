@@ -191,7 +191,7 @@ TEST(Journeys, ChangeTheRefreshOnTheProgramSettingsPage) {
   TJourneyProgram program;
   program.Run(
       [](TJourney& j, TMainForm& form) {
-        SetupJourneyLanguage(j, form);
+        InJourneyLanguage(j, form);
         j.Do("click Settings", [&form] { Click(form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"))); });
         j.Step("the hub shows the program tile", [&form] {
           return form.SetupHub() && form.SetupHub()->isVisible() && form.SetupHub()->Tile(sgProgram)->isEnabled();
