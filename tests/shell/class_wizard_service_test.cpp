@@ -1,7 +1,8 @@
 // The classification wizard against the stand-in data service: the guide
 // answers the questions, the service classifies the mixture in the
-// background, the classes show as boxes, and finishing with the setting
-// ticked hands the accepted classes back.
+// background, the classes show as boxes, the protocol of that classification
+// shows in the preview, and finishing with the setting ticked hands the
+// accepted classes back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <boost/json.hpp>
 #include <fstream>
 #include <sstream>
@@ -18,6 +22,7 @@
 #include "foundation/tolva_crypt.h"
 #include "screens/classification/class_wizard_form.h"
 #include "screens/classification/wizard_boxes.h"
+#include "reports/preview_form.h"
 #include "shell/shell_services.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -63,6 +68,20 @@ void SaveWizardShot(QWidget* dialog, const std::string& language, int page) {
                                              language + ".png"));
 }
 
+// Acts once the preview window is the modal window (the wizard's dialog is modal below it).
+void WhenPreviewShows(std::function<void(TPreviewForm*)> action) {
+  auto* timer = new QTimer();
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action)] {
+    auto* preview = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget());
+    if (!preview || !preview->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    action(preview);
+  });
+  timer->start();
+}
+
 TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
   for (const std::string language : {"CZ", "EN"}) {
     SCOPED_TRACE(language);
@@ -97,6 +116,7 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
 
     std::vector<int> pages;
     std::string status5;
+    int previewPages = 0;
     WhenModalShows([&](QWidget* modal) {
       auto* dialog = qobject_cast<TTolvaQueryDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
@@ -119,6 +139,21 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
         pages.push_back(wizard.Model().CurrentPage());
         SaveWizardShot(dialog, language, wizard.Model().CurrentPage());
       }
+      // The protocol from the classification that arrived, in the preview window.
+      auto* protocol = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock_1"));
+      ASSERT_TRUE(protocol && protocol->isEnabled());
+      auto* scenarios = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock1_1"));
+      ASSERT_NE(scenarios, nullptr);
+      EXPECT_FALSE(scenarios->isEnabled()) << "no document data for the scenarios: disabled with its hint";
+      EXPECT_FALSE(scenarios->toolTip().isEmpty());
+      WhenPreviewShows([&](TPreviewForm* preview) {
+        EXPECT_TRUE(QTest::qWaitFor([preview] { return preview->PageCount() > 0; }, 20000)) << "the protocol has pages";
+        previewPages = preview->PageCount();
+        SaveWizardShot(preview, language, 80);
+        preview->close();
+      });
+      protocol->click();
+      EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "the wizard stays after the preview";
       QCheckBox* take = wizard.Boxes()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));
       ASSERT_NE(take, nullptr);
       take->click();
@@ -126,6 +161,7 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
     });
     EXPECT_EQ(wizard.Execute(), TWizardOutcome::Ok);
     EXPECT_EQ(pages, (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_GT(previewPages, 0) << "the protocol's preview showed";
     EXPECT_TRUE(status5.ends_with(" 5/8")) << status5;
     const json::value classes = json::parse(wizard.GetResults(0));
     ASSERT_TRUE(classes.is_array());

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <boost/json.hpp>
@@ -22,6 +23,7 @@
 #include "records/class_wizard_rows.h"
 #include "records/wizard_conditions.h"
 #include "screens/classification/wizard_boxes.h"
+#include "screens/classification/wizard_document.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -60,16 +62,14 @@ std::string WizardNextRevision(const std::string& current) {
   return QLocale().toString(value + 0.1, 'f', 1).toStdString();
 }
 
-// The document buttons of the last page: their previews are not reachable from
-// this window yet, so they stay disabled with a hint; "back to the questions" works.
-void DisableDocumentButtons(TTolvaListView& box, const QString& hint) {
-  const std::string& name = box.BoxName();
-  if (name != "btnblock" && name != "btnblock1" && name != "btnblock2") return;
-  for (QToolButton* button : box.findChildren<QToolButton*>()) {
-    if (name == "btnblock" && button->objectName() == QStringLiteral("btnblock_0")) continue;
-    button->setEnabled(false);
-    button->setToolTip(hint);
-  }
+// The safety data sheet with exposure scenarios has no document data yet: its button stays disabled with a hint.
+void DisableScenarioButton(TTolvaListView& box, const QString& hint) {
+  if (box.BoxName() != "btnblock1") return;
+  for (QToolButton* button : box.findChildren<QToolButton*>())
+    if (button->objectName() == QStringLiteral("btnblock1_1")) {
+      button->setEnabled(false);
+      button->setToolTip(hint);
+    }
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ bool TClassWizardFrm::ShowPage(int page) {
     }
     if (TTolvaListView* box = boxes_->CreateBox(row, onAnswer)) {
       box->LoadResult(model_->Answer(box->BoxName()));
-      DisableDocumentButtons(*box, Text("wizard_doc_disabled", "The document cannot be made from the wizard yet."));
+      DisableScenarioButton(*box, Text("wizard_doc_disabled", "The document cannot be made from the wizard yet."));
     }
   }
   for (const std::string& row : model_->OwnRows(page)) {
@@ -253,7 +253,24 @@ void TClassWizardFrm::BoxButtonAction(TTolvaListView& box) {
       if (dialog_) dialog_->done(kQueryCancelled);
       return;
     }
-    return;  // the document buttons are disabled (DisableDocumentButtons)
+    CollectAnswers(false);
+    const bool own = value == "1000" || value == "1001";
+    TWizardDocumentKind kind = TWizardDocumentKind::Protocol;
+    if (answer.Name == "btnblock1")
+      kind = value == "0" || value == "1000" ? TWizardDocumentKind::SafetyDataSheet
+                                             : TWizardDocumentKind::SheetWithScenarios;
+    else if (answer.Name == "btnblock2") {
+      if (value != "0" && value != "1000") return;
+      kind = TWizardDocumentKind::DataSheet;
+    }
+    // Documents only from a classification the service answered for these answers.
+    if (!WaitForClassification()) {
+      ShowTextMessage(Text("wizard_no_classes", "The service returned no classification."), {}, {}, qiWarning,
+                      dialog_);
+      return;
+    }
+    ProduceWizardDocument(dialog_ ? static_cast<QWidget*>(dialog_) : this, registry_, *model_, kind, own);
+    return;
   }
   if (answer.Name == "btneuh") {
     ShowEuhPicker();
@@ -267,7 +284,7 @@ void TClassWizardFrm::SendRequest() {
   const TClassWizardModel::TRequest request = model_->StartRequest(registry_);
   const std::int32_t id = WindowServices().RequestClassification(request.body, messages_->Handle(), this);
   if (id == 0) {
-    model_->ApplyAnswer(request.tag, false, {});
+    if (model_->ApplyAnswer(request.tag, false, {}) != TWizardAnswerState::Stale) TellClassificationFailed();
     return;
   }
   requests_[id] = request.tag;
@@ -294,6 +311,7 @@ void TClassWizardFrm::HandleMessage(TWindowMessage& message) {
   const std::optional<std::string> text = WindowServices().TakeClassification(info.ThreadIndex);
   const bool ok = state == TServiceResult::Ok && text.has_value();
   const TWizardAnswerState result = model_->ApplyAnswer(tag, ok, text.value_or(std::string()));
+  if (!ok && result != TWizardAnswerState::Stale) TellClassificationFailed();
   if (result == TWizardAnswerState::ItemsMismatch)
     ShowTextMessage(Text("wizard_items_mismatch", "The service answered for other components."), {}, {}, qiWarning,
                     dialog_);
@@ -303,6 +321,24 @@ void TClassWizardFrm::HandleMessage(TWindowMessage& message) {
     ShowPage(page);
     navigating_ = false;
   }
+}
+
+bool TClassWizardFrm::WaitForClassification() {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (model_->ClassificationValid()) return true;
+    if (attempt == 2) break;
+    QThread::msleep(150);
+    QApplication::processEvents();
+  }
+  return false;
+}
+
+// A failed request would otherwise just leave the class pages empty, as if the mixture had no hazards.
+void TClassWizardFrm::TellClassificationFailed() {
+  ShowTextMessage(Text("wizard_classification_failed",
+                       "The classification could not be obtained from the data service; the product keeps its "
+                       "classification."),
+                  {}, {}, qiError, dialog_);
 }
 
 void TClassWizardFrm::ShowEuhPicker() {

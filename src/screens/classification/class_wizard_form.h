@@ -48,6 +48,8 @@ class TClassWizardFrm : public QWidget {
   void BoxButtonAction(TTolvaListView& box);
   void SendRequest();
   void HandleMessage(TWindowMessage& message);
+  bool WaitForClassification();
+  void TellClassificationFailed();
   void ShowEuhPicker();
   bool QueryClose(int answer);
   QString Text(const char* key, const char* fallback) const;

@@ -1,0 +1,280 @@
+// A safety data sheet classified from its editor: the sheets' list opened on
+// the home page, a sheet of the customer's own with a component, the wizard
+// walked with the guide and the service's classes taken into the sheet; the
+// service then goes away in the middle of a second run, which says so and
+// leaves the classes as they were; the sheet is saved and reopened with them.
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <boost/json.hpp>
+#include <memory>
+
+#include "journey_program.h"
+#include "journey_screens.h"
+#include "product_editor_steps.h"
+#include "screens/classification/class_wizard_form.h"
+#include "screens/classification/wizard_boxes.h"
+#include "screens/products/item_form.h"
+#include "shell/main_form.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/controls/metro_tile.h"
+#include "ui/dialogs/query_dialog.h"
+#include "ui/editor/editor_field.h"
+
+namespace {
+
+const char* const kClassifiedSheet = "Journey Classified Sheet";
+
+TItemForm* SheetEditor() { return qobject_cast<TItemForm*>(ModalWindow()); }
+
+QWidget* SheetList() {
+  QWidget* modal = ModalWindow();
+  return modal && modal->findChild<QAbstractItemView*>(QStringLiteral("vt")) ? modal : nullptr;
+}
+
+int SheetListRows() {
+  QWidget* list = SheetList();
+  auto* grid = list ? list->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+  return grid && grid->model() ? grid->model()->rowCount() : -1;
+}
+
+// The wizard's dialog: the modal query dialog of that name (its boxes are no QObject classes of their own,
+// so they are found through the wizard's window, which is the only widget of its name).
+TTolvaQueryDialog* WizardDialog() {
+  auto* dialog = qobject_cast<TTolvaQueryDialog*>(ModalWindow());
+  return dialog && dialog->objectName() == QLatin1String("ClassWizardDialog") ? dialog : nullptr;
+}
+
+TClassWizardFrm* Wizard() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QLatin1String("ClassWizard")) return static_cast<TClassWizardFrm*>(w);
+  return nullptr;
+}
+
+// A message over the wizard.
+QWidget* MessageOverWizard() {
+  auto* dialog = qobject_cast<TTolvaQueryDialog*>(ModalWindow());
+  return dialog && dialog->objectName() != QLatin1String("ClassWizardDialog") && Wizard() ? dialog : nullptr;
+}
+
+TTolvaListView* WizardBox(const char* name) {
+  TClassWizardFrm* wizard = WizardDialog() ? Wizard() : nullptr;
+  return wizard && wizard->Boxes() ? wizard->Boxes()->FindByName(name) : nullptr;
+}
+
+// Class boxes show their "valid" check box.
+bool WizardShowsClasses() {
+  TTolvaQueryDialog* dialog = WizardDialog();
+  if (!dialog) return false;
+  for (QCheckBox* check : dialog->findChildren<QCheckBox*>())
+    if (check->objectName().startsWith(QLatin1String("valid_")) && check->isVisible()) return true;
+  return false;
+}
+
+std::string SheetClasses() {
+  TItemForm* editor = SheetEditor();
+  const TEditorField* field = editor ? editor->FieldOf("class") : nullptr;
+  return field ? boost::json::serialize(field->Read()) : std::string();
+}
+
+void OpenSheetsList(TJourney& j, TMainForm& form) {
+  if (JourneyLanguage() == QLatin1String("EN")) {
+    j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
+    j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
+           [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
+    j.WaitUntil("the captions are English", [&form] {
+      auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
+      return setup && setup->text() == QLatin1String("Settings");
+    });
+  }
+  j.Do("click the sheets' tile", [&form] { Click(form.findChild<TMetroTile*>(QStringLiteral("mtr_msdsmain"))); });
+  j.WaitUntil("the sheets are listed", [] { return SheetListRows() > 0; });
+}
+
+// The register's sheets are not the customer's to change: a new one of its own, with its name, producer and file.
+void AddOwnSheet(TJourney& j) {
+  j.Do("click add under the sheets", [] {
+    auto* add = SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_add"));
+    ASSERT_TRUE(add && add->isEnabled());
+    Click(add);
+  });
+  j.WaitUntil("the new sheet's editor shows", [] { return SheetEditor() != nullptr; });
+  j.Do("type the sheet's name", [] {
+    auto* name = qobject_cast<TEditBtn*>(SheetEditor()->FieldControl("nazev_prod"));
+    ASSERT_NE(name, nullptr);
+    name->Edit()->setFocus();
+    name->Edit()->selectAll();
+    Type(QString::fromUtf8(kClassifiedSheet));
+  });
+  PickFirstProducer(j);
+  AddSheetFile(j, JourneySheetFile("journey_classified.pdf"));
+}
+
+// Narrows the list to the sheet and double-clicks it.
+void OpenSheet(TJourney& j) {
+  j.Do("type the sheet's name into the search", [] {
+    auto* search = SheetList()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    search->selectAll();
+    Type(QString::fromUtf8(kClassifiedSheet));
+  });
+  j.Step("the sheet is listed first", [] {
+    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+    return grid && grid->model() && grid->model()->rowCount() > 0 &&
+           grid->model()->index(0, 0).data().toString().startsWith(QString::fromUtf8(kClassifiedSheet));
+  }, [] {
+    auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+    const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+  });
+  j.WaitUntil("the sheet's editor shows", [] { return SheetEditor() && SheetEditor()->DeferredDone(); });
+}
+
+void ClickTab(TJourney& j, int tab) {
+  j.Do("click tab " + std::to_string(tab), [tab] {
+    QTabBar* tabs = SheetEditor()->MainTabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+  });
+}
+
+// The first substance of the register's list as the sheet's component, 30 %.
+void AddFirstComponent(TJourney& j) {
+  ClickTab(j, 1);
+  j.Do("click the EC button of the first row", [] {
+    TEditBtn* edit = SheetEditor()->ComponentEdit(0, 1);
+    ASSERT_NE(edit, nullptr);
+    SaveJourneyScreen(*SheetEditor(), "sheet_composition");
+    ASSERT_TRUE(edit->Button()->isVisible() && edit->Button()->isEnabled()) << "the sheet's composition can be edited";
+    Click(edit->Button());
+  });
+  j.Step("the substance list shows", [] { return SheetList() && !SheetEditor(); }, [] {
+    auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    const QRect at = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
+  });
+  j.Step("the substance is checked", [] {
+    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+    return grid && grid->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  }, [] { Click(SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+  j.WaitUntil("the sheet holds the component", [] { return SheetEditor() && SheetEditor()->Components().size() == 1; });
+  j.Do("type its concentration", [] {
+    TEditBtn* edit = SheetEditor()->ComponentEdit(4, 1);
+    QTest::mouseClick(edit->Edit(), Qt::LeftButton);
+    edit->Edit()->selectAll();
+    Type(QStringLiteral("30"));
+  });
+}
+
+// Finds the classify button on the tab that shows it and clicks its caption.
+void ClickClassify(TJourney& j) {
+  j.Do("click Classify… on the sheet's tab", [] {
+    TItemForm* editor = SheetEditor();
+    QAbstractButton* classify = nullptr;
+    for (int tab = 0; tab < kItemTabCount && !classify; ++tab) {
+      QTabBar* tabs = editor->MainTabs();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+      auto* button = editor->findChild<QAbstractButton*>(QStringLiteral("btn_classm"));
+      if (button && button->isVisible()) classify = button;
+    }
+    ASSERT_NE(classify, nullptr) << "the sheet's editor offers the wizard";
+    EXPECT_EQ(classify->text(), InLanguage("Klasifikovat…", "Classify…"));
+    Click(classify);
+  });
+  j.WaitUntil("the wizard shows its first page", [] { return WizardDialog() && WizardBox("guide"); });
+}
+
+void ChooseTheGuide(TJourney& j) {
+  j.Do("choose the guide on page 1 and click next", [] {
+    SaveJourneyScreen(*WizardDialog(), "wizard_page1");
+    QList<QRadioButton*> choices = WizardBox("guide")->findChildren<QRadioButton*>();
+    ASSERT_GE(choices.size(), 2);
+    Click(choices.at(1));
+    Click(WizardDialog()->getButton(101));
+  });
+}
+
+}  // namespace
+
+TEST(Journeys, ClassifyASheetWithTheWizard) {
+  TJourneyProgram program;
+  auto* service = &program;
+  program.Run(
+      [service](TJourney& j, TMainForm& form) {
+        auto before = std::make_shared<std::string>();
+        auto taken = std::make_shared<std::string>();
+        OpenSheetsList(j, form);
+        AddOwnSheet(j);
+        j.Do("keep the sheet's classes", [before] { *before = SheetClasses(); });
+        AddFirstComponent(j);
+        ClickClassify(j);
+        ChooseTheGuide(j);
+        j.WaitUntil("the service's classes show as boxes", [] { return WizardShowsClasses(); });
+        j.Do("screenshot of the classes", [] { SaveJourneyScreen(*WizardDialog(), "wizard_page5"); });
+        // Next through the pages to the last one, where the third button finishes.
+        for (int page = 6; page <= 8; ++page) {
+          j.Do("click next", [] { Click(WizardDialog()->getButton(101)); });
+          j.WaitUntil("page " + std::to_string(page), [page] {
+            return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" %1/8").arg(page));
+          });
+        }
+        j.Do("tick the setting and click finish", [] {
+          SaveJourneyScreen(*WizardDialog(), "wizard_page8");
+          auto* take = WizardDialog()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));
+          ASSERT_NE(take, nullptr);
+          // On its box: the check box is as wide as the page, its caption short.
+          QTest::mouseClick(take, Qt::LeftButton, {}, QPoint(8, take->height() / 2));
+          EXPECT_TRUE(take->isChecked());
+          QAbstractButton* finish = WizardDialog()->getButton(102);
+          EXPECT_EQ(finish->text(), InLanguage("Dokončit", "Finish"));
+          Click(finish);
+        });
+        j.WaitUntil("back in the sheet, which shows the new classes and is changed", [before] {
+          return SheetEditor() && SheetClasses() != *before && SheetEditor()->Modified();
+        });
+        j.Do("keep the taken classes", [taken] {
+          *taken = SheetClasses();
+          EXPECT_NE(*taken, "[]");
+        });
+        // The service goes away while the wizard runs: a clear message, nothing taken.
+        ClickClassify(j);
+        j.Do("the service stops", [service] { service->StopService(); });
+        ChooseTheGuide(j);
+        j.Step("a message says the classification failed", [] { return MessageOverWizard() != nullptr; }, [] {
+          EXPECT_TRUE(DialogText(MessageOverWizard())
+                          .contains(InLanguage("nepodařilo získat", "could not be obtained")))
+              << DialogText(MessageOverWizard()).toStdString();
+          SaveJourneyScreen(*MessageOverWizard(), "wizard_service_down");
+          Press(Qt::Key_Return);
+        });
+        j.Do("the wizard shows no classes; cancel it", [] {
+          ASSERT_NE(WizardDialog(), nullptr);
+          EXPECT_FALSE(WizardShowsClasses());
+          Click(WizardDialog()->getButton(102));
+        });
+        j.WaitUntil("back in the sheet, unchanged", [taken] {
+          return SheetEditor() && !WizardDialog() && SheetClasses() == *taken;
+        });
+        j.Do("the service is back; screenshot, press Ok", [service] {
+          service->StartService();
+          SaveJourneyScreen(*SheetEditor(), "sheet_classified");
+          Click(SheetEditor()->OkButton());
+        });
+        j.WaitUntil("the sheet is saved and listed", [] { return SheetList() && !SheetEditor(); });
+        OpenSheet(j);
+        j.Do("the saved sheet has the wizard's classes", [taken] { EXPECT_EQ(SheetClasses(), *taken); });
+
+        j.Do("Esc closes the sheet", [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the editor is gone", [] { return SheetList() && !SheetEditor(); });
+      },
+      kAdminUser, kAdminPassword);
+}
