@@ -34,7 +34,7 @@
 #include "reports/report_all_files_form.h"
 #include "reports/report_amount_form.h"
 #include "reports/report_compare_form.h"
-#include "reports/report_inspect_form.h"
+#include "reports/data_check_form.h"
 #include "reports/report_list_form.h"
 #include "reports/report_lzv_form.h"
 #include "reports/report_eco_form.h"

@@ -1,5 +1,5 @@
 // The inspection report's checks and its finding table.
-#include "reporting/inspection_data.h"
+#include "reporting/stored_data_checks.h"
 
 #include <algorithm>
 #include <boost/json.hpp>

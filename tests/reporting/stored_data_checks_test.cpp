@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../records/seed_store.h"
-#include "reporting/inspection_data.h"
+#include "reporting/stored_data_checks.h"
 #include "store/result_table.h"
 
 using namespace reporting;

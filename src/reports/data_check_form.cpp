@@ -1,5 +1,5 @@
 // The inspection report dialog: the source, the file and the build.
-#include "reports/report_inspect_form.h"
+#include "reports/data_check_form.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -8,7 +8,7 @@
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/tolva_exception.h"
-#include "reporting/inspection_data.h"
+#include "reporting/stored_data_checks.h"
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
