@@ -7,10 +7,12 @@
 #include <cmath>
 
 #include "foundation/dates_locale.h"
+#include "foundation/sql_lists.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/units_texts.h"
 #include "records/adr_info.h"
+#include "records/dossier_document.h"
 #include "records/dossier_info.h"
 #include "records/hghs_info.h"
 #include "records/pel_npk.h"
@@ -18,6 +20,9 @@
 #include "store/basic_data.h"
 #include "records/item_info.h"
 #include "records/loose_json.h"
+#include "reporting/safety_card.h"
+#include "store/query_builder.h"
+#include "store/result_table.h"
 
 namespace json = boost::json;
 
@@ -86,6 +91,19 @@ int ProtocolIndex(const json::value& v) {
   else if (v.is_double()) d = v.as_double();
   else if (std::int64_t n = 0; v.is_string() && TryTextToInt64(std::string(v.as_string()), n)) d = static_cast<double>(n);
   return fits(d) ? static_cast<int>(d) : -1;
+}
+
+// The H codes of the safety-card categories (rows filterkhs0..2 of the card table).
+std::array<std::vector<std::string>, 3> ProtocolCardLists(TAllData& registry, const std::string& language) {
+  reporting::TCardRows rows;
+  if (TBasicData* card = registry.GetObject(ldCard))
+    if (auto result = card->SelectLang({"n"}, {SQLQuotedList({"filterkhs0", "filterkhs1", "filterkhs2"}, false, false)},
+                                       {"n", "o", "ghs", "t", "v"}, SelectOption::In, std::string(), language))
+      for (int r = 1; r <= result->RowCount(); ++r)
+        rows.push_back({std::string(result->GetU(r, 0)), std::string(result->GetU(r, 1)),
+                        std::string(result->GetU(r, 2)), std::string(result->GetU(r, 3)),
+                        std::string(result->GetU(r, 4))});
+  return reporting::SafetyCardFilterLists(rows);
 }
 
 }  // namespace
@@ -234,6 +252,7 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
   }
   d["signalword"] = QString::fromStdString(HGHSSignalWord(classRecords)).toUpper().toStdString();
   d["ghsimage"] = ProtocolArray(HGHSPictograms(registry, classRecords));
+  d["msdstyp"] = reporting::GetSafetyCardCategory(0, acceptedH, ProtocolCardLists(registry, language));
 
   if (withCounts) {
     int counts[3] = {0, 0, 0};
@@ -383,6 +402,18 @@ json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job,
   }
   d["substance"] = std::move(substance);
 
+  // The sheet's dates come as the screen shows them; the document writes them in its own language.
+  const json::value dates = ParseLooseOrNull(FindAnswerValue(answers, 8, "msdsdate", ""));
+  if (dates.is_array() && !dates.as_array().empty()) {
+    const char* names[] = {"msdsdate", "issuedate"};
+    for (std::size_t i = 0; i < 2 && i < dates.as_array().size(); ++i) {
+      const json::value& text = dates.as_array()[i];
+      const auto date = text.is_string() ? TextToDate(std::string(text.as_string()), ProcessFormatSettings())
+                                         : std::optional<QDate>();
+      d[names[i]] = date ? FormatDateLang(language, *date) : std::string();
+    }
+  }
+
   // The poison centres and the template row: identifiers only reach the tables.
   json::array tis;
   for (const std::int64_t id : MsdsIdentifiers(FindAnswerValue(answers, 8, "msdstis", "")))
@@ -422,8 +453,37 @@ json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job,
   d["dnelcount"] = static_cast<std::int64_t>(dnel.size());
   d["pnec_list"] = std::move(pnec);
   d["dnel_list"] = std::move(dnel);
-  d["study11_list"] = json::array();
-  d["study12_list"] = json::array();
+  json::array study11, study12;
+  for (const auto& c : job.Components) {
+    const TDossierInfo& stored = c.ClassKind == 2 ? c.ServiceDossier : c.LocalDossier;
+    if (!DossierHasClasses(stored)) continue;
+    std::array<std::string, 18> first{}, second{};
+    for (int kind = 0; kind <= 12; ++kind) {
+      if (kind >= 6 && kind <= 8) continue;
+      const std::string row = BestStudyRow(registry, stored, kind, "", language);
+      if (kind <= 5 || kind == 9) first[static_cast<std::size_t>(kind)] = row;
+      else second[static_cast<std::size_t>(kind - 10)] = row;
+    }
+    for (int kind = 6; kind <= 8; ++kind) {
+      const auto at = static_cast<std::size_t>(kind);
+      first[at] = BestStudyRow(registry, stored, kind, "oral", language);
+      first[at + 4] = BestStudyRow(registry, stored, kind, "inhal", language);
+      first[at + 7] = BestStudyRow(registry, stored, kind, "dermal", language);
+    }
+    const std::string name = ItemName(c).toStdString();
+    const std::string id = SubstanceIdText(c.CAS, c.EC, c.IndexNo);
+    for (auto [places, out] : {std::pair{&first, &study11}, std::pair{&second, &study12}}) {
+      if (std::all_of(places->begin(), places->begin() + 16, [](const std::string& t) { return t.empty(); }))
+        continue;
+      (*places)[16] = name;
+      (*places)[17] = id;
+      json::array row;
+      for (const auto& t : *places) row.emplace_back(t);
+      out->push_back(std::move(row));
+    }
+  }
+  d["study11_list"] = std::move(study11);
+  d["study12_list"] = std::move(study12);
   d["dpstatus"] = complete ? "" : "1";
   return d;
 }

@@ -3,6 +3,7 @@
 // PDF text.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QProcess>
 #include <boost/json.hpp>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "fn_classification_engine.h"
+#include "foundation/dates_locale.h"
 #include "records/classification_request.h"
 #include "records/seed_store.h"
 #include "reporting/classification_data.h"
@@ -181,17 +183,31 @@ TEST_F(WizardDocuments, ProtocolOfAcceptedAndRejectedClasses) {
   EXPECT_FALSE(BuildClassProtocolData(reg, job, answers, product, false, "EN", {}).contains("fcount"));
   EXPECT_EQ(BuildClassProtocolData(reg, job, {}, product, false, "EN", {}).at("k_viskozita"), "2");
 
-  reporting::TPreview p(Services(), "EN", "");
-  p.CreateClassificationPreview(d, "classprotocol.xlsx");
-  ASSERT_FALSE(p.RunFailed);
-  const std::string cells = WizardSheetText(p.OutputWorkbook());
-  EXPECT_NE(cells.find("Solvent blend S-40"), std::string::npos);
-  EXPECT_NE(cells.find("acetone"), std::string::npos);
-  EXPECT_NE(cells.find("Flam. Liq. 2"), std::string::npos);
-  const std::string pdf = WizardPdfText(p, "classprotocol_wizard_EN");
-  EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
-  EXPECT_NE(pdf.find("H225"), std::string::npos);
-  EXPECT_NE(pdf.find("EUH066"), std::string::npos);
+  // Each field under its own label, each column under its own heading, in both languages' templates.
+  const std::string date = std::string(d.at("datumvytvoreni").as_string());
+  const std::string serial = std::to_string(QDate(1899, 12, 30).daysTo(QDate::currentDate()));  // a date cell
+  const std::string first = job.Items[0].hmotnostdisplay;
+  for (const auto& [language, signal, dateLabel, nameHead] :
+       {std::tuple{"EN", "Signal word:", "Date:", "Name"}, std::tuple{"CZ", "Signální slovo:", "Datum:", "Název"}}) {
+    SCOPED_TRACE(language);
+    reporting::TPreview p(Services(), language, "");
+    p.CreateClassificationPreview(d, "classprotocol.xlsx");
+    ASSERT_FALSE(p.RunFailed);
+    const std::string cells = WizardSheetText(p.OutputWorkbook());
+    EXPECT_NE(cells.find(std::string(signal) + "|DANGER|"), std::string::npos) << cells;
+    EXPECT_NE(cells.find(std::string(dateLabel) + "|" + serial + "|"), std::string::npos) << cells;
+    EXPECT_NE(cells.find(std::string(nameHead) + "|"), std::string::npos);
+    EXPECT_NE(cells.find("|ethanol|" + first + "|64-17-5"), std::string::npos) << "name, concentration, identifiers";
+    EXPECT_NE(cells.find("|FP 5.00 °C, BP 60.00 °C|from physical data|"), std::string::npos) << "reason, then method";
+    EXPECT_NE(cells.find("Solvent blend S-40"), std::string::npos);
+    EXPECT_NE(cells.find("Flam. Liq. 2"), std::string::npos);
+    const std::string pdf = WizardPdfText(p, std::string("classprotocol_wizard_") + language);
+    EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
+    EXPECT_NE(pdf.find("DANGER"), std::string::npos);
+    EXPECT_NE(pdf.find(date), std::string::npos);
+    EXPECT_NE(pdf.find("H225"), std::string::npos);
+    EXPECT_NE(pdf.find("EUH066"), std::string::npos);
+  }
   EXPECT_TRUE(shown_.empty());
 }
 
@@ -218,12 +234,20 @@ TEST_F(WizardDocuments, DataSheetSortsComponentsByConcentration) {
   EXPECT_EQ(names("items_list4"), std::vector<std::string>{"perfume"});
   EXPECT_EQ(d.at("items_list3").as_array()[0].as_array()[3], "0.15") << "a decimal point, whatever the screen's";
 
-  reporting::TPreview p(Services(), "EN", "");
-  p.CreateDataDataSheetPreview(d, "datasheet.xlsx");
-  ASSERT_FALSE(p.RunFailed);
-  const std::string pdf = WizardPdfText(p, "datasheet_wizard_EN");
-  EXPECT_NE(pdf.find("Cleaner C-1"), std::string::npos);
-  EXPECT_NE(pdf.find("ethanol"), std::string::npos);
+  for (const std::string language : {"EN", "CZ"}) {
+    SCOPED_TRACE(language);
+    reporting::TPreview p(Services(), language, "");
+    p.CreateDataDataSheetPreview(d, "datasheet.xlsx");
+    ASSERT_FALSE(p.RunFailed);
+    const std::string cells = WizardSheetText(p.OutputWorkbook());
+    EXPECT_NE(cells.find("|" + std::to_string(QDate(1899, 12, 30).daysTo(QDate::currentDate())) + "|"),
+              std::string::npos)
+        << "the date under its label: " << cells;
+    EXPECT_NE(cells.find("|dye|64-17-5||0.15|"), std::string::npos) << "name, CAS, INCI, concentration";
+    const std::string pdf = WizardPdfText(p, "datasheet_wizard_" + language);
+    EXPECT_NE(pdf.find("Cleaner C-1"), std::string::npos);
+    EXPECT_NE(pdf.find("ethanol"), std::string::npos);
+  }
 }
 
 TEST_F(WizardDocuments, SafetyDataSheetFields) {
@@ -238,10 +262,12 @@ TEST_F(WizardDocuments, SafetyDataSheetFields) {
     EXPECT_EQ(MsdsDef41(typ), def41) << typ;
 
   Seed(ldTIS, "tis");
-  const TClassificationRecord job = SolventBlend();
+  Seed(ldCard, "card");
+  TClassificationRecord job = SolventBlend();
   TWizardResults answers{Given("msdsname", "Solvent blend S-40", 8), Given("msdsrev", "2.1", 8),
                          Given("21", R"({"class":21,"valid":1,"pdur":["P210"],"pdop":[],"post":[]})", 6),
-                         Given("msdstis", "[1,2) or 1=1--]", 8)};
+                         Given("msdstis", "[1,2) or 1=1--]", 8),
+                         Given("msdsdate", R"(["3.2.2026","15.11.2026"])", 8)};
   json::object product{{"nazev_prod", "Solvent blend S-40"}, {"substance", 0}, {"lzv", json::array{"2"}}};
   json::object d = BuildMsdsData(reg, job, answers, product, "EN", SeedRowsEN());
   EXPECT_EQ(d.at("msdsname"), "Solvent blend S-40");
@@ -258,17 +284,45 @@ TEST_F(WizardDocuments, SafetyDataSheetFields) {
   EXPECT_EQ(d.at("dpstatus"), "1") << "no component has PNEC or DNEL values";
   EXPECT_EQ(d.at("pneccount"), 0);
   EXPECT_TRUE(d.contains("class_list")) << "the protocol's fields come first";
+  // The screen's dates (the suite's Czech format) written as the English document writes dates.
+  EXPECT_EQ(d.at("msdsdate"), json::value(FormatDateLang("EN", QDate(2026, 2, 3))));
+  EXPECT_EQ(d.at("issuedate"), json::value(FormatDateLang("EN", QDate(2026, 11, 15))));
+  EXPECT_EQ(d.at("msdstyp"), 1) << "a flammable liquid is no safety-card category";
+  EXPECT_EQ(d.at("def41"), 1);
+  EXPECT_EQ(d.at("study11_list"), json::array()) << "no component's dossier holds classes";
+
+  // An accepted class with a toxic statement of the card's second list.
+  TClassification toxic;
+  toxic.code = 900;
+  toxic.ctext = "Acute Tox. 3";
+  toxic.h.push_back(THPSentence{.n = "H301", .t = "Toxic if swallowed."});
+  TClassificationRecord toxicJob = job;
+  toxicJob.Classifications.push_back(toxic);
+  TWizardResults withToxic = answers;
+  withToxic.push_back(Given("900", R"({"class":900,"valid":1,"pdur":[],"pdop":[],"post":[]})", 5));
+  const json::object t = BuildMsdsData(reg, toxicJob, withToxic, product, "EN", {});
+  EXPECT_EQ(t.at("msdstyp"), 3);
+  EXPECT_EQ(t.at("def41"), 3);
 
   product["substance"] = 1;
   d = BuildMsdsData(reg, job, answers, product, "EN", {});
   EXPECT_EQ(d.at("substance").at("c"), "64-17-5") << "the largest component, ethanol 40 %";
 
-  reporting::TPreview p(Services(), "EN", "");
-  p.CreateMSDSPreview(d, "msds.xlsx");
-  ASSERT_FALSE(p.RunFailed);
-  const std::string pdf = WizardPdfText(p, "msds_wizard_EN");
-  EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
-  EXPECT_NE(pdf.find("H225"), std::string::npos);
+  for (const std::string language : {"EN", "CZ"}) {
+    SCOPED_TRACE(language);
+    reporting::TPreview p(Services(), language, "");
+    p.CreateMSDSPreview(d, "msds.xlsx");
+    ASSERT_FALSE(p.RunFailed);
+    const std::string cells = WizardSheetText(p.OutputWorkbook());
+    EXPECT_NE(cells.find("|" + std::to_string(QDate(1899, 12, 30).daysTo(QDate(2026, 2, 3))) + "|"), std::string::npos)
+        << "the sheet's date of issue: " << cells;
+    EXPECT_NE(cells.find("|2.1|"), std::string::npos) << "the revision";
+    EXPECT_NE(cells.find("|DANGER|"), std::string::npos);
+    const std::string pdf = WizardPdfText(p, "msds_wizard_" + language);
+    EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
+    EXPECT_NE(pdf.find("DANGER"), std::string::npos);
+    EXPECT_NE(pdf.find("H225"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -169,6 +169,11 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), json::value(67)), codes.end())
         << "Eye Irrit. 2 accepted: " << json::serialize(classes);
     EXPECT_NE(wizard.GetResults(1).find("H319"), std::string::npos);
+    // The request went out in the language the program runs in: the class texts are that language's.
+    const auto& got = wizard.Model().Classification().Classifications;
+    const auto eye = std::find_if(got.begin(), got.end(), [](const auto& c) { return c.code == 67; });
+    ASSERT_NE(eye, got.end());
+    EXPECT_EQ(eye->et, language == "EN" ? "Eye irritation, Category 2" : "Podráždění očí, kategorie 2");
   }
 }
 

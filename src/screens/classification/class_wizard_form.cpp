@@ -98,6 +98,8 @@ TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResu
   const json::object doc = !ec && docValue.is_object() ? docValue.as_object() : json::object();
   TClassificationRecord& job = model_->Classification();
   job.Item = productDocument;
+  // The classes and the documents come in the language the program runs in, until the user picks another.
+  if (!language.empty()) job.Lang = language;
   job.Aerosol = WizardDocText(doc, "skupenstvi") == "3";
   const std::string adr = WizardDocText(doc, "adr");
   std::int32_t adrId = 0;
