@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -245,6 +246,13 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
           *taken = SheetClasses();
           EXPECT_NE(*taken, "[]");
         });
+        j.WaitUntil("the sheet's overview shows the taken classes with their pictogram", [] {
+          auto* html = SheetEditor()->findChild<QLabel*>(QStringLiteral("html_info"));
+          auto* picture = SheetEditor()->findChild<QLabel*>(QStringLiteral("Image0"));
+          return html && picture && html->isVisible() && html->text().contains(QStringLiteral("H319")) &&
+                 picture->isVisible();
+        });
+        j.Do("screenshot of the classified sheet", [] { SaveJourneyScreen(*SheetEditor(), "sheet_overview"); });
         // The service goes away while the wizard runs: a clear message, nothing taken.
         ClickClassify(j);
         j.Do("the service stops", [service] { service->StopService(); });

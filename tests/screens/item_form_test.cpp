@@ -879,3 +879,33 @@ TEST_F(SheetFiles, ClassifyWithoutCompositionIsRefusedAndLeavesTheSheetAlone) {
   ASSERT_FALSE(errors_.shown.empty());
   EXPECT_FALSE(form->Modified());
 }
+
+// The classification overview under the sheet's fields follows its classes and statements.
+TEST_F(SheetFiles, OverviewShowsTheClassesSignalWordAndPictograms) {
+  for (auto [ld, file] : {std::pair{ldHGHS, "hghs.json"}, {ldClass, "class.json"}, {ldGHSHP, "ghshp.json"}})
+    seed_->PutSeedFile(ld, file);
+  sheets_->SetColumnsInfo({ItemColumn("nazev_prod", TColumnType::Text, 300),
+                           ItemColumn("producer_id", TColumnType::Lookup, 0), ItemColumn("class", TColumnType::Text, 100),
+                           ItemColumn("h", TColumnType::Text, 100), ItemColumn("p", TColumnType::Text, 100)});
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
+  ASSERT_TRUE(form->Usable());
+  form->show();
+  QApplication::processEvents();
+  auto* html = form->findChild<QLabel*>(QStringLiteral("html_info"));
+  ASSERT_NE(html, nullptr) << "the overview sits under the classification fields";
+  EXPECT_FALSE(html->isVisibleTo(form.get())) << "no classes, no overview";
+  form->FieldOf("h")->Write(R"(["H319","EUH066"])");
+  form->FieldOf("class")->Write("[67]");
+  QApplication::processEvents();
+  EXPECT_TRUE(html->isVisibleTo(form.get()));
+  EXPECT_NE(html->text().indexOf(QStringLiteral("H319")), -1) << html->text().toStdString();
+  EXPECT_NE(html->text().indexOf(QStringLiteral("EUH066")), -1) << "the EUH paragraph";
+  auto* picture = form->findChild<QLabel*>(QStringLiteral("Image0"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->isVisibleTo(form.get())) << "the exclamation mark of Eye Irrit. 2";
+  EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("Image1"))->isVisibleTo(form.get()));
+  form->FieldOf("class")->Write("");
+  QApplication::processEvents();
+  EXPECT_FALSE(html->isVisibleTo(form.get()));
+  EXPECT_FALSE(picture->isVisibleTo(form.get()));
+}

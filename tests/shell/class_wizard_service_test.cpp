@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include <sstream>
 
 #include "core/data_module.h"
+#include "foundation/dates_locale.h"
 #include "foundation/scramble_phrases.h"
 #include "foundation/tolva_crypt.h"
 #include "screens/classification/class_wizard_form.h"
@@ -175,6 +178,73 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
     ASSERT_NE(eye, got.end());
     EXPECT_EQ(eye->et, language == "EN" ? "Eye irritation, Category 2" : "Podráždění očí, kategorie 2");
   }
+}
+
+// The box kinds that keep their answer to themselves: the alternative lists, the
+// dates of the sheet, and the class box that opens to show all its statements.
+TEST(WizardBoxes, AlternativeListsDatesAndFoldedClass) {
+  TTolvaObjectList list(nullptr, nullptr);
+  int reported = 0;
+  const auto onAnswer = [&reported](TTolvaListView&) { ++reported; };
+
+  TTolvaListView* tox = list.CreateBox(
+      R"({"page":3,"o":3,"typ":"qdbla","n":"qatox","t":"Tested?","v":["No","Oral","Dermal"],)"
+      R"("t1":"Result","v1":["a","b"],"t2":"Result","v2":["c","d","e"]})",
+      onAnswer);
+  ASSERT_NE(tox, nullptr);
+  auto* first = tox->findChild<QComboBox*>(QStringLiteral("qatox_0"));
+  auto* oral = tox->findChild<QComboBox*>(QStringLiteral("qatox_1"));
+  auto* dermal = tox->findChild<QComboBox*>(QStringLiteral("qatox_2"));
+  ASSERT_TRUE(first && oral && dermal);
+  EXPECT_FALSE(oral->isVisibleTo(tox));
+  EXPECT_FALSE(dermal->isVisibleTo(tox)) << "no second list before a choice";
+  first->setCurrentIndex(2);
+  emit first->activated(2);
+  EXPECT_FALSE(oral->isVisibleTo(tox));
+  EXPECT_TRUE(dermal->isVisibleTo(tox)) << "the chosen alternative's list, in the one place";
+  dermal->setCurrentIndex(1);
+  emit dermal->activated(1);
+  EXPECT_EQ(tox->Answer(), "[2,0,1]");
+
+  TTolvaListView* dates =
+      list.CreateBox(R"({"page":8,"o":3,"typ":"qdate","n":"msdsdate","v":["Issued","Revised"]})", onAnswer);
+  ASSERT_NE(dates, nullptr);
+  const std::string issued = DateToText(QDate(2026, 2, 3), ProcessFormatSettings());
+  const std::string revised = DateToText(QDate(2026, 11, 15), ProcessFormatSettings());
+  TWizardResult stored;
+  InitWizardResult(stored, "msdsdate", json::serialize(json::array{json::string(issued), json::string(revised)}), 8);
+  dates->LoadResult(stored);
+  EXPECT_EQ(dates->findChild<QDateEdit*>(QStringLiteral("msdsdate_1"))->date(), QDate(2026, 11, 15));
+  EXPECT_EQ(dates->Answer(), json::serialize(json::array{json::string(issued), json::string(revised)}));
+  TWizardResult shorter;
+  InitWizardResult(shorter, "msdsdate", json::serialize(json::array{json::string(revised)}), 8);
+  dates->LoadResult(shorter);
+  EXPECT_EQ(dates->findChild<QDateEdit*>(QStringLiteral("msdsdate_0"))->date(), QDate(2026, 2, 3))
+      << "a list of another length is not taken";
+
+  const json::object cls{{"code", 67},
+                         {"ctext", "Eye Irrit. 2"},
+                         {"h", json::array{json::object{{"n", "H319"}, {"t", "Causes serious eye irritation."}}}},
+                         {"pdur", json::array{json::object{{"n", "P264"}, {"t", "Wash hands."}}}},
+                         {"pdop", json::array{json::object{{"n", "P337"}, {"t", "If eye irritation persists."}}}}};
+  TTolvaListView* eye = list.CreateBox(
+      json::serialize(json::object{{"page", 5}, {"typ", "class"}, {"v", json::array{json::string(json::serialize(cls))}}}),
+      onAnswer);
+  ASSERT_NE(eye, nullptr);
+  QCheckBox* further = nullptr;
+  for (QCheckBox* c : eye->findChildren<QCheckBox*>())
+    if (c->toolTip() == QLatin1String("P337")) further = c;
+  ASSERT_NE(further, nullptr);
+  EXPECT_FALSE(further->isVisibleTo(eye)) << "a class box starts short";
+  auto* expand = eye->findChild<QToolButton*>(QStringLiteral("expand_67"));
+  ASSERT_NE(expand, nullptr);
+  expand->click();
+  EXPECT_TRUE(further->isVisibleTo(eye));
+  further->click();
+  EXPECT_NE(eye->Answer().find(R"("pdop":["P337"])"), std::string::npos) << eye->Answer();
+  expand->click();
+  EXPECT_FALSE(further->isVisibleTo(eye));
+  EXPECT_EQ(reported, 0) << "none of these reports its answer";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 
 #include "screens/classification/class_wizard_form.h"
+#include "screens/classification/classification_overview_box.h"
 #include "screens/products/item_form.h"
 #include "ui/editor/editor_field.h"
 #include "ui/translation_rows.h"
@@ -76,4 +77,5 @@ void RunClassWizardFor(TItemForm& form) {
   for (const auto& [field, kind] : std::vector<std::pair<const char*, int>>{{"class", 0}, {"h", 1}, {"p", 2}})
     if (TEditorField* f = form.FieldOf(field)) f->Write(wizard.GetResults(kind));
   form.SetModified(true);
+  RefreshClassificationOverview(form);
 }

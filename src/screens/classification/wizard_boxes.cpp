@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,18 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
+#include "foundation/dates_locale.h"
 #include "foundation/text_editing.h"
+#include "records/lookup_texts.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/load_data_names.h"
+#include "ui/control_registry.h"
+#include "ui/controls/edit_btn.h"
+#include "ui/editor/edit_setup.h"
+#include "ui/lists/lookup_list.h"
+#include "ui/translation_rows.h"
+#include "ui/ui_context.h"
 
 namespace json = boost::json;
 
@@ -89,45 +101,91 @@ class TTolvaListViewRadio final : public TTolvaListView {
   QButtonGroup* group_;
 };
 
-// --- "qe": one edit; its text is the answer.
+// --- "qe": one edit; its text is the answer, or the picked identifiers when "ld" names a table.
 class TTolvaListViewEdt final : public TTolvaListView {
  public:
   TTolvaListViewEdt(TTolvaObjectList& list, TOnAnswer onAnswer, const std::string& row, QWidget* parent)
-      : TTolvaListView(list, std::move(onAnswer), row, parent), edit_(new QLineEdit(this)) {
+      : TTolvaListView(list, std::move(onAnswer), row, parent), table_(LoadDataOfName(Text("ld"))) {
     loading_ = true;
-    edit_->setObjectName(WizardBoxQ("edt_" + boxName_));
+    QWidget* input = nullptr;
+    if (table_ != ldNone) {
+      // A pick field: the button opens the table's list, the picked rows' identifiers are the answer.
+      pick_ = new TEditBtn(this);
+      pick_->setObjectName(WizardBoxQ("edt_" + boxName_));
+      SetupEditBtn(pick_, ekPick, 0);
+      pick_->Edit()->setReadOnly(true);
+      AllControls().GetObject(pick_)->SetFieldName(boxName_);
+      AllControls().GetObject(pick_)->LookupTable = table_;
+      connect(pick_, &TEditBtn::ButtonClicked, this, [this] {
+        OpenLookupList(pick_);
+        TakePicked(true);
+      });
+      input = pick_;
+    } else {
+      edit_ = new QLineEdit(this);
+      edit_->setObjectName(WizardBoxQ("edt_" + boxName_));
+      connect(edit_, &QLineEdit::textChanged, this,
+              [this](const QString& text) { SetAnswerText(text.toStdString(), !loading_); });
+      input = edit_;
+    }
     auto* line = new QHBoxLayout();
-    line->addWidget(edit_, 1);
+    line->addWidget(input, 1);
     if (const json::value* w = Definition().if_contains("width"); w && w->is_number()) {
       const double share = std::clamp(w->to_number<double>(), 0.05, 1.0);
       line->setStretch(0, static_cast<int>(share * 100));
       line->addStretch(static_cast<int>((1 - share) * 100));
     }
     Body()->addLayout(line);
-    connect(edit_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { SetAnswerText(text.toStdString(), !loading_); });
     loading_ = false;
+  }
+  ~TTolvaListViewEdt() override {
+    if (pick_) AllControls().Unregister({pick_});
   }
   void LoadResult(const TWizardResult& result) override {
     const json::value v = WizardResultValue(result);
     if (v.is_null()) return;
-    edit_->setText(WizardBoxQ(v.is_string() ? std::string(v.as_string()) : json::serialize(v)));
+    const std::string text = v.is_string() ? std::string(v.as_string()) : json::serialize(v);
+    if (text.empty()) return;
+    if (!pick_) {
+      edit_->setText(WizardBoxQ(text));
+      return;
+    }
+    AllControls().GetObject(pick_)->Value = text;
+    TakePicked(false);
   }
-  QWidget* FirstInput() const override { return edit_; }
+  QWidget* FirstInput() const override { return pick_ ? static_cast<QWidget*>(pick_->Edit()) : edit_; }
 
  private:
-  QLineEdit* edit_;
+  // The picked identifiers as the answer, their names in the edit.
+  void TakePicked(bool report) {
+    const std::string value = AllControls().GetObject(pick_)->Value;
+    TAllData* registry = UiTables();
+    if (registry)
+      pick_->setText(WizardBoxQ(ResolveIdListText(*registry, value, "t", table_, registry->State().GetLanguage())));
+    SetAnswerText(value == "[]" ? std::string() : value, report && !loading_);
+  }
+  LoadData table_;
+  QLineEdit* edit_ = nullptr;
+  TEditBtn* pick_ = nullptr;
 };
 
-// --- "q" and "qdbl": drop-down lists; the answer holds the index of each.
+// How the lists of a drop-down box hang together.
+enum class TWizardComboChain {
+  Single,       // "q": one list
+  Chained,      // "qdbl": each further list shows when the one before has a choice other than its first
+  Alternative,  // "qdbla": the first list's choice k shows list k, all in one place
+};
+
+// --- "q", "qdbl" and "qdbla": drop-down lists; the answer holds the index of each.
 class TTolvaListViewCmb final : public TTolvaListView {
  public:
   TTolvaListViewCmb(TTolvaObjectList& list, TOnAnswer onAnswer, const std::string& row, QWidget* parent,
-                    bool chained)
-      : TTolvaListView(list, std::move(onAnswer), row, parent), chained_(chained) {
+                    TWizardComboChain chain)
+      : TTolvaListView(list, std::move(onAnswer), row, parent), chained_(chain == TWizardComboChain::Chained),
+        alternative_(chain == TWizardComboChain::Alternative) {
     loading_ = true;
     AddCombo(Choices(), nullptr);
-    if (chained_)
+    if (chain != TWizardComboChain::Single)
       for (int k = 1;; ++k) {
         const std::string t = "t" + std::to_string(k), v = "v" + std::to_string(k);
         if (!Definition().contains(t)) break;
@@ -181,12 +239,22 @@ class TTolvaListViewCmb final : public TTolvaListView {
         if (combos_[i].caption) combos_[i].caption->setVisible(show);
       }
     }
+    if (alternative_ && (!sender || sender == combos_.front().box)) {
+      // The lists share one place under the first list's caption: only the chosen one shows.
+      const int chosen = combos_.front().box->currentIndex();
+      for (std::size_t i = 1; i < combos_.size(); ++i) {
+        combos_[i].box->setVisible(static_cast<int>(i) == chosen);
+        if (combos_[i].caption) combos_[i].caption->setVisible(i == 1 && chosen > 0 && chosen < static_cast<int>(combos_.size()));
+      }
+    }
     std::vector<int> indices;
     for (const auto& c : combos_) indices.push_back(c.box->currentIndex());
-    SetAnswerText(WizardBoxIndexArray(indices), !loading_ && sender);
+    // The alternative list keeps its answer without reporting it (it changes nothing else).
+    SetAnswerText(WizardBoxIndexArray(indices), !loading_ && sender && !alternative_);
     changing_ = false;
   }
   bool chained_;
+  bool alternative_;
   bool changing_ = false;
   std::vector<TCombo> combos_;
 };
@@ -265,7 +333,15 @@ class TTolvaListViewClassification final : public TTolvaListView {
     bold.setBold(true);
     valid_->setFont(bold);
     valid_->setChecked(true);
-    Body()->insertWidget(0, valid_);
+    // The box starts short (the class and its first statements); the button shows the rest.
+    expand_ = new QToolButton(this);
+    expand_->setObjectName(WizardBoxQ("expand_" + boxName_));
+    expand_->setAutoRaise(true);
+    expand_->setCheckable(true);
+    auto* top = new QHBoxLayout();
+    top->addWidget(valid_, 1);
+    top->addWidget(expand_, 0, Qt::AlignTop);
+    Body()->insertLayout(0, top);
     std::string hs;
     for (const auto& [code, text] : WizardBoxSentences(cls.contains("h") ? cls.at("h") : json::value()))
       hs += (hs.empty() ? "" : ", ") + code + " " + text;
@@ -279,11 +355,13 @@ class TTolvaListViewClassification final : public TTolvaListView {
       auto* caption = new QLabel(QString::fromLatin1(field).toUpper(), this);
       caption->setFont(bold);
       Body()->addWidget(caption);
+      if (std::string_view(field) != "pdur") folded_.push_back(caption);
       for (const auto& [code, text] : sentences) {
         auto* check = new QCheckBox(WizardBoxQ(code + " " + text), this);
         check->setToolTip(WizardBoxQ(code));
         check->setChecked(std::string_view(field) == "pdur");
         Body()->addWidget(check);
+        if (std::string_view(field) != "pdur") folded_.push_back(check);
         lists_.push_back({field, code, check});
         connect(check, &QCheckBox::clicked, this, [this] { Rebuild(); });
       }
@@ -292,8 +370,19 @@ class TTolvaListViewClassification final : public TTolvaListView {
     // The title (the class's statements) goes under the lists.
     Body()->removeWidget(Title());
     Body()->addWidget(Title());
+    if (!Title()->text().isEmpty()) folded_.push_back(Title());
+    expand_->setVisible(!folded_.empty());
+    connect(expand_, &QToolButton::toggled, this, [this](bool open) { SetExpanded(open); });
+    SetExpanded(false);
     Rebuild();
     loading_ = false;
+  }
+  void SetExpanded(bool open) {
+    for (QWidget* w : folded_) w->setVisible(open);
+    expand_->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
+    const std::string hint = TranslatedText(UiTables(), open ? "wizard_collapse" : "wizard_expand");
+    expand_->setToolTip(WizardBoxQ(hint));
+    expand_->setAccessibleName(WizardBoxQ(hint));
   }
   void LoadResult(const TWizardResult& result) override {
     const json::value v = WizardResultValue(result);
@@ -332,6 +421,8 @@ class TTolvaListViewClassification final : public TTolvaListView {
   }
   int code_ = 0;
   QCheckBox* valid_;
+  QToolButton* expand_;
+  std::vector<QWidget*> folded_;  // what shows only when the box is open
   std::vector<TItem> lists_;
 };
 
@@ -371,6 +462,56 @@ class TTolvaListViewChck final : public TTolvaListView {
     SetAnswerText(WizardBoxIndexArray(flags), false);
   }
   std::vector<QCheckBox*> checks_;
+};
+
+// --- "qdate": a date picker per text of "v"; the answer lists the dates as the screen writes them.
+class TTolvaListViewDate final : public TTolvaListView {
+ public:
+  TTolvaListViewDate(TTolvaObjectList& list, TOnAnswer onAnswer, const std::string& row, QWidget* parent)
+      : TTolvaListView(list, std::move(onAnswer), row, parent) {
+    Title()->setVisible(false);
+    auto* line = new QHBoxLayout();
+    const auto labels = Choices();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      auto* column = new QVBoxLayout();
+      auto* label = new QLabel(WizardBoxQ(labels[i]), this);
+      auto* date = new QDateEdit(QDate::currentDate(), this);
+      date->setObjectName(WizardBoxQ(boxName_ + "_" + std::to_string(i)));
+      date->setCalendarPopup(true);
+      date->setDisplayFormat(QString::fromStdString(ProcessFormatSettings().shortDateFormat));
+      label->setBuddy(date);
+      column->addWidget(label);
+      column->addWidget(date);
+      line->addLayout(column, 1);
+      dates_.push_back(date);
+      connect(date, &QDateEdit::dateChanged, this, [this] { Rebuild(); });
+    }
+    Body()->addLayout(line);
+    Rebuild();
+  }
+  void LoadResult(const TWizardResult& result) override {
+    const json::value v = WizardResultValue(result);
+    const json::value list = v.is_string() ? WizardBoxParse(std::string(v.as_string())) : v;
+    if (!list.is_array() || list.as_array().size() != dates_.size()) return;
+    for (std::size_t i = 0; i < dates_.size(); ++i) {
+      const json::value& e = list.as_array()[i];
+      // A stored text that does not read as a date leaves the picker as it is.
+      if (const auto date = e.is_string() ? TextToDate(std::string(e.as_string()), ProcessFormatSettings())
+                                          : std::optional<QDate>();
+          date)
+        dates_[i]->setDate(*date);
+    }
+    Rebuild();
+  }
+  QWidget* FirstInput() const override { return dates_.empty() ? nullptr : dates_.front(); }
+
+ private:
+  void Rebuild() {
+    json::array texts;
+    for (QDateEdit* d : dates_) texts.emplace_back(DateToText(d->date(), ProcessFormatSettings()));
+    SetAnswerText(json::serialize(texts), false);
+  }
+  std::vector<QDateEdit*> dates_;
 };
 
 // --- "qbtn": buttons; the answer is the pressed one's index (1000 more for the first item of its menu).
@@ -511,8 +652,12 @@ TTolvaListView* TTolvaObjectList::CreateBox(const std::string& row, TTolvaListVi
   TTolvaListView* box = nullptr;
   if (kind == "radio") box = new TTolvaListViewRadio(*this, std::move(onAnswer), row, this);
   else if (kind == "qe") box = new TTolvaListViewEdt(*this, std::move(onAnswer), row, this);
-  else if (kind == "q") box = new TTolvaListViewCmb(*this, std::move(onAnswer), row, this, false);
-  else if (kind == "qdbl") box = new TTolvaListViewCmb(*this, std::move(onAnswer), row, this, true);
+  else if (kind == "q") box = new TTolvaListViewCmb(*this, std::move(onAnswer), row, this, TWizardComboChain::Single);
+  else if (kind == "qdbl")
+    box = new TTolvaListViewCmb(*this, std::move(onAnswer), row, this, TWizardComboChain::Chained);
+  else if (kind == "qdbla")
+    box = new TTolvaListViewCmb(*this, std::move(onAnswer), row, this, TWizardComboChain::Alternative);
+  else if (kind == "qdate") box = new TTolvaListViewDate(*this, std::move(onAnswer), row, this);
   else if (kind == "chlist") box = new TTolvaListViewChckList(*this, std::move(onAnswer), row, this);
   else if (kind == "class") box = new TTolvaListViewClassification(*this, std::move(onAnswer), row, this);
   else if (kind == "qcb") box = new TTolvaListViewChck(*this, std::move(onAnswer), row, this);

@@ -1,5 +1,6 @@
 // The product editor: its window, group boxes, fields, tabs, rights and closing.
 #include "screens/products/item_form.h"
+#include "screens/classification/classification_overview_box.h"
 #include "screens/classification/product_classify.h"
 
 #include <QApplication>
@@ -364,6 +365,7 @@ bool TItemForm::BuildFields(int tab) {
     any = any || field;
   }
   AttachClassifyButton(*this);
+  AttachClassificationOverview(*this);
   return any;
 }
 
