@@ -199,7 +199,9 @@ void ChooseTheGuide(TJourney& j) {
     SaveJourneyScreen(*WizardDialog(), "wizard_page1");
     QList<QRadioButton*> choices = WizardBox("guide")->findChildren<QRadioButton*>();
     ASSERT_GE(choices.size(), 2);
-    Click(choices.at(1));
+    // On its button: the radio is as wide as the page, its caption shorter.
+    QTest::mouseClick(choices.at(1), Qt::LeftButton, {}, QPoint(8, choices.at(1)->height() / 2));
+    EXPECT_TRUE(choices.at(1)->isChecked());
     Click(WizardDialog()->getButton(101));
   });
 }
@@ -249,7 +251,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         j.WaitUntil("the sheet's overview shows the taken classes with their pictogram", [] {
           auto* html = SheetEditor()->findChild<QLabel*>(QStringLiteral("html_info"));
           auto* picture = SheetEditor()->findChild<QLabel*>(QStringLiteral("Image0"));
-          return html && picture && html->isVisible() && html->text().contains(QStringLiteral("H319")) &&
+          return html && picture && html->isVisible() && html->text().contains(QStringLiteral("Eye Irrit. 2")) &&
                  picture->isVisible();
         });
         j.Do("screenshot of the classified sheet", [] { SaveJourneyScreen(*SheetEditor(), "sheet_overview"); });

@@ -34,6 +34,7 @@
 #include "store/service_client.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
+#include "ui/controls/edit_btn.h"
 #include "ui/dialogs/query_dialog.h"
 #include "shell_test_support.h"
 
@@ -107,14 +108,17 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
     PutWizardSeed(tables, ldClassWizard, "classwizard.json", language);
     for (auto [ld, file] : std::vector<std::pair<LoadData, const char*>>{
              {ldHGHS, "hghs.json"}, {ldClass, "class.json"}, {ldGHSHP, "ghshp.json"}, {ldEccs, "eccs.json"},
-             {ldAnnex, "annexvi.json"}, {ldAnnexOrgan, "annexorgan.json"}})
+             {ldAnnex, "annexvi.json"}, {ldAnnexOrgan, "annexorgan.json"}, {ldTIS, "tis.json"}})
       PutWizardSeed(tables, ld, file, language);
 
     // A liquid with a low flash point, 30 % of a flammable, eye-irritating substance of the seed.
     TItemInfoRecord item{.ID = 2, .ClassKind = -1, .Lower = 30, .Upper = 30};
     const std::string product =
         R"({"nazev_prod":"Ředidlo S","producer":"Barvy a.s.","supplier":"","skupenstvi":"2","bvzplanuti":"5","bvaru":"60","ph":"","adr":"0"})";
-    TClassWizardFrm wizard(nullptr, tables, {}, {item}, product, "");
+    // A poison centre kept from an earlier run: the pick field shows its name.
+    TWizardResult centre;
+    InitWizardResult(centre, "msdstis", "[1]", 8);
+    TClassWizardFrm wizard(nullptr, tables, {centre}, {item}, product, "");
     ASSERT_TRUE(wizard.Ready());
 
     std::vector<int> pages;
@@ -142,6 +146,10 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
         pages.push_back(wizard.Model().CurrentPage());
         SaveWizardShot(dialog, language, wizard.Model().CurrentPage());
       }
+      auto* centreEdit = wizard.Boxes()->findChild<TEditBtn*>(QStringLiteral("edt_msdstis"));
+      ASSERT_NE(centreEdit, nullptr) << "the poison centre is picked from its table";
+      EXPECT_TRUE(centreEdit->text().startsWith(QStringLiteral("Toxikologické"))) << centreEdit->text().toStdString();
+      EXPECT_NE(wizard.Boxes()->findChild<QDateEdit*>(QStringLiteral("msdsdate_0")), nullptr) << "the sheet's dates";
       // The protocol from the classification that arrived, in the preview window.
       auto* protocol = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock_1"));
       ASSERT_TRUE(protocol && protocol->isEnabled());
