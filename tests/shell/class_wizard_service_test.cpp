@@ -248,6 +248,12 @@ TEST(WizardBoxes, AlternativeListsDatesAndFoldedClass) {
   ASSERT_NE(expand, nullptr);
   expand->click();
   EXPECT_TRUE(further->isVisibleTo(eye));
+  if (const char* folder = std::getenv("TOLVA_WIZARD_SHOTS"); folder && *folder) {
+    list.resize(600, 520);
+    list.show();
+    QApplication::processEvents();
+    list.grab().save(QString::fromStdString(std::string(folder) + "/wizard_boxes.png"));
+  }
   further->click();
   EXPECT_NE(eye->Answer().find(R"("pdop":["P337"])"), std::string::npos) << eye->Answer();
   expand->click();
