@@ -19,6 +19,7 @@
 #include "support/gui_application.h"
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_reader.h"
 
 namespace json = boost::json;
 
@@ -323,6 +324,34 @@ TEST_F(WizardDocuments, SafetyDataSheetFields) {
     EXPECT_NE(pdf.find("DANGER"), std::string::npos);
     EXPECT_NE(pdf.find("H225"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The templates the stand-in serves are the ones built from the sources: each reads the fields its
+// document has (a stale copy in the seed once served the old layout under a new hash).
+TEST_F(WizardDocuments, ServedTemplatesReadTheDocumentsFields) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> fields;
+  } cases[] = {
+      {"classprotocol", {"<#signalword;>", "<#datumvytvoreni;>", "<#cls.c4>", "<#it.c4>"}},
+      {"msds", {"<#signalword;>", "<#msdsdate;>", "<#issuedate;>", "<#msdsclass;>", "<#h16.c0>"}},
+      {"msdses", {"<#signalword;>", "<#msdsdate;>", "<#st11.c16>"}},
+      {"datasheet", {"<#date;>", "<#s4.c3>"}},
+  };
+  for (const Case& c : cases)
+    for (const char* language : {"CZ", "EN"}) {
+      const std::string name = std::string(c.file) + "_" + language + ".xlsx";
+      std::ifstream in(std::filesystem::path(TOLVA_SOURCE_DIR) / "dataservice/seed/files/tolva/template" / name,
+                       std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      const std::string cells = WizardSheetText(workbook::readXlsxBytes(bytes.str()));
+      for (const char* field : c.fields) EXPECT_NE(cells.find(field), std::string::npos) << name << " " << field;
+    }
 }
 
 }  // namespace
