@@ -213,9 +213,9 @@ void PrepareWhenEmpty(TAllData& registry, LoadData ld, F&& prepare) {
   TBasicData* table = registry.GetObject(ld);
   if (!table || table->RowCount() == 0) prepare();
 }
-// A stored number ("0.5") as the program shows numbers: with its decimal
-// separator. Anything that is not a plain decimal number stays as it is.
-std::string CellDecimalText(const TAllData& registry, std::string text) {
+}  // namespace
+
+std::string DisplayDecimalText(const TAllData& registry, std::string text) {
   const char separator = registry.State().DisplayFormat.decimalSeparator;
   if (separator == '.' || text.empty()) return text;
   std::size_t points = 0;
@@ -229,6 +229,8 @@ std::string CellDecimalText(const TAllData& registry, std::string text) {
   return text;
 }
 
+namespace {
+
 // The amounts of one kind per workplace (JSON rows [workplace, rsp, skl, prmn]) joined with ", ".
 std::string CellAmountsText(const TAllData& registry, std::string_view aou, std::string_view field) {
   const int index = AmountColumnIndex(field);
@@ -236,7 +238,7 @@ std::string CellAmountsText(const TAllData& registry, std::string_view aou, std:
   std::vector<std::string> amounts;
   for (const auto& row : JSON2DToTexts(aou))
     amounts.push_back(static_cast<std::size_t>(index) < row.size()
-                          ? CellDecimalText(registry, row[static_cast<std::size_t>(index)])
+                          ? DisplayDecimalText(registry, row[static_cast<std::size_t>(index)])
                           : std::string());
   return JoinTexts(amounts, ", ");
 }
@@ -357,7 +359,7 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
   }
   if (field == "un" || field == "lq1" || field == "lq2" || field == "clcode")
     return IsEmptyJSON(text) ? std::string() : TransportField(registry, field, text, language);
-  if (value.valueKind() == TVariant::Kind::Float) return CellDecimalText(registry, text);
+  if (value.valueKind() == TVariant::Kind::Float) return DisplayDecimalText(registry, text);
   return text;
 }
 

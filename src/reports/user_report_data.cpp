@@ -212,6 +212,16 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
   const TUserReportComponentNames componentNames =
       namesFetched ? FetchUserReportComponentNames(registry, *rows, 4, passes, language) : TUserReportComponentNames{};
 
+  // Decimal fields (package size, density) are shown with the program's separator.
+  std::vector<bool> decimalColumn(viewCount, false);
+  {
+    const TColumnsInfo definitions = registry.LoadColumns("table", registry.State().GetLanguage());
+    for (std::size_t c = 0; c < viewCount; ++c)
+      for (const TColumnInfo& d : definitions)
+        if (d.FieldName == columns[c].FieldName)
+          decimalColumn[c] = ColumnTypeOf(d) == TColumnType::Decimal || ColumnTypeOf(d) == TColumnType::Range;
+  }
+
   std::vector<std::vector<std::optional<std::string>>> cells;
   std::vector<std::vector<std::string>> sortKeys;
   for (int r = 1; r <= rows->RowCount(); ++r) {
@@ -231,6 +241,8 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
       raw.emplace_back(rows->GetU(r, column));
       if (namesFetched && c == compositionColumn)
         row.emplace_back(UserReportCompositionText(registry, rows->GetU(r, 4), componentNames));
+      else if (decimalColumn[c])
+        row.emplace_back(DisplayDecimalText(registry, std::string(rows->GetU(r, column))));
       else
         row.emplace_back(ResolveCellText(registry, rows->GetVariant(r, column), language, items, table, field,
                                          static_cast<int>(c), id, &cache));

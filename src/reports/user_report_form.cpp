@@ -336,12 +336,14 @@ void TReportUserForm::BuildOutputGroup() {
   viewCaption_ = Text("edt_view", "Zobrazení");
   edtView_ = AddPickField(gbOutput_, "edt_view", "Zobrazení", ldView, "");
   edtView_->SetLabelText(QString());
+  edtView_->Label()->hide();  // the form row names it
   form->addRow(viewCaption_, edtView_);
 
   auto* sortRow = new QHBoxLayout;
   sortCaption_ = Text("edt_sort", "Setřídit");
   edtSort_ = AddPickField(gbOutput_, "edt_sort", "Setřídit", ldTemp, "");
   edtSort_->SetLabelText(QString());
+  edtSort_->Label()->hide();  // the form row names it
   AllControls().GetObject(edtSort_)->OnBeforeLookup = [this](QObject*) { InitColumnList(); };
   cmbAsc_ = new QComboBox(gbOutput_);
   cmbAsc_->setObjectName(QStringLiteral("cmb_asc"));
@@ -366,6 +368,7 @@ void TReportUserForm::BuildOutputGroup() {
 
   edtAou_ = AddPickField(gbOutput_, "edt_aou", "Provoz", files_.activeList == ldNone ? ldaou0 : files_.activeList, "");
   edtAou_->SetLabelText(QString());
+  edtAou_->Label()->hide();  // the form row names it
   form->addRow(Text("edt_aou", "Provoz"), edtAou_);
   combination4_ = UserFormBox(gbOutput_, "chck_combination4", Text("chck_combination4", "Pouze tuto kombinaci"));
   aouSolo_ = UserFormBox(gbOutput_, "chck_aousolo", Text("chck_aousolo", "Pro každý provoz report zvlášť"));
@@ -378,6 +381,11 @@ void TReportUserForm::BuildOutputGroup() {
   AddGroup(gbOutput_);
 
   AllControls().GetObject(edtView_)->OnValueChanged = [this](QObject*) { ViewChanged(); };
+  // The saved views are kept without column definitions until a list shows them.
+  AllControls().GetObject(edtView_)->OnBeforeLookup = [this](QObject*) {
+    TBasicData* views = registry_.GetObject(ldView);
+    if (views && views->ColumnsInfo().empty()) views->SetColumnsInfo(registry_.LoadColumns("view", state_.GetLanguage()));
+  };
   for (QComboBox* combo : {cmbAsc_, cmbTotal_})
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   connect(edtRound_, &QSpinBox::valueChanged, this, [this] { Changed(); });

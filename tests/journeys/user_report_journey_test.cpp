@@ -33,6 +33,9 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_view.h"
+#include "ui/ui_context.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
 
 namespace {
 
@@ -364,6 +367,12 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
   program.Run(
       [templateName](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
+        // Labels with batch numbers. The settings hub has no label group yet: the
+        // program's setting is set as that check box would store it.
+        j.Do("turn on batch numbers on labels", [] {
+          ASSERT_NE(UiTables(), nullptr);
+          UiTables()->State().AppSetting.LabelSetting.Sarze = 1;
+        });
         UserJourneyOpenStore(j, form);
         j.Step("the grid lists the product", [&form] { return UserJourneyProductRow(form).isValid(); }, [&form] {
           TGridView* tree = UserJourneyGrid(form)->Tree();
@@ -384,11 +393,28 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
                [] { ClickMenuItem(OpenMenu(), JourneyLanguage() == QLatin1String("EN") ? QStringLiteral("CZ") : QStringLiteral("EN")); });
         j.Step("two languages are chosen", [] { return LabelComposer() && LabelComposer()->Languages().size() == 2; },
                [] {
+                 // The batch field shows with the setting on; the batch is typed.
+                 auto* batch = InLabel<QLineEdit>("edt_sarze");
+                 ASSERT_TRUE(batch && batch->isVisible());
+                 batch->setFocus();
+                 batch->selectAll();
+                 Type(QStringLiteral("A-001"));
                  SaveJourneyScreen(*LabelComposer(), "label_composer");
                  Click(InLabel<QPushButton>("btn_add"));
                });
         j.Step("the template's name is asked for", [] { return ModalWindow() && ModalWindow() != LabelComposer(); },
                [] { Press(Qt::Key_Return); });
+        j.Step("the next batch number is offered", [] {
+          return ModalWindow() && ModalWindow() != LabelComposer() && DialogText(ModalWindow()).contains(QStringLiteral("A-002"));
+        }, [] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(QStringLiteral("A-001")));
+          const QString yes = InLanguage("Ano", "Yes");
+          QAbstractButton* accept = nullptr;
+          for (auto* button : ModalWindow()->findChildren<QAbstractButton*>())
+            if (button->text().remove(QLatin1Char('&')) == yes) accept = button;
+          ASSERT_NE(accept, nullptr);
+          Click(accept);
+        });
         j.Step("the save is confirmed", [] { return ModalWindow() && ModalWindow() != LabelComposer(); }, [templateName] {
           EXPECT_FALSE(DialogText(ModalWindow()).isEmpty());
           Press(Qt::Key_Return);
@@ -396,6 +422,7 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
         j.Step("the template is listed", [] {
           return ModalWindow() == LabelComposer() && InLabel<QComboBox>("edt_labtemplate")->count() > 1;
         }, [templateName] {
+          EXPECT_EQ(InLabel<QLineEdit>("edt_sarze")->text(), QStringLiteral("A-002"));
           auto* templates = InLabel<QComboBox>("edt_labtemplate");
           *templateName = templates->currentText();
           EXPECT_TRUE(templateName->contains(QStringLiteral("CZ,EN")) || templateName->contains(QStringLiteral("EN,CZ")))
@@ -432,6 +459,8 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
           EXPECT_TRUE(text.contains(QStringLiteral("NEBEZPEČÍ"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("DANGER"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          // The batch number is printed with the setting on.
+          EXPECT_TRUE(text.contains(QStringLiteral("A-002"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(pdf, shots + QStringLiteral("/label_") + JourneyLanguage() + QStringLiteral(".pdf"));
