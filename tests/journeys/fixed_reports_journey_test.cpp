@@ -302,7 +302,10 @@ TEST(Journeys, RegulatedListPerProductAndTheSafetySheetsList) {
         FixedReportToPdf(j, "ReportListForm", pdf);
         j.Do("the document lists the sheets", [pdf] {
           const QString text = FixedReportPdfText(*pdf, "report_list_sheets");
-          EXPECT_FALSE(text.trimmed().isEmpty());
+          EXPECT_TRUE(text.contains(QStringLiteral("Aceton technický"))) << text.toStdString();
+          // Each sheet says whether it is the shared register's or the customer's own.
+          EXPECT_TRUE(text.contains(InLanguage("Vlastní", "Own"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("Sdílený", "Shared"))) << text.toStdString();
           Press(Qt::Key_Escape);
         });
         j.WaitUntil("the list dialog is gone", [] { return ModalWindow() == nullptr; });
