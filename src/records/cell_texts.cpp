@@ -8,6 +8,7 @@
 
 #include "foundation/dates_locale.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/list_column_texts.h"
 #include "foundation/service_file_helpers.h"
 #include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
@@ -214,6 +215,36 @@ void PrepareWhenEmpty(TAllData& registry, LoadData ld, F&& prepare) {
 }
 }  // namespace
 
+std::string DisplayDecimalText(const TAllData& registry, std::string text) {
+  const char separator = registry.State().DisplayFormat.decimalSeparator;
+  if (separator == '.' || text.empty()) return text;
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') ++points;
+    else if (!(c >= '0' && c <= '9') && !(i == 0 && c == '-')) return text;
+  }
+  if (points != 1) return text;
+  text[text.find('.')] = separator;
+  return text;
+}
+
+namespace {
+
+// The amounts of one kind per workplace (JSON rows [workplace, rsp, skl, prmn]) joined with ", ".
+std::string CellAmountsText(const TAllData& registry, std::string_view aou, std::string_view field) {
+  const int index = AmountColumnIndex(field);
+  if (index < 0) return {};
+  std::vector<std::string> amounts;
+  for (const auto& row : JSON2DToTexts(aou))
+    amounts.push_back(static_cast<std::size_t>(index) < row.size()
+                          ? DisplayDecimalText(registry, row[static_cast<std::size_t>(index)])
+                          : std::string());
+  return JoinTexts(amounts, ", ");
+}
+
+}  // namespace
+
 std::string ViewColumnCaptions(TAllData& registry, std::string_view cols, const std::string& language) {
   const std::string lang = language.empty() ? registry.State().GetLanguage() : language;
   TColumnsInfo defs = registry.LoadColumns("table", lang);
@@ -287,7 +318,7 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
   }
   if (field == "exp_limit" || field == "expozice") return currentLanguage(ldPelNpk, field);
   if (field == "stel" || field == "oel") return currentLanguage(ldPelNpkEU, field);
-  if (field == "rsp" || field == "skl" || field == "prmn") return currentLanguage(ldAouI, field);
+  if (field == "rsp" || field == "skl" || field == "prmn") return CellAmountsText(registry, text, field);
   if (field == "skl_trida") return currentLanguage(ldStorageClass, field);
   if (field == "blname") return currentLanguage(ldMSDS, "bl");
   if (field == "rsp_ks" || field == "skl_ks" || field == "prmn_ks")
@@ -328,6 +359,7 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
   }
   if (field == "un" || field == "lq1" || field == "lq2" || field == "clcode")
     return IsEmptyJSON(text) ? std::string() : TransportField(registry, field, text, language);
+  if (value.valueKind() == TVariant::Kind::Float) return DisplayDecimalText(registry, text);
   return text;
 }
 

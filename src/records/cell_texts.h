@@ -36,6 +36,9 @@ std::uint8_t ListRowMarks(std::string_view bl, std::string_view customFile, std:
 std::string ResolveCellText(TAllData& registry, const TVariant& value, const std::string& language,
                             TBasicData* table, LoadData ld, std::string_view field, int column, std::int64_t rowID,
                             TDisplayTextCache* cache = nullptr);
+// A stored number ("0.5") as the program shows numbers, with its decimal
+// separator; any other text as it is.
+std::string DisplayDecimalText(const TAllData& registry, std::string text);
 // The text of value in field (or column type code) of a fixed table, in the
 // current data language.
 std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData ld, std::string_view field,

@@ -80,12 +80,12 @@ TKeyValueRows CompareColumnRows(TAllData& registry, const std::string& language)
   return out;
 }
 
-std::string ListTitle(TAllData& registry, const std::string& language) {
-  const auto texts = registry.SelectTranslation({"columns"}, 0, language);
-  return texts ? texts->LookupUTF8("columns", "n", "t") : std::string();
-}
-
 }  // namespace
+
+std::string KeyValueListTitle(TAllData& registry, const std::string& translatorKey, const std::string& language) {
+  const auto texts = registry.SelectTranslation({translatorKey}, 0, language);
+  return texts ? texts->LookupUTF8(translatorKey, "n", "t") : std::string();
+}
 
 TKeyValueRows KeyValueListRows(TAllData& registry, std::string_view name, const std::string& language) {
   if (name == "rlist") return TranslatedKeyRows(registry, kListKindRows, language);
@@ -95,7 +95,12 @@ TKeyValueRows KeyValueListRows(TAllData& registry, std::string_view name, const 
 }
 
 int PrepareKeyValueList(TAllData& registry, std::string_view name, const std::string& language) {
-  const TKeyValueRows rows = KeyValueListRows(registry, name, language);
+  return WriteKeyValueList(registry, KeyValueListRows(registry, name, language),
+                           KeyValueListTitle(registry, "columns", language), language);
+}
+
+int WriteKeyValueList(TAllData& registry, const TKeyValueRows& rows, const std::string& title,
+                      const std::string& language) {
   if (rows.empty()) return 0;
   const bool dataLanguage = language.empty() || language == registry.State().GetLanguage();
   TBasicData* target = registry.GetObject(dataLanguage ? ldTemp : ldTemp2);
@@ -104,7 +109,7 @@ int PrepareKeyValueList(TAllData& registry, std::string_view name, const std::st
   for (const auto& [key, value] : rows) documents.push_back(json::object{{"key", key}, {"value", value}});
   target->FillRows(documents, true, "A");
   TColumnsInfo cols = registry.LoadColumns("keyvalue", language);
-  SetColumnsTitle(cols, ListTitle(registry, language));
+  SetColumnsTitle(cols, title);
   target->SetColumnsInfo(std::move(cols));
   return static_cast<int>(rows.size());
 }

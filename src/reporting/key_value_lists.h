@@ -27,4 +27,13 @@ TKeyValueRows KeyValueListRows(TAllData& registry, std::string_view name, const 
 // target as it was and gives 0.
 int PrepareKeyValueList(TAllData& registry, std::string_view name, const std::string& language);
 
+// Writes given rows as a key/value list under a title into the scratch
+// table of the language, as PrepareKeyValueList does; no rows leave the
+// target as it was. Gives the number of rows written.
+int WriteKeyValueList(TAllData& registry, const TKeyValueRows& rows, const std::string& title,
+                      const std::string& language);
+
+// The text "t" of a translator key in a language (empty when none).
+std::string KeyValueListTitle(TAllData& registry, const std::string& translatorKey, const std::string& language);
+
 }  // namespace reporting

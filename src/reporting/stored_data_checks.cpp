@@ -214,9 +214,17 @@ std::unique_ptr<TSQLTolvaTableDB> BuildInspectionTable(TAllData& registry, int s
     labels.resize(std::max<std::size_t>(labels.size(), 100));
     const std::vector<std::string> classNames = InspectList(registry, "cmb_trida_horlavosti", language);
     const TColumnsInfo fields = registry.LoadColumns("table", language);
+    // Fields the file's columns do not show (the exposure limits, the flammability class)
+    // are named by their own texts or their editor captions.
     const auto caption = [&](const char* field) {
       const std::string text = GetColumnCaption(fields, field);
-      return text.empty() ? std::string(field) : text;
+      if (!text.empty()) return text;
+      for (const char* prefix : {"insp_", "edt_"}) {
+        const std::string key = prefix + std::string(field);
+        const std::string named = InspectText(registry, key, language);
+        if (named != key) return named;
+      }
+      return std::string(field);
     };
     const std::string yes = YesNoText(registry, true), no = YesNoText(registry, false);
     if (progress) progress(0, 1);

@@ -657,7 +657,9 @@ bool TLabelForm::SaveTemplate(bool asNew) {
     }
   }
   // The next batch number is offered; only a user who may edit products also stores it in the product.
-  const std::string batch = reporting::ProposeNextBatchNumber(
+  // With batches turned off the field is hidden: nothing is asked about a number the user cannot see.
+  const bool batchesShown = state_.AppSetting.LabelSetting.Sarze == 1;
+  const std::string batch = !batchesShown ? StrToUTF8(edtSarze_->text()) : reporting::ProposeNextBatchNumber(
       StrToUTF8(edtSarze_->text()), productId_,
       [this](const std::string& current, const std::string& proposed) {
         reporting::TBatchAnswer answer;

@@ -4,7 +4,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <algorithm>
+#include <boost/json.hpp>
+#include <map>
 #include <numeric>
+#include <unordered_map>
 
 #include "foundation/json_list_texts.h"
 #include "foundation/list_column_texts.h"
@@ -12,7 +15,9 @@
 #include "foundation/text_conversion.h"
 #include "records/cell_texts.h"
 #include "records/item_amounts.h"
+#include "records/item_info.h"
 #include "records/view_queries.h"
+#include "reporting/key_value_lists.h"
 #include "reporting/preview.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -43,6 +48,48 @@ std::string UserReportSourceField(const std::string& field) {
   return split.Fields.empty() ? field : split.Fields.front();
 }
 
+using TUserReportComponentNames = std::unordered_map<std::int64_t, TItemInfoRecord>;
+
+// The names of every component of the passing rows in the language, in one read.
+TUserReportComponentNames FetchUserReportComponentNames(TAllData& registry, const TSQLTolvaTableDB& rows,
+                                                        int itemsColumn, const std::vector<bool>& passes,
+                                                        const std::string& language) {
+  std::map<std::int64_t, std::int32_t> wanted;  // id -> name kind (3 asks for the info name)
+  for (int r = 1; r <= rows.RowCount(); ++r) {
+    if (!passes[static_cast<std::size_t>(r)]) continue;
+    TItemInfoRecords own;
+    LoadItemInfoRecords(registry, own, rows.GetU(r, itemsColumn), 0, false, std::string());
+    for (const TItemInfoRecord& item : own)
+      if (item.ID > 0) wanted[item.ID] = std::max(wanted[item.ID], item.NameKind == 3 ? 3 : 0);
+  }
+  TUserReportComponentNames out;
+  if (wanted.empty()) return out;
+  boost::json::array composition;
+  for (const auto& [id, kind] : wanted) composition.push_back(boost::json::array{id, "0", kind});
+  TItemInfoRecords all;
+  LoadItemInfoRecords(registry, all, boost::json::serialize(composition), 1, true, language);
+  for (TItemInfoRecord& item : all) out[item.ID] = std::move(item);
+  return out;
+}
+
+// A row's composition as the lists show it, with the names read ahead.
+std::string UserReportCompositionText(TAllData& registry, std::string_view composition,
+                                      const TUserReportComponentNames& names) {
+  TItemInfoRecords own;
+  LoadItemInfoRecords(registry, own, composition, 0, false, std::string());
+  for (TItemInfoRecord& item : own) {
+    const auto found = names.find(item.ID);
+    if (found == names.end()) continue;
+    item.Names = found->second.Names;
+    item.InfoName = found->second.InfoName;
+    const bool named = item.NameKind == 3 ? !item.InfoName.empty()
+                                          : item.NameKind >= 0 && item.NameKind <= 2 &&
+                                                !item.Names[static_cast<std::size_t>(item.NameKind)].empty();
+    if (!named) item.NameKind = 0;
+  }
+  return StrToUTF8(ItemInfosToText(own, true));
+}
+
 }  // namespace
 
 TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, bool allFiles) {
@@ -69,6 +116,15 @@ TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const s
     columns.push_back(std::move(file));
   }
   return columns;
+}
+
+int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::string& language) {
+  const TColViewItems columns = UserReportColumns(registry, viewId, language, false);
+  reporting::TKeyValueRows rows;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    rows.emplace_back(std::to_string(i), columns[i].Caption.empty() ? columns[i].FieldName : columns[i].Caption);
+  return reporting::WriteKeyValueList(registry, rows, reporting::KeyValueListTitle(registry, "edt_sort", language),
+                                      language);
 }
 
 reporting::TRegulatedMarks LoadRegulatedMarks(TAllData& registry) {
@@ -141,12 +197,35 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
   const std::string fileText = allFiles ? UserReportFileText(registry, table) : std::string();
   TDisplayTextCache cache;
 
-  std::vector<std::vector<std::optional<std::string>>> cells;
-  std::vector<std::vector<std::string>> sortKeys;
+  std::vector<bool> passes(static_cast<std::size_t>(rows->RowCount()) + 1, false);
   for (int r = 1; r <= rows->RowCount(); ++r) {
     const reporting::TUserReportProduct product{rows->GetU(r, 1), rows->GetU(r, 2), rows->GetU(r, 3), rows->GetU(r, 5),
                                                 rows->GetU(r, 4)};
-    if (!reporting::RowPassesFilters(product, run.filters, marks)) continue;
+    passes[static_cast<std::size_t>(r)] = reporting::RowPassesFilters(product, run.filters, marks);
+  }
+  // In another language the components' names come from the service: read
+  // once for all passing rows, not once per row.
+  std::size_t compositionColumn = viewCount;
+  for (std::size_t c = 0; c < viewCount; ++c)
+    if (columns[c].FieldName == "sl") compositionColumn = c;
+  const bool namesFetched = compositionColumn < viewCount && language != registry.State().GetLanguage();
+  const TUserReportComponentNames componentNames =
+      namesFetched ? FetchUserReportComponentNames(registry, *rows, 4, passes, language) : TUserReportComponentNames{};
+
+  // Decimal fields (package size, density) are shown with the program's separator.
+  std::vector<bool> decimalColumn(viewCount, false);
+  {
+    const TColumnsInfo definitions = registry.LoadColumns("table", registry.State().GetLanguage());
+    for (std::size_t c = 0; c < viewCount; ++c)
+      for (const TColumnInfo& d : definitions)
+        if (d.FieldName == columns[c].FieldName)
+          decimalColumn[c] = ColumnTypeOf(d) == TColumnType::Decimal || ColumnTypeOf(d) == TColumnType::Range;
+  }
+
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  std::vector<std::vector<std::string>> sortKeys;
+  for (int r = 1; r <= rows->RowCount(); ++r) {
+    if (!passes[static_cast<std::size_t>(r)]) continue;
     std::int64_t id = 0;
     TryTextToInt64(rows->GetU(r, 0), id);
     const std::string unit(rows->GetU(r, 6));
@@ -160,8 +239,13 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
         sums.AddValue(registry, rows->GetU(r, column), unit, id, table, field == "voc" ? 1 : run.totalMode,
                       static_cast<int>(c), field, density);
       raw.emplace_back(rows->GetU(r, column));
-      row.emplace_back(ResolveCellText(registry, rows->GetVariant(r, column), language, items, table, field,
-                                       static_cast<int>(c), id, &cache));
+      if (namesFetched && c == compositionColumn)
+        row.emplace_back(UserReportCompositionText(registry, rows->GetU(r, 4), componentNames));
+      else if (decimalColumn[c])
+        row.emplace_back(DisplayDecimalText(registry, std::string(rows->GetU(r, column))));
+      else
+        row.emplace_back(ResolveCellText(registry, rows->GetVariant(r, column), language, items, table, field,
+                                         static_cast<int>(c), id, &cache));
     }
     if (allFiles) {
       row.emplace_back(fileText);

@@ -39,6 +39,12 @@ struct TUserReportRun {
 // The view's columns captioned in the language (the data files' and the
 // workplaces' column definitions); with allFiles the file column follows.
 TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, bool allFiles);
+// The sort-column pick list of a view ("ureportsort"): one key/value row per
+// column in the view's order, key = its position ("0", "1", …), value = its
+// caption, titled with the sort field's caption; into the scratch table of
+// the language. A view without columns leaves the table as it was. Gives the
+// number of rows.
+int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::string& language);
 // The regulated-list marks of every substance; the H codes behind the pictograms.
 reporting::TRegulatedMarks LoadRegulatedMarks(TAllData& registry);
 std::vector<reporting::THazardPictogramRow> LoadHazardPictogramRows(TAllData& registry);

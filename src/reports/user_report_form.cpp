@@ -123,8 +123,13 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
   LoadReport();
   modified_ = definitionId_ == -1;
   initializing_ = false;
+  if (!editMode_) {
+    // Run mode shows the output group alone: the dialog takes its size.
+    layout()->activate();
+    adjustSize();
+  }
   // The status line explains what is under the mouse or in focus.
-  for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_}) {
+  for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_, edtView_, edtSort_}) {
     edit->Edit()->installEventFilter(this);
     edit->installEventFilter(this);
   }
@@ -137,7 +142,7 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
 
 QString TReportUserForm::StatusHint(QObject* control, const QPoint& viewportPos) const {
   auto bold = [](const QString& caption) { return QStringLiteral("<b>%1</b>: ").arg(caption.toHtmlEscaped()); };
-  for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_})
+  for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_, edtView_, edtSort_})
     if (edit && (control == edit || control == edit->Edit()))
       return bold(edit->Button()->toolTip()) + edit->text().toHtmlEscaped();
   for (std::size_t i = 0; i < pictogramBoxes_.size(); ++i) {
@@ -189,6 +194,11 @@ void TReportUserForm::BuildNameGroup() {
   nameCaption_ = Text("edt_n", "Název");
   form->addRow(nameCaption_, edtN_);
   connect(edtN_, &QLineEdit::textEdited, this, [this] { Changed(); });
+  // The caption names the report being edited or run.
+  connect(edtN_, &QLineEdit::textChanged, this, [this] {
+    if (auto* top = findChild<QLabel*>(QStringLiteral("PanelTop")))
+      top->setText((ReportCaption() + QLatin1Char(' ') + edtN_->text().trimmed()).trimmed());
+  });
   AddGroup(gbName_);
 }
 
@@ -321,23 +331,20 @@ void TReportUserForm::BuildOutputGroup() {
   gbOutput_ = new QGroupBox(this);
   gbOutput_->setObjectName(QStringLiteral("gb_output"));
   auto* form = new QFormLayout(gbOutput_);
-  edtView_ = new QComboBox(gbOutput_);
-  edtView_->setObjectName(QStringLiteral("edt_view"));
-  edtView_->addItem(QString(), QVariant::fromValue<qlonglong>(-1));
-  if (TBasicData* views = registry_.GetObject(ldView)) {
-    const auto rows = views->Select({}, {}, {"id", "n"}, {}, std::string());
-    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-      std::int64_t id = 0;
-      if (TryTextToInt64(rows->GetU(r, 0), id))
-        edtView_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))), QVariant::fromValue<qlonglong>(id));
-    }
-  }
+  // The view and the sort column are pick fields: the sort column's list is
+  // the chosen view's columns, prepared when it opens.
   viewCaption_ = Text("edt_view", "Zobrazení");
+  edtView_ = AddPickField(gbOutput_, "edt_view", "Zobrazení", ldView, "");
+  edtView_->SetLabelText(QString());
+  edtView_->Label()->hide();  // the form row names it
   form->addRow(viewCaption_, edtView_);
 
   auto* sortRow = new QHBoxLayout;
-  edtSort_ = new QComboBox(gbOutput_);
-  edtSort_->setObjectName(QStringLiteral("edt_sort"));
+  sortCaption_ = Text("edt_sort", "Setřídit");
+  edtSort_ = AddPickField(gbOutput_, "edt_sort", "Setřídit", ldTemp, "");
+  edtSort_->SetLabelText(QString());
+  edtSort_->Label()->hide();  // the form row names it
+  AllControls().GetObject(edtSort_)->OnBeforeLookup = [this](QObject*) { InitColumnList(); };
   cmbAsc_ = new QComboBox(gbOutput_);
   cmbAsc_->setObjectName(QStringLiteral("cmb_asc"));
   const auto directions = UserFormListTexts(registry_, "cmb_asc");
@@ -345,7 +352,7 @@ void TReportUserForm::BuildOutputGroup() {
     cmbAsc_->addItem(QString::fromStdString(t));
   sortRow->addWidget(edtSort_, 1);
   sortRow->addWidget(cmbAsc_);
-  form->addRow(Text("edt_sort", "Setřídit"), sortRow);
+  form->addRow(sortCaption_, sortRow);
 
   cmbTotal_ = new QComboBox(gbOutput_);
   cmbTotal_->setObjectName(QStringLiteral("cmb_total"));
@@ -361,6 +368,7 @@ void TReportUserForm::BuildOutputGroup() {
 
   edtAou_ = AddPickField(gbOutput_, "edt_aou", "Provoz", files_.activeList == ldNone ? ldaou0 : files_.activeList, "");
   edtAou_->SetLabelText(QString());
+  edtAou_->Label()->hide();  // the form row names it
   form->addRow(Text("edt_aou", "Provoz"), edtAou_);
   combination4_ = UserFormBox(gbOutput_, "chck_combination4", Text("chck_combination4", "Pouze tuto kombinaci"));
   aouSolo_ = UserFormBox(gbOutput_, "chck_aousolo", Text("chck_aousolo", "Pro každý provoz report zvlášť"));
@@ -372,8 +380,13 @@ void TReportUserForm::BuildOutputGroup() {
   form->addRow(allFiles_);
   AddGroup(gbOutput_);
 
-  connect(edtView_, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
-  for (QComboBox* combo : {edtSort_, cmbAsc_, cmbTotal_})
+  AllControls().GetObject(edtView_)->OnValueChanged = [this](QObject*) { ViewChanged(); };
+  // The saved views are kept without column definitions until a list shows them.
+  AllControls().GetObject(edtView_)->OnBeforeLookup = [this](QObject*) {
+    TBasicData* views = registry_.GetObject(ldView);
+    if (views && views->ColumnsInfo().empty()) views->SetColumnsInfo(registry_.LoadColumns("view", state_.GetLanguage()));
+  };
+  for (QComboBox* combo : {cmbAsc_, cmbTotal_})
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   connect(edtRound_, &QSpinBox::valueChanged, this, [this] { Changed(); });
   connect(combination4_, &QCheckBox::clicked, this, [this] { Changed(); });
@@ -391,16 +404,35 @@ void TReportUserForm::BuildOutputGroup() {
 }
 
 void TReportUserForm::ViewChanged() {
-  // Another view: its columns are the sort choices; the sort column empties.
-  const QSignalBlocker block(edtSort_);
-  edtSort_->clear();
-  edtSort_->addItem(QString(), -1);
-  const std::int64_t view = edtView_->currentData().toLongLong();
-  const TColViewItems columns = UserReportColumns(registry_, view, state_.GetLanguage(), false);
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    edtSort_->addItem(QString::fromStdString(columns[i].Caption.empty() ? columns[i].FieldName : columns[i].Caption),
-                      static_cast<int>(i) + 1);
+  // Another view: the sort column chosen among the old one's columns goes.
+  AllControls().GetObject(edtSort_)->Value = "[-1]";
+  edtSort_->setText(QString());
   Changed();
+}
+
+std::int64_t TReportUserForm::ChosenView() const {
+  const std::vector<std::string> ids = JSONDocToTexts(PickValue(edtView_));
+  std::int64_t id = -1;
+  if (ids.empty() || !TryTextToInt64(ids.front(), id)) return -1;
+  return id;
+}
+
+int TReportUserForm::ChosenSortRow() const {
+  const std::vector<std::string> ids = JSONDocToTexts(PickValue(edtSort_));
+  std::int64_t row = -1;
+  if (ids.empty() || !TryTextToInt64(ids.front(), row)) return -1;
+  return static_cast<int>(row);
+}
+
+void TReportUserForm::InitColumnList() {
+  TControlData* entry = AllControls().GetObject(edtSort_);
+  const std::int64_t view = ChosenView();
+  if (view <= 0) {
+    entry->Accepted = 0;
+    ShowRequired(edtView_->Edit(), viewCaption_);
+    return;
+  }
+  if (PrepareViewColumnList(registry_, view, std::string()) == 0) entry->Accepted = 0;
 }
 
 void TReportUserForm::Changed() {
@@ -505,12 +537,16 @@ void TReportUserForm::LoadReport() {
     list->SetItemHtml(item.Row, QStringLiteral("<b>%1</b>").arg(QString::fromStdString(item.Code).toHtmlEscaped()));
   }
   if (def.View > 0) {
-    const int index = edtView_->findData(QVariant::fromValue<qlonglong>(def.View));
-    if (index >= 0) edtView_->setCurrentIndex(index);
-    ViewChanged();
+    SetPickValue(edtView_, "[" + std::to_string(def.View) + "]");
     if (def.Sort) {
-      const int row = reporting::SortRowFromStored((*def.Sort)[0], edtSort_->count() - 1);
-      edtSort_->setCurrentIndex(std::max(0, edtSort_->findData(row)));
+      // A stored position past the view's columns (the view changed since) shows no sort column.
+      const TColViewItems columns = UserReportColumns(registry_, def.View, state_.GetLanguage(), false);
+      const int row = reporting::SortRowFromStored((*def.Sort)[0], static_cast<int>(columns.size()));
+      AllControls().GetObject(edtSort_)->Value = "[" + std::to_string(row) + "]";
+      if (row > 0) {
+        const TColViewItem& column = columns[static_cast<std::size_t>(row - 1)];
+        edtSort_->setText(QString::fromStdString(column.Caption.empty() ? column.FieldName : column.Caption));
+      }
       cmbAsc_->setCurrentIndex(std::clamp((*def.Sort)[1], 0, std::max(0, cmbAsc_->count() - 1)));
       cmbTotal_->setCurrentIndex(std::clamp((*def.Sort)[2], 0, std::max(0, cmbTotal_->count() - 1)));
       edtRound_->setValue((*def.Sort)[3]);
@@ -533,9 +569,9 @@ reporting::TUserReportDefinition TReportUserForm::CurrentDefinition() const {
   def.EccsGroup = {combination2_->isChecked(), contain2_->isChecked()};
   for (int i = 1; i <= reporting::kUserReportPictograms; ++i)
     def.Pictograms[static_cast<std::size_t>(i - 1)] = ghsItems_.GHSCheckedCodes(i);
-  def.View = edtView_->currentData().toLongLong();
+  def.View = ChosenView();
   if (def.View > 0)
-    def.Sort = std::array<int, 4>{reporting::StoredSortColumn(edtSort_->currentData().toInt()), cmbAsc_->currentIndex(),
+    def.Sort = std::array<int, 4>{reporting::StoredSortColumn(ChosenSortRow()), cmbAsc_->currentIndex(),
                                   cmbTotal_->currentIndex(), edtRound_->value()};
   return def;
 }
@@ -597,17 +633,17 @@ bool TReportUserForm::SaveReport() {
 void TReportUserForm::ValidateAndRun() { BuildReport(); }
 
 void TReportUserForm::BuildReport() {
-  if (edtView_->currentData().toLongLong() <= 0) {
-    ShowRequired(edtView_, viewCaption_);
+  if (ChosenView() <= 0) {
+    ShowRequired(edtView_->Edit(), viewCaption_);
     return;
   }
   RunBuild([&] {
     TUserReportRun run;
     run.filters = CreateFilters();
-    run.viewId = edtView_->currentData().toLongLong();
+    run.viewId = ChosenView();
     run.language = reportLanguage_;
     run.direction = cmbAsc_->currentIndex();
-    run.sortColumn = edtSort_->currentData().toInt() - 1;
+    run.sortColumn = std::max(ChosenSortRow(), 0) - 1;
     run.totalMode = cmbTotal_->currentIndex();
     run.rounding = edtRound_->value();
     const reporting::TRegulatedMarks marks = LoadRegulatedMarks(registry_);

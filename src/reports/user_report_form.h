@@ -76,6 +76,10 @@ class TReportUserForm : public TReportForm {
   void ContainClicked(QCheckBox* box);
   void AllFilesClicked();
   void ViewChanged();
+  // The sort field's list opens over the chosen view's columns, not without a view.
+  void InitColumnList();
+  std::int64_t ChosenView() const;   // -1 without one
+  int ChosenSortRow() const;         // the column's row in the sort list (position + 1); -1 without one
   void Changed();
 
   std::int64_t definitionId_ = -1;
@@ -88,15 +92,15 @@ class TReportUserForm : public TReportForm {
   std::array<QCheckBox*, reporting::kUserReportPictograms> pictogramBoxes_{};
   std::array<THTMLCheckList*, reporting::kUserReportPictograms> pictogramLists_{};
   QLineEdit* edtN_ = nullptr;
-  QString nameCaption_, viewCaption_;
+  QString nameCaption_, viewCaption_, sortCaption_;
   TEditBtn *edtH_ = nullptr, *edtP_ = nullptr, *edtClass_ = nullptr, *edtEin_ = nullptr, *edtSvhc_ = nullptr,
-           *edtAou_ = nullptr;
+           *edtAou_ = nullptr, *edtView_ = nullptr, *edtSort_ = nullptr;
   QCheckBox *combination_ = nullptr, *contain_ = nullptr, *combination1_ = nullptr, *contain1_ = nullptr,
             *combination2_ = nullptr, *contain2_ = nullptr, *combination3_ = nullptr, *contain3_ = nullptr,
             *combination4_ = nullptr, *combination5_ = nullptr, *contain5_ = nullptr, *aouSolo_ = nullptr,
             *allFiles_ = nullptr;
   QGroupBox *gbName_ = nullptr, *gbGhs_ = nullptr, *gbCopy_ = nullptr, *gbEccs_ = nullptr, *gbOutput_ = nullptr;
-  QComboBox *edtView_ = nullptr, *edtSort_ = nullptr, *cmbAsc_ = nullptr, *cmbTotal_ = nullptr;
+  QComboBox *cmbAsc_ = nullptr, *cmbTotal_ = nullptr;
   QSpinBox* edtRound_ = nullptr;
   TTolvaGlowButton* btnOk_ = nullptr;
 };

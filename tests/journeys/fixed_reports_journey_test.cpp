@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QTest>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include "journey_screens.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
+#include "ui/grid/grid_view.h"
 #include "ui/controls/glow_button.h"
 
 namespace {
@@ -221,6 +225,8 @@ TEST(Journeys, InspectTheDataOfAFileThatIsNotOpen) {
           EXPECT_TRUE(text.contains(InLanguage("Kontrola dat", "Data inspection"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("Laboratoř"))) << text.toStdString();
           EXPECT_TRUE(text.contains(InLanguage("Nález", "Finding"))) << text.toStdString();
+          // The type of a finding is named, never the stored field.
+          EXPECT_FALSE(text.contains(QStringLiteral("exp_limit"))) << text.toStdString();
           EXPECT_TRUE(form.findChildren<TFileGrid*>().isEmpty());
           auto* sources = ModalWindow()->findChild<QComboBox*>(QStringLiteral("cmb_datatyp"));
           sources->setFocus();
@@ -231,6 +237,78 @@ TEST(Journeys, InspectTheDataOfAFileThatIsNotOpen) {
           return file && !file->isVisible();
         }, [] { Press(Qt::Key_Escape); });
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+QCheckBox* FixedReportBox(const char* name) {
+  return ModalWindow() ? ModalWindow()->findChild<QCheckBox*>(QLatin1String(name)) : nullptr;
+}
+
+}  // namespace
+
+// With the store's file open: the regulated list per product (its components
+// on the list), then the list of safety data sheets of all producers, each
+// to a PDF that is read back.
+TEST(Journeys, RegulatedListPerProductAndTheSafetySheetsList) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
+        j.Step("the menu offers the store", [] { return OpenMenu() != nullptr; },
+               [] { ClickMenuItem(OpenMenu(), QStringLiteral("Sklad chemikálií")); });
+        j.WaitUntil("the file's grid shows its products", [&form] {
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->isVisible() && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2) return true;
+          return false;
+        });
+        j.Do("click the regulated substances", [&form] {
+          Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_svhc")));
+        });
+        j.Step("the regulated list may be listed per product", [] {
+          return FixedReportDialogIs("ReportListForm") && FixedReportBox("chck_report") &&
+                 FixedReportBox("chck_report")->isEnabled();
+        }, [] {
+          QCheckBox* box = FixedReportBox("chck_report");
+          const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+          QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(indicator + 8, box->height() / 2));
+          EXPECT_TRUE(box->isChecked());
+        });
+        FixedReportToPdf(j, "ReportListForm", pdf);
+        j.Do("the document lists the products with their listed components", [pdf] {
+          const QString text = FixedReportPdfText(*pdf, "report_regulated_products");
+          EXPECT_TRUE(text.contains(QStringLiteral("Toluen"))) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("Aceton technický"))) << text.toStdString();
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+        FixedReportsFromMenu(j, form, InLanguage("Seznamy", "Lists"));
+        j.Step("the list report opens", [] { return FixedReportDialogIs("ReportListForm"); }, [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          ASSERT_NE(list, nullptr);
+          list->setFocus();
+          // The safety data sheets are the eighth kind.
+          for (int i = 0; i < 8; ++i) Press(Qt::Key_Down);
+        });
+        j.Step("the safety data sheets are chosen, all producers", [] {
+          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
+          auto* producer = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_submenu"));
+          return list && list->currentData().toInt() == 8 && producer && producer->isVisible();
+        }, [] { SaveJourneyScreen(*ModalWindow(), "report_list_sheets"); });
+        FixedReportToPdf(j, "ReportListForm", pdf);
+        j.Do("the document lists the sheets", [pdf] {
+          const QString text = FixedReportPdfText(*pdf, "report_list_sheets");
+          EXPECT_TRUE(text.contains(QStringLiteral("Aceton technický"))) << text.toStdString();
+          // Each sheet says whether it is the shared register's or the customer's own.
+          EXPECT_TRUE(text.contains(InLanguage("Vlastní", "Own"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("Sdílený", "Shared"))) << text.toStdString();
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the list dialog is gone", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }

@@ -33,6 +33,9 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_view.h"
+#include "ui/ui_context.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
 
 namespace {
 
@@ -93,6 +96,63 @@ T* InUserReport(const char* name) {
 
 const QString kJourneyReportName = QStringLiteral("Jedy ve skladu");
 
+// The pick list window over the designer (a modal with the list grid "vt").
+QAbstractItemView* UserJourneyPickGrid() {
+  QWidget* modal = ModalWindow();
+  if (!modal || UserReportDialog()) return nullptr;
+  return modal->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+}
+
+// The row of the pick list that shows text in one of its cells; -1 while there is none.
+int UserJourneyPickRow(const QString& text) {
+  QAbstractItemView* grid = UserJourneyPickGrid();
+  const QAbstractItemModel* model = grid ? grid->model() : nullptr;
+  for (int r = 0; model && r < model->rowCount(); ++r)
+    for (int c = 0; c < model->columnCount(); ++c)
+      if (model->index(r, c).data().toString() == text) return r;
+  return -1;
+}
+
+// Opens a pick field's list with its button, checks the rows showing the
+// texts (or the first row when none is given) and confirms with Ok.
+void UserJourneyPick(TJourney& j, const char* field, const QStringList& texts) {
+  j.Do(std::string("open the list of ") + field, [field] {
+    auto* edit = InUserReport<TEditBtn>(field);
+    ASSERT_NE(edit, nullptr) << field;
+    ASSERT_TRUE(edit->Button()->isEnabled()) << field;
+    Click(edit->Button());
+  });
+  j.Step(std::string("the list of ") + field + " shows its rows", [texts] {
+    if (!UserJourneyPickGrid() || UserJourneyPickGrid()->model()->rowCount() == 0) return false;
+    for (const QString& t : texts)
+      if (UserJourneyPickRow(t) < 0) return false;
+    return true;
+  }, [texts] {
+    QAbstractItemView* grid = UserJourneyPickGrid();
+    std::vector<int> rows;
+    for (const QString& t : texts) rows.push_back(UserJourneyPickRow(t));
+    if (rows.empty()) rows.push_back(0);
+    for (int row : rows) {
+      const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    }
+  });
+  j.Step(std::string("the rows of ") + field + " are checked", [texts] {
+    QAbstractItemView* grid = UserJourneyPickGrid();
+    if (!grid) return false;
+    std::vector<int> rows;
+    for (const QString& t : texts) rows.push_back(UserJourneyPickRow(t));
+    if (rows.empty()) rows.push_back(0);
+    for (int row : rows)
+      if (grid->model()->index(row, 0).data(Qt::CheckStateRole).toInt() != Qt::Checked) return false;
+    return true;
+  }, [] { Click(ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+  j.WaitUntil(std::string("the pick shows in ") + field, [field] {
+    auto* edit = InUserReport<TEditBtn>(field);
+    return edit && !edit->text().isEmpty();
+  });
+}
+
 }  // namespace
 
 TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
@@ -109,13 +169,21 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           // Toxic products: the pictogram with the skull, all its statements.
           UserJourneyClickCaption(InUserReport<QCheckBox>("chck_GHS06"));
         });
-        j.Step("its statements are all checked", [] {
+        j.WaitUntil("its statements are all checked", [] {
           auto* list = InUserReport<QAbstractItemView>("list_GHS06");
           return list && InUserReport<QCheckBox>("chck_GHS06")->isChecked();
-        }, [] {
-          auto* view = InUserReport<QComboBox>("edt_view");
-          view->setFocus();
-          view->setCurrentIndex(view->findText(QStringLiteral("Sklad")));
+        });
+        // The sort column is asked for only once a view is chosen.
+        j.Do("open the sort column's list without a view",
+             [] { Click(InUserReport<TEditBtn>("edt_sort")->Button()); });
+        j.Step("the view is asked for", [] { return ModalWindow() && !UserReportDialog(); }, [] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(InLanguage("Zobrazení", "View"))) << DialogText(ModalWindow()).toStdString();
+          Press(Qt::Key_Return);
+        });
+        j.WaitUntil("back in the designer", [] { return UserReportDialog() != nullptr; });
+        UserJourneyPick(j, "edt_view", {QStringLiteral("Sklad")});
+        UserJourneyPick(j, "edt_sort", {});
+        j.Do("name it", [] {
           // A name another definition has.
           auto* name = InUserReport<QLineEdit>("edt_n");
           name->setFocus();
@@ -184,10 +252,47 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           EXPECT_TRUE(UserReportDialog()->EditMode());
           EXPECT_EQ(InUserReport<QLineEdit>("edt_n")->text(), kJourneyReportName);
           EXPECT_TRUE(InUserReport<QCheckBox>("chck_GHS06")->isChecked());
-          EXPECT_EQ(InUserReport<QComboBox>("edt_view")->currentText(), QStringLiteral("Sklad"));
+          EXPECT_EQ(InUserReport<TEditBtn>("edt_view")->text(), QStringLiteral("Sklad"));
+          EXPECT_FALSE(InUserReport<TEditBtn>("edt_sort")->text().isEmpty());
           Press(Qt::Key_Escape);
         });
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+        // One sheet per workplace: both workplaces picked from the shared list window.
+        UserJourneyRepUserMenu(j, form);
+        UserJourneyMenuItem(j, kJourneyReportName);
+        j.WaitUntil("it opens to run per workplace", [] { return UserReportDialog() != nullptr; });
+        UserJourneyPick(j, "edt_aou", {QStringLiteral("Sklad A – hořlaviny"), QStringLiteral("Sklad B – kyseliny a louhy")});
+        j.Step("a sheet per workplace may be chosen", [] {
+          auto* solo = InUserReport<QCheckBox>("chck_aousolo");
+          return solo && solo->isEnabled();
+        }, [] {
+          UserJourneyClickCaption(InUserReport<QCheckBox>("chck_aousolo"));
+          EXPECT_TRUE(InUserReport<QCheckBox>("chck_aousolo")->isChecked());
+          EXPECT_FALSE(InUserReport<QCheckBox>("chck_combination4")->isEnabled());
+          SaveJourneyScreen(*UserReportDialog(), "user_report_per_workplace");
+          Click(InUserReport<QWidget>("btn_exportfast"));
+        });
+        UserJourneyMenuItem(j, QStringLiteral("Pdf"));
+        j.Step("a message names the file per workplace", [] { return ModalWindow() && !UserReportDialog(); }, [pdf] {
+          const QString text = DialogText(ModalWindow());
+          const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
+          EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+          *pdf = match.captured(1);
+          Press(Qt::Key_Return);
+        });
+        j.Step("back in the run dialog per workplace", [] { return UserReportDialog() != nullptr; }, [pdf] {
+          const QString text = UserJourneyToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("Methanol"))) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("Aceton"))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty()) {
+            const QString copy = shots + QStringLiteral("/user_report_aousolo_") + JourneyLanguage() + QStringLiteral(".pdf");
+            QFile::remove(copy);
+            QFile::copy(*pdf, copy);
+          }
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the per-workplace dialog is gone", [] { return ModalWindow() == nullptr; });
         // With the laboratory's file open too, the report runs over both files.
         j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
         UserJourneyMenuItem(j, QStringLiteral("Laboratoř"));
@@ -262,6 +367,12 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
   program.Run(
       [templateName](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
+        // Labels with batch numbers. The settings hub has no label group yet: the
+        // program's setting is set as that check box would store it.
+        j.Do("turn on batch numbers on labels", [] {
+          ASSERT_NE(UiTables(), nullptr);
+          UiTables()->State().AppSetting.LabelSetting.Sarze = 1;
+        });
         UserJourneyOpenStore(j, form);
         j.Step("the grid lists the product", [&form] { return UserJourneyProductRow(form).isValid(); }, [&form] {
           TGridView* tree = UserJourneyGrid(form)->Tree();
@@ -282,11 +393,28 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
                [] { ClickMenuItem(OpenMenu(), JourneyLanguage() == QLatin1String("EN") ? QStringLiteral("CZ") : QStringLiteral("EN")); });
         j.Step("two languages are chosen", [] { return LabelComposer() && LabelComposer()->Languages().size() == 2; },
                [] {
+                 // The batch field shows with the setting on; the batch is typed.
+                 auto* batch = InLabel<QLineEdit>("edt_sarze");
+                 ASSERT_TRUE(batch && batch->isVisible());
+                 batch->setFocus();
+                 batch->selectAll();
+                 Type(QStringLiteral("A-001"));
                  SaveJourneyScreen(*LabelComposer(), "label_composer");
                  Click(InLabel<QPushButton>("btn_add"));
                });
         j.Step("the template's name is asked for", [] { return ModalWindow() && ModalWindow() != LabelComposer(); },
                [] { Press(Qt::Key_Return); });
+        j.Step("the next batch number is offered", [] {
+          return ModalWindow() && ModalWindow() != LabelComposer() && DialogText(ModalWindow()).contains(QStringLiteral("A-002"));
+        }, [] {
+          EXPECT_TRUE(DialogText(ModalWindow()).contains(QStringLiteral("A-001")));
+          const QString yes = InLanguage("Ano", "Yes");
+          QAbstractButton* accept = nullptr;
+          for (auto* button : ModalWindow()->findChildren<QAbstractButton*>())
+            if (button->text().remove(QLatin1Char('&')) == yes) accept = button;
+          ASSERT_NE(accept, nullptr);
+          Click(accept);
+        });
         j.Step("the save is confirmed", [] { return ModalWindow() && ModalWindow() != LabelComposer(); }, [templateName] {
           EXPECT_FALSE(DialogText(ModalWindow()).isEmpty());
           Press(Qt::Key_Return);
@@ -294,6 +422,7 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
         j.Step("the template is listed", [] {
           return ModalWindow() == LabelComposer() && InLabel<QComboBox>("edt_labtemplate")->count() > 1;
         }, [templateName] {
+          EXPECT_EQ(InLabel<QLineEdit>("edt_sarze")->text(), QStringLiteral("A-002"));
           auto* templates = InLabel<QComboBox>("edt_labtemplate");
           *templateName = templates->currentText();
           EXPECT_TRUE(templateName->contains(QStringLiteral("CZ,EN")) || templateName->contains(QStringLiteral("EN,CZ")))
@@ -330,6 +459,8 @@ TEST(Journeys, LabelInTwoLanguagesSavedRestoredAndPrinted) {
           EXPECT_TRUE(text.contains(QStringLiteral("NEBEZPEČÍ"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("DANGER"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          // The batch number is printed with the setting on.
+          EXPECT_TRUE(text.contains(QStringLiteral("A-002"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(pdf, shots + QStringLiteral("/label_") + JourneyLanguage() + QStringLiteral(".pdf"));

@@ -23,6 +23,8 @@
 #include "ui/controls/edit_btn.h"
 #include "shell_test_support.h"
 #include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
 #include "store/user_rights.h"
 #include "ui/controls/glow_button.h"
 
@@ -281,3 +283,89 @@ TEST_F(ReportFormTest, UserReportDesignerStatusHints) {
   EXPECT_EQ(status->text(), firstHint);
 }
 
+
+// The view and sort fields: the sort list is the chosen view's columns
+// (position + 1 as the picked row), asked for only with a view; another view
+// empties the sort column; a stored sort position comes back as the column's
+// row and caption, one past the view's columns as none.
+TEST_F(ReportFormTest, UserReportDesignerViewAndSortPicks) {
+  TSeedTables& seed = Shared().Seed();
+  seed.PutSeedFile(ldTableInfo, "tableinfo.userreports.json");
+  seed.PutSeedFile(ldGHSHP, "ghshp.json");
+  seed.PutSeedFile(ldView, "../demo/view.json");
+  if (!seed.Tables().GetObject(ldReport)) seed.Tables().AddTable(ldReport);
+  if (!seed.Tables().GetObject(ldTemp)) seed.Tables().AddTable(ldTemp);
+  Shared().Module().State().CustomerCode = "demo";
+  const TUserReportFiles files{ldtable0, ldaou0, "Sklad", 1};
+
+  TReportUserForm dialog(nullptr, nullptr, seed.Tables(), Shared().Module().State(), -1, true, files);
+  ASSERT_TRUE(dialog.Ready());
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  auto* view = dialog.findChild<TEditBtn*>(QStringLiteral("edt_view"));
+  auto* sort = dialog.findChild<TEditBtn*>(QStringLiteral("edt_sort"));
+  ASSERT_TRUE(view && sort);
+  TControlData* viewEntry = AllControls().GetObject(view);
+  TControlData* sortEntry = AllControls().GetObject(sort);
+  ASSERT_TRUE(sortEntry->OnBeforeLookup);
+  auto opens = [&] {
+    sortEntry->Accepted = 1;
+    sortEntry->OnBeforeLookup(sort);
+    return sortEntry->Accepted != 0;
+  };
+  auto tempValues = [&] {
+    std::vector<std::string> out;
+    TBasicData* temp = seed.Tables().GetObject(ldTemp);
+    const auto rows = temp->Select({}, {}, {"id", "key", "value"}, {}, "id");
+    for (int r = 1; rows && r <= rows->RowCount(); ++r)
+      out.push_back(std::string(rows->GetU(r, 0)) + ":" + std::string(rows->GetU(r, 1)));
+    return out;
+  };
+
+  // Without a view the list does not open: the view is asked for.
+  const std::size_t shownBefore = presenter_.shown.size();
+  EXPECT_FALSE(opens());
+  EXPECT_EQ(presenter_.shown.size(), shownBefore + 1);
+  EXPECT_TRUE(view->Edit()->hasFocus());
+
+  // With the view "Sklad" (four columns) the list holds its columns by position.
+  viewEntry->Value = "[2000001]";
+  viewEntry->OnValueChanged(view);
+  EXPECT_TRUE(opens());
+  EXPECT_EQ(tempValues(), (std::vector<std::string>{"1:0", "2:1", "3:2", "4:3"}));
+  sortEntry->Value = "[3]";
+  ASSERT_TRUE(dialog.CurrentDefinition().Sort.has_value());
+  EXPECT_EQ((*dialog.CurrentDefinition().Sort)[0], 2);
+
+  // Another view: the sort column goes ("none" is stored as -2).
+  viewEntry->Value = "[2000002]";
+  viewEntry->OnValueChanged(view);
+  EXPECT_EQ(sortEntry->Value, "[-1]");
+  EXPECT_TRUE(sort->text().isEmpty());
+  EXPECT_EQ((*dialog.CurrentDefinition().Sort)[0], -2);
+  EXPECT_EQ(dialog.CurrentDefinition().View, 2000002);
+
+  // Stored definitions load their sort column as the list's row.
+  struct Case {
+    std::int64_t id;
+    const char* sortJson;
+    const char* ids;
+    bool captioned;
+  } cases[] = {{7201, "[2,1,0,3]", "[3]", true}, {7202, "[4,0,0,2]", "[-1]", false}, {7203, "[-2,0,0,2]", "[-1]", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sortJson);
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    seed.Tables().GetObject(ldReport)->MergeRows(R"([{"id":)" + std::to_string(c.id) + R"(,"data":{"n":"R)" +
+                                                     std::to_string(c.id) + R"(","view":2000001,"sort":)" +
+                                                     c.sortJson + "}}]",
+                                                 stamp, actions, false);
+    TReportUserForm stored(nullptr, nullptr, seed.Tables(), Shared().Module().State(), c.id, true, files);
+    ASSERT_TRUE(stored.Ready());
+    auto* storedSort = stored.findChild<TEditBtn*>(QStringLiteral("edt_sort"));
+
+    EXPECT_EQ(AllControls().GetObject(storedSort)->Value, c.ids);
+    EXPECT_EQ(!storedSort->text().isEmpty(), c.captioned);
+    EXPECT_EQ(stored.CurrentDefinition().View, 2000001);
+  }
+}
