@@ -266,7 +266,10 @@ void TSetupForm::ShowListEditor(int tab) {
       ches->setText(caption.empty() ? QStringLiteral("CHES") : UTF8ToStr(caption));
       ches->setToolTip(UTF8ToStr(TranslatorFieldText(tables, "btn_ches", "h")));
       ches->setVisible(true);
-      ches->setEnabled(true);
+      // It saves the company: allowed as adding is, with the list's reason when not.
+      auto* add = list_->findChild<QAbstractButton*>(QStringLiteral("btn_add"));
+      ches->setEnabled(!add || add->isEnabled());
+      if (add && !add->isEnabled()) ches->setToolTip(add->toolTip());
     }
 }
 
