@@ -10,8 +10,9 @@
 namespace {
 
 bool IsSecretName(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kParts = {
-      "pass", "pwd", "token", "hash", "md5", "secret", "authorization", "bearer"};
+  // "chcp": the company's register-account password.
+  static constexpr std::array<std::string_view, 9> kParts = {
+      "pass", "pwd", "token", "hash", "md5", "secret", "authorization", "bearer", "chcp"};
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -3,6 +3,7 @@
 // record carries to the service.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>

@@ -45,6 +45,7 @@ class TFakeWindowServices : public IWindowServices {
   std::function<bool(const ETolvaException&)> sendErrorReport;
   // Set: the program has help, and this shows it.
   std::function<void(QWidget*, int)> showHelp;
+  std::function<bool(const std::string&, std::uint8_t, const TWindowHandle&)> upload;
 
   std::optional<std::string> Translate(const std::string& text, const std::string& source,
                                        const std::string& target) override {
@@ -52,6 +53,9 @@ class TFakeWindowServices : public IWindowServices {
   }
   std::optional<std::string> LookupCompany(const std::string& number) override {
     return lookupCompany ? lookupCompany(number) : std::nullopt;
+  }
+  bool Upload(const std::string& path, std::uint8_t uploadTag, const TWindowHandle& window) override {
+    return upload && upload(path, uploadTag, window);
   }
   void InfoMailTypes(QObject* control) override {
     if (infoMailTypes) infoMailTypes(control);

@@ -1,6 +1,7 @@
 // TSetupForm: the settings hub's tiles, tabs and embedded lists.
 #include "shell/setup/setup_form.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -258,6 +259,18 @@ void TSetupForm::ShowListEditor(int tab) {
     return;
   }
   list_->ShowInPanel(panel1_);
+  // The company list's function button opens the focused company for the chemicals register.
+  if (table->GetLoadData() == ldCompany)
+    if (auto* ches = list_->findChild<QAbstractButton*>(QStringLiteral("btn_function"))) {
+      const std::string caption = TranslatorFieldText(tables, "btn_ches", "t");
+      ches->setText(caption.empty() ? QStringLiteral("CHES") : UTF8ToStr(caption));
+      ches->setToolTip(UTF8ToStr(TranslatorFieldText(tables, "btn_ches", "h")));
+      ches->setVisible(true);
+      // It saves the company: allowed as adding is, with the list's reason when not.
+      auto* add = list_->findChild<QAbstractButton*>(QStringLiteral("btn_add"));
+      ches->setEnabled(!add || add->isEnabled());
+      if (add && !add->isEnabled()) ches->setToolTip(add->toolTip());
+    }
 }
 
 void TSetupForm::ReleaseListEditor() {

@@ -198,6 +198,8 @@ QWidget* TvtForm::BuildEditPanel(QWidget* group) {
   MakeButton(panelEdit_, "btn_copy", QStringLiteral("Kopírovat"), 90, editLayout);
   // Data files can also be merged into a new one.
   if (data_ && data_->GetLoadData() == ldFiles) MakeButton(panelEdit_, "btn_merge", QStringLiteral("Sloučit"), 90, editLayout);
+  // A window that embeds the list may show this one for a command of its own.
+  MakeButton(panelEdit_, "btn_function", QString(), 90, editLayout)->hide();
   editLayout->addStretch(1);
   panelEdit_->hide();
   return panelEdit_;
