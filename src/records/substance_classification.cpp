@@ -85,36 +85,68 @@ std::vector<TClassLimitRow> BuildClassLimitRows(std::string_view classesJSON, st
 void FillClassRows(TAllData& registry, const std::vector<TClassLimitRow>& rows) {
   TBasicData* table = registry.GetObject(ldClassI);
   if (!table) return;
-  json::array documents;
+  table->EmptyTable();
+  if (rows.empty()) return;
+  // The class is the table's index field: the store answers it from the row's
+  // index column, so the row carries it there too (else the list shows no class).
+  json::array values;
+  for (const char* name : {"id", "data", "lang", "lastmodifieddate", "state", "indexchar", "indexint"})
+    values.emplace_back(name);
+  std::int64_t number = 0;
   for (const TClassLimitRow& row : rows) {
     json::array h;
     if (!row.H.empty()) h.emplace_back(row.H);
-    documents.push_back(json::object{{"cl", "[" + row.Class + "]"},
-                                     {"m", row.M},
-                                     {"sllow", ClassificationLimit(row.Low)},
-                                     {"slhigh", ClassificationLimit(row.High)},
-                                     {"h", json::serialize(h)}});
+    const std::string cl = "[" + row.Class + "]";
+    values.emplace_back(++number);
+    values.push_back(json::object{{"cl", cl},
+                                  {"m", row.M},
+                                  {"sllow", ClassificationLimit(row.Low)},
+                                  {"slhigh", ClassificationLimit(row.High)},
+                                  {"h", json::serialize(h)}});
+    values.emplace_back("A");
+    values.emplace_back(0);
+    values.emplace_back(1);
+    values.emplace_back(cl);
+    values.emplace_back(0);
   }
-  if (documents.empty()) table->EmptyTable();
-  else table->FillRows(documents, true, "A");
+  json::object form{{"fieldCount", 7}, {"values", std::move(values)},
+                    {"rowCount", static_cast<std::int64_t>(rows.size())}};
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  table->MergeRows(json::serialize(form), stamp, actions, false);
 }
 
 std::vector<TClassLimitRow> TakeClassRows(TAllData& registry) {
   std::vector<TClassLimitRow> rows;
   TBasicData* table = registry.GetObject(ldClassI);
   if (!table) return rows;
-  auto result = table->Select({}, {}, {"cl", "m", "sllow", "slhigh", "h"}, 0, "");
+  // Read from the rows' documents: a row added in the list need not carry
+  // its class in the index column.
+  auto result = table->Select({}, {}, {"data"}, 0, "");
   if (!result) return rows;
+  const auto member = [](const json::object& doc, const char* name) {
+    const json::value* v = doc.if_contains(name);
+    return v ? (v->is_string() ? std::string(v->as_string()) : json::serialize(*v)) : std::string();
+  };
   for (int r = 1; r <= result->RowCount(); ++r) {
+    const json::value parsed = ParseClassificationJSON(result->GetU(r, 0));
+    if (!parsed.is_object()) continue;
+    const json::object& doc = parsed.as_object();
     TClassLimitRow row;
-    row.Class = ClassificationBare(std::string(result->GetU(r, 0)));
+    row.Class = ClassificationBare(member(doc, "cl"));
     if (row.Class.empty()) continue;
-    double n = 0;
-    row.M = TryUTF8ToFloatAny(std::string(result->GetU(r, 1)), n) ? static_cast<int>(n) : 0;
-    row.Low = TryUTF8ToFloatAny(std::string(result->GetU(r, 2)), n) ? n : 0;
-    row.High = TryUTF8ToFloatAny(std::string(result->GetU(r, 3)), n) ? n : 100;
-    const json::value h = ParseClassificationJSON(result->GetU(r, 4));
-    row.H = h.is_null() ? ClassificationBare(std::string(result->GetU(r, 4))) : ClassificationValueText(h);
+    const auto number = [&doc, &member](const char* name, double otherwise) {
+      const json::value* v = doc.if_contains(name);
+      if (v && v->is_number()) return v->to_number<double>();
+      double n = 0;
+      return TryUTF8ToFloatAny(member(doc, name), n) ? n : otherwise;
+    };
+    row.M = static_cast<int>(number("m", 0));
+    row.Low = number("sllow", 0);
+    row.High = number("slhigh", 100);
+    const std::string hText = member(doc, "h");
+    const json::value h = ParseClassificationJSON(hText);
+    row.H = h.is_null() ? ClassificationBare(hText) : ClassificationValueText(h);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -160,6 +160,8 @@ std::unique_ptr<TMainForm> TMainForm::Create() {
   form->lngPopup_->setObjectName(QStringLiteral("lngPopup"));
   form->languageButton_->setMenu(form->lngPopup_);
   form->languageButton_->setPopupMode(QToolButton::InstantPopup);
+  // Reached by Tab like every other command; Space opens its menu.
+  form->languageButton_->setFocusPolicy(Qt::TabFocus);
   connect(self->lngPopup_, &QMenu::aboutToShow, self, [self] { self->FillLanguageMenu(); });
   const QString language = DataModul() ? UTF8ToStr(DataModul()->State().GetLanguage()) : QStringLiteral("CZ");
   form->languageButton_->setIcon(PictureIcon(language + QStringLiteral("FLAG")));

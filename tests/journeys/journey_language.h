@@ -10,3 +10,9 @@ class TMainForm;
 void SwitchLanguage(TJourney& j, TMainForm& form, const QString& code, const QString& settingsCaption);
 // Switches to English when the run is the English one; a Czech run stays as it starts.
 void InJourneyLanguage(TJourney& j, TMainForm& form);
+
+// The same by the keys: Tab to the flag, Space opens its menu, the arrows to
+// code and Return; waits until the settings button reads settingsCaption.
+void SwitchLanguageByKeys(TJourney& j, TMainForm& form, const QString& code, const QString& settingsCaption);
+// Switches to English by the keys when the run is the English one.
+void InJourneyLanguageByKeys(TJourney& j, TMainForm& form);

@@ -40,6 +40,7 @@
 #include <thread>
 
 #include "journey_program.h"
+#include "journey_closing_keys.h"
 #include "journey_language.h"
 #include "journey_screens.h"
 #include "product_editor_steps.h"
@@ -520,24 +521,7 @@ TEST(Journeys, KeysOnlyFromStartToASavedRecordAndTheQuitQuestion) {
     });
     j.WaitUntil("the editor is gone and the list shows the change",
                 [changed] { return EditorWindow() == nullptr && ListWindow() != nullptr && RowsWith(changed) == 1; });
-    j.Do("close the list with Esc", [] {
-      if (QApplication::activeWindow() != ListWindow()) {
-        ListWindow()->activateWindow();
-        QApplication::processEvents();
-      }
-      Press(Qt::Key_Escape);
-    });
-    j.WaitUntil("the list is gone", [] { return ListWindow() == nullptr; });
-    j.Do("press Esc on the home page", [&form] {
-      if (QApplication::activeWindow() != &form) {
-        form.activateWindow();
-        QApplication::processEvents();
-      }
-      Press(Qt::Key_Escape);
-    });
-    j.Step("the program asks whether to quit", [] { return qobject_cast<TTolvaQueryDialog*>(ModalWindow()); },
-           [] { Press(Qt::Key_Escape); });
-    j.WaitUntil("the program stays", [&form] { return !ModalWindow() && form.isVisible(); });
+    CloseTheListAndKeepTheProgramByKeys(j, form, [] { return ListWindow(); });
   });
 }
 

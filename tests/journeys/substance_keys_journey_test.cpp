@@ -1,20 +1,19 @@
-// A code-list keeper who works by the keyboard: from the start, login, the
-// substances tile, the search, the row opened, a changed information field saved
-// with the keys, the substance opened again by Return on its row, and back to
-// the quit question.
+// A code-list keeper who works by the keyboard only: from the start, the
+// language by the flag's menu, login, the substances tile, the search, a row of
+// the shared register opened by Return (read-only but its information record),
+// a changed information field saved, the substance opened again by Upravit,
+// and back to the quit question.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTabBar>
-#include <QTest>
-#include <QToolButton>
 #include <functional>
 #include <string>
 
+#include "journey_closing_keys.h"
+#include "journey_language.h"
 #include "journey_program.h"
 #include "journey_screens.h"
 #include "screens/substances/substance_editor.h"
@@ -22,7 +21,6 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
-#include "ui/dialogs/query_dialog.h"
 
 namespace {
 
@@ -101,20 +99,25 @@ void SubstanceKeysSearch(TJourney& j) {
   });
 }
 
-// No key opens a row of the main list: Upravit is off for it (its hint says
-// why) and Return in the grid goes to the window's buttons; the one mouse step
-// of the journey is the double click a user makes on the row.
-void SubstanceKeysOpenRow(TJourney& j) {
-  j.Do("Upravit is off for the row; double-click it", [] {
+// A row of the shared register: Upravit is on, its hint says why the editor
+// opens read-only.
+void SubstanceKeysUpravitOpensReadOnly(TJourney& j) {
+  j.Do("Upravit is on for the shared row, its hint says it cannot be changed", [] {
     auto* edit = SubstanceKeysList()->findChild<QWidget*>(QStringLiteral("btn_edt"));
     ASSERT_NE(edit, nullptr);
-    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_TRUE(edit->isEnabled());
     EXPECT_FALSE(edit->toolTip().isEmpty()) << "the hint says why";
-    QAbstractItemView* grid = SubstanceKeysGrid();
-    ASSERT_GE(SubstanceKeysEthanolRow(), 0);
-    const QPoint at = grid->visualRect(grid->model()->index(SubstanceKeysEthanolRow(), 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+  });
+}
+
+// Opened read-only but for its information record, the customer's own (its
+// fields are reached by Tab and changed below).
+void SubstanceKeysReadOnlyButItsRecord(TJourney& j) {
+  j.WaitUntil("the substance editor shows", [] { return SubstanceKeysEditor() != nullptr; });
+  j.Do("the substance's own fields are read-only", [] {
+    ASSERT_FALSE(SubstanceKeysEditor()->Controls().empty());
+    for (QWidget* control : SubstanceKeysEditor()->Controls())
+      EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
   });
 }
 
@@ -134,16 +137,7 @@ TEST(Journeys, KeysToASavedSubstanceAndTheQuitQuestion) {
   program.Run([](TJourney& j, TMainForm& form) {
     const QString changed = InLanguage("0,98 mg/l klavesy", "0.98 mg/l keys");
     j.WaitUntil("the main window is active", [&form] { return !ModalWindow() && form.isActiveWindow(); });
-    if (JourneyLanguage() == QLatin1String("EN")) {
-      // The flag is not in the Tab chain: the language is chosen by the mouse.
-      j.Do("click the flag", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("LanguageButton"))); });
-      j.Step("the language menu opens", [] { return OpenMenu() != nullptr; },
-             [] { ClickMenuItem(OpenMenu(), QStringLiteral("EN")); });
-      j.WaitUntil("the captions are English", [&form] {
-        auto* setup = form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"));
-        return setup && setup->text() == QLatin1String("Settings");
-      });
-    }
+    InJourneyLanguageByKeys(j, form);
     SubstanceKeysTabTo(j, "the login button", [&form] { return form.LoginButton(); });
     j.Do("press Space on it", [] { Press(Qt::Key_Space); });
     j.WaitUntil("the login dialog shows", [] { return SubstanceKeysLogin() != nullptr; });
@@ -164,8 +158,12 @@ TEST(Journeys, KeysToASavedSubstanceAndTheQuitQuestion) {
     j.Do("press Return on it", [] { Press(Qt::Key_Return); });
     j.WaitUntil("its list shows rows", [] { return SubstanceKeysRows() > 0; });
     SubstanceKeysSearch(j);
-    SubstanceKeysOpenRow(j);
-    j.WaitUntil("the substance editor shows", [] { return SubstanceKeysEditor() != nullptr; });
+    SubstanceKeysUpravitOpensReadOnly(j);
+    j.Do("press Return on the row", [] {
+      SaveJourneyScreen(*SubstanceKeysList(), "keys_substance_list");
+      Press(Qt::Key_Return);
+    });
+    SubstanceKeysReadOnlyButItsRecord(j);
     SubstanceKeysToPnecPage(j);
     SubstanceKeysTabTo(j, "the freshwater PNEC", [] { return SubstanceKeysPnecField(); });
     j.Do("replace its text", [changed] {
@@ -176,11 +174,13 @@ TEST(Journeys, KeysToASavedSubstanceAndTheQuitQuestion) {
     SubstanceKeysTabTo(j, "Ok", [] { return SubstanceKeysEditor()->findChild<QWidget*>(QStringLiteral("btn_ok")); });
     j.Do("press Return on it", [] { Press(Qt::Key_Return); });
     j.WaitUntil("the editor is gone, the list stays", [] { return !SubstanceKeysEditor() && SubstanceKeysList(); });
-    // Opened again from the search by Return on its row.
+    // Opened again from the search, by Upravit this time.
     SubstanceKeysTabTo(j, "the search", [] { return SubstanceKeysList()->findChild<QWidget*>(QStringLiteral("edt_search")); });
     SubstanceKeysSearch(j);
-    SubstanceKeysOpenRow(j);
-    j.WaitUntil("the substance editor shows", [] { return SubstanceKeysEditor() != nullptr; });
+    SubstanceKeysUpravitOpensReadOnly(j);
+    SubstanceKeysTabTo(j, "Upravit", [] { return SubstanceKeysList()->findChild<QWidget*>(QStringLiteral("btn_edt")); });
+    j.Do("press Space on it", [] { Press(Qt::Key_Space); });
+    SubstanceKeysReadOnlyButItsRecord(j);
     SubstanceKeysToPnecPage(j);
     j.Do("the change was saved", [changed] {
       ASSERT_NE(SubstanceKeysPnecField(), nullptr);
@@ -188,23 +188,6 @@ TEST(Journeys, KeysToASavedSubstanceAndTheQuitQuestion) {
       Press(Qt::Key_Escape);
     });
     j.WaitUntil("the editor is gone", [] { return !SubstanceKeysEditor() && SubstanceKeysList(); });
-    j.Do("close the list with Esc", [] {
-      if (QApplication::activeWindow() != SubstanceKeysList()) {
-        SubstanceKeysList()->activateWindow();
-        QApplication::processEvents();
-      }
-      Press(Qt::Key_Escape);
-    });
-    j.WaitUntil("the list is gone", [] { return SubstanceKeysList() == nullptr; });
-    j.Do("press Esc on the home page", [&form] {
-      if (QApplication::activeWindow() != &form) {
-        form.activateWindow();
-        QApplication::processEvents();
-      }
-      Press(Qt::Key_Escape);
-    });
-    j.Step("the program asks whether to quit", [] { return qobject_cast<TTolvaQueryDialog*>(ModalWindow()); },
-           [] { Press(Qt::Key_Escape); });
-    j.WaitUntil("the program stays", [&form] { return !ModalWindow() && form.isVisible(); });
+    CloseTheListAndKeepTheProgramByKeys(j, form, [] { return SubstanceKeysList(); });
   });
 }

@@ -22,6 +22,8 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/columns_info.h"
+#include "store/result_table.h"
 #include "store/record_saver.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/form_ptr.h"
@@ -324,6 +326,30 @@ TEST_F(SubstanceEditor, ClassRowsGoThroughThePickListsWorkingTable) {
   EXPECT_EQ(ClassLimitRowsJSON({{"a\"b", 0, 0, 100, ""}}), R"([["a\"b",0,0,100]])");
   FillClassRows(t, {});
   EXPECT_TRUE(TakeClassRows(t).empty());
+
+  // As the service describes the table, the class is its index field: the
+  // store answers it from the index column. Filled rows carry it there (the
+  // list shows the class), and a row the list's editor added, with the class
+  // only in its document, is taken too.
+  TColumnsInfo cols(5);
+  const char* fields[] = {"cl", "m", "sllow", "slhigh", "h"};
+  for (int i = 0; i < 5; ++i) cols[i].FieldName = fields[i];
+  cols.front().IndexCharField = "cl";
+  t.GetObject(ldClassI)->SetColumnsInfo(cols);
+  FillClassRows(t, rows);
+  auto shown = t.GetObject(ldClassI)->Select({}, {}, {"cl"}, 0, "");
+  ASSERT_TRUE(shown && shown->RowCount() == 2);
+  EXPECT_EQ(shown->GetU(1, 0), "[21]");
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  t.GetObject(ldClassI)->MergeRows(
+      R"({"fieldCount":7,"rowCount":1,"values":["id","data","lang","lastmodifieddate","state","indexchar","indexint",)"
+      R"(3,{"cl":[82],"m":0,"sllow":0E0,"slhigh":1E2,"h":["H335"]},"A",0,1,"",0]})",
+      stamp, actions, false);
+  const std::vector<TClassLimitRow> taken = TakeClassRows(t);
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0], rows[0]);
+  EXPECT_EQ(taken[2], (TClassLimitRow{"82", 0, 0, 100, "H335"}));
 }
 
 TEST_F(SubstanceEditor, ImportingTheDossierFillsTheInformationRecordAndAnEmptyOneKeepsIt) {

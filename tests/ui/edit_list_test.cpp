@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <boost/json.hpp>
@@ -21,10 +22,12 @@
 #include "ui/dialogs/adv_filter_form.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/lists/edit_list_window.h"
+#include "ui/lists/write_refusal.h"
 #include "ui/dialogs/filter_panel.h"
 #include "ui/dialogs/filter_rule_logic.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_model.h"
+#include "ui/grid/grid_view.h"
 #include "ui/controls/label_panel.h"
 #include "ui/grid/list_mark.h"
 #include "ui/dialogs/message_dialogs.h"
@@ -148,7 +151,7 @@ TEST_F(EditListTest, WritesAskForTheRightAndSuppliedRowsOpenReadOnly) {
     std::int64_t selected;
     QObject* sender;
     std::int64_t id;
-    bool rowCommands;  // edit and delete on: the row is the customer's own
+    bool rowCommands;  // delete on: the row is the customer's own (edit is on for both, shared rows read-only)
   };
   for (const Case& c : {Case{1999999, edit, 1999999, false}, Case{2000000, edit, 2000000, true},
                         Case{1999999, add, -1, false}}) {
@@ -156,7 +159,7 @@ TEST_F(EditListTest, WritesAskForTheRightAndSuppliedRowsOpenReadOnly) {
     calls.clear();
     Select(*form, c.selected);
     EXPECT_TRUE(enabled("btn_add"));
-    EXPECT_EQ(enabled("btn_edt"), c.rowCommands);
+    EXPECT_TRUE(enabled("btn_edt"));
     EXPECT_EQ(enabled("btn_del"), c.rowCommands);
     form->EditRecord(c.sender);
     ASSERT_EQ(calls.size(), 1u);
@@ -173,6 +176,67 @@ TEST_F(EditListTest, WritesAskForTheRightAndSuppliedRowsOpenReadOnly) {
   form->CopyRecord();
   EXPECT_EQ(copies, 1);
   EXPECT_FALSE(form->Busy());
+}
+
+// Upravit and Return on a row open what the user may open: his own rows to
+// change, a shared row read-only (the editor says why); without the right to
+// write the table, or with nobody logged in, they stay as they were (the
+// button off with the reason, Return on to Ok). A pick list (check mode)
+// keeps Return for its Ok.
+TEST_F(EditListTest, UpravitAndReturnOpenOwnRowsAndSharedRowsReadOnly) {
+  struct Case {
+    const char* what;
+    bool loggedIn;
+    TUserRights rights;
+    std::int64_t row;
+    bool pickList;
+    bool editOn;
+    bool deleteOn;
+    bool returnOpens;
+  };
+  const TUserRights writer{TUserRight::uRedit, TUserRight::urCiselnik};
+  const TUserRights reader{TUserRight::uRedit, TUserRight::urReport};
+  const Case cases[] = {
+      {"own row", true, writer, 2000000, false, true, true, true},
+      {"shared row", true, writer, 1999999, false, true, false, true},
+      {"own row, pick list", true, writer, 2000000, true, true, true, false},
+      {"shared row, pick list", true, writer, 1999999, true, true, false, false},
+      {"without the right, own row", true, reader, 2000000, false, false, false, false},
+      {"without the right, shared row", true, reader, 1999999, false, false, false, false},
+      {"nobody logged in", false, writer, 2000000, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRights(c.rights);
+    seeds_->Tables().State().User.Active = c.loggedIn;
+    auto form = Open(c.pickList ? eoEditStrip | eoCheckMode : eoEditStrip);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    Select(*form, c.row);
+    auto* edit = form->findChild<QWidget*>(QStringLiteral("btn_edt"));
+    auto* del = form->findChild<QWidget*>(QStringLiteral("btn_del"));
+    EXPECT_EQ(edit->isEnabled(), c.editOn);
+    EXPECT_EQ(del->isEnabled(), c.deleteOn);
+    // A refused change says why, also on an Upravit that opens read-only.
+    const QString why = WriteRefusal(*table_, c.row);
+    if (!why.isEmpty()) {
+      EXPECT_EQ(edit->toolTip(), why);
+    }
+
+    calls.clear();
+    form->Tree()->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form->Tree(), &key);
+    QApplication::processEvents();
+    ASSERT_EQ(calls.size(), c.returnOpens ? 1u : 0u);
+    if (c.returnOpens) {
+      EXPECT_EQ(calls.front().id, c.row);
+      EXPECT_EQ(calls.front().command, "btn_edt");
+      EXPECT_TRUE(calls.front().flags & EditorFlag::efShowIfRefused) << "the editor decides what is read-only";
+    } else {
+      EXPECT_TRUE(form->findChild<QWidget*>(QStringLiteral("btn_ok"))->hasFocus());
+    }
+  }
 }
 
 TEST_F(EditListTest, FilterAndOrderDialogsChangeTheList) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +35,9 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/lists/edit_form_pool.h"
+#include "ui/lists/edit_list_options.h"
+#include "ui/window_services.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/small_helpers.h"
 #include "records/dossier_studies.h"
@@ -585,10 +589,7 @@ void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::va
   // The pick list edits the working rows; it is neither a full list nor kept in the history.
   entry->ListOptionsRemove |= 0x2 | 0x4;
   entry->OnBeforeLookup = [this](QObject*) { FillClassRows(); };
-  connect(classEdit_, &TEditBtn::ButtonClicked, this, [this] {
-    OpenLookupList(classEdit_);
-    TakeClassRows();
-  });
+  connect(classEdit_, &TEditBtn::ButtonClicked, this, [this] { EditClassRows(); });
   grid->addWidget(classEdit_, row++, 0, 1, 2);
   hEdit_ = new QLineEdit(grid->parentWidget());
   hEdit_->setObjectName(QStringLiteral("info_h"));
@@ -626,6 +627,20 @@ void TvtEccsEditDetailForm::ShowClassRows() {
 }
 
 void TvtEccsEditDetailForm::FillClassRows() { ::FillClassRows(registry_, classRows_); }
+
+void TvtEccsEditDetailForm::EditClassRows() {
+  // The rows are changed in the list itself (add, change, delete), so it opens
+  // as an edit list: a pick list would wait for rows to be checked. Without
+  // its working table the classification stays as it is.
+  TBasicData* table = registry_.GetObject(ldClassI);
+  if (!table) return;
+  FillClassRows();
+  TOwnedListForm list = WindowServices().MakeListForm(table, eoEditStrip, 0, nullptr);
+  if (!list) return;
+  QPointer<TvtEccsEditDetailForm> self(this);
+  list.form->PoolShowModal();
+  if (self) TakeClassRows();
+}
 
 void TvtEccsEditDetailForm::TakeClassRows() {
   std::vector<TClassLimitRow> rows = ::TakeClassRows(registry_);

@@ -98,6 +98,8 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   void BuildClassControls(QGridLayout* grid, const boost::json::value& document, bool locked);
   void FillClassRows();
   void TakeClassRows();
+  // The class pick list over the working rows; what it leaves is taken.
+  void EditClassRows();
   void ShowClassRows();
   void UpdateEditBar();
   bool StartInfoSave(std::int64_t substanceId);

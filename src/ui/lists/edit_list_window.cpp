@@ -163,24 +163,30 @@ std::string WorkplaceUse(const TSQLTolvaTableDB& rows, std::int64_t id, bool& on
 
 namespace {
 
-// Add and copy need the right to write the table; edit and delete, the right
-// to change the focused row too. A command refused is off, its hint says why.
+// Add and copy need the right to write the table; delete, the right to change
+// the focused row too. Edit needs the right to write the table: a row of the
+// shared register then opens read-only (the editor keeps what is the
+// customer's own changeable), so the keys reach what a double click reaches.
+// A command refused is off, its hint says why; an edit that opens read-only
+// is on with the reason as its hint.
 void ApplyWriteCommands(TvtForm& list, TBasicData& table) {
   const QString forTable = WriteRefusal(table, -1);
   const std::int64_t focused = list.Binder() ? list.Binder()->FocusedID() : -1;
   const QString forRow = forTable.isEmpty() && focused >= 0 ? WriteRefusal(table, focused) : forTable;
-  const auto apply = [&list](const char* name, const QString& why) {
+  // With the table's right, only a shared row is refused.
+  const bool readOnlyRow = forTable.isEmpty() && focused >= 0 && !forRow.isEmpty();
+  const auto apply = [&list](const char* name, const QString& why, bool usable) {
     auto* button = list.findChild<QWidget*>(QLatin1String(name));
     if (!button) return;
     // The button's own hint comes back once it may be used again.
     if (!button->property("allowedHint").isValid()) button->setProperty("allowedHint", button->toolTip());
-    button->setEnabled(why.isEmpty());
+    button->setEnabled(usable);
     button->setToolTip(why.isEmpty() ? button->property("allowedHint").toString() : why);
   };
-  apply("btn_add", forTable);
-  apply("btn_copy", forTable);
-  apply("btn_edt", forRow);
-  apply("btn_del", forRow);
+  apply("btn_add", forTable, forTable.isEmpty());
+  apply("btn_copy", forTable, forTable.isEmpty());
+  apply("btn_edt", forRow, forRow.isEmpty() || readOnlyRow);
+  apply("btn_del", forRow, forRow.isEmpty());
 }
 
 // Shown again, a kept list may serve another user: its commands follow him.
@@ -396,6 +402,17 @@ void TvtEditForm::ApplyCheckedTable() {
   if (first < 0 && model->rowCount() > 0) first = model->TableRowOf(0);
   if (first >= 0) Binder()->SelectNode(first);
   Binder()->ReportCounts();
+}
+
+bool TvtEditForm::OpenRowByKey() {
+  // A pick list keeps Return for its Ok; an edit list opens the row as Upravit does.
+  auto* edit = Button("btn_edt");
+  if (IsCheckMode() || !edit || !edit->isVisible() || !edit->isEnabled() || SelectedID() < 0) return false;
+  // Not inside the key's own handling: the editor runs its own loop.
+  QMetaObject::invokeMethod(this, [self = QPointer<TvtEditForm>(this)] {
+    if (self && !self->Busy()) self->EditRecord(self->Button("btn_edt"));
+  }, Qt::QueuedConnection);
+  return true;
 }
 
 void TvtEditForm::NodeDblClick() {

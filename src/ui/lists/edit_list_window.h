@@ -124,6 +124,7 @@ class TvtEditForm : public TvtForm {
 
  protected:
   void HandleMessage(TWindowMessage& message) override;
+  bool OpenRowByKey() override;
 
  private:
   void CheckWorkplaceUse(LoadData kind, std::string& usage, std::int64_t id);

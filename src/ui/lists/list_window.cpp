@@ -909,6 +909,7 @@ bool TvtForm::TreeKey(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      if (OpenRowByKey()) return true;
       (btn_ok_->isVisible() ? btn_ok_ : btn_close_)->setFocus(Qt::TabFocusReason);
       return true;
     case Qt::Key_F1:

@@ -203,6 +203,9 @@ class TvtForm : public TAdvToolBarFormPatched {
   // A double click on a row flips its check directly (no veto); a
   // descendant that opens rows instead overrides it.
   virtual void vtNodeDblClick(int tableRow);
+  // Return on a row: true when the window opened it (an edit list); else the
+  // focus goes on to Ok or Close.
+  virtual bool OpenRowByKey() { return false; }
   // The window's messages; a descendant handles its own and passes the rest here.
   virtual void HandleMessage(TWindowMessage& message);
   void closeEvent(QCloseEvent* event) override;
