@@ -180,9 +180,9 @@ TEST_F(EditListTest, WritesAskForTheRightAndSuppliedRowsOpenReadOnly) {
 
 // Upravit and Return on a row open what the user may open: his own rows to
 // change, a shared row read-only (the editor says why); without the right to
-// write the table, or with nobody logged in, they stay as they were (the
-// button off with the reason, Return on to Ok). A pick list (check mode)
-// keeps Return for its Ok.
+// write the table, or with nobody logged in, Upravit is off with the reason
+// while Return opens the row as a double click does (read-only: the keys reach
+// what the mouse reaches). A pick list (check mode) keeps Return for its Ok.
 TEST_F(EditListTest, UpravitAndReturnOpenOwnRowsAndSharedRowsReadOnly) {
   struct Case {
     const char* what;
@@ -201,9 +201,9 @@ TEST_F(EditListTest, UpravitAndReturnOpenOwnRowsAndSharedRowsReadOnly) {
       {"shared row", true, writer, 1999999, false, true, false, true},
       {"own row, pick list", true, writer, 2000000, true, true, true, false},
       {"shared row, pick list", true, writer, 1999999, true, true, false, false},
-      {"without the right, own row", true, reader, 2000000, false, false, false, false},
-      {"without the right, shared row", true, reader, 1999999, false, false, false, false},
-      {"nobody logged in", false, writer, 2000000, false, false, false, false},
+      {"without the right, own row", true, reader, 2000000, false, false, false, true},
+      {"without the right, shared row", true, reader, 1999999, false, false, false, true},
+      {"nobody logged in", false, writer, 2000000, false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -405,9 +405,10 @@ void TvtEditForm::ApplyCheckedTable() {
 }
 
 bool TvtEditForm::OpenRowByKey() {
-  // A pick list keeps Return for its Ok; an edit list opens the row as Upravit does.
+  // A pick list keeps Return for its Ok; an edit list opens the row as a double
+  // click does, read-only where the user may not change it (the editor decides).
   auto* edit = Button("btn_edt");
-  if (IsCheckMode() || !edit || !edit->isVisible() || !edit->isEnabled() || SelectedID() < 0) return false;
+  if (IsCheckMode() || !edit || !edit->isVisible() || SelectedID() < 0) return false;
   // Not inside the key's own handling: the editor runs its own loop.
   QMetaObject::invokeMethod(this, [self = QPointer<TvtEditForm>(this)] {
     if (self && !self->Busy()) self->EditRecord(self->Button("btn_edt"));
