@@ -6,6 +6,7 @@
 
 #include "core/data_module.h"
 #include "screens/registers/adr_form.h"
+#include "screens/registers/ches_form.h"
 #include "screens/registers/cmr_form.h"
 #include "screens/registers/safety_card_form.h"
 #include "shell/file_class.h"
@@ -97,6 +98,21 @@ bool OpenADRForms(TMainForm& form, const TModuleCall& call) {
   return true;
 }
 
+bool OpenNotificationList(TMainForm& form, const TModuleCall& call) {
+  TDataModul* dm = DataModul();
+  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
+  if (!dm || !grid) return false;
+  QPointer<TvtCHESForm> dialog = new TvtCHESForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
+                                                 call.rowId, grid->Slots().items);
+  if (!dialog->Usable()) {
+    delete dialog.data();
+    return false;
+  }
+  dialog->exec();
+  delete dialog.data();
+  return true;
+}
+
 }  // namespace
 
 void FillRiskMenu(TMainForm& form, QMenu* menu) {
@@ -146,6 +162,7 @@ void InstallRegisterWindows(TMainForm& form) {
     transport->setDropDownMenu(menu);
   }
   form.SetModuleOpener(mcADRForms, [&form](const TModuleCall& call) { return OpenADRForms(form, call); });
+  form.SetModuleOpener(mcCHES, [&form](const TModuleCall& call) { return OpenNotificationList(form, call); });
   form.SetModuleOpener(mcSafetyCards, [&form](const TModuleCall& call) { return OpenSafetyCards(form, call); });
   if (auto* risk = form.findChild<TStripButton*>(QStringLiteral("btn_risk"))) {
     auto* menu = new QMenu(risk);

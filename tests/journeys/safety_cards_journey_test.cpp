@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -280,6 +281,87 @@ TEST(Journeys, PrintAnADRFormAndOpenThePackingInstructions) {
         j.Step("back in the ADR window", [] { return ADRWindow() != nullptr; },
                [] { Click(ADRWindow()->findChild<QWidget*>(QStringLiteral("btn_close"))); });
         j.WaitUntil("the ADR window is closed", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+QWidget* NotificationWindow() {
+  QWidget* modal = ModalWindow();
+  return modal && modal->objectName() == QLatin1String("vtCHESForm") ? modal : nullptr;
+}
+QAbstractItemView* NotificationProducts() {
+  QWidget* window = NotificationWindow();
+  return window ? window->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+}
+// The message over the notification window that names the written file.
+QString WrittenPackagePath() {
+  QWidget* modal = ModalWindow();
+  if (!modal || modal == NotificationWindow()) return {};
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("(/[^\\n]+\\.xml)")).match(DialogText(modal));
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
+TEST(Journeys, ExportANotificationPackage) {
+  TJourneyProgram program;
+  auto opener = std::make_shared<TRecordingOpener>();
+  program.Run(
+      [opener](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        CardMenuChoice(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
+        j.WaitUntil("the file's grid shows its products", [&form] { return CardGridRows(form) > 2; });
+        j.Do("click the side bar's notification button", [&form] {
+          auto* button = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_ches"));
+          ASSERT_NE(button, nullptr);
+          ASSERT_TRUE(button->isEnabled());
+          Click(button);
+        });
+        j.Step("the notification window lists the file's products", [] {
+          return CardRowShowing(NotificationProducts(), QStringLiteral("Methanol")) >= 0;
+        }, [] {
+          QWidget* window = NotificationWindow();
+          // The register login: the user shown, the password masked.
+          EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("edt_chcu"))->text(), QStringLiteral("demochemie"));
+          auto* password = window->findChild<QLineEdit*>(QStringLiteral("edt_chcp"));
+          EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+          EXPECT_FALSE(password->displayText().contains(QStringLiteral("Registr")));
+          // A product without a notifiable statement cannot be checked.
+          QAbstractItemView* grid = NotificationProducts();
+          const int acetone = CardRowShowing(grid, QStringLiteral("Aceton"));
+          ClickCardCheckBox(grid, acetone);
+          EXPECT_FALSE(CardRowChecked(grid, acetone));
+          Click(window->findChild<QWidget*>(QStringLiteral("btn_ches")));
+        });
+        j.Step("the register's portal opens", [opener] { return opener->Opened().size() == 1; }, [opener] {
+          EXPECT_EQ(opener->Opened().front(), QStringLiteral("https://chlap.example.cz/"));
+          ClickCardCheckBox(NotificationProducts(), CardRowShowing(NotificationProducts(), QStringLiteral("Methanol")));
+        });
+        j.Step("the notifiable product is checked", [] {
+          return CardRowChecked(NotificationProducts(), CardRowShowing(NotificationProducts(), QStringLiteral("Methanol")));
+        }, [] {
+          SaveJourneyScreen(*NotificationWindow(), "ches");
+          Click(NotificationWindow()->findChild<QWidget*>(QStringLiteral("btn_export")));
+        });
+        j.Step("the export button offers the XML file", [] {
+          QMenu* menu = OpenMenu();
+          return menu && !menu->actions().isEmpty();
+        }, [] { ClickMenuItem(OpenMenu(), OpenMenu()->actions().front()->text()); });
+        j.Step("the package is written", [] { return !WrittenPackagePath().isEmpty(); }, [] {
+          QFile file(WrittenPackagePath());
+          ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << WrittenPackagePath().toStdString();
+          const QString xml = QString::fromUtf8(file.readAll());
+          EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"))) << xml.toStdString();
+          EXPECT_TRUE(xml.contains(QStringLiteral("<nazev>Methanol</nazev>"))) << xml.toStdString();
+          EXPECT_FALSE(xml.contains(QStringLiteral("Aceton"))) << xml.toStdString();
+          Press(Qt::Key_Escape);
+        });
+        j.Step("back in the notification window", [] { return NotificationWindow() != nullptr; },
+               [] { Click(NotificationWindow()->findChild<QWidget*>(QStringLiteral("btn_close"))); });
+        j.WaitUntil("the notification window is closed", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }

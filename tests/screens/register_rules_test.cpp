@@ -1,10 +1,12 @@
-// The safety-card window's rules without a window: the equipment toggles'
-// pairs after a click, and which products the category filter keeps.
+// The register windows' rules without a window: the safety cards' equipment
+// toggles after a click, which products the category filter keeps, and which
+// addresses the notification register's web button opens.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "screens/registers/ches_form.h"
 #include "screens/registers/safety_card_rules.h"
 
 namespace {
@@ -67,4 +69,23 @@ TEST(SafetyCardRules, HFilter) {
   };
   for (const Case& c : cases) EXPECT_EQ(SafetyCardHFilterKeeps(c.h, filter), c.kept) << c.h;
   EXPECT_TRUE(SafetyCardHFilterKeeps("", {})) << "the general card filters nothing";
+}
+
+// The notification register's portal opens only as a web page.
+TEST(NotificationList, WebAddress) {
+  struct Case {
+    const char* address;
+    bool allowed;
+  } cases[] = {
+      {"https://chlap.example.cz/", true},
+      {"http://chlap.example.cz/login?x=1", true},
+      {"HTTPS://CHLAP.EXAMPLE.CZ", true},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"https://", false},
+      {"", false},
+      {"smb://server/share", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CHESWebAddressAllowed(c.address), c.allowed) << c.address;
 }
