@@ -2,6 +2,7 @@
 // the notification XML; with "addfile" each item names its documentation
 // file by number for the client to fill in.
 #include <boost/json.hpp>
+#include <charconv>
 
 #include "operation_data.h"
 #include "register_files.h"
@@ -23,6 +24,20 @@ std::string XmlText(const std::string& text) {
   }
   return out;
 }
+// The item's sheet ("bl": a number, a text or a one-member array); 0 when none.
+std::int64_t ChlapSheetNumber(const json::object& item) {
+  const json::value* bl = item.if_contains("bl");
+  if (bl && bl->is_array() && !bl->as_array().empty()) bl = &bl->as_array()[0];
+  if (!bl) return 0;
+  if (bl->is_int64()) return bl->as_int64();
+  if (bl->is_string()) {
+    std::int64_t n = 0;
+    const std::string text(bl->as_string());
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() ? n : 0;
+  }
+  return 0;
+}
 }  // namespace
 
 // data: {"lic", "company": n, "addfile": 0/1, "file": register file, "ids": [texts]}.
@@ -40,7 +55,6 @@ TServiceResponse FnChlap(const TServiceCall& call) {
   if (!ids || !ids->is_array()) throw TRefusal(400, "chlap: \"ids\" must list the items");
   std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<oznameni company=\"" +
                     std::to_string(IntegerOf(body, "company", 0)) + "\">\n";
-  int number = 0;
   for (const auto& idValue : ids->as_array()) {
     if (!idValue.is_string()) throw TRefusal(400, "chlap: identifiers are texts");
     std::int64_t id = 0;
@@ -55,8 +69,11 @@ TServiceResponse FnChlap(const TServiceCall& call) {
     const auto* name = data.as_object().if_contains("nazev_prod");
     xml += "  <nel>\n    <id>" + std::to_string(id) + "</id>\n    <nazev>" +
            XmlText(name && name->is_string() ? std::string(name->as_string()) : std::string()) + "</nazev>\n";
-    if (addFiles)
-      xml += "    <dokumentace>\n      <soubornazev>" + std::to_string(++number) +
+    // The documentation names the item's safety data sheet by its record number,
+    // the number under which the client downloads the sheet's file.
+    const std::int64_t sheet = addFiles ? ChlapSheetNumber(data.as_object()) : 0;
+    if (sheet > 0)
+      xml += "    <dokumentace>\n      <soubornazev>" + std::to_string(sheet) +
              "</soubornazev>\n      <souborobsah></souborobsah>\n    </dokumentace>\n";
     xml += "  </nel>\n";
   }

@@ -5,7 +5,17 @@
 #include <QPointer>
 
 #include "core/data_module.h"
+#include "screens/registers/adr_form.h"
+#include "screens/registers/ches_form.h"
 #include "screens/registers/cmr_form.h"
+#include "screens/registers/safety_card_form.h"
+#include "shell/file_class.h"
+#include "shell/file_grid.h"
+#include "shell/metro_class.h"
+#include "store/account_routines.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "foundation/text_conversion.h"
 #include "shell/main_form.h"
 #include "shell/module_commands.h"
 #include "shell/strip_button.h"
@@ -38,7 +48,91 @@ bool OpenConsignmentNote(TMainForm& form) {
   return true;
 }
 
+// The safety-card button's entries: key, fallback caption, sub-code, the
+// focused product handed over (general cards) or not (category cards).
+struct TRiskEntry {
+  const char* key;
+  const char* fallback;
+  int subCode;
+  bool flag;
+};
+constexpr TRiskEntry kRiskEntries[] = {{"btn_safcard", "Bezpečnostní karta", mcSafetyCards, true},
+                                       {"btn_khs", "Karta podle KHS", mcSafetyCards, false},
+                                       {"btn_expscenar", "Expoziční scénář", mcExpScenario, false}};
+
+bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
+  TDataModul* dm = DataModul();
+  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
+  if (!dm || !grid) return false;
+  const bool khs = !call.flag;
+  if (khs && !RequireLanguage(dm->Registry(), &form, "khs", dm->State().GetLanguage(), false)) return false;
+  std::int64_t company = 0;
+  if (TBasicData* files = dm->Registry().GetObject(ldFiles)) {
+    auto row = files->SelectByID({"company"}, 0, grid->FileID());
+    if (row && row->HasData()) TryTextToInt64(row->GetU(1, 0), company);
+  }
+  QPointer<TvtSafetyCardForm> dialog =
+      new TvtSafetyCardForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
+                            khs ? -1 : call.rowId, grid->Slots().items, grid->Slots().list, company);
+  if (!dialog->CanShow()) {
+    delete dialog.data();
+    return false;
+  }
+  dialog->exec();
+  delete dialog.data();
+  return true;
+}
+
+bool OpenADRForms(TMainForm& form, const TModuleCall& call) {
+  TDataModul* dm = DataModul();
+  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
+  if (!dm || !grid) return false;
+  QPointer<TvtADRForm> dialog = new TvtADRForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
+                                               call.rowId, grid->Slots().items);
+  if (!dialog->CanShow()) {
+    delete dialog.data();
+    return false;
+  }
+  dialog->exec();
+  delete dialog.data();
+  return true;
+}
+
+bool OpenNotificationList(TMainForm& form, const TModuleCall& call) {
+  TDataModul* dm = DataModul();
+  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
+  if (!dm || !grid) return false;
+  QPointer<TvtCHESForm> dialog = new TvtCHESForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
+                                                 call.rowId, grid->Slots().items);
+  if (!dialog->Usable()) {
+    delete dialog.data();
+    return false;
+  }
+  dialog->exec();
+  delete dialog.data();
+  return true;
+}
+
 }  // namespace
+
+void FillRiskMenu(TMainForm& form, QMenu* menu) {
+  menu->clear();
+  for (const TRiskEntry& e : kRiskEntries) {
+    const std::string text = TranslatedText(UiTables(), e.key);
+    QAction* item = menu->addAction(QString::fromUtf8(text.empty() ? e.fallback : text.c_str()));
+    item->setObjectName(QLatin1String(e.key));
+    TControlData* entry = AllControls().GetObject(item);
+    entry->SetLookup(ldtable0, caModule, e.subCode, -1);
+    entry->Flag = e.flag;
+    if (!form.ModuleBuilt(e.subCode)) {
+      item->setEnabled(false);
+      item->setToolTip(NotAvailableYetText());
+      continue;
+    }
+    QObject::connect(item, &QAction::triggered, &form, [&form, item] { form.CentralMenuClick(item); });
+  }
+  menu->setToolTipsVisible(true);
+}
 
 void FillTransportMenu(TMainForm& form, QMenu* menu) {
   menu->clear();
@@ -66,5 +160,15 @@ void InstallRegisterWindows(TMainForm& form) {
     QObject::connect(menu, &QMenu::aboutToShow, &form, [&form, menu] { FillTransportMenu(form, menu); });
     transport->setDropDownButton(true);
     transport->setDropDownMenu(menu);
+  }
+  form.SetModuleOpener(mcADRForms, [&form](const TModuleCall& call) { return OpenADRForms(form, call); });
+  form.SetModuleOpener(mcCHES, [&form](const TModuleCall& call) { return OpenNotificationList(form, call); });
+  form.SetModuleOpener(mcSafetyCards, [&form](const TModuleCall& call) { return OpenSafetyCards(form, call); });
+  if (auto* risk = form.findChild<TStripButton*>(QStringLiteral("btn_risk"))) {
+    auto* menu = new QMenu(risk);
+    menu->setObjectName(QStringLiteral("menu_risk"));
+    QObject::connect(menu, &QMenu::aboutToShow, &form, [&form, menu] { FillRiskMenu(form, menu); });
+    risk->setDropDownButton(true);
+    risk->setDropDownMenu(menu);
   }
 }

@@ -9,3 +9,5 @@ class TMainForm;
 void InstallRegisterWindows(TMainForm& form);
 // The transport button's entries, each run by the dispatcher; those not built disabled with a hint.
 void FillTransportMenu(TMainForm& form, QMenu* menu);
+// The safety-card button's entries: general cards, category cards, exposure scenarios.
+void FillRiskMenu(TMainForm& form, QMenu* menu);

@@ -57,12 +57,7 @@ void ImportTable(TServiceClient& client, const QObject* form, const TWindowHandl
   call.Keep();  // the form's closing removes it
 }
 
-std::string SendCHESPackage(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB& items,
-                            bool attachFiles) {
-  if (items.RowCount() == 0) return {};
-  tState& state = client.AppState();
-  std::vector<std::int64_t> rowIds;
-  items.GetIDs(rowIds);
+std::string CHESPackagePayload(const tState& state, const std::vector<std::int64_t>& rowIds, bool attachFiles) {
   json::array ids;
   for (std::int64_t id : rowIds) ids.emplace_back(std::to_string(id));
   const json::object payload{{"lic", state.CustomerCode},
@@ -70,8 +65,17 @@ std::string SendCHESPackage(TServiceClient& client, const QObject* owner, const 
                              {"addfile", attachFiles ? 1 : 0},
                              {"file", state.CurrentFile ? state.CurrentFile->ServiceName() : std::string()},
                              {"ids", ids}};
+  return json::serialize(payload);
+}
+
+std::string SendCHESPackage(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB& items,
+                            bool attachFiles) {
+  if (items.RowCount() == 0) return {};
+  std::vector<std::int64_t> rowIds;
+  items.GetIDs(rowIds);
   TPoolEntry call(client, client.NewStaticThread(TServiceEndpoint::Script, kCallTimeoutMs), owner, "chlap");
-  if (call->Request("chlap", json::serialize(payload), true) != TServiceResult::Ok) return {};
+  if (call->Request("chlap", CHESPackagePayload(client.AppState(), rowIds, attachFiles), true) != TServiceResult::Ok)
+    return {};
   return GetResultValue(*call, "result");
 }
 

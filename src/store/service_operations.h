@@ -20,6 +20,7 @@ class QObject;
 class TBasicData;
 class TServiceClient;
 class TSQLTolvaTableDB;
+class tState;
 
 // Starts the import of rows (a JSON array text) into a register file and
 // returns at once; the form's window receives the progress messages.
@@ -28,6 +29,9 @@ void ImportTable(TServiceClient& client, const QObject* form, const TWindowHandl
                  const std::string& rows);
 // The notification XML of the selected items (their row identifiers) of
 // the current register file; empty when nothing was selected or the call failed.
+// The "chlap" request's data: account, company, whether files are attached,
+// the current register file and the row identifiers as texts.
+std::string CHESPackagePayload(const tState& state, const std::vector<std::int64_t>& rowIds, bool attachFiles);
 std::string SendCHESPackage(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB& items,
                             bool attachFiles);
 // The register files holding a record. Nothing is asked without an account.

@@ -230,9 +230,22 @@ TEST_F(ServiceOperations, NotificationPackageOfSelectedItems) {
   state_.CurrentFile = dynamic_cast<TTableData*>(tables_->GetObject(fileSlots.items));
   auto items = tables_->GetObject(fileSlots.items)->Select({}, {}, {"id", "nazev_prod"}, 0, std::string());
   ASSERT_GT(items->RowCount(), 0);
+  // The request as the service reads it.
+  state_.CurrentCompany = 2000001;
+  EXPECT_EQ(CHESPackagePayload(state_, {2000006, 2000001}, true),
+            R"({"lic":")" + state_.CustomerCode +
+                R"(","company":2000001,"addfile":1,"file":"t2000001","ids":["2000006","2000001"]})");
   const std::string xml = SendCHESPackage(*client_, nullptr, *items, true);
-  EXPECT_NE(xml.find("<nel>"), std::string::npos);
-  EXPECT_NE(xml.find("<soubornazev>1</soubornazev>"), std::string::npos);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<oznameni company=\"2000001\">", 0), 0u) << xml;
+  EXPECT_NE(xml.find("<nel>\n    <id>2000006</id>\n    <nazev>Methanol</nazev>\n  </nel>"), std::string::npos) << xml;
+  // Only an item with a sheet names it, by the sheet's record number.
+  EXPECT_NE(xml.find("<id>2000001</id>\n    <nazev>Aceton technický</nazev>\n    <dokumentace>\n      "
+                     "<soubornazev>2000002</soubornazev>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("<dokumentace>"), xml.rfind("<dokumentace>"));
+  // Without files no documentation at all.
+  EXPECT_EQ(SendCHESPackage(*client_, nullptr, *items, false).find("<dokumentace>"), std::string::npos);
   state_.CurrentFile = nullptr;
 }
 

@@ -156,13 +156,14 @@ TEST_F(Dispatcher, UnbuiltModulesAndTableZeroDoNothing) {
   int opened = 0;
   form->SetModuleOpener(mcLZV, [&](const TModuleCall&) { return ++opened > 0; });
   form->CentralMenuClick(Command(ldNone, caModule, mcLZV));
-  form->CentralMenuClick(Command(ldReport, caModule, mcCHES));
+  form->CentralMenuClick(Command(ldReport, caModule, mcExpScenario));
   EXPECT_EQ(opened, 0);
   EXPECT_FALSE(form->CommandBusy());
   EXPECT_TRUE(form->ModuleBuilt(mcAccident));
   EXPECT_TRUE(form->ModuleBuilt(mcEco));
-  EXPECT_FALSE(form->ModuleBuilt(mcCHES));
+  EXPECT_FALSE(form->ModuleBuilt(mcExpScenario));
   // The side bar's buttons of modules not built are disabled with their hint.
+  form->SetModuleOpener(mcCHES, nullptr);
   form->ApplyCommandStates();
   auto* ches = form->findChild<QWidget*>(QStringLiteral("btn_ches"));
   ASSERT_NE(ches, nullptr);

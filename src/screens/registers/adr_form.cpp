@@ -1,0 +1,189 @@
+#include "screens/registers/adr_form.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "foundation/text_conversion.h"
+#include "foundation/tolva_exception.h"
+#include "records/hazard_texts.h"
+#include "reporting/preview.h"
+#include "reporting/safety_card_source.h"
+#include "reports/exporter.h"
+#include "screens/registers/register_product_list.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "store/service_client.h"
+#include "store/service_files.h"
+#include "ui/controls/glow_button.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_delegate.h"
+#include "ui/grid/grid_model.h"
+#include "ui/grid/grid_view.h"
+#include "ui/open_external.h"
+#include "ui/theme/color_utils.h"
+#include "ui/theme/theme_sheet.h"
+#include "ui/translation_rows.h"
+
+namespace {
+
+std::string ADRFormText(TAllData& registry, const std::string& key, const char* fallback) {
+  const std::string text = TranslatedText(&registry, key);
+  return text.empty() ? std::string(fallback) : text;
+}
+
+}  // namespace
+
+TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
+                       std::int64_t productId, LoadData items)
+    : TReportForm(owner, client, registry, state, "btn_adrform", "adrform.xlsx", static_cast<std::uint8_t>(71)),
+      items_(items) {
+  setObjectName(QStringLiteral("vtADRForm"));
+  OpenDocument = [this](const std::string& path) { OpenExternal(path, TOpenKind::Document, this); };
+  if (!CanShow()) return;
+  Exporter().SetKey("adrform");
+
+  auto* host = new QWidget(this);
+  host->setObjectName(QStringLiteral("pnl_items"));
+  host->setMinimumHeight(340);
+  AddGroup(host);
+  if (TBasicData* table = registry_.GetObject(items_)) {
+    list_ = EmbedRegisterProductList(host, table, {"prod_id", "nazev_prod"});
+    if (list_ && list_->CreateOK()) {
+      // Products that cannot travel as ADR goods: bold, struck out, not checkable.
+      TGridModel* model = list_->Binder()->Model();
+      list_->Tree()->Delegate()->PaintText = [this, model](const QModelIndex& index, QFont& font, QColor& color) {
+        const int tableRow = index.data(TGridModel::TableRowRole).toInt();
+        if (tableRow < 1 || ValidRow(model->RowID(tableRow))) return;
+        color = ToQColor(CurrentTheme().ButtonDisabled);
+        font.setBold(true);
+        font.setStrikeOut(true);
+        model->SetCheckDisabled(tableRow, true);
+      };
+      // The check boxes of rows not yet painted are refused too.
+      for (int row = 1; row <= model->TableRowCount(); ++row)
+        if (!ValidRow(model->RowID(row))) model->SetCheckDisabled(row, true);
+      list_->Tree()->viewport()->setMouseTracking(true);
+      list_->Tree()->viewport()->installEventFilter(this);
+    }
+  }
+
+  auto* bottom = new QWidget(this);
+  auto* line = new QHBoxLayout(bottom);
+  line->setContentsMargins(0, 0, 0, 0);
+  btn_adrpokyn_ = new TTolvaGlowButton(
+      QString::fromStdString(ADRFormText(registry_, "btn_adrpokyn", "Pokyny pro balení")), bottom);
+  btn_adrpokyn_->setObjectName(QStringLiteral("btn_adrpokyn"));
+  btn_adrpokyn_->setToolTip(QString::fromStdString(Field("btn_adrpokyn", "t2", "")));
+  connect(btn_adrpokyn_, &QPushButton::clicked, this, [this] { PackingInstructionsClick(); });
+  line->addWidget(btn_adrpokyn_);
+  status_ = new QLabel(bottom);
+  status_->setObjectName(QStringLiteral("lbl_invadr"));
+  line->addWidget(status_, 1);
+  AddGroup(bottom);
+  setMinimumSize(700, 520);
+  if (productId > 0) CheckProduct(productId);
+}
+
+TvtADRForm::~TvtADRForm() = default;
+
+bool TvtADRForm::ValidRow(std::int64_t productId) {
+  if (productId <= 0) return true;
+  if (valid_.count(productId)) return true;
+  if (invalid_.count(productId)) return false;
+  const bool ok = HasADRTransport(registry_, items_, productId);
+  (ok ? valid_ : invalid_).insert(productId);
+  return ok;
+}
+
+void TvtADRForm::CheckProduct(std::int64_t productId) {
+  TVgWrap* binder = list_ ? list_->Binder() : nullptr;
+  if (!binder) return;
+  const int row = binder->NodeOfID(productId);
+  if (row >= 0 && ValidRow(productId)) {
+    binder->RequestCheck(row, Qt::Checked);
+    binder->SelectNode(row);
+  } else if (binder->RowCount() > 0) {
+    binder->SelectIndex(0);
+  }
+  list_->UpdateCheckState();
+}
+
+bool TvtADRForm::eventFilter(QObject* watched, QEvent* event) {
+  if (list_ && watched == list_->Tree()->viewport() && event->type() == QEvent::MouseMove) {
+    const QModelIndex index = list_->Tree()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    const int tableRow = index.isValid() ? index.data(TGridModel::TableRowRole).toInt() : 0;
+    const bool invalid = tableRow > 0 && !ValidRow(list_->Binder()->Model()->RowID(tableRow));
+    status_->setText(invalid ? QString::fromStdString(ADRFormText(registry_, "invadr", "Výrobek nemá přepravní údaje ADR"))
+                             : QString());
+  }
+  return TReportForm::eventFilter(watched, event);
+}
+
+void TvtADRForm::PackingInstructionsClick() {
+  // A second click while the document downloads would open it twice.
+  if (downloading_ || !client_) return;
+  downloading_ = true;
+  QPointer<TvtADRForm> self(this);
+  std::string path;
+  try {
+    path = GetTemplateFile(*client_, this, "pokyny_baleni_adr.pdf", state_.GetLanguage(), true, TWindowHandle{},
+                           "tolva");
+  } catch (ETolvaException& e) {
+    if (!self) return;
+    downloading_ = false;
+    e.LogError();
+    e.ShowError();
+    return;
+  }
+  if (!self) return;
+  downloading_ = false;
+  if (path.empty()) {
+    ETolvaException(TError::Err_connection_server, {"pokyny_baleni_adr.pdf"}).ShowError();
+    return;
+  }
+  instructions_ = path;
+  OpenDocument(path);
+}
+
+void TvtADRForm::ValidateAndRun() { BuildReport(); }
+
+void TvtADRForm::BuildReport() {
+  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
+  if (!checked || checked->RowCount() == 0) {
+    ETolvaException(TError::Err_no_report_data).ShowError();
+    return;
+  }
+  RunBuild([&] {
+    ReportProgressNotification(0, 1);
+    const std::string language = reportLanguage_.empty() ? state_.GetLanguage() : reportLanguage_;
+    std::vector<reporting::TADRProductRow> products;
+    std::string ids;
+    TBasicData* table = registry_.GetObject(items_);
+    for (int r = 1; r <= checked->RowCount(); ++r) {
+      const std::int64_t id = checked->IDColumnHiddenValue(r);
+      auto row = table ? table->SelectByID({"nazev_prod"}, 0, id) : nullptr;
+      const std::string name = row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+      products.push_back(reporting::ReadADRProductRow(registry_, items_, id, name, language));
+      std::int64_t adr = 0;
+      if (!TryTextToInt64(products.back().adr, adr) || adr <= 0) continue;
+      if (!ids.empty()) ids += ',';
+      ids += std::to_string(adr);
+    }
+    if (ids.empty() || !client_) return;
+    const std::vector<std::string> transport = reporting::ADRDataForIDs(*client_, this, language, ids);
+    if (transport.empty()) return;
+    const std::string title = ReportCaption().toStdString();
+    auto preview = std::make_unique<reporting::TPreview>(ReportServices(), language, "adr", nullptr, title);
+    preview->TemplateSet = templateAccount_;
+    preview->CreateADRPreview(transport, products, "adrform.xlsx");
+    if (preview->RunFailed) throw ETolvaException(TError::Err_Template, {"adrform.xlsx"});
+    Exporter().ReportName = preview->OutputFileName;
+    Exporter().SetPreview(std::move(preview));
+  });
+}

@@ -1,0 +1,69 @@
+// TvtSafetyCardForm: the products of the open data file, checked by the
+// user, printed as safety cards: a general card with the protective
+// equipment chosen on eight toggles, or cards by hazard category, whose list
+// shows only products with an H statement of the category lists. Workplace,
+// first aid and issue date print on every card. Main thread only.
+#pragma once
+
+#include <QDate>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reporting/safety_card.h"
+#include "reports/report_form.h"
+#include "store/load_data.h"
+#include "ui/form_ptr.h"
+#include "ui/lists/edit_list_window.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QToolButton;
+class TEditBtn;
+
+class TvtSafetyCardForm : public TReportForm {
+  Q_OBJECT
+ public:
+  // khs: category cards; productId: the row checked first (-1 none);
+  // items / places: the data file's product table and its workplace list.
+  TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, bool khs,
+                    std::int64_t productId, LoadData items, LoadData places, std::int64_t companyId);
+  ~TvtSafetyCardForm() override;
+
+  bool CategoryMode() const { return khs_; }
+  TvtEditForm* List() const { return list_.get(); }
+  QToolButton* Toggle(int index) const { return toggles_[static_cast<std::size_t>(index)]; }
+  reporting::TEquipment Equipment() const;
+  const std::vector<std::string>& HFilter() const { return hFilter_; }
+  // Checks and selects the product's row; the first row is selected when no row has it.
+  void CheckProduct(std::int64_t productId);
+  // Rows of the picked workplaces, then (category cards) only products with a filtered H code.
+  void ApplyHFilter();
+
+ protected:
+  void ValidateAndRun() override;
+  void BuildReport() override;
+
+ private:
+  void EquipmentClick(int index);
+  void CategoryClick(int index);
+  void WorkplacePicked();
+  void FirstAidEdited();
+  std::vector<std::int64_t> PickedPlaces() const;
+
+  bool khs_;
+  LoadData items_;
+  LoadData places_;
+  std::int64_t companyId_;
+  std::vector<std::string> hFilter_;
+  TFormPtr<TvtEditForm> list_;
+  std::array<QToolButton*, 8> toggles_{};
+  QWidget* equipment_ = nullptr;
+  QComboBox* cmb_khs_ = nullptr;
+  TEditBtn* edt_aou_ = nullptr;
+  QLineEdit* edt_faid_ = nullptr;
+  QDateEdit* edt_dateissue_ = nullptr;
+  bool running_ = false;
+};
