@@ -1,5 +1,8 @@
 // "tableimport": rows imported into one of the customer's register files.
+#include <algorithm>
 #include <boost/json.hpp>
+#include <map>
+#include <set>
 
 #include "foundation/tolva_exception.h"
 #include "register_files.h"
@@ -15,6 +18,89 @@ TServiceRow ImportedRow(const json::value& data) {
   if (const auto* name = data.as_object().if_contains("nazev_prod"); name && name->is_string())
     r.indexChar = std::string(name->as_string());
   return r;
+}
+
+// The workplaces of an exchange form, by their exported ID in the order met;
+// a workplace exported alike in every language is stored once, as "A".
+struct TImportedWorkplace {
+  std::string oldID;
+  std::vector<TServiceRow> rows;
+};
+
+std::vector<TImportedWorkplace> ImportedWorkplaces(const json::array& aou) {
+  std::vector<TImportedWorkplace> places;
+  for (const auto& item : aou) {
+    const auto* o = item.if_object();
+    const auto* data = o ? o->if_contains("Data") : nullptr;
+    const auto* lang = o ? o->if_contains("Lang") : nullptr;
+    const std::int64_t id = o ? IntegerOf(*o, "ID", 0) : 0;
+    if (!data || !data->is_object() || !lang || !lang->is_string() || lang->as_string().empty() || id <= 0)
+      throw TRefusal(400, "tableimport: every workplace needs \"ID\", \"Lang\" and a \"Data\" object");
+    const std::string oldID = std::to_string(id);
+    auto place = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.oldID == oldID; });
+    if (place == places.end()) place = places.insert(places.end(), TImportedWorkplace{oldID, {}});
+    TServiceRow r;
+    r.lang = std::string(lang->as_string());
+    r.data = json::serialize(*data);
+    if (const auto* name = data->as_object().if_contains("aou"); name && name->is_string())
+      r.indexChar = std::string(name->as_string());
+    place->rows.push_back(std::move(r));
+  }
+  for (auto& place : places) {
+    const bool alike = std::all_of(place.rows.begin(), place.rows.end(),
+                                   [&](const TServiceRow& r) { return r.data == place.rows.front().data; });
+    if (alike) place.rows.resize(1), place.rows.front().lang = "A";
+  }
+  return places;
+}
+
+// The products' workplace entries follow the new IDs; an entry of a workplace
+// the form does not list goes (its ID would name another file's workplace).
+void MoveWorkplaceEntries(std::vector<TServiceRow>& records, const std::map<std::string, std::int64_t>& moved) {
+  for (auto& r : records) {
+    json::error_code ec;
+    json::value data = json::parse(r.data, ec);
+    if (ec || !data.is_object()) continue;
+    auto* aou = data.as_object().if_contains("aou");
+    if (!aou || !aou->is_array()) continue;
+    json::array kept;
+    for (auto entry : aou->as_array()) {
+      if (!entry.is_array() || entry.as_array().empty()) continue;
+      auto& first = entry.as_array()[0];
+      const auto to = moved.find(first.is_string() ? std::string(first.as_string()) : json::serialize(first));
+      if (to == moved.end()) continue;
+      first = first.is_string() ? json::value(std::to_string(to->second)) : json::value(to->second);
+      kept.push_back(std::move(entry));
+    }
+    *aou = std::move(kept);
+    r.data = json::serialize(data);
+  }
+}
+
+// The file's workplace list becomes the form's workplaces, in one write; the
+// new IDs by the exported ones.
+std::map<std::string, std::int64_t> ReplaceWorkplaces(const TServiceCall& call, const std::string& lic,
+                                                      const std::string& table,
+                                                      const std::vector<TImportedWorkplace>& places) {
+  auto& db = call.service.Database();
+  const std::string list = table + "_aoulist";
+  std::map<std::string, std::int64_t> moved;
+  TWriteTransaction batch(db.Store());
+  db.EnsureTable(lic, list);
+  std::set<std::int64_t> old;
+  for (const auto& item : db.RowsSince(lic, list, 0, ""))
+    if (item.as_object().at("state") == 1) old.insert(item.as_object().at("id").to_number<std::int64_t>());
+  for (std::int64_t id : old) db.DeleteRow(lic, list, id, call.caller.user);
+  for (const auto& place : places) {
+    const std::int64_t id = db.NewID(lic, list, kFirstOwnID);
+    for (TServiceRow r : place.rows) {
+      r.id = id;
+      db.WriteRow(lic, list, r, call.caller.user, kFirstOwnID);
+    }
+    moved[place.oldID] = id;
+  }
+  batch.Commit();
+  return moved;
 }
 
 // The exchange form of a data file: its "Rows" replace the file's rows
@@ -37,6 +123,14 @@ json::object ImportFileExport(const TServiceCall& call, const std::string& lic, 
   auto& db = call.service.Database();
   if (replace) {
     for (auto& r : records) r.id = 0;
+    // With its workplaces the form replaces the workplace list too; all is
+    // checked before the first write.
+    if (const auto* aou = file.if_contains("Aou")) {
+      if (!aou->is_array() || IntegerOf(file, "AouCount", -1) != static_cast<std::int64_t>(aou->as_array().size()))
+        throw TRefusal(400, "tableimport: \"AouCount\" does not match \"Aou\"");
+      const auto places = ImportedWorkplaces(aou->as_array());
+      MoveWorkplaceEntries(records, ReplaceWorkplaces(call, lic, table, places));
+    }
     const std::int64_t imported = db.ImportNewRecords(lic, table, records, true, call.caller.user, kFirstOwnID, {});
     return json::object{{"imported", imported}};
   }

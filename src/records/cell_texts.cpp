@@ -433,6 +433,10 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
       break;
     case ldFiles:
       if (field == "no") return Cached(cache, "no\x1f" + text, [&] { return FieldOfRow(registry, ldCompany, VarToInt64Safe(value), "n"); });
+      // The company the program files a data file under is its "company".
+      if (field == "company")
+        return Cached(cache, "company\x1f" + text,
+                      [&] { return FieldOfRow(registry, ldCompany, VarToInt64Safe(value), "n"); });
       if (typ) {
         const std::string company = FieldOfRow(registry, ldFiles, rowID, "no");
         return Cached(cache, "typ\x1f" + company, [&] { return FieldOfRow(registry, ldCompany, IdOf(company), "p"); });

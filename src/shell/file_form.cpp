@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "core/data_module.h"
@@ -238,9 +239,17 @@ void TFileForm::CopyChoiceChanged() {
 void TFileForm::Changed() {
   if (!ready_) return;
   modified_ = true;
-  if (FormStatusBar() && FormStatusBar()->Panel(0))
-    FormStatusBar()->Panel(0)->setText(FileFieldCaption(record_ ? record_->Table : nullptr, "name", "Název") +
-                                       QStringLiteral(": ") + edt_name_->text());
+  if (FormStatusBar() && FormStatusBar()->Panel(0)) {
+    QLabel* panel = FormStatusBar()->Panel(0);
+    panel->setText(FileFieldCaption(record_ ? record_->Table : nullptr, "name", "Název") + QStringLiteral(": ") +
+                   edt_name_->text());
+    // A stretching panel shares the bar with the hint panel: it asks for the
+    // whole name (a very long one only for a part), or the name's end is cut off.
+    const QMargins margins = panel->contentsMargins();
+    const int wanted = panel->fontMetrics().horizontalAdvance(panel->text()) + margins.left() + margins.right() +
+                       2 * panel->margin() + 2;
+    panel->setMinimumWidth(std::min(wanted, 600));
+  }
 }
 
 void TFileForm::showEvent(QShowEvent* event) {

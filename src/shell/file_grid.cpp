@@ -111,6 +111,8 @@ void TFileGrid::BuildControls() {
   vt_->SetDefaultHeight(23);
   vt_->SetEmptyText(TextOr("vtempty", "Data nenalezena"));
   vt_->setContextMenuPolicy(Qt::CustomContextMenu);
+  vt_->viewport()->setMouseTracking(true);  // the hand cursor over link texts
+  vt_->viewport()->installEventFilter(this);
   FormLayout()->addWidget(vt_, 1);
   auto* bottom = new QWidget(this);
   bottom->setObjectName(QStringLiteral("PanelBottom"));

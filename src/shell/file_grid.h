@@ -8,13 +8,16 @@
 // are disabled with a hint. Main thread.
 #pragma once
 
+#include <QModelIndex>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/update_record.h"
@@ -51,6 +54,17 @@ enum TFileGridCommand : int {
 };
 // The module sub-code of a "Funkce" command (15 to 20); -1 for any other tag.
 int ModuleOfGridCommand(int tag);
+
+// The columns whose cells open something: add-ons, the safety data sheet, its address.
+bool IsLinkField(std::string_view field);
+// Whether pos lies on a link cell's text: its width placed as the cell aligns
+// it (margin: the view's text margin), within half the text's height of the
+// row's middle.
+bool LinkTextHit(const QRect& cell, int textWidth, int textHeight, Qt::Alignment alignment, int margin,
+                 const QPoint& pos);
+// The cell text as a web address to open: only http(s), no blanks or control
+// characters; empty for anything else.
+std::string LinkCellAddress(std::string_view text);
 
 // The copy-to-clipboard item's caption: the prefix, three blanks and the
 // text, cut to 27 characters and "..." when it is longer than 30.
@@ -176,6 +190,8 @@ class TFileGrid : public TAdvToolBarFormPatched {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Over the grid: the hand cursor on a link's text, and its click.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -194,6 +210,10 @@ class TFileGrid : public TAdvToolBarFormPatched {
   void ConnectDrag();
   // The copy-to-clipboard item of the focused cell (Tag 200000), renewed as the popup opens.
   void AddCopyItemMenu();
+  // The link cell under pos (an invalid index when the mouse is not on its text).
+  QModelIndex LinkHitTest(const QPoint& pos) const;
+  // Opens what a link cell names: the address, the add-ons or the safety data sheet.
+  void OpenLinkCell(const QModelIndex& index);
 
   std::int64_t fileId_;
   TFileSlots slots_;
@@ -217,6 +237,7 @@ class TFileGrid : public TAdvToolBarFormPatched {
   std::int64_t draggedId_ = -1;
   bool closing_ = false;
   bool filterBusy_ = false;
+  bool linkCursor_ = false;
   TLabelPanel* panelFilter_ = nullptr;
   std::function<int(TAdvFilterForm&)> runFilterDialog_;
   std::unique_ptr<IExportController> exporter_;

@@ -16,6 +16,7 @@
 #include "client/service_result.h"
 #include "core/data_module.h"
 #include "foundation/files_folders.h"
+#include "foundation/log.h"
 #include "foundation/safe_path.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
@@ -24,11 +25,15 @@
 #include "records/file_export.h"
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
+#include "reporting/file_report_export.h"
+#include "reporting/preview.h"
 #include "reporting/quantity_workbook.h"
+#include "reporting/report_services.h"
 #include "shell/dialog_footer.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/recent_folders.h"
 #include "store/service_operations.h"
 #include "ui/controls/form_status_bar.h"
 #include "ui/controls/glow_button.h"
@@ -44,6 +49,9 @@
 #include "ui/window_services.h"
 
 namespace {
+
+// The dialog's key in the remembered folders.
+constexpr const char* kImportFolderKey = "pathimport";
 
 std::string ImportText(const char* key, const char* fallback) {
   const std::string text = TranslatedText(UiTables(), key);
@@ -179,9 +187,10 @@ void TImportForm::BuildControls() {
 
 void TImportForm::FillLists() {
   QStringList forms = ImportListItems("cmb_importtyp", {QStringLiteral("Excel - množství"),
-                                                        QStringLiteral("JSON - výměnný soubor")});
-  // The report workbook has no import, and no export yet.
-  while (forms.size() > 2) forms.removeLast();
+                                                        QStringLiteral("JSON - výměnný soubor"),
+                                                        QStringLiteral("Excel - přehled")});
+  // The report workbook is for reading only: it has no import.
+  while (forms.size() > (mode_ == TImportMode::Import ? 2 : 3)) forms.removeLast();
   cmb_importtyp_->addItems(forms);
   cmb_importexcel_->addItems(ImportListItems(
       "cmb_importexcel", {QStringLiteral("Roční spotřeba (balení)"), QStringLiteral("Roční spotřeba"),
@@ -205,16 +214,25 @@ void TImportForm::ChooseFile() {
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  // Where this file's exports go, so a file exported here is found at once.
-  if (std::filesystem::is_directory(outputFolder_)) dialog->setDirectory(UTF8ToStr(outputFolder_));
+  // The folder of the last import; before the first one, where this file's
+  // exports go, so a file exported here is found at once.
+  TAllData* tables = ImportDataTables();
+  const std::optional<std::string> remembered = tables ? RememberedFolder(*tables, kImportFolderKey) : std::nullopt;
+  if (remembered && std::filesystem::is_directory(*remembered)) dialog->setDirectory(UTF8ToStr(*remembered));
+  else if (std::filesystem::is_directory(outputFolder_)) dialog->setDirectory(UTF8ToStr(outputFolder_));
   dialog->setNameFilter(cmb_importtyp_->currentIndex() == ikWorkbook ? QStringLiteral("Excel (*.xlsx)")
                                                                      : QStringLiteral("JSON (*.json)"));
   QPointer<TImportForm> self(this);
   QPointer<QFileDialog> guard(dialog);
   const int result = dialog->exec();
   if (!self || !guard) return;
-  if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+  if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
     edt_file_->setText(dialog->selectedFiles().constFirst());
+    const std::string folder =
+        std::filesystem::path(StrToUTF8(dialog->selectedFiles().constFirst())).parent_path().string();
+    if (tables && !StoreLastFolder(*tables, kImportFolderKey, folder))
+      TTolvaLog::Write(TLogLevel::Warning, "ImportForm", "the import folder could not be remembered");
+  }
   dialog->deleteLater();
 }
 
@@ -235,7 +253,8 @@ void TImportForm::RunImportExport() {
 
 void TImportForm::RunExport(const std::string& typedName) {
   const bool workbook = cmb_importtyp_->currentIndex() == ikWorkbook;
-  const std::string ext = workbook ? ".xlsx" : ".json";
+  const bool report = cmb_importtyp_->currentIndex() == ikReport;
+  const std::string ext = workbook || report ? ".xlsx" : ".json";
   // A typed name is one file name: no folders, no way out of the export folder.
   std::string name = SafePathComponent(typedName);
   if (name.size() > ext.size() && name.ends_with(ext)) name.resize(name.size() - ext.size());
@@ -259,6 +278,8 @@ void TImportForm::RunExport(const std::string& typedName) {
       const std::string folder = (std::filesystem::path(outputFolder_) / stamp).string();
       const auto paths = reporting::ExportFileXlsx(tables, slots_.items, folder, name, chck_aouextra_->isChecked());
       written = paths.empty() ? std::string() : paths.front();
+    } else if (report) {
+      written = ExportReportWorkbook(tables, name);
     } else {
       WriteFileExportJson(BuildFileExport(tables, slots_.items, true),
                           (std::filesystem::path(outputFolder_) / name).string());
@@ -283,6 +304,15 @@ void TImportForm::RunExport(const std::string& typedName) {
                                          this, "Soubor byl uložen.");
   if (answer == mrVerified) RunExternal({}, std::filesystem::path(written).parent_path().string());
   if (self) FinishImportForm(this, mrOk);
+}
+
+std::string TImportForm::ExportReportWorkbook(TAllData& tables, const std::string& name) {
+  TDataModul* dm = DataModul();
+  TServiceClient* client = dm ? dm->Client().ServiceClient() : nullptr;
+  if (!client) throw ETolvaException(TError::Err_no_connection, {});
+  reporting::TPreview preview(reporting::MakeReportServices(*client, this), tables.State().GetLanguage(), "", nullptr,
+                              fileName_);
+  return reporting::ExportFileReport(tables, slots_.items, preview, outputFolder_, name);
 }
 
 void TImportForm::RunImport(const std::string& path) {

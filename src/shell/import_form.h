@@ -16,6 +16,7 @@
 #include "ui/base_form.h"
 
 class QCheckBox;
+class TAllData;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +26,7 @@ class TMessageWindow;
 enum class TImportMode { Export = 0, Import = 1 };
 
 // Positions of the form list.
-enum TImportKind : int { ikWorkbook = 0, ikJson = 1 };
+enum TImportKind : int { ikWorkbook = 0, ikJson = 1, ikReport = 2 };
 
 // Sends a data file's exchange form as "tableimport" on a thread owned by
 // owner; its end reaches window as WM_SERVICE_PROGRESS. False when it did not start.
@@ -63,6 +64,7 @@ class TImportForm : public TAdvToolBarFormPatched {
   void FormChanged();
   void ChooseFile();
   void RunExport(const std::string& name);
+  std::string ExportReportWorkbook(TAllData& tables, const std::string& name);
   void RunImport(const std::string& path);
   void SendImport(const std::string& data, bool emptyFirst);
   void OnImportData(TWindowMessage& message);

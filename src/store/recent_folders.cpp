@@ -29,13 +29,17 @@ std::string CurrentFolder() {
 }
 }  // namespace
 
-std::string LoadLastFolder(TAllData& tables, const std::string& key) {
+std::optional<std::string> RememberedFolder(TAllData& tables, const std::string& key) {
   const std::optional<json::object> folders = RecentFolders(tables);
   if (folders) {
     if (const json::value* folder = folders->if_contains(key); folder && folder->is_string())
       return std::string(folder->get_string());
   }
-  return CurrentFolder();
+  return std::nullopt;
+}
+
+std::string LoadLastFolder(TAllData& tables, const std::string& key) {
+  return RememberedFolder(tables, key).value_or(CurrentFolder());
 }
 
 bool StoreLastFolder(TAllData& tables, const std::string& key, const std::string& folder) {

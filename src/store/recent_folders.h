@@ -4,6 +4,7 @@
 // Threads: the main thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class TAllData;
@@ -14,6 +15,8 @@ inline constexpr const char* kRecentFoldersRow = "recentopenfiles";
 // row or the member is missing (an empty remembered folder stays empty).
 // Never fails.
 std::string LoadLastFolder(TAllData& tables, const std::string& key);
+// The folder remembered under the key; nothing when none is.
+std::optional<std::string> RememberedFolder(TAllData& tables, const std::string& key);
 // Remembers the folder under the key, keeping the other keys' folders; false
 // when the row cannot be stored.
 bool StoreLastFolder(TAllData& tables, const std::string& key, const std::string& folder);

@@ -1,5 +1,6 @@
 // The exchange of a data file: opened from the file menu, exported as its
-// JSON exchange file into the file's own export folder, and imported back
+// JSON exchange file and as its report workbook into the file's own export
+// folder, and the JSON file imported back
 // from that file through the data service, by the clicks and keys a user makes.
 #include <gtest/gtest.h>
 
@@ -94,6 +95,29 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
         AnswerMessage(j, "the export says where it saved", QStringLiteral("journey.json"));
         j.WaitUntil("the dialog closed and the file is there",
                     [file] { return !ModalWindow() && std::filesystem::exists(*file); });
+
+        // The report workbook: every product's fields as the reader sees them.
+        ChooseFromFileMenu(j, form, InLanguage("Export souboru ...", "Export the file ..."));
+        auto report = std::make_shared<std::filesystem::path>();
+        j.Step("the export dialog opens again", [] { return ExchangeDialog() != nullptr; }, [report] {
+          *report = std::filesystem::path(ExchangeDialog()->OutputFolder()) / "prehled.xlsx";
+        });
+        j.Do("pick the report workbook by keys, type its name and click Ok", [] {
+          TImportForm* dialog = ExchangeDialog();
+          ASSERT_NE(dialog, nullptr);
+          dialog->FormList()->setFocus();
+          Press(Qt::Key_Down);
+          Press(Qt::Key_Down);
+          EXPECT_EQ(dialog->FormList()->currentIndex(), ikReport);
+          EXPECT_EQ(dialog->FormList()->currentText(), InLanguage("Excel - přehled", "Excel - overview"));
+          Click(dialog->FileEdit());
+          Type(QStringLiteral("prehled"));
+          SaveJourneyScreen(*dialog, "datafile_export_report");
+          Click(dialog->OkButton());
+        });
+        AnswerMessage(j, "the report export says where it saved", QStringLiteral("prehled.xlsx"));
+        j.WaitUntil("the dialog closed and the report workbook is there",
+                    [report] { return !ModalWindow() && std::filesystem::exists(*report); });
 
         ChooseFromFileMenu(j, form, InLanguage("Import do souboru ...", "Import into the file ..."));
         j.WaitUntil("the import dialog opens", [] { return ExchangeDialog() != nullptr; });

@@ -212,6 +212,7 @@ TEST_F(SheetAndListTexts, ByTableAndField) {
       {ldAddon, ldNone, "atyp", -1, "[2000002]", -1, "Training"},
       {ldAddon, ldNone, "atyp", -1, "2000001", -1, "Instructions for use"},
       {ldFiles, ldNone, "typ", -1, TVariant(), 2000001, "Pobočka Pardubice"},  // also without a value
+      {ldFiles, ldNone, "company", -1, TVariant(1), -1, "Demo Chemie"},        // the name, not the number
       {ldChangeLog, ldEccs, "row", 1, TVariant(1), -1, "Index: 603-002-00-5\nES: 200-578-6\nCAS: 64-17-5"},
       {ldChangeLog, ldECCSInfo, "row", 1, TVariant(2000001), -1, "Index: 603-002-00-5\nES: 200-578-6\nCAS: 64-17-5"},
       {ldChangeLog, ldProducer, "row", 1, TVariant(1), -1, ""},

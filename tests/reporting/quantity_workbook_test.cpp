@@ -7,7 +7,9 @@
 
 #include "../records/seed_store.h"
 #include "foundation/tolva_exception.h"
+#include "reporting/file_report_export.h"
 #include "reporting/lookup_list_rows.h"
+#include "reporting/preview.h"
 #include "reporting/quantity_workbook.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
@@ -154,5 +156,38 @@ TEST_F(QuantityWorkbook, AFileWithoutProductsHasNothingToExport) {
   reg.GetObject(ldtable0)->EmptyTable();
   EXPECT_EQ(ErrorCodeOf([&] { ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false); }),
             static_cast<int>(TError::Err_no_report_data));
+  reporting::TPreview preview(reporting::TReportServices{}, "CZ", "");
+  EXPECT_EQ(ErrorCodeOf([&] { ExportFileReport(reg, ldtable0, preview, folder.string(), "Přehled"); }),
+            static_cast<int>(TError::Err_no_report_data));
   EXPECT_FALSE(std::filesystem::exists(folder / "Sklad.xlsx"));
+}
+
+TEST_F(QuantityWorkbook, TheReportWorkbookShowsEveryProductReadably) {
+  Put(ldtable0, R"([{"id":2000003,"lang":"A","data":{"prod_id":"3","nazev_prod":"Voda","mark":1,"datum_bl":"x",
+    "ghs":["GHS02"],"poznamka":"[]","aou":[["2000002","1","2","3"],["2999999","4","5","6"]]}}])");
+  const TFileReportRows report = BuildFileReportRows(reg, ldtable0);
+  for (const char* gone : {"mark", "datum_bl", "ghs", "sl"})
+    EXPECT_EQ(std::count(report.fields.begin(), report.fields.end(), gone), 0) << gone;
+  ASSERT_FALSE(report.fields.empty());
+  EXPECT_EQ(report.fields.back(), "url");
+  ASSERT_EQ(report.rows.size(), 3u);
+  const auto column = [&](const char* field) {
+    return std::find(report.fields.begin(), report.fields.end(), field) - report.fields.begin();
+  };
+  EXPECT_EQ(report.rows[0][column("aou")], "Sklad A: 20, 40, 0<br>Sklad B: 5, 10, 0");
+  EXPECT_EQ(report.rows[2][column("aou")], "Sklad B: 1, 2, 3<br>2999999: 4, 5, 6") << "an unknown workplace by its number";
+  EXPECT_EQ(report.rows[2][column("poznamka")], "") << "an empty list is no text";
+  EXPECT_EQ(report.rows[1][column("poznamka")], "") << "a field the product lacks";
+
+  reporting::TPreview preview(reporting::TReportServices{}, "CZ", "");
+  const std::string path = ExportFileReport(reg, ldtable0, preview, folder.string(), "Přehled");
+  EXPECT_EQ(std::filesystem::path(path).filename(), "Přehled.xlsx");
+  ASSERT_TRUE(std::filesystem::exists(path));
+  const workbook::Workbook book = workbook::readXlsxFile(path);
+  std::string cells;
+  const auto& sheet = book.sheet(1);
+  for (int r = 1; r <= sheet.lastRow(); ++r)
+    for (int c = 1; c <= static_cast<int>(report.fields.size()); ++c) cells += sheet.text(r, c) + "|";
+  EXPECT_NE(cells.find("Aceton"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("Voda"), std::string::npos) << cells;
 }

@@ -3,6 +3,7 @@
 // record carries to the service.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include "shell/file_form.h"
 #include "shell/merge_file_form.h"
 #include "shell_test_support.h"
+#include "ui/controls/form_status_bar.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/record_saver.h"
@@ -129,6 +131,19 @@ TEST_F(DataFileForms, NewFileCopiedFromAnotherCarriesTheCopyOrder) {
   EXPECT_EQ(data.at("cr"), 0);
   EXPECT_EQ(data.at("company").to_number<std::int64_t>(), form->Companies().front().first);
   EXPECT_TRUE(errors.shown.empty());
+}
+
+TEST_F(DataFileForms, TheStatusBarShowsTheWholeName) {
+  auto form = MakeForm<TFileForm>(nullptr, -1);
+  ASSERT_TRUE(form->Ready());
+  form->show();
+  QApplication::processEvents();
+  form->findChild<QLineEdit*>(QStringLiteral("edt_name"))->setText(QStringLiteral("Nový sklad chemikálií"));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  auto* panel = form->findChild<TStatusPanel*>(QStringLiteral("StatusPanel0"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->text().endsWith(QStringLiteral("Nový sklad chemikálií"))) << panel->text().toStdString();
+  EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
 }
 
 TEST_F(DataFileForms, RefusalsAndUnchangedEditsSendNothing) {

@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QApplication>
 
+#include "fake_window_services.h"
 #include "records/file_grid_rows.h"
+#include "records/report_output.h"
+#include "ui/export_controller.h"
 #include "register_list_fixture.h"
 #include "shell/file_grid.h"
 #include "shell_test_support.h"
@@ -164,6 +167,51 @@ TEST_F(FileGrid, PresetFiltersApplyWithoutTheDialogAndCancel) {
   EXPECT_TRUE(grid->FilterStripText().isEmpty());
 }
 
+namespace {
+
+// Keeps what the grid gives its exporter, so a test can ask for the document.
+class ExportKeepingServices : public TFakeWindowServices {
+ public:
+  std::unique_ptr<IExportController> MakeListExporter(const TListExporterCall& call) override {
+    prepare = call.prepare;
+    return nullptr;
+  }
+  decltype(TListExporterCall::prepare) prepare;
+};
+
+}  // namespace
+
+TEST_F(FileGrid, TheExportTakesTheShownRowsAndNamesTheFilter) {
+  ExportKeepingServices services;
+  grid.reset();
+  grid = MakeForm<TFileGrid>(2000001, TFileSlots{ldtable0, ldaou0});
+  ASSERT_TRUE(grid->Open());
+  ASSERT_TRUE(services.prepare);
+  const int all = Rows();
+  grid->RunCommand(fgFilterBozp);
+  ASSERT_EQ(Rows(), 8);
+  TReportOutPut output;
+  output.Lang = "CZ";
+  std::vector<TListReportCall> built;
+  const auto build = [&](const TListReportCall& call) {
+    built.push_back(call);
+    ASSERT_NE(call.rows, nullptr);
+    EXPECT_EQ(call.rows->RowCount(), Rows()) << "the rows the grid shows";
+    EXPECT_EQ(call.rows->FieldCount(), static_cast<int>(call.columns.size()));
+  };
+  services.prepare(output, build);
+  ASSERT_EQ(built.size(), 1u);
+  EXPECT_EQ(built[0].title, "Sklad chemikálií");
+  EXPECT_EQ(built[0].searchText.rfind("Filtr: ", 0), 0u) << built[0].searchText;
+  EXPECT_EQ(built[0].language, "CZ");
+
+  grid->RunCommand(fgFilterCancel);
+  ASSERT_EQ(Rows(), all);
+  services.prepare(output, build);
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_EQ(built[1].searchText, "") << "no filter, no search";
+}
+
 TEST_F(FileGrid, DocumentSubtitleNamesWorkplaceFiltersOrSearch) {
   ASSERT_NE(UiTables(), nullptr);
   TAllData& tables = *UiTables();
@@ -195,3 +243,33 @@ TEST(FileGridCommands, FunctionsGiveTheirModuleSubCodes) {
 }
 
 }  // namespace
+
+TEST(FileGridLinks, OnlyTheTextOfALinkCellIsHitAndOnlyWebAddressesOpen) {
+  const QRect cell(100, 40, 200, 23);  // middle at y 51
+  struct Hit {
+    Qt::Alignment alignment;
+    QPoint pos;
+    bool hit;
+  };
+  for (const Hit& h : {Hit{Qt::AlignLeft, {110, 51}, true}, Hit{Qt::AlignLeft, {180, 51}, true},
+                       Hit{Qt::AlignLeft, {200, 51}, false},   // the empty part of the cell
+                       Hit{Qt::AlignLeft, {110, 42}, false},   // above the text
+                       Hit{Qt::AlignRight, {290, 51}, true}, Hit{Qt::AlignRight, {110, 51}, false},
+                       Hit{Qt::AlignHCenter, {200, 51}, true}, Hit{Qt::AlignHCenter, {105, 51}, false},
+                       Hit{Qt::AlignLeft, {110, 80}, false}})  // another row
+    EXPECT_EQ(LinkTextHit(cell, 80, 14, h.alignment, 3, h.pos), h.hit) << h.pos.x() << "," << h.pos.y();
+  EXPECT_FALSE(LinkTextHit(cell, 0, 14, Qt::AlignLeft, 3, {104, 51})) << "no text, no link";
+
+  struct Address {
+    const char *text, *opened;
+  };
+  for (const Address& a : {Address{"https://docs.example/g/5", "https://docs.example/g/5"},
+                           Address{" HTTP://docs.example/x ", "HTTP://docs.example/x"},
+                           Address{"file:///etc/passwd", ""}, Address{"/usr/bin/xterm", ""},
+                           Address{"javascript:alert(1)", ""}, Address{"https://", ""},
+                           Address{"https://a.example/x y", ""}, Address{"https://a.\x01" "example/", ""}})
+    EXPECT_EQ(LinkCellAddress(a.text), a.opened) << a.text;
+  for (const char* field : {"bl", "url", "customfile", "addonpublic", "datum_bl", "blname"})
+    EXPECT_TRUE(IsLinkField(field)) << field;
+  EXPECT_FALSE(IsLinkField("nazev_prod"));
+}

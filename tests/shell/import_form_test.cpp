@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <boost/json.hpp>
@@ -123,6 +124,31 @@ TEST_F(ImportForm, JsonExportedIntoTheFilesFolderComesBackEqual) {
   Pump();
   EXPECT_TRUE(import->ImportedIntoOpenFile());
   EXPECT_TRUE(presenter.shown.empty());
+}
+
+TEST_F(ImportForm, TheFileChooserStartsWhereTheLastImportCameFrom) {
+  auto import = Make(TImportMode::Import);
+  ASSERT_TRUE(import->Ready());
+  fs::create_directories(import->OutputFolder());
+  import->FormList()->setCurrentIndex(ikJson);
+  testing_support::TempDir elsewhere;
+  const fs::path picked = fs::path(elsewhere.path()) / "zaloha.json";
+  std::ofstream(picked) << "{}";
+  const auto choose = [&] {
+    std::string startedIn;
+    WhenModalShows([&](QWidget* dialog) {
+      auto* chooser = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(chooser, nullptr);
+      startedIn = chooser->directory().absolutePath().toStdString();
+      chooser->selectFile(QString::fromStdString(picked.string()));
+      QMetaObject::invokeMethod(chooser, "accept");
+    });
+    import->ChooseButton()->click();
+    return startedIn;
+  };
+  EXPECT_TRUE(fs::equivalent(choose(), import->OutputFolder())) << "nothing remembered yet: the file's export folder";
+  EXPECT_EQ(import->FileEdit()->text().toStdString(), picked.string());
+  EXPECT_TRUE(fs::equivalent(choose(), elsewhere.path())) << "the folder of the last import";
 }
 
 TEST_F(ImportForm, WorkbookImportSendsOnlyAChangedFileAndKeepsItsIDs) {
