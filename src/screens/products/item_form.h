@@ -128,6 +128,7 @@ class TItemForm : public TAdvToolBarFormPatched {
   // The mixture button's two ends: before its list opens and after it was confirmed.
   void BeforeMixtureChange();
   void MixtureChange();
+  void EditMixture();
   QPushButton* MixtureButton() const { return mixtureButton_; }
   void RemoveComponent(int row);
   void ChooseNameVariant(std::int64_t id, int variant);

@@ -13,13 +13,16 @@
 #include "records/item_amounts.h"
 #include "screens/products/item_form.h"
 #include "store/all_data.h"
+#include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/json_data.h"
 #include "store/result_table.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/record_editor.h"
+#include "ui/lists/edit_form_pool.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/window_services.h"
 
 namespace json = boost::json;
 
@@ -56,9 +59,20 @@ void TItemForm::BuildMixtureButton(QGroupBox* box) {
   TControlData* entry = AllControls().GetObject(mixtureButton_);
   entry->Form = this;
   entry->LookupTable = ldMSDSMixture;
-  entry->OnBeforeLookup = [this](QObject*) { BeforeMixtureChange(); };
-  entry->OnValueChanged = [this](QObject*) { MixtureChange(); };
-  connect(mixtureButton_, &QPushButton::clicked, this, [this] { OpenLookupList(mixtureButton_); });
+  connect(mixtureButton_, &QPushButton::clicked, this, [this] { EditMixture(); });
+}
+
+// The list edits the work table's rows in place; whatever it holds when it
+// closes is the mixture, so the components follow it however it was closed.
+void TItemForm::EditMixture() {
+  TBasicData* work = MixtureTable();
+  if (!work || !canEdit_) return;
+  BeforeMixtureChange();
+  const TLookupListSetup setup =
+      LookupListSetup(table_->State(), *AllControls().GetObject(mixtureButton_), false);
+  TOwnedListForm list = WindowServices().MakeListForm(work, setup.options, setup.editorFlags, nullptr);
+  if (list) list.form->PoolShowModal();
+  MixtureChange();
 }
 
 TBasicData* TItemForm::MixtureTable() const { return table_->Registry().GetObject(ldMSDSMixture); }
