@@ -18,6 +18,7 @@
 #include "records/pel_npk.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
+#include "store/result_table.h"
 #include "records/item_info.h"
 #include "records/loose_json.h"
 #include "reporting/safety_card.h"

@@ -107,7 +107,8 @@ class ItemForm : public testing::Test {
                                    {"items", json::array{}}, {"adr", ""}, {"h", json::array{}},
                                    {"exp_limit", ""}, {"expozice", ""}, {"oel", ""}, {"stel", ""}}),
                     tableTemplate(901, "aoui", {{"aou", 0}, {"rsp", 0}}),
-                    tableTemplate(902, "msds", {{"nazev_prod", ""}, {"producer_id", 0}, {"files", json::array{}}}),
+                    tableTemplate(902, "msds", {{"nazev_prod", ""}, {"producer_id", 0}, {"files", json::array{}},
+                                                  {"items", json::array{}}, {"blitems", json::array{}}}),
                     tableTemplate(903, "msdsi", {{"file", ""}, {"revize", 1}})});
     items_->SetColumnsInfo({ItemColumn("prod_id", TColumnType::Text), ItemColumn("nazev_prod", TColumnType::Text, 300),
                             ItemColumn("producer_id", TColumnType::Lookup, 0),
@@ -909,3 +910,67 @@ TEST_F(SheetFiles, OverviewShowsTheClassesSignalWordAndPictograms) {
   EXPECT_FALSE(html->isVisibleTo(form.get()));
   EXPECT_FALSE(picture->isVisibleTo(form.get()));
 }
+
+namespace {
+
+// A sheet made of other sheets: the components follow the mixture list, a
+// replaced sheet's contribution goes before the new one's comes, an emptied
+// list takes away what the removed sheets brought, and the save keeps the list.
+TEST_F(SheetFiles, TheMixtureListBringsAndTakesItsSheetsComponents) {
+  seed_->PutSeedFile(ldEccs, "eccs.json");
+  TAllData& t = seed_->Tables();
+  t.AddTable(ldMSDSMixture);
+  TBasicData* mixture = t.GetObject(ldMSDSMixture);
+  // Sheet A: ethanol 10 %, acetone 20 %; sheet B: acetone 50 %; the edited sheet has substance 3 at 5 %.
+  Put(sheets_, json::array{
+                   json::object{{"id", 2000005}, {"data", json::object{{"nazev_prod", "A"}, {"items", json::array{json::array{1, "10"}, json::array{2, "20"}}}}}},
+                   json::object{{"id", 2000006}, {"data", json::object{{"nazev_prod", "B"}, {"items", json::array{json::array{2, "50"}}}}}},
+                   json::object{{"id", 2000001},
+                                {"data", json::object{{"nazev_prod", "List"}, {"producer_id", 2},
+                                                      {"files", json::array{json::array{"a.pdf", "2025-01-01", 0, 1, 0}}},
+                                                      {"items", json::array{json::array{3, "5"}}}}}}});
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
+  ASSERT_TRUE(form->Usable());
+  form->show();
+  QApplication::processEvents();
+  form->MainTabs()->setCurrentIndex(1);
+  ASSERT_NE(form->MixtureButton(), nullptr);
+  EXPECT_TRUE(form->MixtureButton()->isVisible());
+  const auto setMixture = [&](std::vector<std::pair<std::int64_t, double>> rows) {
+    form->BeforeMixtureChange();
+    mixture->EmptyTable();
+    json::array list;
+    std::int64_t id = 0;
+    for (const auto& [sheet, content] : rows)
+      list.push_back(json::object{{"id", ++id}, {"data", json::object{{"bl", json::array{sheet}}, {"content", content}}}});
+    if (!list.empty()) Put(mixture, list);
+    form->MixtureChange();
+  };
+  const auto composition = [&form] {
+    std::map<std::int64_t, double> upper;
+    for (const TItemInfoRecord& c : form->Components()) upper[c.ID] = c.Upper;
+    return upper;
+  };
+  using TUppers = std::map<std::int64_t, double>;
+  setMixture({{2000005, 50}});
+  EXPECT_EQ(composition(), (TUppers{{1, 5}, {2, 10}, {3, 5}}));
+  EXPECT_TRUE(form->Modified());
+  setMixture({{2000006, 100}});
+  EXPECT_EQ(composition(), (TUppers{{2, 50}, {3, 5}}));
+  setMixture({});
+  EXPECT_EQ(composition(), (TUppers{{3, 5}}));
+  setMixture({{2000005, 25}, {2000006, 50}});
+  form->SaveClick(false);
+  Settle();
+  ASSERT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.back());
+  const json::value record = json::parse(script_.body).at("data").as_array().at(0);
+  EXPECT_EQ(json::serialize(record.at("blitems")), "[[2000006,5E1],[2000005,2.5E1]]");
+  // Reopened, the list is the saved one.
+  sheets_->EmptyTable();
+  Put(sheets_, json::array{json::object{{"id", 2000001}, {"data", record}}});
+  auto again = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
+  ASSERT_TRUE(again->Usable());
+  EXPECT_EQ(mixture->Count(), 2);
+}
+
+}  // namespace

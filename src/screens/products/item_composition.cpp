@@ -78,7 +78,7 @@ void TItemForm::BuildComposition(QGroupBox* box) {
   pageTabs_->setDrawBase(false);
   pageTabs_->setExpanding(false);
   pageTabs_->addTab(QStringLiteral("1 - %1").arg(kComponentRows));
-  grid->addWidget(pageTabs_, 0, 0, 1, kComponentColumns + 1);
+  grid->addWidget(pageTabs_, 0, 0, 1, kComponentColumns);
   connect(pageTabs_, &QTabBar::currentChanged, this, [this](int page) { ComponentPageChanged(page); });
   TBasicData* eccs = table_->Registry().GetObject(ldEccs);
   const TColumnsInfo eccsColumns = eccs ? eccs->ColumnsInfo() : TColumnsInfo{};

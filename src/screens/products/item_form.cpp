@@ -199,6 +199,7 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
       data_->SetValue(0, "prod_id", json::string(std::to_string(NextProductCode(ProductCodes(*table_)))));
     InitWorkplaces();
     LoadSheetFiles();
+    InitMixture();
     RefreshSubList();
     ShowSheetKind();
     BuildFields(0);
@@ -299,6 +300,7 @@ void TItemForm::BuildGroupBoxes() {
   }
   stack->addStretch(1);
   BuildComposition(GroupBox(QStringLiteral("gb_item")));
+  BuildMixtureButton(GroupBox(QStringLiteral("gb_item")));
   BuildSubList(GroupBox(isMSDS_ ? QStringLiteral("gb_msdsfile") : QStringLiteral("gb_aou")));
 }
 
@@ -513,7 +515,7 @@ void TItemForm::ApplyRights() {
     }
     for (const TComponentRow& row : componentRows_)
       if (row.cells[kComponentColumns - 1]) row.cells[kComponentColumns - 1]->Edit()->setReadOnly(true);
-    for (const char* name : {"btn_add", "btn_edt", "btn_del"})
+    for (const char* name : {"btn_add", "btn_edt", "btn_del", "btn_mixture"})
       if (auto* button = findChild<QPushButton*>(QLatin1String(name))) {
         button->setEnabled(false);
         button->setToolTip(refusal);

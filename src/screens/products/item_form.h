@@ -125,6 +125,11 @@ class TItemForm : public TAdvToolBarFormPatched {
   void SelectComponent(int row);
   // The substance picked for the row; false when refused (already listed) or unknown.
   bool TakeComponent(int row, std::int64_t substanceId);
+  // The mixture button's two ends: before its list opens and after it was confirmed.
+  void BeforeMixtureChange();
+  void MixtureChange();
+  void EditMixture();
+  QPushButton* MixtureButton() const { return mixtureButton_; }
   void RemoveComponent(int row);
   void ChooseNameVariant(std::int64_t id, int variant);
 
@@ -194,6 +199,11 @@ class TItemForm : public TAdvToolBarFormPatched {
   void ShowSheetKind();
   void ShowSheetFile();
   void BuildComposition(QGroupBox* box);
+  void BuildMixtureButton(QGroupBox* box);
+  TBasicData* MixtureTable() const;
+  void InitMixture();
+  boost::json::array MixtureRows() const;
+  TItemInfoRecords MixtureComponentsNow() const;
   void LoadComponents();
   void RebuildPageTabs(bool toFirst);
   void ComponentPageChanged(int page);
@@ -251,6 +261,8 @@ class TItemForm : public TAdvToolBarFormPatched {
     QPushButton* button = nullptr;
   };
   TItemInfoRecords components_;
+  TItemInfoRecords mixtureComponents_;  // what the mixture rows contributed last time
+  QPushButton* mixtureButton_ = nullptr;
   std::array<TComponentRow, kComponentRows> componentRows_{};
   std::array<QLabel*, kComponentColumns> componentHeaders_{};
   QString hmEmptyText_;

@@ -140,6 +140,10 @@ void TItemForm::WriteControls() {
   }
   const json::value subList = isMSDS_ ? json::value(SheetFilesValue()) : json::value(WorkplaceRows());
   for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, isMSDS_ ? "files" : "aou", subList);
+  if (isMSDS_) {
+    const json::value mixture(MixtureRows());
+    for (int l = 0; l < data_->RecordCount; ++l) data_->SetValue(l, "blitems", mixture);
+  }
   if (isMSDS_)
     if (TEditorField* category = FieldOf("kategorie");
         category && LookupValueEmpty(AllControls().GetObject(category->Control())->Value))
