@@ -20,6 +20,7 @@
 #include "screens/substances/substance_editor.h"
 #include "shell/main_form.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
 #include "ui/dialogs/query_dialog.h"
 

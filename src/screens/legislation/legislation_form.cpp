@@ -117,9 +117,10 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
   host_->setStyleSheet(QStringLiteral("#pnl_browsers{background:white;}"));
   docsLayout->addWidget(pageTabs_);
   docsLayout->addWidget(host_, 1);
-  FormLayout()->insertWidget(FormLayout()->indexOf(Tree()) >= 0 ? FormLayout()->indexOf(Tree()) + 1
-                                                                : FormLayout()->count() - 1,
-                             docs_, 1);
+  // The pages take the place of the list.
+  QWidget* listGroup = findChild<QWidget*>(QStringLiteral("gb_vt"));
+  const int listAt = listGroup ? FormLayout()->indexOf(listGroup) : -1;
+  FormLayout()->insertWidget(listAt >= 0 ? listAt + 1 : FormLayout()->count() - 1, docs_, 1);
   connect(pageTabs_, &QTabBar::tabCloseRequested, this, [this](int tab) { PageTabClose(tab); });
   connect(pageTabs_, &QTabBar::currentChanged, this, [this](int tab) { SwitchToPage(tab); });
   connect(pageTabs_, &QTabBar::tabMoved, this, [this](int from, int to) {

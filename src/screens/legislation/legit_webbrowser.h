@@ -45,6 +45,8 @@ class TLegitWebbrowser : public QWidget {
   const TMenuItems& Content() const { return content_; }
   const TLInfo& Record() const { return record_; }
   std::int64_t RowID() const { return rowId_; }
+  // No load of the view is under way.
+  bool DocumentShown() const { return !(flags_ & (kLoadingHtml | kWebNavigation)); }
   // Whether the first load showed something.
   bool Loaded() const { return loaded_; }
   QWebEngineView* View() const { return view_; }
