@@ -222,6 +222,8 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   if (!cache.empty())
     snapshot = std::make_unique<TDatabaseImagePrefetch>(cache + kSnapshotName, std::string(DataFilePassPhrase()));
   PrepareUiApplication();
+  // The legislation pages are web views: the engine shares its context with the windows.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   // The font configuration is read after QApplication, whose platform plugin
   // may still change the environment that fontconfig reads. The network

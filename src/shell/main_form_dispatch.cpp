@@ -19,6 +19,7 @@
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
+#include "shell/legislation_opener.h"
 #include "shell/main_form_user_reports.h"
 #include "shell/metro_class.h"
 #include "shell/module_commands.h"
@@ -185,6 +186,12 @@ void TMainForm::CentralMenuClick(QObject* sender) {
       e.LogError();
       e.ShowError();
     }
+    return;
+  }
+  if (entry->Kind == caList && call.table == ldLegislativa) {
+    QApplication::restoreOverrideCursor();
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    OpenLegislationRegister(this);
     return;
   }
   if (entry->Kind == caList) {

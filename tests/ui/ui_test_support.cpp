@@ -96,6 +96,7 @@ std::string SeedTranslatorRows(const std::string& language) {
   for (auto& row : SeedRows("translator.setup.json", language)) translator.push_back(row);
   for (auto& row : SeedRows("translator.userreports.json", language)) translator.push_back(row);
   for (auto& row : SeedRows("translator.registers.json", language)) translator.push_back(row);
+  for (auto& row : SeedRows("translator.legislation.json", language)) translator.push_back(row);
   return json::serialize(translator);
 }
 

@@ -145,6 +145,8 @@ bool TFileExportForm::Execute() {
   options.instruction = StrToUTF8(caption_ + QStringLiteral(": ") + extension_.mid(1));
   options.iconKind = 6;
   options.iconName = QStringLiteral("export");
+  // Return confirms the destination, as in every dialog.
+  options.defaultButton = kQueryFirstButton;  // Ok, the first button
   options.onQueryClose = [this](TTolvaQueryDialog&, int result) { return result != mrOk || QueryClose(); };
   return ShowPanelDialog(parent(), {mrOk, mrCancel}, cPanel_, options).result == mrOk;
 }

@@ -1,0 +1,54 @@
+#include "shell/legislation_opener.h"
+
+#include <QFile>
+#include <QPointer>
+#include <filesystem>
+
+#include "core/data_module.h"
+#include "foundation/tolva_exception.h"
+#include "screens/legislation/legislation_form.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "store/service_files.h"
+#include "ui/dialogs/modal_run.h"
+#include "ui/form_ptr.h"
+
+namespace {
+
+// The cached file of the name, fetched when missing (or always with force).
+std::string ReadCachedLawFile(TDataModul& dm, const std::string& name, bool force) {
+  TServiceClient* client = dm.Client().ServiceClient();
+  const std::string path = KindFolder(dm.State(), TServiceFileKind::Legislation) + name;
+  std::error_code ec;
+  if (force) std::filesystem::remove(path, ec);
+  if (!std::filesystem::is_regular_file(path, ec) && client)
+    DownloadFile(*client, TServiceFileKind::Legislation, name, "tolva", true, {}, nullptr);
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+bool OpenLegislationRegister(QWidget* owner) {
+  TDataModul* dm = DataModul();
+  TBasicData* table = dm ? dm->Registry().GetObject(ldLegislativa) : nullptr;
+  if (!table) {
+    ETolvaException(TError::Err_connection_server, {"MainForm", "legislativa"}).ShowError();
+    return false;
+  }
+  std::string folder = dm->State().GetReportPath();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  TFormPtr<TvtLegislativaForm> form = MakeForm<TvtLegislativaForm>(
+      owner, dm->Registry(), table, [dm](const std::string& name, bool force) { return ReadCachedLawFile(*dm, name, force); },
+      folder);
+  if (!form || !form->CreateOK()) return false;
+  // The stylesheet is on its way before the first law opens.
+  if (TServiceClient* client = dm->Client().ServiceClient())
+    DownloadFile(*client, TServiceFileKind::Legislation, "c2", "tolva", false, {}, nullptr);
+  QPointer<TvtLegislativaForm> alive(form.get());
+  TModalRun run(form.get());
+  run.Exec(0);
+  return true;
+}
