@@ -204,7 +204,9 @@ TEST_F(ItemForm, ChecksRefuseInTheirOrderOnTheirTabAndFieldAndSendNothing) {
         << c.field << ": " << errors_.shown.front();
     EXPECT_EQ(form->MainTabs()->currentIndex(), c.tab) << c.field;
     EXPECT_TRUE(form->FieldControl(c.field)->isAncestorOf(form->focusWidget())) << c.field;
-    if (c.shownAfter) EXPECT_EQ(form->FieldOf(c.field)->Text().trimmed(), QString::fromLatin1(c.shownAfter)) << c.field;
+    if (c.shownAfter) {
+      EXPECT_EQ(form->FieldOf(c.field)->Text().trimmed(), QString::fromLatin1(c.shownAfter)) << c.field;
+    }
     EXPECT_TRUE(form->Modified()) << c.field;
   }
   // A range whose upper end is not 0 and a VOC of 100 pass.

@@ -18,12 +18,14 @@
 
 #include "foundation/files_folders.h"
 #include "foundation/log.h"
+#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "htmlpdf/html_to_pdf.h"
 #include "records/lookup_texts.h"
 #include "screens/export/file_export_form.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
+#include "store/result_table.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
@@ -388,7 +390,8 @@ void TvtLegislativaForm::ApplyFilters() {
   const auto rows = table_->Select({}, {}, {"id"}, 0, "");
   std::vector<std::int64_t> all;
   if (rows)
-    for (int r = 1; r <= rows->RowCount(); ++r) all.push_back(std::stoll(std::string(rows->GetU(r, 0))));
+    for (int r = 1; r <= rows->RowCount(); ++r)
+      if (std::int64_t id = 0; TryTextToInt64(rows->GetU(r, 0), id)) all.push_back(id);
   SetRowsHidden(all, false);
   const auto value = [](TEditBtn* e) { return AllControls().GetObject(e)->Value; };
   std::vector<std::int64_t> types = FilterIDs(value(edt_typ_)), parts = FilterIDs(value(edt_part_));
