@@ -103,11 +103,15 @@ bool SearchValueMatches(const json::value& field, const std::string& value, bool
     if (!ec && wanted.is_array()) {
       json::value lowered = field;
       if (field.is_string()) lowered = json::string(Lower(std::string(field.as_string())));
-      if (field.is_array())
-        for (auto& e : lowered.as_array())
-          if (e.is_string()) e = json::string(Lower(std::string(e.as_string())));
-          else if (e.is_array() && !e.as_array().empty() && e.as_array()[0].is_string())
+      if (field.is_array()) {
+        for (auto& e : lowered.as_array()) {
+          if (e.is_string()) {
+            e = json::string(Lower(std::string(e.as_string())));
+          } else if (e.is_array() && !e.as_array().empty() && e.as_array()[0].is_string()) {
             e.as_array()[0] = json::string(Lower(std::string(e.as_array()[0].as_string())));
+          }
+        }
+      }
       for (const auto& w : wanted.as_array())
         if (HoldsId(lowered, Lower(AsText(w)))) return true;
       return false;

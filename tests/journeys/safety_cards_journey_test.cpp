@@ -30,6 +30,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_model.h"
+#include "ui/grid/grid_view.h"
 
 namespace {
 

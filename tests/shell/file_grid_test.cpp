@@ -108,7 +108,9 @@ TEST_F(FileGrid, RowsChangedElsewhere) {
     SCOPED_TRACE(c.what);
     std::shared_ptr<QString> message = c.asks ? AnswerMessage() : nullptr;
     EXPECT_EQ(grid->RemoteUpdate(c.ld, TUpdateRecord{c.action, c.id}), c.keeps);
-    if (message) EXPECT_FALSE(message->isEmpty());
+    if (message) {
+      EXPECT_FALSE(message->isEmpty());
+    }
   }
 }
 

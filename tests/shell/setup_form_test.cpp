@@ -93,7 +93,9 @@ TEST_F(SetupHub, TilesAndTabsFollowTheRights) {
       EXPECT_EQ(hub.Tabs()->count(), static_cast<int>(c.filesTabs.size()));
     }
     EXPECT_EQ(hub.ChooseGroup(sgUsers), !c.usersTabs.empty());
-    if (!c.usersTabs.empty()) EXPECT_EQ(hub.TabKinds(), c.usersTabs);
+    if (!c.usersTabs.empty()) {
+      EXPECT_EQ(hub.TabKinds(), c.usersTabs);
+    }
   }
 }
 

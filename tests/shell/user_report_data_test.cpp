@@ -99,7 +99,9 @@ TEST_F(UserReportRun, RowsOrderAndSumsOverFiles) {
     ASSERT_TRUE(out.sums);
     // One kilogram row (Toluen) and one litre row (Aceton).
     EXPECT_EQ(out.sums->RowCount(), 2);
-    if (c.tables.size() > 1) EXPECT_EQ(Column(*out.rows, "file"), (std::vector<std::string>{"Sklad", "Sklad"}));
+    if (c.tables.size() > 1) {
+      EXPECT_EQ(Column(*out.rows, "file"), (std::vector<std::string>{"Sklad", "Sklad"}));
+    }
   }
   // Nothing passes: no rows and no sums.
   TUserReportRun none = run;
