@@ -47,8 +47,10 @@ TEST(SeedTemplates, EveryTemplateIsServedWithItsRow) {
     const bool perLanguage = stem.size() > 3 && stem[stem.size() - 3] == '_';
     EXPECT_EQ(row->second.at("lang").as_string(), perLanguage ? stem.substr(stem.size() - 2) : std::string("A"));
   }
+  // Workbooks are built from their sources; documents served beside them as they are (PDF) are not.
   for (const auto& entry : fs::directory_iterator(served))
-    EXPECT_TRUE(expected.count(entry.path().filename().string())) << entry.path().filename() << " has no source";
+    if (entry.path().extension() == ".xlsx")
+      EXPECT_TRUE(expected.count(entry.path().filename().string())) << entry.path().filename() << " has no source";
   for (const auto& [name, row] : rows) {
     if (fs::path(name).extension() == ".xlsx") {
       EXPECT_TRUE(expected.count(name)) << name << " has a row but no source";

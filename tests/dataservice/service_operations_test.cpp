@@ -139,7 +139,8 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
 
   const json::value company = json::parse(LookupCompanyRegistry(*client_, nullptr, nullptr, "12345678", {}));
   EXPECT_EQ(company.as_object().at("n"), "Demo Chemie s.r.o.");
-  EXPECT_EQ(LookupCompanyRegistry(*client_, nullptr, nullptr, "99999999", {}), "");
+  // An unknown number is an answer of its own, not a failed lookup.
+  EXPECT_EQ(json::parse(LookupCompanyRegistry(*client_, nullptr, nullptr, "99999999", {})).at("Status"), "NotFound");
 
   const json::value answer = json::parse(FindInFiles(*client_, nullptr, "producer_id", "demo", {}, 10, 5));
   ASSERT_GT(answer.at("Count").to_number<int>(), 0);

@@ -1170,10 +1170,13 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           ASSERT_NE(filter, nullptr);
           EXPECT_TRUE(filter->isEnabled());
           // A module whose window is not built yet stays disabled with its hint.
+          auto* scenario = menu->findChild<QAction*>(QStringLiteral("popup_expscenar"));
+          ASSERT_NE(scenario, nullptr);
+          EXPECT_FALSE(scenario->isEnabled());
+          EXPECT_FALSE(scenario->toolTip().isEmpty());
           auto* cards = menu->findChild<QAction*>(QStringLiteral("popup_bk"));
           ASSERT_NE(cards, nullptr);
-          EXPECT_FALSE(cards->isEnabled());
-          EXPECT_FALSE(cards->toolTip().isEmpty());
+          EXPECT_TRUE(cards->isEnabled());
           SaveJourneyScreen(*menu, "datafile_popup");
           Press(Qt::Key_Escape);
         });

@@ -214,7 +214,16 @@ inline json::object WizardDocument(const TProduct& p, const std::string& languag
   d["nazev_prod"] = name;
   d["msdsname"] = name + " " + T(language, "(CZ)", "(EN)");
   d["datum"] = "15.12.2026";
+  d["datumvytvoreni"] = "15.12.2026";
   d["signal"] = T(language, "Nebezpečí", "Danger");
+  d["signalword"] = T(language, "NEBEZPEČÍ", "DANGER");
+  // Register identifiers the builders write; "0" names no producer.
+  d["producer_id"] = "0";
+  d["supplier_id"] = "0";
+  d["msdsclass"] = "";
+  d["msdsrev"] = "1";
+  d["msdsdate"] = "15.12.2026";
+  d["issuedate"] = "15.12.2026";
   d["params"] = json::object{{"nazev_prod", name},
                              {"dodavatel", "Demo Chemie s.r.o., Průmyslová 12, 53002 Pardubice"}};
   d["ghsimage"] = Names(p.pictograms);
@@ -248,23 +257,16 @@ inline json::object WizardDocument(const TProduct& p, const std::string& languag
 inline json::object DataSheetDocument(const TProduct& p, const std::string& language) {
   json::object d;
   d["nazev_prod"] = language == "EN" ? p.en : p.cz;
-  d["dodavatel"] = "Demo Chemie s.r.o.";
-  const bool solid = std::string(p.id) == "3";
-  d["pouziti"] = solid ? T(language, "Laboratorní chemikálie", "Laboratory chemical")
-                       : T(language, "Rozpouštědlo, čisticí prostředek", "Solvent, cleaning agent");
+  d["date"] = "15.12.2026";
+  d["producer_id"] = "0";
+  // The components above 10 % with name, CAS, INCI and concentration; the
+  // lower concentration blocks stay empty.
   std::vector<std::vector<std::string>> components;
-  for (const auto& c : p.components) components.push_back({c[1], c[0], c[2]});
+  for (const auto& c : p.components) components.push_back({c[1], c[0], "", c[2]});
   d["items_list1"] = Rows(components, language);
-  d["items_list2"] =
-      Rows({{T(language, "Skupenství", "Physical state"),
-             solid ? T(language, "pevná látka", "solid") : T(language, "kapalina", "liquid"), ""}});
-  std::vector<std::vector<std::string>> h;
-  for (const std::string& code : p.h) {
-    const std::string text = Statement(code, language);
-    h.push_back({code, text.substr(code.size() + 1), ""});
-  }
-  d["items_list3"] = Rows(h);
-  d["items_list4"] = Rows({{"ADR", p.un, ""}});
+  d["items_list2"] = json::array();
+  d["items_list3"] = json::array();
+  d["items_list4"] = json::array();
   return d;
 }
 

@@ -238,10 +238,15 @@ TEST_F(SDSDocuments, DocumentsOfTheFixtureProducts) {
           p.CreateMSDSPreview(document, templateName);
         else
           p.CreateClassificationPreview(document, templateName);
-        ASSERT_FALSE(p.RunFailed);
+        ASSERT_FALSE(p.RunFailed) << SheetText(p.OutputWorkbook().sheet(1));
         const workbook::Workbook& book = p.OutputWorkbook();
         ASSERT_EQ(book.sheetCount(), 2);
-        EXPECT_EQ(book.sheet(1).text(2, 2), name);
+        // The protocol names the product, the sheet its own name for the sheet.
+        if (msds) {
+          EXPECT_EQ(book.sheet(1).text(3, 2), std::string(document.at("msdsname").as_string()));
+        } else {
+          EXPECT_EQ(book.sheet(1).text(2, 2), name);
+        }
         // Pictograms on the first sheet, with the transport labels on the safety data sheet.
         EXPECT_EQ(book.sheet(1).pictures().size(),
                   product.pictograms.size() + (msds ? product.adr.size() : 0));
@@ -254,7 +259,7 @@ TEST_F(SDSDocuments, DocumentsOfTheFixtureProducts) {
             std::string(templateName).substr(0, std::string(templateName).find('.'));
         const std::string pdf = PdfText(p, stem + "_" + language + "_" + product.id);
         EXPECT_NE(pdf.find(name), std::string::npos);
-        EXPECT_NE(pdf.find(T(language, "Nebezpečí", "Danger")), std::string::npos);
+        EXPECT_NE(pdf.find(T(language, "NEBEZPEČÍ", "DANGER")), std::string::npos);
         EXPECT_NE(pdf.find(product.h[0]), std::string::npos);
         if (msds && !product.limits.empty())
           EXPECT_NE(pdf.find(product.limits[0][3]), std::string::npos);
@@ -268,7 +273,7 @@ TEST_F(SDSDocuments, DocumentsOfTheFixtureProducts) {
       EXPECT_EQ(d.Title, d.OutputFileName);
       EXPECT_EQ(d.OutputFileName, ReplaceInvalidFileChars(sheet.name() + " " + name, '_'));
       const std::string pdf = PdfText(d, std::string("datasheet_") + language + "_" + product.id);
-      EXPECT_NE(pdf.find(product.un), std::string::npos);
+      EXPECT_NE(pdf.find(name), std::string::npos);
     }
   }
 }
