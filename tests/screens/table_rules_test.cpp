@@ -522,7 +522,9 @@ TEST_F(TableRules, AConsignmentLineStoresAnEmptyLimitCategoryAsNone) {
 
 TEST_F(TableRules, ANewSubstanceOfVeryHighConcernGetsAFreeMark) {
   TextTable(ldSVHC, "svhc", {"n"});
-  PutRuleRows(Table(ldSVHC), json::array{json::object{{"id", 3}, {"data", json::object{{"n", "Olovo"}, {"mark", "a"}}}}});
+  // A shared row holds "A" and an own row "a": each kind of mark is taken in its own rows.
+  PutRuleRows(Table(ldSVHC), json::array{json::object{{"id", 3}, {"data", json::object{{"n", "Olovo"}, {"mark", "A"}}}},
+                                         json::object{{"id", 2000003}, {"data", json::object{{"n", "Kadmium"}, {"mark", "a"}}}}});
   for (const char* key : {"demo", "tolva"}) {
     SCOPED_TRACE(key);
     auto form = Open(ldSVHC, -1, 0, key);
@@ -532,7 +534,7 @@ TEST_F(TableRules, ANewSubstanceOfVeryHighConcernGetsAFreeMark) {
     ASSERT_EQ(mark.size(), 1u);
     // The shared rows' marks are capitals, the user's own are not; a taken one is not given again.
     EXPECT_EQ(std::isupper(static_cast<unsigned char>(mark[0])) != 0, std::string(key) == "tolva");
-    EXPECT_NE(mark, "a");
+    EXPECT_NE(mark, std::string(key) == "tolva" ? "A" : "a");
   }
 }
 
