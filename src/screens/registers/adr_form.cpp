@@ -102,26 +102,14 @@ bool TvtADRForm::ValidRow(std::int64_t productId) {
 }
 
 void TvtADRForm::CheckProduct(std::int64_t productId) {
-  TVgWrap* binder = list_ ? list_->Binder() : nullptr;
-  if (!binder) return;
-  const int row = binder->NodeOfID(productId);
-  if (row >= 0 && ValidRow(productId)) {
-    binder->RequestCheck(row, Qt::Checked);
-    binder->SelectNode(row);
-  } else if (binder->RowCount() > 0) {
-    binder->SelectIndex(0);
-  }
-  list_->UpdateCheckState();
+  CheckRegisterProduct(list_.get(), productId, [this](std::int64_t id) { return ValidRow(id); });
 }
 
 bool TvtADRForm::eventFilter(QObject* watched, QEvent* event) {
-  if (list_ && watched == list_->Tree()->viewport() && event->type() == QEvent::MouseMove) {
-    const QModelIndex index = list_->Tree()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    const int tableRow = index.isValid() ? index.data(TGridModel::TableRowRole).toInt() : 0;
-    const bool invalid = tableRow > 0 && !ValidRow(list_->Binder()->Model()->RowID(tableRow));
-    status_->setText(invalid ? QString::fromStdString(ADRFormText(registry_, "invadr", "Výrobek nemá přepravní údaje ADR"))
-                             : QString());
-  }
+  QString reason;
+  if (StruckRowReasonAt(list_.get(), watched, event, [this](std::int64_t id) { return ValidRow(id); },
+                        [this] { return QString::fromStdString(ADRFormText(registry_, "invadr", "Výrobek nemá přepravní údaje ADR")); }, reason))
+    status_->setText(reason);
   return TReportForm::eventFilter(watched, event);
 }
 

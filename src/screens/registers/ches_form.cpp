@@ -175,26 +175,14 @@ bool TvtCHESForm::Notifiable(std::int64_t productId) {
 }
 
 void TvtCHESForm::CheckProduct(std::int64_t productId) {
-  TVgWrap* binder = list_ ? list_->Binder() : nullptr;
-  if (!binder) return;
-  const int row = binder->NodeOfID(productId);
-  if (row >= 0 && Notifiable(productId)) {
-    binder->RequestCheck(row, Qt::Checked);
-    binder->SelectNode(row);
-  } else if (binder->RowCount() > 0) {
-    binder->SelectIndex(0);
-  }
-  list_->UpdateCheckState();
+  CheckRegisterProduct(list_.get(), productId, [this](std::int64_t id) { return Notifiable(id); });
 }
 
 bool TvtCHESForm::eventFilter(QObject* watched, QEvent* event) {
-  if (list_ && watched == list_->Tree()->viewport() && event->type() == QEvent::MouseMove) {
-    const QModelIndex index = list_->Tree()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    const int tableRow = index.isValid() ? index.data(TGridModel::TableRowRole).toInt() : 0;
-    const bool invalid = tableRow > 0 && !Notifiable(list_->Binder()->Model()->RowID(tableRow));
-    status_->setText(invalid ? QString::fromStdString(CHESText(registry_, "invchlap", "Výrobek nepodléhá oznámení"))
-                             : QString());
-  }
+  QString reason;
+  if (StruckRowReasonAt(list_.get(), watched, event, [this](std::int64_t id) { return Notifiable(id); },
+                        [this] { return QString::fromStdString(CHESText(registry_, "invchlap", "Výrobek nepodléhá oznámení")); }, reason))
+    status_->setText(reason);
   return TReportForm::eventFilter(watched, event);
 }
 

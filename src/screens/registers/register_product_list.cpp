@@ -1,10 +1,12 @@
 #include "screens/registers/register_product_list.h"
 
+#include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
 #include <string>
 
 #include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_model.h"
 #include "ui/grid/grid_view.h"
 
 TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
@@ -22,4 +24,29 @@ TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
     list->Tree()->setColumnHidden(static_cast<int>(i), !shown);
   }
   return list;
+}
+
+void CheckRegisterProduct(TvtEditForm* list, std::int64_t productId,
+                          const std::function<bool(std::int64_t)>& checkable) {
+  TVgWrap* binder = list ? list->Binder() : nullptr;
+  if (!binder) return;
+  const int row = binder->NodeOfID(productId);
+  if (row >= 0 && checkable(productId)) {
+    binder->RequestCheck(row, Qt::Checked);
+    binder->SelectNode(row);
+  } else if (binder->RowCount() > 0) {
+    binder->SelectIndex(0);
+  }
+  list->UpdateCheckState();
+}
+
+bool StruckRowReasonAt(TvtEditForm* list, QObject* watched, QEvent* event,
+                       const std::function<bool(std::int64_t)>& checkable,
+                       const std::function<QString()>& reason, QString& shown) {
+  if (!list || watched != list->Tree()->viewport() || event->type() != QEvent::MouseMove) return false;
+  const QModelIndex index = list->Tree()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+  const int tableRow = index.isValid() ? index.data(TGridModel::TableRowRole).toInt() : 0;
+  const bool struck = tableRow > 0 && !checkable(list->Binder()->Model()->RowID(tableRow));
+  shown = struck ? reason() : QString();
+  return true;
 }

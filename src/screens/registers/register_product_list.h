@@ -3,13 +3,28 @@
 // the list's own record or export buttons (the window prints the checked rows).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "ui/form_ptr.h"
 #include "ui/lists/edit_list_window.h"
 
+class QEvent;
+class QObject;
+class QString;
 class QWidget;
 class TBasicData;
 
 TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
                                                std::initializer_list<const char*> columns);
+
+// The product's row checked and focused when it may be checked, else the first row focused.
+void CheckRegisterProduct(TvtEditForm* list, std::int64_t productId,
+                          const std::function<bool(std::int64_t)>& checkable);
+
+// A mouse move over the list: the reason under the pointer when its row may not
+// be checked, else empty. False for every other event (the text stays).
+bool StruckRowReasonAt(TvtEditForm* list, QObject* watched, QEvent* event,
+                       const std::function<bool(std::int64_t)>& checkable,
+                       const std::function<QString()>& reason, QString& shown);
