@@ -1,6 +1,7 @@
 #include "shell/register_windows.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QPointer>
 
@@ -27,6 +28,14 @@
 
 namespace {
 
+// The dialog shown modally when it may be; it is gone afterwards either way.
+bool RunRegisterDialog(QDialog* shown, bool usable) {
+  QPointer<QDialog> dialog(shown);
+  if (usable && dialog) dialog->exec();
+  delete dialog.data();
+  return usable;
+}
+
 // The transport button's entries: key, fallback caption, sub-code.
 struct TTransportEntry {
   const char* key;
@@ -39,13 +48,7 @@ bool OpenConsignmentNote(TMainForm& form) {
   TDataModul* dm = DataModul();
   if (!dm) return false;
   QPointer<TvtCMRForm> dialog = new TvtCMRForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State());
-  if (!dialog->CanShow()) {
-    delete dialog.data();
-    return false;
-  }
-  dialog->exec();
-  delete dialog.data();
-  return true;
+  return RunRegisterDialog(dialog, dialog->CanShow());
 }
 
 // The safety-card button's entries: key, fallback caption, sub-code, the
@@ -74,13 +77,7 @@ bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   QPointer<TvtSafetyCardForm> dialog =
       new TvtSafetyCardForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
                             khs ? -1 : call.rowId, grid->Slots().items, grid->Slots().list, company);
-  if (!dialog->CanShow()) {
-    delete dialog.data();
-    return false;
-  }
-  dialog->exec();
-  delete dialog.data();
-  return true;
+  return RunRegisterDialog(dialog, dialog->CanShow());
 }
 
 bool OpenADRForms(TMainForm& form, const TModuleCall& call) {
@@ -89,13 +86,7 @@ bool OpenADRForms(TMainForm& form, const TModuleCall& call) {
   if (!dm || !grid) return false;
   QPointer<TvtADRForm> dialog = new TvtADRForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
                                                call.rowId, grid->Slots().items);
-  if (!dialog->CanShow()) {
-    delete dialog.data();
-    return false;
-  }
-  dialog->exec();
-  delete dialog.data();
-  return true;
+  return RunRegisterDialog(dialog, dialog->CanShow());
 }
 
 bool OpenNotificationList(TMainForm& form, const TModuleCall& call) {
@@ -104,13 +95,7 @@ bool OpenNotificationList(TMainForm& form, const TModuleCall& call) {
   if (!dm || !grid) return false;
   QPointer<TvtCHESForm> dialog = new TvtCHESForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
                                                  call.rowId, grid->Slots().items);
-  if (!dialog->Usable()) {
-    delete dialog.data();
-    return false;
-  }
-  dialog->exec();
-  delete dialog.data();
-  return true;
+  return RunRegisterDialog(dialog, dialog->Usable());
 }
 
 }  // namespace
