@@ -190,6 +190,25 @@ inline json::array Rows(const std::vector<std::vector<std::string>>& rows,
   return a;
 }
 
+// The hazard class of a class-and-category text, as the service names it.
+inline std::string HazardClassName(const std::string& classAndCategory, const std::string& language) {
+  static const struct {
+    const char *prefix, *cz, *en;
+  } kNames[] = {
+      {"Flam. Liq.", "Hořlavé kapaliny", "Flammable liquids"},
+      {"Eye Irrit.", "Vážné poškození očí / podráždění očí", "Serious eye damage / eye irritation"},
+      {"Eye Dam.", "Vážné poškození očí / podráždění očí", "Serious eye damage / eye irritation"},
+      {"Skin Corr.", "Žíravost / dráždivost pro kůži", "Skin corrosion / irritation"},
+      {"Skin Irrit.", "Žíravost / dráždivost pro kůži", "Skin corrosion / irritation"},
+      {"STOT SE", "Toxicita pro specifické cílové orgány – jednorázová expozice",
+       "Specific target organ toxicity – single exposure"},
+      {"Met. Corr.", "Látky a směsi korozivní pro kovy", "Corrosive to metals"},
+  };
+  for (const auto& n : kNames)
+    if (classAndCategory.starts_with(n.prefix)) return language == "EN" ? n.en : n.cz;
+  return {};
+}
+
 inline json::array Texts(const std::vector<std::string>& codes, const std::string& language) {
   json::array a;
   for (const std::string& c : codes) a.emplace_back(Statement(c, language));
@@ -206,10 +225,14 @@ inline json::array Names(const std::vector<std::string>& names) {
 // sheet and the protocol read it.
 inline json::object WizardDocument(const TProduct& p, const std::string& language) {
   const std::string name = language == "EN" ? p.en : p.cz;
+  // Rows in the builders' column order: class, statement, reason, method, hazard class.
   std::vector<std::vector<std::string>> classes;
   for (const auto& c : p.classes)
-    classes.push_back(
-        {c[0], Statement(c[1], language), "", T(language, "výpočtem", "calculation")});
+    classes.push_back({c[0], Statement(c[1], language), "", T(language, "výpočtem", "calculation"),
+                       HazardClassName(c[0], language)});
+  // Components as the builders write them: name, concentration, identifiers, classes, statements.
+  std::vector<std::vector<std::string>> items;
+  for (const auto& c : p.components) items.push_back({c[1], c[2], c[0], c[3], ""});
   json::object d;
   d["nazev_prod"] = name;
   d["msdsname"] = name + " " + T(language, "(CZ)", "(EN)");
@@ -228,11 +251,13 @@ inline json::object WizardDocument(const TProduct& p, const std::string& languag
                              {"dodavatel", "Demo Chemie s.r.o., Průmyslová 12, 53002 Pardubice"}};
   d["ghsimage"] = Names(p.pictograms);
   d["adrimage"] = Names(p.adr);
-  d["items_list"] = Rows(p.components, language);
+  d["items_list"] = Rows(items, language);
   d["class_list"] = Rows(classes);
   d["rclass_list"] =
-      Rows({{"H225", T(language, "bod vzplanutí pod 23 °C, bod varu nad 35 °C",
-                       "flash point below 23 °C, initial boiling point above 35 °C")}});
+      Rows({{"Flam. Liq. 3", T(language, "H226 Hořlavá kapalina a páry.", "H226 Flammable liquid and vapour."),
+             T(language, "bod vzplanutí pod 23 °C, bod varu nad 35 °C",
+               "flash point below 23 °C, initial boiling point above 35 °C"),
+             "", HazardClassName("Flam. Liq. 3", language)}});
   if (p.classes.size() > 0 && p.h[0] != "H225") d["rclass_list"] = json::array();
   d["h_list"] = Texts(p.h, language);
   d["euh_list"] = Texts(p.euh, language);

@@ -131,7 +131,7 @@ B2 4
     EXPECT_FALSE(book.sheet(s).headerFooter().image(workbook::HeaderSection::LeftHeader).empty())
         << s;
   EXPECT_EQ(book.sheet(1).text(1, 1), "Aceton");
-  EXPECT_EQ(book.sheet(1).text(2, 1), "67-64-1 / 200-662-2");
+  EXPECT_EQ(book.sheet(1).text(2, 1), "aceton");
   EXPECT_EQ(book.sheet(2).text(3, 1), Statement("H336", "CZ"));
   EXPECT_EQ(p.Title, "Klasifikace");
   EXPECT_EQ(p.OutputFileName, "KLASIFIKACE Aceton");
