@@ -4,6 +4,8 @@
 // until the view reports the load finished — against loading the unrewritten
 // file into the same view. Alternating pairs, the median ratio. Prints
 // law_page_open_ratio (target at most 1.5).
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -81,6 +83,8 @@ double LoadInto(QWebEngineView& view, const QString& path) {
 
 int main(int argc, char** argv) {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  // The engine's sandbox refuses to start under root (a build box or container).
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QTemporaryDir dir;

@@ -23,6 +23,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/column_queries.h"
+#include "store/result_table.h"
 #include "ui/measure_helpers.h"
 #include "ui/window_services.h"
 

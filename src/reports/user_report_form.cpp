@@ -19,6 +19,7 @@
 
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
+#include "foundation/list_column_texts.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"

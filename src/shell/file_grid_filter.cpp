@@ -17,6 +17,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/dialogs/adv_filter_form.h"
+#include "ui/dialogs/message_dialogs.h"
 #include "ui/export_controller.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_model.h"

@@ -114,7 +114,7 @@ TEditorHooks DocumentTemplateRules() {
 
 TEditorHooks ReportTemplateRules() {
   TEditorHooks hooks;
-  TUploadRule upload;
+  TUploadRule& upload = hooks.upload.emplace();
   upload.filter = QStringLiteral("Template (*.xlsx *.zip *.synlz *.pdf)");
   upload.required = true;
   upload.keepHash = true;
@@ -124,7 +124,6 @@ TEditorHooks ReportTemplateRules() {
     entry.nf = editor.GetValue("n");
     editor.Data()->SetValue(0, "hash", json::string(editor.UploadHash()));
   };
-  hooks.upload = upload;
   // Templates of one name may repeat (versions).
   hooks.unique = [](const TvtEditDetailForm&) {
     TUniqueRule rule;

@@ -384,6 +384,9 @@ void TCompanyForm::HandleMessage(TWindowMessage& message) {
   e.ShowError();
 }
 
+// GCC 12 at -O3 takes a temporary text of the refusals below for unset.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 QWidget* TCompanyForm::Validate() {
   const auto label = [this](const std::string& field) { return StrToUTF8(LabelOf(field)); };
   const auto check = [&](const std::string& field, const QString& kind, bool emptyPasses) -> QWidget* {
@@ -426,6 +429,7 @@ QWidget* TCompanyForm::Validate() {
     if (QWidget* w = check(field, QLatin1String(kind), false)) return w;
   return nullptr;
 }
+#pragma GCC diagnostic pop
 
 void TCompanyForm::WriteBack() {
   const auto text = [this](const std::string& field) { return json::value(StrToUTF8(edits_[field]->text().trimmed())); };
