@@ -1,6 +1,7 @@
 // A user edits a safety-data-sheet template: the settings page, the
 // substances' tile, the templates' tab, a double click on the template, a
-// text typed on the first-aid section's tab, Ok; opened again, the tab shows
+// standard phrase picked for a first-aid field, then a text of the user's own
+// typed over it, Ok; opened again, the tab shows
 // the saved text.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "journey_driver.h"
 #include "journey_language.h"
 #include "journey_program.h"
 #include "journey_screens.h"
@@ -53,6 +55,24 @@ int TemplateHubTab(TMainForm& form) {
   return it == kinds.end() ? -1 : static_cast<int>(it - kinds.begin());
 }
 
+// The phrase picker: a modal list window other than the editor.
+QAbstractItemView* PhraseGrid() {
+  QWidget* modal = ModalWindow();
+  if (!modal || qobject_cast<TMSDSTemplateForm*>(modal)) return nullptr;
+  return modal->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+}
+
+int PhraseRow(const QString& text) {
+  QAbstractItemView* grid = PhraseGrid();
+  if (!grid || !grid->model()) return -1;
+  for (int column = 0; column < grid->model()->columnCount(); ++column) {
+    const QStringList cells = ColumnTexts(*grid, column);
+    for (int row = 0; row < cells.size(); ++row)
+      if (cells[row].startsWith(text)) return row;
+  }
+  return -1;
+}
+
 void ClickTemplateTab(TMSDSTemplateForm& editor, int index) {
   auto* tabs = editor.findChild<QTabBar*>(QStringLiteral("TabSet"));
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
@@ -62,6 +82,9 @@ void ClickTemplateTab(TMSDSTemplateForm& editor, int index) {
 
 TEST(Journeys, EditASafetyDataSheetTemplate) {
   const QString name = InLanguage("Základní šablona BL", "Standard SDS template");
+  const QString phrase = InLanguage("Při potížích vyhledejte lékařskou pomoc.", "Get medical advice if you feel unwell.");
+  const QString otherLanguagePhrase = InLanguage("Get medical advice", "Při potížích");
+  const QString otherFieldPhrase = InLanguage("Oči vyplachujte", "Rinse the eyes");
   const QString typed = InLanguage("Vyneste na vzduch a volejte 155.", "Take the person into fresh air.");
   TJourneyProgram program;
   program.Run(
@@ -86,6 +109,23 @@ TEST(Journeys, EditASafetyDataSheetTemplate) {
         });
         j.Step("the first-aid section shows its fields", [] {
           return TemplateEditor() && TemplateEditor()->FieldOf("ODD41V");
+        }, [] { Click(TemplateEditor()->FieldOf("ODD41V")->Button()); });
+        // The phrases of this field in the template's language only.
+        j.Step("the phrases of the field are offered", [&] { return PhraseRow(phrase) >= 0; }, [&] {
+          EXPECT_LT(PhraseRow(otherLanguagePhrase), 0);
+          EXPECT_LT(PhraseRow(otherFieldPhrase), 0);
+          SaveJourneyScreen(*ModalWindow(), "sds_template_phrases");
+          QAbstractItemView* grid = PhraseGrid();
+          const QRect cell = grid->visualRect(grid->model()->index(PhraseRow(phrase), 0));
+          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+        });
+        j.Step("the phrase is checked", [&] {
+          QAbstractItemView* grid = PhraseGrid();
+          const int row = PhraseRow(phrase);
+          return grid && row >= 0 && grid->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        }, [] { Click(ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+        j.Step("the picked phrase is the field's text", [&] {
+          return TemplateEditor() && TemplateEditor()->FieldOf("ODD41V")->text() == phrase;
         }, [&] {
           TEditBtn* field = TemplateEditor()->FieldOf("ODD41V");
           Click(field->Edit());

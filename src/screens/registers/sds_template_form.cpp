@@ -48,7 +48,8 @@ namespace {
 
 constexpr int kSdsTabCount = 16;
 constexpr int kSdsHelpContext = 1500;
-constexpr int kSdsPhraseLanguageWidth = 40;
+// Wide enough for the code beside the pick list's check box.
+constexpr int kSdsPhraseLanguageWidth = 70;
 // The key column of the phrases is hidden in the picker (display flag 2).
 constexpr std::uint8_t kSdsHiddenDisplay = 2;
 
