@@ -105,7 +105,13 @@ TEST(Journeys, EditASafetyDataSheetTemplate) {
           EXPECT_EQ(editor->NameEdit()->text(), name);
           EXPECT_NE(editor->FieldOf("ODD14"), nullptr);  // section 1's emergency number
           SaveJourneyScreen(*editor, "sds_template_section1");
-          ClickTemplateTab(*editor, 3);
+          ClickTemplateTab(*editor, 1);
+        });
+        j.Step("the hazards section shows its groups", [] {
+          return TemplateEditor() && TemplateEditor()->FieldOf("ODD21");
+        }, [] {
+          SaveJourneyScreen(*TemplateEditor(), "sds_template_section2");
+          ClickTemplateTab(*TemplateEditor(), 3);
         });
         j.Step("the first-aid section shows its fields", [] {
           return TemplateEditor() && TemplateEditor()->FieldOf("ODD41V");
