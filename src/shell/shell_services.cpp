@@ -18,6 +18,7 @@
 #include "store/service_operations.h"
 #include "store/visual_data.h"
 #include "screens/consignment/cmr_product_picker.h"
+#include "screens/registers/sds_template_form.h"
 #include "shell/setup/company_form.h"
 #include "shell/setup/copy_record_form.h"
 #include "shell/setup/edit_user_form.h"
@@ -36,6 +37,7 @@ constexpr int kLegislationPollMs = 300;
 TShellWindowServices::TShellWindowServices(TServiceClient* client) : client_(client) {
   setupEditors_.push_back(std::make_unique<TEditorRegistration>(RecordEditors(), ldUser, EditUserRecord));
   setupEditors_.push_back(std::make_unique<TEditorRegistration>(RecordEditors(), ldCompany, EditCompanyRecord));
+  setupEditors_.push_back(std::make_unique<TEditorRegistration>(RecordEditors(), ldMSDSTemplateData, EditSDSTemplateRecord));
   if (!client_) return;
   TErrorReportSettings settings;
   settings.screenshot = GrabScreenPng;

@@ -1,0 +1,121 @@
+// TMSDSTemplateForm: the modal editor of one safety-data-sheet template (a
+// name, a language and the texts of the sheet's sixteen sections). Each
+// section tab is built from the template-structure rows of its section:
+// captions, fixed texts, group boxes and text fields bound to shortcuts,
+// each field with a picker of standard phrases. The texts live in one
+// values object, so switching tabs loses nothing; Ok saves the record
+// through the data service. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "screens/registers/sds_template_rules.h"
+#include "ui/base_form.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class TBasicData;
+class TEditBtn;
+class TJSONData;
+class TLabelPanel;
+class TOfficeGroupBox;
+struct TRecordEditorCall;
+
+class TMSDSTemplateForm : public TAdvToolBarFormPatched {
+  Q_OBJECT
+ public:
+  // id -1: a new template.
+  TMSDSTemplateForm(QWidget* owner, const std::string& schema, std::int64_t id);
+  ~TMSDSTemplateForm() override;
+
+  // The record was loaded and the window built; the caller shows it only then.
+  bool Built() const { return built_; }
+  // Shows the window modally; kModalOk when the template was saved.
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+
+  void ApplyColours() override;
+
+  // Builds the controls of a section tab (index from 0).
+  void TabSetChange(int index);
+  // A field (or the name or language) changed: its text goes into the values object.
+  void OnEditChange(QWidget* sender);
+  // Shows the field's caption and text in the status bar.
+  void OnEditEnter(QWidget* sender);
+  // Opens the standard phrases of the field's shortcut in the template's language.
+  void TemplateBtnClick(TEditBtn* field);
+  // A phrase was picked: it becomes the waiting field's text.
+  void OnTemplateBtnJSONChange();
+  void btn_okClick();
+  void btn_cancelClick();
+  bool CheckEmpty();
+  bool CheckUnique();
+  void SetFirstVisibleFocus();
+
+  TEditBtn* NameEdit() const { return name_; }
+  QComboBox* LanguageBox() const { return language_; }
+  QScrollArea* ScrollBox() const { return scroll_; }
+  TEditBtn* PhraseEdit() const { return phrase_; }
+  // The field of a shortcut on the shown tab; null when the tab has none.
+  TEditBtn* FieldOf(const std::string& shortcut) const;
+  const boost::json::object& Values() const { return values_; }
+  bool Modified() const { return modified_; }
+
+ signals:
+  // The window went out of sight with this modal result.
+  void finished(int result);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  bool LoadRecord(const std::string& schema);
+  void ReadStructure();
+  QWidget* CreateTemplateControl(const TSdsStructureRow& row, QVBoxLayout* area);
+  TEditBtn* MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind, bool withLabel);
+  TOfficeGroupBox* GroupOfSection(double section) const;
+  void ClearPhraseFilter();
+  std::string StoredField(const char* field) const;
+  void SetModalResultAndClose(int result);
+
+  std::int64_t id_;
+  std::unique_ptr<TJSONData> record_;
+  TBasicData* table_ = nullptr;
+  boost::json::object values_;
+  std::vector<TSdsStructureRow> structure_;
+  bool built_ = false;
+  bool building_ = true;
+  bool modified_ = false;
+  int modalResult_ = 0;
+  QString tabWord_, pendingText_;
+
+  TLabelPanel* panelTop_ = nullptr;
+  TEditBtn* name_ = nullptr;
+  QComboBox* language_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* area_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  TEditBtn* phrase_ = nullptr;
+  QPointer<TEditBtn> waitingField_;
+  QPointer<QWidget> lastUnderMouse_;
+  TSdsGroupSlots slots_;
+  std::vector<TOfficeGroupBox*> groups_;  // by slot
+  std::map<std::string, TEditBtn*> fields_;
+};
+
+// The editor of ldMSDSTemplateData rows for the window services' EditRecord.
+bool EditSDSTemplateRecord(const TRecordEditorCall& call);
