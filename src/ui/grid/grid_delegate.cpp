@@ -115,9 +115,14 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool overlap = column < state_.fields.size() && state_.fields[column] == "ghs";
     const int size = std::min(kCellPictureSize, cell.height());
     const int step = size + (overlap ? -4 : 0);
+    // The rows close up as far as needed for the row's height: three rows of
+    // pictures fit the tallest row.
+    const int rows =
+        std::min(3, PictureRowsInCell(static_cast<int>(pictures.size()), option.rect.width(), size, step - size));
+    const int down = rows > 1 ? std::max(1, std::min(step, (cell.height() - size) / (rows - 1))) : step;
     int x = cell.left(), y = cell.top();
     for (const QString& name : pictures) {
-      if (x + size > cell.right() + 1 && x > cell.left()) x = cell.left(), y += size;
+      if (x + size > cell.right() + 1 && x > cell.left()) x = cell.left(), y += down;
       if (y + size > cell.bottom() + 1) break;
       painter->drawPixmap(QRect(x, y, size, size), PictureByName(name, size));
       x += step;
