@@ -375,3 +375,55 @@ TEST(FileGridCells, SheetLabelsLinksAndPictureRowsInBothLanguages) {
     ShootAndCheck(grid.get(), QString::fromStdString("datafile_grid_cells_" + language + ".png"));
   }
 }
+
+namespace {
+
+// The demo file's grid with the data-file table's column definitions, as the
+// filter dialog offers them (in another order than the views show them).
+class FileGridWithColumns : public FileGrid {
+ protected:
+  FileGridWithColumns() {
+    TAllData& tables = fixture.Module().Registry();
+    PutSeed(tables, ldTableInfo, "tableinfo", "CZ");
+    PutSeed(tables, ldTranslator, "translator", "CZ");
+    tables.GetObject(ldtable0)->RefreshColumnsInfo();
+  }
+  QStringList ShownTexts(int column) const {
+    QStringList texts;
+    QAbstractItemModel* model = grid->Tree()->model();
+    for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
+    return texts;
+  }
+};
+
+TEST_F(FileGridWithColumns, TheCellFilterKeepsTheRowsOfTheFocusedValueInEveryView) {
+  ASSERT_GT(fixture.Module().Registry().GetObject(ldtable0)->ColumnsInfo().size(), 1u);
+  ASSERT_TRUE(grid->Open());
+  int shown = 0;
+  grid->SetFilterDialogRunner([&shown](TAdvFilterForm&) {
+    ++shown;
+    return int(mrCancel);
+  });
+  // The name is the first column of one view and the second of the other.
+  for (const std::int64_t view : {std::int64_t{2000001}, std::int64_t{2000002}}) {
+    SCOPED_TRACE(view);
+    grid->SelectView(view);
+    const int all = Rows();
+    const int nameColumn = ColumnOfField(*grid, "nazev_prod");
+    ASSERT_GE(nameColumn, 0);
+    const QModelIndex cell = grid->Tree()->model()->index(0, nameColumn);
+    const QString value = cell.data().toString();
+    ASSERT_FALSE(value.isEmpty());
+    grid->Binder()->SelectIndex(0);
+    grid->Tree()->setCurrentIndex(cell);
+    grid->FilterByCell();
+    // The value is taken without the dialog: only its row stays, the strip names the rule.
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(ShownTexts(nameColumn).join(QLatin1Char('|')).toStdString(), value.toStdString());
+    EXPECT_FALSE(grid->FilterStripText().isEmpty());
+    grid->RunCommand(fgFilterCancel);
+    EXPECT_EQ(Rows(), all);
+  }
+}
+
+}  // namespace
