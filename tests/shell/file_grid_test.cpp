@@ -20,6 +20,9 @@
 #include "foundation/error_presenter.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/dialogs/adv_filter_form.h"
+#include "ui/dialogs/filter_panel.h"
+#include <QComboBox>
+#include <QFrame>
 #include "ui/grid/grid_binder.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/grid/grid_delegate.h"
@@ -423,6 +426,52 @@ TEST_F(FileGridWithColumns, TheCellFilterKeepsTheRowsOfTheFocusedValueInEveryVie
     EXPECT_FALSE(grid->FilterStripText().isEmpty());
     grid->RunCommand(fgFilterCancel);
     EXPECT_EQ(Rows(), all);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileGridWithColumns, TheSortDialogOrdersTheRowsByTheChosenColumnInEveryView) {
+  ASSERT_TRUE(grid->Open());
+  // Sorts by the column of that caption, down or up; the dialog numbers the
+  // table's columns, the grid the view's.
+  auto sortBy = [&](const QString& caption, bool down) {
+    auto chosen = std::make_shared<bool>(false);
+    WhenModalShows([chosen, caption, down](QWidget* window) {
+      auto* dialog = qobject_cast<TAdvFilterForm*>(window);
+      ASSERT_NE(dialog, nullptr);
+      TFilterPanel* panel = dialog->Panel();
+      QFrame* row = panel->RowsByTop().front();
+      QComboBox* column = panel->RowCombo(row, ftColumn);
+      const int named = column->findText(caption);
+      *chosen = named >= 0;
+      if (named >= 0) column->setCurrentIndex(named);
+      panel->ColumnChanged(column);
+      panel->RowCombo(row, ftValue)->setCurrentIndex(down ? 1 : 0);
+      dialog->OkClick();
+    });
+    grid->Sort();
+    EXPECT_TRUE(*chosen) << caption.toStdString();
+  };
+  // The name is the first column of one view and the second of the other.
+  for (const std::int64_t view : {std::int64_t{2000001}, std::int64_t{2000002}}) {
+    SCOPED_TRACE(view);
+    grid->SelectView(view);
+    const int nameColumn = ColumnOfField(*grid, "nazev_prod");
+    ASSERT_GE(nameColumn, 0);
+    const QString caption = grid->Tree()->model()->headerData(nameColumn, Qt::Horizontal).toString();
+    sortBy(caption, false);
+    ASSERT_FALSE(grid->Binder()->ExtendedSort().empty());
+    EXPECT_EQ(grid->Binder()->ExtendedSort().front().column, nameColumn);
+    const QStringList up = ShownTexts(nameColumn);
+    sortBy(caption, true);
+    const QStringList down = ShownTexts(nameColumn);
+    ASSERT_EQ(up.size(), Rows());
+    const QStringList reversed(down.rbegin(), down.rend());
+    EXPECT_NE(up.join(QLatin1Char('|')).toStdString(), down.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(up.join(QLatin1Char('|')).toStdString(), reversed.join(QLatin1Char('|')).toStdString());
   }
 }
 
