@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "foundation/tolva_exception.h"
@@ -77,31 +78,39 @@ void MoveWorkplaceEntries(std::vector<TServiceRow>& records, const std::map<std:
   }
 }
 
-// The file's workplace list becomes the form's workplaces, in one write; the
-// new IDs by the exported ones.
-std::map<std::string, std::int64_t> ReplaceWorkplaces(const TServiceCall& call, const std::string& lic,
-                                                      const std::string& table,
-                                                      const std::vector<TImportedWorkplace>& places) {
-  auto& db = call.service.Database();
-  const std::string list = table + "_aoulist";
-  std::map<std::string, std::int64_t> moved;
-  TWriteTransaction batch(db.Store());
-  db.EnsureTable(lic, list);
-  std::set<std::int64_t> old;
-  for (const auto& item : db.RowsSince(lic, list, 0, ""))
-    if (item.as_object().at("state") == 1) old.insert(item.as_object().at("id").to_number<std::int64_t>());
-  for (std::int64_t id : old) db.DeleteRow(lic, list, id, call.caller.user);
-  for (const auto& place : places) {
-    const std::int64_t id = db.NewID(lic, list, kFirstOwnID);
-    for (TServiceRow r : place.rows) {
-      r.id = id;
-      db.WriteRow(lic, list, r, call.caller.user, kFirstOwnID);
-    }
-    moved[place.oldID] = id;
+// The file's workplace list becomes the form's workplaces. Their new IDs are
+// taken first, so the products can name them; the list itself is written by
+// Write, inside the products' import, so both change or neither does.
+class TWorkplaceReplacement {
+ public:
+  TWorkplaceReplacement(const TServiceCall& call, std::string lic, std::string list,
+                        std::vector<TImportedWorkplace> places)
+      : call_(call), lic_(std::move(lic)), list_(std::move(list)), places_(std::move(places)) {
+    auto& db = call_.service.Database();
+    db.EnsureTable(lic_, list_);
+    for (const auto& place : places_) moved_[place.oldID] = db.NewID(lic_, list_, kFirstOwnID);
   }
-  batch.Commit();
-  return moved;
-}
+  // The new IDs by the exported ones.
+  const std::map<std::string, std::int64_t>& Moved() const { return moved_; }
+  void Write() const {
+    auto& db = call_.service.Database();
+    std::set<std::int64_t> old;
+    for (const auto& item : db.RowsSince(lic_, list_, 0, ""))
+      if (item.as_object().at("state") == 1) old.insert(item.as_object().at("id").to_number<std::int64_t>());
+    for (std::int64_t id : old) db.DeleteRow(lic_, list_, id, call_.caller.user);
+    for (const auto& place : places_)
+      for (TServiceRow r : place.rows) {
+        r.id = moved_.at(place.oldID);
+        db.WriteRow(lic_, list_, r, call_.caller.user, kFirstOwnID);
+      }
+  }
+
+ private:
+  const TServiceCall& call_;
+  std::string lic_, list_;
+  std::vector<TImportedWorkplace> places_;
+  std::map<std::string, std::int64_t> moved_;
+};
 
 // The exchange form of a data file: its "Rows" replace the file's rows
 // ("empty" "1"), or update the rows they name by "ID", which must all be rows
@@ -123,15 +132,19 @@ json::object ImportFileExport(const TServiceCall& call, const std::string& lic, 
   auto& db = call.service.Database();
   if (replace) {
     for (auto& r : records) r.id = 0;
-    // With its workplaces the form replaces the workplace list too; all is
-    // checked before the first write.
+    // With its workplaces the form replaces the workplace list too, in the
+    // products' last write; all is checked before the first write.
+    std::optional<TWorkplaceReplacement> workplaces;
     if (const auto* aou = file.if_contains("Aou")) {
       if (!aou->is_array() || IntegerOf(file, "AouCount", -1) != static_cast<std::int64_t>(aou->as_array().size()))
         throw TRefusal(400, "tableimport: \"AouCount\" does not match \"Aou\"");
-      const auto places = ImportedWorkplaces(aou->as_array());
-      MoveWorkplaceEntries(records, ReplaceWorkplaces(call, lic, table, places));
+      workplaces.emplace(call, lic, table + "_aoulist", ImportedWorkplaces(aou->as_array()));
+      MoveWorkplaceEntries(records, workplaces->Moved());
     }
-    const std::int64_t imported = db.ImportNewRecords(lic, table, records, true, call.caller.user, kFirstOwnID, {});
+    const std::int64_t imported =
+        db.ImportNewRecords(lic, table, records, true, call.caller.user, kFirstOwnID, {}, [&workplaces] {
+          if (workplaces) workplaces->Write();
+        });
     return json::object{{"imported", imported}};
   }
   if (TextOf(file, "RemoteFileName", false) != table)

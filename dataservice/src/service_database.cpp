@@ -682,7 +682,7 @@ std::int64_t TServiceDatabase::NewID(std::string_view schema, std::string_view t
 std::int64_t TServiceDatabase::ImportNewRecords(std::string_view schema, std::string_view table,
                                                 const std::vector<TServiceRow>& rows, bool replace,
                                                 std::string_view user, std::int64_t firstID,
-                                                TImportBatch batch) {
+                                                TImportBatch batch, const std::function<void()>& alongside) {
   const std::string live = QualifiedTable(schema, table);
   const std::string staging = "\"_import_" + std::to_string(nextStaging_++) + "_" +
                               std::to_string(Now()) + "\"";
@@ -759,6 +759,7 @@ std::int64_t TServiceDatabase::ImportNewRecords(std::string_view schema, std::st
                    " ORDER BY RID");
     store_.ExecuteBatch("DROP TABLE " + staging + ";");
   }
+  if (alongside) alongside();
   finish.Commit();
   return count;
 }

@@ -7,6 +7,7 @@
 // connections (WAL), and clients' conditions to their own limited ones.
 #pragma once
 
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -128,9 +129,12 @@ class TServiceDatabase {
     std::size_t bytes = 4u << 20;
     std::chrono::milliseconds pause{1};  // other writers get in between
   };
+  // `alongside` runs in the import's last write, before it commits: a write
+  // that stands or falls with the import.
   std::int64_t ImportNewRecords(std::string_view schema, std::string_view table,
                                 const std::vector<TServiceRow>& rows, bool replace,
-                                std::string_view user, std::int64_t firstID, TImportBatch batch);
+                                std::string_view user, std::int64_t firstID, TImportBatch batch,
+                                const std::function<void()>& alongside = {});
   // Stores rows with their own IDs in one transaction (seed data); each gets a stamp.
   void ImportRows(std::string_view schema, std::string_view table,
                   const std::vector<TServiceRow>& rows);

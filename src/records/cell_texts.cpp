@@ -432,13 +432,13 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
       if (typeCode == 3) return list(ldClass, "class");
       break;
     case ldFiles:
-      if (field == "no") return Cached(cache, "no\x1f" + text, [&] { return FieldOfRow(registry, ldCompany, VarToInt64Safe(value), "n"); });
-      // The company the program files a data file under is its "company".
+      // "no" is the file's own number, shown as stored; the company the
+      // program files a data file under is its "company".
       if (field == "company")
         return Cached(cache, "company\x1f" + text,
                       [&] { return FieldOfRow(registry, ldCompany, VarToInt64Safe(value), "n"); });
       if (typ) {
-        const std::string company = FieldOfRow(registry, ldFiles, rowID, "no");
+        const std::string company = FieldOfRow(registry, ldFiles, rowID, "company");
         return Cached(cache, "typ\x1f" + company, [&] { return FieldOfRow(registry, ldCompany, IdOf(company), "p"); });
       }
       break;

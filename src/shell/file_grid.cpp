@@ -43,6 +43,7 @@
 #include "ui/controls/label_panel.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_delegate.h"
 #include "ui/grid/grid_view.h"
 #include "ui/grid/register_cell_texts.h"
 #include "ui/translation_rows.h"
@@ -330,6 +331,9 @@ bool TFileGrid::QueryAndBind(bool opening) {
     connect(wrap_, &TVgWrap::CountsChanged, this, [this](int, int, int, int) { emit captionsChanged(); });
     ConnectDrag();
     wrap_->SetPictureRows(true);
+    vt_->Delegate()->State().sheetLabels = {TextOr("date", "Datum") + QLatin1Char(':'),
+                                            TextOr("revision", "Revize") + QLatin1Char(':'),
+                                            TextOr("typ", "Typ") + QLatin1Char(':')};
   } else {
     wrap_->Unbind();
   }

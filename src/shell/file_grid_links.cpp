@@ -17,22 +17,21 @@
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_delegate.h"
 #include "ui/grid/grid_model.h"
 #include "ui/grid/grid_view.h"
+#include "ui/grid/register_cell_texts.h"
 #include "ui/lists/attached_file.h"
 #include "ui/open_external.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kLinkFields{"addonpublic", "customfile", "bl", "datum_bl", "blname", "url"};
 // The add-on column kind of the file opener.
 constexpr std::uint8_t kGridAddonColumn = 73;
 
 }  // namespace
 
-bool IsLinkField(std::string_view field) {
-  return std::find(kLinkFields.begin(), kLinkFields.end(), field) != kLinkFields.end();
-}
+bool IsLinkField(std::string_view field) { return IsDataFileLinkField(field); }
 
 bool LinkTextHit(const QRect& cell, int textWidth, int textHeight, Qt::Alignment alignment, int margin,
                  const QPoint& pos) {
@@ -78,9 +77,16 @@ QModelIndex TFileGrid::LinkHitTest(const QPoint& pos) const {
   const QVariant aligned = index.data(Qt::TextAlignmentRole);
   const Qt::Alignment alignment = aligned.isValid() ? Qt::Alignment(aligned.toInt()) : Qt::AlignLeft;
   const int margin = vt_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vt_) + 1;
-  return LinkTextHit(vt_->visualRect(index), metrics.horizontalAdvance(text), metrics.height(), alignment, margin, pos)
-             ? index
-             : QModelIndex();
+  QRect cell = vt_->visualRect(index);
+  int width = metrics.horizontalAdvance(text), height = metrics.height();
+  // A sheet's three lines stand after their labels; a date is as wide as the widest line.
+  const int marks = index.data(TGridModel::MarksRole).toInt();
+  if (const int room = vt_->Delegate()->SheetLabelRoom(metrics, index.column(), marks); room > 0) {
+    cell.setLeft(cell.left() + room);
+    width = metrics.horizontalAdvance(QStringLiteral("31.12.2000"));
+    height = 3 * metrics.lineSpacing();
+  }
+  return LinkTextHit(cell, width, height, alignment, margin, pos) ? index : QModelIndex();
 }
 
 bool TFileGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -194,3 +194,6 @@ class TMainForm : public TAdvToolBarFormPatched {
 TMainForm* MainForm();
 // The hint of a control whose window does not exist yet.
 QString NotAvailableYetText();
+// Ends a drop-down menu with a separator and the entry that opens the list of
+// table, for a user who may change it.
+void AddListEditEntry(TMainForm* form, QMenu* parent, const QString& name, LoadData table);

@@ -26,6 +26,7 @@
 #include "ui/theme/picture_store.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/lists/edit_list_window.h"
+#include "ui/lists/list_fixed_filter.h"
 #include "ui/translation_rows.h"
 #include "ui/small_helpers.h"
 #include "records/file_grid_rows.h"
@@ -243,10 +244,14 @@ bool TMainForm::ShowTableList(LoadData ld, std::uint32_t options) {
     return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // A user limited to some companies lists only theirs and their data files.
+  TListFixedFilter fixed;
+  if (TDataModul* dm = DataModul()) fixed = CompanyFixedFilter(dm->State().User, ld);
+  ApplyListFixedFilter(*table, fixed);
   TVTFormList& pool = FormPool();
   IPooledListForm* list = nullptr;
   try {
-    list = pool.GetForm(this, table, options, 0, nullptr);
+    list = pool.GetForm(this, table, options, fixed.editorFlags, nullptr);
   } catch (ETolvaException& e) {
     QApplication::restoreOverrideCursor();
     e.LogError();
@@ -262,11 +267,7 @@ bool TMainForm::ShowTableList(LoadData ld, std::uint32_t options) {
   return list != nullptr;
 }
 
-namespace {
-
-// An entry at the end of a menu that opens the list of a table, for a user
-// who may change it.
-void AddEditEntry(TMainForm* form, QMenu* parent, const QString& name, LoadData table) {
+void AddListEditEntry(TMainForm* form, QMenu* parent, const QString& name, LoadData table) {
   TDataModul* dm = DataModul();
   if (!dm || !RequiredRights(dm->State(), table)) return;
   parent->addSeparator();
@@ -277,8 +278,6 @@ void AddEditEntry(TMainForm* form, QMenu* parent, const QString& name, LoadData 
   AllControls().GetObject(item)->SetLookup(table, caList, -1, -1);
   QObject::connect(item, &QAction::triggered, form, [form, item] { form->CentralMenuClick(item); });
 }
-
-}  // namespace
 
 void TMainForm::FillFileMenu(QMenu* menu) {
   menu->clear();
@@ -312,10 +311,10 @@ void TMainForm::FillFileMenu(QMenu* menu) {
         connect(item, &QAction::triggered, this, [this, item] { menuPopupClick(item); });
       }
       if (companies.size() > 1)
-        AddEditEntry(this, target, QStringLiteral("btn_edtmenu%1").arg(target->actions().size()), ldFiles);
+        AddListEditEntry(this, target, QStringLiteral("btn_edtmenu%1").arg(target->actions().size()), ldFiles);
     }
-    if (companies.size() > 1) AddEditEntry(this, menu, QStringLiteral("btn_edtmenu"), ldCompany);
-    else if (companies.size() == 1) AddEditEntry(this, menu, QStringLiteral("btn_edtmenu"), ldFiles);
+    if (companies.size() > 1) AddListEditEntry(this, menu, QStringLiteral("btn_edtmenu"), ldCompany);
+    else if (companies.size() == 1) AddListEditEntry(this, menu, QStringLiteral("btn_edtmenu"), ldFiles);
     AddFileExchangeItems(menu, metro_ ? metro_->Files().ActiveGrid() : nullptr, this);
   }
   if (menu->isEmpty()) {

@@ -78,9 +78,18 @@ void TMainForm::WireDataPage(QWidget* data) {
     if (!button) continue;
     auto* menu = new QMenu(button);
     menu->setObjectName(QLatin1String(name) + QStringLiteral("_menu"));
-    connect(menu, &QMenu::aboutToShow, this, [activeGrid, menu, views = views] {
+    connect(menu, &QMenu::aboutToShow, this, [this, activeGrid, menu, views = views] {
       menu->clear();
-      if (TFileGrid* grid = activeGrid()) grid->FillSelectMenu(menu, views);
+      TFileGrid* grid = activeGrid();
+      if (!grid) {
+        // Views and workplaces are those of an open data file.
+        const std::string hint = TranslatedText(UiTables(), "repneedsfile");
+        menu->addAction(hint.empty() ? QStringLiteral("Nejprve otevřete datový soubor.") : UTF8ToStr(hint))
+            ->setEnabled(false);
+        return;
+      }
+      grid->FillSelectMenu(menu, views);
+      AddListEditEntry(this, menu, QStringLiteral("btn_edtmenu"), views ? ldView : ldaou0);
     });
     button->setDropDownButton(true);
     button->setDropDownMenu(menu);

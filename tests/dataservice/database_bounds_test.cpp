@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -115,6 +116,46 @@ TEST_F(DatabaseBounds, AWriteThatRunsOutOfMemoryEndsItsTransaction) {
     EXPECT_NE(sqlite3_get_autocommit(db.Store().Handle()), 0) << "budget " << budget;
     EXPECT_NO_THROW(db.WriteRow("demo", "items", Row(0), "u", kFirstOwnID)) << "budget " << budget;
   }
+}
+
+TEST_F(DatabaseBounds, AWriteAlongsideAnImportStandsOrFallsWithIt) {
+  auto& db = Open();
+  db.EnsureTable("demo", "places");
+  db.WriteRow("demo", "items", Row(0), "u", kFirstOwnID);
+  db.WriteRow("demo", "places", Row(0), "u", kFirstOwnID);
+  const std::vector<TServiceRow> rows(30, Row(0, R"({"n":")" + std::string(64 << 10, 'i') + "\"}"));
+  const auto addPlace = [&] { db.WriteRow("demo", "places", Row(0, R"({"n":"new"})"), "u", kFirstOwnID); };
+  // The write alongside fails: the import is not stored either, nor its own part.
+  EXPECT_THROW(db.ImportNewRecords("demo", "items", rows, true, "u", kFirstOwnID, {},
+                                   [&] {
+                                     addPlace();
+                                     throw std::runtime_error("the second part fails");
+                                   }),
+               std::exception);
+  EXPECT_EQ(LiveRows("items"), 1u);
+  EXPECT_EQ(LiveRows("places"), 1u);
+  // Memory running out at any point of the import: both parts are stored or neither.
+  const auto itemIDs = [&] {
+    std::set<std::int64_t> ids;
+    for (const auto& row : db.RowsSince("demo", "items", 0, ""))
+      if (row.as_object().at("state") == 1) ids.insert(row.as_object().at("id").to_number<std::int64_t>());
+    return ids;
+  };
+  for (std::int64_t budget : {0, 2048, 32768, 131072, 524288, 1 << 20, 4 << 20, 64 << 20}) {
+    const std::set<std::int64_t> before = itemIDs();
+    const std::size_t places = LiveRows("places");
+    {
+      const TSqliteMemoryBudget scarce(budget);
+      try {
+        db.ImportNewRecords("demo", "items", rows, true, "u", kFirstOwnID, {}, addPlace);
+      } catch (const std::exception&) {
+      }
+    }
+    EXPECT_EQ(itemIDs() != before, LiveRows("places") > places) << "budget " << budget;
+  }
+  db.ImportNewRecords("demo", "items", rows, true, "u", kFirstOwnID, {}, addPlace);
+  EXPECT_EQ(LiveRows("items"), rows.size());
+  EXPECT_GT(LiveRows("places"), 1u);
 }
 
 TEST_F(DatabaseBounds, NewIDsComeFromACounterEvenWhenTheTopIDIsTaken) {

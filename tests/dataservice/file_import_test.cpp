@@ -147,6 +147,7 @@ TEST_F(FileImport, ABrokenWorkplaceListChangesNothing) {
       {"a workplace without its record", FileExportWithWorkplaces(rows, {{7000002, "CZ", "Hala"}})},
       {"a workplace without a language", FileExportWithWorkplaces(rows, {{7000002, "", hall}})},
       {"a workplace without an ID", FileExportWithWorkplaces(rows, {{0, "CZ", hall}})},
+      {"a product without its record", FileExportWithWorkplaces(ImportedRows{{0, "x"}}, {{7000002, "CZ", hall}})},
   };
   for (const auto& c : cases) {
     const auto r = Call(kDb, "tableimport", ImportPayload(c.data, "1"));

@@ -1,7 +1,8 @@
 // New, copied and merged data files: the file menu's edit entry opens the
 // list of data files; a new file copied from the store is added there, then
 // the store and the lab are merged into another new file; the copy opens from
-// the file menu with the store's products. Against the stand-in service.
+// the file menu with the store's products. The workplace and view selectors
+// of an open file open their lists. Against the stand-in service.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -160,6 +161,60 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
             if (grid->FileName() == copy) return grid->FilterStripText().isEmpty() && grid->Tree()->model()->rowCount() == *all;
           return false;
         });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+// Opens the side-bar button's menu by a click and clicks its item of that text.
+void DataPageMenuItem(TJourney& j, TMainForm& form, const char* button, const QString& text) {
+  j.Do(std::string("open the menu of ") + button, [&form, button] {
+    auto* glow = form.findChild<TTolvaGlowButton*>(QLatin1String(button));
+    ASSERT_NE(glow, nullptr) << button;
+    Click(glow);
+  });
+  j.Step("it offers " + text.toStdString(), [text] {
+    QMenu* menu = OpenMenu();
+    if (!menu) return false;
+    for (QAction* item : menu->actions())
+      if (item->text() == text && item->isEnabled()) return true;
+    return false;
+  }, [text] { ClickMenuItem(OpenMenu(), text); });
+}
+
+}  // namespace
+
+// The workplace and view selectors of an open data file end with the entry
+// that opens their lists: the file's workplaces, then the views.
+TEST(Journeys, WorkplacesAndViewsListedFromTheirSelectors) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        const QString editEntry = InLanguage("Upravit seznam ...", "Edit the list ...");
+        EditorFileMenuItem(j, form, QStringLiteral("Sklad chemikálií"));
+        j.WaitUntil("the file's grid shows its products", [&form] {
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->Tree()->model() && grid->Tree()->model()->rowCount() > 0) return true;
+          return false;
+        });
+        DataPageMenuItem(j, form, "btn_aou", editEntry);
+        j.Step("the list of the file's workplaces opens", [] {
+          return FilesListWindow() && FilesListNames().contains(QStringLiteral("Sklad B – kyseliny a louhy"));
+        }, [] {
+          SaveJourneyScreen(*FilesListWindow(), "datafile_aou_list");
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the workplace list closed", [] { return ModalWindow() == nullptr; });
+        DataPageMenuItem(j, form, "btn_view", editEntry);
+        j.Step("the list of views opens", [] {
+          return FilesListWindow() && FilesListNames().contains(QStringLiteral("Piktogramy"));
+        }, [] {
+          SaveJourneyScreen(*FilesListWindow(), "datafile_view_list");
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the view list closed", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }

@@ -129,7 +129,7 @@ class SheetAndListTexts : public ResolvedTexts {
     Seed(ldMsdsTemplate, "msds_template");
     Seed(ldView, "view", "demo");
     for (LoadData helper : {ldMSDSTemplateText, ldMSDSTemplateTextSC, ldInfoMailTyp}) reg.AddTable(helper);
-    Put(ldCompany, R"([{"id": 1, "lang": "A", "data": {"n": "Demo Chemie", "p": "Pobočka Pardubice"}}])");
+    Put(ldCompany, R"([{"id": 2000001, "lang": "A", "data": {"n": "Demo Chemie", "p": "Pobočka Pardubice"}}])");
     reg.SetColumnsLoader([](TAllData&, const std::string& name, const std::string& language) {
       TColumnsInfo cols(1);
       auto add = [&](const char* field, const char* en, const char* cz) {
@@ -212,7 +212,8 @@ TEST_F(SheetAndListTexts, ByTableAndField) {
       {ldAddon, ldNone, "atyp", -1, "[2000002]", -1, "Training"},
       {ldAddon, ldNone, "atyp", -1, "2000001", -1, "Instructions for use"},
       {ldFiles, ldNone, "typ", -1, TVariant(), 2000001, "Pobočka Pardubice"},  // also without a value
-      {ldFiles, ldNone, "company", -1, TVariant(1), -1, "Demo Chemie"},        // the name, not the number
+      {ldFiles, ldNone, "company", -1, TVariant(2000001), -1, "Demo Chemie"},  // the name, not the number
+      {ldFiles, ldNone, "no", -1, TVariant(2), 2000002, "2"},                   // the file's own number, as stored
       {ldChangeLog, ldEccs, "row", 1, TVariant(1), -1, "Index: 603-002-00-5\nES: 200-578-6\nCAS: 64-17-5"},
       {ldChangeLog, ldECCSInfo, "row", 1, TVariant(2000001), -1, "Index: 603-002-00-5\nES: 200-578-6\nCAS: 64-17-5"},
       {ldChangeLog, ldProducer, "row", 1, TVariant(1), -1, ""},

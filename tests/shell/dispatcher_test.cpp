@@ -3,6 +3,8 @@
 // needs and the busy flag that drops a second command.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+
 #include <QAction>
 #include <QCoreApplication>
 
@@ -178,6 +180,17 @@ TEST_F(Dispatcher, UnbuiltModulesAndTableZeroDoNothing) {
   form->SetModuleOpener(mcCHES, [](const TModuleCall&) { return true; });
   form->ApplyCommandStates();
   EXPECT_TRUE(ches->isEnabled());
+}
+
+TEST_F(Dispatcher, ViewAndWorkplaceMenusWithoutAnOpenFileOfferNothingToClick) {
+  for (const char* name : {"btn_view_menu", "btn_aou_menu"}) {
+    auto* menu = form->findChild<QMenu*>(QLatin1String(name));
+    ASSERT_NE(menu, nullptr) << name;
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 1) << name;
+    EXPECT_FALSE(menu->actions().front()->isEnabled()) << name;
+    EXPECT_FALSE(menu->actions().front()->text().isEmpty()) << name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QTest>
+#include <map>
 
 #include "fake_window_services.h"
 #include "records/file_grid_rows.h"
@@ -18,7 +20,13 @@
 #include "foundation/error_presenter.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/dialogs/adv_filter_form.h"
+#include "ui/dialogs/filter_panel.h"
+#include <QComboBox>
+#include <QFrame>
+#include "ui/grid/grid_binder.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/grid/grid_delegate.h"
+#include "ui/grid/grid_model.h"
 #include "ui/grid/grid_view.h"
 #include "ui/ui_context.h"
 
@@ -275,3 +283,196 @@ TEST(FileGridLinks, OnlyTheTextOfALinkCellIsHitAndOnlyWebAddressesOpen) {
     EXPECT_TRUE(IsLinkField(field)) << field;
   EXPECT_FALSE(IsLinkField("nazev_prod"));
 }
+
+namespace {
+
+// The demo file under a view of its link and picture columns.
+constexpr const char* kLinkAndPictureView =
+    R"([{"id":2000003,"lang":"A","data":{"n":"Listy","cols":[["nazev_prod",0,"false",0,200],["bl",0,"false",0,170],)"
+    R"(["url",0,"false",0,120],["customfile",0,"false",0,60],["ghs",0,"false",0,56],["adr",0,"false",0,150]]}}])";
+
+int ColumnOfField(TFileGrid& grid, const char* field) {
+  const auto& fields = grid.Binder()->FieldNames();
+  for (std::size_t c = 0; c < fields.size(); ++c)
+    if (fields[c] == field) return static_cast<int>(c);
+  return -1;
+}
+
+}  // namespace
+
+TEST(FileGridCells, SheetLabelsLinksAndPictureRowsInBothLanguages) {
+  for (const std::string language : {"CZ", "EN"}) {
+    SCOPED_TRACE(language);
+    TShellFixture fixture(language);
+    TAllData& tables = fixture.Module().Registry();
+    PutSeed(tables, ldCompany, "company", language, "demo");
+    PutSeed(tables, ldFiles, "files", language, "demo");
+    PutSeed(tables, ldView, "view", language, "demo");
+    PutSeed(tables, ldMSDS, "msds", language, "demo");
+    PutSeed(tables, ldHGHS, "hghs", language);
+    PutSeed(tables, ldtable0, "t2000001", language, "demo", 2000001);
+    PutSeed(tables, ldaou0, "t2000001_aoulist", language, "demo", 2000001);
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    tables.GetObject(ldView)->MergeRows(kLinkAndPictureView, stamp, actions, false);
+    fixture.Module().State().User.Active = true;
+    TFormPtr<TFileGrid> grid = MakeForm<TFileGrid>(2000001, TFileSlots{ldtable0, ldaou0});
+    ASSERT_TRUE(grid->Open());
+    grid->SelectView(2000003);
+    grid->resize(900, 620);
+    grid->show();
+    QApplication::processEvents();
+    TGridView* tree = grid->Tree();
+    QAbstractItemModel* model = tree->model();
+    ASSERT_EQ(model->columnCount(), 6);
+    const int bl = ColumnOfField(*grid, "bl"), name = ColumnOfField(*grid, "nazev_prod"),
+              ghs = ColumnOfField(*grid, "ghs");
+    // The acetone row holds the file's one sheet.
+    int sheetRow = -1, plainRow = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const bool hasSheet = !model->index(r, bl).data().toString().isEmpty();
+      if (hasSheet && sheetRow < 0) sheetRow = r;
+      if (!hasSheet && plainRow < 0) plainRow = r;
+    }
+    ASSERT_GE(sheetRow, 0);
+    ASSERT_GE(plainRow, 0);
+    // Link cells with a text are links; a name is not, nor an empty sheet cell.
+    EXPECT_TRUE(model->index(sheetRow, bl).data(TGridModel::LinkRole).toBool());
+    EXPECT_FALSE(model->index(plainRow, bl).data(TGridModel::LinkRole).toBool());
+    EXPECT_FALSE(model->index(sheetRow, name).data(TGridModel::LinkRole).toBool());
+    // Only a row with a sheet makes room for the date, revision and type labels.
+    const QFontMetrics metrics(tree->font());
+    const TGridDelegate& paint = *tree->Delegate();
+    ASSERT_EQ(paint.State().sheetLabels.size(), 3);
+    EXPECT_EQ(paint.State().sheetLabels[1],
+              language == "CZ" ? QStringLiteral("Revize:") : QStringLiteral("Revision:"));
+    const int sheetMarks = model->index(sheetRow, bl).data(TGridModel::MarksRole).toInt();
+    EXPECT_GT(paint.SheetLabelRoom(metrics, bl, sheetMarks), 0);
+    EXPECT_EQ(paint.SheetLabelRoom(metrics, bl, model->index(plainRow, bl).data(TGridModel::MarksRole).toInt()), 0);
+    EXPECT_EQ(paint.SheetLabelRoom(metrics, name, sheetMarks), 0);
+    // The hand shows over the sheet's date, not over its labels.
+    const QRect cell = tree->visualRect(model->index(sheetRow, bl));
+    const int room = paint.SheetLabelRoom(metrics, bl, sheetMarks);
+    const int middle = cell.top() + cell.height() / 2;
+    QTest::mouseMove(tree->viewport(), QPoint(cell.left() + room + 12, middle));
+    EXPECT_EQ(tree->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(tree->viewport(), QPoint(cell.left() + room / 2, middle));
+    EXPECT_NE(tree->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    // In a column one picture wide, a row's pictograms stand one under another:
+    // the row is as high as its rows of pictures ask (53, 94, 139).
+    std::map<int, int> heightOfPictures;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const int count = model->index(r, ghs).data(TGridModel::PicturesRole).toStringList().size();
+      heightOfPictures.emplace(std::min(count, 3), tree->visualRect(model->index(r, name)).height());
+    }
+    const std::pair<int, int> expected[] = {{1, 53}, {2, 94}, {3, 139}};
+    for (const auto& [count, height] : expected) {
+      if (heightOfPictures.count(count)) {
+        EXPECT_GE(heightOfPictures[count], height) << count << " pictures";
+      }
+    }
+    ASSERT_TRUE(heightOfPictures.count(3)) << "no product with three pictograms";
+    if (heightOfPictures.count(0)) {
+      EXPECT_LT(heightOfPictures[0], 53);
+    }
+    ShootAndCheck(grid.get(), QString::fromStdString("datafile_grid_cells_" + language + ".png"));
+  }
+}
+
+namespace {
+
+// The demo file's grid with the data-file table's column definitions, as the
+// filter dialog offers them (in another order than the views show them).
+class FileGridWithColumns : public FileGrid {
+ protected:
+  FileGridWithColumns() {
+    TAllData& tables = fixture.Module().Registry();
+    PutSeed(tables, ldTableInfo, "tableinfo", "CZ");
+    PutSeed(tables, ldTranslator, "translator", "CZ");
+    tables.GetObject(ldtable0)->RefreshColumnsInfo();
+  }
+  QStringList ShownTexts(int column) const {
+    QStringList texts;
+    QAbstractItemModel* model = grid->Tree()->model();
+    for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
+    return texts;
+  }
+};
+
+TEST_F(FileGridWithColumns, TheCellFilterKeepsTheRowsOfTheFocusedValueInEveryView) {
+  ASSERT_GT(fixture.Module().Registry().GetObject(ldtable0)->ColumnsInfo().size(), 1u);
+  ASSERT_TRUE(grid->Open());
+  int shown = 0;
+  grid->SetFilterDialogRunner([&shown](TAdvFilterForm&) {
+    ++shown;
+    return int(mrCancel);
+  });
+  // The name is the first column of one view and the second of the other.
+  for (const std::int64_t view : {std::int64_t{2000001}, std::int64_t{2000002}}) {
+    SCOPED_TRACE(view);
+    grid->SelectView(view);
+    const int all = Rows();
+    const int nameColumn = ColumnOfField(*grid, "nazev_prod");
+    ASSERT_GE(nameColumn, 0);
+    const QModelIndex cell = grid->Tree()->model()->index(0, nameColumn);
+    const QString value = cell.data().toString();
+    ASSERT_FALSE(value.isEmpty());
+    grid->Binder()->SelectIndex(0);
+    grid->Tree()->setCurrentIndex(cell);
+    grid->FilterByCell();
+    // The value is taken without the dialog: only its row stays, the strip names the rule.
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(ShownTexts(nameColumn).join(QLatin1Char('|')).toStdString(), value.toStdString());
+    EXPECT_FALSE(grid->FilterStripText().isEmpty());
+    grid->RunCommand(fgFilterCancel);
+    EXPECT_EQ(Rows(), all);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileGridWithColumns, TheSortDialogOrdersTheRowsByTheChosenColumnInEveryView) {
+  ASSERT_TRUE(grid->Open());
+  // Sorts by the column of that caption, down or up; the dialog numbers the
+  // table's columns, the grid the view's.
+  auto sortBy = [&](const QString& caption, bool down) {
+    auto chosen = std::make_shared<bool>(false);
+    WhenModalShows([chosen, caption, down](QWidget* window) {
+      auto* dialog = qobject_cast<TAdvFilterForm*>(window);
+      ASSERT_NE(dialog, nullptr);
+      TFilterPanel* panel = dialog->Panel();
+      QFrame* row = panel->RowsByTop().front();
+      QComboBox* column = panel->RowCombo(row, ftColumn);
+      const int named = column->findText(caption);
+      *chosen = named >= 0;
+      if (named >= 0) column->setCurrentIndex(named);
+      panel->ColumnChanged(column);
+      panel->RowCombo(row, ftValue)->setCurrentIndex(down ? 1 : 0);
+      dialog->OkClick();
+    });
+    grid->Sort();
+    EXPECT_TRUE(*chosen) << caption.toStdString();
+  };
+  // The name is the first column of one view and the second of the other.
+  for (const std::int64_t view : {std::int64_t{2000001}, std::int64_t{2000002}}) {
+    SCOPED_TRACE(view);
+    grid->SelectView(view);
+    const int nameColumn = ColumnOfField(*grid, "nazev_prod");
+    ASSERT_GE(nameColumn, 0);
+    const QString caption = grid->Tree()->model()->headerData(nameColumn, Qt::Horizontal).toString();
+    sortBy(caption, false);
+    ASSERT_FALSE(grid->Binder()->ExtendedSort().empty());
+    EXPECT_EQ(grid->Binder()->ExtendedSort().front().column, nameColumn);
+    const QStringList up = ShownTexts(nameColumn);
+    sortBy(caption, true);
+    const QStringList down = ShownTexts(nameColumn);
+    ASSERT_EQ(up.size(), Rows());
+    const QStringList reversed(down.rbegin(), down.rend());
+    EXPECT_NE(up.join(QLatin1Char('|')).toStdString(), down.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(up.join(QLatin1Char('|')).toStdString(), reversed.join(QLatin1Char('|')).toStdString());
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
+#include <set>
 
 #include "shell/setup/generic_setup_form.h"
 #include "shell/setup/program_settings.h"
@@ -18,11 +19,16 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/column_queries.h"
 #include "foundation/tolva_exception.h"
 #include "store/file_data.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_model.h"
 #include "ui/lists/edit_list_window.h"
+#include "ui/lists/list_fixed_filter.h"
+#include "store/result_table.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -359,6 +365,81 @@ TEST(SetupScreens, ProgramSettingsPageInBothLanguages) {
     page.ShowSettingsPage();
     ShootAndCheck(&page, QString::fromStdString("program_settings_" + language + ".png"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The IDs of the rows a list window shows.
+std::set<std::int64_t> ShownListIDs(TvtEditForm* list) {
+  std::set<std::int64_t> ids;
+  if (!list || !list->Binder() || !list->Binder()->Model()) return ids;
+  TGridModel* model = list->Binder()->Model();
+  for (int r = 0; r < model->rowCount(); ++r) ids.insert(list->Binder()->RowID(model->TableRowOf(r)));
+  return ids;
+}
+
+TEST_F(SetupHub, AUserLimitedToSomeCompaniesListsOnlyTheirsAndTheirFiles) {
+  TAllData& t = seed_->Tables();
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  t.GetObject(ldCompany)->MergeRows(R"([{"id":2000001,"lang":"A","data":{"n":"Demo Chemie"}},)"
+                                    R"({"id":2000002,"lang":"A","data":{"n":"Cizí firma"}}])",
+                                    stamp, actions, false);
+  // The company of a file is stored as a number or as a text.
+  t.GetObject(ldFiles)->MergeRows(R"([{"id":2000010,"lang":"A","data":{"name":"Sklad","company":2000001}},)"
+                                  R"({"id":2000011,"lang":"A","data":{"name":"Cizí sklad","company":"2000002"}},)"
+                                  R"({"id":2000012,"lang":"A","data":{"name":"Laboratoř","company":"2000001"}}])",
+                                  stamp, actions, false);
+  struct Case {
+    const char* who;
+    std::vector<std::int32_t> companies;
+    std::set<std::int64_t> companiesShown, filesShown;
+  } cases[] = {
+      {"all companies", {}, {2000001, 2000002}, {2000010, 2000011, 2000012}},
+      {"one company", {2000001}, {2000001}, {2000010, 2000012}},
+      {"a company that is not there", {2000099}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    LogIn(255);
+    t.State().User.Company = c.companies;
+    TSetupForm hub;
+    hub.ShowSetup();
+    ASSERT_TRUE(hub.ChooseGroup(sgFiles));
+    ASSERT_EQ(hub.TabKinds().at(1), ldFiles);
+    EXPECT_EQ(ShownListIDs(hub.ListEditor()), c.companiesShown);
+    hub.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(ShownListIDs(hub.ListEditor()), c.filesShown);
+    hub.LeaveSetup();
+    // The filter goes with the list: the table is whole again for the next one.
+    EXPECT_TRUE(GetColumnsFilterFields(t.GetObject(ldFiles)->ColumnsInfo()).empty());
+  }
+  // A file of a company the user does not hold never shows, not even when
+  // the update pull brings it: the pull re-reads rows under the filter's
+  // condition, which takes the user's company's new file only.
+  LogIn(255);
+  t.State().User.Company = {2000001};
+  TSetupForm hub;
+  hub.ShowSetup();
+  ASSERT_TRUE(hub.ChooseGroup(sgFiles));
+  hub.Tabs()->setCurrentIndex(1);
+  TBasicData* files = t.GetObject(ldFiles);
+  TUpdateRecordArray pulled;
+  files->MergeRows(R"([{"id":2000013,"lang":"A","data":{"name":"Další cizí","company":2000002}},)"
+                   R"({"id":2000014,"lang":"A","data":{"name":"Nový sklad","company":"2000001"}}])",
+                   stamp, pulled, false);
+  const std::string condition = FixedFilterCondition(*files);
+  ASSERT_FALSE(condition.empty());
+  ASSERT_TRUE(hub.ListEditor() && hub.ListEditor()->Binder()->RowQuery());
+  EXPECT_EQ(hub.ListEditor()->Binder()->RowQuery()->condition, condition);
+  auto reread = files->Select({}, {}, {"name"}, 0, "where (" + condition + ") and id in (2000013,2000014)");
+  ASSERT_TRUE(reread);
+  std::vector<std::int64_t> ids;
+  reread->GetIDs(ids);
+  EXPECT_EQ(ids, std::vector<std::int64_t>{2000014});
+  hub.LeaveSetup();
 }
 
 }  // namespace

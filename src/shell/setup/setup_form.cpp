@@ -19,6 +19,7 @@
 #include "store/table_data.h"
 #include "ui/form_translation.h"
 #include "ui/lists/edit_list_window.h"
+#include "ui/lists/list_fixed_filter.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
@@ -253,6 +254,8 @@ void TSetupForm::ShowListEditor(int tab) {
   TBasicData* table = tables ? tables->GetObject(shownLists_[static_cast<std::size_t>(tab)].kind) : nullptr;
   if (!table) return;
   const std::uint16_t options = shownLists_[static_cast<std::size_t>(tab)].options;
+  // A user limited to some companies lists only theirs and their data files.
+  ApplyListFixedFilter(*table, CompanyFixedFilter(tables->State().User, table->GetLoadData()));
   list_ = TvtEditForm::CreateEmbedded(this, table, nullptr, kSetupOwnRowsOnly, options);
   if (!list_ || !list_->CreateOK()) {
     list_.reset();

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "foundation/text_conversion.h"
@@ -424,13 +425,41 @@ void TAdvFilterForm::ApplyPreset() {
   OkClick();
 }
 
+namespace {
+
+// The sort panel numbers the table's visible columns; a data file's grid shows
+// the view's columns in the view's order: the two meet by field name. A rule
+// whose column the other side lacks is dropped.
+TExtendedSort SortRulesBetween(const TExtendedSort& rules, const std::vector<std::string>& from,
+                               const std::vector<std::string>& to) {
+  TExtendedSort moved;
+  for (TExtendedSortRecord rule : rules) {
+    if (rule.column < 0 || rule.column >= static_cast<int>(from.size())) continue;
+    const auto at = std::find(to.begin(), to.end(), from[static_cast<std::size_t>(rule.column)]);
+    if (at == to.end()) continue;
+    rule.column = static_cast<int>(at - to.begin());
+    moved.push_back(rule);
+  }
+  return moved;
+}
+
+}  // namespace
+
 void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data) {
   if (!binder || !data) return;
+  std::vector<std::string> panelFields;
+  if (IsDataFileTable(data->GetLoadData()))
+    for (const TColumnInfo& c : data->ColumnsInfo())
+      if (c.Visible) panelFields.push_back(c.FieldName);
+  const bool mapped = !panelFields.empty();
   TAdvFilterArg arg;
-  arg.sortRules = binder->ExtendedSort();
+  arg.sortRules = mapped ? SortRulesBetween(binder->ExtendedSort(), binder->FieldNames(), panelFields)
+                         : binder->ExtendedSort();
   TFormPtr<TAdvFilterForm> dialog = MakeForm<TAdvFilterForm>(owner, -1, std::string(), arg, afSort, data);
   // The owner (and the grid with it) may close while the dialog runs.
   QPointer<TVgWrap> grid(binder);
   const int answer = dialog->ShowModal();
-  if (dialog && grid && answer == mrOk) grid->SetExtendedSort(dialog->SortRules());
+  if (dialog && grid && answer == mrOk)
+    grid->SetExtendedSort(mapped ? SortRulesBetween(dialog->SortRules(), panelFields, grid->FieldNames())
+                                 : dialog->SortRules());
 }

@@ -61,6 +61,14 @@ std::pair<int, int> TGridDelegate::HitRange(const QString& text, int column) con
   return {start, std::max(end - start, 1)};
 }
 
+int TGridDelegate::SheetLabelRoom(const QFontMetrics& metrics, int column, int marks) const {
+  if (state_.sheetLabels.size() < 3 || !(marks & rmDoubleHeight)) return 0;
+  if (column < 0 || column >= static_cast<int>(state_.fields.size()) ||
+      state_.fields[static_cast<std::size_t>(column)] != "bl")
+    return 0;
+  return metrics.horizontalAdvance(state_.sheetLabels[1]) + TextMargin();
+}
+
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const TGridColors& c = state_.colors;
   const int marks = index.data(TGridModel::MarksRole).toInt();
@@ -107,9 +115,14 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool overlap = column < state_.fields.size() && state_.fields[column] == "ghs";
     const int size = std::min(kCellPictureSize, cell.height());
     const int step = size + (overlap ? -4 : 0);
+    // The rows close up as far as needed for the row's height: three rows of
+    // pictures fit the tallest row.
+    const int rows =
+        std::min(3, PictureRowsInCell(static_cast<int>(pictures.size()), option.rect.width(), size, step - size));
+    const int down = rows > 1 ? std::max(1, std::min(step, (cell.height() - size) / (rows - 1))) : step;
     int x = cell.left(), y = cell.top();
     for (const QString& name : pictures) {
-      if (x + size > cell.right() + 1 && x > cell.left()) x = cell.left(), y += size;
+      if (x + size > cell.right() + 1 && x > cell.left()) x = cell.left(), y += down;
       if (y + size > cell.bottom() + 1) break;
       painter->drawPixmap(QRect(x, y, size, size), PictureByName(name, size));
       x += step;
@@ -127,11 +140,28 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
   const QString text = index.data(Qt::DisplayRole).toString();
   if (!text.isEmpty()) {
+    // A sheet's three lines get their labels in the cell's left part.
+    const QFontMetrics labelMetrics(font);
+    if (const int room = SheetLabelRoom(labelMetrics, index.column(), marks); room > 0) {
+      const int lineHeight = labelMetrics.lineSpacing();
+      const int top = area.top() + std::max(0, (area.height() - 3 * lineHeight) / 2);
+      painter->setPen(selected ? c.selectedFont : marked ? c.markedFont : c.font2);
+      painter->setFont(font);
+      painter->setClipRect(option.rect);
+      for (int i = 0; i < 3; ++i)
+        painter->drawText(QRect(area.left(), top + i * lineHeight, room, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          state_.sheetLabels[i]);
+      area.setLeft(area.left() + room);
+    }
     if (index.data(TGridModel::StrikeRole).toBool()) font.setStrikeOut(true);
     const bool link = index.data(TGridModel::LinkRole).toBool();
     if (link) {
       font.setUnderline(true);
-      if (!selected && !marked) fore = option.palette.color(QPalette::Link);
+      // Of the link columns, the sheet and its address take the link colour.
+      const std::size_t column = static_cast<std::size_t>(index.column());
+      const bool coloured = column >= state_.fields.size() || state_.fields[column] == "bl" ||
+                            state_.fields[column] == "url";
+      if (coloured && !selected && !marked) fore = option.palette.color(QPalette::Link);
     }
     // Texts of several lines (label lines, sheet data) break where they say;
     // the separator keeps the length, so the hit range stays in place.

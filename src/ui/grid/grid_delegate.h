@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <string>
@@ -27,6 +29,9 @@ struct TGridPaintState {
   int fixedCount = 0;                // fixed columns (display order)
   int pictureSize = 22;              // edge of a picture in a cell
   bool cellPictures = false;         // rows with picture marks lay them out in rows of kCellPictureSize
+  // The labels before the three lines of a "bl" cell of a row with a sheet
+  // (date, revision, type, each with its colon); empty: none.
+  QStringList sheetLabels;
 };
 
 class TGridDelegate : public QStyledItemDelegate {
@@ -44,6 +49,9 @@ class TGridDelegate : public QStyledItemDelegate {
   // The part of a shown text that the search hit, as [start, length) in the
   // text; length 0 when nothing is to be highlighted in that column.
   std::pair<int, int> HitRange(const QString& text, int column) const;
+  // The room the sheet labels take before the text of a "bl" cell of row
+  // marks; 0 when that cell shows none.
+  int SheetLabelRoom(const QFontMetrics& metrics, int column, int marks) const;
   // Left margin of the text in a cell (room for the check box in column 0).
   static int TextMargin() { return 4; }
   // Room the check box takes before the text of its column.

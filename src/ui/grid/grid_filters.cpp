@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 
 #include "foundation/log.h"
 #include "records/filter_rule_check.h"
+#include "store/columns_info.h"
 #include "store/result_table.h"
+#include "store/visual_data.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
 
@@ -51,14 +54,33 @@ void TVgWrap::ApplyFilterRules(TVisualData& table) {
     if (!rules.empty()) {
       std::vector<int> tableColumns;
       for (const auto& f : fields_) tableColumns.push_back(table_ ? table_->FieldIndex(f) : -1);
+      // A data file's rules name a column of the table's definitions; the grid
+      // shows the view's columns in the view's order: they meet by field name.
+      const TColumnsInfo ruleColumns = IsDataFileTable(kind) ? table.ColumnsInfo() : TColumnsInfo{};
+      auto gridColumnOf = [&](int column) {
+        if (ruleColumns.empty()) return column;
+        if (column < 0 || column >= static_cast<int>(ruleColumns.size())) return -1;
+        const auto at = std::find(fields_.begin(), fields_.end(), ruleColumns[static_cast<std::size_t>(column)].FieldName);
+        return at == fields_.end() ? -1 : static_cast<int>(at - fields_.begin());
+      };
       int current = 0;
       TFilterRow row;
+      // A field the view does not show is compared as stored.
+      auto storedText = [&](int column) {
+        if (ruleColumns.empty() || column < 0 || column >= static_cast<int>(ruleColumns.size())) return std::string();
+        auto stored = table.SelectByID({ruleColumns[static_cast<std::size_t>(column)].FieldName}, 0, row.ID);
+        return stored && stored->HasData() ? std::string(stored->GetU(1, 0)) : std::string();
+      };
       row.ShownText = [&](int column, bool) {
-        return column >= 0 && column < ColumnCount() ? std::string(model_->CellText(current, column)) : std::string();
+        const int shown = gridColumnOf(column);
+        if (shown < 0) return storedText(column);
+        return shown < ColumnCount() ? std::string(model_->CellText(current, shown)) : std::string();
       };
       row.RawText = [&](int column) {
-        if (column < 0 || column >= static_cast<int>(tableColumns.size()) || tableColumns[column] < 0) return std::string();
-        return std::string(table_->GetU(current, tableColumns[static_cast<std::size_t>(column)]));
+        const int shown = gridColumnOf(column);
+        if (shown < 0) return storedText(column);
+        if (shown >= static_cast<int>(tableColumns.size()) || tableColumns[shown] < 0) return std::string();
+        return std::string(table_->GetU(current, tableColumns[static_cast<std::size_t>(shown)]));
       };
       const int count = static_cast<int>(order.size());
       int step = count / 20;

@@ -14,7 +14,14 @@
 namespace {
 constexpr std::string_view kImageTag = "#image";
 constexpr int kChangeTextType = 3;
+constexpr std::string_view kDataFileLinkFields[] = {"addonpublic", "customfile", "bl", "datum_bl", "blname", "url"};
 }  // namespace
+
+bool IsDataFileLinkField(std::string_view field) {
+  for (std::string_view link : kDataFileLinkFields)
+    if (field == link) return true;
+  return false;
+}
 
 TRegisterCellTexts::TRegisterCellTexts(TAllData& registry, TBasicData* table) : registry_(registry), table_(table) {}
 
@@ -44,6 +51,8 @@ TCellDisplay TRegisterCellTexts::CellDisplay(const TCellRef& cell) {
       return shown;
     }
     shown.text = ResolveCellText(registry_, value, {}, table_, cell.kind, field, cell.gridColumn, cell.id, &cache_);
+    shown.link = IsDataFileLinkField(field) && !shown.text.empty();
+    return shown;
   } else {
     const int type = TypeCode(field);
     auto* log = cell.kind == ldChangeLog ? dynamic_cast<TVisualData*>(table_) : nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "records/cell_texts.h"
@@ -14,6 +15,10 @@
 
 class TAllData;
 class TBasicData;
+
+// The data-file columns whose cells open something: add-ons, the safety data
+// sheet, its address.
+bool IsDataFileLinkField(std::string_view field);
 
 class TRegisterCellTexts : public ICellTextProvider {
  public:

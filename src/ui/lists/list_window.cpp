@@ -2,6 +2,8 @@
 // of its query, the controls around the grid, the layout and the counters.
 #include "ui/lists/list_window.h"
 
+#include "ui/lists/list_fixed_filter.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -517,6 +519,8 @@ void TvtForm::BindGrid(const TColumnsInfo& cols, const TVisibleColumns& shown) {
   }
   TGridRowQuery query;
   query.columns = visibleNames_;
+  // Rows the update pull brings stay within the fixed filter too.
+  query.condition = FixedFilterCondition(*data_);
   wrap_->SetRowQuery(query);
   if (!options_.provider) ownProvider_ = std::make_unique<TRegisterCellTexts>(*allData_, data_);
   wrap_->SetProvider(options_.provider ? options_.provider : ownProvider_.get());
