@@ -49,6 +49,36 @@ json::value ProtocolAnswerObject(const TWizardResults& answers, const std::strin
   return v;
 }
 
+// A producer (or supplier) answer is the register's identifier list as the sheet editor stores it, or a
+// name where the product passes one: the name is printed as given, only identifiers are looked up.
+bool ProtocolIsIdList(const std::string& text) {
+  const std::string inner = TrimUTF8(StripBrackets(text));
+  if (inner.empty() || inner == "{}") return true;
+  std::string piece;
+  for (char c : inner + ",") {
+    if (c != ',') {
+      piece += c;
+      continue;
+    }
+    std::int64_t id = 0;
+    std::string trimmed = TrimUTF8(piece);
+    if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"') trimmed = trimmed.substr(1, trimmed.size() - 2);
+    if (!TryTextToInt64(trimmed, id)) return false;
+    piece.clear();
+  }
+  return true;
+}
+
+void SetProtocolParty(json::object& d, const char* idField, const char* nameField, const std::string& answer) {
+  if (ProtocolIsIdList(answer)) {
+    d[idField] = answer;
+    d[nameField] = "";
+  } else {
+    d[idField] = "0";
+    d[nameField] = TrimUTF8(answer);
+  }
+}
+
 bool ProtocolAccepted(const json::value& answer) {
   const json::object* o = answer.if_object();
   const json::value* valid = o ? o->if_contains("valid") : nullptr;
@@ -166,7 +196,7 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
   d["params"] = product;
   d["k_viskozita"] = StripBrackets(FindAnswerValue(answers, 3, "qasptox", "2"));
   d["datumvytvoreni"] = FormatDateLang(language, QDate::currentDate());
-  d["producer_id"] = FindAnswerValue(answers, 8, "msdsproducer", "0");
+  SetProtocolParty(d, "producer_id", "producer_name", FindAnswerValue(answers, 8, "msdsproducer", "0"));
   d["haswizard"] = job.NoWizard ? 0 : 1;
 
   std::string names;
@@ -296,7 +326,7 @@ json::object BuildDataSheetData(TAllData& registry, const TClassificationRecord&
   d["items_list2"] = std::move(lists[1]);
   d["items_list3"] = std::move(lists[2]);
   d["items_list4"] = std::move(lists[3]);
-  d["producer_id"] = FindAnswerValue(answers, 8, "msdsproducer", "0");
+  SetProtocolParty(d, "producer_id", "producer_name", FindAnswerValue(answers, 8, "msdsproducer", "0"));
   d["date"] = FormatDateLang(language, QDate::currentDate());
   return d;
 }
@@ -362,7 +392,7 @@ json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job,
                            const json::object& product, const std::string& language,
                            const std::vector<std::string>& wizardRows) {
   json::object d = BuildClassProtocolData(registry, job, answers, product, false, language, wizardRows);
-  d["supplier_id"] = StripBrackets(FindAnswerValue(answers, 8, "msdssupplier", "0"));
+  SetProtocolParty(d, "supplier_id", "supplier_name", StripBrackets(FindAnswerValue(answers, 8, "msdssupplier", "0")));
   d["msdsrev"] = FindAnswerValue(answers, 8, "msdsrev", "0");
   d["msdsname"] = FindAnswerValue(answers, 8, "msdsname", "");
   std::string msdsclass;
