@@ -387,7 +387,7 @@ TEST_F(WizardDocuments, DatesAndProducerAsTheDocumentsLanguageWritesThem) {
     const json::object sheet = BuildMsdsData(reg, job, answers, product, language, SeedRowsEN());
     const json::object data = BuildDataSheetData(reg, job, answers, language);
     EXPECT_EQ(protocol.at("producer_id"), "0") << "a name is not looked up";
-    EXPECT_EQ(sheet.at("supplier_id"), "7");
+    EXPECT_EQ(sheet.at("supplier_id"), 7);
     EXPECT_EQ(sheet.at("supplier_name"), "");
     struct Document {
       const char* file;
@@ -411,17 +411,23 @@ TEST_F(WizardDocuments, DatesAndProducerAsTheDocumentsLanguageWritesThem) {
   }
   EXPECT_TRUE(shown_.empty());
 
+  // The register's identifier as a number for the lookup; a name printed as given and never looked up.
   struct Party {
     const char* answer;
-    const char* name;  // empty: an identifier list, passed on as the answer holds it
-  } parties[] = {{"5", ""}, {"[5, 6]", ""}, {"[\"5\"]", ""}, {"[]", ""}, {"{}", ""},
-                 {"Acme, s.r.o.", "Acme, s.r.o."}, {"5 Acme", "5 Acme"}};
+    json::value id;
+    const char* name;
+  } parties[] = {{"5", 5, ""},
+                 {"[5]", 5, ""},
+                 {"[\"5\"]", 5, ""},
+                 {"[5, 6]", 5, ""},
+                 {"[]", "0", ""},
+                 {"{}", "0", ""},
+                 {"Acme, s.r.o.", "0", "Acme, s.r.o."},
+                 {"5 Acme", "0", "5 Acme"}};
   for (const auto& c : parties) {
-    const TWizardResults given{Given("msdsproducer", c.answer, 8)};
-    const json::object d = BuildClassProtocolData(reg, job, given, product, false, "EN", {});
-    EXPECT_EQ(std::string(d.at("producer_id").as_string()),
-              *c.name ? std::string("0") : FindAnswerValue(given, 8, "msdsproducer", "0"))
-        << c.answer;
+    const json::object d =
+        BuildClassProtocolData(reg, job, {Given("msdsproducer", c.answer, 8)}, product, false, "EN", {});
+    EXPECT_EQ(d.at("producer_id"), c.id) << c.answer;
     EXPECT_EQ(d.at("producer_name"), c.name) << c.answer;
   }
   EXPECT_EQ(BuildClassProtocolData(reg, job, {}, product, false, "EN", {}).at("producer_id"), "0");

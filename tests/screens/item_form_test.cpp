@@ -1060,6 +1060,7 @@ class SheetDossiers : public SheetFiles {
       if (!modal || !modal->isVisible()) return;
       QString text;
       for (QLabel* label : modal->findChildren<QLabel*>()) text += label->text() + "|";
+      if (modals_.empty() && !firstShot_.isEmpty()) ShootAndCheck(modal, firstShot_);
       modals_.push_back(text.toStdString());
       modal->reject();
     });
@@ -1081,6 +1082,7 @@ class SheetDossiers : public SheetFiles {
   std::vector<std::string> modals_;
   int dropped_ = 0;
   bool duringWait_ = false, closedDuringWait_ = true;
+  QString firstShot_;
 };
 
 TEST_F(SheetDossiers, ALateDossierIsWaitedForAndKept) {
@@ -1108,6 +1110,7 @@ TEST_F(SheetDossiers, ALateDossierIsWaitedForAndKept) {
 TEST_F(SheetDossiers, ADossierThatNeverComesEndsTheWaitWithAMessage) {
   AnswerAfter(-1);
   auto form = OpenSheet();
+  firstShot_ = QStringLiteral("wizard_dossier_late_CZ.png");
   Classify(*form);
   ASSERT_EQ(asked_.size(), 1u);
   ASSERT_FALSE(modals_.empty());
