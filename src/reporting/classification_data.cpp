@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "foundation/dates_locale.h"
 #include "foundation/sql_lists.h"
@@ -47,6 +48,36 @@ json::value ProtocolAnswerObject(const TWizardResults& answers, const std::strin
   json::value v = WizardResultValue(GetWizardResult(answers, name));
   if (v.is_string()) v = ParseLooseOrNull(v.as_string());
   return v;
+}
+
+// A producer (or supplier) answer is the register's identifier list as the sheet editor stores it ("[1]"),
+// or a name where the product passes one. The register's one identifier is looked up as a number (the
+// bracketed text matched no row); a name is printed as given and never looked up.
+std::optional<std::vector<std::int64_t>> ProtocolIdList(const std::string& text) {
+  std::vector<std::int64_t> ids;
+  const std::string inner = TrimUTF8(StripBrackets(text));
+  if (inner.empty() || inner == "{}") return ids;
+  std::string piece;
+  for (char c : inner + ",") {
+    if (c != ',') {
+      piece += c;
+      continue;
+    }
+    std::int64_t id = 0;
+    std::string trimmed = TrimUTF8(piece);
+    if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"') trimmed = trimmed.substr(1, trimmed.size() - 2);
+    if (!TryTextToInt64(trimmed, id)) return std::nullopt;
+    ids.push_back(id);
+    piece.clear();
+  }
+  return ids;
+}
+
+void SetProtocolParty(json::object& d, const char* idField, const char* nameField, const std::string& answer) {
+  const auto ids = ProtocolIdList(answer);
+  d[nameField] = ids ? std::string() : TrimUTF8(answer);
+  if (ids && !ids->empty() && ids->front() > 0) d[idField] = ids->front();
+  else d[idField] = "0";
 }
 
 bool ProtocolAccepted(const json::value& answer) {
@@ -166,7 +197,7 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
   d["params"] = product;
   d["k_viskozita"] = StripBrackets(FindAnswerValue(answers, 3, "qasptox", "2"));
   d["datumvytvoreni"] = FormatDateLang(language, QDate::currentDate());
-  d["producer_id"] = FindAnswerValue(answers, 8, "msdsproducer", "0");
+  SetProtocolParty(d, "producer_id", "producer_name", FindAnswerValue(answers, 8, "msdsproducer", "0"));
   d["haswizard"] = job.NoWizard ? 0 : 1;
 
   std::string names;
@@ -296,7 +327,7 @@ json::object BuildDataSheetData(TAllData& registry, const TClassificationRecord&
   d["items_list2"] = std::move(lists[1]);
   d["items_list3"] = std::move(lists[2]);
   d["items_list4"] = std::move(lists[3]);
-  d["producer_id"] = FindAnswerValue(answers, 8, "msdsproducer", "0");
+  SetProtocolParty(d, "producer_id", "producer_name", FindAnswerValue(answers, 8, "msdsproducer", "0"));
   d["date"] = FormatDateLang(language, QDate::currentDate());
   return d;
 }
@@ -362,7 +393,7 @@ json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job,
                            const json::object& product, const std::string& language,
                            const std::vector<std::string>& wizardRows) {
   json::object d = BuildClassProtocolData(registry, job, answers, product, false, language, wizardRows);
-  d["supplier_id"] = StripBrackets(FindAnswerValue(answers, 8, "msdssupplier", "0"));
+  SetProtocolParty(d, "supplier_id", "supplier_name", FindAnswerValue(answers, 8, "msdssupplier", "0"));
   d["msdsrev"] = FindAnswerValue(answers, 8, "msdsrev", "0");
   d["msdsname"] = FindAnswerValue(answers, 8, "msdsname", "");
   std::string msdsclass;

@@ -19,6 +19,8 @@
 namespace workbook {
 namespace {
 
+constexpr const char* kTemplateSourceStamp = "1981-01-01T00:00:00Z";
+
 struct Token {
   std::string text;
   bool quoted = false;
@@ -133,6 +135,10 @@ class SourceBuilder {
     } catch (const SourceError& e) {
       throw ETolvaException(TError::Err_Template, {std::string("Template source: ") + e.what()});
     }
+    // A fixed stamp (the zip entries' time) instead of the build's: the same source gives the same bytes,
+    // so re-seeding changes only the templates whose source changed.
+    book_.properties().created = kTemplateSourceStamp;
+    book_.properties().modified = kTemplateSourceStamp;
     return std::move(book_);
   }
 

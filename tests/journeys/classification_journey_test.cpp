@@ -8,6 +8,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +27,7 @@
 #include "product_editor_steps.h"
 #include "screens/classification/class_wizard_form.h"
 #include "screens/classification/wizard_boxes.h"
+#include "reports/preview_form.h"
 #include "screens/products/item_form.h"
 #include "shell/main_form.h"
 #include "ui/controls/edit_btn.h"
@@ -230,6 +236,52 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
             return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" %1/8").arg(page));
           });
         }
+        // The protocol from page 8: the preview, its PDF, and a line of it read back.
+        j.Do("click the protocol's button", [] {
+          auto* protocol = WizardDialog()->findChild<QToolButton*>(QStringLiteral("btnblock_1"));
+          ASSERT_TRUE(protocol && protocol->isVisible() && protocol->isEnabled());
+          Click(protocol);
+        });
+        j.Step("the protocol's preview shows", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && preview->PageCount() > 0;
+        }, [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          SaveJourneyScreen(*preview, "wizard_protocol");
+          Click(preview->findChild<QPushButton*>(QStringLiteral("btn_pdf0")));
+        });
+        j.Step("the protocol's PDF is written", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && !preview->ExportRunning() &&
+                 preview->findChild<QWidget*>(QStringLiteral("btn_openfile"))->isVisible();
+        }, [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          const QString pdf = QString::fromStdString(preview->TargetPath());
+          QProcess run;
+          run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+          run.waitForFinished(60000);
+          const QString text = QString::fromUtf8(run.readAllStandardOutput());
+          EXPECT_TRUE(text.contains(InLanguage("Protokol o klasifikaci směsi", "Mixture classification protocol")))
+              << text.toStdString();
+          // The date line as the document's language writes dates.
+          const QString today = QDate::currentDate().toString(InLanguage("d.M.yyyy", "yyyy-MM-dd"));
+          EXPECT_TRUE(QRegularExpression(InLanguage("Datum:", "Date:") + QStringLiteral("\\s+") +
+                                         QRegularExpression::escape(today))
+                          .match(text)
+                          .hasMatch())
+              << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Eye Irrit. 2"))) << text.toStdString();
+          // The producer picked in the sheet, by its name from the register.
+          EXPECT_TRUE(QRegularExpression(InLanguage("Výrobce:", "Producer:") + QStringLiteral(" +\\S")).match(text).hasMatch())
+              << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty())
+            QFile::copy(pdf, shots + QStringLiteral("/classprotocol_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("back in the wizard on page 8", [] {
+          return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" 8/8"));
+        });
         j.Do("tick the setting and click finish", [] {
           SaveJourneyScreen(*WizardDialog(), "wizard_page8");
           auto* take = WizardDialog()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));

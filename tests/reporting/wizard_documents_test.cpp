@@ -14,6 +14,7 @@
 #include "foundation/dates_locale.h"
 #include "records/classification_request.h"
 #include "records/seed_store.h"
+#include "records/substance_overview.h"
 #include "reporting/classification_data.h"
 #include "reporting/preview.h"
 #include "support/gui_application.h"
@@ -324,6 +325,112 @@ TEST_F(WizardDocuments, SafetyDataSheetFields) {
     EXPECT_NE(pdf.find("DANGER"), std::string::npos);
     EXPECT_NE(pdf.find("H225"), std::string::npos);
   }
+}
+
+// A component whose registration dossier has studies: the sheet's two study lists carry its best study
+// of each kind in that kind's place (acute oral 0, eye irritation 3; fish first of the second list) and
+// the component's name and identifiers in places 16 and 17; kinds it has no study of stay empty.
+TEST_F(WizardDocuments, StudyRowsComeFromTheComponentsDossier) {
+  std::ifstream in(std::filesystem::path(TOLVA_SOURCE_DIR) / "dataservice/seed/operations/dossiers.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string answer;
+  const json::value dossiers = json::parse(text.str());
+  for (const auto& e : dossiers.as_array())
+    if (e.at("eccsid") == 1)
+      answer = json::serialize(json::object{{"eccsid", 1}, {"id", e.at("id")}, {"Dossier", e.at("Dossier")},
+                                            {"Study", e.at("Study")}});
+  // The working table of the studies, which the program's store makes with its fixed tables.
+  if (!reg.GetObject(ldDossierStudy)) reg.AddTable(ldDossierStudy);
+  TClassificationRecord job = SolventBlend();
+  ASSERT_EQ(job.Components[0].ID, 1);
+  ASSERT_TRUE(DossierFromAnswer(reg, job.Components[0].ServiceDossier, answer, 1));
+  job.Components[0].ClassKind = 2;
+  job.Components[0].Names[0] = "ethanol";  // as the editor loads its components
+  job.Components[0].CAS = "64-17-5";
+  const json::object product{{"nazev_prod", "Solvent blend S-40"}};
+  const json::object d = BuildMsdsData(reg, job, {}, product, "EN", {});
+  const auto& first = d.at("study11_list").as_array();
+  const auto& second = d.at("study12_list").as_array();
+  ASSERT_EQ(first.size(), 1u) << "only ethanol has a dossier";
+  ASSERT_EQ(second.size(), 1u);
+  for (const auto* list : {&first, &second}) {
+    const auto& row = (*list)[0].as_array();
+    ASSERT_EQ(row.size(), 18u);
+    EXPECT_EQ(row[16], "ethanol");
+    EXPECT_NE(std::string(row[17].as_string()).find("64-17-5"), std::string::npos);
+  }
+  const auto place = [](const json::value& row, std::size_t i) { return std::string(row.as_array()[i].as_string()); };
+  EXPECT_NE(place(first[0], 0).find("10470"), std::string::npos) << place(first[0], 0);
+  EXPECT_FALSE(place(first[0], 3).empty()) << "the eye irritation study";
+  EXPECT_TRUE(place(first[0], 1).empty()) << "no dermal study";
+  EXPECT_TRUE(place(first[0], 6).empty()) << "no repeated-dose study";
+  EXPECT_NE(place(second[0], 0).find("14200"), std::string::npos) << place(second[0], 0);
+  EXPECT_TRUE(place(second[0], 1).empty()) << "no invertebrate study";
+}
+
+// Each document writes its dates as its language does (a Czech one "16.12.2026", an English one the data
+// form) and names a producer the product passes by name; an identifier list is left to the register.
+TEST_F(WizardDocuments, DatesAndProducerAsTheDocumentsLanguageWritesThem) {
+  const TClassificationRecord job = SolventBlend();
+  const TWizardResults answers{Given("msdsproducer", "Chemie Brno a.s.", 8), Given("msdssupplier", "[7]", 8),
+                               Given("msdsdate", R"(["3.2.2026","15.11.2026"])", 8)};
+  const json::object product{{"nazev_prod", "Solvent blend S-40"}};
+  const QDate today = QDate::currentDate();
+  struct Case {
+    const char* language;
+    QString pattern;
+  } languages[] = {{"CZ", QStringLiteral("d.M.yyyy")}, {"EN", QStringLiteral("yyyy-MM-dd")}};
+  for (const auto& [language, pattern] : languages) {
+    const QString other = pattern == QStringLiteral("d.M.yyyy") ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("d.M.yyyy");
+    const json::object protocol = BuildClassProtocolData(reg, job, answers, product, true, language, SeedRowsEN());
+    const json::object sheet = BuildMsdsData(reg, job, answers, product, language, SeedRowsEN());
+    const json::object data = BuildDataSheetData(reg, job, answers, language);
+    EXPECT_EQ(protocol.at("producer_id"), "0") << "a name is not looked up";
+    EXPECT_EQ(sheet.at("supplier_id"), 7);
+    EXPECT_EQ(sheet.at("supplier_name"), "");
+    struct Document {
+      const char* file;
+      const json::object* data;
+      QDate date;
+    } documents[] = {{"classprotocol", &protocol, today}, {"msds", &sheet, QDate(2026, 2, 3)},
+                     {"datasheet", &data, today}};
+    for (const auto& doc : documents) {
+      SCOPED_TRACE(std::string(doc.file) + "_" + language);
+      reporting::TPreview p(Services(), language, "");
+      const std::string templateFile = std::string(doc.file) + ".xlsx";
+      if (std::string(doc.file) == "classprotocol") p.CreateClassificationPreview(*doc.data, templateFile);
+      else if (std::string(doc.file) == "msds") p.CreateMSDSPreview(*doc.data, templateFile);
+      else p.CreateDataDataSheetPreview(*doc.data, templateFile);
+      ASSERT_FALSE(p.RunFailed);
+      const std::string pdf = WizardPdfText(p, std::string(doc.file) + "_dates_" + language);
+      EXPECT_NE(pdf.find(doc.date.toString(pattern).toStdString()), std::string::npos) << pdf;
+      EXPECT_EQ(pdf.find(doc.date.toString(other).toStdString()), std::string::npos) << pdf;
+      EXPECT_NE(pdf.find("Chemie Brno a.s."), std::string::npos) << pdf;
+    }
+  }
+  EXPECT_TRUE(shown_.empty());
+
+  // The register's identifier as a number for the lookup; a name printed as given and never looked up.
+  struct Party {
+    const char* answer;
+    json::value id;
+    const char* name;
+  } parties[] = {{"5", 5, ""},
+                 {"[5]", 5, ""},
+                 {"[\"5\"]", 5, ""},
+                 {"[5, 6]", 5, ""},
+                 {"[]", "0", ""},
+                 {"{}", "0", ""},
+                 {"Acme, s.r.o.", "0", "Acme, s.r.o."},
+                 {"5 Acme", "0", "5 Acme"}};
+  for (const auto& c : parties) {
+    const json::object d =
+        BuildClassProtocolData(reg, job, {Given("msdsproducer", c.answer, 8)}, product, false, "EN", {});
+    EXPECT_EQ(d.at("producer_id"), c.id) << c.answer;
+    EXPECT_EQ(d.at("producer_name"), c.name) << c.answer;
+  }
+  EXPECT_EQ(BuildClassProtocolData(reg, job, {}, product, false, "EN", {}).at("producer_id"), "0");
 }
 
 }  // namespace

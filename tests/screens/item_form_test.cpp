@@ -18,6 +18,8 @@
 #include "client/service_result.h"
 #include "foundation/error_presenter.h"
 #include "foundation/thread_progress.h"
+#include "screens/classification/component_dossiers.h"
+#include "screens/classification/product_classify.h"
 #include "screens/products/footer_tree.h"
 #include "screens/products/item_form.h"
 #include "ui/controls/list_combo.h"
@@ -33,6 +35,12 @@
 #include "ui/control_registry.h"
 #include "ui/editor/editor_field.h"
 #include "ui_test_support.h"
+#include "fake_window_services.h"
+#include <QDialog>
+#include <QTimer>
+#include <fstream>
+#include "platform/window_messages.h"
+#include "records/dossier_info.h"
 
 namespace json = boost::json;
 
@@ -973,6 +981,146 @@ TEST_F(SheetFiles, TheMixtureListBringsAndTakesItsSheetsComponents) {
   auto again = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
   ASSERT_TRUE(again->Usable());
   EXPECT_EQ(mixture->Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The classify button first fetches the registration dossier of a component whose substance has one:
+// a late answer is waited for and reaches the wizard; one that never comes ends the wait at its limit
+// with a message naming the component, and the wizard still starts. The editor keeps running meanwhile.
+class SheetDossiers : public SheetFiles {
+ protected:
+  void SetUp() override {
+    SheetFiles::SetUp();
+    seed_->PutSeedFile(ldEccs, "eccs.json");
+    TAllData& t = seed_->Tables();
+    t.AddTable(ldECCSInfo);
+    t.GetObject(ldECCSInfo)->SetColumnsInfo({ItemColumn("eccsid", TColumnType::Integer), ItemColumn("t4", TColumnType::Text)});
+    Put(t.GetObject(ldECCSInfo),
+        json::array{json::object{{"id", 2000001}, {"data", json::parse(R"({"eccsid":1,"du":["D"],"t4":""})")}}});
+    sheets_->SetColumnsInfo({ItemColumn("nazev_prod", TColumnType::Text, 300),
+                             ItemColumn("producer_id", TColumnType::Lookup, 0), ItemColumn("class", TColumnType::Text, 100),
+                             ItemColumn("h", TColumnType::Text, 100), ItemColumn("p", TColumnType::Text, 100)});
+    Put(sheets_, json::array{json::object{{"id", 2000001},
+                                          {"data", json::object{{"nazev_prod", "List"}, {"producer_id", 2},
+                                                                {"items", json::array{json::array{1, "40"}}}}}}});
+    // The stand-in's answer for ethanol's dossier, in the shape it sends.
+    std::ifstream in(std::string(TOLVA_SOURCE_DIR) + "/dataservice/seed/operations/dossiers.json");
+    const json::value all = json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    for (const auto& e : all.as_array())
+      if (e.at("eccsid") == 1)
+        answer_ = json::serialize(json::object{{"eccsid", 1}, {"id", e.at("id")}, {"Dossier", e.at("Dossier")},
+                                               {"Study", e.as_object().contains("Study") ? e.at("Study") : json::array()}});
+    ASSERT_FALSE(answer_.empty());
+    services_.takeAnswer = [this](std::int32_t id) -> std::optional<std::string> {
+      if (id != 61) return std::nullopt;
+      return answer_;
+    };
+    services_.dropRequests = [this](const QObject*) { ++dropped_; };
+    SetWizardDossierLimit(std::chrono::milliseconds(400));
+  }
+  void TearDown() override {
+    SetWizardDossierLimit(std::chrono::milliseconds(60000));
+    SheetFiles::TearDown();
+  }
+  // Answers after delay; never with a negative delay.
+  void AnswerAfter(int delayMs) {
+    services_.requestDossier = [this, delayMs](const std::string& url, std::int64_t id, const TWindowHandle& window,
+                                               const QObject*) {
+      asked_.emplace_back(id, url);
+      if (delayMs < 0) return true;
+      TThreadProgressInfo end;
+      end.Caption = "dossier";
+      end.Kind = pkDone;
+      end.State = static_cast<std::uint8_t>(TServiceResult::Ok);
+      end.ThreadIndex = 61;
+      QTimer::singleShot(delayMs, [window, end] { PostProgressInfo(window, WM_ASYNC_RESULT, end); });
+      return true;
+    };
+  }
+  // The sheet with its composition tab built.
+  std::unique_ptr<TItemForm> OpenSheet() {
+    auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
+    EXPECT_TRUE(form->Usable());
+    form->show();
+    QApplication::processEvents();
+    form->MainTabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Components().size(), 1u);
+    return form;
+  }
+  // Clicks classify; every window that shows modally meanwhile is noted and closed (the message, the wizard).
+  void Classify(TItemForm& form) {
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!modal || !modal->isVisible()) return;
+      QString text;
+      for (QLabel* label : modal->findChildren<QLabel*>()) text += label->text() + "|";
+      if (modals_.empty() && !firstShot_.isEmpty()) ShootAndCheck(modal, firstShot_);
+      modals_.push_back(text.toStdString());
+      modal->reject();
+    });
+    closer.start();
+    auto* classify = form.findChild<QPushButton*>(QStringLiteral("btn_classm"));
+    ASSERT_NE(classify, nullptr);
+    // While the wait runs, the editor's events go on and it cannot be closed from under it.
+    QTimer::singleShot(100, &form, [this, &form, classify] {
+      duringWait_ = !classify->isEnabled();
+      form.close();
+      closedDuringWait_ = !form.isVisible();
+    });
+    classify->click();
+  }
+
+  TFakeWindowServices services_;
+  std::string answer_;
+  std::vector<std::pair<std::int64_t, std::string>> asked_;
+  std::vector<std::string> modals_;
+  int dropped_ = 0;
+  bool duringWait_ = false, closedDuringWait_ = true;
+  QString firstShot_;
+};
+
+TEST_F(SheetDossiers, ALateDossierIsWaitedForAndKept) {
+  AnswerAfter(200);
+  auto form = OpenSheet();
+  Classify(*form);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].first, 1);
+  EXPECT_TRUE(duringWait_) << "the button waits with the editor";
+  EXPECT_FALSE(closedDuringWait_);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(modals_.size(), 1u) << "no message, only the wizard";
+  for (const std::string& text : modals_) EXPECT_EQ(text.find("ethanol"), std::string::npos) << text;
+  TItemInfoRecords components = form->Components();
+  TComponentDossiers::Of(form.get()).ApplyTo(components);
+  EXPECT_TRUE(DossierHasClasses(components[0].ServiceDossier)) << "the wizard gets the dossier";
+  EXPECT_TRUE(TComponentDossiers::Of(form.get()).Missing(form->Components()).empty());
+  EXPECT_FALSE(form->Modified()) << "nothing of the sheet changed";
+
+  // The next run has it already: nothing asked again.
+  Classify(*form);
+  EXPECT_EQ(asked_.size(), 1u);
+}
+
+TEST_F(SheetDossiers, ADossierThatNeverComesEndsTheWaitWithAMessage) {
+  AnswerAfter(-1);
+  auto form = OpenSheet();
+  firstShot_ = QStringLiteral("wizard_dossier_late_CZ.png");
+  Classify(*form);
+  ASSERT_EQ(asked_.size(), 1u);
+  ASSERT_FALSE(modals_.empty());
+  EXPECT_NE(QString::fromStdString(modals_[0]).toLower().indexOf(QStringLiteral("ethanol")), -1) << modals_[0];
+  EXPECT_EQ(modals_.size(), 2u) << "the message, then the wizard without the dossier";
+  EXPECT_GE(dropped_, 1) << "the request left behind is stopped";
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("btn_classm"))->isEnabled());
+  EXPECT_FALSE(TComponentDossiers::Of(form.get()).Missing(form->Components()).empty()) << "asked again next time";
+  EXPECT_FALSE(form->Modified());
 }
 
 }  // namespace

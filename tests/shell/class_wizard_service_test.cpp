@@ -5,10 +5,13 @@
 // accepted classes back.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -149,6 +152,27 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
       auto* centreEdit = wizard.Boxes()->findChild<TEditBtn*>(QStringLiteral("edt_msdstis"));
       ASSERT_NE(centreEdit, nullptr) << "the poison centre is picked from its table";
       EXPECT_TRUE(centreEdit->text().startsWith(QStringLiteral("Toxikologické"))) << centreEdit->text().toStdString();
+      // Another centre picked in the table's list window: checked on its row and taken with Ok.
+      bool listShown = false;
+      WhenModalShows([&](QWidget* list) {
+        auto* grid = list->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+        ASSERT_NE(grid, nullptr);
+        listShown = true;
+        int row = -1;
+        for (int r = 0; r < grid->model()->rowCount() && row < 0; ++r)
+          for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->index(r, c).data().toString().contains(QStringLiteral("Bratislava"))) row = r;
+        ASSERT_GE(row, 0) << "the centres of the stand-in's table";
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+        EXPECT_EQ(grid->model()->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        list->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
+      });
+      centreEdit->Button()->click();
+      EXPECT_TRUE(listShown) << "the poison centres' list window";
+      EXPECT_TRUE(centreEdit->text().contains(QStringLiteral("Národné"))) << centreEdit->text().toStdString();
+      EXPECT_NE(wizard.Boxes()->FindByName("msdstis")->Answer().find('2'), std::string::npos)
+          << wizard.Boxes()->FindByName("msdstis")->Answer();
       EXPECT_NE(wizard.Boxes()->findChild<QDateEdit*>(QStringLiteral("msdsdate_0")), nullptr) << "the sheet's dates";
       // The protocol from the classification that arrived, in the preview window.
       auto* protocol = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock_1"));
@@ -259,6 +283,51 @@ TEST(WizardBoxes, AlternativeListsDatesAndFoldedClass) {
   expand->click();
   EXPECT_FALSE(further->isVisibleTo(eye));
   EXPECT_EQ(reported, 0) << "none of these reports its answer";
+}
+
+// A long statement wraps within the page instead of widening it, and a click on its text ticks it.
+TEST(WizardBoxes, LongStatementsWrapAndTheirTextTicksThem) {
+  TTolvaObjectList list(nullptr, nullptr);
+  const auto onAnswer = [](TTolvaListView&) {};
+  const std::string longText =
+      "IF IN EYES: Rinse cautiously with water for several minutes. Remove contact lenses, if present and easy "
+      "to do. Continue rinsing. If eye irritation persists: Get medical advice/attention. Store locked up.";
+  const json::object cls{{"code", 67},
+                         {"ctext", "Eye Irrit. 2"},
+                         {"h", json::array{json::object{{"n", "H319"}, {"t", longText}}}},
+                         {"pdur", json::array{json::object{{"n", "P305+P351+P338"}, {"t", longText}}}}};
+  TTolvaListView* eye = list.CreateBox(
+      json::serialize(json::object{{"page", 5}, {"typ", "class"}, {"v", json::array{json::string(json::serialize(cls))}}}),
+      onAnswer);
+  const json::array euhList{json::object{{"n", "EUH208"}, {"t", longText}}};
+  TTolvaListView* euh = list.CreateBox(
+      json::serialize(json::object{{"page", 7}, {"typ", "chlist"}, {"n", "euh"},
+                                   {"v", json::array{json::string(json::serialize(euhList))}}}),
+      onAnswer);
+  ASSERT_TRUE(eye && euh);
+  TWizardResult chosen;
+  InitWizardResult(chosen, "euh", R"(["EUH208"])", 7);
+  euh->LoadResult(chosen);
+  for (TTolvaListView* box : {eye, euh}) {
+    const int wide = QFontMetrics(box->font()).horizontalAdvance(QString::fromStdString(longText));
+    EXPECT_LT(box->minimumSizeHint().width(), wide / 2) << "the text wraps instead of widening the page";
+  }
+
+  QCheckBox* statement = nullptr;
+  for (QCheckBox* c : eye->findChildren<QCheckBox*>())
+    if (c->toolTip() == QLatin1String("P305+P351+P338")) statement = c;
+  ASSERT_NE(statement, nullptr);
+  QLabel* text = statement->parentWidget()->findChild<QLabel*>();
+  ASSERT_NE(text, nullptr);
+  list.resize(420, 600);
+  list.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(statement->isChecked());
+  QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(10, text->height() - 4));
+  EXPECT_FALSE(statement->isChecked());
+  EXPECT_NE(eye->Answer().find(R"("pdur":[])"), std::string::npos) << eye->Answer();
+  if (const char* folder = std::getenv("TOLVA_WIZARD_SHOTS"); folder && *folder)
+    list.grab().save(QString::fromStdString(std::string(folder) + "/wizard_wrapped.png"));
 }
 
 }  // namespace

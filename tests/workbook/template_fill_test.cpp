@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -438,6 +439,20 @@ TEST(TemplateSource, ReportsTheLineOfAnError) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
   }
+}
+
+// The served templates are seeded by their bytes' hash: a compiled source may carry no build time,
+// or every template would change whenever any one is rebuilt.
+TEST(TemplateFill, ACompiledSourceIsTheSameBytesWhenBuiltAgain) {
+  const std::string source = "sheet \"A\"\nA1 \"<#name;>\" bold\n";
+  const std::string first = writeXlsxBytes(Source(source));
+  const Workbook read = readXlsxBytes(first);
+  const std::time_t now = std::time(nullptr);
+  char today[16];
+  std::strftime(today, sizeof today, "%Y-%m-%d", std::gmtime(&now));
+  EXPECT_EQ(read.properties().created.find(today), std::string::npos) << read.properties().created;
+  EXPECT_EQ(read.properties().modified.find(today), std::string::npos) << read.properties().modified;
+  EXPECT_EQ(writeXlsxBytes(Source(source)), first);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <QGroupBox>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <boost/json.hpp>
 
 #include "screens/classification/class_wizard_form.h"
 #include "screens/classification/classification_overview_box.h"
+#include "screens/classification/component_dossiers.h"
 #include "screens/products/item_form.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/editor/editor_field.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
@@ -27,7 +31,35 @@ std::string ClassifyFieldText(TItemForm& form, const char* name) {
   return v.is_null() ? std::string() : json::serialize(v);
 }
 
+// The service's answer for a component's dossier is waited for at most this long.
+std::chrono::milliseconds g_wizardDossierLimit{60000};
+
+// The dossiers the classification needs, fetched before the wizard starts; false when the editor went
+// meanwhile. Components whose dossier did not come in time are named, and the wizard goes on without them.
+bool FetchWizardDossiers(TItemForm& form, TAllData& registry) {
+  QPointer<TItemForm> alive(&form);
+  QPushButton* button = form.findChild<QPushButton*>(QStringLiteral("btn_classm"));
+  if (button) button->setEnabled(false);
+  const TComponentDossiers::TFetch fetch =
+      TComponentDossiers::Of(&form).Fetch(registry, form.Components(), g_wizardDossierLimit);
+  if (!alive) return false;
+  if (button) button->setEnabled(true);
+  if (fetch.late.empty()) return true;
+  std::string names;
+  for (const std::string& name : fetch.late) names += (names.empty() ? "" : ", ") + name;
+  const std::string text = TranslatedText(&registry, "wizard_dossier_late");
+  ShowTextMessage(QString::fromStdString(text.empty() ? std::string("The registration dossiers of these components did "
+                                                                    "not arrive in time: %1. The classification goes "
+                                                                    "ahead without them.")
+                                                      : text)
+                      .arg(QString::fromStdString(names)),
+                  {}, {}, qiWarning, &form);
+  return static_cast<bool>(alive);
+}
+
 }  // namespace
+
+void SetWizardDossierLimit(std::chrono::milliseconds limit) { g_wizardDossierLimit = limit; }
 
 void AttachClassifyButton(TItemForm& form) {
   if (!form.IsMSDS() || form.findChild<QPushButton*>(QStringLiteral("btn_classm"))) return;
@@ -42,7 +74,8 @@ void AttachClassifyButton(TItemForm& form) {
 
 void RunClassWizardFor(TItemForm& form) {
   TAllData* registry = UiTables();
-  if (!registry) return;
+  if (!registry || TComponentDossiers::Of(&form).Waiting()) return;
+  if (!FetchWizardDossiers(form, *registry)) return;
   json::object doc;
   for (const auto& [key, field] : std::vector<std::pair<const char*, const char*>>{
            {"nazev_prod", "nazev_prod"}, {"producer", "producer_id"}, {"supplier", "supplier"},
@@ -63,7 +96,9 @@ void RunClassWizardFor(TItemForm& form) {
                      o.contains("page") && o.at("page").is_number() ? static_cast<int>(o.at("page").to_number<double>()) : 0);
     kept.push_back(a);
   }
-  TClassWizardFrm wizard(&form, *registry, kept, form.Components(), json::serialize(doc), {});
+  TItemInfoRecords components = form.Components();
+  TComponentDossiers::Of(&form).ApplyTo(components);
+  TClassWizardFrm wizard(&form, *registry, kept, components, json::serialize(doc), {});
   if (!wizard.Ready()) return;
   const TWizardOutcome outcome = wizard.Execute();
   form.setProperty(kKeptWizardAnswers, QVariant());

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +55,40 @@ std::vector<std::pair<std::string, std::string>> WizardBoxSentences(const json::
     if (const auto* o = s.if_object())
       out.emplace_back(WizardBoxText(*o, "n"), WizardBoxText(*o, "t"));
   return out;
+}
+
+// A statement's text wraps beside its check box (a check box's own caption never wraps, and the page
+// scrolled sideways); a click on the text toggles the box as a click on a caption does.
+class TWizardCheckText final : public QLabel {
+ public:
+  TWizardCheckText(const QString& text, QCheckBox* check, QWidget* parent) : QLabel(text, parent), check_(check) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setBuddy(check);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && check_->isEnabled())
+      check_->click();
+    QLabel::mouseReleaseEvent(event);
+  }
+
+ private:
+  QCheckBox* check_;
+};
+
+// The check box of a statement, in a line of its own added to the layout; the line is its parent.
+QCheckBox* WizardStatementCheck(const QString& text, QWidget* parent, QVBoxLayout* into) {
+  auto* line = new QWidget(parent);
+  auto* layout = new QHBoxLayout(line);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* check = new QCheckBox(line);
+  check->setAccessibleName(text);
+  layout->addWidget(check, 0, Qt::AlignTop);
+  layout->addWidget(new TWizardCheckText(text, check, line), 1);
+  into->addWidget(line);
+  return check;
 }
 
 std::string WizardBoxIndexArray(const std::vector<int>& indices) {
@@ -267,7 +302,7 @@ class TTolvaListViewChckList final : public TTolvaListView {
     SetDefinition(row);
   }
   void SetDefinition(const std::string& row) override {
-    for (QCheckBox* c : checks_) delete c;
+    for (QCheckBox* c : checks_) delete c->parentWidget();
     checks_.clear();
     const json::value r = WizardBoxParse(row);
     const json::value* v = r.is_object() ? r.as_object().if_contains("v") : nullptr;
@@ -275,11 +310,10 @@ class TTolvaListViewChckList final : public TTolvaListView {
                                   ? std::string(v->as_array()[0].as_string())
                                   : std::string();
     for (const auto& [code, text] : WizardBoxSentences(WizardBoxParse(first))) {
-      auto* check = new QCheckBox(WizardBoxQ(code + " " + text), this);
+      QCheckBox* check = WizardStatementCheck(WizardBoxQ(code + " " + text), this, Body());
       check->setToolTip(WizardBoxQ(code));
       check->setProperty("code", WizardBoxQ(code));
-      check->setVisible(false);
-      Body()->addWidget(check);
+      check->parentWidget()->setVisible(false);
       checks_.push_back(check);
       connect(check, &QCheckBox::clicked, this, [this] { Rebuild(); });
     }
@@ -289,7 +323,7 @@ class TTolvaListViewChckList final : public TTolvaListView {
     bool any = false;
     for (QCheckBox* c : checks_) {
       c->setChecked(false);
-      c->setVisible(false);
+      c->parentWidget()->setVisible(false);
     }
     if (v.is_array())
       for (const auto& code : v.as_array()) {
@@ -297,7 +331,7 @@ class TTolvaListViewChckList final : public TTolvaListView {
         for (QCheckBox* c : checks_)
           if (c->property("code").toString().toStdString() == code.as_string()) {
             c->setChecked(true);
-            c->setVisible(true);
+            c->parentWidget()->setVisible(true);
             any = true;
           }
       }
@@ -357,11 +391,10 @@ class TTolvaListViewClassification final : public TTolvaListView {
       Body()->addWidget(caption);
       if (std::string_view(field) != "pdur") folded_.push_back(caption);
       for (const auto& [code, text] : sentences) {
-        auto* check = new QCheckBox(WizardBoxQ(code + " " + text), this);
+        QCheckBox* check = WizardStatementCheck(WizardBoxQ(code + " " + text), this, Body());
         check->setToolTip(WizardBoxQ(code));
         check->setChecked(std::string_view(field) == "pdur");
-        Body()->addWidget(check);
-        if (std::string_view(field) != "pdur") folded_.push_back(check);
+        if (std::string_view(field) != "pdur") folded_.push_back(check->parentWidget());
         lists_.push_back({field, code, check});
         connect(check, &QCheckBox::clicked, this, [this] { Rebuild(); });
       }
