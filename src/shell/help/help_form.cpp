@@ -287,7 +287,6 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(export_, &QPushButton::clicked, this, [this] { ExportPdf(); });
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { FindAndHighlight(text); });
-  connect(search_, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
   search_->installEventFilter(this);
   menuBrowser_->installEventFilter(this);
   contentBrowser_->installEventFilter(this);
@@ -416,7 +415,10 @@ void THelpForm::FindAndHighlight(const QString& text) {
                                                                .arg(std::max(matchIndex_, 0))
                                                                .arg(HelpScriptString(colour));
   matchCount_ = -1;
-  contentBrowser_->page()->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this](const QVariant& v) {
+  // Typing searches at every key: only the answer to the newest search counts.
+  const int serial = ++searchSerial_;
+  contentBrowser_->page()->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& v) {
+    if (serial != searchSerial_) return;
     const QVariantList answer = v.toList();
     matchCount_ = answer.size() == 2 ? answer[0].toInt() : 0;
     // Past the last hit the walk started again at the first.
@@ -472,10 +474,8 @@ void THelpForm::keyPressEvent(QKeyEvent* event) {
 
 bool THelpForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    // The search box's Enter is its returnPressed.
-    const bool boxEnter = watched == search_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
-    if (!boxEnter && SearchKey(key)) return true;
+    // Consumed here: the box would pass Enter on to the window, searching twice.
+    if (SearchKey(static_cast<QKeyEvent*>(event))) return true;
   }
   return TAdvToolBarFormPatched::eventFilter(watched, event);
 }

@@ -107,6 +107,7 @@ class THelpForm : public TAdvToolBarFormPatched {
   QString lastSearch_ = QStringLiteral("@#$%^&**(");
   int matchIndex_ = 1;
   int matchCount_ = -1;
+  int searchSerial_ = 0;
   QString activeLink_, contentTarget_;
 };
 
