@@ -23,6 +23,7 @@
 #include "shell/help/help_form.h"
 #include "shell/help/help_opener.h"
 #include "shell/main_form.h"
+#include <QApplication>
 
 namespace {
 
@@ -113,10 +114,11 @@ TEST(Journeys, OpenTheHelpAtTheWindowsTopicSearchItAndPickAChapter) {
   program.Run(
       [opener](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
-        j.Do("press F1 on the main window", [&form] {
-          form.activateWindow();
-          form.setFocus();
-          Press(Qt::Key_F1);
+        // The language menu has gone: keys reach the window again.
+        j.Step("press F1 on the main window", [] { return OpenMenu() == nullptr; }, [&form] {
+          // Offscreen, the window may hold no focus after the language menu: the key goes to the window.
+          QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+          QTest::keyClick(target, Qt::Key_F1);
         });
         j.Step("the help shows the main window's chapter",
                [] { return ShownHelp() && ShownHelp()->HelpReady() && ShownHelp()->ContentTarget() == QLatin1String("#_Toc1"); },
