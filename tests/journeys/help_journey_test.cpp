@@ -4,6 +4,7 @@
 // one of its sections, and the help comes as PDF.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
@@ -125,6 +126,8 @@ TEST(Journeys, OpenTheHelpAtTheWindowsTopicSearchItAndPickAChapter) {
                [] {
                  THelpForm* help = ShownHelp();
                  EXPECT_EQ(help->windowTitle(), InLanguage("Nápověda", "Help"));
+                 EXPECT_EQ(help->findChild<QAbstractButton*>(QStringLiteral("btn_export"))->text(), QStringLiteral("Export PDF"));
+                 EXPECT_TRUE(help->HelpButton() == nullptr || help->HelpButton()->isHidden());
                  EXPECT_EQ(HelpContentHash(), QStringLiteral("#_Toc1"));
                  // The printed contents are gone from the page; the menu holds them.
                  EXPECT_EQ(HelpPageAnswer(help->ContentBrowser(),

@@ -383,6 +383,9 @@ void THelpForm::GoToTarget(const std::string& target) {
 
 void THelpForm::ShowContext(int context) {
   export_->setVisible(true);
+  // The window is the help: no help button of its own; its export gives the PDF.
+  if (HelpButton()) HelpButton()->hide();
+  if (!export_->text().endsWith(QLatin1String(" PDF"))) export_->setText(export_->text() + QStringLiteral(" PDF"));
   search_->clear();
   if (context != 0 && !mainFile_.empty()) {
     const THelpContextRow row = ReadHelpContextRow(registry_, context, language_);
