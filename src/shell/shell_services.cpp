@@ -19,6 +19,7 @@
 #include "store/visual_data.h"
 #include "screens/consignment/cmr_product_picker.h"
 #include "screens/registers/sds_template_form.h"
+#include "shell/help/help_opener.h"
 #include "shell/setup/company_form.h"
 #include "shell/setup/copy_record_form.h"
 #include "shell/setup/edit_user_form.h"
@@ -52,7 +53,12 @@ TShellWindowServices::TShellWindowServices(TServiceClient* client) : client_(cli
 TShellWindowServices::~TShellWindowServices() {
   if (client_) SetADRDataFetcher(nullptr);
   FormPool().Clear();
+  CloseProgramHelp();
 }
+
+bool TShellWindowServices::HelpAvailable() const { return ProgramHelpAvailable(); }
+
+void TShellWindowServices::ShowHelp(QWidget*, int helpContext) { ShowProgramHelp(helpContext); }
 
 std::optional<std::string> TShellWindowServices::Translate(const std::string& text, const std::string& source,
                                                            const std::string& target) {

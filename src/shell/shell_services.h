@@ -59,6 +59,8 @@ class TShellWindowServices : public IWindowServices {
 
   bool RequestLostPassword(const std::string& user, const std::string& mail) override;
   bool SendErrorReport(const ETolvaException& error) override;
+  bool HelpAvailable() const override;
+  void ShowHelp(QWidget* window, int helpContext) override;
 
  private:
   TServiceClient* client_;
