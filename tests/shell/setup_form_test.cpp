@@ -28,6 +28,9 @@
 #include "ui/dialogs/query_dialog.h"
 #include "ui/lists/edit_list_window.h"
 #include "store/column_queries.h"
+#include "records/list_rows.h"
+#include "store/result_table.h"
+#include "store/update_record.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui_test_support.h"
@@ -570,6 +573,14 @@ TEST_F(ProgramSettingsControls, LabelLookupsOfferProducersAndDistributorsOnlyWhi
   page.ShowSettingsPage();
   EXPECT_EQ(GetColumnsFilterFields(distributors->ColumnsInfo()), std::vector<std::string>{"dtyp"});
   EXPECT_EQ(GetColumnsFilterValues(distributors->ColumnsInfo()), std::vector<std::string>{"(0,1,2,3)"});
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  distributors->MergeRows(R"([{"id":2000101,"lang":"A","data":{"n":"Výrobce","dtyp":1}},)"
+                          R"({"id":2000102,"lang":"A","data":{"n":"Jiný","dtyp":7}}])",
+                          stamp, actions, false);
+  auto offered = ListRows(*distributors, {"n"}, 0);
+  ASSERT_EQ(offered->RowCount(), 1) << "the list reads the filter as a list of kinds";
+  EXPECT_EQ(offered->IDColumnHiddenValue(1), 2000101);
   page.SaveSettings();
   EXPECT_TRUE(GetColumnsFilterFields(distributors->ColumnsInfo()).empty());
 }
