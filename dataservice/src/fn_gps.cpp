@@ -38,6 +38,7 @@ std::string GpsMapPage(double lat, double lon, const std::string& address) {
   std::string place;
   for (char c : address) place += (c == '<' || c == '>' || c == '&') ? ' ' : c;
   return R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
+html,body{height:100%;overflow:hidden}
 body{margin:0;font:12px sans-serif;background:#fff}
 #map{display:block;width:100%;height:calc(100vh - 26px);background:#e9efe4;cursor:crosshair}
 #bar{height:26px;line-height:26px;padding:0 8px;background:#f3f3f3;border-top:1px solid #ccc;white-space:nowrap;overflow:hidden}

@@ -271,7 +271,10 @@ TEST_F(CompanyForm, RegisterSaveWritesOnlyTheRegisterFields) {
 TEST_F(CompanyForm, MapButtonNeedsCityAndStreet) {
   TCompanyForm form(nullptr, TCompanyFormMode::Normal, 2000001);
   ASSERT_TRUE(form.Ready());
-  ASSERT_NE(form.Panel()->findChild<QWidget*>(QStringLiteral("btn_gps")), nullptr);
+  QWidget* map = form.Panel()->findChild<QWidget*>(QStringLiteral("btn_gps"));
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->isVisibleTo(form.Panel()));
+  EXPECT_GT(map->sizeHint().width(), 0);
   for (const char* emptied : {"city", "street"}) {
     SCOPED_TRACE(emptied);
     errors_.shown.clear();

@@ -31,6 +31,7 @@
 #include "store/column_queries.h"
 #include "store/json_data.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/theme/picture_store.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
@@ -216,8 +217,9 @@ void TCompanyForm::BuildPanel() {
   edits_["gps"]->Edit()->setPlaceholderText(QStringLiteral("50°30'00.000\"N, 14°15'00.000\"E"));
   {
     TEditBtn* gps = edits_["gps"];
-    SetupEditBtn(gps, ekTextButton, 0);
     gps->SetButtonVisible(true);
+    gps->Button()->setFixedWidth(24);
+    gps->Button()->setIcon(PictureIcon(QStringLiteral("MAPPIN")));
     gps->Button()->setObjectName(QStringLiteral("btn_gps"));
     const QString map = CompanyFormText("btn_gps", "t", QStringLiteral("Mapa"));
     gps->Button()->setToolTip(map);
