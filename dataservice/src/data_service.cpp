@@ -48,6 +48,7 @@ constexpr Route kRoutes[] = {
     {TServiceEndpoint::Script, "dossier", FnDossier, true},
     {TServiceEndpoint::Script, "adrinfo", FnAdrInfo, true},
     {TServiceEndpoint::Db, "copyitem", FnCopyItem, true},
+    {TServiceEndpoint::Script, "gps", FnGps, true},
 };
 
 std::string ClaimText(const json::object& claims, std::string_view name) {

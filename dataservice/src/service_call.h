@@ -95,6 +95,7 @@ TServiceResponse FnFindInFiles(const TServiceCall& call);
 TServiceResponse FnSearchFiles(const TServiceCall& call);
 TServiceResponse FnTranslate(const TServiceCall& call);
 TServiceResponse FnAres(const TServiceCall& call);
+TServiceResponse FnGps(const TServiceCall& call);
 TServiceResponse FnClassification(const TServiceCall& call);
 TServiceResponse FnDossier(const TServiceCall& call);
 TServiceResponse FnAdrInfo(const TServiceCall& call);

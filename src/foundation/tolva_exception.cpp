@@ -143,6 +143,7 @@ ETolvaException::Built ETolvaException::BuildMessage(int code,
         if (translated) ReplaceAll(b.message, "%", Argument(texts, 0));
         break;
       case 22:
+      case 71:
         if (translated) b.message += " " + Argument(texts, 1);
         break;
       case 23:

@@ -863,7 +863,14 @@ void TMainForm::ShowSetupHub() {
 }
 
 void TMainForm::LeaveSetupHub() {
-  if (setupForm_) setupForm_->LeaveSetup();
+  if (!setupForm_) return;
+  setupForm_->LeaveSetup();
+  // Changed symbols, names or weight shares: the open data files are read again when opened.
+  if (setupForm_->TakeReloadRequest() && metro_) {
+    metro_->Files().CloseAllFiles();
+    metro_->RefreshRecentFiles();
+    QMetaObject::invokeMethod(this, [this] { if (metro_) metro_->ShowPage(kPageHome); }, Qt::QueuedConnection);
+  }
 }
 
 void TMainForm::EditUserClick() {

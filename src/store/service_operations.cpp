@@ -142,6 +142,15 @@ std::string LookupCompanyRegistry(TServiceClient& client, const QObject* owner, 
   return call->State() == TServiceResult::Ok ? call->GetResult() : std::string();
 }
 
+std::string GeocodeAddress(TServiceClient& client, const QObject* owner, const std::string& address) {
+  if (address.empty()) return {};
+  // A minute at most: the user waits for it.
+  TPoolEntry call(client, client.NewPendingThread(60, 1000, {}), owner, "gps");
+  call->SetResultCaption("gps");
+  call->Run("gps", json::serialize(json::object{{"address", address}}));
+  return call->State() == TServiceResult::Ok ? call->GetResult() : std::string();
+}
+
 std::int32_t RequestClassification(TServiceClient& client, const QObject* owner, const void* resultTarget,
                                    const std::string& requestDocument, const TWindowHandle& resultWindow) {
   if (EmptyDocument(requestDocument)) return 0;

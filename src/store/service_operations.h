@@ -51,6 +51,9 @@ std::string TranslateText(TServiceClient& client, const QObject* owner, const st
 // empty when not found, or when the answer goes to a result window.
 std::string LookupCompanyRegistry(TServiceClient& client, const QObject* owner, const void* resultTarget,
                                   const std::string& companyNumber, const TWindowHandle& resultWindow);
+// The geocoding of an address ("gps"): the answer object's text, waited for;
+// empty when the request failed. Nothing is sent for an empty address.
+std::string GeocodeAddress(TServiceClient& client, const QObject* owner, const std::string& address);
 // Classification of a mixture; the result reaches the window. Nothing for an
 // empty document ("", "{}" or "[]"). The request's pool identity (its messages
 // carry it); 0 when nothing was asked.

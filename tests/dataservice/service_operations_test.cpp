@@ -142,6 +142,25 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
   // An unknown number is an answer of its own, not a failed lookup.
   EXPECT_EQ(json::parse(LookupCompanyRegistry(*client_, nullptr, nullptr, "99999999", {})).at("Status"), "NotFound");
 
+  // Geocoding: the street's place before the city's; an unknown place is an answer too.
+  struct GpsCase { const char* address; const char* status; const char* found; };
+  for (const GpsCase& c : {GpsCase{"53002 Pardubice, Průmyslová 12", "Ok", "Průmyslová 12, 530 02 Pardubice, Česko"},
+                           GpsCase{"53002 Pardubice, Jiná 1", "Ok", "Pardubice, Česko"},
+                           GpsCase{"Atlantis", "NotFound", "Atlantis"}}) {
+    SCOPED_TRACE(c.address);
+    const json::value place = json::parse(GeocodeAddress(*client_, nullptr, c.address));
+    EXPECT_EQ(place.at("Status"), c.status);
+    EXPECT_EQ(place.at("address"), c.found);
+    if (std::string_view(c.status) == "Ok") {
+      EXPECT_GT(place.at("Latitude").to_number<double>(), 49.0);
+      // The map page comes escaped and fetches nothing from outside.
+      const std::string html(place.at("HTML").as_string());
+      EXPECT_NE(html.find("&lt;svg"), std::string::npos);
+      EXPECT_EQ(html.find("http"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(GeocodeAddress(*client_, nullptr, ""), "") << "no address: no request";
+
   const json::value answer = json::parse(FindInFiles(*client_, nullptr, "producer_id", "demo", {}, 10, 5));
   ASSERT_GT(answer.at("Count").to_number<int>(), 0);
   const json::value found = json::parse(answer.at("Data").as_string());

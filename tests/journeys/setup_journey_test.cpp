@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -26,6 +28,9 @@
 #include "ui/lists/edit_list_window.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
+#include "store/all_data.h"
+#include "store/app_state.h"
+#include "ui/ui_context.h"
 
 namespace {
 
@@ -192,20 +197,29 @@ TEST(Journeys, ChangeTheRefreshOnTheProgramSettingsPage) {
   program.Run(
       [](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
+        const auto page = [&form] { return form.SetupHub() ? form.SetupHub()->SettingsPage() : nullptr; };
+        const auto batch = [page] { return page()->findChild<QCheckBox*>(QStringLiteral("chck_sarze")); };
+        const auto spin = [page] { return page()->findChild<QSpinBox*>(QStringLiteral("edt_spin")); };
         j.Do("click Settings", [&form] { Click(form.findChild<QAbstractButton*>(QStringLiteral("btnsetup"))); });
         j.Step("the hub shows the program tile", [&form] {
           return form.SetupHub() && form.SetupHub()->isVisible() && form.SetupHub()->Tile(sgProgram)->isEnabled();
         }, [&form] { Click(form.SetupHub()->Tile(sgProgram)); });
-        j.Step("the program settings page shows", [&form] {
-          TGenericSetupForm* page = form.SetupHub()->SettingsPage();
-          return page && page->isVisible();
-        }, [&form] {
-          auto* spin = form.SetupHub()->SettingsPage()->findChild<QSpinBox*>(QStringLiteral("edt_spin"));
-          ASSERT_NE(spin, nullptr);
-          Click(spin);
-          spin->selectAll();
-          QTest::keyClicks(spin, QStringLiteral("45"));
-          EXPECT_EQ(spin->value(), 45);
+        j.Step("the common page shows the label's batch number", [page, batch] {
+          return page() && page()->isVisible() && batch() && batch()->isVisible() && !batch()->isChecked();
+        }, [&form, page, batch] {
+          // Its caption, as a user clicks it.
+          const int indicator = batch()->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, batch());
+          QTest::mouseClick(batch(), Qt::LeftButton, {}, QPoint(indicator + 8, batch()->height() / 2));
+          EXPECT_TRUE(batch()->isChecked());
+          SaveJourneyScreen(form, "program_settings_common");
+          QTabBar* tabs = page()->Pager()->tabBar();
+          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        });
+        j.Step("the program page shows", [spin] { return spin() && spin()->isVisible(); }, [&form, spin] {
+          Click(spin());
+          spin()->selectAll();
+          QTest::keyClicks(spin(), QStringLiteral("45"));
+          EXPECT_EQ(spin()->value(), 45);
           SaveJourneyScreen(form, "program_settings");
           // Leaving the page saves it, asking first.
           Click(form.SetupHub()->Tile(sgUsers));
@@ -216,10 +230,11 @@ TEST(Journeys, ChangeTheRefreshOnTheProgramSettingsPage) {
         });
         j.WaitUntil("the users are shown", [&form] { return !ModalWindow() && form.SetupHub()->ActiveGroup() == sgUsers; });
         j.Do("open the program tile again", [&form] { Click(form.SetupHub()->Tile(sgProgram)); });
-        j.WaitUntil("the page shows the saved refresh", [&form] {
-          TGenericSetupForm* page = form.SetupHub()->SettingsPage();
-          auto* spin = page ? page->findChild<QSpinBox*>(QStringLiteral("edt_spin")) : nullptr;
-          return page && page->isVisible() && spin && spin->value() == 45;
+        j.WaitUntil("the page shows the saved batch number and refresh", [page, batch, spin] {
+          return page() && page()->isVisible() && batch()->isChecked() && spin()->value() == 45;
+        });
+        j.Do("the label settings hold the batch number", [] {
+          EXPECT_EQ(UiTables()->State().AppSetting.LabelSetting.Sarze, 1);
         });
       },
       kAdminUser, kAdminPassword);

@@ -15,6 +15,7 @@
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
 #include "shell/setup/company_form.h"
+#include "shell/setup/gps_form.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -265,6 +266,71 @@ TEST_F(CompanyForm, RegisterSaveWritesOnlyTheRegisterFields) {
   EXPECT_EQ(saved.at("chcp"), "tajne heslo");
   // Logged bodies never show the register password.
   EXPECT_EQ(MaskSecretsForLog(sent_.body).find("tajne heslo"), std::string::npos);
+}
+
+TEST_F(CompanyForm, MapButtonNeedsCityAndStreet) {
+  TCompanyForm form(nullptr, TCompanyFormMode::Normal, 2000001);
+  ASSERT_TRUE(form.Ready());
+  QWidget* map = form.Panel()->findChild<QWidget*>(QStringLiteral("btn_gps"));
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->isVisibleTo(form.Panel()));
+  EXPECT_GT(map->sizeHint().width(), 0);
+  for (const char* emptied : {"city", "street"}) {
+    SCOPED_TRACE(emptied);
+    errors_.shown.clear();
+    form.EditOf(emptied)->setText(QString());
+    EXPECT_FALSE(form.PickPosition()) << "no picker without an address";
+    EXPECT_EQ(errors_.shown.size(), 1u);
+    form.EditOf(emptied)->setText(QStringLiteral("Pardubice"));
+  }
+}
+
+TEST_F(CompanyForm, PickerTakesOnlyAFoundPositionAndTheMarkersMoves) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    const char* position;  // edt_gps afterwards
+    const char* address;   // edt_address afterwards
+  };
+  const std::string typed = "53002 Pardubice, Průmyslová 12";
+  const Case cases[] = {
+      {"found, numbers", R"({"Status":"Ok","Latitude":50.5,"Longitude":-14.25,"address":"Nalezeno","HTML":""})",
+       "50°30'00.000\"N, 14°15'00.000\"W", "Nalezeno"},
+      {"found, texts with a decimal comma", R"({"Status":"Ok","Latitude":"50,5","Longitude":"14,25","HTML":" "})",
+       "50°30'00.000\"N, 14°15'00.000\"E", typed.c_str()},
+      {"not found", R"({"Status":"NotFound","address":"x"})", "", typed.c_str()},
+      {"found without coordinates", R"({"Status":"Ok","Latitude":"north"})", "", typed.c_str()},
+      {"no record", "<html>502</html>", "", typed.c_str()},
+      {"failed request", "", "", typed.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGPSForm picker(nullptr, QStringLiteral("Město, Ulice"), "53002", "Průmyslová 12", "Pardubice");
+    EXPECT_EQ(picker.AddressEdit()->text().toStdString(), typed);
+    std::vector<std::string> asked;
+    picker.SetGeocoder([&](const std::string& address) {
+      asked.push_back(address);
+      return c.answer;
+    });
+    picker.Search();
+    EXPECT_EQ(asked, std::vector<std::string>{typed});
+    EXPECT_EQ(picker.PositionText().toStdString(), c.position);
+    EXPECT_EQ(picker.AddressEdit()->text().toStdString(), c.address);
+    EXPECT_EQ(picker.Web(), nullptr) << "no page without its HTML";
+  }
+  TGPSForm picker(nullptr, QStringLiteral("Město, Ulice"), "", "", "");
+  int asked = 0;
+  picker.SetGeocoder([&](const std::string&) { return ++asked, std::string(); });
+  picker.AddressEdit()->setText(QStringLiteral("  "));
+  picker.Search();
+  EXPECT_EQ(asked, 0) << "an empty address sends nothing";
+  // The map's texts are "longitude,latitude": only the marker's click sets the position.
+  picker.PointerMoved(QStringLiteral("14.25,50.5"));
+  EXPECT_TRUE(picker.PositionText().isEmpty());
+  picker.MarkerMoved(QStringLiteral("14.25,50.5"));
+  EXPECT_EQ(picker.PositionText().toStdString(), "50°30'00.000\"N, 14°15'00.000\"E");
+  picker.MarkerMoved(QStringLiteral("nowhere"));
+  EXPECT_EQ(picker.PositionText().toStdString(), "50°30'00.000\"N, 14°15'00.000\"E");
 }
 
 TEST(CompanyEditorScreens, BothModesInBothLanguages) {

@@ -20,6 +20,9 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/column_queries.h"
+#include "store/result_table.h"
+#include "records/list_rows.h"
 #include "store/record_saver.h"
 #include "store/update_record.h"
 #include "ui/controls/edit_btn.h"
@@ -144,6 +147,44 @@ TEST_F(EditUserForm, GroupsAndTypesFollowTheLoggedInUsersRights) {
       EXPECT_TRUE(form.Accept()) << "closes";
       EXPECT_EQ(sent_.sends, 0) << "and saves nothing";
     }
+  }
+}
+
+TEST_F(EditUserForm, CompanyLookupOffersOnlyAUserAdministratorsOwnCompanies) {
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  TBasicData* companies = seed_->Tables().GetObject(ldCompany);
+  companies->MergeRows(R"([{"id":2000003,"lang":"A","data":{"n":"Druhá s.r.o."}},)"
+                       R"({"id":2000005,"lang":"A","data":{"n":"Třetí a.s."}}])",
+                       stamp, actions, false);
+  if (companies->ColumnsInfo().empty()) companies->SetColumnsInfo({TestColumn("n", "Název")});
+  struct Case {
+    const char* who;
+    std::uint16_t level;
+    std::vector<std::int32_t> own;
+    std::vector<std::int64_t> offered;  // the rows the company lookup lists
+  };
+  const Case cases[] = {
+      {"user administrator of two companies", 64, {2000001, 2000005}, {2000001, 2000005}},
+      {"user administrator of every company (no list)", 64, {}, {2000001, 2000003, 2000005}},
+      {"administrator with a list", 255, {2000001}, {2000001, 2000003, 2000005}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    LogIn(2000004, "petr", c.level, c.own);
+    const TColumnsInfo before = companies->ColumnsInfo();
+    {
+      TEditUserForm form(nullptr, 2000002);
+      ASSERT_TRUE(form.Ready());
+      // The rows the company list window reads under its fixed filter.
+      auto rows = ListRows(*companies, {"n"}, 0);
+      std::vector<std::int64_t> offered;
+      for (int r = 1; r <= rows->RowCount(); ++r) offered.push_back(rows->IDColumnHiddenValue(r));
+      std::sort(offered.begin(), offered.end());
+      EXPECT_EQ(offered, c.offered);
+    }
+    EXPECT_TRUE(GetColumnsFilterFields(companies->ColumnsInfo()).empty()) << "the company list is whole again";
+    EXPECT_EQ(companies->ColumnsInfo().size(), before.size());
   }
 }
 

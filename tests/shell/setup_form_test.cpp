@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <boost/json.hpp>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
 #include <set>
 
+#include "core/app_setting_json.h"
+#include "shell/local_web_server.h"
 #include "shell/setup/generic_setup_form.h"
 #include "shell/setup/program_settings.h"
 #include "shell/setup/setup_form.h"
@@ -29,6 +33,11 @@
 #include "ui/lists/edit_list_window.h"
 #include "ui/lists/list_fixed_filter.h"
 #include "store/result_table.h"
+#include "store/column_queries.h"
+#include "records/list_rows.h"
+#include "store/update_record.h"
+#include "ui/control_registry.h"
+#include "ui/controls/edit_btn.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -311,6 +320,18 @@ void AnswerSetupDialog(int index, QString* seen = nullptr) {
   });
 }
 
+// Answers the next dialogs in turn, each by its button at index.
+void AnswerSetupDialogs(std::vector<int> indexes) {
+  if (indexes.empty()) return;
+  WhenModalShows([indexes](QWidget* dialog) {
+    auto* query = qobject_cast<TTolvaQueryDialog*>(dialog);
+    ASSERT_NE(query, nullptr);
+    ASSERT_GT(query->Buttons().size(), indexes.front());
+    AnswerSetupDialogs(std::vector<int>(indexes.begin() + 1, indexes.end()));
+    query->Buttons()[indexes.front()]->click();
+  });
+}
+
 TEST_F(ProgramSettingsPage, ConnectionTestKeepsOrUndoesAndSaveAsks) {
   struct Case {
     const char* what;
@@ -355,15 +376,273 @@ TEST_F(ProgramSettingsPage, ConnectionTestKeepsOrUndoesAndSaveAsks) {
   }
 }
 
+TEST(ProgramSettingsRules, ReloadLabelIdsAndReportFolder) {
+  struct ReloadCase { const char* what; std::function<void(TAppSetting&)> change; bool reload; };
+  const ReloadCase reloads[] = {
+      {"pictograms", [](TAppSetting& s) { s.GHSSymbol = !s.GHSSymbol; }, true},
+      {"transport labels", [](TAppSetting& s) { s.ADRSymbol = !s.ADRSymbol; }, true},
+      {"workplace persons", [](TAppSetting& s) { s.AouPerson = !s.AouPerson; }, true},
+      {"English classes", [](TAppSetting& s) { s.EnClass = !s.EnClass; }, true},
+      {"weight shares", [](TAppSetting& s) { s.ItemsWeight = !s.ItemsWeight; }, true},
+      {"marking of changes", [](TAppSetting& s) { s.Modified = !s.Modified; }, false},
+      {"label batch", [](TAppSetting& s) { s.LabelSetting.Sarze = 1; }, false},
+  };
+  for (const ReloadCase& c : reloads) {
+    TAppSetting after;
+    c.change(after);
+    EXPECT_EQ(SettingsNeedReload(TAppSetting{}, after), c.reload) << c.what;
+  }
+  struct IdCase { const char* value; std::int32_t id; };
+  for (const IdCase& c : {IdCase{"[2000001]", 2000001}, IdCase{" [5] ", 5}, IdCase{"", -1}, IdCase{"[]", -1},
+                          IdCase{"[5,7]", 5}, IdCase{"[x]", -1}, IdCase{"12", 12}})
+    EXPECT_EQ(LabelIdOfLookupValue(c.value), c.id) << c.value;
+  EXPECT_EQ(LookupValueOfLabelId(7), "[7]");
+  EXPECT_EQ(LookupValueOfLabelId(-1), "");
+  EXPECT_EQ(ReportFolderWithDelimiter("/home/a/tolva"), "/home/a/tolva/");
+  EXPECT_EQ(ReportFolderWithDelimiter(" /home/a/tolva/ "), "/home/a/tolva/");
+  EXPECT_EQ(ReportFolderWithDelimiter(""), "");
+}
+
+// A web API server that starts or refuses as told.
+class TSetupFakeWebServer : public ILocalWebServer {
+ public:
+  bool Start() override {
+    ++starts;
+    running = canStart;
+    return canStart;
+  }
+  void Stop() override {
+    ++stops;
+    running = false;
+  }
+  bool Running() const override { return running; }
+  std::string BaseURL() const override { return "http://localhost/"; }
+  bool canStart = true, running = false;
+  int starts = 0, stops = 0;
+};
+
+class ProgramSettingsControls : public ProgramSettingsPage {
+ protected:
+  void SetUp() override {
+    ProgramSettingsPage::SetUp();
+    TAllData& t = seed_->Tables();
+    if (!t.GetObject(ldLocalIni)) t.AddTable(ldLocalIni);
+    for (LoadData kind : {ldDistributor, ldCompany, ldFiles}) {
+      if (!t.GetObject(kind)) t.AddTable(kind);
+      if (t.GetObject(kind)->ColumnsInfo().empty()) t.GetObject(kind)->SetColumnsInfo({TestColumn("n", "Název")});
+    }
+    t.State().AppSetting = TAppSetting{};
+    t.State().AppSetting.ReportPath = "/tmp/reports/";
+    SetLocalWebServer(&server_);
+  }
+  void TearDown() override {
+    SetLocalWebServer(nullptr);
+    ProgramSettingsPage::TearDown();
+  }
+  // The settings as the local row "ls" holds them.
+  TAppSetting StoredSetting() {
+    TAppSetting stored;
+    stored.n.clear();
+    const auto row = seed_->Tables().LocalRowData("ls");
+    if (row) AppSettingFromJson(*row, stored);
+    return stored;
+  }
+  TSetupFakeWebServer server_;
+};
+
+void SetLookupValue(TGenericSetupForm& page, const char* name, const std::string& value) {
+  auto* edit = page.findChild<TEditBtn*>(QLatin1String(name));
+  ASSERT_NE(edit, nullptr) << name;
+  TControlData* entry = AllControls().GetObject(edit);
+  entry->Value = value;
+  if (entry->OnValueChanged) entry->OnValueChanged(edit);
+}
+
+TEST_F(ProgramSettingsControls, EveryControlSavesItsSettingIntoTheLocalRow) {
+  using Page = TGenericSetupForm;
+  const auto check = [](const char* name) {
+    return [name](Page& p) { p.findChild<QCheckBox*>(QLatin1String(name))->toggle(); };
+  };
+  struct Case {
+    const char* control;
+    std::function<void(Page&)> change;
+    std::function<bool(const TAppSetting&)> stored;  // the saved setting shows the change
+    bool reload;
+  };
+  const Case cases[] = {
+      {"edt_path", [](Page& p) { p.findChild<TEditBtn*>("edt_path")->setText(QStringLiteral("/tmp/other")); },
+       [](const TAppSetting& s) { return s.ReportPath == "/tmp/other/"; }, false},
+      {"cmb_column", [](Page& p) { p.findChild<QComboBox*>("cmb_column")->setCurrentIndex(2); },
+       [](const TAppSetting& s) { return s.AutoColumn == 2; }, false},
+      {"chck_items", check("chck_items"), [](const TAppSetting& s) { return !s.ItemsWeight; }, true},
+      {"chck_aouperson", check("chck_aouperson"), [](const TAppSetting& s) { return s.AouPerson; }, true},
+      {"chck_adrsymbol", check("chck_adrsymbol"), [](const TAppSetting& s) { return !s.ADRSymbol; }, true},
+      {"chck_ghssymbol", check("chck_ghssymbol"), [](const TAppSetting& s) { return !s.GHSSymbol; }, true},
+      {"chck_enclass", check("chck_enclass"), [](const TAppSetting& s) { return !s.EnClass; }, true},
+      {"chck_modified", check("chck_modified"), [](const TAppSetting& s) { return !s.Modified; }, false},
+      {"chck_mainedit", check("chck_mainedit"), [](const TAppSetting& s) { return s.MinimizeMain; }, false},
+      {"chck_guest", check("chck_guest"), [](const TAppSetting& s) { return !s.Guest; }, false},
+      {"chck_error", check("chck_error"), [](const TAppSetting& s) { return !s.ExtendedError; }, false},
+      {"chck_distributor", check("chck_distributor"), [](const TAppSetting& s) { return s.LabelSetting.p == 0; }, false},
+      {"chck_distributorlogo", check("chck_distributorlogo"),
+       [](const TAppSetting& s) { return s.LabelSetting.pl == 1; }, false},
+      {"chck_producer", check("chck_producer"), [](const TAppSetting& s) { return s.LabelSetting.d == 0; }, false},
+      {"chck_producerlogo", check("chck_producerlogo"), [](const TAppSetting& s) { return s.LabelSetting.dl == 1; },
+       false},
+      {"chck_prefixhp", check("chck_prefixhp"), [](const TAppSetting& s) { return s.LabelSetting.hpprefix == 0; },
+       false},
+      {"chck_adr", check("chck_adr"), [](const TAppSetting& s) { return s.LabelSetting.adr == 1; }, false},
+      {"chck_clptext", check("chck_clptext"), [](const TAppSetting& s) { return s.LabelSetting.clp == 0; }, false},
+      {"chck_sarze", check("chck_sarze"), [](const TAppSetting& s) { return s.LabelSetting.Sarze == 1; }, false},
+      {"cmb_sltyp", [](Page& p) { p.findChild<QComboBox*>("cmb_sltyp")->setCurrentIndex(3); },
+       [](const TAppSetting& s) { return s.LabelSetting.slformat == 3; }, false},
+      {"spin_horizontal below its range", [](Page& p) { p.findChild<QSpinBox*>("spin_horizontal")->setValue(-25); },
+       [](const TAppSetting& s) { return s.LabelSetting.hs == -10; }, false},
+      {"spin_vertical", [](Page& p) { p.findChild<QSpinBox*>("spin_vertical")->setValue(7); },
+       [](const TAppSetting& s) { return s.LabelSetting.vs == 7; }, false},
+      {"edt_distributor", [](Page& p) { SetLookupValue(p, "edt_distributor", "[2000005]"); },
+       [](const TAppSetting& s) { return s.LabelSetting.pd == 2000005; }, false},
+      {"edt_producer emptied", [](Page& p) { SetLookupValue(p, "edt_producer", ""); },
+       [](const TAppSetting& s) { return s.LabelSetting.dd == -1; }, false},
+      {"edt_webcolumns", [](Page& p) { SetLookupValue(p, "edt_webcolumns", "[3,4]"); },
+       [](const TAppSetting& s) { return s.WebColumns == "[3,4]"; }, false},
+      {"edt_webport typed with a blank", [](Page& p) {
+         auto* port = p.findChild<QLineEdit*>("edt_webport");
+         port->setText(QStringLiteral("80 "));
+         emit port->textEdited(port->text());
+       }, [](const TAppSetting& s) { return s.HTTPPort == "80"; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    TAppSetting& live = seed_->Tables().State().AppSetting;
+    live = TAppSetting{};
+    live.ReportPath = "/tmp/reports/";
+    TGenericSetupForm page;
+    page.ShowSettingsPage();
+    ASSERT_FALSE(page.IsModified());
+    EXPECT_FALSE(c.stored(live)) << "the case must change something";
+    c.change(page);
+    EXPECT_TRUE(page.SettingsModified());
+    EXPECT_FALSE(page.ConnectionModified());
+    AnswerSetupDialog(0);
+    page.SaveSettings();
+    EXPECT_FALSE(page.IsModified());
+    EXPECT_TRUE(c.stored(live));
+    EXPECT_TRUE(c.stored(StoredSetting())) << "written into the local row";
+    EXPECT_EQ(page.ReloadRequest(), c.reload);
+    // Reopened, the page shows the saved value: a second save has nothing to ask.
+    page.ShowSettingsPage();
+    page.SaveSettings();
+    EXPECT_TRUE(c.stored(live));
+  }
+  EXPECT_TRUE(errors_.shown.empty());
+}
+
+TEST_F(ProgramSettingsControls, ServerGroupMarksBothAndNoKeepsEverything) {
+  TGenericSetupForm page;
+  page.ShowSettingsPage();
+  auto* port = page.findChild<QLineEdit*>("edt_proxyport");
+  port->setText(QStringLiteral("3128"));
+  emit port->textEdited(port->text());
+  EXPECT_TRUE(page.SettingsModified());
+  EXPECT_TRUE(page.ConnectionModified());
+  page.findChild<QCheckBox*>("chck_enclass")->toggle();
+  AnswerSetupDialog(1);
+  page.SaveSettings();
+  EXPECT_FALSE(page.IsModified());
+  EXPECT_FALSE(page.ReloadRequest());
+  EXPECT_TRUE(seed_->Tables().State().AppSetting.EnClass);
+  EXPECT_EQ(SettingsText(Live(), "proxyport"), "");
+  EXPECT_FALSE(seed_->Tables().LocalRowData("ls"));
+}
+
+TEST_F(ProgramSettingsControls, WebCompaniesAndWebFilesExcludeEachOther) {
+  seed_->Tables().State().AppSetting.WebCompany = "[5]";
+  TGenericSetupForm page;
+  page.ShowSettingsPage();
+  EXPECT_EQ(AllControls().GetObject(page.findChild<TEditBtn*>("edt_webcompany"))->Value, "[5]");
+  SetLookupValue(page, "edt_webfile", "[12]");
+  EXPECT_TRUE(AllControls().GetObject(page.findChild<TEditBtn*>("edt_webcompany"))->Value.empty());
+  EXPECT_TRUE(page.findChild<TEditBtn*>("edt_webcompany")->text().isEmpty());
+  SetLookupValue(page, "edt_webcompany", "[7]");
+  EXPECT_TRUE(AllControls().GetObject(page.findChild<TEditBtn*>("edt_webfile"))->Value.empty());
+  AnswerSetupDialog(0);
+  page.SaveSettings();
+  EXPECT_EQ(seed_->Tables().State().AppSetting.WebCompany, "[7]");
+  EXPECT_EQ(seed_->Tables().State().AppSetting.WebFile, "");
+}
+
+TEST_F(ProgramSettingsControls, LabelLookupsOfferProducersAndDistributorsOnlyWhileLoaded) {
+  TBasicData* distributors = seed_->Tables().GetObject(ldDistributor);
+  TGenericSetupForm page;
+  page.ShowSettingsPage();
+  EXPECT_EQ(GetColumnsFilterFields(distributors->ColumnsInfo()), std::vector<std::string>{"dtyp"});
+  EXPECT_EQ(GetColumnsFilterValues(distributors->ColumnsInfo()), std::vector<std::string>{"(0,1,2,3)"});
+  std::int64_t stamp = 0;
+  TUpdateRecordArray actions;
+  distributors->MergeRows(R"([{"id":2000101,"lang":"A","data":{"n":"Výrobce","dtyp":1}},)"
+                          R"({"id":2000102,"lang":"A","data":{"n":"Jiný","dtyp":7}}])",
+                          stamp, actions, false);
+  auto offered = ListRows(*distributors, {"n"}, 0);
+  ASSERT_EQ(offered->RowCount(), 1) << "the list reads the filter as a list of kinds";
+  EXPECT_EQ(offered->IDColumnHiddenValue(1), 2000101);
+  page.SaveSettings();
+  EXPECT_TRUE(GetColumnsFilterFields(distributors->ColumnsInfo()).empty());
+}
+
+TEST_F(ProgramSettingsControls, TheWebApiStartsAfterAskingAndAPortChangeStopsIt) {
+  struct Case {
+    const char* what;
+    bool wasOn, running, canStart;
+    int answer20;           // index of the answer to "run as a web server?"; -1: not asked
+    const char* port;
+    bool httpAfter;
+    int stops, starts;
+    bool error;
+  };
+  const Case cases[] = {
+      {"switched on, yes, it starts", false, false, true, 0, "8080", true, 0, 1, false},
+      {"switched on, yes, it cannot start", false, false, false, 0, "8080", false, 0, 1, true},
+      {"switched on, no", false, false, true, 1, "8080", false, 0, 0, false},
+      {"running, another port", true, true, true, 0, "9090", true, 1, 1, false},
+      {"switched off", true, false, true, -1, "8080", false, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.shown.clear();
+    server_ = TSetupFakeWebServer{};
+    server_.running = c.running;
+    server_.canStart = c.canStart;
+    TAppSetting& live = seed_->Tables().State().AppSetting;
+    live = TAppSetting{};
+    live.Http = c.wasOn;
+    TGenericSetupForm page;
+    page.ShowSettingsPage();
+    page.findChild<QCheckBox*>("chck_http")->setChecked(c.answer20 >= 0);
+    auto* port = page.findChild<QLineEdit*>("edt_webport");
+    port->setText(QString::fromLatin1(c.port));
+    emit port->textEdited(port->text());
+    AnswerSetupDialogs(c.answer20 >= 0 ? std::vector<int>{0, c.answer20} : std::vector<int>{0});
+    page.SaveSettings();
+    EXPECT_EQ(live.Http, c.httpAfter);
+    EXPECT_EQ(live.HTTPPort, c.port);
+    EXPECT_EQ(server_.stops, c.stops);
+    EXPECT_EQ(server_.starts, c.starts);
+    EXPECT_EQ(errors_.shown.size(), c.error ? 1u : 0u);
+  }
+}
+
 TEST(SetupScreens, ProgramSettingsPageInBothLanguages) {
   for (const std::string language : {"CZ", "EN"}) {
     TSeedTables seed(language);
     seed.Tables().State().Settings = boost::json::object{{"url", "https://service.local"}, {"spin", 30}};
     TGenericSetupForm page;
-    page.resize(700, 500);
+    page.resize(900, 560);
     page.show();
     page.ShowSettingsPage();
     ShootAndCheck(&page, QString::fromStdString("program_settings_" + language + ".png"));
+    page.Pager()->setCurrentIndex(1);
+    ShootAndCheck(&page, QString::fromStdString("program_settings_connection_" + language + ".png"));
   }
 }
 

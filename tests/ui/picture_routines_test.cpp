@@ -23,10 +23,10 @@ QImage Filled(QSize size, QColor color, QImage::Format format = QImage::Format_A
 class Errors final : public IErrorPresenter {
  public:
   int ShowTextMessage(const TErrorBox& box) override {
-    messages.push_back(box.message);
+    messages.push_back(box.detail + "\n" + box.message);
     return 0;
   }
-  void ShowSystemBox(const TErrorBox& box) override { messages.push_back(box.message); }
+  void ShowSystemBox(const TErrorBox& box) override { messages.push_back(box.detail + "\n" + box.message); }
   void SendErrorReport(const ETolvaException&) override {}
   std::vector<std::string> messages;
 };
@@ -126,8 +126,14 @@ TEST(PictureRoutines, OnlyAPngWithTransparencyPassesTheLogoCheck) {
   EXPECT_TRUE(IsTransparentPng(nullptr, clear, TPngCheck::ShowRefusal));
   EXPECT_FALSE(IsTransparentPng(nullptr, solid, TPngCheck::Silent));
   EXPECT_TRUE(errors.messages.empty());  // silent
-  EXPECT_FALSE(IsTransparentPng(nullptr, solid, TPngCheck::ShowRefusal));
-  EXPECT_FALSE(IsTransparentPng(nullptr, broken, TPngCheck::ShowRefusal));
-  EXPECT_EQ(errors.messages.size(), 2u);
+  // The refusal says what is wrong with the file, not only which file.
+  struct Refused { QString path; const char* says; };
+  for (const Refused& r : {Refused{solid, "alfa"}, Refused{broken, "není obrázek PNG"}}) {
+    errors.messages.clear();
+    EXPECT_FALSE(IsTransparentPng(nullptr, r.path, TPngCheck::ShowRefusal));
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_NE(errors.messages[0].find(r.says), std::string::npos) << errors.messages[0];
+    EXPECT_NE(errors.messages[0].find(r.path.toStdString()), std::string::npos) << errors.messages[0];
+  }
   SetErrorPresenter(previous);
 }

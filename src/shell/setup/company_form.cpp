@@ -24,12 +24,14 @@
 #include "platform/window_messages.h"
 #include "records/editor_queries.h"
 #include "records/gps_position.h"
+#include "shell/setup/gps_form.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/column_queries.h"
 #include "store/json_data.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/theme/picture_store.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
@@ -213,6 +215,17 @@ void TCompanyForm::BuildPanel() {
   edits_["chcp"]->Edit()->setEchoMode(QLineEdit::Password);
   edits_["gps"]->Edit()->setMaxLength(32);
   edits_["gps"]->Edit()->setPlaceholderText(QStringLiteral("50°30'00.000\"N, 14°15'00.000\"E"));
+  {
+    TEditBtn* gps = edits_["gps"];
+    gps->SetButtonVisible(true);
+    gps->Button()->setFixedWidth(24);
+    gps->Button()->setIcon(PictureIcon(QStringLiteral("MAPPIN")));
+    gps->Button()->setObjectName(QStringLiteral("btn_gps"));
+    const QString map = CompanyFormText("btn_gps", "t", QStringLiteral("Mapa"));
+    gps->Button()->setToolTip(map);
+    gps->Button()->setAccessibleName(map);
+    QObject::connect(gps, &TEditBtn::ButtonClicked, gps, [this] { PickPosition(); });
+  }
   for (const char* field : {"ic", "dic"}) {
     TEditBtn* edit = edits_[field];
     SetupEditBtn(edit, ekFormula, 0);
@@ -327,11 +340,7 @@ bool TCompanyForm::ChooseUpload(std::uint8_t kind, const QString& chosen) {
     path = QFileDialog::getOpenFileName(panel_.get(), {}, lastFolder, filter);
   }
   if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
-  if (!IsTransparentPng(panel_.get(), path, TPngCheck::Silent)) {
-    // Shown here: the check's own message carries the path without the error's text.
-    ETolvaException(TError::Err_invalidPNG, {StrToUTF8(path)}).ShowError();
-    return false;
-  }
+  if (!IsTransparentPng(panel_.get(), path, TPngCheck::ShowRefusal)) return false;
   lastFolder = QFileInfo(path).absolutePath();
   const int at = AddFileUpload(uploads_, kind, -1);
   TUPloadFileRecord& entry = uploads_[static_cast<std::size_t>(at)];
@@ -382,6 +391,21 @@ void TCompanyForm::HandleMessage(TWindowMessage& message) {
   ETolvaException e(state == TServiceResult::Conflict ? TError::Err_upload_client : TError::Err_upload, {info.Caption});
   e.LogError();
   e.ShowError();
+}
+
+bool TCompanyForm::PickPosition() {
+  for (const char* field : {"city", "street"})
+    if (edits_[field]->text().trimmed().isEmpty()) {
+      CompanyRefuseAt(edits_[field], TError::Err_Empty, {StrToUTF8(LabelOf(field))});
+      return false;
+    }
+  QString position;
+  if (!PickGpsPosition(panel_.get(), LabelOf("city") + QStringLiteral(", ") + LabelOf("street"),
+                       StrToUTF8(edits_["psc"]->text().trimmed()), StrToUTF8(edits_["street"]->text().trimmed()),
+                       StrToUTF8(edits_["city"]->text().trimmed()), position))
+    return false;
+  edits_["gps"]->setText(position);
+  return true;
 }
 
 // GCC 12 at -O3 takes a temporary text of the refusals below for unset.

@@ -59,6 +59,8 @@ class TCompanyForm {
   bool LookupRegistry(TEditBtn* source);
   // Puts the fields of a register answer ({"Status":"Ok",...}) into the edits; false for any other answer.
   bool ApplyRegistryAnswer(const std::string& answer);
+  // The position picker for the address (city and street must be filled); true when a position was taken.
+  bool PickPosition();
   // Checks the picture and starts its upload (kind: logo or watermark); an empty path asks for a file.
   bool ChooseUpload(std::uint8_t kind, const QString& path);
   void HandleMessage(TWindowMessage& message);

@@ -19,6 +19,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/column_queries.h"
 #include "store/json_data.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
@@ -113,10 +114,29 @@ TEditUserForm::TEditUserForm(QWidget* owner, std::int64_t userId) : owner_(owner
   }
   record_->Silent = true;
   Fill();
+  if (restrictedAdmin_ && !state.User.Company.empty()) NarrowCompanyLookup(state.User.Company);
 }
 
 TEditUserForm::~TEditUserForm() {
   if (edtCompany_) AllControls().Unregister({edtCompany_});
+  TAllData* tables = UiTables();
+  if (TBasicData* companies = tables ? tables->GetObject(ldCompany) : nullptr; companies && companyColumns_)
+    companies->SetColumnsInfo(*companyColumns_);
+}
+
+void TEditUserForm::NarrowCompanyLookup(const std::vector<std::int32_t>& companies) {
+  TBasicData* table = UiTables()->GetObject(ldCompany);
+  if (!table) return;
+  if (table->ColumnsInfo().empty()) table->RefreshColumnsInfo();
+  TColumnsInfo cols = table->ColumnsInfo();
+  if (cols.empty()) return;
+  companyColumns_ = cols;
+  // Identifiers are numbers, written as such: nothing typed reaches the filter.
+  std::string list = "(";
+  for (std::size_t i = 0; i < companies.size(); ++i) list += (i ? "," : "") + std::to_string(companies[i]);
+  list += ")";
+  SetColumnsFilter(cols, {"id"}, {list});
+  table->SetColumnsInfo(cols);
 }
 
 void TEditUserForm::BuildPanel() {

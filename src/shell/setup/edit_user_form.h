@@ -9,10 +9,13 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/setup/user_record.h"
+#include "store/columns_info.h"
 
 class QCheckBox;
 class QComboBox;
@@ -67,6 +70,8 @@ class TEditUserForm {
   void Fill();
   void ApplyUserType();
   void MarkChanged() { changed_ = true; }
+  // The company lookup offers only these companies while the form exists.
+  void NarrowCompanyLookup(const std::vector<std::int32_t>& companies);
   bool IsNew() const { return userId_ < 0; }
   TUserType ChosenType() const;
 
@@ -88,6 +93,8 @@ class TEditUserForm {
   TEditBtn* edtCompany_ = nullptr;
   QComboBox* cmbUserTyp_ = nullptr;
   std::map<int, QCheckBox*> rights_;
+  // The company list's column definitions before the lookup was narrowed.
+  std::optional<TColumnsInfo> companyColumns_;
 };
 
 // The editor of ldUser rows for the window services' EditRecord.

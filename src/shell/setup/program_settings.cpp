@@ -2,9 +2,11 @@
 #include "shell/setup/program_settings.h"
 
 #include <boost/json.hpp>
+#include <charconv>
 #include <vector>
 
 #include "store/all_data.h"
+#include "store/app_setting.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
 
@@ -19,6 +21,8 @@ std::string SettingsTrimmed(const std::string& text) {
 }
 
 }  // namespace
+
+std::string SettingsTrimmedText(const std::string& text) { return SettingsTrimmed(text); }
 
 void PutConnectionFields(json::object& document, const TConnectionFields& fields, bool withUrl) {
   document["useproxy"] = fields.useproxy;
@@ -66,4 +70,33 @@ int ResetSavedLayouts(TAllData& tables) {
   for (std::int64_t id : ids) local->DeleteRow(id);
   if (!ids.empty()) tables.Modified = true;
   return static_cast<int>(ids.size());
+}
+
+bool SettingsNeedReload(const TAppSetting& before, const TAppSetting& after) {
+  return before.GHSSymbol != after.GHSSymbol || before.ADRSymbol != after.ADRSymbol ||
+         before.AouPerson != after.AouPerson || before.EnClass != after.EnClass ||
+         before.ItemsWeight != after.ItemsWeight;
+}
+
+std::int32_t LabelIdOfLookupValue(const std::string& value) {
+  std::string digits = SettingsTrimmed(value);
+  if (!digits.empty() && digits.front() == '[') digits.erase(0, 1);
+  if (!digits.empty() && digits.back() == ']') digits.pop_back();
+  // A pick of several rows: the label shows the first.
+  digits = digits.substr(0, digits.find(','));
+  digits = SettingsTrimmed(digits);
+  std::int32_t id = -1;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return -1;
+  return id;
+}
+
+std::string LookupValueOfLabelId(std::int32_t id) {
+  return id < 0 ? std::string() : "[" + std::to_string(id) + "]";
+}
+
+std::string ReportFolderWithDelimiter(const std::string& folder) {
+  const std::string trimmed = SettingsTrimmed(folder);
+  if (trimmed.empty() || trimmed.back() == '/') return trimmed;
+  return trimmed + "/";
 }

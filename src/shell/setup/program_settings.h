@@ -4,9 +4,11 @@
 #pragma once
 
 #include <boost/json/fwd.hpp>
+#include <cstdint>
 #include <string>
 
 class TAllData;
+struct TAppSetting;
 
 struct TConnectionFields {
   std::string url, proxy, proxyport, proxyuser, proxypass;
@@ -14,6 +16,8 @@ struct TConnectionFields {
   int spin = 0;
 };
 
+// The text without blanks around it.
+std::string SettingsTrimmedText(const std::string& text);
 // Puts the fields into the document, texts trimmed; withUrl false leaves the
 // stored address (a connection test uses the stored one).
 void PutConnectionFields(boost::json::object& document, const TConnectionFields& fields, bool withUrl);
@@ -32,3 +36,13 @@ TConnectionStates ConnectionStatesOf(const std::string& answer);
 // Deletes the saved window placements and list layouts (local rows whose
 // "n" begins with "scre" or "view"); the number deleted.
 int ResetSavedLayouts(TAllData& tables);
+
+// Whether the open data files must close: a change of the pictogram columns,
+// the workplaces' persons, the English class names or the weight shares.
+bool SettingsNeedReload(const TAppSetting& before, const TAppSetting& after);
+// A label lookup keeps one identifier as "[id]": its number, -1 when empty or
+// not a number; and back ("" for a negative identifier).
+std::int32_t LabelIdOfLookupValue(const std::string& value);
+std::string LookupValueOfLabelId(std::int32_t id);
+// The reports folder as stored: with one trailing "/" (empty stays empty).
+std::string ReportFolderWithDelimiter(const std::string& folder);

@@ -11,7 +11,9 @@
 #include <boost/json.hpp>
 
 #include "foundation/text_conversion.h"
+#include "core/data_module.h"
 #include "shell/setup/generic_setup_form.h"
+#include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -154,6 +156,7 @@ void TSetupForm::BuildTiles() {
 
 void TSetupForm::RetranslateSetup() {
   if (TAllData* tables = UiTables()) TranslateForm(this, tables->GetObject(ldTranslator));
+  if (settingsPage_) settingsPage_->TranslateCaptions();
 }
 
 QToolButton* TSetupForm::Tile(int group) const {
@@ -165,20 +168,26 @@ void TSetupForm::UpdateMenuByRights() {
   TAllData* tables = UiTables();
   if (!tables) return;
   const tState& state = tables->State();
+  // Without the service only the program settings page can be used.
+  TDataModul* dm = DataModul();
+  TServiceClient* client = dm ? dm->Client().ServiceClient() : nullptr;
+  const bool reachable = !client || CheckConnection(*client, true);
   for (auto& [group, tile] : tiles_) {
     if (group < 0) {
       tile->setVisible(group == -1 || state.User.Active);
       continue;
     }
     tile->setVisible(SetupTileVisible(state, group));
+    tile->setEnabled(reachable || group == sgProgram);
   }
+  if (!reachable) activeGroup_ = sgProgram;
 }
 
 void TSetupForm::ShowSetup() {
   UpdateMenuByRights();
   // The group shown last, else the program settings page.
   int group = activeGroup_;
-  if (group < sgProgram || !Tile(group) || Tile(group)->isHidden()) group = sgProgram;
+  if (group < sgProgram || !Tile(group) || Tile(group)->isHidden() || !Tile(group)->isEnabled()) group = sgProgram;
   activeGroup_ = -1;
   ChooseGroup(group);
 }
@@ -285,4 +294,14 @@ void TSetupForm::ReleaseListEditor() {
 void TSetupForm::LeaveSetup() {
   if (activeGroup_ == sgProgram && settingsPage_) settingsPage_->SaveSettings();
   ReleaseListEditor();
+}
+
+bool TSetupForm::TakeReloadRequest() {
+  if (!settingsPage_ || !settingsPage_->ReloadRequest()) return false;
+  settingsPage_->ClearReloadRequest();
+  return true;
+}
+
+void TSetupForm::DiscardSettingsChanges() {
+  if (settingsPage_) settingsPage_->ClearModified();
 }

@@ -30,6 +30,10 @@ class TSetupForm : public QWidget {
   void ShowSetup();
   // Leaves the page: the embedded list is released.
   void LeaveSetup();
+  // The program settings page's request to close the open data files, cleared.
+  bool TakeReloadRequest();
+  // Nothing is asked any more (the main window closes).
+  void DiscardSettingsChanges();
   // Translates the tiles again after a change of the language.
   void RetranslateSetup();
 

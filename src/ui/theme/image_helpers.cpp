@@ -7,6 +7,7 @@
 
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "foundation/translation_source.h"
 #include "ui/theme/picture_store.h"
 
 QIcon IconFromPictures(const QString& name) { return PictureIcon(name); }
@@ -130,7 +131,13 @@ bool IsTransparentPng(QWidget* owner, const QString& path, TPngCheck check) {
   const QImage image = reader.read();
   if (!image.isNull() && image.hasAlphaChannel()) return true;
   if (check == TPngCheck::ShowRefusal) {
-    ETolvaException error = ETolvaException::Create({StrToUTF8(path)}, owner, nullptr, TError::Err_invalidPNG);
+    // Says what is wrong: the user fixes a picture without transparency differently from another file.
+    const bool readAsPng = !image.isNull();
+    ITranslationSource* texts = DefaultTranslationSource();
+    std::string reason = texts ? texts->TranslationText(readAsPng ? "png_noalpha" : "png_notpng") : std::string();
+    if (reason.empty()) reason = readAsPng ? "Obrázek nemá průhledné pozadí (alfa kanál)." : "Soubor není obrázek PNG.";
+    ETolvaException error =
+        ETolvaException::Create({StrToUTF8(path), reason}, owner, texts, TError::Err_invalidPNG);
     error.ShowError();
   }
   return false;
