@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "screens/legislation/law_text.h"
 
@@ -68,38 +71,59 @@ bool WriteLawFile(const QString& path, const std::string& text) {
          file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
 }
 
-// Milliseconds until the view reports the load of the file finished.
+// Milliseconds until the view reports the load of the file finished; a
+// negative value when it failed or never finished.
 double LoadInto(QWebEngineView& view, const QString& path) {
   QEventLoop loop;
-  const auto done = QObject::connect(&view, &QWebEngineView::loadFinished, &loop, [&loop] { loop.quit(); });
+  bool loaded = false;
+  const auto done = QObject::connect(&view, &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+    loaded = ok;
+    loop.quit();
+  });
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
   const auto start = std::chrono::steady_clock::now();
   view.load(QUrl::fromLocalFile(path));
   loop.exec();
   QObject::disconnect(done);
+  if (!loaded) return -1;
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SetBenchEnvironment(const char* name, const char* value) {
+  if (qgetenv(name).isEmpty()) qputenv(name, value);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  // The engine's sandbox refuses to start under root (a build box or container).
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // Runs without a display, and as root in containers (the engine's sandbox refuses root).
+  SetBenchEnvironment("QT_QPA_PLATFORM", "offscreen");
+  SetBenchEnvironment("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  SetBenchEnvironment("QT_QUICK_BACKEND", "software");
+  if (geteuid() == 0) SetBenchEnvironment("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString cached = dir.filePath(QStringLiteral("4")), shown = dir.filePath(QStringLiteral("page.html"));
+  // The cache names a law by its row ID alone; the plain load gets the same
+  // bytes under an .html name, or the engine would show them as plain text.
+  const QString cached = dir.filePath(QStringLiteral("4")), plainPage = dir.filePath(QStringLiteral("law.html")),
+                shown = dir.filePath(QStringLiteral("page.html"));
   const std::string law = LawOfTwoMegabytes();
   const std::string stylesheet = "body{font-family:sans-serif}h2{color:#00457c}";
-  if (!WriteLawFile(cached, law)) return 1;
+  if (!WriteLawFile(cached, law) || !WriteLawFile(plainPage, law)) return 1;
   QWebEngineView view;
   view.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   view.resize(1000, 700);
   view.show();
-  LoadInto(view, cached);  // the engine started, caches warm
+  // The engine started, caches warm.
+  if (LoadInto(view, plainPage) < 0) {
+    std::printf("law_page_open_ratio: not available (the web view loads nothing)\n");
+    return 1;
+  }
   std::vector<double> ratios;
   for (int round = 0; round < 7; ++round) {
-    const double plain = LoadInto(view, cached);
+    const double plain = LoadInto(view, plainPage);
+    if (plain <= 0) return 1;
     const auto start = std::chrono::steady_clock::now();
     QFile file(cached);
     if (!file.open(QIODevice::ReadOnly)) return 1;
@@ -110,8 +134,9 @@ int main(int argc, char** argv) {
     const TMenuItems menu = BuildMenuItems(rewritten.menuLines);
     if (menu.empty() || !WriteLawFile(shown, rewritten.html)) return 1;
     const double prepared = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double opened = prepared + LoadInto(view, shown);
-    ratios.push_back(opened / plain);
+    const double load = LoadInto(view, shown);
+    if (load < 0) return 1;
+    ratios.push_back((prepared + load) / plain);
   }
   std::sort(ratios.begin(), ratios.end());
   PrintLawFigure("law_page_open_ratio", ratios[ratios.size() / 2]);

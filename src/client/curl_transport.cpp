@@ -57,9 +57,16 @@ class CurlTransport final : public IHttpTransport {
     headers.reset(api_.slist_append(headers.release(), "Expect:"));
     api_.easy_reset(curl_);
     api_.easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
-    api_.easy_setopt(curl_, CURLOPT_POST, 1L);
-    api_.easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data());
-    api_.easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (request.get) {
+      api_.easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+      api_.easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+      api_.easy_setopt(curl_, CURLOPT_MAXREDIRS, 5L);
+      api_.easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    } else {
+      api_.easy_setopt(curl_, CURLOPT_POST, 1L);
+      api_.easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data());
+      api_.easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
     api_.easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get());
     api_.easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
     api_.easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);

@@ -24,6 +24,7 @@ struct THttpRequest {
   std::string proxy;                 // "host:port", empty for none
   std::string caFile;                // extra trusted certificates (PEM), empty for the system's
   std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;  // a longer answer fails with TooLarge
+  bool get = false;  // a GET without a body whose redirects are followed (http and https only)
 };
 
 struct THttpReply {

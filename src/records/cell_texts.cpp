@@ -95,7 +95,12 @@ std::string CodeListText(TAllData& registry, std::string_view text, std::string_
     if (id.empty()) continue;
     std::string key = std::string(field.substr(0, 2)) + '\x1f' + id + '\x1f' + lang;
     std::string t = Cached(cache, key, [&] {
-      std::string r = ResolveIdListText(registry, "[" + id + "]", field, table, IsCurrent(registry, language) ? "" : lang);
+      // A one-member list as JSON: text keys (statement codes) quoted, numbers as they are.
+      std::int64_t number = 0;
+      const std::string one = TryTextToInt64(id, number)
+                                  ? "[" + id + "]"
+                                  : boost::json::serialize(boost::json::array{boost::json::string(id)});
+      std::string r = ResolveIdListText(registry, one, field, table, IsCurrent(registry, language) ? "" : lang);
       return r.empty() ? std::string(" ") : r;
     });
     if (t != " ") texts.push_back(std::move(t));

@@ -1,12 +1,18 @@
 #include "shell/legislation_opener.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "core/data_module.h"
+#include "client/curl_transport.h"
 #include "foundation/tolva_exception.h"
 #include "screens/legislation/legislation_form.h"
+#include "shell/legislation_web_fetch.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/service_files.h"
@@ -42,7 +48,18 @@ bool OpenLegislationRegister(QWidget* owner) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   TFormPtr<TvtLegislativaForm> form = MakeForm<TvtLegislativaForm>(
       owner, dm->Registry(), table, [dm](const std::string& name, bool force) { return ReadCachedLawFile(*dm, name, force); },
-      folder);
+      folder, [dm](const std::string& url, std::string& html, std::string& error) {
+        // The window keeps painting while the page comes; clicks wait.
+        auto fetch = std::async(std::launch::async, [url, proxy = OutsidePageProxy(dm->State())] {
+          return FetchOutsidePage(url, proxy, CurlTransportFactory());
+        });
+        while (fetch.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        TOutsidePage page = fetch.get();
+        html = std::move(page.html);
+        error = std::move(page.error);
+        return page.ok;
+      });
   if (!form || !form->CreateOK()) return false;
   // The stylesheet is on its way before the first law opens.
   if (TServiceClient* client = dm->Client().ServiceClient())

@@ -77,6 +77,7 @@ bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   QPointer<TvtSafetyCardForm> dialog =
       new TvtSafetyCardForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
                             khs ? -1 : call.rowId, grid->Slots().items, grid->Slots().list, company);
+  if (dialog->CanShow()) dialog->StartAtWorkplace(grid->CurrentAou());
   return RunRegisterDialog(dialog, dialog->CanShow());
 }
 

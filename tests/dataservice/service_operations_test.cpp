@@ -257,13 +257,15 @@ TEST_F(ServiceOperations, NotificationPackageOfSelectedItems) {
                 R"(","company":2000001,"addfile":1,"file":"t2000001","ids":["2000006","2000001"]})");
   const std::string xml = SendCHESPackage(*client_, nullptr, *items, true);
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<oznameni company=\"2000001\">", 0), 0u) << xml;
-  EXPECT_NE(xml.find("<nel>\n    <id>2000006</id>\n    <nazev>Methanol</nazev>\n  </nel>"), std::string::npos) << xml;
-  // Only an item with a sheet names it, by the sheet's record number.
+  // Each item with a sheet names it, by the sheet's record number.
+  EXPECT_NE(xml.find("<nel>\n    <id>2000006</id>\n    <nazev>Methanol</nazev>\n    <dokumentace>\n      "
+                     "<soubornazev>2000007</soubornazev>"),
+            std::string::npos)
+      << xml;
   EXPECT_NE(xml.find("<id>2000001</id>\n    <nazev>Aceton technický</nazev>\n    <dokumentace>\n      "
                      "<soubornazev>2000002</soubornazev>"),
             std::string::npos)
       << xml;
-  EXPECT_EQ(xml.find("<dokumentace>"), xml.rfind("<dokumentace>"));
   // Without files no documentation at all.
   EXPECT_EQ(SendCHESPackage(*client_, nullptr, *items, false).find("<dokumentace>"), std::string::npos);
   state_.CurrentFile = nullptr;

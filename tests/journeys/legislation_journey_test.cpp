@@ -1,15 +1,24 @@
 // Journey through the legislation register: the tile opens the list, two
 // laws open in pages of their own (a double click and Return), a link in
-// a law is followed and gone back from, and the law is saved as PDF.
+// a law is followed and gone back from, the law is saved as PDF and printed,
+// and a link to the outside site shows its page through the proxy.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -17,11 +26,23 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "journey_driver.h"
 #include "journey_language.h"
 #include "journey_program.h"
 #include "journey_screens.h"
 #include "screens/legislation/legislation_form.h"
+#include "store/app_state.h"
+#include "store/all_data.h"
+#include "ui/ui_context.h"
 #include "shell/main_form.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/metro_tile.h"
@@ -79,6 +100,68 @@ QRect LawLinkRect(const QString& href) {
   if (!done) loop.exec();
   return rect;
 }
+
+// The proxy of the settings, played by a thread: every request gets the
+// outside site's page; the request lines are kept.
+class TLawSiteProxy {
+ public:
+  TLawSiteProxy() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 4);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TLawSiteProxy() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+  int Port() const { return port_; }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(request.substr(0, request.find("\r\n")));
+      }
+      const std::string page =
+          "<html><head><meta charset=\"utf-8\"><title>CLP – úplné znění</title>"
+          "<script>document.title='skript';</script></head><body><div class=\"menu\">Nabídka webu</div>"
+          "<div><div id=\"text\"><p>Článek 1 Předmět a oblast působnosti</p><img src=\"/img/znak.png\"></div></div>"
+          "</body></html>";
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                 std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+      send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+      close(client);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 QString LawPdfText(const QString& pdf) {
   QProcess run;
@@ -185,6 +268,86 @@ TEST(Journeys, ReadTwoLawsFollowALinkAndSaveOneAsPdf) {
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(*pdf, shots + QStringLiteral("/legislation_") + JourneyLanguage() + QStringLiteral(".pdf"));
+        });
+        // Printed through the print dialog, to a PDF file.
+        auto printed = std::make_shared<QString>();
+        j.Do("open the page's context menu", [printed] {
+          TvtLegislativaForm* form = LawRegister();
+          *printed = QDir::temp().filePath(QStringLiteral("tolva-law-print-%1.pdf").arg(QCoreApplication::applicationPid()));
+          QFile::remove(*printed);
+          form->Printer().setOutputFormat(QPrinter::PdfFormat);
+          form->Printer().setOutputFileName(*printed);
+          // The engine turns the menu key into the view's context-menu request.
+          emit form->ShownPage()->View()->customContextMenuRequested(QPoint(40, 40));
+        });
+        j.Step("the menu offers printing", [] {
+          QMenu* menu = OpenMenu();
+          if (!menu) return false;
+          for (QAction* item : menu->actions())
+            if (item->text() == InLanguage("Tisk", "Print") && item->isEnabled()) return true;
+          return false;
+        }, [] { ClickMenuItem(OpenMenu(), InLanguage("Tisk", "Print")); });
+        j.Step("the print dialog asks", [] { return qobject_cast<QPrintDialog*>(ModalWindow()) != nullptr; }, [] {
+          auto* dialog = qobject_cast<QPrintDialog*>(ModalWindow());
+          SaveJourneyScreen(*dialog, "legislation_print");
+          QPushButton* print = nullptr;
+          for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) print = ok;
+          ASSERT_NE(print, nullptr);
+          Click(print);
+        });
+        j.Step("the law is printed into the file", [printed] {
+          // The engine writes on a thread of its own: the file is done at its end marker.
+          QFile file(*printed);
+          return LawRegister() && ModalWindow() == LawRegister() && file.open(QIODevice::ReadOnly) &&
+                 file.readAll().trimmed().endsWith("%%EOF");
+        }, [printed] {
+          // The engine prints the pages as pictures: poppler reads one page of them.
+          QProcess info;
+          info.start(QStringLiteral("pdfinfo"), {*printed});
+          info.waitForFinished(60000);
+          const QString text = QString::fromUtf8(info.readAllStandardOutput());
+          EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+[1-9]")))) << text.toStdString();
+          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+          if (!shots.isEmpty()) {
+            const QString copy = shots + QStringLiteral("/legislation_print_") + JourneyLanguage() + QStringLiteral(".pdf");
+            QFile::remove(copy);
+            QFile::copy(*printed, copy);
+          }
+          QFile::remove(*printed);
+        });
+        // A link to the outside site: the page comes through the settings' proxy, reduced to its law text.
+        auto proxy = std::make_shared<TLawSiteProxy>();
+        const QString outside = QStringLiteral("http://legislation.example/cs/2008-1272");
+        j.Step("the law's link to the outside site is on the page", [outside] {
+          return LawRegister() && !LawLinkRect(outside).isEmpty();
+        }, [proxy, outside] {
+          TProxyInfo& settings = UiTables()->State().Proxy;
+          settings.Valid = true;
+          settings.ProxyURL = "127.0.0.1";
+          settings.Port = std::to_string(proxy->Port());
+          TLegitWebbrowser* page = LawRegister()->ShownPage();
+          QWidget* target = page->View()->focusProxy() ? page->View()->focusProxy() : page->View();
+          QTest::mouseClick(target, Qt::LeftButton, {}, LawLinkRect(outside).center());
+        });
+        j.Step("the outside page shows in the same page under its title", [] {
+          TLegitWebbrowser* page = LawRegister() ? LawRegister()->ShownPage() : nullptr;
+          return page && page->DocumentShown() && page->Record().designation == "CLP – úplné znění" &&
+                 page->GetDocumentHtml().find("Článek 1") != std::string::npos;
+        }, [proxy, outside] {
+          const std::vector<std::string> asked = proxy->Lines();
+          ASSERT_EQ(asked.size(), 1u);
+          EXPECT_EQ(asked.front(), "GET " + outside.toStdString() + " HTTP/1.1");
+          TLegitWebbrowser* page = LawRegister()->ShownPage();
+          const std::string html = page->GetDocumentHtml();
+          EXPECT_NE(html.find("Článek 1 Předmět"), std::string::npos) << html;
+          EXPECT_EQ(html.find("Nabídka webu"), std::string::npos) << html;
+          EXPECT_NE(html.find("http://legislation.example/img/znak.png"), std::string::npos) << html;
+          // The page's own script did not run.
+          EXPECT_NE(page->View()->title(), QStringLiteral("skript"));
+          EXPECT_EQ(LawRegister()->PageTabs()->tabText(LawRegister()->PageTabs()->currentIndex()),
+                    QStringLiteral("CLP – úplné znění"));
+          UiTables()->State().Proxy = TProxyInfo{};
           Click(LawRegister()->findChild<QWidget*>(QStringLiteral("btn_close")));
         });
         j.WaitUntil("the register is closed", [] { return ModalWindow() == nullptr; });

@@ -27,6 +27,7 @@
 #include "reports/preview_form.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
+#include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_model.h"
@@ -85,6 +86,15 @@ void CardMenuChoice(TJourney& j, TMainForm& form, const char* button, const QStr
       if (item->text() == text && item->isEnabled()) return true;
     return false;
   }, [text] { ClickMenuItem(OpenMenu(), text); });
+}
+
+// The export menu's entry of a language (the choice it carries); nullptr when none.
+QAction* CardMenuEntry(QMenu* menu, const QString& language) {
+  if (!menu) return nullptr;
+  const std::string lang = "\"Lang\":\"" + language.toStdString() + "\"";
+  for (QAction* item : menu->actions())
+    if (item->isEnabled() && AllControls().GetObject(item)->Value.find(lang) != std::string::npos) return item;
+  return nullptr;
 }
 
 QWidget* ADRWindow() {
@@ -173,9 +183,8 @@ TEST(Journeys, PrintASafetyCardForAWorkplace) {
           Click(CardWindow()->findChild<QWidget*>(QStringLiteral("btn_export")));
         });
         j.Step("the export button offers the card's language", [] {
-          QMenu* menu = OpenMenu();
-          return menu && !menu->actions().isEmpty();
-        }, [] { ClickMenuItem(OpenMenu(), OpenMenu()->actions().front()->text()); });
+          return CardMenuEntry(OpenMenu(), JourneyLanguage()) != nullptr;
+        }, [] { ClickMenuItem(OpenMenu(), CardMenuEntry(OpenMenu(), JourneyLanguage())->text()); });
         j.Step("the card shows", [] {
           auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
           return preview && preview->PageCount() > 0;
@@ -196,6 +205,8 @@ TEST(Journeys, PrintASafetyCardForAWorkplace) {
           EXPECT_TRUE(text.contains(QStringLiteral("Sklad A"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("Lékárnička a oční sprcha"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          // The card is in the language chosen on the export button.
+          EXPECT_TRUE(text.contains(InLanguage("Vysoce hořlavá kapalina", "Highly flammable liquid"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(pdf, shots + QStringLiteral("/safetycard_") + JourneyLanguage() + QStringLiteral(".pdf"));
@@ -204,6 +215,54 @@ TEST(Journeys, PrintASafetyCardForAWorkplace) {
         j.Step("back in the card window", [] { return CardWindow() != nullptr; },
                [] { Click(CardWindow()->findChild<QWidget*>(QStringLiteral("btn_close"))); });
         j.WaitUntil("the card window is closed", [] { return ModalWindow() == nullptr; });
+
+        // Cards by category start at the workplace the grid shows; the user narrows them to one statement.
+        CardMenuChoice(j, form, "btn_aou", QStringLiteral("Sklad A – hořlaviny"));
+        CardMenuChoice(j, form, "btn_risk", InLanguage("Karty podle kategorií", "Cards by hazard category"));
+        j.Step("the category window starts at the grid's workplace", [] {
+          QWidget* window = CardWindow();
+          auto* faid = window ? window->findChild<QLineEdit*>(QStringLiteral("edt_faid")) : nullptr;
+          return faid && faid->text().startsWith(QStringLiteral("Lékárnička")) &&
+                 CardRowShowing(CardProducts(), QStringLiteral("Methanol")) >= 0;
+        }, [] {
+          QWidget* window = CardWindow();
+          EXPECT_TRUE(window->findChild<TEditBtn*>(QStringLiteral("edt_aou"))->text().startsWith(QStringLiteral("Sklad A")));
+          // Only products of the category lists at that workplace: no flammable-only one, none of Sklad B.
+          EXPECT_LT(CardRowShowing(CardProducts(), QStringLiteral("Aceton")), 0);
+          EXPECT_LT(CardRowShowing(CardProducts(), QStringLiteral("Kyselina chlorovodíková")), 0);
+          EXPECT_GE(CardRowShowing(CardProducts(), QStringLiteral("Hydroxid sodný")), 0);
+          SaveJourneyScreen(*window, "safetycard_khs");
+          Click(window->findChild<QToolButton*>(QStringLiteral("btn_h")));
+        });
+        j.Step("the statements of the category lists alone are offered", [] {
+          return CardRowShowing(CardPickList(), QStringLiteral("H314")) >= 0;
+        }, [] {
+          EXPECT_LT(CardRowShowing(CardPickList(), QStringLiteral("H225")), 0);
+          ClickCardCheckBox(CardPickList(), CardRowShowing(CardPickList(), QStringLiteral("H314")));
+        });
+        j.Step("the statement is checked", [] {
+          return CardRowChecked(CardPickList(), CardRowShowing(CardPickList(), QStringLiteral("H314")));
+        }, [] { Click(ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+        j.Step("only products with that statement show", [] {
+          return CardWindow() && CardRowShowing(CardProducts(), QStringLiteral("Methanol")) < 0 &&
+                 CardRowShowing(CardProducts(), QStringLiteral("Hydroxid sodný")) >= 0;
+        }, [] { ClickCardCheckBox(CardProducts(), CardRowShowing(CardProducts(), QStringLiteral("Hydroxid sodný"))); });
+        j.Step("the corrosive product is checked", [] {
+          return CardRowChecked(CardProducts(), CardRowShowing(CardProducts(), QStringLiteral("Hydroxid sodný")));
+        }, [] { Click(CardWindow()->findChild<QWidget*>(QStringLiteral("btn_export"))); });
+        j.Step("the export button offers the card's language again", [] {
+          return CardMenuEntry(OpenMenu(), JourneyLanguage()) != nullptr;
+        }, [] { ClickMenuItem(OpenMenu(), CardMenuEntry(OpenMenu(), JourneyLanguage())->text()); });
+        j.Step("the category card shows", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && preview->PageCount() > 0;
+        }, [] {
+          SaveJourneyScreen(*ModalWindow(), "safetycard_khs_preview");
+          Press(Qt::Key_Escape);
+        });
+        j.Step("back in the category window", [] { return CardWindow() != nullptr; },
+               [] { Click(CardWindow()->findChild<QWidget*>(QStringLiteral("btn_close"))); });
+        j.WaitUntil("the category window is closed", [] { return ModalWindow() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }
@@ -344,6 +403,8 @@ TEST(Journeys, ExportANotificationPackage) {
         j.Step("the notifiable product is checked", [] {
           return CardRowChecked(NotificationProducts(), CardRowShowing(NotificationProducts(), QStringLiteral("Methanol")));
         }, [] {
+          // Its safety data sheet goes into the package.
+          Click(NotificationWindow()->findChild<QToolButton*>(QStringLiteral("btn_join")));
           SaveJourneyScreen(*NotificationWindow(), "ches");
           Click(NotificationWindow()->findChild<QWidget*>(QStringLiteral("btn_export")));
         });
@@ -358,6 +419,14 @@ TEST(Journeys, ExportANotificationPackage) {
           EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"))) << xml.toStdString();
           EXPECT_TRUE(xml.contains(QStringLiteral("<nazev>Methanol</nazev>"))) << xml.toStdString();
           EXPECT_FALSE(xml.contains(QStringLiteral("Aceton"))) << xml.toStdString();
+          // The sheet's file is embedded: its name, and its bytes in Base64.
+          EXPECT_TRUE(xml.contains(QStringLiteral("<soubornazev>methanol.pdf</soubornazev>"))) << xml.toStdString();
+          const QRegularExpressionMatch body =
+              QRegularExpression(QStringLiteral("<souborobsah>([^<]*)</souborobsah>")).match(xml);
+          ASSERT_TRUE(body.hasMatch()) << xml.toStdString();
+          const QByteArray sheet = QByteArray::fromBase64(body.captured(1).toLatin1());
+          EXPECT_TRUE(sheet.startsWith("%PDF")) << sheet.left(40).toStdString();
+          EXPECT_TRUE(sheet.contains("Bezpecnostni list - Methanol"));
           Press(Qt::Key_Escape);
         });
         j.Step("back in the notification window", [] { return NotificationWindow() != nullptr; },

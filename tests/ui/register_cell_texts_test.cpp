@@ -77,6 +77,28 @@ TEST_F(RegisterCellGrid, LinksLabelLinesAndWorkplaces) {
   tree->setModel(nullptr);
 }
 
+TEST_F(RegisterCellGrid, StatementsAndClassesAsTheProductListsShowThem) {
+  auto rows = TSQLTolvaTableDB::CreateForRows({"h", "class"}, {2000001},
+                                              {{R"(["H225","H319","H336","EUH066"])", "[21,67,83]"}});
+  QWidget window;
+  auto* tree = new TGridView(&window);
+  TVgWrap wrap(&window, ldtable0, rows.get(), tree);
+  TRegisterCellTexts texts(seed.Tables(), products);
+  wrap.SetProvider(&texts);
+  wrap.SetFieldNames({"h", "class"});
+  wrap.SetCaptions({QStringLiteral("H"), QStringLiteral("Class")});
+  wrap.SetSortTypes(std::vector<std::uint8_t>(2, 0));
+  wrap.SetWidths({200, 200});
+  wrap.SetAlignments(std::vector<std::uint8_t>(2, 0));
+  wrap.BuildHeader();
+  wrap.Refresh();
+  const TGridModel* model = wrap.Model();
+  EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("H225, H319, H336, EUH066"));
+  EXPECT_EQ(model->data(model->index(0, 1), Qt::DisplayRole).toString(),
+            QStringLiteral("Flam. Liq. 2, Eye Irrit. 2, STOT SE 3"));
+  tree->setModel(nullptr);
+}
+
 TEST(GridRowMeasure, TheCheckBoxNarrowsTheTextOfItsColumn) {
   const QString name = QStringLiteral("Vltava Solvents s.r.o.");
   auto rows = TSQLTolvaTableDB::CreateForRows({"n"}, {1}, {{name.toStdString()}});

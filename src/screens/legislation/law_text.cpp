@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "foundation/text_editing.h"
 #include "screens/legislation/html_nodes.h"
 
 namespace {
@@ -238,6 +239,12 @@ TLawRewrite RewriteWebPage(const std::string& documentHtml, const std::string& p
   }
   result.html = ApplyLawEdits(result.html, std::move(edits));
   return result;
+}
+
+std::string WebPageTitle(const std::string& documentHtml) {
+  const THtmlNodes nodes(documentHtml);
+  const int title = nodes.First("title");
+  return title >= 0 ? TrimUTF8(nodes.InnerText(title)) : std::string();
 }
 
 bool HasFileStamp(std::string_view text, std::string_view stamp) {

@@ -58,6 +58,9 @@ TLawRewrite RewriteLawText(const std::string& text, const std::string& styleshee
 // absolute; empty html when the page has no body.
 TLawRewrite RewriteWebPage(const std::string& documentHtml, const std::string& pageUrl);
 
+// The inner text of the page's first "title" element; empty without one.
+std::string WebPageTitle(const std::string& documentHtml);
+
 // Whether a cached law text carries the row's file stamp (content="<stamp>").
 bool HasFileStamp(std::string_view text, std::string_view stamp);
 

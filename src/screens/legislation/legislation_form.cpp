@@ -1,6 +1,7 @@
 #include "screens/legislation/legislation_form.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QClipboard>
 #include <QDir>
 #include <QHBoxLayout>
@@ -8,6 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -23,6 +29,7 @@
 #include "htmlpdf/html_to_pdf.h"
 #include "records/lookup_texts.h"
 #include "screens/export/file_export_form.h"
+#include "screens/legislation/law_page_print.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -69,11 +76,13 @@ QStringList LawJsonTexts(const std::string& text) {
 }  // namespace
 
 TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasicData* table,
-                                       TLegitWebbrowser::TLawFileReader reader, std::string reportFolder)
+                                       TLegitWebbrowser::TLawFileReader reader, std::string reportFolder,
+                                       TLegitWebbrowser::TWebPageFetcher fetcher)
     : TvtEditForm(owner, table, nullptr, 0, eoHistory | eoNoEditStrip),
       registry_(registry),
       table_(table),
       reader_(std::move(reader)),
+      fetcher_(std::move(fetcher)),
       reportFolder_(std::move(reportFolder)) {
   setObjectName(QStringLiteral("vtLegislativaForm"));
   if (!CreateOK()) return;
@@ -248,7 +257,7 @@ void TvtLegislativaForm::OpenDocument(std::int64_t rowId) {
   MainTabChange(1);
   int tab = PageOfRow(rowId);
   if (tab < 0) {
-    auto* page = new TLegitWebbrowser(host_, registry_, reader_, rowId);
+    auto* page = new TLegitWebbrowser(host_, registry_, reader_, rowId, fetcher_);
     host_->addWidget(page);
     pages_.emplace_back(page);
     page->OnOpenLaw = [this](const std::string& id, bool& handled) { OpenLawLink(id, handled); };
@@ -458,11 +467,6 @@ void TvtLegislativaForm::PagePopupPopup(const QPoint& at) {
     const QString key = k < keys.size() ? keys[k] : QString();
     if (key.size() == 1) item->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + key));
     else if (key == QLatin1String("F4")) item->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
-    // Printing goes through the PDF; the print dialogs are not offered here.
-    if (k >= 3 && k <= 5) {
-      item->setEnabled(false);
-      item->setToolTip(QString::fromStdString(LegText("lawnotbuilt", "t")));
-    }
   }
   pagePopup_->addSeparator();
   for (std::size_t i = 0; i < pages_.size(); ++i) {
@@ -482,12 +486,48 @@ void TvtLegislativaForm::PagePopupClick(int tag) {
   switch (tag) {
     case 1000: page->View()->page()->triggerAction(QWebEnginePage::SelectAll); break;
     case 1001: page->View()->page()->triggerAction(QWebEnginePage::Copy); break;
+    case 1003: {
+      QPrintDialog dialog(&Printer(), this);
+      if (dialog.exec() != QDialog::Accepted) break;
+      printing_ = true;
+      const bool printed = PrintLawView(*page->View(), Printer());
+      printing_ = false;
+      if (!printed) ETolvaException(TError::Err_report_create, {page->Record().designation}).ShowError();
+      break;
+    }
+    case 1004: {
+      QPageSetupDialog dialog(&Printer(), this);
+      dialog.exec();
+      break;
+    }
+    case 1005: {
+      QPrintPreviewDialog preview(&Printer(), this);
+      QPointer<TLegitWebbrowser> alive(page);
+      connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [alive](QPrinter* printer) {
+        if (alive) PrintLawView(*alive->View(), *printer);
+      });
+      preview.exec();
+      break;
+    }
     case 1006: ExportDocument(); break;
     case 1008: PageTabClose(pageTabs_->currentIndex()); break;
     case 1010: MainTabChange(0); break;
     default:
       if (tag >= 0 && tag < static_cast<int>(pages_.size())) pageTabs_->setCurrentIndex(tag);
   }
+}
+
+void TvtLegislativaForm::closeEvent(QCloseEvent* event) {
+  if (printing_) {
+    event->ignore();
+    return;
+  }
+  TvtEditForm::closeEvent(event);
+}
+
+QPrinter& TvtLegislativaForm::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
 }
 
 void TvtLegislativaForm::ExportDocument() {
@@ -508,6 +548,8 @@ void TvtLegislativaForm::ExportDocument() {
   QPointer<TLegitWebbrowser> alive(page);
   THtmlToPdfCall call;
   call.html = page->GetDocumentHtml();
+  if (!alive) return;
+  call.images = page->CollectImages(call.html);
   if (!alive) return;
   call.targetFile = target;
   try {

@@ -4,6 +4,8 @@
 // menu and saving as PDF. Main thread.
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TAllData;
+class QCloseEvent;
+class QPrinter;
 class TEditBtn;
 
 class TvtLegislativaForm : public TvtEditForm {
@@ -24,7 +28,7 @@ class TvtLegislativaForm : public TvtEditForm {
  public:
   // reportFolder: where documents are saved ("legislativa" is added).
   TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasicData* table, TLegitWebbrowser::TLawFileReader reader,
-                     std::string reportFolder);
+                     std::string reportFolder, TLegitWebbrowser::TWebPageFetcher fetcher = {});
   ~TvtLegislativaForm() override;
 
   // Main tab 0 the list, 1 the documents.
@@ -39,6 +43,8 @@ class TvtLegislativaForm : public TvtEditForm {
   // Command of the page menu by its tag (1000 + position, or a page position).
   void PagePopupClick(int tag);
   void ExportDocument();
+  // The printer the page menu's print entries share (its page setup is kept).
+  QPrinter& Printer();
   // The page of the active page tab, or null.
   TLegitWebbrowser* ShownPage() const;
   int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -52,6 +58,7 @@ class TvtLegislativaForm : public TvtEditForm {
   std::function<bool(QWidget& dialog)> RunExportDialog;
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -66,6 +73,7 @@ class TvtLegislativaForm : public TvtEditForm {
   TAllData& registry_;
   TBasicData* table_;
   TLegitWebbrowser::TLawFileReader reader_;
+  TLegitWebbrowser::TWebPageFetcher fetcher_;
   std::string reportFolder_;
   QWidget* filterPanel_ = nullptr;
   QWidget* navPanel_ = nullptr;
@@ -76,5 +84,7 @@ class TvtLegislativaForm : public TvtEditForm {
   QStackedWidget* host_ = nullptr;
   QMenu* navMenu_ = nullptr;
   QMenu* pagePopup_ = nullptr;
+  std::unique_ptr<QPrinter> printer_;
+  bool printing_ = false;  // the engine paints on the printer: the window stays
   std::vector<QPointer<TLegitWebbrowser>> pages_;
 };

@@ -2,7 +2,9 @@
 // there: a view takes HTML text of at most 2 MB, and law texts are larger.
 #include "screens/legislation/legit_webbrowser.h"
 
+#include <QBuffer>
 #include <QEventLoop>
+#include <QImage>
 #include <QFile>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -10,7 +12,10 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 #include <charconv>
+
+#include "screens/legislation/html_nodes.h"
 
 namespace {
 
@@ -49,8 +54,14 @@ QString LawScriptString(const std::string& text) {
 
 }  // namespace
 
-TLegitWebbrowser::TLegitWebbrowser(QWidget* host, TAllData& registry, TLawFileReader reader, std::int64_t rowId)
-    : QWidget(host), registry_(registry), reader_(std::move(reader)), view_(new QWebEngineView(this)), rowId_(rowId) {
+TLegitWebbrowser::TLegitWebbrowser(QWidget* host, TAllData& registry, TLawFileReader reader, std::int64_t rowId,
+                                   TWebPageFetcher fetcher)
+    : QWidget(host),
+      registry_(registry),
+      reader_(std::move(reader)),
+      fetcher_(std::move(fetcher)),
+      view_(new QWebEngineView(this)),
+      rowId_(rowId) {
   setObjectName(QStringLiteral("legitbrowser%1").arg(rowId));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 0, 0);
@@ -95,8 +106,24 @@ bool TLegitWebbrowser::LoadAddress(const std::string& address, bool web) {
   emit progress(0, percent_);
   bool shown = true;
   if (web) {
-    flags_ |= kWebNavigation;
-    view_->load(QUrl(QString::fromStdString(address)));
+    // Outside pages come through our own HTTP client (the settings' proxy) and
+    // show as a document of ours, reduced to the law text, scripts off.
+    std::string html, error;
+    StepPercent(10);
+    if (!fetcher_ || !fetcher_(address, html, error)) {
+      qWarning("legislation page %s: %s", address.c_str(), error.c_str());
+      missing_ = address;
+      ShowNotFound();
+      shown = false;
+    } else {
+      const TLawRewrite rewritten = address.find("&layout=original") == std::string::npos
+                                        ? RewriteWebPage(html, address)
+                                        : TLawRewrite{};
+      content_ = BuildMenuItems(rewritten.menuLines);
+      webTitle_ = WebPageTitle(html);
+      ShowHtml(rewritten.html.empty() ? html : rewritten.html);
+    }
+    emit progress(2, 100);
   } else {
     std::string text = ReadLawFile(address, false);
     const TLInfo target = ReadLawRecord(registry_, LawRowNumber(address));
@@ -156,14 +183,14 @@ bool TLegitWebbrowser::BeforeNavigate(const QUrl& url, bool mainFrame) {
   if (url.isLocalFile() && url.toLocalFile() == shownFile_ && !url.hasQuery()) return true;
   if (text.contains(QLatin1String("about:blank"))) return true;
   if (flags_ & kLoadingHtml) return false;
-  const std::string requested = text.toStdString();
+  std::string requested = text.toStdString();
+  // A relative link of an outside page points into our scratch folder: it belongs to the page's site.
+  if (record_.web && url.isLocalFile()) requested = OutsideLinkTarget(url).toStdString();
   if (IsWebAddress(requested)) {
-    // Pages of the outside site are shown as they come, with their scripts off.
-    if (flags_ & kWebNavigation) return true;
     QMetaObject::invokeMethod(this, [this, requested] {
       if (LoadAddress(requested, true)) {
         record_ = {};
-        record_.designation = requested;
+        record_.designation = webTitle_.empty() ? requested : webTitle_;
         record_.address = requested;
         record_.web = record_.valid = true;
         if (OnNavigated) OnNavigated(requested);
@@ -185,6 +212,15 @@ bool TLegitWebbrowser::BeforeNavigate(const QUrl& url, bool mainFrame) {
   return false;
 }
 
+QString TLegitWebbrowser::OutsideLinkTarget(const QUrl& url) const {
+  const QString folder = shown_.path() + QLatin1Char('/');
+  const QString path = url.path();
+  QUrl relative(path.startsWith(folder) ? path.mid(folder.size()) : path);
+  relative.setQuery(url.query());
+  relative.setFragment(url.fragment());
+  return QUrl(QString::fromStdString(record_.address)).resolved(relative).toString();
+}
+
 void TLegitWebbrowser::GoTo(const std::string& target) {
   if (target == "top") {
     view_->page()->runJavaScript(QStringLiteral("window.scrollTo(0,0);"), QWebEngineScript::ApplicationWorld);
@@ -204,8 +240,7 @@ void TLegitWebbrowser::GoTo(const std::string& target) {
 
 void TLegitWebbrowser::RefreshPage() {
   flags_ |= kHistoryNavigation;
-  if (record_.web) view_->reload();
-  else LoadAddress(record_.address, false);
+  LoadAddress(record_.address, record_.web);
   flags_ &= static_cast<std::uint8_t>(~kHistoryNavigation);
 }
 
@@ -242,6 +277,32 @@ std::string TLegitWebbrowser::GetDocumentHtml() {
   });
   if (!done) loop.exec();
   return html;
+}
+
+std::vector<std::pair<std::string, std::string>> TLegitWebbrowser::CollectImages(const std::string& documentHtml) {
+  std::vector<std::pair<std::string, std::string>> images;
+  if (!fetcher_) return images;
+  const THtmlNodes nodes(documentHtml);
+  for (int img : nodes.Select("img")) {
+    const std::string src = nodes.Attribute(img, "src");
+    if (!IsWebAddress(src) ||
+        std::any_of(images.begin(), images.end(), [&](const auto& known) { return known.first == src; }))
+      continue;
+    std::string bytes, error;
+    QImage image;
+    if (!fetcher_(src, bytes, error) ||
+        !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+      continue;
+    // Drawn at the element's size when it gives one.
+    const int width = LawRowNumber(nodes.Attribute(img, "width")), height = LawRowNumber(nodes.Attribute(img, "height"));
+    if (width > 0 && height > 0) image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG"))
+      images.emplace_back(src, std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+  }
+  return images;
 }
 
 std::string TLegitWebbrowser::Caption() const {

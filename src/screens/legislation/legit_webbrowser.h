@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screens/legislation/law_rows.h"
 #include "screens/legislation/law_text.h"
@@ -26,10 +28,13 @@ class TLegitWebbrowser : public QWidget {
   // The text of a cached legislation file ("c2" or a row ID), downloaded when
   // missing or when force is set; empty when there is none.
   using TLawFileReader = std::function<std::string(const std::string& name, bool force)>;
+  // A page of the outside site as it came; false with the reason when none came.
+  using TWebPageFetcher = std::function<bool(const std::string& url, std::string& html, std::string& error)>;
   // Flag bits of the page's state.
   static constexpr std::uint8_t kWebNavigation = 2, kHistoryNavigation = 4, kLoadingHtml = 8;
 
-  TLegitWebbrowser(QWidget* host, TAllData& registry, TLawFileReader reader, std::int64_t rowId);
+  TLegitWebbrowser(QWidget* host, TAllData& registry, TLawFileReader reader, std::int64_t rowId,
+                   TWebPageFetcher fetcher = {});
   ~TLegitWebbrowser() override;
 
   // Shows an address (a row ID or a web address); true when something was shown.
@@ -52,6 +57,9 @@ class TLegitWebbrowser : public QWidget {
   QWebEngineView* View() const { return view_; }
   // The HTML of the shown document (waits for the engine).
   std::string GetDocumentHtml();
+  // The document's web images as JPEG under their source addresses, for the
+  // PDF: fetched as the outside pages are (the view itself loads none).
+  std::vector<std::pair<std::string, std::string>> CollectImages(const std::string& documentHtml);
   // The designation and name, as the window's caption shows them.
   std::string Caption() const;
 
@@ -74,6 +82,8 @@ class TLegitWebbrowser : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A link of an outside page that the view took for a local file, on the page's site.
+  QString OutsideLinkTarget(const QUrl& url) const;
   void LoadRecord(const std::string& idText);
   std::string ReadLawFile(const std::string& name, bool force);
   void ShowHtml(const std::string& html);
@@ -83,6 +93,8 @@ class TLegitWebbrowser : public QWidget {
 
   TAllData& registry_;
   TLawFileReader reader_;
+  TWebPageFetcher fetcher_;
+  std::string webTitle_;  // of the last outside page fetched
   QWebEngineView* view_;
   QTemporaryDir shown_;
   QString shownFile_;

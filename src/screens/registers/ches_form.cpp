@@ -232,9 +232,9 @@ void TvtCHESForm::BuildReport() {
         LoadMSDSFilesOfRow(registry_, sheetFiles, false, sheet);
         const std::string fileName = StrToUTF8(MSDSFileValue(sheetFiles, {}, 0));
         if (fileName.empty()) continue;
-        // The customer's own products (IDs from 2000000) keep their sheets in the customer's account.
+        // A sheet of the customer's own (IDs from 2000000) lives in the customer's account, a shared one in the shared account.
         files.Add(static_cast<TServiceFileKind>(7), fileName, std::string(), sheet,
-                  id >= 2000000 ? state_.CustomerCode : std::string("tolva"));
+                  sheet >= 2000000 ? state_.CustomerCode : std::string("tolva"));
       }
       if (files.Count() > 0) {
         files.Start();

@@ -10,11 +10,16 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "foundation/json_list_texts.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/aou_list.h"
 #include "records/cell_texts.h"
+#include "records/hazard_consistency.h"
+#include "records/hghs_info.h"
+#include "records/lookup_texts.h"
 #include "reporting/preview.h"
 #include "reporting/safety_card_source.h"
 #include "reports/exporter.h"
@@ -28,10 +33,13 @@
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/query_dialog.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_model.h"
 #include "ui/grid/grid_view.h"
+#include "ui/lists/list_window.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/translation_rows.h"
 
@@ -51,6 +59,13 @@ std::string SafetyCardText(TAllData& registry, const std::string& key, const cha
   return text.empty() ? std::string(fallback) : text;
 }
 
+// "[[id,0,0,0],...]": the workplace list form the card texts are read from.
+std::string SafetyCardAouList(const std::vector<std::int64_t>& places) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < places.size(); ++i) list += (i ? ",[" : "[") + std::to_string(places[i]) + ",0,0,0]";
+  return list + "]";
+}
+
 std::string SafetyCardRowField(TAllData& registry, LoadData table, std::int64_t id, const char* field) {
   TBasicData* data = registry.GetObject(table);
   auto row = data ? data->SelectByID({field}, 0, id) : nullptr;
@@ -67,7 +82,8 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
       khs_(khs),
       items_(items),
       places_(places),
-      companyId_(companyId) {
+      companyId_(companyId),
+      firstProduct_(productId) {
   setObjectName(QStringLiteral("vtSafetyCardForm"));
   if (!CanShow()) return;
   Exporter().SetKey(khs_ ? "khs" : "safetycard");
@@ -80,6 +96,7 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
           source.cardRows({"filterkhs0", "filterkhs1", "filterkhs2"}, source.dataLanguage));
     }
     hFilter_ = SafetyCardDefaultHFilter(lists);
+    defaultHFilter_ = hFilter_;
   }
 
   // Top: the category (category cards only), the workplace and its first aid.
@@ -121,6 +138,31 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   topGrid->addWidget(edt_faid_, 1, 3);
   topGrid->setColumnStretch(1, 1);
   topGrid->setColumnStretch(3, 1);
+  if (khs_) {
+    // The user's own H filter, picked within the category lists.
+    auto* filter = new QWidget(top);
+    filter->setObjectName(QStringLiteral("pnl_filter"));
+    auto* filterLine = new QHBoxLayout(filter);
+    filterLine->setContentsMargins(0, 0, 12, 0);
+    auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, bool classes) {
+      auto* button = new QToolButton(filter);
+      button->setObjectName(QLatin1String(name));
+      button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
+      button->setToolTip(QString::fromStdString(TranslatorFieldText(&registry_, name, "t2")));
+      button->setMinimumSize(60, 48);
+      TControlData* entry = AllControls().GetObject(button);
+      entry->LookupTable = table;
+      entry->LookupKey = key;
+      entry->SetFieldName(classes ? "class" : "h");
+      entry->OnPick = [this, classes](QObject* window) { RestrictLookupList(window, classes); };
+      connect(button, &QToolButton::clicked, this, [this, button] { FilterButtonClick(button); });
+      filterLine->addWidget(button);
+      return button;
+    };
+    btn_h_ = makeButton("btn_h", "H věty", ldGHSHP, "H", false);
+    btn_class_ = makeButton("btn_class", "Třídy", ldClass, "", true);
+    topGrid->addWidget(filter, 0, 4, 2, 1);
+  }
   AddGroup(top);
 
   // The products of the data file, checked for printing.
@@ -168,7 +210,7 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   if (productId > 0) CheckProduct(productId);
 }
 
-TvtSafetyCardForm::~TvtSafetyCardForm() { AllControls().Unregister({edt_aou_}); }
+TvtSafetyCardForm::~TvtSafetyCardForm() { AllControls().Unregister({edt_aou_, btn_h_, btn_class_}); }
 
 reporting::TEquipment TvtSafetyCardForm::Equipment() const {
   reporting::TEquipment equipment{};
@@ -227,18 +269,86 @@ void TvtSafetyCardForm::WorkplacePicked() {
   QPointer<TvtSafetyCardForm> self(this);
   OpenLookupList(edt_aou_);
   if (!self) return;
-  const std::vector<std::int64_t> places = PickedPlaces();
-  if (!places.empty()) {
-    std::string list = "[";
-    for (std::size_t i = 0; i < places.size(); ++i)
-      list += (i ? ",[" : "[") + std::to_string(places[i]) + ",0,0,0]";
-    list += "]";
-    const TAouList parsed = ParseAouList(registry_, list, places_, state_.GetLanguage());
-    edt_aou_->setText(AouListText(parsed));
-    edt_faid_->setText(AouFaText(parsed));
-  }
+  FillWorkplaceTexts(PickedPlaces());
   running_ = false;
   ApplyHFilter();
+}
+
+void TvtSafetyCardForm::FillWorkplaceTexts(const std::vector<std::int64_t>& places) {
+  if (places.empty()) return;
+  const TAouList parsed = ParseAouList(registry_, SafetyCardAouList(places), places_, state_.GetLanguage());
+  edt_aou_->setText(AouListText(parsed));
+  edt_faid_->setText(AouFaText(parsed));
+}
+
+void TvtSafetyCardForm::StartAtWorkplace(std::int64_t aouId) {
+  if (aouId <= 0) return;
+  TBasicData* places = registry_.GetObject(places_);
+  auto row = places ? places->SelectByID({"aou"}, 0, aouId) : nullptr;
+  if (!row || !row->HasData()) return;
+  AllControls().GetObject(edt_aou_)->Value = "[" + std::to_string(aouId) + "]";
+  running_ = true;
+  FillWorkplaceTexts({aouId});
+  running_ = false;
+  ApplyHFilter();
+  // The filter unchecks every row; the opener's product stays checked when the workplace uses it.
+  if (firstProduct_ > 0 && list_ && list_->Binder() && list_->Binder()->Model()->VisibleRowOf(list_->Binder()->NodeOfID(firstProduct_)) >= 0)
+    CheckProduct(firstProduct_);
+}
+
+void TvtSafetyCardForm::FilterButtonClick(QToolButton* button) {
+  if (running_ || !button) return;
+  TControlData* entry = AllControls().GetObject(button);
+  const std::string before = entry->Value;
+  QPointer<TvtSafetyCardForm> self(this);
+  OpenLookupList(button);
+  if (!self || entry->Value == before) return;
+  std::vector<std::string> codes;
+  if (button == btn_h_) {
+    AllControls().GetObject(btn_class_)->Value.clear();
+    codes = JSONArrayToTexts(entry->Value);
+  } else {
+    AllControls().GetObject(btn_h_)->Value.clear();
+    THGHSInfo records;
+    if (!IsEmptyJSON(entry->Value)) LoadHGHSInfo(registry_, records, entry->Value, state_.GetLanguage(), false);
+    codes = HGHSHCodes(registry_, records, 0);
+  }
+  // A pick that names no statement falls back to the category lists.
+  hFilter_ = codes.empty() ? defaultHFilter_ : codes;
+  ApplyHFilter();
+}
+
+void TvtSafetyCardForm::RestrictLookupList(QObject* listWindow, bool classes) const {
+  auto* list = dynamic_cast<TvtForm*>(listWindow);
+  TVgWrap* binder = list ? list->Binder() : nullptr;
+  if (!binder) return;
+  std::vector<std::string> allowed = defaultHFilter_;
+  LoadData table = ldGHSHP;
+  const char* field = "veta";
+  if (classes) {
+    THGHSInfo records;
+    LoadHGHSInfoFromArray(registry_, records, defaultHFilter_, state_.GetLanguage());
+    allowed.clear();
+    for (std::int32_t id : HGHSClassIDs(registry_, records, 0)) allowed.push_back(std::to_string(id));
+    table = ldClass;
+    field = nullptr;
+  }
+  std::vector<std::int64_t> hide;
+  for (int row = 1; row <= binder->Model()->TableRowCount(); ++row) {
+    const std::int64_t id = binder->RowID(row);
+    if (id <= 0) continue;
+    const std::string key = field ? SafetyCardRowField(registry_, table, id, field) : std::to_string(id);
+    if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) hide.push_back(id);
+  }
+  binder->HideIDs(hide);
+}
+
+bool TvtSafetyCardForm::ConfirmProduct(std::int64_t productId) {
+  const std::string notice = HazardMismatchNotice(registry_, items_, productId, state_.GetLanguage());
+  if (notice.empty()) return true;
+  const auto texts = GetMessageTexts(registry_, 25);
+  const std::string question = texts[0].empty() ? std::string("H-věty neodpovídají klasifikaci. Pokračovat?") : texts[0];
+  return ShowTaskDialog(notice, question, {mrYes, mrNo}, this, {}, qiQuestion) == mrYes;
 }
 
 void TvtSafetyCardForm::FirstAidEdited() {
@@ -271,11 +381,7 @@ void TvtSafetyCardForm::BuildReport() {
     request.date = reporting::SafetyCardDate(date.year(), date.month(), date.day(), request.language);
     const std::vector<std::int64_t> places = PickedPlaces();
     if (!places.empty()) {
-      std::string list = "[";
-      for (std::size_t i = 0; i < places.size(); ++i)
-        list += (i ? ",[" : "[") + std::to_string(places[i]) + ",0,0,0]";
-      list += "]";
-      const TAouList parsed = ParseAouList(registry_, list, places_, request.language);
+      const TAouList parsed = ParseAouList(registry_, SafetyCardAouList(places), places_, request.language);
       request.workplace = StrToUTF8(AouListText(parsed));
       request.firstAid = StrToUTF8(AouFaText(parsed));
     } else {
@@ -285,8 +391,9 @@ void TvtSafetyCardForm::BuildReport() {
     request.presetCategory = khs_ ? cmb_khs_->currentIndex() : 1;
     request.equipment = Equipment();
     request.variant = templateAccount_ != "tolva";
-    const reporting::TSafetyCardSource source =
-        reporting::MakeSafetyCardSource(*client_, this, {items_, companyId_, true});
+    request.check = true;
+    reporting::TSafetyCardSource source = reporting::MakeSafetyCardSource(*client_, this, {items_, companyId_, true});
+    source.checkProduct = [this](std::int64_t id) { return ConfirmProduct(id); };
     const auto cards = reporting::BuildSafetyCardData(request, source);
     if (!cards || cards->empty()) return;
     const std::string title = ReportCaption().toStdString();

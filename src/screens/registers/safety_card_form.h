@@ -41,6 +41,10 @@ class TvtSafetyCardForm : public TReportForm {
   void CheckProduct(std::int64_t productId);
   // Rows of the picked workplaces, then (category cards) only products with a filtered H code.
   void ApplyHFilter();
+  // Picks the workplace as the grid shows it (-1 none, -2 all: nothing picked).
+  void StartAtWorkplace(std::int64_t aouId);
+  QToolButton* HButton() const { return btn_h_; }
+  QToolButton* ClassButton() const { return btn_class_; }
 
  protected:
   void ValidateAndRun() override;
@@ -51,6 +55,10 @@ class TvtSafetyCardForm : public TReportForm {
   void CategoryClick(int index);
   void WorkplacePicked();
   void FirstAidEdited();
+  void FilterButtonClick(QToolButton* button);
+  void RestrictLookupList(QObject* listWindow, bool classes) const;
+  void FillWorkplaceTexts(const std::vector<std::int64_t>& places);
+  bool ConfirmProduct(std::int64_t productId);
   std::vector<std::int64_t> PickedPlaces() const;
 
   bool khs_;
@@ -58,12 +66,16 @@ class TvtSafetyCardForm : public TReportForm {
   LoadData places_;
   std::int64_t companyId_;
   std::vector<std::string> hFilter_;
+  std::vector<std::string> defaultHFilter_;
   TFormPtr<TvtEditForm> list_;
   std::array<QToolButton*, 8> toggles_{};
   QWidget* equipment_ = nullptr;
   QComboBox* cmb_khs_ = nullptr;
+  QToolButton* btn_h_ = nullptr;
+  QToolButton* btn_class_ = nullptr;
   TEditBtn* edt_aou_ = nullptr;
   QLineEdit* edt_faid_ = nullptr;
   QDateEdit* edt_dateissue_ = nullptr;
+  std::int64_t firstProduct_ = -1;
   bool running_ = false;
 };
