@@ -4,8 +4,6 @@
 // until the view reports the load finished — against loading the unrewritten
 // file into the same view. Alternating pairs, the median ratio. Prints
 // law_page_open_ratio (target at most 1.5).
-#include <unistd.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
