@@ -18,6 +18,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
+#include "store/file_data.h"
 #include "store/result_table.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
