@@ -86,7 +86,7 @@ TEST(Journeys, ExportTheExposureScenariosOfTwoProducts) {
   program.Run(
       [](TJourney& j, TMainForm& form) {
         const QString first = QStringLiteral("Aceton technický");
-        const QString second = QStringLiteral("Kyselina chlorovodíková");
+        const QString second = QStringLiteral("Kyselina chlorovodíková 35%");
         InJourneyLanguage(j, form);
         ScenarioMenuChoice(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.Step("the grid lists the product", [&form, first] { return ScenarioGridRowWith(form, first) >= 0; },
@@ -138,6 +138,10 @@ TEST(Journeys, ExportTheExposureScenariosOfTwoProducts) {
           const QString text = ScenarioPdfText(pdf);
           EXPECT_TRUE(text.contains(first)) << text.toStdString();
           EXPECT_TRUE(text.contains(second)) << text.toStdString();
+          // The first product's exposure limits and its component's concentration.
+          EXPECT_TRUE(text.contains(QStringLiteral("mg/m3]: 800"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("mg/m3]: 1210"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("(100,00 %)"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(pdf, shots + QStringLiteral("/expscenario_") + JourneyLanguage() + QStringLiteral(".pdf"));

@@ -215,6 +215,10 @@ A1 "PEL: přípustný expoziční limit"
   EXPECT_EQ(book.sheet(4).name(), "Vysvětlivky");
   EXPECT_EQ(book.sheet(3).text(1, 1), "Toluen");
   EXPECT_NE(book.sheet(1).text(2, 1).find(" %)"), std::string::npos) << book.sheet(1).text(2, 1);
+  // Each component with its own concentration (35 and 65 %), not 0.
+  const std::string acid = book.sheet(2).text(2, 1);
+  EXPECT_NE(acid.find("(35"), std::string::npos) << acid;
+  EXPECT_NE(acid.find("(65"), std::string::npos) << acid;
   EXPECT_EQ(book.sheet(2).text(4, 1), "Sklad B – kyseliny a louhy");
   EXPECT_EQ(p.OutputFileName, "Expoziční scénáře");
   EXPECT_EQ(p.SheetNames, (std::vector<std::string>{"Aceton technický", "Kyselina chlorovodíková 35%", "Toluen"}));
