@@ -13,6 +13,8 @@
 #include "store/basic_data.h"
 #include "store/result_table.h"
 #include "ui/controls/office_controls.h"
+#include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_view.h"
 
 namespace {
 constexpr const char* kExpScenarioTemplate = "expscenar.xlsx";
@@ -37,6 +39,13 @@ TvtExpScenarioForm::TvtExpScenarioForm(QWidget* owner, TServiceClient* client, T
   boxLayout->addWidget(host);
   AddGroup(box_);
   list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"});
+  if (list_ && list_->Binder()) {
+    // The checked rows are exported in the list's order: no order button.
+    if (QWidget* order = list_->findChild<QWidget*>(QStringLiteral("btn_sortresult"))) order->hide();
+    const std::vector<std::string>& fields = list_->Binder()->FieldNames();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (fields[i] == "prod_id") list_->Tree()->setColumnWidth(static_cast<int>(i), 100);
+  }
   setMinimumSize(640, 560);
   CheckRegisterProduct(list_.get(), productId, [](std::int64_t) { return true; });
   if (list_ && list_->SearchEdit()) list_->SearchEdit()->setFocus();
