@@ -33,6 +33,7 @@
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
+#include "store/table_catalogue.h"
 #include "store/record_saver.h"
 #include "ui/control_registry.h"
 #include "ui/editor/editor_field.h"
@@ -1140,6 +1141,33 @@ TEST_F(ItemComposition, ACompositionCellShowsItsColumnAndValueInTheStatusBar) {
   EXPECT_TRUE(shown.endsWith(QStringLiteral(": 30"))) << shown.toStdString();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("<b>"))) << shown.toStdString();
   EXPECT_EQ(form->ShownComponent(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sheets' table announces its rows only while a sheet is edited; a data
+// file's table, which announces them anyway, keeps doing so after its editor.
+TEST_F(SheetFiles, RowsAreAnnouncedWhileASheetIsOpenAndAsBeforeAfterwards) {
+  items_->SetFlag(cfRowMessages, true);
+  ASSERT_FALSE(sheets_->HasFlag(cfRowMessages));
+  {
+    TItemForm sheet(nullptr, "demo", 2000001, sheets_);
+    ASSERT_TRUE(sheet.Usable());
+    EXPECT_TRUE(sheets_->HasFlag(cfRowMessages));
+    TItemForm item(nullptr, "demo", 2000001, items_);
+    ASSERT_TRUE(item.Usable());
+  }
+  EXPECT_FALSE(sheets_->HasFlag(cfRowMessages));
+  EXPECT_TRUE(items_->HasFlag(cfRowMessages));
+  // A colleague's save of the open sheet reaches it like an item's.
+  TItemForm sheet(nullptr, "demo", 2000001, sheets_);
+  Put(sheets_, json::array{json::object{{"id", 2000001},
+                                        {"data", json::object{{"nazev_prod", "List od kolegy"}, {"producer_id", 2}}},
+                                        {"lastmodifieddate", 500}}});
+  sheet.RemoteRowChanged(ldMSDS, {uaUpdated, 2000001});
+  EXPECT_TRUE(sheet.RemoteChange());
 }
 
 }  // namespace
