@@ -197,7 +197,8 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
     std::string classes;
     if (TAllData* registry = services_.registry) {
       workplaces = LoadAouOfRow(*registry, kind, language_, product->ID);
-      LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 1, false, language_);
+      // Level 2 reads the concentrations too: the report prints each component's.
+      LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 2, false, language_);
       LoadPelNPKInfo(*registry, limits, json::serialize(document), language_);
       ClearHGHSInfo(hazards);
       LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "class"), language_, true);
@@ -206,6 +207,10 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
       classes = JoinTexts(names, ",");
     }
     const std::array<std::string, 4> limitTexts = PelNPKToText(limits, ", ");
+    // The product's own fields first: its "oel" and "stel" hold row IDs and must
+    // not replace the limit texts of the same names.
+    for (const auto& member : record)
+      engine_->setVariable(member.key(), workbook::TemplateValue::fromJson(member.value()));
     engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, true)));
     engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
     engine_->setText("classvalue", classes);
@@ -213,8 +218,6 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
     engine_->setText("npk", limitTexts[1]);
     engine_->setText("oel", limitTexts[2]);
     engine_->setText("stel", limitTexts[3]);
-    for (const auto& member : record)
-      engine_->setVariable(member.key(), workbook::TemplateValue::fromJson(member.value()));
 
     for (int s = 1; s <= template_.sheetCount(); ++s) {
       template_.setActiveSheet(s);

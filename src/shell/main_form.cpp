@@ -61,6 +61,7 @@
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
 #include "ui/controls/tolva_panel.h"
+#include "ui/editor/row_watchers.h"
 #include "ui/window_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
@@ -492,6 +493,8 @@ void TMainForm::HandleMessage(TWindowMessage& message) {
         metro_->Files().RemoteUpdate(table, record);
       if (metro_ && metro_->PageIndex() != kPageServer && (table == ldCompany || table == ldFiles))
         metro_->RefreshRecentFiles();
+      // An open editor notices a colleague's save of its record.
+      if (record.ID > 0) NotifyRowWatchers(table, record);
       if (FormStatusBar()) FormStatusBar()->update();
       break;
     }

@@ -10,6 +10,7 @@
 #include "screens/registers/ches_form.h"
 #include "screens/registers/cmr_form.h"
 #include "screens/registers/safety_card_form.h"
+#include "screens/products/exp_scenario_form.h"
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
 #include "shell/metro_class.h"
@@ -99,6 +100,15 @@ bool OpenNotificationList(TMainForm& form, const TModuleCall& call) {
   return RunRegisterDialog(dialog, dialog->Usable());
 }
 
+bool OpenExpScenarios(TMainForm& form, const TModuleCall& call) {
+  TDataModul* dm = DataModul();
+  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
+  if (!dm || !grid) return false;
+  QPointer<TvtExpScenarioForm> dialog = new TvtExpScenarioForm(&form, dm->Client().ServiceClient(), dm->Registry(),
+                                                               dm->State(), call.rowId, grid->Slots().items);
+  return RunRegisterDialog(dialog, dialog->CanShow());
+}
+
 }  // namespace
 
 void FillRiskMenu(TMainForm& form, QMenu* menu) {
@@ -150,6 +160,7 @@ void InstallRegisterWindows(TMainForm& form) {
   form.SetModuleOpener(mcADRForms, [&form](const TModuleCall& call) { return OpenADRForms(form, call); });
   form.SetModuleOpener(mcCHES, [&form](const TModuleCall& call) { return OpenNotificationList(form, call); });
   form.SetModuleOpener(mcSafetyCards, [&form](const TModuleCall& call) { return OpenSafetyCards(form, call); });
+  form.SetModuleOpener(mcExpScenario, [&form](const TModuleCall& call) { return OpenExpScenarios(form, call); });
   if (auto* risk = form.findChild<TStripButton*>(QStringLiteral("btn_risk"))) {
     auto* menu = new QMenu(risk);
     menu->setObjectName(QStringLiteral("menu_risk"));

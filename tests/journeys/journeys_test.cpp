@@ -1169,11 +1169,10 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           auto* filter = menu->findChild<QAction*>(QStringLiteral("popup_filter2"));
           ASSERT_NE(filter, nullptr);
           EXPECT_TRUE(filter->isEnabled());
-          // A module whose window is not built yet stays disabled with its hint.
+          // The modules on the focused product are offered.
           auto* scenario = menu->findChild<QAction*>(QStringLiteral("popup_expscenar"));
           ASSERT_NE(scenario, nullptr);
-          EXPECT_FALSE(scenario->isEnabled());
-          EXPECT_FALSE(scenario->toolTip().isEmpty());
+          EXPECT_TRUE(scenario->isEnabled());
           auto* cards = menu->findChild<QAction*>(QStringLiteral("popup_bk"));
           ASSERT_NE(cards, nullptr);
           EXPECT_TRUE(cards->isEnabled());

@@ -194,11 +194,13 @@ TEST_F(ItemDocuments, ProductCardWithoutTemplateProducesNoSheet) {
 }
 
 TEST_F(ItemDocuments, ExposureScenarioOfThreeProducts) {
+  Seed(ldPelNpkEU, "pelnpkeu");
   AddTemplate("scenario.xlsx", R"(sheet "Scénář"
 A1 "<#nazev_prod;>"
 A2 "<#slvalue;>"
 A3 "<#classvalue;>"
 A4 "<#aouvalue;>"
+A5 "<#oel;>"
 sheet "Vysvětlivky"
 A1 "PEL: přípustný expoziční limit"
 )");
@@ -215,6 +217,12 @@ A1 "PEL: přípustný expoziční limit"
   EXPECT_EQ(book.sheet(4).name(), "Vysvětlivky");
   EXPECT_EQ(book.sheet(3).text(1, 1), "Toluen");
   EXPECT_NE(book.sheet(1).text(2, 1).find(" %)"), std::string::npos) << book.sheet(1).text(2, 1);
+  // Each component with its own concentration (35 and 65 %), not 0.
+  const std::string acid = book.sheet(2).text(2, 1);
+  EXPECT_NE(acid.find("(35"), std::string::npos) << acid;
+  EXPECT_NE(acid.find("(65"), std::string::npos) << acid;
+  // The limit text, not the product's own "oel" field (row IDs) of the same name.
+  EXPECT_NE(book.sheet(1).text(5, 1).find("1210"), std::string::npos) << book.sheet(1).text(5, 1);
   EXPECT_EQ(book.sheet(2).text(4, 1), "Sklad B – kyseliny a louhy");
   EXPECT_EQ(p.OutputFileName, "Expoziční scénáře");
   EXPECT_EQ(p.SheetNames, (std::vector<std::string>{"Aceton technický", "Kyselina chlorovodíková 35%", "Toluen"}));

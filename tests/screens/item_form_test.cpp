@@ -22,6 +22,10 @@
 #include "screens/classification/product_classify.h"
 #include "screens/products/footer_tree.h"
 #include "screens/products/item_form.h"
+#include "screens/products/item_layout.h"
+#include <QGridLayout>
+#include <QGroupBox>
+#include <optional>
 #include "ui/controls/list_combo.h"
 #include "ui/controls/edit_btn.h"
 #include <QComboBox>
@@ -31,6 +35,7 @@
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
+#include "store/table_catalogue.h"
 #include "store/record_saver.h"
 #include "ui/control_registry.h"
 #include "ui/editor/editor_field.h"
@@ -1121,6 +1126,196 @@ TEST_F(SheetDossiers, ADossierThatNeverComesEndsTheWaitWithAMessage) {
   EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("btn_classm"))->isEnabled());
   EXPECT_FALSE(TComponentDossiers::Of(form.get()).Missing(form->Components()).empty()) << "asked again next time";
   EXPECT_FALSE(form->Modified());
+}
+
+}  // namespace
+
+namespace {
+
+// A colleague's save of the open product arrives with the update pull (the row
+// stored anew with a newer stamp, then announced): the editor says so at once
+// and asks before a save would overwrite it; its own version or other rows
+// announced change nothing.
+class ItemRemoteChange : public ItemForm {
+ protected:
+  void StoreVersion(std::int64_t id, const char* name, std::int64_t stamp) {
+    Put(items_, json::array{json::object{{"id", id},
+                                         {"data", json::object{{"prod_id", std::to_string(id - 2000000)},
+                                                               {"nazev_prod", name}}},
+                                         {"lastmodifieddate", stamp}}});
+  }
+  std::unique_ptr<TItemForm> OpenStored() {
+    StoreVersion(2000001, "A", 100);
+    auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, items_);
+    EXPECT_TRUE(form->Usable());
+    form->show();
+    QApplication::processEvents();
+    form->MainTabs()->setCurrentIndex(1);  // the later tabs are built
+    form->MainTabs()->setCurrentIndex(0);
+    form->FieldOf("nazev_prod")->Write("A upravené");
+    form->FieldOf("producer_id")->Write("[3]");
+    form->FieldOf("hustota")->Write("0.5");
+    return form;
+  }
+  static QString RemoteText(TItemForm& form) {
+    return form.findChild<TFormStatusBar*>(QStringLiteral("StatusBar"))->Panel(2)->text();
+  }
+};
+
+TEST_F(ItemRemoteChange, OwnVersionAndOtherRowsAskNothing) {
+  auto form = OpenStored();
+  int asked = 0;
+  form->SetConflictHandler([&] {
+    ++asked;
+    return TRemoteConflictAnswer::Cancel;
+  });
+  // The same version pulled again, and another product's save.
+  StoreVersion(2000001, "A", 100);
+  form->RemoteRowChanged(ldtable0, {uaUpdated, 2000001});
+  StoreVersion(2000002, "B", 130);
+  form->RemoteRowChanged(ldtable0, {uaUpdated, 2000002});
+  form->RemoteRowChanged(ldtable1, {uaUpdated, 2000001});
+  EXPECT_FALSE(form->RemoteChange());
+  EXPECT_TRUE(RemoteText(*form).isEmpty());
+  form->SaveClick(false);
+  Settle();
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(script_.sends, 1);
+}
+
+TEST_F(ItemRemoteChange, TheUsersAnswerDecidesWhatASaveDoes) {
+  struct Case {
+    const char* what;
+    TRemoteConflictAnswer answer;
+    int sends;
+    bool open;
+    int modalResult;
+  };
+  for (const Case& c : {Case{"cancel keeps the edits, sends nothing", TRemoteConflictAnswer::Cancel, 0, true,
+                             kItemModalNone},
+                        Case{"overwrite sends the edits", TRemoteConflictAnswer::Overwrite, 1, true, kItemModalNone},
+                        Case{"load theirs closes for the reopen", TRemoteConflictAnswer::LoadTheirs, 0, false,
+                             kItemModalReload}}) {
+    SCOPED_TRACE(c.what);
+    script_.sends = 0;
+    auto form = OpenStored();
+    int asked = 0;
+    form->SetConflictHandler([&] {
+      ++asked;
+      return c.answer;
+    });
+    StoreVersion(2000001, "A od kolegy", 150);
+    form->RemoteRowChanged(ldtable0, {uaUpdated, 2000001});
+    EXPECT_TRUE(form->RemoteChange());
+    EXPECT_EQ(RemoteText(*form), QStringLiteral("Záznam mezitím uložil jiný uživatel."));
+    form->SaveClick(false);
+    Settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(script_.sends, c.sends);
+    EXPECT_EQ(form->isVisible(), c.open);
+    EXPECT_EQ(form->ModalResult(), c.modalResult);
+    if (c.open) EXPECT_EQ(form->FieldOf("nazev_prod")->Text(), QStringLiteral("A upravené"));
+    if (c.sends == 0) continue;
+    // After the overwrite the saved version is the editor's: the next save asks nothing.
+    EXPECT_FALSE(form->RemoteChange());
+    EXPECT_TRUE(RemoteText(*form).isEmpty());
+    form->SaveClick(false);
+    Settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(script_.sends, 2);
+  }
+}
+
+TEST_F(ItemRemoteChange, ADeletionIsShownAsSuch) {
+  auto form = OpenStored();
+  form->RemoteRowChanged(ldtable0, {uaDeleted, 2000001});
+  EXPECT_TRUE(form->RemoteChange());
+  EXPECT_EQ(RemoteText(*form), QStringLiteral("Záznam mezitím smazal jiný uživatel."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ItemLayout, TheCompositionRelaysOutPastSevenPixelsWithAGapByWidth) {
+  struct DueCase {
+    int width, remembered;
+    bool due;
+  };
+  for (const DueCase& c : {DueCase{625, 625, false}, DueCase{631, 625, false}, DueCase{632, 625, false},
+                           DueCase{633, 625, true},
+                           DueCase{618, 625, false}, DueCase{617, 625, true}, DueCase{625, 0, true}})
+    EXPECT_EQ(CompositionRelayoutDue(c.width, c.remembered), c.due) << c.width << " after " << c.remembered;
+  struct GapCase {
+    int width;
+    std::optional<int> gap;
+  };
+  for (const GapCase& c : {GapCase{625, std::nullopt}, GapCase{500, 3}, GapCase{700, 4}, GapCase{749, 5},
+                           GapCase{750, 10}, GapCase{1000, 19}, GapCase{1200, 29}, GapCase{1500, 43}, GapCase{0, std::nullopt}})
+    EXPECT_EQ(CompositionColumnGap(c.width), c.gap) << c.width;
+}
+
+// The box widened by 6 pixels keeps its layout, by 8 it is laid out anew;
+// across the step at 1.2 times the design width the gap tells which happened.
+TEST_F(ItemForm, WideningTheCompositionBySixPixelsKeepsItsLayoutByEightRelaysIt) {
+  auto form = OpenNew();
+  form->MainTabs()->setCurrentIndex(1);
+  Settle();
+  QGroupBox* box = form->GroupBox(QStringLiteral("gb_item"));
+  ASSERT_NE(box, nullptr);
+  const auto widenTo = [&](int width) {
+    form->resize(form->width() + width - box->width(), form->height());
+    Settle();
+    ASSERT_EQ(box->width(), width);
+  };
+  const auto gap = [&] { return static_cast<QGridLayout*>(box->layout())->horizontalSpacing(); };
+  widenTo(745);
+  EXPECT_EQ(gap(), 5);
+  widenTo(751);
+  EXPECT_EQ(gap(), 5) << "within seven pixels the layout stays";
+  widenTo(753);
+  EXPECT_EQ(gap(), 10);
+}
+
+TEST_F(ItemComposition, ACompositionCellShowsItsColumnAndValueInTheStatusBar) {
+  auto form = OpenNew();
+  form->MainTabs()->setCurrentIndex(1);
+  Settle();
+  ASSERT_TRUE(form->TakeComponent(1, 1));
+  QLineEdit* concentration = form->ComponentEdit(4, 1)->Edit();
+  concentration->setText(QStringLiteral("30"));
+  form->ShowFieldStatus(concentration);
+  const QString shown = form->findChild<TFormStatusBar*>(QStringLiteral("StatusBar"))->Panel(0)->text();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral(": 30"))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("<b>"))) << shown.toStdString();
+  EXPECT_EQ(form->ShownComponent(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sheets' table announces its rows only while a sheet is edited; a data
+// file's table, which announces them anyway, keeps doing so after its editor.
+TEST_F(SheetFiles, RowsAreAnnouncedWhileASheetIsOpenAndAsBeforeAfterwards) {
+  items_->SetFlag(cfRowMessages, true);
+  ASSERT_FALSE(sheets_->HasFlag(cfRowMessages));
+  {
+    TItemForm sheet(nullptr, "demo", 2000001, sheets_);
+    ASSERT_TRUE(sheet.Usable());
+    EXPECT_TRUE(sheets_->HasFlag(cfRowMessages));
+    TItemForm item(nullptr, "demo", 2000001, items_);
+    ASSERT_TRUE(item.Usable());
+  }
+  EXPECT_FALSE(sheets_->HasFlag(cfRowMessages));
+  EXPECT_TRUE(items_->HasFlag(cfRowMessages));
+  // A colleague's save of the open sheet reaches it like an item's.
+  TItemForm sheet(nullptr, "demo", 2000001, sheets_);
+  Put(sheets_, json::array{json::object{{"id", 2000001},
+                                        {"data", json::object{{"nazev_prod", "List od kolegy"}, {"producer_id", 2}}},
+                                        {"lastmodifieddate", 500}}});
+  sheet.RemoteRowChanged(ldMSDS, {uaUpdated, 2000001});
+  EXPECT_TRUE(sheet.RemoteChange());
 }
 
 }  // namespace

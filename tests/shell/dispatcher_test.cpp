@@ -157,6 +157,8 @@ TEST_F(Dispatcher, ADataFileModuleWithoutAnOpenFileSaysSoAndRunsNothing) {
 TEST_F(Dispatcher, UnbuiltModulesAndTableZeroDoNothing) {
   int opened = 0;
   form->SetModuleOpener(mcLZV, [&](const TModuleCall&) { return ++opened > 0; });
+  // A module without its window, as exposure scenarios were before theirs.
+  form->SetModuleOpener(mcExpScenario, nullptr);
   form->CentralMenuClick(Command(ldNone, caModule, mcLZV));
   form->CentralMenuClick(Command(ldReport, caModule, mcExpScenario));
   EXPECT_EQ(opened, 0);

@@ -22,6 +22,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/item_info.h"
 #include "screens/products/item_form.h"
+#include "screens/products/item_layout.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -132,7 +133,12 @@ void TItemForm::BuildComposition(QGroupBox* box) {
       grid->addWidget(edit, r + 2, c + 1);
     }
   }
-  for (int c = 1; c <= kComponentColumns; ++c) grid->setColumnStretch(c, kComponentColumnUnits[c - 1]);
+  // The columns keep their designed proportions; the box's width sets their gap.
+  for (int c = 1; c <= kComponentColumns; ++c)
+    grid->setColumnStretch(c, kCompositionDesignWidths[static_cast<std::size_t>(c - 1)]);
+  grid->setHorizontalSpacing(kCompositionDesignGap);
+  compositionBox_ = box;
+  box->installEventFilter(this);
   overview_ = new THTMLViewer(box);
   overview_->setObjectName(QStringLiteral("html_sl"));
   overview_->setMinimumHeight(8 * fontMetrics().height());
@@ -455,6 +461,7 @@ int TItemForm::BadConcentrationRow() const {
 }
 
 bool TItemForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == compositionBox_) CompositionResized();
   if (event->type() == QEvent::KeyPress) {
     const QVariant row = watched->property("componentRow");
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -34,6 +34,7 @@
 #include "store/basic_data.h"
 #include "store/columns_info.h"
 #include "store/json_data.h"
+#include "store/table_catalogue.h"
 #include "ui/control_registry.h"
 #include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
@@ -41,6 +42,7 @@
 #include "ui/controls/list_combo.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/editor/row_watchers.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
 #include "ui/lists/write_refusal.h"
@@ -217,6 +219,7 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
   setWindowTitle(panelTop_->text());
   modified_ = id == -1;
   ApplyRights();
+  WatchRemoteChanges();
   deferredTimer_ = new QTimer(this);
   deferredTimer_->setSingleShot(true);
   connect(deferredTimer_, &QTimer::timeout, this, [this] { DeferredLoad(); });
@@ -224,6 +227,8 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
 }
 
 TItemForm::~TItemForm() {
+  rowWatch_.reset();
+  if (rowMessagesSet_ && table_) table_->SetFlag(cfRowMessages, false);
   std::vector<QObject*> objects;
   for (const auto& f : fields_) objects.push_back(f->Control());
   for (const TComponentRow& row : componentRows_)
@@ -461,6 +466,8 @@ void TItemForm::DeferredLoad() {
   ShowTransportData();
   LoadComponents();
   ApplyRights();
+  // The controls of the later tabs exist only now.
+  ApplyColours();
   TabChanged(tabs_->currentIndex());
   loading_ = wasLoading;
 }
@@ -683,8 +690,18 @@ int TItemForm::ShowModal() {
 bool EditProduct(QWidget* owner, TBasicData* table, const std::string& schema, std::int64_t id) {
   if (!table) return false;
   // The owner may go while the editor runs and take the editor with it: the handle then reads null.
-  TFormPtr<TItemForm> form = MakeForm<TItemForm>(owner, schema, id, table);
-  if (!form->Usable()) return false;
-  form->ShowModal();
-  return form && form->Saved();
+  bool saved = false;
+  int tab = 0;
+  for (;;) {
+    TFormPtr<TItemForm> form = MakeForm<TItemForm>(owner, schema, id, table);
+    if (!form->Usable()) return saved;
+    if (tab > 0) form->ActivateTab(tab);
+    const int result = form->ShowModal();
+    if (!form) return saved;
+    saved = saved || form->Saved();
+    // The colleague's version: the same record opens again, on the tab the user was on.
+    if (result != kItemModalReload) return saved;
+    id = form->RecordID();
+    tab = form->MainTabs() ? form->MainTabs()->currentIndex() : 0;
+  }
 }

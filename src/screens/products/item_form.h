@@ -24,7 +24,8 @@
 #include "records/pel_npk.h"
 #include "store/file_upload.h"
 #include "ui/base_form.h"
-#include "ui/editor/pull_pause.h"
+#include "foundation/update_record.h"
+#include "store/load_data.h"
 
 class QGroupBox;
 class QLabel;
@@ -47,6 +48,11 @@ struct TWindowMessage;
 inline constexpr int kItemModalNone = 0;
 inline constexpr int kItemModalOk = 1;
 inline constexpr int kItemModalCancel = 2;
+// The colleague's version was asked for: the editor opens again on the stored record.
+inline constexpr int kItemModalReload = 3;
+
+// Answers of the question before a save over a colleague's change.
+enum class TRemoteConflictAnswer { Overwrite, LoadTheirs, Cancel };
 
 // The main tabs: product, composition, physical and transport, operating data.
 inline constexpr int kItemTabCount = 4;
@@ -138,6 +144,17 @@ class TItemForm : public TAdvToolBarFormPatched {
   // Who answers whether a sub-list row is deleted (the row's text): true for yes.
   void SetDeleteQuestionHandler(std::function<bool(const QString& row)> ask) { askDelete_ = std::move(ask); }
 
+  // --- a colleague's save of the record while it is open
+  // The update pull brought a newer version of the record (or its deletion).
+  bool RemoteChange() const { return remoteChange_; }
+  // Who answers the question before a save over that change. A dialog unless replaced.
+  void SetConflictHandler(std::function<TRemoteConflictAnswer()> ask) { askConflict_ = std::move(ask); }
+  // A row announced by the update pull; only the held record's counts.
+  void RemoteRowChanged(LoadData table, const TUpdateRecord& record);
+
+  // Colours by control group from the current theme.
+  void ApplyColours() override;
+
   // The focused field's label (bold) and value in the status bar.
   void ShowFieldStatus(QWidget* focused);
 
@@ -222,10 +239,15 @@ class TItemForm : public TAdvToolBarFormPatched {
   bool Refuse(int tab, QWidget* focus, class ETolvaException& error);
   void WriteControls();
   void EndSave();
+  void CompositionResized();
+  void WatchRemoteChanges();
+  std::int64_t StoredStamp() const;
+  void ShowRemoteChange();
+  // Before a save: false stops it (cancelled, or the colleague's version is loaded instead).
+  bool ResolveRemoteChange();
   int Unit() const;
   QString Text(const char* key, const char* fallback, const char* column = "t") const;
 
-  TPullPause pullPause_;  // first member: the pull stays off also when building fails
   std::string schema_;
   std::int64_t recordId_;
   TBasicData* table_;
@@ -276,6 +298,14 @@ class TItemForm : public TAdvToolBarFormPatched {
   QPushButton* btnCancel_ = nullptr;
   TMessageWindow* messages_ = nullptr;
   QTimer* deferredTimer_ = nullptr;
+  QGroupBox* compositionBox_ = nullptr;
+  int compositionWidth_ = 0;  // the box's width at its last layout
+  std::function<TRemoteConflictAnswer()> askConflict_;
+  std::unique_ptr<class TRowWatch> rowWatch_;
+  std::int64_t knownStamp_ = 0;  // the stored version this editor started from or saved
+  bool remoteChange_ = false;
+  bool remoteDeleted_ = false;
+  bool rowMessagesSet_ = false;  // the sheets' table announces rows only while the editor is open
 };
 
 // Opens the product editor modally; true when a save reached the service.

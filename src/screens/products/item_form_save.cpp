@@ -167,6 +167,7 @@ void TItemForm::SaveClick(bool closeAfter) {
   modalResult_ = kItemModalNone;
   if (!table_->State().HasRight({TUserRight::uRedit}, false, this)) return;
   if (!CheckRecord()) return;
+  if (!ResolveRemoteChange()) return;
   closeAfterSave_ = closeAfter;
   try {
     WriteControls();
@@ -215,6 +216,10 @@ void TItemForm::UpdateCallBack(TWindowMessage& message) {
 // The service took the record: OK closes, apply stays with the saved state.
 void TItemForm::EndSave() {
   saved_ = true;
+  // What was saved is the version this editor holds now.
+  remoteChange_ = remoteDeleted_ = false;
+  if (data_ && data_->ID > 0) knownStamp_ = StoredStamp();
+  ShowRemoteChange();
   if (closeAfterSave_) {
     modalResult_ = kItemModalOk;
     modified_ = false;

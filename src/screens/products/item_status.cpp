@@ -9,6 +9,7 @@
 #include "records/lookup_texts.h"
 #include "screens/products/item_form.h"
 #include "store/basic_data.h"
+#include "ui/controls/edit_btn.h"
 #include "ui/controls/form_status_bar.h"
 #include "ui/editor/editor_field.h"
 
@@ -18,15 +19,34 @@ void TItemForm::ShowFieldStatus(QWidget* focused) {
   const TEditorField* field = nullptr;
   for (const auto& f : fields_)
     if (f->Control() == focused || f->Control()->isAncestorOf(focused)) field = f.get();
-  if (!field) return;
   QLabel* panel = bar->Panel(0);
   if (!panel) return;
-  QString label = field->Label();
-  QString value = field->Text();
-  if (auto* check = field->Control()->findChild<QCheckBox*>(); check || qobject_cast<QCheckBox*>(field->Control())) {
-    if (!check) check = qobject_cast<QCheckBox*>(field->Control());
-    if (label.trimmed().isEmpty()) label = check->text();
-    value = UTF8ToStr(YesNoText(table_->Registry(), check->isChecked()));
+  QString label, value;
+  if (!field) {
+    // A composition cell: its column's caption, and the overview moves to its row's component.
+    const QVariant row = focused->property("componentRow");
+    if (!row.isValid()) return;
+    for (int c = 0; c < kComponentColumns; ++c) {
+      TEditBtn* cell = ComponentEdit(c, row.toInt());
+      if (!cell || (cell != focused && !cell->isAncestorOf(focused))) continue;
+      label = componentHeaders_[static_cast<std::size_t>(c)] ? componentHeaders_[static_cast<std::size_t>(c)]->text()
+                                                              : QString();
+      value = cell->text();
+    }
+    const int index = CurrentComponentPage() * kComponentRows + row.toInt() - 1;
+    if (index >= 0 && index < static_cast<int>(components_.size())) {
+      shownComponent_ = -1;
+      LoadHTMLText(index);
+    }
+  } else {
+    label = field->Label();
+    value = field->Text();
+    auto* check = qobject_cast<QCheckBox*>(field->Control());
+    if (!check) check = field->Control()->findChild<QCheckBox*>();
+    if (check) {
+      if (label.trimmed().isEmpty()) label = check->text();
+      value = UTF8ToStr(YesNoText(table_->Registry(), check->isChecked()));
+    }
   }
   label.remove(QLatin1Char('&'));
   // The panel keeps its size: a value too long for it is elided and the whole
