@@ -352,6 +352,7 @@ bool TFileGrid::QueryAndBind(bool opening) {
   wrap_->SetWidths(ViewWidths(viewColumns_));
   wrap_->SetAlignments(ViewAlignments(viewColumns_));
   wrap_->BuildHeader();
+  wrap_->SetColumnSizing(tables->State().AppSetting.AutoColumn);
   if (!layout_.ApplyToTree(*vt_, fields, static_cast<int>(CurrentView()), -1)) {
     vt_->SetFixedCount(1);
   } else if (vt_->header()->isSortIndicatorShown()) {

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <map>
 
@@ -76,6 +77,22 @@ TEST_F(FileGrid, OpensOnTheFirstViewByNameWithEveryWorkplace) {
   EXPECT_EQ(c.company, QStringLiteral("Demo Chemie s.r.o."));
   EXPECT_EQ(c.view, QStringLiteral("Piktogramy"));
   EXPECT_EQ(c.shown, Rows());
+}
+
+// The program setting "Sloupce": 1 leaves the widths alone, 2 stretches the
+// last column; a grid opened after the change follows it.
+TEST_F(FileGrid, FollowsTheColumnSizingSetting) {
+  struct Case {
+    int mode;
+    bool lastStretched;
+  };
+  for (const Case c : {Case{1, false}, Case{2, true}}) {
+    grid.reset();
+    fixture.Module().State().AppSetting.AutoColumn = c.mode;
+    grid = MakeForm<TFileGrid>(2000001, TFileSlots{ldtable0, ldaou0});
+    ASSERT_TRUE(grid->Open()) << c.mode;
+    EXPECT_EQ(grid->Tree()->header()->stretchLastSection(), c.lastStretched) << c.mode;
+  }
 }
 
 TEST_F(FileGrid, ViewAndWorkplaceSwitchNarrowAndComeBack) {

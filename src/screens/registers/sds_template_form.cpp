@@ -22,6 +22,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
+#include "platform/window_messages.h"
 #include "records/editor_queries.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
