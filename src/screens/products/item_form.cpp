@@ -42,6 +42,7 @@
 #include "ui/controls/list_combo.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/editor/row_watchers.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
@@ -253,7 +254,7 @@ int TItemForm::Unit() const { return fontMetrics().horizontalAdvance(QStringLite
 // --- building
 
 void TItemForm::BuildForm() {
-  resize(760, 640);
+  resize(760, 740);
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setFixedHeight(40);
@@ -676,15 +677,8 @@ int TItemForm::ShowModal() {
   modalResult_ = kItemModalNone;
   closingAllowed_ = false;
   show();
-  QPointer<TItemForm> self(this);
   if (!isVisible()) return kItemModalCancel;
-  QEventLoop loop;
-  connect(this, &TItemForm::finished, &loop, [&loop, self] {
-    if (!self || !self->isVisible()) loop.quit();
-  }, Qt::QueuedConnection);
-  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::DialogExec);
-  return self ? self->modalResult_ : kItemModalCancel;
+  return WaitWhileShown(this) ? modalResult_ : kItemModalCancel;
 }
 
 bool EditProduct(QWidget* owner, TBasicData* table, const std::string& schema, std::int64_t id) {

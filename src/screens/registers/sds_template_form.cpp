@@ -34,6 +34,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/label_panel.h"
 #include "ui/controls/office_controls.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/editor/record_editor.h"
 #include "ui/lists/lookup_list.h"
@@ -528,15 +529,8 @@ int TMSDSTemplateForm::ShowModal() {
   setWindowModality(Qt::ApplicationModal);
   modalResult_ = kModalNone;
   show();
-  QPointer<TMSDSTemplateForm> self(this);
   if (!isVisible()) return modalResult_ == kModalNone ? kModalCancel : modalResult_;
-  QEventLoop loop;
-  connect(this, &TMSDSTemplateForm::finished, &loop, [&loop, self] {
-    if (!self || !self->isVisible()) loop.quit();
-  }, Qt::QueuedConnection);
-  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::DialogExec);
-  return self ? self->modalResult_ : kModalCancel;
+  return WaitWhileShown(this) ? modalResult_ : kModalCancel;
 }
 
 void TMSDSTemplateForm::keyPressEvent(QKeyEvent* event) {

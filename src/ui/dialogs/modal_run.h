@@ -3,10 +3,10 @@
 // loop that ends when the window sets its result or is closed. Main thread.
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 
-class QEventLoop;
 class QWidget;
 
 class TModalRun : public QObject {
@@ -31,3 +31,21 @@ class TModalRun : public QObject {
   int result_ = 0;
   bool finished_ = false;
 };
+
+// Waits while a shown window stays visible: its finished(int) signal, sent
+// when it hides, ends the wait unless a show undid the hide at once (window
+// flags re-applied). False when the window was freed meanwhile (its owner
+// went), so the caller must not touch it then.
+template <class Window>
+bool WaitWhileShown(Window* window) {
+  QPointer<Window> self(window);
+  QEventLoop loop;
+  QObject::connect(
+      window, &Window::finished, &loop, [&loop, self] {
+        if (!self || !self->isVisible()) loop.quit();
+      },
+      Qt::QueuedConnection);
+  QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::DialogExec);
+  return !self.isNull();
+}

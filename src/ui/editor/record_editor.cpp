@@ -43,6 +43,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/editor/editor_field.h"
@@ -781,17 +782,8 @@ int TvtEditDetailForm::ShowModal() {
   modalResult_ = kModalNone;
   closingAllowed_ = false;
   show();
-  QPointer<TvtEditDetailForm> self(this);
   if (!isVisible()) return modalResult_ == kModalNone ? kModalCancel : modalResult_;
-  QEventLoop loop;
-  // Ends when the window hides (closed, Ok, Cancel) or its owner frees it; a hide that
-  // a show undoes at once (window flags re-applied) does not end it.
-  connect(this, &TvtEditDetailForm::finished, &loop, [&loop, self] {
-    if (!self || !self->isVisible()) loop.quit();
-  }, Qt::QueuedConnection);
-  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::DialogExec);
-  return self ? self->modalResult_ : kModalCancel;
+  return WaitWhileShown(this) ? modalResult_ : kModalCancel;
 }
 
 void TvtEditDetailForm::hideEvent(QHideEvent* event) {
