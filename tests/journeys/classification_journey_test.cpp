@@ -34,6 +34,7 @@
 #include "ui/controls/metro_tile.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/editor/editor_field.h"
+#include "ui/window_services.h"
 
 namespace {
 
@@ -326,11 +327,14 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         j.WaitUntil("back in the sheet, unchanged", [taken] {
           return SheetEditor() && !WizardDialog() && SheetClasses() == *taken;
         });
-        j.Do("the service is back; screenshot, press Ok", [service] {
+        j.Do("the service is back; screenshot", [service] {
           service->StartService();
           SaveJourneyScreen(*SheetEditor(), "sheet_classified");
-          Click(SheetEditor()->OkButton());
         });
+        // The update pull ran on while the service was away; as a user would, save once the
+        // program reaches the service again.
+        j.WaitUntil("the program reaches the service again", [] { return WindowServices().CheckConnection(); });
+        j.Do("press Ok", [] { Click(SheetEditor()->OkButton()); });
         j.WaitUntil("the sheet is saved and listed", [] { return SheetList() && !SheetEditor(); });
         OpenSheet(j);
         j.Do("the saved sheet has the wizard's classes", [taken] { EXPECT_EQ(SheetClasses(), *taken); });
