@@ -229,6 +229,16 @@ void IntegerToSet(int32_t value, void* set, int size) {
 // --- Decimal numbers ---
 
 bool TryUTF8ToFloatAny(std::string_view text, double& value) {
+  // Whole numbers, most amounts, read exactly without the general path.
+  if (!text.empty() && text.size() <= 15) {
+    std::uint64_t whole = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (i == text.size()) {
+      value = static_cast<double>(whole);
+      return true;
+    }
+  }
   const char separator = LocalDecimalSeparator();
   std::string s(text);
   for (char& c : s) {

@@ -171,7 +171,7 @@ bool FileExportCountsMatch(const TFileExport& file) {
          static_cast<std::size_t>(file.AouCount) == file.Aou.size();
 }
 
-TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages) {
+TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages, TExportRows products) {
   TBasicData* itemsTable = tables.GetObject(items);
   TBasicData* list = tables.GetObject(AouListOf(items));
   if (!itemsTable || !list) throw ETolvaException(TError::Err_no_connection, {"export"});
@@ -180,7 +180,9 @@ TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages)
   file.FileName = DataFileDisplayName(tables, file.RemoteFileName);
   file.TimeStamp = QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
 
-  const auto rows = itemsTable->Select({}, {}, {"id", "data", "prod_id", "bl"}, SelectOption::OrderBy, "order by id");
+  const auto rows = products == TExportRows::All
+                        ? itemsTable->Select({}, {}, {"id", "data", "prod_id", "bl"}, SelectOption::OrderBy, "order by id")
+                        : nullptr;
   if (rows) {
     const int id = rows->FieldIndex("id"), data = rows->FieldIndex("data");
     const int prodId = rows->FieldIndex("prod_id"), bl = rows->FieldIndex("bl");
@@ -204,6 +206,24 @@ TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages)
   for (const auto& language : languages) AddWorkplaceRecords(file, *list, language);
   file.AouCount = static_cast<std::int32_t>(file.Aou.size());
   return file;
+}
+
+TFileRecordTexts::TFileRecordTexts() = default;
+TFileRecordTexts::TFileRecordTexts(TFileRecordTexts&&) noexcept = default;
+TFileRecordTexts::~TFileRecordTexts() = default;
+
+TFileRecordTexts ReadFileRecordTexts(TAllData& tables, LoadData items) {
+  TBasicData* itemsTable = tables.GetObject(items);
+  if (!itemsTable) throw ETolvaException(TError::Err_no_connection, {"export"});
+  TFileRecordTexts texts;
+  // Only the JSON: the indexes BuildFileExport adds are taken out of each record, a good part of the reading.
+  texts.rows = itemsTable->Select({}, {}, {"data"}, SelectOption::OrderBy, "order by id");
+  if (!texts.rows) return texts;
+  const int data = texts.rows->FieldIndex("data");
+  if (data < 0) return texts;
+  texts.data.reserve(static_cast<std::size_t>(texts.rows->RowCount()));
+  for (int r = 1; r <= texts.rows->RowCount(); ++r) texts.data.push_back(texts.rows->GetU(r, data));
+  return texts;
 }
 
 std::string_view QuantityKindName(int kind) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "store/load_data.h"
 
 class TAllData;
+class TSQLTolvaTableDB;
 
 struct TExportRecord {
   std::int64_t ID = 0;
@@ -43,8 +45,23 @@ bool FileExportCountsMatch(const TFileExport& file);
 // The data file in the store (items table slot, its workplace list next to it):
 // products ordered by "id" with "Lang" "A"; workplaces in every program
 // language, or only the data language. Throws Err_no_connection when the
-// items table is not open.
-TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages);
+// items table is not open. Without products, "Rows" stays empty, for exports
+// that read the records themselves (ReadFileRecordTexts).
+enum class TExportRows { All, None };
+TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages,
+                            TExportRows products = TExportRows::All);
+
+// The products' JSON texts in the store ordered by "id", as BuildFileExport
+// takes them but without a copy: the views stay valid while `rows` lives.
+// Throws Err_no_connection when the items table is not open.
+struct TFileRecordTexts {
+  TFileRecordTexts();
+  TFileRecordTexts(TFileRecordTexts&&) noexcept;
+  ~TFileRecordTexts();
+  std::unique_ptr<TSQLTolvaTableDB> rows;
+  std::vector<std::string_view> data;
+};
+TFileRecordTexts ReadFileRecordTexts(TAllData& tables, LoadData items);
 
 // Quantity kinds of the import, by list position: 0 "rsp_ks", 1 "rsp",
 // 2 "skl_ks", 3 "skl", 4 "prmn_ks", 5 "prmn"; empty for any other.

@@ -1,18 +1,14 @@
 // The quantity workbook of a data file and its import.
 #include "reporting/quantity_workbook.h"
 
-#include <array>
-#include <cmath>
 #include <filesystem>
-#include <map>
-#include <optional>
 
 #include <boost/json.hpp>
 
 #include "foundation/files_folders.h"
-#include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
-#include "reporting/lookup_list_rows.h"
+#include "reporting/quantity_rows.h"
+#include "workbook/row_fill.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
 
@@ -25,125 +21,10 @@ constexpr const char* kQuantityFields[] = {"prod_id", "nazev_prod", "rsp", "rsp_
                                            "skl_ks",  "prmn",       "prmn_ks", "jn", "baleni"};
 constexpr int kQuantityFieldCount = 10;
 
-struct QuantityProduct {
-  std::string prodId, name, unit, size;
-};
-
-// One product at one workplace; the amounts in the order of the columns
-// rsp .. prmn_ks.
-struct QuantityRow {
-  std::size_t product;
-  std::array<double, 6> amounts;
-};
-
-struct QuantityWorkplace {
-  std::string id;
-  std::string name;
-  std::vector<QuantityRow> rows;
-};
-
-struct QuantityData {
-  std::vector<QuantityProduct> products;
-  std::vector<QuantityWorkplace> places;
-};
-
-// The number the cells got when the rows went through JSON text: shortest
-// form written, read back by a parser that may miss the last bit. Nothing
-// when the text does not read back (such a row was left out). One writer and
-// reader for all numbers, no allocation.
-class JsonRoundTrip {
- public:
-  std::optional<double> operator()(double d) {
-    if (d == std::trunc(d) && d >= 0 && d < 1e15 && !std::signbit(d)) return d;  // read back exactly
-    const json::value in(d);
-    writer_.reset(&in);
-    char text[64];
-    const std::string_view written = writer_.read(text, sizeof text);
-    if (!writer_.done()) return std::nullopt;
-    reader_.reset();
-    boost::system::error_code ec;
-    reader_.write(written, ec);
-    if (ec) return std::nullopt;
-    const json::value out = reader_.release();
-    if (!out.is_number()) return std::nullopt;
-    return out.to_number<double>();
-  }
-
- private:
-  json::serializer writer_;
-  json::parser reader_;
-};
-
 std::string QuantityValueText(const json::value& v) {
   if (v.is_string()) return std::string(v.as_string());
   if (v.is_null()) return {};
   return json::serialize(v);
-}
-
-std::string QuantityField(const json::object& o, std::string_view name) {
-  const auto* v = o.if_contains(name);
-  return v ? QuantityValueText(*v) : std::string();
-}
-
-// The workplaces in the order of "Aou", each once, with the products at it.
-QuantityData CollectWorkplaces(const TFileExport& file) {
-  QuantityData data;
-  auto& places = data.places;
-  std::map<std::string, std::size_t> index;
-  for (const auto& rec : file.Aou) {
-    const std::string id = std::to_string(rec.ID);
-    if (index.contains(id)) continue;
-    boost::system::error_code ec;
-    const json::value value = json::parse(rec.Data, ec);
-    std::string name = !ec && value.is_object() ? QuantityField(value.as_object(), "aou") : std::string();
-    if (name.empty()) name = id;
-    index[id] = places.size();
-    places.push_back({id, std::move(name), {}});
-  }
-  // One parser and one buffer for all records: a record's values are
-  // dropped before the next one is read.
-  std::vector<unsigned char> buffer(64 * 1024);
-  json::monotonic_resource memory(buffer.data(), buffer.size());
-  json::parser parser;
-  JsonRoundTrip roundTrip;
-  for (const auto& product : file.Rows) {
-    parser.reset();  // a failed record's values go before their memory
-    memory.release();
-    parser.reset(&memory);
-    boost::system::error_code ec;
-    parser.write(product.Data, ec);
-    if (ec) continue;
-    const json::value value = parser.release();
-    if (!value.is_object()) continue;
-    const auto& o = value.as_object();
-    const auto* aou = o.if_contains("aou");
-    if (!aou || !aou->is_array()) continue;
-    bool added = false;
-    const std::size_t productIndex = data.products.size();
-    QuantityProduct info{QuantityField(o, "prod_id"), QuantityField(o, "nazev_prod"), QuantityField(o, "jn"),
-                         QuantityField(o, "baleni")};
-    for (const auto& entry : aou->as_array()) {
-      const auto* cells = entry.if_array();
-      if (!cells || cells->empty()) continue;
-      const auto place = index.find(QuantityValueText(cells->at(0)));
-      if (place == index.end()) continue;
-      const auto cell = [&](std::size_t i) { return i < cells->size() ? QuantityValueText((*cells)[i]) : std::string(); };
-      const auto amounts = StockRowAmounts(cell(1), cell(2), cell(3), info.size, info.unit);
-      QuantityRow row{productIndex, {}};
-      bool readable = true;
-      for (std::size_t i = 0; i < amounts.size() && readable; ++i) {
-        const auto number = roundTrip(amounts[i]);
-        readable = number.has_value();
-        if (readable) row.amounts[i] = *number;
-      }
-      if (!readable) continue;
-      places[place->second].rows.push_back(row);
-      added = true;
-    }
-    if (added) data.products.push_back(std::move(info));
-  }
-  parser.reset();
-  return data;
 }
 
 // A sheet name the workbook takes: invalid characters replaced, cut to 31,
@@ -168,31 +49,43 @@ std::string QuantitySheetName(const workbook::Workbook& book, const std::string&
   return candidate;
 }
 
-void FillQuantitySheet(workbook::Sheet& sheet, const TFileExport& file, const QuantityWorkplace& place,
-                       const std::vector<QuantityProduct>& products) {
+void WriteQuantityHeader(workbook::Sheet& sheet, const TFileExport& file, const QuantityWorkplace& place) {
   sheet.setText(1, 1, file.FileName);
   sheet.setText(2, 1, place.name);
   for (int c = 0; c < kQuantityFieldCount; ++c) sheet.setText(kQuantityHeaderRow, c + 1, kQuantityFields[c]);
   sheet.setText(kQuantityHeaderRow, kQuantityKeyColumn,
                 json::serialize(json::object{{"t", file.RemoteFileName}, {"aou", place.id}}));
-  int r = kQuantityHeaderRow + 1;
-  for (const auto& row : place.rows) {
-    const QuantityProduct& product = products[row.product];
-    if (!product.prodId.empty()) sheet.setText(r, 1, product.prodId);
-    if (!product.name.empty()) sheet.setText(r, 2, product.name);
-    for (int c = 2; c < 8; ++c) sheet.setNumber(r, c + 1, row.amounts[c - 2]);
-    const std::string* texts[] = {&product.unit, &product.size};
-    for (int c = 8; c < kQuantityFieldCount; ++c) {
-      const std::string& text = *texts[c - 8];
-      double number = 0;
-      if (TryUTF8ToFloatAny(text, number))
-        sheet.setNumber(r, c + 1, number);
-      else if (!text.empty())
-        sheet.setText(r, c + 1, text);
-    }
-    ++r;
-  }
 }
+
+// A workplace's sheet filled part by part, from row 5 on.
+class QuantitySheetFill {
+ public:
+  explicit QuantitySheetFill(workbook::Sheet& sheet) : fill_(sheet) {}
+
+  void add(const QuantityPart& part, std::size_t place) {
+    const auto& rows = part.rows[place];
+    fill_.expectTexts(2 * rows.size());  // number and name
+    for (const auto& row : rows) {
+      const QuantityProduct& product = part.products[row.product];
+      if (!product.prodId.empty()) fill_.text(r_, 1, product.prodId);
+      if (!product.name.empty()) fill_.text(r_, 2, product.name);
+      for (int c = 2; c < 8; ++c) fill_.number(r_, c + 1, row.amounts[c - 2]);
+      const QuantityCell* cells[] = {&product.unit, &product.size};
+      for (int c = 8; c < kQuantityFieldCount; ++c) {
+        const QuantityCell& cell = *cells[c - 8];
+        if (cell.number)
+          fill_.number(r_, c + 1, *cell.number);
+        else if (!cell.text.empty())
+          fill_.text(r_, c + 1, cell.text);
+      }
+      ++r_;
+    }
+  }
+
+ private:
+  workbook::RowFill fill_;
+  int r_ = kQuantityHeaderRow + 1;
+};
 
 int FindHeaderColumn(const workbook::Sheet& sheet, std::string_view name) {
   for (int c = 1; c <= kQuantityFieldCount; ++c)
@@ -211,31 +104,52 @@ std::string MatchSheet(const workbook::Sheet& sheet, const std::string& remoteNa
   return QuantityValueText(*aou);
 }
 
-}  // namespace
-
-std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, bool perWorkplace,
-                                                       std::vector<std::string>* suffixes) {
-  if (file.Rows.empty()) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
+std::vector<workbook::Workbook> BuildBooks(const TFileExport& file, const std::vector<std::string_view>& products,
+                                           bool perWorkplace, std::vector<std::string>* suffixes) {
+  if (products.empty()) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
+  // The sheets fill with each part of the products while helpers read the next ones.
+  QuantityReader reader(products, file.Aou);
   std::vector<workbook::Workbook> books;
-  const QuantityData data = CollectWorkplaces(file);
-  for (const auto& place : data.places) {
+  books.reserve(perWorkplace ? reader.places().size() : 1);  // the sheets stay where they are
+  std::vector<QuantitySheetFill> sheets;
+  sheets.reserve(reader.places().size());
+  for (const QuantityWorkplace& place : reader.places()) {
     if (books.empty() || perWorkplace) {
       books.emplace_back();
       books.back().properties().title = file.FileName;
       if (suffixes) suffixes->push_back(perWorkplace ? "_" + ReplaceInvalidFileChars(place.name, '_') : "");
     }
     workbook::Workbook& book = books.back();
-    FillQuantitySheet(book.addSheet(QuantitySheetName(book, place.name)), file, place, data.products);
+    workbook::Sheet& sheet = book.addSheet(QuantitySheetName(book, place.name));
+    WriteQuantityHeader(sheet, file, place);
+    sheets.emplace_back(sheet);
+  }
+  for (std::size_t part = 0; part < reader.partCount(); ++part) {
+    const QuantityPart& rows = reader.part(part);
+    for (std::size_t p = 0; p < sheets.size(); ++p) sheets[p].add(rows, p);
   }
   if (books.empty()) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
   return books;
 }
 
+}  // namespace
+
+std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, bool perWorkplace,
+                                                       std::vector<std::string>* suffixes) {
+  std::vector<std::string_view> products;
+  products.reserve(file.Rows.size());
+  for (const auto& rec : file.Rows) products.push_back(rec.Data);
+  return BuildBooks(file, products, perWorkplace, suffixes);
+}
+
 std::vector<std::string> ExportFileXlsx(TAllData& tables, LoadData items, const std::string& folder,
                                         const std::string& baseName, bool perWorkplace) {
-  const TFileExport file = BuildFileExport(tables, items, false);
+  // The products' texts are read straight from the store's answer: copying
+  // them into the exchange form first would be a good part of the export.
+  const TFileExport file = BuildFileExport(tables, items, false, TExportRows::None);
+  const TFileRecordTexts products = ReadFileRecordTexts(tables, items);
   std::vector<std::string> suffixes;
-  const auto books = BuildQuantityWorkbooks(file, perWorkplace, &suffixes);
+  const auto books = BuildBooks(file, products.data, perWorkplace, &suffixes);
   std::filesystem::create_directories(folder);
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < books.size(); ++i) {

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -34,6 +33,7 @@
 #include "foundation/files_folders.h"
 #include "foundation/log.h"
 #include "foundation/tolva_error.h"
+#include "foundation/usable_cores.h"
 #include "foundation/tolva_exception.h"
 #include "platform/descriptor_limit.h"
 #include "webapi/connection_gate.h"
@@ -205,11 +205,7 @@ namespace {
 
 // I/O threads: one per core the process may run on, at most half the workers.
 int IOThreadCount(int workers) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  if (cores <= 0) cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::clamp(cores, 1, std::max(1, workers / 2));
+  return std::clamp(UsableCores(), 1, std::max(1, workers / 2));
 }
 
 // Turns a connection away without reading from it: a fixed answer if the

@@ -15,6 +15,8 @@ class StringPool {
   StringPool();
   // The number of the text, adding it when it is new.
   std::uint32_t intern(std::string_view text);
+  // Room for that many more texts without growing the table on the way.
+  void reserve(std::size_t more);
   std::string_view at(std::uint32_t id) const { return {entries_[id].data, entries_[id].size}; }
   std::size_t size() const { return entries_.size(); }
 
@@ -22,13 +24,14 @@ class StringPool {
   struct Entry {
     const char* data;
     std::uint32_t size;
-    std::uint32_t hash;
   };
   const char* store(std::string_view text);
-  void grow();
+  void rehash(std::size_t slots);
 
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> table_;  // open addressing: id + 1, 0 free
+  // Open addressing: the hash in the high half, id + 1 in the low one, 0 free.
+  // A probe compares hashes without reading the entry.
+  std::vector<std::uint64_t> table_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* blockPos_ = nullptr;
   std::size_t blockLeft_ = 0;

@@ -1,7 +1,6 @@
 // libzip behind RAII: package writing into memory, capped reading of parts.
 #include "workbook/zip_package.h"
 
-#include <sched.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "foundation/tolva_exception.h"
+#include "foundation/usable_cores.h"
 
 namespace workbook::detail {
 
@@ -234,13 +234,7 @@ std::uint32_t crcOf(std::string_view s) {
 
 // Threads that compress blocks: one per core the process may run on, at most three
 // (writing the text takes the calling thread a fraction of the compressing).
-std::size_t deflateThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<std::size_t>(std::clamp(cores, 1, 3));
-}
+std::size_t deflateThreads() { return static_cast<std::size_t>(std::clamp(UsableCores(), 1, 3)); }
 }  // namespace
 
 PartDeflater::PartDeflater(int compressionLevel) : level_(compressionLevel), threads_(deflateThreads()) {}
