@@ -99,6 +99,12 @@ std::optional<double> ReadBackShortest(double amount) {
   return power < 0 ? x / kExactPowersOfTen[-power] : x * kExactPowersOfTen[power];
 }
 
+}  // namespace
+
+// Named, not anonymous: the reader's state, declared in the header, holds
+// these readers.
+namespace quantity_parts {
+
 // One product record, read without building its JSON tree: the four texts
 // and the cells of the "aou" rows. A record where these are not plain
 // (a field twice, or a list where a text belongs) is marked for the full
@@ -351,7 +357,7 @@ class PartReader {
   json::parser tree_;
 };
 
-}  // namespace
+}  // namespace quantity_parts
 
 std::optional<double> AmountAfterJson(double amount) {
   if (amount == std::trunc(amount) && amount >= 0 && amount < 1e15 && !std::signbit(amount)) return amount;
@@ -360,6 +366,8 @@ std::optional<double> AmountAfterJson(double amount) {
   }
   return ReadBackByParser(amount);
 }
+
+using quantity_parts::PartReader;
 
 struct QuantityReader::State {
   const std::vector<std::string_view>& products;
