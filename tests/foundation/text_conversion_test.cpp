@@ -109,7 +109,9 @@ TEST(TextConversion, FloatWithEitherSeparator) {
       double expected;
     } cases[] = {{"2,5", 2.5},   {"2.5", 2.5},   {"-1,25", -1.25}, {" 3 ", 3},
                  {"1e3", 1000},  {".5", 0.5},    {"abc", 3},       {"1.234,5", 3},
-                 {"", 3},        {"1,2,3", 3},   {"1e", 3},        {"+4", 4}};
+                 {"", 3},        {"1,2,3", 3},   {"1e", 3},        {"+4", 4},
+                 {"0042", 42},   {"123456789012345", 123456789012345.0},
+                 {"12345678901234567", 12345678901234568.0}};
     for (const auto& c : cases)
       EXPECT_DOUBLE_EQ(StrToFloatAny(QString::fromUtf8(c.text), 3), c.expected)
           << c.text << " under '" << separator << "'";
