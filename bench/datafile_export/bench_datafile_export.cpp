@@ -83,9 +83,11 @@ int main(int argc, char** argv) {
   for (int s = 1; s <= same.sheetCount(); ++s) cells += same.sheet(s).lastRow() * 10;
   std::printf("# %d products, %d sheets, about %d cells\n", kDataFileProducts, same.sheetCount(), cells);
 
+  // One pair takes some 50 ms and both sides share the cores with everything
+  // else on the machine: more pairs than usual keep the median steady.
   const TFigureRuns ratios = AlternateRatios(
       [&] { return Seconds([&] { reporting::ExportFileXlsx(reg, ldtable0, folder, "ours", false); }); },
-      [&] { return Seconds([&] { workbook::writeXlsxFile(same, folder + "/baseline.xlsx"); }); });
+      [&] { return Seconds([&] { workbook::writeXlsxFile(same, folder + "/baseline.xlsx"); }); }, 15);
   PrintFigure("datafile_export_xlsx_ratio", ratios);
   return 0;
 }

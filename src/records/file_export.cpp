@@ -212,17 +212,22 @@ TFileRecordTexts::TFileRecordTexts() = default;
 TFileRecordTexts::TFileRecordTexts(TFileRecordTexts&&) noexcept = default;
 TFileRecordTexts::~TFileRecordTexts() = default;
 
-TFileRecordTexts ReadFileRecordTexts(TAllData& tables, LoadData items) {
+TFileRecordTexts ReadFileRecordTexts(TAllData& tables, LoadData items, std::int64_t after, std::size_t limit) {
   TBasicData* itemsTable = tables.GetObject(items);
   if (!itemsTable) throw ETolvaException(TError::Err_no_connection, {"export"});
   TFileRecordTexts texts;
-  // Only the JSON: the indexes BuildFileExport adds are taken out of each record, a good part of the reading.
-  texts.rows = itemsTable->Select({}, {}, {"data"}, SelectOption::OrderBy, "order by id");
+  // Only the JSON: the indexes BuildFileExport adds are taken out of each
+  // record, a good part of the reading. The clause holds numbers only.
+  std::string clause = "where ID>" + std::to_string(after) + " order by ID";
+  if (limit > 0) clause += " limit " + std::to_string(limit);
+  texts.rows = itemsTable->Select({}, {}, {"data"}, 0, clause);
   if (!texts.rows) return texts;
   const int data = texts.rows->FieldIndex("data");
   if (data < 0) return texts;
-  texts.data.reserve(static_cast<std::size_t>(texts.rows->RowCount()));
-  for (int r = 1; r <= texts.rows->RowCount(); ++r) texts.data.push_back(texts.rows->GetU(r, data));
+  const int count = texts.rows->RowCount();
+  texts.data.reserve(static_cast<std::size_t>(count));
+  for (int r = 1; r <= count; ++r) texts.data.push_back(texts.rows->GetU(r, data));
+  if (count > 0) texts.lastId = texts.rows->IDColumnHiddenValue(count);
   return texts;
 }
 

@@ -53,6 +53,8 @@ TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages,
 
 // The products' JSON texts in the store ordered by "id", as BuildFileExport
 // takes them but without a copy: the views stay valid while `rows` lives.
+// A run of at most `limit` records (0: all) after the identifier `after`, so
+// a large file can be worked on while the rest is read.
 // Throws Err_no_connection when the items table is not open.
 struct TFileRecordTexts {
   TFileRecordTexts();
@@ -60,8 +62,10 @@ struct TFileRecordTexts {
   ~TFileRecordTexts();
   std::unique_ptr<TSQLTolvaTableDB> rows;
   std::vector<std::string_view> data;
+  std::int64_t lastId = 0;  // of the last record read
 };
-TFileRecordTexts ReadFileRecordTexts(TAllData& tables, LoadData items);
+TFileRecordTexts ReadFileRecordTexts(TAllData& tables, LoadData items, std::int64_t after = 0,
+                                     std::size_t limit = 0);
 
 // Quantity kinds of the import, by list position: 0 "rsp_ks", 1 "rsp",
 // 2 "skl_ks", 3 "skl", 4 "prmn_ks", 5 "prmn"; empty for any other.

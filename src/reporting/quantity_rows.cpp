@@ -4,10 +4,10 @@
 #include "reporting/quantity_rows.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -370,47 +370,64 @@ std::optional<double> AmountAfterJson(double amount) {
 using quantity_parts::PartReader;
 
 struct QuantityReader::State {
-  const std::vector<std::string_view>& products;
+  // A run of products, read by whichever thread takes it first.
+  struct Slot {
+    std::vector<std::string_view> products;
+    int state = 0;  // 0 free, 1 being read, 2 read
+    QuantityPart part;
+    std::exception_ptr failure;
+  };
+
   std::vector<QuantityWorkplace> places;
   std::unordered_map<std::string_view, std::size_t> index;
-  std::vector<QuantityPart> parts;
-  std::vector<std::exception_ptr> failures;
-  std::unique_ptr<std::atomic<int>[]> taken;  // 0 free, 1 being read, 2 read
-  std::mutex lock;
-  std::condition_variable done;
-  std::atomic<bool> stopping{false};
+  int threads = 1;
+  bool threadsAsked = false;
+  std::size_t products = 0;
+  std::mutex lock;                 // guards the queue' states and the list
+  std::condition_variable changed;  // a part added, read, or the end
+  std::deque<Slot> queue;          // only grows: its elements stay where they are
+  bool stopping = false;
   std::optional<PartReader> own;  // the caller's
   std::vector<std::jthread> helpers;
 
-  explicit State(const std::vector<std::string_view>& texts) : products(texts) {}
-
-  bool claim(std::size_t i) {
-    int free = 0;
-    return taken[i].compare_exchange_strong(free, 1);
+  // The first free slot from `from`, taken; null when none is free.
+  Slot* claim(std::size_t from) {
+    for (std::size_t i = from; i < queue.size(); ++i)
+      if (queue[i].state == 0) {
+        queue[i].state = 1;
+        return &queue[i];
+      }
+    return nullptr;
   }
-  void read(std::size_t i, PartReader& reader) {
-    const std::size_t count = products.size(), n = parts.size();
+  void read(Slot& slot, PartReader& reader) {
     try {
-      parts[i] = reader.read(products.data() + count * i / n, products.data() + count * (i + 1) / n);
+      slot.part = reader.read(slot.products.data(), slot.products.data() + slot.products.size());
     } catch (...) {
-      failures[i] = std::current_exception();
+      slot.failure = std::current_exception();
     }
     {
       const std::lock_guard hold(lock);
-      taken[i] = 2;
+      slot.state = 2;
     }
-    done.notify_all();
+    changed.notify_all();
   }
   void readAhead() {
     PartReader reader(places, index);
-    for (std::size_t i = 0; i < parts.size() && !stopping; ++i)
-      if (claim(i)) read(i, reader);
+    std::unique_lock hold(lock);
+    while (!stopping) {
+      if (Slot* slot = claim(0)) {
+        hold.unlock();
+        read(*slot, reader);
+        hold.lock();
+      } else {
+        changed.wait(hold);
+      }
+    }
   }
 };
 
-QuantityReader::QuantityReader(const std::vector<std::string_view>& products,
-                               const std::vector<TExportRecord>& workplaces, int threads)
-    : state_(std::make_unique<State>(products)) {
+QuantityReader::QuantityReader(const std::vector<TExportRecord>& workplaces, int threads)
+    : state_(std::make_unique<State>()) {
   State& s = *state_;
   std::unordered_map<std::string, std::size_t> seenPlaces;
   for (const auto& rec : workplaces) {
@@ -424,19 +441,41 @@ QuantityReader::QuantityReader(const std::vector<std::string_view>& products,
     s.places.push_back({std::move(id), std::move(name)});
   }
   for (std::size_t i = 0; i < s.places.size(); ++i) s.index.emplace(s.places[i].id, i);
+  s.threadsAsked = threads > 0;
+  s.threads = threads > 0 ? threads : std::min(UsableCores(), kMostThreads);
+}
 
+QuantityReader::~QuantityReader() {
+  {
+    const std::lock_guard hold(state_->lock);
+    state_->stopping = true;
+  }
+  state_->changed.notify_all();
+  state_->helpers.clear();  // each ends after the part at hand
+}
+
+void QuantityReader::add(const std::vector<std::string_view>& products) {
+  State& s = *state_;
+  if (products.empty()) return;
+  s.products += products.size();
+  // Helpers only for enough products to pay for starting them, unless the
+  // caller asked for threads.
+  const std::size_t threads = static_cast<std::size_t>(s.threads);
+  const std::size_t wanted =
+      s.threadsAsked ? threads - 1 : std::min(threads, s.products / kProductsPerThread + 1) - 1;
   const std::size_t count = products.size();
-  if (threads <= 0) threads = std::min<int>({UsableCores(), kMostThreads,
-                                             static_cast<int>(count / kProductsPerThread) + 1});
-  threads = std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(count, 1)));
-  const std::size_t partCount =
-      threads == 1 ? 1
-                   : std::clamp<std::size_t>(count / kLeastProductsPerPart, static_cast<std::size_t>(threads),
-                                             kPartsPerThread * static_cast<std::size_t>(threads));
-  s.parts.resize(partCount);
-  s.failures.resize(partCount);
-  s.taken = std::make_unique<std::atomic<int>[]>(partCount);
-  for (int h = 1; h < threads; ++h) {
+  const std::size_t parts =
+      wanted == 0 ? 1
+                  : std::clamp<std::size_t>(count / kLeastProductsPerPart, std::min(count, wanted + 1),
+                                            kPartsPerThread * (wanted + 1));
+  {
+    const std::lock_guard hold(s.lock);
+    for (std::size_t i = 0; i < parts; ++i)
+      s.queue.emplace_back().products.assign(products.begin() + static_cast<std::ptrdiff_t>(count * i / parts),
+                                             products.begin() + static_cast<std::ptrdiff_t>(count * (i + 1) / parts));
+  }
+  s.changed.notify_all();
+  while (s.helpers.size() < wanted) {
     try {
       s.helpers.emplace_back([&s] { s.readAhead(); });
     } catch (const std::system_error&) {
@@ -445,43 +484,53 @@ QuantityReader::QuantityReader(const std::vector<std::string_view>& products,
   }
 }
 
-QuantityReader::~QuantityReader() {
-  state_->stopping = true;
-  state_->helpers.clear();  // each ends after the part at hand
-}
-
 const std::vector<QuantityWorkplace>& QuantityReader::places() const { return state_->places; }
 
-std::size_t QuantityReader::partCount() const { return state_->parts.size(); }
+std::size_t QuantityReader::partCount() const {
+  const std::lock_guard hold(state_->lock);
+  return state_->queue.size();
+}
 
 const QuantityPart& QuantityReader::part(std::size_t i) {
   State& s = *state_;
-  const auto readHere = [&](std::size_t j) {
-    if (!s.own) s.own.emplace(s.places, s.index);
-    s.read(j, *s.own);
-  };
-  if (s.claim(i)) readHere(i);
+  std::unique_lock hold(s.lock);
+  State::Slot& wanted = s.queue.at(i);
   // While a helper reads it, this thread reads ahead too rather than wait.
-  for (std::size_t j = i + 1; s.taken[i] != 2 && j < s.parts.size(); ++j)
-    if (s.claim(j)) readHere(j);
-  {
-    std::unique_lock hold(s.lock);
-    s.done.wait(hold, [&] { return s.taken[i] == 2; });
+  while (wanted.state != 2) {
+    State::Slot* slot = wanted.state == 0 ? s.claim(i) : s.claim(i + 1);
+    if (!slot) {
+      s.changed.wait(hold);
+      continue;
+    }
+    hold.unlock();
+    if (!s.own) s.own.emplace(s.places, s.index);
+    s.read(*slot, *s.own);
+    hold.lock();
   }
-  if (s.failures[i]) std::rethrow_exception(s.failures[i]);
-  return s.parts[i];
+  if (wanted.failure) std::rethrow_exception(wanted.failure);
+  return wanted.part;
 }
 
 QuantityData QuantityReader::takeAll() {
-  for (std::size_t i = 0; i < partCount(); ++i) part(i);
-  state_->stopping = true;
+  QuantityData data;
+  const std::size_t count = partCount();
+  for (std::size_t i = 0; i < count; ++i) part(i);
+  {
+    const std::lock_guard hold(state_->lock);
+    state_->stopping = true;
+  }
+  state_->changed.notify_all();
   state_->helpers.clear();
-  return {std::move(state_->places), std::move(state_->parts)};
+  data.places = std::move(state_->places);
+  for (auto& slot : state_->queue) data.parts.push_back(std::move(slot.part));
+  return data;
 }
 
 QuantityData CollectQuantityRows(const std::vector<std::string_view>& products,
                                  const std::vector<TExportRecord>& workplaces, int threads) {
-  return QuantityReader(products, workplaces, threads).takeAll();
+  QuantityReader reader(workplaces, threads);
+  reader.add(products);
+  return reader.takeAll();
 }
 
 }  // namespace reporting

@@ -54,25 +54,28 @@ struct QuantityData {
 };
 
 // Reads the products part by part for the workplaces of the workplace
-// records (each once, in their order): helper threads read ahead while the
-// caller takes the parts in order, and reads a part itself when no helper
-// has taken it yet. A record that is no JSON object or has no "aou" array is
-// left out, and so is an amount row whose numbers do not read back.
-// The products' texts must outlive the reader.
+// records (each once, in their order): helper threads read each run of
+// products as it is added while the caller takes the parts in order, and
+// reads a part itself when no helper has taken it yet. A record that is no
+// JSON object or has no "aou" array is left out, and so is an amount row
+// whose numbers do not read back.
 class QuantityReader {
  public:
-  // threads: 0 picks by the number of products and the usable cores.
-  QuantityReader(const std::vector<std::string_view>& products, const std::vector<TExportRecord>& workplaces,
-                 int threads = 0);
+  // threads: 0 picks by the usable cores (helpers start only for enough products).
+  explicit QuantityReader(const std::vector<TExportRecord>& workplaces, int threads = 0);
   ~QuantityReader();
   QuantityReader(const QuantityReader&) = delete;
   QuantityReader& operator=(const QuantityReader&) = delete;
 
   const std::vector<QuantityWorkplace>& places() const;
+  // The next run of products (JSON texts) in the file's order. The texts
+  // must outlive the reader; the list itself need not.
+  void add(const std::vector<std::string_view>& products);
   std::size_t partCount() const;
-  // Part i, after parts 0 .. i-1 in the products' order. Throws what reading it threw.
+  // Part i of those added so far; the parts follow the products' order.
+  // Throws what reading it threw.
   const QuantityPart& part(std::size_t i);
-  // All parts, handed over.
+  // All parts added, handed over; the reader is done.
   QuantityData takeAll();
 
  private:

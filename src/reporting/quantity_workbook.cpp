@@ -2,6 +2,10 @@
 #include "reporting/quantity_workbook.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include <boost/json.hpp>
 
@@ -64,7 +68,7 @@ class QuantitySheetFill {
 
   void add(const QuantityPart& part, std::size_t place) {
     const auto& rows = part.rows[place];
-    fill_.expectTexts(2 * rows.size());  // number and name
+    fill_.expect(rows.size(), 2 * rows.size());  // number and name
     for (const auto& row : rows) {
       const QuantityProduct& product = part.products[row.product];
       if (!product.prodId.empty()) fill_.text(r_, 1, product.prodId);
@@ -104,11 +108,13 @@ std::string MatchSheet(const workbook::Sheet& sheet, const std::string& remoteNa
   return QuantityValueText(*aou);
 }
 
-std::vector<workbook::Workbook> BuildBooks(const TFileExport& file, const std::vector<std::string_view>& products,
-                                           bool perWorkplace, std::vector<std::string>* suffixes) {
-  if (products.empty()) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
-  // The sheets fill with each part of the products while helpers read the next ones.
-  QuantityReader reader(products, file.Aou);
+// Products are fetched from the store in runs this long, each read by helper
+// threads while the next one is fetched.
+constexpr std::size_t kStoreRun = 4096;
+
+std::vector<workbook::Workbook> BuildBooks(const TFileExport& file, QuantityReader& reader, bool perWorkplace,
+                                           std::vector<std::string>* suffixes) {
+  if (reader.partCount() == 0) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
   std::vector<workbook::Workbook> books;
   books.reserve(perWorkplace ? reader.places().size() : 1);  // the sheets stay where they are
   std::vector<QuantitySheetFill> sheets;
@@ -124,6 +130,7 @@ std::vector<workbook::Workbook> BuildBooks(const TFileExport& file, const std::v
     WriteQuantityHeader(sheet, file, place);
     sheets.emplace_back(sheet);
   }
+  // The sheets fill with each part of the products while helpers read the next ones.
   for (std::size_t part = 0; part < reader.partCount(); ++part) {
     const QuantityPart& rows = reader.part(part);
     for (std::size_t p = 0; p < sheets.size(); ++p) sheets[p].add(rows, p);
@@ -139,17 +146,39 @@ std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, 
   std::vector<std::string_view> products;
   products.reserve(file.Rows.size());
   for (const auto& rec : file.Rows) products.push_back(rec.Data);
-  return BuildBooks(file, products, perWorkplace, suffixes);
+  QuantityReader reader(file.Aou);
+  reader.add(products);
+  return BuildBooks(file, reader, perWorkplace, suffixes);
 }
 
 std::vector<std::string> ExportFileXlsx(TAllData& tables, LoadData items, const std::string& folder,
                                         const std::string& baseName, bool perWorkplace) {
-  // The products' texts are read straight from the store's answer: copying
-  // them into the exchange form first would be a good part of the export.
   const TFileExport file = BuildFileExport(tables, items, false, TExportRows::None);
-  const TFileRecordTexts products = ReadFileRecordTexts(tables, items);
+  // The products' texts come straight from the store's answers, not copied
+  // into the exchange form first; helpers read each run while the next is fetched.
+  std::vector<TFileRecordTexts> runs;  // outlive the reader
+  auto reader = std::make_unique<QuantityReader>(file.Aou);
+  for (std::int64_t after = 0;;) {
+    TFileRecordTexts run = ReadFileRecordTexts(tables, items, after, kStoreRun);
+    if (run.data.empty()) break;
+    reader->add(run.data);
+    after = run.lastId;
+    const bool last = run.data.size() < kStoreRun;
+    runs.push_back(std::move(run));
+    if (last) break;
+  }
   std::vector<std::string> suffixes;
-  const auto books = BuildBooks(file, products.data, perWorkplace, &suffixes);
+  const auto books = BuildBooks(file, *reader, perWorkplace, &suffixes);
+  // What the sheets were made of goes on another thread while they are saved.
+  std::optional<std::jthread> release;
+  try {
+    release.emplace([read = std::move(reader), texts = std::move(runs)]() mutable {
+      read.reset();
+      texts.clear();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: it goes here, after all.
+  }
   std::filesystem::create_directories(folder);
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < books.size(); ++i) {

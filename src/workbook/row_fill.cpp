@@ -17,7 +17,10 @@ RowFill::RowFill(Sheet& sheet)
   for (int c = 1; c <= sheet.lastFormattedColumn(); ++c) columnStyles_.push_back(sheet.columnStyle(c));
 }
 
-void RowFill::expectTexts(std::size_t count) { data_.strings.reserve(count); }
+void RowFill::expect(std::size_t rows, std::size_t texts) {
+  cells_.rows().reserve(cells_.rows().size() + rows);
+  data_.strings.reserve(texts);
+}
 
 CellSlot* RowFill::append(int row, int column) {
   if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) return nullptr;

@@ -23,9 +23,9 @@ struct WorkbookData;
 class RowFill {
  public:
   explicit RowFill(Sheet& sheet);
-  // About how many new texts are coming, so the workbook's table of texts
-  // grows once for them.
-  void expectTexts(std::size_t count);
+  // About how many new rows and texts are coming, so the sheet's rows and the
+  // workbook's table of texts grow once for them.
+  void expect(std::size_t rows, std::size_t texts);
   // Same as Sheet::setNumber and Sheet::setText.
   void number(int row, int column, double value);
   void text(int row, int column, std::string_view text);

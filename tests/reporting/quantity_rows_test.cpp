@@ -171,9 +171,11 @@ TEST(QuantityRows, ProductsKeepTheirOrderAcrossThreads) {
   ASSERT_EQ(one.size(), 18000u);  // two rows each
   EXPECT_EQ(one, TreeLines(views, places));
   for (int threads : {2, 4}) {
-    QuantityReader reader(views, Workplaces(places), threads);
-    EXPECT_GT(reader.partCount(), 1u);
-    // Parts taken in order while the helpers read ahead.
+    // Products added in runs, the parts taken in order while the helpers read ahead.
+    QuantityReader reader(Workplaces(places), threads);
+    for (std::size_t from = 0; from < views.size(); from += 2500)
+      reader.add({views.begin() + from, views.begin() + std::min(views.size(), from + 2500)});
+    EXPECT_GT(reader.partCount(), 4u);
     QuantityData data{reader.places(), {}};
     for (std::size_t i = 0; i < reader.partCount(); ++i) data.parts.push_back(reader.part(i));
     EXPECT_EQ(Lines(data), one) << threads << " threads";

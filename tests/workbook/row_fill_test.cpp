@@ -78,7 +78,7 @@ TEST(RowFill, GivesTheCellsOfTheSetters) {
     Sheet& plain = bySetters.sheet(1);
     Sheet& filled = byFill.sheet(1);
     RowFill fill(filled);
-    fill.expectTexts(cases[i].size());
+    fill.expect(cases[i].size(), cases[i].size());
     for (const Put& p : cases[i]) {
       if (const double* d = std::get_if<double>(&p.value)) {
         plain.setNumber(p.row, p.column, *d);
@@ -109,9 +109,9 @@ TEST(RowFill, ManyTextsKeepTheirCells) {
   Sheet& s = book.addSheet("List");
   s.setText(1, 1, "before");
   RowFill fill(s);
-  fill.expectTexts(30000);
+  fill.expect(30000, 30000);
   for (int r = 2; r <= 30001; ++r) fill.text(r, 1, "text " + std::to_string(r % 25000));
-  fill.expectTexts(10);  // room already there
+  fill.expect(10, 10);  // room already there
   for (int r = 30002; r <= 30100; ++r) fill.text(r, 1, "late " + std::to_string(r));
   EXPECT_EQ(s.text(1, 1), "before");
   for (int r : {2, 3, 25001, 25002, 30001})
