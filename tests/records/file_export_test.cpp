@@ -63,6 +63,29 @@ TEST_F(FileExport, BuiltFromTheStoreInFieldOrderAndReadBackEqual) {
   EXPECT_TRUE(FileExportCountsMatch(*back));
 }
 
+TEST_F(FileExport, RecordTextsInRunsAreTheRecordsOfTheExchangeForm) {
+  const TFileExport file = BuildFileExport(reg, ldtable0, false);
+  const TFileExport bare = BuildFileExport(reg, ldtable0, false, TExportRows::None);
+  EXPECT_TRUE(bare.Rows.empty());
+  EXPECT_EQ(bare.Aou.size(), file.Aou.size());
+  EXPECT_EQ(bare.RemoteFileName, file.RemoteFileName);
+  for (std::size_t limit : {0u, 1u, 2u, 100u}) {
+    std::vector<std::string> texts;
+    std::int64_t after = 0;
+    for (int run = 0; run < 50; ++run) {
+      const TFileRecordTexts part = ReadFileRecordTexts(reg, ldtable0, after, limit);
+      if (part.data.empty()) break;
+      texts.insert(texts.end(), part.data.begin(), part.data.end());
+      if (limit > 0) EXPECT_LE(part.data.size(), limit);
+      after = part.lastId;
+      if (limit == 0) break;
+    }
+    ASSERT_EQ(texts.size(), file.Rows.size()) << limit;
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], file.Rows[i].Data) << limit;
+  }
+  EXPECT_TRUE(ReadFileRecordTexts(reg, ldtable0, file.Rows.back().ID, 0).data.empty());
+}
+
 TEST(FileExportText, WhatIsNoExchangeFormIsRefusedOrCaughtByItsCounts) {
   for (const char* text : {"", "[]", "{}", "not json", R"({"FileName":"a","RemoteFileName":"t","RowCount":"1",
       "AouCount":0,"TimeStamp":"","Rows":[],"Aou":[]})",
