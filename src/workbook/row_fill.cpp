@@ -19,6 +19,7 @@ RowFill::RowFill(Sheet& sheet)
 
 void RowFill::expect(std::size_t rows, std::size_t texts) {
   cells_.rows().reserve(cells_.rows().size() + rows);
+  row_ = nullptr;  // the rows may have moved
   data_.strings.reserve(texts);
 }
 

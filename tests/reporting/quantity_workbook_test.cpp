@@ -7,6 +7,7 @@
 
 #include "../records/seed_store.h"
 #include "foundation/tolva_exception.h"
+#include "support/error_code.h"
 #include "reporting/file_report_export.h"
 #include "reporting/lookup_list_rows.h"
 #include "reporting/preview.h"
@@ -15,6 +16,7 @@
 #include "workbook/xlsx_writer.h"
 
 using namespace reporting;
+using testing_support::ErrorCodeOf;
 namespace json = boost::json;
 
 namespace {
@@ -47,14 +49,6 @@ class QuantityWorkbook : public SeedStore {
   std::filesystem::path folder;
 };
 
-int ErrorCodeOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const ETolvaException& e) {
-    return e.Code();
-  }
-  return -1;
-}
 
 }  // namespace
 

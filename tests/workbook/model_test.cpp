@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/tolva_exception.h"
+#include "support/error_code.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook.h"
 #include "workbook/workbook_data.h"
@@ -10,17 +11,9 @@
 #include <tuple>
 
 using namespace workbook;
+using testing_support::ErrorCodeOf;
 
 namespace {
-
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETolvaException& e) {
-    return e.Code();
-  }
-  return -1;
-}
 
 ImageBytes tinyPng() {
   return makeImageBytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0});
@@ -74,8 +67,8 @@ TEST(CellValues, KindsRoundTripThroughTheSheet) {
   EXPECT_EQ(s.kind(9, 9), CellKind::Empty);
   EXPECT_EQ(s.lastRow(), 1);
   EXPECT_EQ(s.lastColumn(), 6);
-  EXPECT_EQ(errorCode([&] { s.setNumber(0, 1, 1); }), int(TError::Err_Invalid_range));
-  EXPECT_EQ(errorCode([&] { s.value(1, kMaxColumns + 1); }), int(TError::Err_Invalid_range));
+  EXPECT_EQ(ErrorCodeOf([&] { s.setNumber(0, 1, 1); }), int(TError::Err_Invalid_range));
+  EXPECT_EQ(ErrorCodeOf([&] { s.value(1, kMaxColumns + 1); }), int(TError::Err_Invalid_range));
 }
 
 TEST(CellValues, SettingAValueKeepsTheFormatAndDatesGetADateFormat) {
@@ -157,10 +150,10 @@ TEST(SheetNames, RulesAndDuplicates) {
       {"REPORT", int(TError::Err_Unique_Value)},
       {"Příliš žluťoučký kůň úpěl ďábel", -1},  // 31 characters, more bytes
   };
-  for (const auto& c : cases) EXPECT_EQ(errorCode([&] { book.addSheet(c.name); }), c.code) << c.name;
-  EXPECT_EQ(errorCode([&] { book.renameSheet(1, "report"); }), -1);
+  for (const auto& c : cases) EXPECT_EQ(ErrorCodeOf([&] { book.addSheet(c.name); }), c.code) << c.name;
+  EXPECT_EQ(ErrorCodeOf([&] { book.renameSheet(1, "report"); }), -1);
   EXPECT_EQ(book.sheet(1).name(), "report");
-  EXPECT_EQ(errorCode([&] { book.renameSheet(1, "PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBEL"); }),
+  EXPECT_EQ(ErrorCodeOf([&] { book.renameSheet(1, "PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBEL"); }),
             int(TError::Err_Unique_Value));
   EXPECT_EQ(book.sheetIndex("příliš žluťoučký kůň úpěl ďábel"), 2);
 }
@@ -181,8 +174,8 @@ TEST(Sheets, AddDeleteMoveKeepTheActiveSheet) {
   book.deleteSheet(1);
   book.deleteSheet(1);
   EXPECT_EQ(book.sheetCount(), 1);
-  EXPECT_EQ(errorCode([&] { book.deleteSheet(1); }), int(TError::Err_PreserveLastItem));
-  EXPECT_EQ(errorCode([&] { book.sheet(2); }), int(TError::Err_Invalid_range));
+  EXPECT_EQ(ErrorCodeOf([&] { book.deleteSheet(1); }), int(TError::Err_PreserveLastItem));
+  EXPECT_EQ(ErrorCodeOf([&] { book.sheet(2); }), int(TError::Err_Invalid_range));
 }
 
 TEST(Merges, OverlapsGrowIntoOneRange) {

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "foundation/tolva_exception.h"
+#include "support/error_code.h"
 #include "workbook/row_fill.h"
 #include "workbook/workbook.h"
 
 using namespace workbook;
+using testing_support::ErrorCodeOf;
 
 namespace {
 
@@ -46,14 +48,6 @@ void Prepare(Workbook& book) {
   s.setNumber(2, 1, 1);
 }
 
-int ErrorOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const ETolvaException& e) {
-    return e.Code();
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -98,8 +92,8 @@ TEST(RowFill, RefusesAddressesOutsideTheSheetAsTheSettersDo) {
   Sheet& s = book.addSheet("List");
   RowFill fill(s);
   for (auto [row, column] : {std::pair{0, 1}, {1, 0}, {kMaxRows + 1, 1}, {1, kMaxColumns + 1}}) {
-    EXPECT_EQ(ErrorOf([&] { fill.number(row, column, 1); }), int(TError::Err_Invalid_range));
-    EXPECT_EQ(ErrorOf([&] { fill.text(row, column, "x"); }), int(TError::Err_Invalid_range));
+    EXPECT_EQ(ErrorCodeOf([&] { fill.number(row, column, 1); }), int(TError::Err_Invalid_range));
+    EXPECT_EQ(ErrorCodeOf([&] { fill.text(row, column, "x"); }), int(TError::Err_Invalid_range));
   }
   EXPECT_EQ(s.cellCount(), 0u);
 }
