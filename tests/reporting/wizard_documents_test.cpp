@@ -12,6 +12,7 @@
 
 #include "fn_classification_engine.h"
 #include "foundation/dates_locale.h"
+#include "foundation/tolva_exception.h"
 #include "records/classification_request.h"
 #include "records/seed_store.h"
 #include "records/substance_overview.h"
