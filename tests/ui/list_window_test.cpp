@@ -10,6 +10,7 @@
 #include <QCollator>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -641,6 +642,16 @@ TEST_F(ListWindowTest, RowHeightsFollowPictureMarks) {
   wrap.ColumnWidthChanged(fcPictograms);
   EXPECT_LT(model->RowHeight(twoPictures), 94);
   EXPECT_LT(model->RowHeight(onePicture), 120);
+  // Rows are repainted for a mark that goes, not for every width change: the
+  // view answers each such signal with a walk over all its rows.
+  QSignalSpy repaints(model, &TGridModel::dataChanged);
+  model->SetMarks(onePicture, static_cast<std::uint8_t>(model->Marks(onePicture) | rmUserHeight));
+  repaints.clear();
+  model->KeepMarks(static_cast<std::uint8_t>(~rmUserHeight));
+  EXPECT_EQ(repaints.count(), 1);
+  EXPECT_FALSE(model->Marks(onePicture) & rmUserHeight);
+  model->KeepMarks(static_cast<std::uint8_t>(~rmUserHeight));
+  EXPECT_EQ(repaints.count(), 1);
 }
 
 TEST_F(ListWindowTest, ProviderFailureShowsTheStoredText) {

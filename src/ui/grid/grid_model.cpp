@@ -352,8 +352,15 @@ void TGridModel::SetMarks(int tableRow, std::uint8_t marks) {
 }
 
 void TGridModel::KeepMarks(std::uint8_t mask) {
-  for (auto& st : rows_) st.marks &= mask;
-  if (!visible_.empty() && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  bool changed = false;
+  for (auto& st : rows_) {
+    changed = changed || (st.marks & ~mask) != 0;
+    st.marks &= mask;
+  }
+  // Only when a mark went: telling the view of every row costs it a walk over
+  // all rows of differing heights, and a column resize comes here each time.
+  if (changed && !visible_.empty() && columnCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int TGridModel::StoredHeight(int tableRow) const { return State(tableRow).height; }
