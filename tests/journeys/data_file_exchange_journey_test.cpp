@@ -1,6 +1,6 @@
 // The exchange of a data file: opened from the file menu, exported as its
-// JSON exchange file and as its report workbook into the file's own export
-// folder, and the JSON file imported back
+// JSON exchange file, its report workbook and its quantity workbook into the
+// file's own export folder, and the JSON file imported back
 // from that file through the data service, by the clicks and keys a user makes.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,8 @@
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_view.h"
 #include "ui/dialogs/query_dialog.h"
+#include "workbook/workbook.h"
+#include "workbook/xlsx_reader.h"
 
 namespace {
 
@@ -118,6 +120,45 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
         AnswerMessage(j, "the report export says where it saved", QStringLiteral("prehled.xlsx"));
         j.WaitUntil("the dialog closed and the report workbook is there",
                     [report] { return !ModalWindow() && std::filesystem::exists(*report); });
+
+        // The quantity workbook: a sheet per workplace, in a folder of its own
+        // named by the time.
+        ChooseFromFileMenu(j, form, InLanguage("Export souboru ...", "Export the file ..."));
+        auto folder = std::make_shared<std::filesystem::path>();
+        j.Step("the export dialog opens for the quantity workbook", [] { return ExchangeDialog() != nullptr; },
+               [folder] { *folder = ExchangeDialog()->OutputFolder(); });
+        j.Do("pick the quantity workbook by keys, type its name and click Ok", [] {
+          TImportForm* dialog = ExchangeDialog();
+          ASSERT_NE(dialog, nullptr);
+          dialog->FormList()->setFocus();
+          Press(Qt::Key_Up);
+          Press(Qt::Key_Up);
+          EXPECT_EQ(dialog->FormList()->currentIndex(), ikWorkbook);
+          EXPECT_EQ(dialog->FormList()->currentText(), InLanguage("Excel - množství", "Excel - amounts"));
+          Click(dialog->FileEdit());
+          Type(QStringLiteral("mnozstvi"));
+          Click(dialog->OkButton());
+        });
+        AnswerMessage(j, "the quantity export says where it saved", QStringLiteral("mnozstvi.xlsx"));
+        auto quantities = std::make_shared<std::filesystem::path>();
+        j.WaitUntil("the dialog closed and the quantity workbook is there", [folder, quantities] {
+          if (ModalWindow()) return false;
+          std::error_code ec;
+          for (const auto& entry : std::filesystem::recursive_directory_iterator(*folder, ec))
+            if (entry.path().filename() == "mnozstvi.xlsx") *quantities = entry.path();
+          return !quantities->empty();
+        });
+        j.Do("it holds the file's workplaces with their products", [quantities, rows] {
+          const workbook::Workbook book = workbook::readXlsxFile(quantities->string());
+          ASSERT_EQ(book.sheetCount(), 2);
+          int products = 0;
+          for (int s = 1; s <= book.sheetCount(); ++s) {
+            EXPECT_EQ(book.sheet(s).text(4, 1), "prod_id");
+            products += book.sheet(s).lastRow() - 4;
+          }
+          EXPECT_GE(products, 1);
+          EXPECT_LE(products, 2 * *rows);
+        });
 
         ChooseFromFileMenu(j, form, InLanguage("Import do souboru ...", "Import into the file ..."));
         j.WaitUntil("the import dialog opens", [] { return ExchangeDialog() != nullptr; });
