@@ -59,6 +59,25 @@ void ChooseJsonForm(TJourney& j) {
   });
 }
 
+// Picks a workbook form two key presses from the list's end, types the
+// file's name and clicks Ok.
+void ChooseWorkbookAndName(TJourney& j, Qt::Key key, int kind, const QString& caption, const QString& name,
+                           const char* shot) {
+  j.Do("pick " + caption.toStdString() + " by keys, type its name and click Ok", [=] {
+    TImportForm* dialog = ExchangeDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->FormList()->setFocus();
+    Press(key);
+    Press(key);
+    EXPECT_EQ(dialog->FormList()->currentIndex(), kind);
+    EXPECT_EQ(dialog->FormList()->currentText(), caption);
+    Click(dialog->FileEdit());
+    Type(name);
+    SaveJourneyScreen(*dialog, shot);
+    Click(dialog->OkButton());
+  });
+}
+
 void AnswerMessage(TJourney& j, const std::string& what, const QString& mustRead) {
   j.Step(what, [] { return ExchangeMessage() != nullptr; }, [mustRead] {
     EXPECT_TRUE(DialogText(ExchangeMessage()).contains(mustRead)) << DialogText(ExchangeMessage()).toStdString();
@@ -104,19 +123,8 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
         j.Step("the export dialog opens again", [] { return ExchangeDialog() != nullptr; }, [report] {
           *report = std::filesystem::path(ExchangeDialog()->OutputFolder()) / "prehled.xlsx";
         });
-        j.Do("pick the report workbook by keys, type its name and click Ok", [] {
-          TImportForm* dialog = ExchangeDialog();
-          ASSERT_NE(dialog, nullptr);
-          dialog->FormList()->setFocus();
-          Press(Qt::Key_Down);
-          Press(Qt::Key_Down);
-          EXPECT_EQ(dialog->FormList()->currentIndex(), ikReport);
-          EXPECT_EQ(dialog->FormList()->currentText(), InLanguage("Excel - přehled", "Excel - overview"));
-          Click(dialog->FileEdit());
-          Type(QStringLiteral("prehled"));
-          SaveJourneyScreen(*dialog, "datafile_export_report");
-          Click(dialog->OkButton());
-        });
+        ChooseWorkbookAndName(j, Qt::Key_Down, ikReport, InLanguage("Excel - přehled", "Excel - overview"),
+                              QStringLiteral("prehled"), "datafile_export_report");
         AnswerMessage(j, "the report export says where it saved", QStringLiteral("prehled.xlsx"));
         j.WaitUntil("the dialog closed and the report workbook is there",
                     [report] { return !ModalWindow() && std::filesystem::exists(*report); });
@@ -127,18 +135,8 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
         auto folder = std::make_shared<std::filesystem::path>();
         j.Step("the export dialog opens for the quantity workbook", [] { return ExchangeDialog() != nullptr; },
                [folder] { *folder = ExchangeDialog()->OutputFolder(); });
-        j.Do("pick the quantity workbook by keys, type its name and click Ok", [] {
-          TImportForm* dialog = ExchangeDialog();
-          ASSERT_NE(dialog, nullptr);
-          dialog->FormList()->setFocus();
-          Press(Qt::Key_Up);
-          Press(Qt::Key_Up);
-          EXPECT_EQ(dialog->FormList()->currentIndex(), ikWorkbook);
-          EXPECT_EQ(dialog->FormList()->currentText(), InLanguage("Excel - množství", "Excel - amounts"));
-          Click(dialog->FileEdit());
-          Type(QStringLiteral("mnozstvi"));
-          Click(dialog->OkButton());
-        });
+        ChooseWorkbookAndName(j, Qt::Key_Up, ikWorkbook, InLanguage("Excel - množství", "Excel - amounts"),
+                              QStringLiteral("mnozstvi"), "datafile_export_quantities");
         AnswerMessage(j, "the quantity export says where it saved", QStringLiteral("mnozstvi.xlsx"));
         auto quantities = std::make_shared<std::filesystem::path>();
         j.WaitUntil("the dialog closed and the quantity workbook is there", [folder, quantities] {
