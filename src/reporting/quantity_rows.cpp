@@ -28,7 +28,6 @@ namespace json = boost::json;
 
 namespace {
 
-// Below this many products one thread is quicker than starting more.
 // Threads start only for this many products each; the products are split into
 // a few parts per thread, so a thread that gets less of its core takes fewer.
 constexpr std::size_t kProductsPerThread = 2048;
@@ -271,7 +270,6 @@ class ProductScan {
   Field field_ = Other;
   std::string part_;
 };
-
 
 class PartReader {
  public:
