@@ -35,17 +35,9 @@ constexpr int kMostThreads = 4;
 constexpr std::size_t kPartsPerThread = 4;
 constexpr std::size_t kLeastProductsPerPart = 512;
 
-// The text a JSON value shows in a cell: a string as it is, null as nothing,
-// anything else as its JSON text.
-std::string ValueText(const json::value& v) {
-  if (v.is_string()) return std::string(v.as_string());
-  if (v.is_null()) return {};
-  return json::serialize(v);
-}
-
 std::string FieldText(const json::object& o, std::string_view name) {
   const auto* v = o.if_contains(name);
-  return v ? ValueText(*v) : std::string();
+  return v ? QuantityValueText(*v) : std::string();
 }
 
 QuantityCell CellOf(std::string text) {
@@ -325,7 +317,7 @@ class PartReader {
     for (const auto& entry : aou->as_array()) {
       const auto* cells = entry.if_array();
       if (!cells || cells->empty()) continue;
-      const auto cell = [&](std::size_t i) { return i < cells->size() ? ValueText((*cells)[i]) : std::string(); };
+      const auto cell = [&](std::size_t i) { return i < cells->size() ? QuantityValueText((*cells)[i]) : std::string(); };
       added |= addRow(product, part, cell(0), cell(1), cell(2), cell(3));
     }
     if (added) part.products.push_back(std::move(product));
@@ -356,6 +348,12 @@ class PartReader {
 };
 
 }  // namespace quantity_parts
+
+std::string QuantityValueText(const json::value& v) {
+  if (v.is_string()) return std::string(v.as_string());
+  if (v.is_null()) return {};
+  return json::serialize(v);
+}
 
 std::optional<double> AmountAfterJson(double amount) {
   if (amount == std::trunc(amount) && amount >= 0 && amount < 1e15 && !std::signbit(amount)) return amount;

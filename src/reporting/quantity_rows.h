@@ -14,6 +14,10 @@
 
 #include "records/file_export.h"
 
+namespace boost::json {
+class value;
+}
+
 namespace reporting {
 
 // A text cell that reads as a number is written as that number.
@@ -86,6 +90,10 @@ class QuantityReader {
 // All parts at once.
 QuantityData CollectQuantityRows(const std::vector<std::string_view>& products,
                                  const std::vector<TExportRecord>& workplaces, int threads = 0);
+
+// The text a JSON value shows in a cell: a string as it is, null as nothing,
+// anything else as its JSON text.
+std::string QuantityValueText(const boost::json::value& v);
 
 // The number a cell gets when the amount goes through JSON text and back
 // (shortest form written, read back by the JSON parser, which may miss the

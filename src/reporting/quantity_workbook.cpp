@@ -25,12 +25,6 @@ constexpr const char* kQuantityFields[] = {"prod_id", "nazev_prod", "rsp", "rsp_
                                            "skl_ks",  "prmn",       "prmn_ks", "jn", "baleni"};
 constexpr int kQuantityFieldCount = 10;
 
-std::string QuantityValueText(const json::value& v) {
-  if (v.is_string()) return std::string(v.as_string());
-  if (v.is_null()) return {};
-  return json::serialize(v);
-}
-
 // A sheet name the workbook takes: invalid characters replaced, cut to 31,
 // a taken name numbered.
 std::string QuantitySheetName(const workbook::Workbook& book, const std::string& wanted) {
