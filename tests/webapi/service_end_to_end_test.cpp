@@ -72,6 +72,14 @@ struct SignedInModule {
     dm->Client().SwitchAccount();
     fs::create_directories(dm->State().DataPath + "webapi");
     std::ofstream(dm->State().DataPath + "webapi/index.html") << "<html></html>";
+    std::ofstream(dm->State().DataPath + "webapi/.hash") << "in place";
+  }
+  // The application in place counts as current: a swap for the service's
+  // newer one would show the maintenance page to a request in the middle.
+  TWebHost Host() {
+    TWebHost host = MakeDataModuleWebHost(*dm);
+    host.webAppCurrent = [](const std::string&) { return true; };
+    return host;
   }
   TWebServerOptions Options(int workers) {
     TWebServerOptions options = DataModuleWebOptions(*dm, "0");
@@ -92,7 +100,7 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   TDataModul& dm = *module.dm;
   const fs::path data = module.data.path();
   TWebServerOptions options = module.Options(2);
-  TWebHost host = MakeDataModuleWebHost(dm);
+  TWebHost host = module.Host();
   TServiceClient* client = dm.Client().ServiceClient();
   ASSERT_NE(client, nullptr);
   host.makeDocument = MakeReportDocumentMaker([client] { return reporting::MakeReportServices(*client, nullptr); },
@@ -157,7 +165,7 @@ TEST(WebApiOverTheService, LogoutStopsTheListenerBeforeTheStoreGoes) {
   testing_support::GuiApplication();
   SignedInModule module;
   ASSERT_TRUE(module.ok);
-  TTolvaHttpServer server(MakeDataModuleWebHost(*module.dm), module.Options(6));
+  TTolvaHttpServer server(module.Host(), module.Options(6));
   ASSERT_TRUE(server.Start());
   const unsigned short port = server.BoundPort();
   // As the desktop's web server does.
@@ -192,7 +200,7 @@ TEST(WebApiOverTheService, TheDesktopServerKeyOriginsAndNamesComeFromTheSettings
   setting.WebAccessKey = "k3y";
   setting.WebCorsOrigins = "http://intranet.example, http://other.example";
   setting.WebServerNames = "register.example";
-  TTolvaHttpServer server(MakeDataModuleWebHost(*module.dm), module.Options(2));
+  TTolvaHttpServer server(module.Host(), module.Options(2));
   ASSERT_TRUE(server.Start());
   const struct {
     const char* headers;
