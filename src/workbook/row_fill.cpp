@@ -1,6 +1,7 @@
 // RowFill: appends to the last row's cell list directly.
 #include "workbook/row_fill.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "workbook/cell_ref.h"
@@ -18,8 +19,12 @@ RowFill::RowFill(Sheet& sheet)
 }
 
 void RowFill::expect(std::size_t rows, std::size_t texts) {
-  cells_.rows().reserve(cells_.rows().size() + rows);
-  row_ = nullptr;  // the rows may have moved
+  // Doubled at least: called once per part, an exact room would move every row each time.
+  auto& all = cells_.rows();
+  if (all.size() + rows > all.capacity()) {
+    all.reserve(std::max(all.size() + rows, 2 * all.capacity()));
+    row_ = nullptr;  // the rows have moved
+  }
   data_.strings.reserve(texts);
 }
 
