@@ -117,6 +117,21 @@ void Press(int key, Qt::KeyboardModifiers modifiers) {
   if (target) QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
 }
 
+void FocusByTab(const std::string& what, QWidget* wanted) {
+  ASSERT_NE(wanted, nullptr) << what;
+  // The window system gives a window back its focus when a dialog over it closes;
+  // offscreen nobody does, so the journey does it.
+  if (QApplication::activeWindow() != wanted->window()) {
+    wanted->window()->activateWindow();
+    QApplication::processEvents();
+  }
+  for (int presses = 0; presses < 80 && QApplication::focusWidget() != wanted; ++presses) Press(Qt::Key_Tab);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_EQ(focus, wanted) << what << " is not reached by Tab (visible " << wanted->isVisible() << ", enabled "
+                           << wanted->isEnabled() << ", focus at " << (focus ? focus->metaObject()->className() : "-")
+                           << " " << (focus ? focus->objectName().toStdString() : "") << ")";
+}
+
 void Click(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
   // Through the window, as the window system delivers a click: whatever lies at

@@ -58,6 +58,9 @@ QWidget* Focused();
 // Keys and text to the focused control, as typed.
 void Type(const QString& text);
 void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Tab until `wanted` has the focus, as a user steps through its window; a
+// failed assertion names `what` and where the focus is.
+void FocusByTab(const std::string& what, QWidget* wanted);
 // A mouse click in the middle of the widget (or at its menu item).
 void Click(QWidget* widget);
 void ClickMenuItem(QMenu* menu, const QString& text);

@@ -119,21 +119,8 @@ TEditBtn* EditorField(const QString& caption) {
 }
 
 // Tab until target has the focus, as a user steps through the window.
-void FocusByTab(const std::string& what, const std::function<QWidget*()>& target) {
-  QWidget* wanted = target();
-  ASSERT_NE(wanted, nullptr) << what;
-  // The window system gives a window back its focus when a dialog over it closes;
-  // offscreen nobody does, so the journey does it.
-  if (QApplication::activeWindow() != wanted->window()) {
-    wanted->window()->activateWindow();
-    QApplication::processEvents();
-  }
-  for (int presses = 0; presses < 60 && QApplication::focusWidget() != wanted; ++presses) Press(Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), wanted) << what << " is not reached by Tab";
-}
-
 void TabTo(TJourney& j, const std::string& what, std::function<QWidget*()> target) {
-  j.Do("press Tab until " + what + " has the focus", [what, target] { FocusByTab(what, target); });
+  j.Do("press Tab until " + what + " has the focus", [what, target] { FocusByTab(what, target()); });
 }
 
 // Tabs to the control and acts on it at once: a window still filling itself
@@ -141,7 +128,7 @@ void TabTo(TJourney& j, const std::string& what, std::function<QWidget*()> targe
 void TabToAndAct(TJourney& j, const std::string& what, std::function<QWidget*()> target,
                  std::function<void()> act) {
   j.Do("press Tab until " + what + " has the focus, then act on it", [what, target, act] {
-    FocusByTab(what, target);
+    FocusByTab(what, target());
     if (QApplication::focusWidget() == target()) act();
   });
 }

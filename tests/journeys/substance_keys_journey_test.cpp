@@ -47,22 +47,9 @@ QLineEdit* SubstanceKeysPnecField() {
   return field ? field->findChild<QLineEdit*>() : nullptr;
 }
 
-// Tab until target has the focus; offscreen nobody gives a window back its
-// focus when a dialog over it closes, so the journey does it.
+// Tab until target has the focus.
 void SubstanceKeysTabTo(TJourney& j, const std::string& what, std::function<QWidget*()> target) {
-  j.Do("press Tab until " + what + " has the focus", [what, target] {
-    QWidget* wanted = target();
-    ASSERT_NE(wanted, nullptr) << what;
-    if (QApplication::activeWindow() != wanted->window()) {
-      wanted->window()->activateWindow();
-      QApplication::processEvents();
-    }
-    for (int presses = 0; presses < 80 && QApplication::focusWidget() != wanted; ++presses) Press(Qt::Key_Tab);
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_EQ(focus, wanted) << what << " is not reached by Tab (visible " << wanted->isVisible() << ", enabled "
-                             << wanted->isEnabled() << ", focus at " << (focus ? focus->metaObject()->className() : "-")
-                             << " " << (focus ? focus->objectName().toStdString() : "") << ")";
-  });
+  j.Do("press Tab until " + what + " has the focus", [what, target] { FocusByTab(what, target()); });
 }
 
 // The row of ethanol itself (methanol is found by the same search), or -1.
