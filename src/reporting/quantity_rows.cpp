@@ -379,7 +379,7 @@ struct QuantityReader::State {
   int threads = 1;
   bool threadsAsked = false;
   std::size_t products = 0;
-  std::mutex lock;                 // guards the queue' states and the list
+  std::mutex lock;                 // guards the slots' states and the queue
   std::condition_variable changed;  // a part added, read, or the end
   std::deque<Slot> queue;          // only grows: its elements stay where they are
   bool stopping = false;

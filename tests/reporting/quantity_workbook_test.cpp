@@ -49,7 +49,6 @@ class QuantityWorkbook : public SeedStore {
   std::filesystem::path folder;
 };
 
-
 }  // namespace
 
 TEST_F(QuantityWorkbook, OneSheetPerWorkplaceWithHeaderAndKey) {
