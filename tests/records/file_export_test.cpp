@@ -76,7 +76,9 @@ TEST_F(FileExport, RecordTextsInRunsAreTheRecordsOfTheExchangeForm) {
       const TFileRecordTexts part = ReadFileRecordTexts(reg, ldtable0, after, limit);
       if (part.data.empty()) break;
       texts.insert(texts.end(), part.data.begin(), part.data.end());
-      if (limit > 0) EXPECT_LE(part.data.size(), limit);
+      if (limit > 0) {
+        EXPECT_LE(part.data.size(), limit);
+      }
       after = part.lastId;
       if (limit == 0) break;
     }
