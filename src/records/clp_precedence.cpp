@@ -31,16 +31,19 @@ const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& P
   return takes;
 }
 
-TCodes PrecedenceKeptHazards(const std::vector<TLabelHazard>& rows) {
+// The hazards kept, in the order given; the dropped ones go to removed with the one that took them.
+TCodes PrecedenceKeptHazards(const std::vector<TLabelHazard>& rows,
+                             std::vector<std::pair<std::string, std::string>>& removed) {
   TCodes given;
   for (const auto& row : rows) PrecedenceAdd(given, row.code);
   TCodes kept;
   for (const auto& code : given) {
-    const bool taken = std::any_of(PrecedenceTakes().begin(), PrecedenceTakes().end(), [&](const auto& rule) {
+    const auto taker = std::find_if(PrecedenceTakes().begin(), PrecedenceTakes().end(), [&](const auto& rule) {
       return PrecedenceIn(given, rule.first) &&
              std::find(rule.second.begin(), rule.second.end(), code) != rule.second.end();
     });
-    if (!taken) kept.push_back(code);
+    if (taker == PrecedenceTakes().end()) kept.push_back(code);
+    else removed.emplace_back(code, taker->first);
   }
   return kept;
 }
@@ -172,7 +175,7 @@ TCodes PrecedencePrecautions(const std::vector<TLabelHazard>& rows, const TCodes
 
 TLabelElements ApplyLabelPrecedence(const std::vector<TLabelHazard>& hazards) {
   TLabelElements out;
-  out.hazards = PrecedenceKeptHazards(hazards);
+  out.hazards = PrecedenceKeptHazards(hazards, out.removed);
   out.pictograms = PrecedencePictograms(hazards, out.hazards);
   out.precautions = PrecedencePrecautions(hazards, out.hazards);
   return out;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TLabelHazard {
@@ -37,6 +38,7 @@ struct TLabelElements {
   std::vector<std::string> pictograms;   // ascending, GHS01 first
   std::vector<std::string> hazards;      // in the order given, duplicates dropped
   std::vector<std::string> precautions;  // ascending by code
+  std::vector<std::pair<std::string, std::string>> removed;  // a dropped hazard statement, the one that took it
 };
 
 // One row per hazard statement and pictogram the classification gives (a

@@ -89,6 +89,10 @@ TEST(LabelPrecedence, PictogramsAndHazardStatements) {
     EXPECT_EQ(r.pictograms, c.pictograms) << c.what;
     EXPECT_EQ(r.hazards, c.hazards) << c.what;
   }
+  // What went says what took it: the most severe statement present.
+  const TLabelElements r = ApplyLabelPrecedence(
+      {{"H319", "GHS07", {}}, {"H314", "GHS05", {}}, {"H318", "GHS05", {}}, {"H400", "GHS09", {}}, {"H410", "GHS09", {}}});
+  EXPECT_EQ(r.removed, (std::vector<std::pair<std::string, std::string>>{{"H319", "H314"}, {"H318", "H314"}, {"H400", "H410"}}));
 }
 
 TEST(LabelPrecedence, AtMostSixPrecautionsUnlessTheHazardsNeedMore) {
