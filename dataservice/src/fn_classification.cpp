@@ -45,7 +45,7 @@ const json::array& ClassificationSeedTable(const std::string& name) {
 
 TClassificationTables ClassificationSeedTables() {
   return {&ClassificationSeedTable("hghs"), &ClassificationSeedTable("class"), &ClassificationSeedTable("ghshp"),
-          &ClassificationSeedTable("eccs")};
+          &ClassificationSeedTable("eccs"), &ClassificationSeedTable("annexvi"), &ClassificationSeedTable("annexorgan")};
 }
 
 TServiceResponse FnClassification(const TServiceCall& call) {

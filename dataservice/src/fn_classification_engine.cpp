@@ -10,17 +10,21 @@
 #include <set>
 #include <vector>
 
+#include "records/clp_precedence.h"
+#include "records/statement_markers.h"
 #include "service_call.h"
 
 namespace json = boost::json;
 
 namespace {
 
-// A concentration: a number, or a text with "." or "," as decimal separator
-// (an empty text is none). Anything else, a negative value (it would subtract
-// from the others) or a non-finite one (it would poison every sum) is refused.
+// A number of the request: a number, or a text with "." or "," as decimal
+// separator (an empty text and null are none). Anything else (true, [], a text
+// that is no number) or a non-finite value (it would poison every sum) is refused.
 double MixtureNumberOf(const json::value& v, const char* what) {
   double n = 0;
+  if (v.is_bool() || v.is_array() || v.is_object())
+    throw TRefusal(400, std::string("classification: the ") + what + " " + json::serialize(v) + " is not a number");
   if (v.is_number()) {
     n = v.to_number<double>();
   } else if (v.is_string()) {
@@ -56,13 +60,18 @@ std::optional<double> MixtureTemperature(const json::object& request, const char
 struct TMixtureRow {
   int cls = 0;
   std::string h;
+  std::string organs;  // organ keys of a target organ class
   int m = 0;
   double low = 0, high = 0;
   bool scl = false;
 };
 
 struct TMixtureComponent {
+  std::int64_t id = 0;
+  std::string name;  // for messages: the substance's name, else "component n"
   double c = 0;
+  double lowest = 0;  // the lower end of a range, else c
+  std::vector<std::string> notes;
   std::array<double, 5> ld{};  // oral, dermal, gas, vapour, dust; <= 0 not given
   bool unknown = false;
   std::vector<TMixtureRow> rows;
@@ -97,6 +106,7 @@ std::vector<TMixtureRow> MixtureRows(const json::value* v) {
     row.low = MixtureNumberOf((*a)[3], "limit");
     row.high = MixtureNumberOf((*a)[4], "limit");
     row.scl = MixtureInt((*a)[5]) != 0;
+    if (a->size() > 7 && (*a)[7].is_string()) row.organs = std::string((*a)[7].as_string());
     rows.push_back(row);
   }
   return rows;
@@ -139,6 +149,7 @@ struct TFoundClass {
   int cls;
   std::string reason;
   std::string hRefined;  // e.g. "H361d" of the component that gave a CMR class
+  std::string organs;    // organ keys of the components that gave a STOT class
 };
 
 std::string MixtureFormat(double v) {
@@ -272,6 +283,40 @@ struct TMixtureTexts {
     }
     return english;
   }
+  // Organ keys ("KIDNEYS LIVER") as the language names them.
+  std::string OrganText(const std::string& keys) const {
+    std::string out;
+    std::size_t from = 0;
+    while (from < keys.size()) {
+      std::size_t end = keys.find_first_of(" ,;", from);
+      if (end == std::string::npos) end = keys.size();
+      const std::string key = keys.substr(from, end - from);
+      from = end + 1;
+      if (key.empty()) continue;
+      std::string name = key, english;
+      if (tables.organs)
+        for (const auto& r : *tables.organs) {
+          const json::object* d = ClassificationRowData(r);
+          if (!d || ClassificationText(*d, "key") != key) continue;
+          const auto& rowLang = r.as_object().at("lang");
+          if (rowLang == lang.c_str()) name = ClassificationText(*d, "t");
+          else if (rowLang == "EN") english = ClassificationText(*d, "t");
+        }
+      if (name == key && !english.empty()) name = english;
+      if (out.find(name) == std::string::npos) out += (out.empty() ? "" : ", ") + name;
+    }
+    return out;
+  }
+  // The harmonised rows of a substance of the register, by its index number.
+  std::vector<const json::object*> AnnexRows(std::int64_t id) const {
+    std::vector<const json::object*> out;
+    const json::object* substance = Substance(static_cast<int>(id));
+    const std::string index = substance ? ClassificationText(*substance, "i") : std::string();
+    if (index.empty() || !tables.annex) return out;
+    for (const auto& r : *tables.annex)
+      if (const json::object* d = ClassificationRowData(r); d && ClassificationText(*d, "i") == index) out.push_back(d);
+    return out;
+  }
   // A statement's text without its fill-in markers ("<state route of exposure ...>"), as a label prints it.
   static std::string WithoutMarkers(const std::string& text) {
     std::string out;
@@ -312,15 +357,24 @@ json::object MixtureClassObject(const TFoundClass& found, const TClassificationT
       const json::object* d = ClassificationRowData(r);
       if (!d || !d->contains("class") || MixtureInt(d->at("class")) != found.cls) continue;
       std::string code = ClassificationText(*d, "h");
-      if (!found.hRefined.empty() && found.hRefined.rfind(code, 0) == 0) code = found.hRefined;
+      // A variant the components carry stands for the class's whole set of variants.
+      if (!found.hRefined.empty()) {
+        if (found.hRefined.rfind(code, 0) != 0) continue;
+        code = found.hRefined;
+      }
       AppendClassificationCode(h, code);
       if (const json::value* p = d->if_contains("pdur"); p && p->is_array())
         for (const auto& x : p->as_array())
           if (x.is_string()) AppendClassificationCode(pdur, std::string(x.as_string()));
     }
+  const std::string organs = texts.OrganText(found.organs);
   auto textsOf = [&](const json::array& codes) {
     json::array out;
-    for (const auto& c : codes) out.emplace_back(texts.StatementText(std::string(c.as_string())));
+    for (const auto& c : codes) {
+      const std::string code(c.as_string());
+      out.emplace_back(organs.empty() || code.rfind("H3", 0) != 0 ? texts.StatementText(code)
+                                                                   : ResolveHazardMarkers(texts.RawStatementText(code), organs));
+    }
     return out;
   };
   // The method as the documents show it: calculated from the components, or the mixture's own data.
@@ -339,7 +393,7 @@ json::object MixtureClassObject(const TFoundClass& found, const TClassificationT
   o["typ"] = physical ? 1 : 0;  // physical hazards are the second group
   o["cltyp"] = method;
   o["h"] = h;
-  o["htext"] = textsOf(h);
+  o["htext"] = statementTexts;
   o["pdur"] = pdur;
   o["pdurtext"] = textsOf(pdur);
   o["pdop"] = json::array();
@@ -362,10 +416,185 @@ json::array MixtureHCodesOf(const TMixtureComponent& c) {
 
 }  // namespace
 
+namespace {
+
+// Tolerance (percentage points) for a sum of concentrations over 100 %: rounding of the shown values.
+constexpr double kMixtureSumTolerance = 0.5;
+// Below the generic cut-off a component's supplemental statement does not reach the mixture.
+constexpr double kMixtureSupplementalCutOff = 1;
+// Aspiration: category 1 components in total, kinematic viscosity at 40 °C.
+constexpr double kMixtureAspirationShare = 10;
+constexpr double kMixtureAspirationViscosity = 20.5;
+
+// The lower end of a range as the client shows it ("10 - 20", decimal comma or point), else the value.
+double MixtureLowerEnd(const json::object& item, double upper) {
+  const json::value* shown = item.if_contains("hmotnostdisplay");
+  if (!shown || !shown->is_string()) return upper;
+  std::string text(shown->as_string());
+  const std::size_t dash = text.find('-', 1);
+  if (dash == std::string::npos) return upper;
+  text.resize(dash);
+  std::replace(text.begin(), text.end(), ',', '.');
+  std::erase(text, ' ');
+  double low = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), low);
+  return err == std::errc() && end == text.data() + text.size() && low >= 0 && low <= upper ? low : upper;
+}
+
+// The answer of a wizard question, as text ("" when not asked).
+std::string MixtureWizardAnswer(const json::object& request, const char* name) {
+  const json::value* wizard = request.if_contains("wizard");
+  const json::value* v = wizard && wizard->is_object() ? wizard->as_object().if_contains(name) : nullptr;
+  if (!v) return {};
+  if (v->is_string()) return std::string(v->as_string());
+  return v->is_number() ? json::serialize(*v) : std::string();
+}
+
+const TMixtureRule* MixtureIndividualRule(int target) {
+  for (const auto& family : MixtureIndividualFamilies())
+    for (const auto& rule : family)
+      if (rule.target == target) return &rule;
+  return nullptr;
+}
+
+// The reproductive toxicity statement of the mixture from the variants its
+// components carry, each counted where it reaches its own category's limit:
+// F and D of category 1, f and d of category 2 (H360FD, H360Df, H361fd ...).
+std::string MixtureReproductionStatement(const std::vector<TMixtureComponent>& comps, int mixtureClass) {
+  int fertility = 0, development = 0;  // 1 or 2: the category found; 0 none
+  bool plain = false;
+  const auto take = [](int& have, int category) { have = have == 0 ? category : std::min(have, category); };
+  for (const auto& c : comps)
+    for (const auto& row : c.rows) {
+      if (row.cls < 76 || row.cls > 78) continue;
+      const TMixtureRule* rule = MixtureIndividualRule(row.cls);
+      if (!rule || MixtureContribution(c, *rule) < 1) continue;
+      const bool first = row.h.rfind("H360", 0) == 0;
+      if (!first && row.h.rfind("H361", 0) != 0) continue;
+      const std::string letters = row.h.substr(4);
+      if (letters.empty()) plain = true;
+      for (char l : letters) {
+        if (l == 'F') take(fertility, 1);
+        if (l == 'D') take(development, 1);
+        if (l == 'f') take(fertility, 2);
+        if (l == 'd') take(development, 2);
+      }
+    }
+  const bool first = mixtureClass != 78;
+  if ((fertility == 0 && development == 0) || plain) return first ? "H360" : "H361";
+  if (!first) return std::string("H361") + (fertility ? "f" : "") + (development ? "d" : "");
+  std::string code = "H360";
+  if (fertility) code += fertility == 1 ? "F" : "";
+  if (development) code += development == 1 ? "D" : "";
+  if (fertility == 2) code += "f";
+  if (development == 2) code += "d";
+  return code;
+}
+
+// The organ keys of the components that reach a target organ class, each once.
+std::string MixtureOrgansOf(const std::vector<TMixtureComponent>& comps, const TMixtureRule& rule) {
+  std::string out;
+  for (const auto& c : comps) {
+    if (MixtureContribution(c, rule) < 1) continue;
+    for (const auto& row : c.rows)
+      if ((row.cls == rule.target || rule.sources.count(row.cls)) && !row.organs.empty() &&
+          out.find(row.organs) == std::string::npos)
+        out += (out.empty() ? "" : " ") + row.organs;
+  }
+  return out;
+}
+
+bool MixtureHasNote(const TMixtureComponent& c, std::string_view note) {
+  return std::find(c.notes.begin(), c.notes.end(), note) != c.notes.end();
+}
+
+// Supplemental statements: those of the components (a harmonised row's
+// "haddon", from its own limit or the generic cut-off) and the mixture rules
+// for a sensitiser below its limit (EUH208), an unclassified mixture with
+// hazardous components (EUH210) and respirable titanium dioxide (note 10:
+// EUH211 liquid, EUH212 solid).
+std::vector<std::string> MixtureSupplemental(const std::vector<TMixtureComponent>& comps, const TMixtureTexts& texts,
+                                             const std::vector<TFoundClass>& found, int state) {
+  std::vector<std::string> out;
+  const auto add = [&](const std::string& code) {
+    if (!code.empty() && std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+  };
+  const auto classified = [&](int cls) {
+    return std::any_of(found.begin(), found.end(), [&](const TFoundClass& f) { return f.cls == cls; });
+  };
+  for (const auto& c : comps)
+    for (const json::object* row : texts.AnnexRows(c.id)) {
+      const std::string code = ClassificationText(*row, "haddon");
+      const json::value* limit = row->if_contains("haddonlimit");
+      const double from = limit && limit->is_number() ? limit->to_number<double>() : kMixtureSupplementalCutOff;
+      if (code.rfind("EUH", 0) == 0 && c.c >= from) add(code);
+    }
+  bool sensitiserBelow = false, hazardousBelow = false;
+  for (const auto& c : comps)
+    for (const auto& row : c.rows) {
+      // A sensitiser counts from 0.1 % or a tenth of its specific limit, whichever is lower.
+      const bool sensitiser = row.cls == 68 || row.cls == 69;
+      const double sensitiserFrom = std::min(0.1, (row.scl && row.low > 0 ? row.low : 1) / 10);
+      if (sensitiser && !classified(68) && !classified(69) && c.c >= sensitiserFrom) sensitiserBelow = true;
+      const double from = sensitiser ? sensitiserFrom : row.cls >= 75 && row.cls <= 79 ? 0.1 : state == 1 ? 0.2 : 1;
+      if (row.cls >= 50 && c.c >= from) hazardousBelow = true;
+    }
+  if (sensitiserBelow) add("EUH208");
+  if (found.empty() && hazardousBelow) add("EUH210");
+  for (const auto& c : comps)
+    if (MixtureHasNote(c, "10") && c.c >= 1) add(state == 2 ? "EUH211" : state == 0 ? "EUH212" : "");
+  return out;
+}
+
+// The label after precedence, from the classes' statements and pictograms and the supplemental statements.
+json::object MixtureLabel(const json::array& classes, const std::vector<std::string>& supplemental,
+                          const TClassificationTables& tables) {
+  std::vector<TLabelHazard> rows;
+  int signal = 0;
+  for (const auto& cls : classes) {
+    const json::object& o = cls.as_object();
+    const int id = MixtureInt(o.at("code"));
+    std::vector<std::string> precautions;
+    for (const auto& p : o.at("pdur").as_array()) precautions.emplace_back(p.as_string());
+    for (const auto& h : o.at("h").as_array()) {
+      const std::string code(h.as_string());
+      bool pictured = false;
+      if (tables.hazards)
+        for (const auto& r : *tables.hazards) {
+          const json::object* d = ClassificationRowData(r);
+          if (!d || !d->contains("class") || MixtureInt(d->at("class")) != id) continue;
+          if (code.rfind(ClassificationText(*d, "h"), 0) != 0) continue;
+          if (const json::value* dng = d->if_contains("dng")) signal = std::max(signal, MixtureInt(*dng));
+          rows.push_back({code, ClassificationText(*d, "ghstyp"), precautions});
+          pictured = true;
+        }
+      if (!pictured) rows.push_back({code, "", precautions});
+    }
+  }
+  for (const auto& code : supplemental) rows.push_back({code, "", {}});
+  const TLabelElements label = ApplyLabelPrecedence(rows);
+  const auto array = [](const std::vector<std::string>& codes) {
+    json::array a;
+    for (const auto& c : codes) a.emplace_back(c);
+    return a;
+  };
+  json::array removed;
+  for (const auto& [dropped, by] : label.removed) removed.push_back(json::array{json::string(dropped), json::string(by)});
+  return json::object{{"euh", array(supplemental)}, {"other", json::array()}, {"removed", std::move(removed)},
+                      {"ghs", array(label.pictograms)}, {"h", array(label.hazards)},
+                      {"p", array(label.precautions)}, {"dng", signal}};
+}
+
+}  // namespace
+
 json::object ClassifyMixture(const json::object& request, const TClassificationTables& tables) {
   const json::value* itemsValue = request.if_contains("items");
   if (!itemsValue || !itemsValue->is_array())
     throw TRefusal(400, "classification: \"items\" must list the components");
+  std::string lang = request.contains("lang") && request.at("lang").is_string()
+                         ? std::string(request.at("lang").as_string()) : std::string("CZ");
+  if (lang.empty()) lang = "CZ";
+  const TMixtureTexts texts{tables, lang};
   const json::array& items = itemsValue->as_array();
   std::vector<TMixtureComponent> comps;
   double total = 0;
@@ -373,35 +602,62 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
     const json::object* o = item.if_object();
     if (!o) throw TRefusal(400, "classification: a component is not an object");
     TMixtureComponent c;
-    if (const json::value* conc = o->if_contains("hmotnost")) c.c = MixtureNumberOf(*conc, "concentration");
-    if (c.c < 0) throw TRefusal(400, "classification: a concentration cannot be negative");
-    if (!std::isfinite(total += c.c)) throw TRefusal(400, "classification: the concentrations add up past any number");
-    if (const json::value* ld = o->if_contains("ld"); ld && ld->is_array())
-      for (std::size_t k = 0; k < 5 && k < ld->as_array().size(); ++k) {
-        const double v = MixtureNumberOf(ld->as_array()[k], "estimate");
-        c.ld[k] = v > 0 ? v : 0;
-      }
+    c.id = o->contains("id") ? MixtureInt(o->at("id")) : 0;
+    const json::object* substance = texts.Substance(static_cast<int>(c.id));
+    c.name = "component " + std::to_string(comps.size() + 1);
+    if (substance && !ClassificationText(*substance, "t").empty()) c.name += " (" + ClassificationText(*substance, "t") + ")";
+    // Every number of a component is read here, so a refusal can name it.
+    try {
+      if (const json::value* conc = o->if_contains("hmotnost")) c.c = MixtureNumberOf(*conc, "concentration");
+      if (c.c < 0 || c.c > 100)
+        throw TRefusal(400, "classification: the concentration " + MixtureFormat(c.c) + " % is outside 0 to 100 %");
+      if (const json::value* ld = o->if_contains("ld"); ld && ld->is_array())
+        for (std::size_t k = 0; k < 5 && k < ld->as_array().size(); ++k) {
+          const double v = MixtureNumberOf(ld->as_array()[k], "estimate");
+          c.ld[k] = v > 0 ? v : 0;
+        }
+      c.rows = MixtureRows(o->if_contains("classforcalculation"));
+    } catch (const TRefusal& refusal) {
+      throw TRefusal(refusal.Status(), std::string(refusal.what()) + " (" + c.name + ")");
+    }
+    c.lowest = MixtureLowerEnd(*o, c.c);
+    total += c.lowest;
     if (const json::value* u = o->if_contains("unknown")) c.unknown = MixtureInt(*u) != 0;
-    c.rows = MixtureRows(o->if_contains("classforcalculation"));
+    if (const json::value* notes = o->if_contains("note"); notes && notes->is_array())
+      for (const auto& n : notes->as_array())
+        if (n.is_string()) c.notes.emplace_back(n.as_string());
     comps.push_back(std::move(c));
   }
+  if (total > 100 + kMixtureSumTolerance)
+    throw TRefusal(400, "classification: the concentrations add up to " + MixtureFormat(total) + " %, more than 100 %");
 
   std::vector<TFoundClass> found;
+  const auto has = [&](int cls) {
+    return std::any_of(found.begin(), found.end(), [&](const TFoundClass& f) { return f.cls == cls; });
+  };
+  const auto drop = [&](std::initializer_list<int> classes) {
+    std::erase_if(found, [&](const TFoundClass& f) { return std::find(classes.begin(), classes.end(), f.cls) != classes.end(); });
+  };
   for (const auto& family : MixtureAdditiveFamilies())
     for (const auto& rule : family) {
       const double sum = MixtureSum(comps, rule);
       if (sum < 1) continue;
-      found.push_back({rule.target, "Σ Ci/GCLi = " + (std::isfinite(sum) ? MixtureFormat(sum) : std::string("∞")) + " ≥ 1", {}});
+      found.push_back({rule.target, "Σ Ci/GCLi = " + (std::isfinite(sum) ? MixtureFormat(sum) : std::string("∞")) + " ≥ 1", {}, {}});
       break;
     }
-  // A corrosive mixture is taken as damaging the eyes: its skin class says it.
-  const auto has = [&](int cls) {
-    return std::any_of(found.begin(), found.end(), [&](const TFoundClass& f) { return f.cls == cls; });
-  };
-  if (has(62) || has(63) || has(64))
-    found.erase(std::remove_if(found.begin(), found.end(), [](const TFoundClass& f) { return f.cls == 66 || f.cls == 67; }),
-                found.end());
-  bool sensitiserBelowLimit = false;
+  // Extreme pH: corrosive unless the user states that the reserve or a test shows otherwise.
+  const auto ph = MixtureTemperature(request, "ph");
+  if (ph && *ph >= 0 && (*ph <= 2 || *ph >= 11.5) && MixtureWizardAnswer(request, "phreserve") != "1" &&
+      !has(62) && !has(63) && !has(64)) {
+    drop({65});
+    // No sub-category can be told from the pH alone: the most severe one is taken.
+    found.push_back({62, "pH = " + MixtureFormat(*ph) + (*ph <= 2 ? " ≤ 2" : " ≥ 11.5"), {}, {}});
+  }
+  // A corrosive mixture damages the eyes: Eye Dam. 1 beside it, never Eye Irrit. 2.
+  if (has(62) || has(63) || has(64)) {
+    drop({66, 67});
+    found.push_back({66, "Skin Corr. 1 → Eye Dam. 1", {}, {}});
+  }
   for (const auto& family : MixtureIndividualFamilies())
     for (const auto& rule : family) {
       const TMixtureComponent* hit = nullptr;
@@ -409,16 +665,18 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
       for (const auto& c : comps) {
         const double part = MixtureContribution(c, rule);
         if (part >= 1 && part > best) best = part, hit = &c;
-        if ((rule.target == 68 || rule.target == 69) && part >= 0.1 && part < 1) sensitiserBelowLimit = true;
       }
       if (!hit) continue;
       std::string refined;
-      for (const auto& row : hit->rows)
-        if (row.cls == rule.target || (refined.empty() && rule.sources.count(row.cls))) refined = row.h;
-      found.push_back({rule.target, "C ≥ " + MixtureFormat(hit->c / best) + " %", refined});
+      if (rule.target >= 76 && rule.target <= 78) refined = MixtureReproductionStatement(comps, rule.target);
+      else
+        for (const auto& row : hit->rows)
+          if (row.cls == rule.target || (refined.empty() && rule.sources.count(row.cls))) refined = row.h;
+      const bool organ = rule.target == 80 || rule.target == 81 || rule.target == 84 || rule.target == 85;
+      found.push_back({rule.target, "C ≥ " + MixtureFormat(hit->c / best) + " %", refined,
+                       organ ? MixtureOrgansOf(comps, rule) : std::string()});
       break;
     }
-  if (has(68) || has(69)) sensitiserBelowLimit = false;
 
   // Acute toxicity by route; inhalation by the mixture's form.
   const int state = request.contains("state") ? MixtureInt(request.at("state")) : 0;
@@ -427,6 +685,23 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
                                      : state == 2 ? std::pair{&kMixtureVapour, std::size_t{3}}
                                                   : std::pair{&kMixtureDust, std::size_t{4}}})
     if (auto f = MixtureAcuteClass(comps, *route, index)) found.push_back(*f);
+
+  // Aspiration: category 1 components of 10 % or more with a low viscosity.
+  if (state != 1) {
+    double share = 0;
+    for (const auto& c : comps)
+      if (std::any_of(c.rows.begin(), c.rows.end(), [](const TMixtureRow& r) { return r.cls == 86; })) share += c.c;
+    if (share >= kMixtureAspirationShare) {
+      const std::string shown = MixtureWizardAnswer(request, "viscosity");
+      const std::optional<double> viscosity =
+          shown.empty() ? std::nullopt : std::optional<double>(MixtureNumberOf(json::value(shown), "viscosity"));
+      const std::string reason = "ΣC = " + MixtureFormat(share) + " % ≥ 10 %";
+      if (!viscosity)
+        found.push_back({86, reason + "; kinematic viscosity at 40 °C not known (≤ 20.5 mm²/s assumed)", {}, {}});
+      else if (*viscosity <= kMixtureAspirationViscosity)
+        found.push_back({86, reason + ", ν = " + MixtureFormat(*viscosity) + " mm²/s ≤ 20.5 mm²/s", {}, {}});
+    }
+  }
 
   // Aquatic hazards: M factors multiply the very toxic components.
   double acute1 = 0, chronic1 = 0, chronic1Plain = 0, chronic2 = 0, chronic3 = 0, chronic4 = 0;
@@ -442,36 +717,33 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
         default: break;
       }
     }
-  if (acute1 >= 25) found.push_back({90, "Σ M×C = " + MixtureFormat(acute1) + " ≥ 25 %", {}});
-  if (chronic1 >= 25) found.push_back({91, "Σ M×C = " + MixtureFormat(chronic1) + " ≥ 25 %", {}});
+  if (acute1 >= 25) found.push_back({90, "Σ M×C = " + MixtureFormat(acute1) + " ≥ 25 %", {}, {}});
+  if (chronic1 >= 25) found.push_back({91, "Σ M×C = " + MixtureFormat(chronic1) + " ≥ 25 %", {}, {}});
   else if (10 * chronic1 + chronic2 >= 25)
-    found.push_back({92, "10×Σ M×C1 + ΣC2 = " + MixtureFormat(10 * chronic1 + chronic2) + " ≥ 25 %", {}});
+    found.push_back({92, "10×Σ M×C1 + ΣC2 = " + MixtureFormat(10 * chronic1 + chronic2) + " ≥ 25 %", {}, {}});
   else if (100 * chronic1 + 10 * chronic2 + chronic3 >= 25)
-    found.push_back({93, "100×Σ M×C1 + 10×ΣC2 + ΣC3 = " + MixtureFormat(100 * chronic1 + 10 * chronic2 + chronic3) + " ≥ 25 %", {}});
+    found.push_back({93, "100×Σ M×C1 + 10×ΣC2 + ΣC3 = " + MixtureFormat(100 * chronic1 + 10 * chronic2 + chronic3) + " ≥ 25 %", {}, {}});
   else if (chronic1Plain + chronic2 + chronic3 + chronic4 >= 25)
-    found.push_back({94, "ΣC1..C4 = " + MixtureFormat(chronic1Plain + chronic2 + chronic3 + chronic4) + " ≥ 25 %", {}});
+    found.push_back({94, "ΣC1..C4 = " + MixtureFormat(chronic1Plain + chronic2 + chronic3 + chronic4) + " ≥ 25 %", {}, {}});
 
-  // Flammable liquids from the mixture's own flash and boiling points.
+  // Flammable liquids from the mixture's own flash and boiling points, else from the user's answer.
   const auto flash = MixtureTemperature(request, "bvzplanuti");
   const auto boiling = MixtureTemperature(request, "bvaru");
   if (state == 2 && flash) {
     const std::string reason = "FP " + MixtureFormat(*flash) + " °C" + (boiling ? ", BP " + MixtureFormat(*boiling) + " °C" : "");
     // Without a boiling point category 1 cannot be ruled out.
-    if (*flash < 23) found.push_back({(!boiling || *boiling <= 35) ? 20 : 21, reason, {}});
-    else if (*flash <= 60) found.push_back({22, reason, {}});
+    if (*flash < 23) found.push_back({(!boiling || *boiling <= 35) ? 20 : 21, reason, {}, {}});
+    else if (*flash <= 60) found.push_back({22, reason, {}, {}});
+  } else if (state == 2) {
+    const std::string answer = MixtureWizardAnswer(request, "flammable");
+    if (answer == "1" || answer == "2" || answer == "3")
+      found.push_back({19 + (answer[0] - '0'), "Flam. Liq. " + answer, {}, {}});
   }
 
   std::sort(found.begin(), found.end(), [](const TFoundClass& a, const TFoundClass& b) { return a.cls < b.cls; });
-  std::string lang = request.contains("lang") && request.at("lang").is_string()
-                         ? std::string(request.at("lang").as_string()) : std::string("CZ");
-  if (lang.empty()) lang = "CZ";
-  const TMixtureTexts texts{tables, lang};
   json::array classes;
   for (const auto& f : found) classes.push_back(MixtureClassObject(f, tables, texts));
 
-  json::array chosen, removed;
-  if (sensitiserBelowLimit) chosen.emplace_back("EUH208");
-  if (has(90) && has(91)) removed.push_back(json::array{"H400", "H410"});
   json::array euh;
   if (tables.statements) {
     std::set<std::string> seen;
@@ -483,7 +755,6 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
       euh.push_back(json::object{{"veta", code}, {"t", texts.StatementText(code)}});
     }
   }
-
   // The components go back in request order and count, with their H codes and class texts.
   json::array answerItems;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -510,7 +781,7 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
   json::object answer;
   answer["status"] = "Ok";
   answer["class"] = std::move(classes);
-  answer["label"] = json::object{{"euh", chosen}, {"other", json::array()}, {"removed", removed}};
+  answer["label"] = MixtureLabel(answer["class"].as_array(), MixtureSupplemental(comps, texts, found, state), tables);
   answer["euh"] = std::move(euh);
   answer["items"] = std::move(answerItems);
   const json::value* npk = request.if_contains("npk");

@@ -14,6 +14,8 @@ struct TClassificationTables {
   const boost::json::array* classes = nullptr;     // class rows: {"id","lang","data":{"cl","t"}}
   const boost::json::array* statements = nullptr;  // ghshp rows: {"lang","data":{"veta","t"}}
   const boost::json::array* substances = nullptr;  // eccs rows: {"id","lang","data":{"t","c","e","i","r"}}
+  const boost::json::array* annex = nullptr;       // annexvi rows: {"data":{"i","classno","haddon","haddonlimit",...}}
+  const boost::json::array* organs = nullptr;      // annexorgan rows: {"lang","data":{"key","t"}}
 };
 
 // The answer object for a request in the client's shape ("items" with
