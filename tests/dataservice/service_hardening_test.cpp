@@ -361,10 +361,10 @@ TEST_F(ServiceHardening, ClassificationRefusesNumbersThatAreNoNumbers) {
     json::value conc;
     bool refused;
   } cases[] = {{"nan", true}, {"NaN", true}, {"inf", true}, {"-inf", true}, {"1e999", true},
-               {1e308, true},  // two of them add up past any number
-               {1e300, false}, {"12,5", false}, {25, false},
+               {1e308, true}, {1e300, true}, {150, true}, {"12,5", false}, {25, false}, {50, false},
                {-5, true}, {"-5", true}, {"0x10", true}, {"15abc", true}, {"1 5", true},
-               {" 15 ", false}, {"", false}, {"+2.5", false}};
+               {" 15 ", false}, {"", false}, {"+2.5", false}, {true, true}, {json::array(), true},
+               {json::object(), true}, {nullptr, false}};
   for (const auto& c : cases) {
     const json::array rows{json::array{21, "H225", 0, 0, 100, 0, "", ""}};
     const json::object request{
@@ -372,5 +372,18 @@ TEST_F(ServiceHardening, ClassificationRefusesNumbersThatAreNoNumbers) {
                               json::object{{"hmotnost", c.conc}, {"classforcalculation", rows}}}}};
     const auto r = Call(kScript, "classification", json::serialize(request));
     EXPECT_EQ(r.status == 400, c.refused) << json::serialize(c.conc) << ": " << r.body;
+    if (r.status == 400 && c.conc.is_number() && c.conc.to_number<double>() < 1e300)
+      EXPECT_NE(r.body.find("component 1"), std::string::npos) << "the refusal names the component: " << r.body;
   }
+  // Each component within 0 to 100 %, together far over: 60 + 60 + 60 %. A range counts by its lower end.
+  const auto mixture = [&](const json::array& items) {
+    return Call(kScript, "classification", json::serialize(json::object{{"items", items}})).status;
+  };
+  const auto component = [](int id, double c, const char* shown) {
+    return json::object{{"id", id}, {"hmotnost", c}, {"hmotnostdisplay", shown}};
+  };
+  EXPECT_EQ(mixture({component(2, 60, "60"), component(3, 60, "60"), component(33, 60, "60")}), 400);
+  EXPECT_EQ(mixture({component(2, 60, "40 - 60"), component(33, 60, "50 - 60")}), 200) << "ranges that can add up to 100";
+  EXPECT_EQ(mixture({component(2, 60, "55 - 60"), component(33, 60, "50 - 60")}), 400);
+  EXPECT_EQ(mixture({component(2, 50.3, "50,3"), component(33, 50, "50")}), 200) << "rounding of the shown values";
 }
