@@ -323,6 +323,14 @@ TEST_F(MixtureClassification, LabelledMixturesWorkedByHand) {
     EXPECT_EQ(label.at("dng").to_number<int>(), c.signal);
     EXPECT_EQ(AnswerCodes(label, "h"), c.label);
   }
+  // Ethylene glycol 20 % >= 10 %: STOT RE 2 with the organ its harmonised row names; oral 100/(20/500) = 2500.
+  TClassificationRecord glycol;
+  glycol.Components = {Substance(29, 20), Substance(33, 80)};
+  glycol.State = kLiquid;
+  Classify(glycol);
+  ASSERT_EQ(Codes(glycol), (std::vector<std::int32_t>{85}));
+  ASSERT_EQ(glycol.Classifications[0].h.size(), 1u);
+  EXPECT_EQ(glycol.Classifications[0].h[0].t, "May cause damage to organs (kidneys) through prolonged or repeated exposure.");
 }
 
 TEST_F(MixtureClassification, LabelAndGroups) {
