@@ -19,9 +19,13 @@ struct TClassificationTables {
 };
 
 // The answer object for a request in the client's shape ("items" with
-// "hmotnost", "ld" and "classforcalculation"; "bvzplanuti", "bvaru", "state",
-// "lang"): {"status":"Ok","class":[...],"label":{...},"euh":[...],"items":[...],
-// "npk":{...},"adr":...}. Throws TRefusal 400 on numbers that are no numbers.
+// "hmotnost", "ld" and "classforcalculation"; "bvzplanuti", "bvaru", "ph",
+// "state", "lang", and the wizard's answers "phreserve", "flammable" and
+// "viscosity" (mm²/s at 40 °C)): {"status":"Ok","class":[...],"label":{"euh",
+// "other","removed","ghs","h","p","dng"},"euh":[...],"items":[...],"npk":{...},
+// "adr":...}; "label" is what the label shows after the precedence rules.
+// Throws TRefusal 400, naming the component, on numbers that are no numbers, a
+// concentration outside 0-100 % and concentrations that add up to over 100 %.
 boost::json::object ClassifyMixture(const boost::json::object& request, const TClassificationTables& tables);
 
 // The hazard, class and statement tables of the service's shared seed.
