@@ -475,6 +475,11 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
         });
         j.WaitUntil("the sheet is saved and listed", [] { return SheetList() && !SheetEditor(); });
         OpenSheet(j, sheet);
+        j.Do("click the tab that shows the classification", [] {
+          QTabBar* tabs = SheetEditor()->MainTabs();
+          for (int tab = 0; tab < kItemTabCount && SheetOverview().isEmpty(); ++tab)
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        });
         j.WaitUntil("the saved sheet holds H225 and says Danger", [danger] {
           return SheetField("h").find("\"H225\"") != std::string::npos &&
                  SheetOverview().contains(danger, Qt::CaseInsensitive);

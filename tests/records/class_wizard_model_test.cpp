@@ -52,11 +52,12 @@ class ClassWizardModel : public SeedStore {
     return m;
   }
 
-  // The request's members that carry the mixture's own data.
-  static boost::json::object PhysicalMembers(const std::string& body) {
+  // The request's members that carry the mixture's own data: state, aerosol, flash point, boiling point, pH.
+  static std::vector<double> PhysicalMembers(const std::string& body) {
     const boost::json::object request = boost::json::parse(body).as_object();
-    boost::json::object out;
-    for (const char* key : {"state", "aerosol", "bvzplanuti", "bvaru", "ph"}) out[key] = request.at(key);
+    std::vector<double> out;
+    for (const char* key : {"state", "aerosol", "bvzplanuti", "bvaru", "ph"})
+      out.push_back(request.at(key).to_number<double>());
     return out;
   }
 
@@ -158,30 +159,30 @@ TEST_F(ClassWizardModel, PageOneGivesTheMixturesOwnData) {
     const char* what;
     const char* product;
     std::vector<std::pair<const char*, const char*>> answers;
-    const char* request;
+    std::vector<double> request;
   } cases[] = {
-      {"solid", sheet, {{kWizardState, "0"}}, R"({"state":0,"aerosol":0,"bvzplanuti":-1000,"bvaru":-1000,"ph":-1000})"},
-      {"gas", sheet, {{kWizardState, "1"}}, R"({"state":1,"aerosol":0,"bvzplanuti":-1000,"bvaru":-1000,"ph":-1000})"},
+      {"solid", sheet, {{kWizardState, "0"}}, std::vector<double>{0, 0, -1000, -1000, -1000}},
+      {"gas", sheet, {{kWizardState, "1"}}, std::vector<double>{1, 0, -1000, -1000, -1000}},
       {"liquid with its points and pH", sheet,
        {{kWizardState, "2"}, {kWizardFlashPoint, "5"}, {kWizardBoilingPoint, "64,5"}, {kWizardPH, "7-8"}},
-       R"({"state":2,"aerosol":0,"bvzplanuti":5,"bvaru":64.5,"ph":8})"},
+       std::vector<double>{2, 0, 5, 64.5, 8}},
       {"a real -1 °C", sheet, {{kWizardState, "2"}, {kWizardFlashPoint, "-1"}},
-       R"({"state":2,"aerosol":0,"bvzplanuti":-1,"bvaru":-1000,"ph":-1000})"},
+       std::vector<double>{2, 0, -1, -1000, -1000}},
       {"an aerosol: a liquid with the flag", sheet, {{kWizardState, "3"}},
-       R"({"state":2,"aerosol":1,"bvzplanuti":-1000,"bvaru":-1000,"ph":-1000})"},
+       std::vector<double>{2, 1, -1000, -1000, -1000}},
       {"a text that is no number", sheet, {{kWizardState, "2"}, {kWizardFlashPoint, "warm"}},
-       R"({"state":2,"aerosol":0,"bvzplanuti":-1000,"bvaru":-1000,"ph":-1000})"},
+       std::vector<double>{2, 0, -1000, -1000, -1000}},
       {"the product record's own values", R"({"skupenstvi":2,"bvzplanuti":"12","bvaru":"80","ph":"1"})", {},
-       R"({"state":2,"aerosol":0,"bvzplanuti":12,"bvaru":80,"ph":1})"},
+       std::vector<double>{2, 0, 12, 80, 1}},
       {"the user's answer over the record's", R"({"skupenstvi":0,"bvzplanuti":"12"})",
        {{kWizardState, "2"}, {kWizardFlashPoint, "30"}},
-       R"({"state":2,"aerosol":0,"bvzplanuti":30,"bvaru":-1000,"ph":-1000})"},
+       std::vector<double>{2, 0, 30, -1000, -1000}},
   };
   for (const auto& c : cases) {
     TClassWizardModel m(BuildWizardFilter(reg, c.product, {item}), {}, {item}, WizardTestRows);
     for (const auto& [name, value] : c.answers) m.SetAnswer(Given(name, value, 1));
     EXPECT_TRUE(m.NextEnabled()) << c.what;
-    EXPECT_EQ(PhysicalMembers(m.StartRequest(reg).body), boost::json::parse(c.request)) << c.what;
+    EXPECT_EQ(PhysicalMembers(m.StartRequest(reg).body), c.request) << c.what;
   }
 
   // Page 1 is left only once the state is known; an emptied flash point is unknown again.
@@ -195,7 +196,7 @@ TEST_F(ClassWizardModel, PageOneGivesTheMixturesOwnData) {
   EXPECT_TRUE(m.ClassificationValid()) << "the same value again asks nothing new";
   m.ClearAnswer(kWizardFlashPoint);
   EXPECT_FALSE(m.ClassificationValid()) << "another flash point is another classification";
-  EXPECT_EQ(PhysicalMembers(m.StartRequest(reg).body).at("bvzplanuti"), -1000);
+  EXPECT_EQ(PhysicalMembers(m.StartRequest(reg).body)[2], -1000);
   EXPECT_TRUE(m.Answer(kWizardFlashPoint).Name.empty());
   EXPECT_EQ(m.Answers().size(), 1u) << "the state alone is left; page 1 never reaches \"wizard\"";
 }
@@ -316,7 +317,8 @@ TEST_F(ClassWizardModel, ServiceRowsLeadThroughTheWizard) {
     item.Annex.h = {"H410"};
     const auto seedRows = [&](int page) { return rows.count(page) ? rows.at(page) : std::vector<std::string>{}; };
     std::set<std::string> pageOne;
-    for (const auto& text : rows.at(1)) pageOne.insert(std::string(boost::json::parse(text).at("n").as_string()));
+    for (const auto& text : rows.at(1))
+      if (const auto* n = boost::json::parse(text).as_object().if_contains("n")) pageOne.insert(std::string(n->as_string()));
     for (const char* name : {kWizardState, kWizardFlashPoint, kWizardBoilingPoint, kWizardPH})
       EXPECT_TRUE(pageOne.count(name)) << lang << ": page 1 asks for " << name;
     struct Walk {
