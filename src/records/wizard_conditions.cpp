@@ -67,7 +67,8 @@ std::string WizardDocValueText(const json::object& doc, const char* key) {
 
 std::optional<double> WizardRangeEnd(std::string_view text) {
   const std::string trimmed = TrimUTF8(std::string(text));
-  if (trimmed.empty()) return std::nullopt;
+  // A text without a digit ("warm") is no value, not 0 °C.
+  if (std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   const double value = RangeEndValue(QString::fromStdString(trimmed), true, NAN);
   if (!std::isfinite(value)) return std::nullopt;
   return value;

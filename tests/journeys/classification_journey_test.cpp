@@ -140,7 +140,7 @@ void AddOwnSheet(TJourney& j, const char* sheetName, const char* file) {
     Click(add);
   });
   j.WaitUntil("the new sheet's editor shows", [] { return SheetEditor() != nullptr; });
-  j.Do("type the sheet's name", [] {
+  j.Do("type the sheet's name", [sheetName] {
     auto* name = qobject_cast<TEditBtn*>(SheetEditor()->FieldControl("nazev_prod"));
     ASSERT_NE(name, nullptr);
     name->Edit()->setFocus();

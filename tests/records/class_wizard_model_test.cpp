@@ -192,6 +192,7 @@ TEST_F(ClassWizardModel, PageOneGivesTheMixturesOwnData) {
   m.SetAnswer(Given(kWizardFlashPoint, "5", 1));
   EXPECT_TRUE(m.NextEnabled());
   Classified(m);
+  EXPECT_TRUE(m.ClassificationValid()) << "DEBUG classified";
   m.SetAnswer(Given(kWizardFlashPoint, "5", 1));
   EXPECT_TRUE(m.ClassificationValid()) << "the same value again asks nothing new";
   m.ClearAnswer(kWizardFlashPoint);
@@ -317,8 +318,10 @@ TEST_F(ClassWizardModel, ServiceRowsLeadThroughTheWizard) {
     item.Annex.h = {"H410"};
     const auto seedRows = [&](int page) { return rows.count(page) ? rows.at(page) : std::vector<std::string>{}; };
     std::set<std::string> pageOne;
-    for (const auto& text : rows.at(1))
-      if (const auto* n = boost::json::parse(text).as_object().if_contains("n")) pageOne.insert(std::string(n->as_string()));
+    for (const auto& text : rows.at(1)) {
+      const boost::json::value row = boost::json::parse(text);
+      if (const auto* n = row.as_object().if_contains("n")) pageOne.insert(std::string(n->as_string()));
+    }
     for (const char* name : {kWizardState, kWizardFlashPoint, kWizardBoilingPoint, kWizardPH})
       EXPECT_TRUE(pageOne.count(name)) << lang << ": page 1 asks for " << name;
     struct Walk {

@@ -357,8 +357,10 @@ TEST_F(WizardDocuments, NotClassifiedIsStatedInTheDocuments) {
     if (std::string_view(file) == "classprotocol.xlsx") p.CreateClassificationPreview(data, file);
     else p.CreateMSDSPreview(data, file);
     ASSERT_FALSE(p.RunFailed);
-    const std::string pdf = WizardPdfText(p, std::string("not_classified_") + file);
-    EXPECT_NE(pdf.find("not classified as hazardous"), std::string::npos) << pdf;
+    // The narrow column wraps the sentence.
+    const std::string pdf =
+        QString::fromStdString(WizardPdfText(p, std::string("not_classified_") + file)).simplified().toStdString();
+    EXPECT_NE(pdf.find("The mixture is not classified as hazardous."), std::string::npos) << pdf;
   }
 }
 

@@ -492,7 +492,7 @@ TEST_F(ItemComposition, ConcentrationsOutOfRangeOrOverAHundredRefuseTheSave) {
     const char* named;
   } cases[] = {
       {{"150"}, 1, "methanol"},
-      {{"true"}, 1, "methanol"},
+      {{"5-"}, 1, "methanol"},
       {{"[]", "10"}, 1, "methanol"},
       {{"60", "50"}, 2, "toluen"},
       {{"70-80", "40-60"}, 2, "toluen"},
