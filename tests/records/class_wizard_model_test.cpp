@@ -192,7 +192,6 @@ TEST_F(ClassWizardModel, PageOneGivesTheMixturesOwnData) {
   m.SetAnswer(Given(kWizardFlashPoint, "5", 1));
   EXPECT_TRUE(m.NextEnabled());
   Classified(m);
-  EXPECT_TRUE(m.ClassificationValid()) << "DEBUG classified";
   m.SetAnswer(Given(kWizardFlashPoint, "5", 1));
   EXPECT_TRUE(m.ClassificationValid()) << "the same value again asks nothing new";
   m.ClearAnswer(kWizardFlashPoint);

@@ -482,8 +482,8 @@ TEST_F(ItemComposition, OverviewAnchorsTheRowAndTheSaveSendsTheItems) {
   EXPECT_EQ(json::serialize(items), R"([[1,"10.5",1],[2,"20-30"]])");
 }
 
-// Methanol in row 1 and toluene in row 2: a concentration outside 0-100, a text that is no number, or a sum over
-// 100 % beyond the tolerance (a range by its lower end) refuses the save with the component named and the
+// Methanol in row 1 and toluene in row 2: a concentration outside 0-100, a range without its end (letters the
+// edit does not take), or a sum over 100 % beyond the tolerance (a range by its lower end) refuses the save with the component named and the
 // focus on its concentration; nothing is sent.
 TEST_F(ItemComposition, ConcentrationsOutOfRangeOrOverAHundredRefuseTheSave) {
   struct Case {
@@ -493,7 +493,6 @@ TEST_F(ItemComposition, ConcentrationsOutOfRangeOrOverAHundredRefuseTheSave) {
   } cases[] = {
       {{"150"}, 1, "methanol"},
       {{"5-"}, 1, "methanol"},
-      {{"[]", "10"}, 1, "methanol"},
       {{"60", "50"}, 2, "toluen"},
       {{"70-80", "40-60"}, 2, "toluen"},
       {{"60", "40,4"}, 0, ""},
