@@ -4,6 +4,7 @@
 #include <charconv>
 #include <boost/json.hpp>
 
+#include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "records/loose_json.h"
 
@@ -58,6 +59,34 @@ TClassWizardModel::TClassWizardModel(TWizardFilter filter, TWizardResults answer
   if (const TWizardResult a = Answer("guide"); !a.Name.empty()) guide_ = StripBrackets(WizardAnswerText(a)) == "1";
   if (const TWizardResult a = Answer("createmsds"); !a.Name.empty())
     createMsds_ = StripBrackets(WizardAnswerText(a)) == "0";
+  for (const TWizardResult& a : answers_) TakePhysicalAnswer(a.Name, WizardAnswerText(a));
+}
+
+bool TClassWizardModel::TakePhysicalAnswer(const std::string& name, const std::string& value) {
+  if (name == kWizardState) {
+    std::int64_t index = -1;
+    if (TryTextToInt64(StripBrackets(TrimUTF8(value)), index) && index >= 0 && index <= 3)
+      SetWizardState(filter_, static_cast<std::int32_t>(index));
+    else
+      filter_.StateGiven = false;
+  } else if (name == kWizardFlashPoint) {
+    filter_.FlashPoint = WizardRangeEnd(value);
+  } else if (name == kWizardBoilingPoint) {
+    filter_.BoilingPoint = WizardRangeEnd(value);
+  } else if (name == kWizardPH) {
+    filter_.PH = WizardRangeEnd(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TClassWizardModel::ClearAnswer(const std::string& name) {
+  const int at = IndexOfWizardResult(answers_, name);
+  if (at < 0) return;
+  const std::int32_t page = answers_[static_cast<std::size_t>(at)].Page;
+  answers_.erase(answers_.begin() + at);
+  if (TakePhysicalAnswer(name, {}) || (page >= 2 && page <= 4)) Invalidate();
 }
 
 bool TClassWizardModel::RowHolds(const std::string& condition) const {
@@ -145,9 +174,12 @@ void TClassWizardModel::Invalidate() {
 
 bool TClassWizardModel::SetAnswer(const TWizardResult& answer) {
   if (answer.Name.empty()) return false;
+  const bool same = IndexOfWizardResult(answers_, answer.Name) >= 0 && Answer(answer.Name).Answer == answer.Answer;
   SetWizardResult(answers_, answer);
-  if (answer.Page >= 2 && answer.Page <= 4) Invalidate();
   const std::string value = WizardAnswerText(answer);
+  if (answer.Page >= 2 && answer.Page <= 4) Invalidate();
+  // The mixture's own data asks for a new classification once it changes (a page shown again repeats it).
+  if (TakePhysicalAnswer(answer.Name, value) && !same) Invalidate();
   if (answer.Name == "createmsds") {
     createMsds_ = StripBrackets(value) == "0";
   } else if (answer.Name == "guide") {
@@ -183,9 +215,10 @@ bool TClassWizardModel::SetAnswer(const TWizardResult& answer) {
 TClassWizardModel::TRequest TClassWizardModel::StartRequest(TAllData& registry) {
   classification_.Components = composition_;
   classification_.State = filter_.StateCode;
+  classification_.Aerosol = filter_.Aerosol;
   classification_.bvzplanuti = filter_.FlashPoint.value_or(-1000);
   classification_.bvaru = filter_.BoilingPoint.value_or(-1000);
-  classification_.ph = filter_.PH;
+  classification_.ph = filter_.PH.value_or(-1000);
   classification_.NoWizard = guide_;
   TRequest request;
   request.tag = ++nextTag_;
@@ -209,8 +242,12 @@ TWizardAnswerState TClassWizardModel::ApplyAnswer(std::uint64_t tag, bool ok, co
     valid_ = false;
     return TWizardAnswerState::ItemsMismatch;
   }
+  // "Ok" without a class is a result too: the mixture is not classified.
+  const json::value parsed = ParseLooseOrNull(answer);
+  const json::value* status = parsed.is_object() ? parsed.as_object().if_contains("status") : nullptr;
+  const bool answered = status && status->is_string() && status->as_string() == "Ok";
   classification_ = std::move(read);
-  valid_ = HasClassifications(classification_);
+  valid_ = answered;
   return valid_ ? TWizardAnswerState::Applied : TWizardAnswerState::NoClasses;
 }
 
@@ -218,7 +255,8 @@ TWizardOutcome TClassWizardModel::Finish(std::optional<TWizardButton> button) {
   if (retry_) return TWizardOutcome::Retry;
   if (button == TWizardButton::Cancel) return TWizardOutcome::Cancel;
   const std::string setting = StripBrackets(TrimUTF8(WizardAnswerText(Answer("msdssetting"))));
-  return setting == "1" && HasClassifications(classification_) ? TWizardOutcome::Ok : TWizardOutcome::Cancel;
+  const bool result = HasClassifications(classification_) || NotClassified();
+  return setting == "1" && result ? TWizardOutcome::Ok : TWizardOutcome::Cancel;
 }
 
 std::string TClassWizardModel::GetResults(int kind) const {

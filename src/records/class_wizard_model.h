@@ -18,6 +18,13 @@ class TAllData;
 
 inline constexpr int kWizardPages = 8;
 
+// The answers of page 1 that describe the mixture itself: its state (the index 0 solid, 1 gas, 2 liquid,
+// 3 aerosol), flash point, initial boiling point and pH, as texts the way the product's fields hold them.
+inline constexpr const char* kWizardState = "state";
+inline constexpr const char* kWizardFlashPoint = "flashpoint";
+inline constexpr const char* kWizardBoilingPoint = "boilingpoint";
+inline constexpr const char* kWizardPH = "phvalue";
+
 // Buttons of the hosting dialog, as their modal results.
 enum class TWizardButton { Previous = 100, Next = 101, Cancel = 102, Finish = 103 };
 enum class TWizardOutcome { Cancel, Ok, Retry };
@@ -40,7 +47,9 @@ class TClassWizardModel {
   int CurrentPage() const { return current_; }
   bool Guide() const { return guide_; }
   bool CreateMsds() const { return createMsds_; }
+  // The service answered for the current answers (also "not classified": no classes at all).
   bool ClassificationValid() const { return valid_; }
+  bool NotClassified() const { return valid_ && !HasClassifications(classification_); }
   bool RequestPending() const { return awaitedTag_ != 0; }
   const TWizardResults& Answers() const { return answers_; }
   const TWizardFilter& Filter() const { return filter_; }
@@ -48,7 +57,8 @@ class TClassWizardModel {
   const TClassificationRecord& Classification() const { return classification_; }
 
   bool PreviousEnabled() const { return current_ > 1; }
-  bool NextEnabled() const { return current_ < kWizardPages; }
+  // Page 1 is left once the mixture's state is known.
+  bool NextEnabled() const { return current_ < kWizardPages && (current_ != 1 || filter_.StateGiven); }
   bool OnLastPage() const { return current_ == kWizardPages; }
 
   // Whether a page has anything to show: pages 2 to 4 only when one of their rows' conditions holds.
@@ -66,6 +76,8 @@ class TClassWizardModel {
   // true when the document language changed and a new request is wanted.
   bool SetAnswer(const TWizardResult& answer);
   TWizardResult Answer(const std::string& name) const { return GetWizardResult(answers_, name); }
+  // The box of that name was emptied: its answer goes, and with it what it said of the mixture.
+  void ClearAnswer(const std::string& name);
 
   // A request to send: its tag and body. Pending until its answer arrives.
   struct TRequest {
@@ -99,4 +111,6 @@ class TClassWizardModel {
   std::size_t requestedItems_ = 0;
 
   void Invalidate();
+  // A page-1 answer on the mixture's own data into the filter; false for any other answer.
+  bool TakePhysicalAnswer(const std::string& name, const std::string& value);
 };

@@ -6,6 +6,7 @@
 
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "records/hghs_info.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -57,7 +58,24 @@ json::value ParseClassificationJSON(std::string_view text) {
 
 }  // namespace
 
-std::vector<TClassLimitRow> BuildClassLimitRows(std::string_view classesJSON, std::string_view hJSON) {
+std::vector<std::string> PairClassStatements(TAllData& registry, const std::vector<std::string>& classes,
+                                             std::vector<std::string> h, const std::string& language) {
+  std::vector<std::string> paired;
+  for (const std::string& cl : classes) {
+    THGHSInfo list;
+    LoadHGHSInfo(registry, list, cl, language, false);
+    const std::vector<std::string> own = HGHSVisibleHCodes(list);
+    const auto given = std::find_if(h.begin(), h.end(), [&](const std::string& code) {
+      return std::find(own.begin(), own.end(), code) != own.end();
+    });
+    paired.emplace_back(given == h.end() ? std::string() : *given);
+    if (given != h.end()) h.erase(given);
+  }
+  return paired;
+}
+
+std::vector<TClassLimitRow> BuildClassLimitRows(TAllData& registry, std::string_view classesJSON,
+                                                std::string_view hJSON, const std::string& language) {
   std::vector<TClassLimitRow> rows;
   const json::value classes = ParseClassificationJSON(classesJSON);
   if (!classes.is_array()) return rows;
@@ -76,9 +94,12 @@ std::vector<TClassLimitRow> BuildClassLimitRows(std::string_view classesJSON, st
     out.M = r.size() > 1 ? static_cast<int>(ClassificationNumber(r[1], 0)) : 0;
     out.Low = r.size() > 2 ? ClassificationNumber(r[2], 0) : 0;
     out.High = r.size() > 3 ? ClassificationNumber(r[3], 100) : 100;
-    if (rows.size() < h.size()) out.H = h[rows.size()];
     rows.push_back(std::move(out));
   }
+  std::vector<std::string> classIds;
+  for (const TClassLimitRow& row : rows) classIds.push_back(row.Class);
+  const std::vector<std::string> paired = PairClassStatements(registry, classIds, std::move(h), language);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].H = paired[i];
   return rows;
 }
 

@@ -25,9 +25,14 @@ struct TClassLimitRow {
   bool operator==(const TClassLimitRow&) const = default;
 };
 
+// Each class's statement: the first of the remaining statements among the class's own H codes; a statement goes
+// to one class only, and a class none of whose codes is left gets none.
+std::vector<std::string> PairClassStatements(TAllData& registry, const std::vector<std::string>& classes,
+                                             std::vector<std::string> h, const std::string& language);
 // The rows of a stored classification ([[class, m, low, high], ...]) with the
-// H statements of the record's H list by position.
-std::vector<TClassLimitRow> BuildClassLimitRows(std::string_view classesJSON, std::string_view hJSON);
+// H statements of the record's H list paired as PairClassStatements does.
+std::vector<TClassLimitRow> BuildClassLimitRows(TAllData& registry, std::string_view classesJSON,
+                                                std::string_view hJSON, const std::string& language);
 // Replaces the rows of the pick list's working table (language "A").
 void FillClassRows(TAllData& registry, const std::vector<TClassLimitRow>& rows);
 // The rows of the working table as the user left them.

@@ -57,36 +57,45 @@ double WizardNumber(const std::vector<std::string>& texts) {
   return n;
 }
 
-std::optional<double> WizardTemperature(const json::object& doc, const char* key) {
+std::string WizardDocValueText(const json::object& doc, const char* key) {
   const json::value* v = doc.if_contains(key);
-  if (!v || v->is_null()) return std::nullopt;
-  const std::string text = TrimUTF8(v->is_string() ? std::string(v->as_string()) : json::serialize(*v));
-  if (text.empty()) return std::nullopt;
-  const double t = RangeEndValue(QString::fromStdString(text), true, NAN);
-  if (!std::isfinite(t)) return std::nullopt;
-  return t;
+  if (!v || v->is_null()) return {};
+  return TrimUTF8(v->is_string() ? std::string(v->as_string()) : json::serialize(*v));
 }
 
 }  // namespace
+
+std::optional<double> WizardRangeEnd(std::string_view text) {
+  const std::string trimmed = TrimUTF8(std::string(text));
+  // A text without a digit ("warm") is no value, not 0 °C.
+  if (std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  const double value = RangeEndValue(QString::fromStdString(trimmed), true, NAN);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+void SetWizardState(TWizardFilter& filter, std::int32_t code) {
+  filter.StateCode = MapStateType(code);
+  filter.StateText = std::to_string(filter.StateCode);
+  filter.Aerosol = code == 3;
+  filter.StateGiven = true;
+}
 
 TWizardFilter BuildWizardFilter(TAllData& registry, std::string_view productDocument, const TItemInfoRecords& items) {
   TWizardFilter f;
   f.Items = items;
   const json::value parsed = ParseLooseOrNull(productDocument);
   const json::object doc = parsed.is_object() ? parsed.as_object() : json::object();
+  // A state the product names (a combo stores its index, also as "[2]"); none leaves the question to the user.
+  SetWizardState(f, 0);
+  f.StateGiven = false;
   std::int64_t state = 0;
-  if (const json::value* s = doc.if_contains("skupenstvi")) {
-    if (s->is_int64()) state = s->as_int64();
-    else if (s->is_string() && !TryTextToInt64(std::string(s->as_string()), state)) state = 0;
-  }
-  f.StateCode = MapStateType(static_cast<std::int32_t>(state));
-  f.StateText = std::to_string(f.StateCode);
-  f.FlashPoint = WizardTemperature(doc, "bvzplanuti");
-  f.BoilingPoint = WizardTemperature(doc, "bvaru");
-  if (const json::value* ph = doc.if_contains("ph"); ph && ph->is_string() && !TrimUTF8(std::string(ph->as_string())).empty())
-    f.PH = RangeValue(QString::fromStdString(std::string(ph->as_string())), 7);
-  else if (ph && ph->is_number())
-    f.PH = ph->to_number<double>();
+  if (const std::string text = StripBrackets(WizardDocValueText(doc, "skupenstvi"));
+      !text.empty() && TryTextToInt64(text, state) && state >= 0)
+    SetWizardState(f, static_cast<std::int32_t>(state));
+  f.FlashPoint = WizardRangeEnd(WizardDocValueText(doc, "bvzplanuti"));
+  f.BoilingPoint = WizardRangeEnd(WizardDocValueText(doc, "bvaru"));
+  f.PH = WizardRangeEnd(WizardDocValueText(doc, "ph"));
 
   for (const auto& item : items) {
     std::vector<std::string> carried;
@@ -159,7 +168,7 @@ bool EvaluateWizardCondition(const TWizardFilter& filter, bool guide, std::strin
     } else if (k == "hm") {
       holds = WizardNumber(list) < MixtureConcentration(filter, itemCodes, false);
     } else if (k == "ph") {
-      holds = filter.PH < 2 || filter.PH > 11.5;
+      holds = filter.PH && (*filter.PH <= 2 || *filter.PH >= 11.5);
     } else if (k == "bvzpl") {
       holds = !filter.FlashPoint || !filter.BoilingPoint;
     } else if (k == "nwk" && guide) {

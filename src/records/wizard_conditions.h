@@ -19,12 +19,19 @@ struct TWizardFilter {
   TItemInfoRecords Items;
   std::vector<std::string> HCodes;                 // the mixture's, each once, in the order found
   std::optional<double> FlashPoint, BoilingPoint;  // empty: not given (a real -1 °C is a value)
-  double PH = 7;
+  std::optional<double> PH;                        // empty: not given
   std::string StateText;
   std::int32_t StateCode = 0;
+  bool StateGiven = false;  // the product or the user named the state
+  bool Aerosol = false;
   std::vector<std::vector<std::string>> ItemHCodes;  // per component: the codes it carries
 };
 
+// A flash point, boiling point or pH as stored or typed: the end value of its range text; empty when the text
+// is empty or no number.
+std::optional<double> WizardRangeEnd(std::string_view text);
+// The product's state code (0 solid, 1 gas, 2 liquid, 3 aerosol; others as the service maps them).
+void SetWizardState(TWizardFilter& filter, std::int32_t code);
 // From the product document (JSON text) and its components.
 TWizardFilter BuildWizardFilter(TAllData& registry, std::string_view productDocument, const TItemInfoRecords& items);
 // Sum (or largest) upper concentration of the components carrying any of the codes; 0 when none does.

@@ -13,6 +13,7 @@
 #include "foundation/text_editing.h"
 #include "foundation/units_texts.h"
 #include "records/adr_info.h"
+#include "records/cell_texts.h"
 #include "records/dossier_document.h"
 #include "records/dossier_info.h"
 #include "records/hghs_info.h"
@@ -253,6 +254,12 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
       for (const auto& s : *list)
         if (std::find(checked.begin(), checked.end(), s.n) != checked.end()) ProtocolAddOnce(*out, s.n + " " + s.t);
     }
+  }
+  // "Not classified" is a result the documents state, not an empty section.
+  if (classes.empty()) {
+    std::string text = TranslationIn(registry, "wizard_not_classified", language);
+    if (text.empty()) text = "The mixture is not classified as hazardous.";
+    classes.push_back(json::array{json::string(text), "", "", "", ""});
   }
   d["class_list"] = std::move(classes);
   d["rclass_list"] = std::move(rejected);
@@ -518,4 +525,10 @@ json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job,
   d["study12_list"] = std::move(study12);
   d["dpstatus"] = complete ? "" : "1";
   return d;
+}
+
+json::object BuildMsdsScenarioData(TAllData& registry, const TClassificationRecord& job, const TWizardResults& answers,
+                                   const json::object& product, const std::string& language,
+                                   const std::vector<std::string>& wizardRows) {
+  return BuildMsdsData(registry, job, answers, product, language, wizardRows);
 }

@@ -25,7 +25,8 @@ std::pair<int, int> AnswerLevel(std::string_view name, std::string_view value);
 // "name":[question, choice] of a wizard row and its answer; empty when the row does not parse.
 std::string WizardAnswerPair(std::string_view row, std::string_view value);
 
-// The protocol's document. wizardRows: the wizard's rows in the document language (JSON texts),
+// The protocol's document; a mixture without an accepted class has one class row saying it is not classified.
+// wizardRows: the wizard's rows in the document language (JSON texts),
 // read for the answers of pages 2 to 4 when withCounts.
 boost::json::object BuildClassProtocolData(TAllData& registry, const TClassificationRecord& job,
                                            const TWizardResults& answers, const boost::json::object& product,
@@ -36,6 +37,10 @@ boost::json::object BuildClassProtocolData(TAllData& registry, const TClassifica
 boost::json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job, const TWizardResults& answers,
                                   const boost::json::object& product, const std::string& language,
                                   const std::vector<std::string>& wizardRows);
+// The safety data sheet with exposure scenarios ("msdses" templates): the same document as BuildMsdsData.
+boost::json::object BuildMsdsScenarioData(TAllData& registry, const TClassificationRecord& job,
+                                          const TWizardResults& answers, const boost::json::object& product,
+                                          const std::string& language, const std::vector<std::string>& wizardRows);
 // "lzv" of the sheet: 1 for a non-empty list whose first "2", if any, is one of its first two elements.
 int MsdsLzvFlag(const boost::json::value& lzv);
 // "def41" of the sheet from the protocol's safety-card category.

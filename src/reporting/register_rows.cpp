@@ -7,6 +7,7 @@
 #include "records/dossier_info.h"
 #include "records/hghs_info.h"
 #include "records/item_info.h"
+#include "records/substance_classification.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -18,21 +19,10 @@ namespace json = boost::json;
 
 std::vector<std::string> BuildClassLimitRows(TAllData& registry, const TDossierInfo& dossier,
                                              const std::string& language) {
-  std::vector<std::string> remaining = dossier.H;
+  const std::vector<std::string> paired = PairClassStatements(registry, dossier.Classes, dossier.H, language);
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < dossier.Classes.size(); ++i) {
-    THGHSInfo list;
-    LoadHGHSInfo(registry, list, dossier.Classes[i], language, false);
-    const std::vector<std::string> visible = HGHSVisibleHCodes(list);
-    std::string h;
-    // A statement is given to one class only.
-    const auto given = std::find_if(remaining.begin(), remaining.end(), [&](const std::string& code) {
-      return std::find(visible.begin(), visible.end(), code) != visible.end();
-    });
-    if (given != remaining.end()) {
-      h = json::serialize(json::array{json::string(*given)});
-      remaining.erase(given);
-    }
+    const std::string h = paired[i].empty() ? std::string() : json::serialize(json::array{json::string(paired[i])});
     json::object row{{"cl", dossier.Classes[i]},
                      {"m", i < dossier.MFactors.size() ? dossier.MFactors[i] : 0},
                      {"sllow", i < dossier.SclLow.size() ? dossier.SclLow[i] : 0.0},

@@ -86,6 +86,32 @@ bool WizardShowsClasses() {
   return false;
 }
 
+// The text of the PDF the modal preview wrote (kept in TOLVA_JOURNEY_SHOTS as shot + language when set).
+QString PreviewPdfText(const char* shot) {
+  auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+  if (!preview) return {};
+  const QString pdf = QString::fromStdString(preview->TargetPath());
+  QProcess run;
+  run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  run.waitForFinished(60000);
+  const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
+  if (!shots.isEmpty())
+    QFile::copy(pdf, shots + QLatin1Char('/') + QString::fromLatin1(shot) + JourneyLanguage() + QStringLiteral(".pdf"));
+  return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+std::string SheetField(const char* name) {
+  TItemForm* editor = SheetEditor();
+  const TEditorField* field = editor ? editor->FieldOf(name) : nullptr;
+  return field ? boost::json::serialize(field->Read()) : std::string();
+}
+
+// The overview beside the classification fields, as its label shows it.
+QString SheetOverview() {
+  auto* html = SheetEditor() ? SheetEditor()->findChild<QLabel*>(QStringLiteral("html_info")) : nullptr;
+  return html && html->isVisible() ? html->text() : QString();
+}
+
 std::string SheetClasses() {
   TItemForm* editor = SheetEditor();
   const TEditorField* field = editor ? editor->FieldOf("class") : nullptr;
@@ -107,37 +133,37 @@ void OpenSheetsList(TJourney& j, TMainForm& form) {
 }
 
 // The register's sheets are not the customer's to change: a new one of its own, with its name, producer and file.
-void AddOwnSheet(TJourney& j) {
+void AddOwnSheet(TJourney& j, const char* sheetName, const char* file) {
   j.Do("click add under the sheets", [] {
     auto* add = SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_add"));
     ASSERT_TRUE(add && add->isEnabled());
     Click(add);
   });
   j.WaitUntil("the new sheet's editor shows", [] { return SheetEditor() != nullptr; });
-  j.Do("type the sheet's name", [] {
+  j.Do("type the sheet's name", [sheetName] {
     auto* name = qobject_cast<TEditBtn*>(SheetEditor()->FieldControl("nazev_prod"));
     ASSERT_NE(name, nullptr);
     name->Edit()->setFocus();
     name->Edit()->selectAll();
-    Type(QString::fromUtf8(kClassifiedSheet));
+    Type(QString::fromUtf8(sheetName));
   });
   PickFirstProducer(j);
-  AddSheetFile(j, JourneySheetFile("journey_classified.pdf"));
+  AddSheetFile(j, JourneySheetFile(file));
 }
 
 // Narrows the list to the sheet and double-clicks it.
-void OpenSheet(TJourney& j) {
-  j.Do("type the sheet's name into the search", [] {
+void OpenSheet(TJourney& j, const char* sheetName) {
+  j.Do("type the sheet's name into the search", [sheetName] {
     auto* search = SheetList()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
     ASSERT_NE(search, nullptr);
     search->setFocus();
     search->selectAll();
-    Type(QString::fromUtf8(kClassifiedSheet));
+    Type(QString::fromUtf8(sheetName));
   });
-  j.Step("the sheet is listed first", [] {
+  j.Step("the sheet is listed first", [sheetName] {
     auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
     return grid && grid->model() && grid->model()->rowCount() > 0 &&
-           grid->model()->index(0, 0).data().toString().startsWith(QString::fromUtf8(kClassifiedSheet));
+           grid->model()->index(0, 0).data().toString().startsWith(QString::fromUtf8(sheetName));
   }, [] {
     auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
     const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
@@ -154,19 +180,36 @@ void ClickTab(TJourney& j, int tab) {
   });
 }
 
-// The first substance of the register's list as the sheet's component, 30 %.
-void AddFirstComponent(TJourney& j) {
+// A substance of the register's list as the sheet's component in that row: the list narrowed by the search
+// text (none: the list's first substance), its first row checked, the concentration typed.
+void AddComponent(TJourney& j, int row, const QString& search, const QString& concentration) {
   ClickTab(j, 1);
-  j.Do("click the EC button of the first row", [] {
-    TEditBtn* edit = SheetEditor()->ComponentEdit(0, 1);
+  j.Do("click the EC button of row " + std::to_string(row), [row] {
+    TEditBtn* edit = SheetEditor()->ComponentEdit(0, row);
     ASSERT_NE(edit, nullptr);
     SaveJourneyScreen(*SheetEditor(), "sheet_composition");
     ASSERT_TRUE(edit->Button()->isVisible() && edit->Button()->isEnabled()) << "the sheet's composition can be edited";
     Click(edit->Button());
   });
-  j.Step("the substance list shows", [] { return SheetList() && !SheetEditor(); }, [] {
+  j.WaitUntil("the substance list shows", [] { return SheetList() && !SheetEditor(); });
+  if (!search.isEmpty()) {
+    j.Do("type the substance's name into the search", [search] {
+      auto* field = SheetList()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
+      ASSERT_NE(field, nullptr);
+      field->setFocus();
+      field->selectAll();
+      Type(search);
+    });
+    j.WaitUntil("the list holds that substance alone", [] {
+      auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+      return grid && grid->model() && grid->model()->rowCount() == 1;
+    });
+  }
+  j.Step("the substance list has rows", [] {
+    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+    return grid && grid->model() && grid->model()->rowCount() > 0;
+  }, [] {
     auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
-    ASSERT_GT(grid->model()->rowCount(), 0);
     const QRect at = grid->visualRect(grid->model()->index(0, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
   });
@@ -174,12 +217,14 @@ void AddFirstComponent(TJourney& j) {
     auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
     return grid && grid->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
   }, [] { Click(SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
-  j.WaitUntil("the sheet holds the component", [] { return SheetEditor() && SheetEditor()->Components().size() == 1; });
-  j.Do("type its concentration", [] {
-    TEditBtn* edit = SheetEditor()->ComponentEdit(4, 1);
+  j.WaitUntil("the sheet holds the component", [row] {
+    return SheetEditor() && SheetEditor()->Components().size() == static_cast<std::size_t>(row);
+  });
+  j.Do("type its concentration", [row, concentration] {
+    TEditBtn* edit = SheetEditor()->ComponentEdit(4, row);
     QTest::mouseClick(edit->Edit(), Qt::LeftButton);
     edit->Edit()->selectAll();
-    Type(QStringLiteral("30"));
+    Type(concentration);
   });
 }
 
@@ -199,6 +244,17 @@ void ClickClassify(TJourney& j) {
     Click(classify);
   });
   j.WaitUntil("the wizard shows its first page", [] { return WizardDialog() && WizardBox("guide"); });
+}
+
+// Page 1 is left only once the mixture's state is given: the radio of that index (0 solid … 2 liquid).
+void ChooseTheState(TJourney& j, int index) {
+  j.Do("next waits for the state; click the state", [index] {
+    EXPECT_FALSE(WizardDialog()->getButton(101)->isEnabled()) << "a sheet names no state";
+    QList<QRadioButton*> choices = WizardBox("state")->findChildren<QRadioButton*>();
+    ASSERT_EQ(choices.size(), 4);
+    QTest::mouseClick(choices.at(index), Qt::LeftButton, {}, QPoint(8, choices.at(index)->height() / 2));
+  });
+  j.WaitUntil("next is offered", [] { return WizardDialog() && WizardDialog()->getButton(101)->isEnabled(); });
 }
 
 void ChooseTheGuide(TJourney& j) {
@@ -223,10 +279,11 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         auto before = std::make_shared<std::string>();
         auto taken = std::make_shared<std::string>();
         OpenSheetsList(j, form);
-        AddOwnSheet(j);
+        AddOwnSheet(j, kClassifiedSheet, "journey_classified.pdf");
         j.Do("keep the sheet's classes", [before] { *before = SheetClasses(); });
-        AddFirstComponent(j);
+        AddComponent(j, 1, QString(), QStringLiteral("30"));
         ClickClassify(j);
+        ChooseTheState(j, 2);
         ChooseTheGuide(j);
         j.WaitUntil("the service's classes show as boxes", [] { return WizardShowsClasses(); });
         j.Do("screenshot of the classes", [] { SaveJourneyScreen(*WizardDialog(), "wizard_page5"); });
@@ -256,12 +313,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
           return preview && !preview->ExportRunning() &&
                  preview->findChild<QWidget*>(QStringLiteral("btn_openfile"))->isVisible();
         }, [] {
-          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
-          const QString pdf = QString::fromStdString(preview->TargetPath());
-          QProcess run;
-          run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-          run.waitForFinished(60000);
-          const QString text = QString::fromUtf8(run.readAllStandardOutput());
+          const QString text = PreviewPdfText("classprotocol_");
           EXPECT_TRUE(text.contains(InLanguage("Protokol o klasifikaci směsi", "Mixture classification protocol")))
               << text.toStdString();
           // The date line as the document's language writes dates.
@@ -275,9 +327,6 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
           // The producer picked in the sheet, by its name from the register.
           EXPECT_TRUE(QRegularExpression(InLanguage("Výrobce:", "Producer:") + QStringLiteral(" +\\S")).match(text).hasMatch())
               << text.toStdString();
-          const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
-          if (!shots.isEmpty())
-            QFile::copy(pdf, shots + QStringLiteral("/classprotocol_") + JourneyLanguage() + QStringLiteral(".pdf"));
           Press(Qt::Key_Escape);
         });
         j.WaitUntil("back in the wizard on page 8", [] {
@@ -311,6 +360,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         // The service goes away while the wizard runs: a clear message, nothing taken.
         ClickClassify(j);
         j.Do("the service stops", [service] { service->StopService(); });
+        ChooseTheState(j, 2);
         ChooseTheGuide(j);
         j.Step("a message says the classification failed", [] { return MessageOverWizard() != nullptr; }, [] {
           EXPECT_TRUE(DialogText(MessageOverWizard())
@@ -336,9 +386,104 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         j.WaitUntil("the program reaches the service again", [] { return WindowServices().CheckConnection(); });
         j.Do("press Ok", [] { Click(SheetEditor()->OkButton()); });
         j.WaitUntil("the sheet is saved and listed", [] { return SheetList() && !SheetEditor(); });
-        OpenSheet(j);
+        OpenSheet(j, kClassifiedSheet);
         j.Do("the saved sheet has the wizard's classes", [taken] { EXPECT_EQ(SheetClasses(), *taken); });
 
+        j.Do("Esc closes the sheet", [] { Press(Qt::Key_Escape); });
+        j.WaitUntil("the editor is gone", [] { return SheetList() && !SheetEditor(); });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// A solvent sheet classified as a new user does it: a new sheet of toluene and methanol, the wizard asking the
+// mixture's state and then its flash and boiling points, which the user types; the safety data sheet with
+// exposure scenarios printed from the wizard names H225 and the signal word; the result taken into the sheet,
+// saved and reopened with it.
+TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        const char* const sheet = "Journey Solvent Sheet";
+        const QString danger = InLanguage("Nebezpečí", "Danger");
+        OpenSheetsList(j, form);
+        AddOwnSheet(j, sheet, "journey_solvent.pdf");
+        AddComponent(j, 1, QStringLiteral("tolu"), QStringLiteral("60"));
+        AddComponent(j, 2, QStringLiteral("methanol"), QStringLiteral("40"));
+        ClickClassify(j);
+        j.Do("page 1 asks no flash point before the state", [] {
+          EXPECT_TRUE(WizardBox("flashpoint") == nullptr || !WizardBox("flashpoint")->isVisible());
+        });
+        ChooseTheState(j, 2);
+        j.WaitUntil("a liquid is asked its flash point", [] {
+          return WizardBox("flashpoint") && WizardBox("flashpoint")->isVisible() && WizardBox("boilingpoint");
+        });
+        for (const auto& [box, value] : {std::pair{"flashpoint", "5"}, std::pair{"boilingpoint", "65"}})
+          j.Do(std::string("type the ") + box, [box = box, value = value] {
+            auto* edit = WizardBox(box)->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            Type(QString::fromLatin1(value));
+          });
+        j.Do("screenshot of page 1", [] { SaveJourneyScreen(*WizardDialog(), "wizard_page1_liquid"); });
+        ChooseTheGuide(j);
+        j.WaitUntil("the service's classes show as boxes", [] { return WizardShowsClasses(); });
+        for (int page = 6; page <= 8; ++page) {
+          j.Do("click next", [] { Click(WizardDialog()->getButton(101)); });
+          j.WaitUntil("page " + std::to_string(page), [page] {
+            return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" %1/8").arg(page));
+          });
+        }
+        j.Do("click the sheet with scenarios", [] {
+          auto* button = WizardDialog()->findChild<QToolButton*>(QStringLiteral("btnblock1_1"));
+          ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+          Click(button);
+        });
+        j.Step("the sheet's preview shows", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && preview->PageCount() > 0;
+        }, [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          SaveJourneyScreen(*preview, "wizard_msdses");
+          Click(preview->findChild<QPushButton*>(QStringLiteral("btn_pdf0")));
+        });
+        j.Step("the sheet's PDF is written", [] {
+          auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+          return preview && !preview->ExportRunning() &&
+                 preview->findChild<QWidget*>(QStringLiteral("btn_openfile"))->isVisible();
+        }, [danger] {
+          const QString text = PreviewPdfText("msdses_");
+          EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(danger.toUpper())) << text.toStdString();
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("back in the wizard on page 8", [] {
+          return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" 8/8"));
+        });
+        j.Do("tick the setting and click finish", [] {
+          auto* take = WizardDialog()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));
+          ASSERT_NE(take, nullptr);
+          QTest::mouseClick(take, Qt::LeftButton, {}, QPoint(8, take->height() / 2));
+          Click(WizardDialog()->getButton(102));
+        });
+        j.WaitUntil("back in the sheet, which holds H225 and says Danger", [danger] {
+          return SheetEditor() && !WizardDialog() && SheetField("h").find("\"H225\"") != std::string::npos &&
+                 SheetOverview().contains(danger, Qt::CaseInsensitive);
+        });
+        j.Do("screenshot; press Ok", [] {
+          SaveJourneyScreen(*SheetEditor(), "sheet_solvent");
+          Click(SheetEditor()->OkButton());
+        });
+        j.WaitUntil("the sheet is saved and listed", [] { return SheetList() && !SheetEditor(); });
+        OpenSheet(j, sheet);
+        j.Do("click the tab that shows the classification", [] {
+          QTabBar* tabs = SheetEditor()->MainTabs();
+          for (int tab = 0; tab < kItemTabCount && SheetOverview().isEmpty(); ++tab)
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        });
+        j.WaitUntil("the saved sheet holds H225 and says Danger", [danger] {
+          return SheetField("h").find("\"H225\"") != std::string::npos &&
+                 SheetOverview().contains(danger, Qt::CaseInsensitive);
+        });
         j.Do("Esc closes the sheet", [] { Press(Qt::Key_Escape); });
         j.WaitUntil("the editor is gone", [] { return SheetList() && !SheetEditor(); });
       },

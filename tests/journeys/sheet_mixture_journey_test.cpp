@@ -1,7 +1,7 @@
 // A safety data sheet made of another sheet: the sheets' list opened on the
 // home page, a new sheet of the customer's own, its composition taken from a
-// register sheet at half its content through the mixture list, saved, and
-// reopened with the component and the list.
+// register sheet at half its content through the mixture list (a first try
+// cancelled changes nothing), saved, and reopened with the component and the list.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -78,6 +78,56 @@ void PickFirstListedRow(TJourney& j, const std::string& what) {
   }, [] { Click(ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
 }
 
+// Opens the mixture list, adds the acetone sheet at 50 % and closes the list with the button (btn_ok or btn_cancel).
+void AddAcetoneToTheMixture(TJourney& j, const char* button) {
+  j.Do("click the mixture button's caption", [] {
+    QPushButton* mixture = MixtureSheetEditor()->MixtureButton();
+    ASSERT_TRUE(mixture && mixture->isVisible() && mixture->isEnabled());
+    EXPECT_EQ(mixture->text(), InLanguage("Směs ze směsí…", "Mixture of mixtures…"));
+    Click(mixture);
+  });
+  j.Step("the mixture list shows, empty", [] { return ModalGridRows() == 0 && !MixtureSheetEditor(); }, [] {
+    SaveJourneyScreen(*ModalWindow(), "mixture_list_empty");
+    auto* add = ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_add"));
+    ASSERT_TRUE(add && add->isEnabled());
+    Click(add);
+  });
+  j.Step("the mixture row's editor shows", [] { return MixtureRowEditor() != nullptr; }, [] {
+    auto* sheet = qobject_cast<TEditBtn*>(RowControl("bl"));
+    ASSERT_NE(sheet, nullptr);
+    Click(sheet->Button());
+  });
+  j.Step("the sheets' list shows", [] { return ModalGridRows() > 0 && !MixtureRowEditor(); }, [] {
+    auto* search = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    search->selectAll();
+    Type(QStringLiteral("Aceton"));
+  });
+  j.WaitUntil("the acetone sheet is listed first", [] {
+    QAbstractItemView* grid = ModalGrid();
+    return grid && grid->model() && grid->model()->rowCount() > 0 &&
+           grid->model()->index(0, 0).data().toString().startsWith(QLatin1String("Aceton"));
+  });
+  PickFirstListedRow(j, "the acetone sheet");
+  j.Step("the row names the sheet", [] {
+    auto* sheet = MixtureRowEditor() ? qobject_cast<TEditBtn*>(RowControl("bl")) : nullptr;
+    return sheet && !sheet->text().isEmpty();
+  }, [] {
+    auto* content = qobject_cast<TEditBtn*>(RowControl("content"));
+    ASSERT_NE(content, nullptr);
+    content->Edit()->setFocus();
+    content->Edit()->selectAll();
+    Type(QStringLiteral("50"));
+    SaveJourneyScreen(*MixtureRowEditor(), "mixture_row");
+    Click(MixtureRowEditor()->findChild<QWidget*>(QStringLiteral("btn_ok")));
+  });
+  j.Step("the mixture list holds the sheet", [] { return !MixtureRowEditor() && ModalGridRows() == 1; }, [button] {
+    SaveJourneyScreen(*ModalWindow(), "mixture_list");
+    Click(ModalWindow()->findChild<QAbstractButton*>(QString::fromLatin1(button)));
+  });
+}
+
 }  // namespace
 
 TEST(Journeys, MakeASheetOfAnotherSheet) {
@@ -102,51 +152,11 @@ TEST(Journeys, MakeASheetOfAnotherSheet) {
         PickFirstProducer(j);
         AddSheetFile(j, JourneySheetFile("journey_mixture.pdf"));
         ClickSheetTab(j, 1);
-        j.Do("click the mixture button's caption", [] {
-          QPushButton* mixture = MixtureSheetEditor()->MixtureButton();
-          ASSERT_TRUE(mixture && mixture->isVisible() && mixture->isEnabled());
-          EXPECT_EQ(mixture->text(), InLanguage("Směs ze směsí…", "Mixture of mixtures…"));
-          Click(mixture);
+        AddAcetoneToTheMixture(j, "btn_cancel");
+        j.WaitUntil("back in the sheet, its composition as it was", [] {
+          return MixtureSheetEditor() && MixtureSheetEditor()->Components().empty();
         });
-        j.Step("the mixture list shows, empty", [] { return ModalGridRows() == 0 && !MixtureSheetEditor(); }, [] {
-          SaveJourneyScreen(*ModalWindow(), "mixture_list_empty");
-          auto* add = ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_add"));
-          ASSERT_TRUE(add && add->isEnabled());
-          Click(add);
-        });
-        j.Step("the mixture row's editor shows", [] { return MixtureRowEditor() != nullptr; }, [] {
-          auto* sheet = qobject_cast<TEditBtn*>(RowControl("bl"));
-          ASSERT_NE(sheet, nullptr);
-          Click(sheet->Button());
-        });
-        j.Step("the sheets' list shows", [] { return ModalGridRows() > 0 && !MixtureRowEditor(); }, [] {
-          auto* search = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
-          ASSERT_NE(search, nullptr);
-          search->setFocus();
-          Type(QStringLiteral("Aceton"));
-        });
-        j.WaitUntil("the acetone sheet is listed first", [] {
-          QAbstractItemView* grid = ModalGrid();
-          return grid && grid->model() && grid->model()->rowCount() > 0 &&
-                 grid->model()->index(0, 0).data().toString().startsWith(QLatin1String("Aceton"));
-        });
-        PickFirstListedRow(j, "the acetone sheet");
-        j.Step("the row names the sheet", [] {
-          auto* sheet = MixtureRowEditor() ? qobject_cast<TEditBtn*>(RowControl("bl")) : nullptr;
-          return sheet && !sheet->text().isEmpty();
-        }, [] {
-          auto* content = qobject_cast<TEditBtn*>(RowControl("content"));
-          ASSERT_NE(content, nullptr);
-          content->Edit()->setFocus();
-          content->Edit()->selectAll();
-          Type(QStringLiteral("50"));
-          SaveJourneyScreen(*MixtureRowEditor(), "mixture_row");
-          Click(MixtureRowEditor()->findChild<QWidget*>(QStringLiteral("btn_ok")));
-        });
-        j.Step("the mixture list holds the sheet", [] { return !MixtureRowEditor() && ModalGridRows() == 1; }, [] {
-          SaveJourneyScreen(*ModalWindow(), "mixture_list");
-          Press(Qt::Key_Escape);
-        });
+        AddAcetoneToTheMixture(j, "btn_ok");
         j.WaitUntil("the sheet's composition holds the other sheet's component at half",
                     [] { return MixtureSheetEditor() && MixtureSheetEditor()->Components().size() == 1; });
         j.Do("the component's concentration is half of the other sheet's; Ok", [] {

@@ -47,9 +47,18 @@ class ClassWizardModel : public SeedStore {
     filter.Items = {item};
     filter.ItemHCodes = {{"H410"}};
     filter.HCodes = {"H410"};
-    filter.StateText = "2";
-    filter.StateCode = 2;
-    return TClassWizardModel(filter, std::move(kept), {item}, WizardTestRows);
+    TClassWizardModel m(filter, std::move(kept), {item}, WizardTestRows);
+    m.SetAnswer(Given(kWizardState, "2", 1));  // a liquid, as the user says on page 1
+    return m;
+  }
+
+  // The request's members that carry the mixture's own data: state, aerosol, flash point, boiling point, pH.
+  static std::vector<double> PhysicalMembers(const std::string& body) {
+    const boost::json::object request = boost::json::parse(body).as_object();
+    std::vector<double> out;
+    for (const char* key : {"state", "aerosol", "bvzplanuti", "bvaru", "ph"})
+      out.push_back(request.at(key).to_number<double>());
+    return out;
   }
 
   static TWizardResult Given(const std::string& name, const std::string& value, int page) {
@@ -141,6 +150,69 @@ TEST_F(ClassWizardModel, AnswersOfRequests) {
     EXPECT_FALSE(m.RequestPending()) << c.what;
     EXPECT_EQ(m.OwnRows(5).empty(), !c.valid) << c.what;
   }
+}
+
+TEST_F(ClassWizardModel, PageOneGivesTheMixturesOwnData) {
+  TItemInfoRecord item{.ID = 1, .ClassKind = 1, .Upper = 30};
+  const char* const sheet = R"({"skupenstvi":"","bvzplanuti":"","bvaru":"","ph":""})";
+  struct Case {
+    const char* what;
+    const char* product;
+    std::vector<std::pair<const char*, const char*>> answers;
+    std::vector<double> request;
+  } cases[] = {
+      {"solid", sheet, {{kWizardState, "0"}}, std::vector<double>{0, 0, -1000, -1000, -1000}},
+      {"gas", sheet, {{kWizardState, "1"}}, std::vector<double>{1, 0, -1000, -1000, -1000}},
+      {"liquid with its points and pH", sheet,
+       {{kWizardState, "2"}, {kWizardFlashPoint, "5"}, {kWizardBoilingPoint, "64,5"}, {kWizardPH, "7-8"}},
+       std::vector<double>{2, 0, 5, 64.5, 8}},
+      {"a real -1 °C", sheet, {{kWizardState, "2"}, {kWizardFlashPoint, "-1"}},
+       std::vector<double>{2, 0, -1, -1000, -1000}},
+      {"an aerosol: a liquid with the flag", sheet, {{kWizardState, "3"}},
+       std::vector<double>{2, 1, -1000, -1000, -1000}},
+      {"a text that is no number", sheet, {{kWizardState, "2"}, {kWizardFlashPoint, "warm"}},
+       std::vector<double>{2, 0, -1000, -1000, -1000}},
+      {"the product record's own values", R"({"skupenstvi":2,"bvzplanuti":"12","bvaru":"80","ph":"1"})", {},
+       std::vector<double>{2, 0, 12, 80, 1}},
+      {"the user's answer over the record's", R"({"skupenstvi":0,"bvzplanuti":"12"})",
+       {{kWizardState, "2"}, {kWizardFlashPoint, "30"}},
+       std::vector<double>{2, 0, 30, -1000, -1000}},
+  };
+  for (const auto& c : cases) {
+    TClassWizardModel m(BuildWizardFilter(reg, c.product, {item}), {}, {item}, WizardTestRows);
+    for (const auto& [name, value] : c.answers) m.SetAnswer(Given(name, value, 1));
+    EXPECT_TRUE(m.NextEnabled()) << c.what;
+    EXPECT_EQ(PhysicalMembers(m.StartRequest(reg).body), c.request) << c.what;
+  }
+
+  // Page 1 is left only once the state is known; an emptied flash point is unknown again.
+  TClassWizardModel m(BuildWizardFilter(reg, sheet, {item}), {}, {item}, WizardTestRows);
+  EXPECT_FALSE(m.NextEnabled()) << "a sheet names no state";
+  m.SetAnswer(Given(kWizardState, "2", 1));
+  m.SetAnswer(Given(kWizardFlashPoint, "5", 1));
+  EXPECT_TRUE(m.NextEnabled());
+  Classified(m);
+  m.SetAnswer(Given(kWizardFlashPoint, "5", 1));
+  EXPECT_TRUE(m.ClassificationValid()) << "the same value again asks nothing new";
+  m.ClearAnswer(kWizardFlashPoint);
+  EXPECT_FALSE(m.ClassificationValid()) << "another flash point is another classification";
+  EXPECT_EQ(PhysicalMembers(m.StartRequest(reg).body)[2], -1000);
+  EXPECT_TRUE(m.Answer(kWizardFlashPoint).Name.empty());
+  EXPECT_EQ(m.Answers().size(), 1u) << "the state alone is left; page 1 never reaches \"wizard\"";
+}
+
+TEST_F(ClassWizardModel, NotClassifiedIsAResult) {
+  auto m = Make();
+  const auto request = m.StartRequest(reg);
+  EXPECT_EQ(m.ApplyAnswer(request.tag, true, R"({"status":"Ok","class":[],"label":{},"items":[{"id":1}]})"),
+            TWizardAnswerState::Applied);
+  EXPECT_TRUE(m.ClassificationValid());
+  EXPECT_TRUE(m.NotClassified());
+  EXPECT_TRUE(m.OwnRows(5).empty());
+  m.SetAnswer(Given("msdssetting", "[1]", 8));
+  EXPECT_EQ(m.Finish(TWizardButton::Finish), TWizardOutcome::Ok) << "taken into the product: no class";
+  EXPECT_EQ(m.GetResults(0), "[]");
+  EXPECT_EQ(m.GetResults(1), "[]");
 }
 
 TEST_F(ClassWizardModel, OlderAnswersNeverWin) {
@@ -239,22 +311,37 @@ TEST_F(ClassWizardModel, ServiceRowsLeadThroughTheWizard) {
         }
       }
     }
-    // A liquid with its flash and boiling points and a neutral pH, 30 % of it very toxic to aquatic life.
+    // 30 % of the mixture very toxic to aquatic life; its state and points as the user gives them on page 1,
+    // whose rows the seed holds. The flash-point question follows what is not given, the gas one a gas.
     TItemInfoRecord item{.ID = 1, .ClassKind = 1, .Upper = 30};
     item.Annex.h = {"H410"};
-    TWizardFilter filter;
-    filter.Items = {item};
-    filter.ItemHCodes = {{"H410"}};
-    filter.HCodes = {"H410"};
-    filter.FlashPoint = 30;
-    filter.BoilingPoint = 90;
-    filter.StateText = "2";
-    filter.StateCode = 2;
-    TClassWizardModel m(filter, {}, {item}, [&](int page) { return rows.count(page) ? rows.at(page) : std::vector<std::string>{}; });
-    std::vector<int> pages;
-    while (m.NextEnabled()) pages.push_back(m.Navigate(true));
-    EXPECT_EQ(pages, (std::vector<int>{2, 5, 6, 7, 8})) << lang << ": no pH, flash point or gas questions";
-    while (m.PreviousEnabled()) m.Navigate(false);
+    const auto seedRows = [&](int page) { return rows.count(page) ? rows.at(page) : std::vector<std::string>{}; };
+    std::set<std::string> pageOne;
+    for (const auto& text : rows.at(1)) {
+      const boost::json::value row = boost::json::parse(text);
+      if (const auto* n = row.as_object().if_contains("n")) pageOne.insert(std::string(n->as_string()));
+    }
+    for (const char* name : {kWizardState, kWizardFlashPoint, kWizardBoilingPoint, kWizardPH})
+      EXPECT_TRUE(pageOne.count(name)) << lang << ": page 1 asks for " << name;
+    struct Walk {
+      std::vector<std::pair<const char*, const char*>> answers;
+      std::vector<int> pages;
+    } walks[] = {
+        {{{kWizardState, "2"}, {kWizardFlashPoint, "30"}, {kWizardBoilingPoint, "90"}}, {2, 5, 6, 7, 8}},
+        {{{kWizardState, "2"}, {kWizardBoilingPoint, "90"}}, {2, 3, 5, 6, 7, 8}},
+        {{{kWizardState, "1"}}, {2, 4, 5, 6, 7, 8}},
+        {{{kWizardState, "2"}, {kWizardFlashPoint, "30"}, {kWizardBoilingPoint, "90"}, {kWizardPH, "12"}},
+         {2, 3, 5, 6, 7, 8}},
+    };
+    for (const auto& walk : walks) {
+      TClassWizardModel w(BuildWizardFilter(reg, "{}", {item}), {}, {item}, seedRows);
+      for (const auto& [name, value] : walk.answers) w.SetAnswer(Given(name, value, 1));
+      std::vector<int> pages;
+      while (w.NextEnabled()) pages.push_back(w.Navigate(true));
+      EXPECT_EQ(pages, walk.pages) << lang << " " << walk.answers.size() << " " << walk.answers.front().second;
+    }
+    TClassWizardModel m(BuildWizardFilter(reg, "{}", {item}), {}, {item}, seedRows);
+    m.SetAnswer(Given(kWizardState, "2", 1));
     m.SetAnswer(Given("guide", "1", 1));
     EXPECT_EQ(m.Navigate(true), 5);
     EXPECT_EQ(WizardResultValue(m.Answer("aquatic")), boost::json::parse("[1]")) << lang << ": H410 above 25 %";

@@ -27,8 +27,10 @@ TWizardFilter WizardMixtureOf(std::vector<std::pair<std::vector<std::string>, do
 TEST(WizardConditions, Table) {
   const TWizardFilter aquatic = WizardMixtureOf({{{"H410"}, 30}, {{"H400"}, 10}, {{"H225", "H319"}, 40}});
   TWizardFilter at25 = WizardMixtureOf({{{"H410"}, 25}});
-  TWizardFilter noPH = aquatic, acid = aquatic, alkaline = aquatic, edgeLow = aquatic, edgeHigh = aquatic;
+  TWizardFilter noPH = aquatic, acid = aquatic, alkaline = aquatic, edgeLow = aquatic, edgeHigh = aquatic,
+                neutral = aquatic;
   acid.PH = 1.5;
+  neutral.PH = 7;
   alkaline.PH = 12;
   edgeLow.PH = 2;
   edgeHigh.PH = 11.5;
@@ -61,9 +63,10 @@ TEST(WizardConditions, Table) {
       {"atox always", aquatic, true, R"({"atox":1})", true},
       {"ph 1.5", acid, true, R"({"ph":1})", true},
       {"ph 12", alkaline, true, R"({"ph":1})", true},
-      {"ph 2", edgeLow, true, R"({"ph":1})", false},
-      {"ph 11.5", edgeHigh, true, R"({"ph":1})", false},
+      {"ph 2 is at the limit", edgeLow, true, R"({"ph":1})", true},
+      {"ph 11.5 is at the limit", edgeHigh, true, R"({"ph":1})", true},
       {"no ph given", noPH, true, R"({"ph":1})", false},
+      {"ph 7", neutral, true, R"({"ph":1})", false},
       {"no flash point", noFlash, true, R"({"bvzpl":1})", true},
       {"no boiling point", noBoiling, true, R"({"bvzpl":1})", true},
       {"both given", aquatic, true, R"({"bvzpl":1})", false},
@@ -136,14 +139,22 @@ TEST_F(WizardFilterOfProduct, CodesOfKindsAndPhysicalData) {
   EXPECT_EQ(f.HCodes, (std::vector<std::string>{"H225", "H410", "H400"}));
   EXPECT_EQ(f.ItemHCodes[1], (std::vector<std::string>{"H410", "H400"}));
   EXPECT_EQ(f.StateText, "2") << "state 3 is taken as a liquid";
+  EXPECT_TRUE(f.StateGiven);
+  EXPECT_TRUE(f.Aerosol);
   ASSERT_TRUE(f.FlashPoint.has_value());
   EXPECT_EQ(*f.FlashPoint, -1);
   EXPECT_FALSE(f.BoilingPoint.has_value());
-  EXPECT_LT(f.PH, 2);
-  const TWizardFilter none = BuildWizardFilter(reg, "not json", {});
-  EXPECT_EQ(none.PH, 7);
-  EXPECT_EQ(none.StateText, "0");
-  EXPECT_FALSE(none.FlashPoint.has_value());
+  EXPECT_EQ(f.PH, 2) << "a range's end";
+  for (const char* product : {"not json", R"({"skupenstvi":""})", R"({"skupenstvi":-1})"}) {
+    const TWizardFilter none = BuildWizardFilter(reg, product, {});
+    EXPECT_FALSE(none.PH.has_value()) << product;
+    EXPECT_FALSE(none.StateGiven) << product << ": the wizard asks for it";
+    EXPECT_FALSE(none.FlashPoint.has_value()) << product;
+  }
+  const TWizardFilter liquid = BuildWizardFilter(reg, R"({"skupenstvi":"[2]"})", {});
+  EXPECT_TRUE(liquid.StateGiven);
+  EXPECT_FALSE(liquid.Aerosol);
+  EXPECT_EQ(liquid.StateText, "2");
 }
 
 }  // namespace

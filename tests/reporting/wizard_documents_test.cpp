@@ -13,6 +13,7 @@
 #include "fn_classification_engine.h"
 #include "foundation/dates_locale.h"
 #include "foundation/tolva_exception.h"
+#include "records/class_wizard_model.h"
 #include "records/classification_request.h"
 #include "records/seed_store.h"
 #include "records/substance_overview.h"
@@ -70,19 +71,26 @@ class WizardDocuments : public SeedStore {
     return a;
   }
 
-  // Ethanol 40 %, acetone 30 %, methanol 6 %, flash point 5 °C, boiling point 60 °C, as the service classifies it.
+  // The components classified by the service as the wizard asks it: the page-1 answers of the mixture's
+  // state and points as the user gives them, in English.
+  TClassificationRecord ClassifiedByTheService(const std::vector<std::pair<int, double>>& parts,
+                                               const TWizardResults& pageOne) {
+    TItemInfoRecords components;
+    for (auto [id, percent] : parts)
+      components.push_back(TItemInfoRecord{.ID = id, .ClassKind = -1, .Lower = percent, .Upper = percent});
+    TClassWizardModel wizard(BuildWizardFilter(reg, "{}", components), pageOne, components, {});
+    wizard.Classification().Lang = "EN";
+    const auto request = wizard.StartRequest(reg);
+    const json::object answer = ClassifyMixture(json::parse(request.body).as_object(), ClassificationSeedTables());
+    EXPECT_EQ(wizard.ApplyAnswer(request.tag, true, json::serialize(answer)), TWizardAnswerState::Applied);
+    return wizard.Classification();
+  }
+
+  // Ethanol 40 %, acetone 30 %, methanol 6 %, a liquid of flash point 5 °C and boiling point 60 °C.
   TClassificationRecord SolventBlend() {
-    TClassificationRecord job;
-    for (auto [id, percent] : {std::pair{1, 40.0}, std::pair{2, 30.0}, std::pair{3, 6.0}})
-      job.Components.push_back(TItemInfoRecord{.ID = id, .ClassKind = -1, .Lower = percent, .Upper = percent});
-    job.Lang = "EN";
-    job.State = 2;
-    job.bvzplanuti = 5;
-    job.bvaru = 60;
-    const std::string request = BuildClassificationRequest(reg, job, {});
-    const json::object answer = ClassifyMixture(json::parse(request).as_object(), ClassificationSeedTables());
-    ParseClassificationResponse(job, json::serialize(answer));
-    return job;
+    return ClassifiedByTheService({{1, 40.0}, {2, 30.0}, {3, 6.0}},
+                                  {Given(kWizardState, "2", 1), Given(kWizardFlashPoint, "5", 1),
+                                   Given(kWizardBoilingPoint, "60", 1)});
   }
 
   static std::vector<std::string> SeedRowsEN() {
@@ -325,6 +333,34 @@ TEST_F(WizardDocuments, SafetyDataSheetFields) {
     EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
     EXPECT_NE(pdf.find("DANGER"), std::string::npos);
     EXPECT_NE(pdf.find("H225"), std::string::npos);
+  }
+}
+
+// Ethanol 5 % in water: the service finds no class, and the protocol and the sheet say the mixture is not
+// classified instead of leaving the section blank; the sheet with exposure scenarios is made the same way.
+TEST_F(WizardDocuments, NotClassifiedIsStatedInTheDocuments) {
+  const TClassificationRecord job = ClassifiedByTheService({{1, 5.0}}, {Given(kWizardState, "2", 1)});
+  ASSERT_TRUE(job.Classifications.empty());
+  const json::object product{{"nazev_prod", "Ethanol 5 %"}};
+  const json::object d = BuildClassProtocolData(reg, job, {}, product, true, "EN", SeedRowsEN());
+  ASSERT_EQ(d.at("class_list").as_array().size(), 1u);
+  EXPECT_EQ(d.at("class_list").as_array()[0].as_array()[0], "The mixture is not classified as hazardous.");
+  EXPECT_EQ(d.at("signalword"), "");
+  EXPECT_EQ(d.at("ghsimage"), json::array());
+  TWizardResults answers{Given("msdsname", "Ethanol 5 %", 8)};
+  for (const auto& [file, data] :
+       {std::pair{"classprotocol.xlsx", d},
+        std::pair{"msds.xlsx", BuildMsdsData(reg, job, answers, product, "EN", SeedRowsEN())},
+        std::pair{"msdses.xlsx", BuildMsdsScenarioData(reg, job, answers, product, "EN", SeedRowsEN())}}) {
+    SCOPED_TRACE(file);
+    reporting::TPreview p(Services(), "EN", "");
+    if (std::string_view(file) == "classprotocol.xlsx") p.CreateClassificationPreview(data, file);
+    else p.CreateMSDSPreview(data, file);
+    ASSERT_FALSE(p.RunFailed);
+    // The narrow column wraps the sentence.
+    const std::string pdf =
+        QString::fromStdString(WizardPdfText(p, std::string("not_classified_") + file)).simplified().toStdString();
+    EXPECT_NE(pdf.find("The mixture is not classified as hazardous."), std::string::npos) << pdf;
   }
 }
 

@@ -482,20 +482,48 @@ TEST_F(ItemComposition, OverviewAnchorsTheRowAndTheSaveSendsTheItems) {
   EXPECT_EQ(json::serialize(items), R"([[1,"10.5",1],[2,"20-30"]])");
 }
 
-TEST_F(ItemComposition, AConcentrationOutsideTheRangeRefusesTheSave) {
-  auto form = OpenNew();
-  Fill(*form);
-  form->MainTabs()->setCurrentIndex(1);
-  ASSERT_TRUE(form->TakeComponent(1, 3));
-  TypeConcentration(*form, 1, QStringLiteral("150"));
-  form->MainTabs()->setCurrentIndex(0);
-  errors_.shown.clear();
-  form->SaveClick(false);
-  Settle();
-  EXPECT_EQ(script_.sends, 0);
-  ASSERT_EQ(errors_.shown.size(), 1u);
-  EXPECT_EQ(form->MainTabs()->currentIndex(), 1);
-  EXPECT_TRUE(form->ComponentEdit(4, 1)->isAncestorOf(form->focusWidget()));
+// Methanol in row 1 and toluene in row 2: a concentration outside 0-100, a range without its end (letters the
+// edit does not take), or a sum over 100 % beyond the tolerance (a range by its lower end) refuses the save with the component named and the
+// focus on its concentration; nothing is sent.
+TEST_F(ItemComposition, ConcentrationsOutOfRangeOrOverAHundredRefuseTheSave) {
+  struct Case {
+    std::vector<const char*> typed;
+    int refusedRow;  // 0: saved
+    const char* named;
+  } cases[] = {
+      {{"150"}, 1, "methanol"},
+      {{"5-"}, 1, "methanol"},
+      {{"60", "50"}, 2, "toluen"},
+      {{"70-80", "40-60"}, 2, "toluen"},
+      {{"60", "40,4"}, 0, ""},
+      {{"50-70", "40-60"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.front() + std::string(" ") + (c.typed.size() > 1 ? c.typed[1] : ""));
+    script_.sends = 0;
+    auto form = OpenNew();
+    Fill(*form);
+    form->MainTabs()->setCurrentIndex(1);
+    ASSERT_TRUE(form->TakeComponent(1, 3));
+    if (c.typed.size() > 1) ASSERT_TRUE(form->TakeComponent(2, 5));
+    for (std::size_t row = 0; row < c.typed.size(); ++row)
+      TypeConcentration(*form, static_cast<int>(row) + 1, QString::fromUtf8(c.typed[row]));
+    form->MainTabs()->setCurrentIndex(0);
+    errors_.shown.clear();
+    form->SaveClick(false);
+    Settle();
+    if (!c.refusedRow) {
+      EXPECT_EQ(script_.sends, 1);
+      EXPECT_TRUE(errors_.shown.empty()) << errors_.shown.front();
+      continue;
+    }
+    EXPECT_EQ(script_.sends, 0);
+    ASSERT_EQ(errors_.shown.size(), 1u);
+    EXPECT_NE(errors_.shown.front().find(std::to_string(c.refusedRow) + " (" + c.named), std::string::npos)
+        << errors_.shown.front();
+    EXPECT_EQ(form->MainTabs()->currentIndex(), 1);
+    EXPECT_TRUE(form->ComponentEdit(4, c.refusedRow)->isAncestorOf(form->focusWidget()));
+  }
 }
 
 }  // namespace

@@ -314,10 +314,25 @@ TEST_F(SubstanceEditor, AServiceThatCannotBeReachedLosesNoEdit) {
 TEST_F(SubstanceEditor, ClassRowsGoThroughThePickListsWorkingTable) {
   TAllData& t = seed_->Tables();
   t.AddTable(ldClassI);
+  seed_->PutSeedFile(ldHGHS, "hghs.json");
   const std::vector<TClassLimitRow> rows =
-      BuildClassLimitRows(R"([[21,0,0,100],["67",10,"0,5",25],[[]],[]])", R"(["H225","H319"])");
+      BuildClassLimitRows(t, R"([[21,0,0,100],["67",10,"0,5",25],[[]],[]])", R"(["H319","H225"])", "CZ");
   ASSERT_EQ(rows.size(), 2u) << "rows without a class are dropped";
+  EXPECT_EQ(rows[0], (TClassLimitRow{"21", 0, 0, 100, "H225"}));
   EXPECT_EQ(rows[1], (TClassLimitRow{"67", 10, 0.5, 25, "H319"}));
+  // Each class takes a statement of its own, never another's and never one already given.
+  struct TPairing {
+    const char* classes;
+    const char* h;
+    std::vector<std::string> expected;
+  };
+  for (const TPairing& c : std::vector<TPairing>{{"[[21],[67]]", R"(["H319"])", {"", "H319"}},
+                                                  {"[[21],[21]]", R"(["H225"])", {"H225", ""}},
+                                                  {"[[67],[21]]", R"(["H224","H319"])", {"H319", ""}}}) {
+    std::vector<std::string> paired;
+    for (const TClassLimitRow& row : BuildClassLimitRows(t, c.classes, c.h, "CZ")) paired.push_back(row.H);
+    EXPECT_EQ(paired, c.expected) << c.classes << " " << c.h;
+  }
   FillClassRows(t, rows);
   EXPECT_EQ(TakeClassRows(t), rows);
   EXPECT_EQ(ClassLimitRowsJSON(rows), R"([[21,0,0,100],[67,10,5E-1,25]])");

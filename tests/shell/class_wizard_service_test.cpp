@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -132,6 +133,12 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
       ASSERT_NE(dialog, nullptr);
       EXPECT_FALSE(dialog->getButton(100)->isEnabled()) << "no previous page on page 1";
       SaveWizardShot(dialog, language, 1);
+      // The product's record holds its state and points: page 1 shows them.
+      auto* flash = wizard.Boxes()->findChild<QLineEdit*>(QStringLiteral("edt_flashpoint"));
+      ASSERT_NE(flash, nullptr);
+      EXPECT_EQ(flash->text(), QStringLiteral("5"));
+      EXPECT_TRUE(wizard.Boxes()->FindByName("state")->findChildren<QRadioButton*>().at(2)->isChecked());
+      EXPECT_TRUE(dialog->getButton(101)->isEnabled());
       // The guide answers the questions on the components.
       auto* guide = wizard.Boxes()->FindByName("guide")->findChildren<QRadioButton*>().at(1);
       guide->click();
@@ -158,8 +165,7 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
       ASSERT_TRUE(protocol && protocol->isEnabled());
       auto* scenarios = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock1_1"));
       ASSERT_NE(scenarios, nullptr);
-      EXPECT_FALSE(scenarios->isEnabled()) << "no document data for the scenarios: disabled with its hint";
-      EXPECT_FALSE(scenarios->toolTip().isEmpty());
+      EXPECT_TRUE(scenarios->isEnabled()) << "the sheet with scenarios is made as the sheet is";
       WhenPreviewShows([&](TPreviewForm* preview) {
         EXPECT_TRUE(QTest::qWaitFor([preview] { return preview->PageCount() > 0; }, 20000)) << "the protocol has pages";
         previewPages = preview->PageCount();

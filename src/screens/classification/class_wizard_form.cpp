@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
-#include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <boost/json.hpp>
 
@@ -45,9 +47,9 @@ std::string WizardDocText(const json::object& doc, const char* key) {
   return v->is_string() ? std::string(v->as_string()) : json::serialize(*v);
 }
 
-void WizardPreset(TWizardResults& answers, const std::string& name, const std::string& value) {
+void WizardPreset(TWizardResults& answers, const std::string& name, const std::string& value, int page) {
   TWizardResult a;
-  InitWizardResult(a, name, value, 8);
+  InitWizardResult(a, name, value, page);
   SetWizardResult(answers, a);
 }
 
@@ -62,16 +64,6 @@ std::string WizardNextRevision(const std::string& current) {
   return QLocale().toString(value + 0.1, 'f', 1).toStdString();
 }
 
-// The safety data sheet with exposure scenarios has no document data yet: its button stays disabled with a hint.
-void DisableScenarioButton(TTolvaListView& box, const QString& hint) {
-  if (box.BoxName() != "btnblock1") return;
-  for (QToolButton* button : box.findChildren<QToolButton*>())
-    if (button->objectName() == QStringLiteral("btnblock1_1")) {
-      button->setEnabled(false);
-      button->setToolTip(hint);
-    }
-}
-
 }  // namespace
 
 TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResults answers,
@@ -82,7 +74,9 @@ TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResu
   setObjectName(QStringLiteral("ClassWizard"));
   cPanel_->setObjectName(QStringLiteral("cPanel"));
   cPanel_->setWidgetResizable(true);
-  cPanel_->setMinimumSize(631, 566);
+  // Room for a question's text and a few of its choices, in the screen's font.
+  const QFontMetrics metrics(font());
+  cPanel_->setMinimumSize(metrics.averageCharWidth() * 90, metrics.lineSpacing() * 32);
   cPanel_->setFrameShape(QFrame::NoFrame);
   if (composition.empty() || composition.front().ID <= 0) {
     ETolvaException(TError::Err_items_needed).ShowError();
@@ -100,17 +94,25 @@ TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResu
   job.Item = productDocument;
   // The classes and the documents come in the language the program runs in, until the user picks another.
   if (!language.empty()) job.Lang = language;
-  job.Aerosol = WizardDocText(doc, "skupenstvi") == "3";
   const std::string adr = WizardDocText(doc, "adr");
   std::int32_t adrId = 0;
   std::from_chars(adr.data(), adr.data() + adr.size(), adrId);
   job.Adr = adrId;
   // The sheet's fields start from the product's.
   TWizardResults presets = model_->Answers();
-  WizardPreset(presets, "msdsname", WizardDocText(doc, "nazev_prod"));
-  WizardPreset(presets, "msdsproducer", WizardDocText(doc, "producer"));
-  WizardPreset(presets, "msdssupplier", WizardDocText(doc, "supplier"));
-  WizardPreset(presets, "msdsrev", WizardNextRevision(msdsRevision));
+  WizardPreset(presets, "msdsname", WizardDocText(doc, "nazev_prod"), 8);
+  WizardPreset(presets, "msdsproducer", WizardDocText(doc, "producer"), 8);
+  WizardPreset(presets, "msdssupplier", WizardDocText(doc, "supplier"), 8);
+  WizardPreset(presets, "msdsrev", WizardNextRevision(msdsRevision), 8);
+  // What the product's record holds of the mixture shows on page 1 (unless kept from an earlier run);
+  // the user gives the rest.
+  const TWizardFilter& known = model_->Filter();
+  if (model_->Answer(kWizardState).Name.empty() && known.StateGiven)
+    WizardPreset(presets, kWizardState, std::to_string(known.Aerosol ? 3 : known.StateCode), 1);
+  for (const auto& [name, key] : {std::pair{kWizardFlashPoint, "bvzplanuti"}, std::pair{kWizardBoilingPoint, "bvaru"},
+                                  std::pair{kWizardPH, "ph"}})
+    if (const std::string text = WizardDocText(doc, key); model_->Answer(name).Name.empty() && !text.empty())
+      WizardPreset(presets, name, text, 1);
   for (const auto& a : presets) model_->SetAnswer(a);
   ready_ = true;
 }
@@ -141,7 +143,9 @@ TWizardOutcome TClassWizardFrm::Execute() {
     ShowPage(model_->CurrentPage());
   });
   outcome_ = TWizardOutcome::Cancel;
+  QPointer<TClassWizardFrm> self(this);
   const int answer = dialog.Execute();
+  if (!self) return TWizardOutcome::Cancel;
   // Closed otherwise than by a button (Escape, the window's close box): the finish step still runs.
   if (answer < kQueryFirstButton && boxes_) QueryClose(answer);
   dialog_ = nullptr;
@@ -190,12 +194,22 @@ bool TClassWizardFrm::ShowPage(int page) {
       SetHeading(t && t->is_string() ? QString::fromUtf8(t->as_string().c_str()) : QString());
       continue;
     }
-    if (TTolvaListView* box = boxes_->CreateBox(row, onAnswer)) {
-      box->LoadResult(model_->Answer(box->BoxName()));
-      DisableScenarioButton(*box, Text("wizard_doc_disabled", "The document cannot be made from the wizard yet."));
-    }
+    if (TTolvaListView* box = boxes_->CreateBox(row, onAnswer)) box->LoadResult(model_->Answer(box->BoxName()));
   }
-  for (const std::string& row : model_->OwnRows(page)) {
+  const std::vector<std::string> own = model_->OwnRows(page);
+  // A page of classes without one says so: "not classified" is an answer, not a blank page.
+  if ((page == 5 || page == 6) && own.empty() && model_->ClassificationValid())
+    boxes_->CreateBox(json::serialize(json::object{
+                          {"page", page}, {"o", 0}, {"typ", "note"},
+                          {"t", page == 5 ? Text("wizard_no_health_class",
+                                                 "The mixture meets the criteria of no health or environmental "
+                                                 "hazard class.")
+                                                .toStdString()
+                                          : Text("wizard_no_physical_class",
+                                                 "The mixture meets the criteria of no physical hazard class.")
+                                                .toStdString()}}),
+                      onAnswer);
+  for (const std::string& row : own) {
     json::error_code ec;
     const json::value v = json::parse(row, ec);
     if (ec || !v.is_object()) continue;
@@ -246,7 +260,12 @@ void TClassWizardFrm::CollectAnswers(bool remove) {
 
 void TClassWizardFrm::BoxButtonAction(TTolvaListView& box) {
   const TWizardResult answer = box.GetAnswer();
-  if (answer.Name.empty()) return;
+  if (answer.Name.empty()) {
+    // An emptied field takes its answer back (an emptied flash point is no longer known).
+    if (box.ConditionHolds() && !box.BoxName().empty()) model_->ClearAnswer(box.BoxName());
+    UpdateButtons();
+    return;
+  }
   const std::string value = box.Answer();
   if (answer.Name == "btnblock" || answer.Name == "btnblock1" || answer.Name == "btnblock2") {
     if (answer.Name == "btnblock" && (value == "0" || value == "1000")) {
@@ -278,8 +297,20 @@ void TClassWizardFrm::BoxButtonAction(TTolvaListView& box) {
     ShowEuhPicker();
     return;
   }
+  const std::string stateBefore = model_->Filter().StateGiven ? model_->Filter().StateText : std::string();
   const bool newLanguage = model_->SetAnswer(answer);
   if (newLanguage) SendRequest();
+  UpdateButtons();
+  // Another state asks other questions of page 1 (flash and boiling point for liquids): the page is built
+  // again once the box that reported has finished.
+  const std::string stateNow = model_->Filter().StateGiven ? model_->Filter().StateText : std::string();
+  if (stateNow != stateBefore && model_->CurrentPage() == 1)
+    QTimer::singleShot(0, this, [this] {
+      if (!dialog_ || navigating_ || model_->CurrentPage() != 1) return;
+      navigating_ = true;
+      ShowPage(1);
+      navigating_ = false;
+    });
 }
 
 void TClassWizardFrm::SendRequest() {
@@ -313,7 +344,17 @@ void TClassWizardFrm::HandleMessage(TWindowMessage& message) {
   const std::optional<std::string> text = WindowServices().TakeClassification(info.ThreadIndex);
   const bool ok = state == TServiceResult::Ok && text.has_value();
   const TWizardAnswerState result = model_->ApplyAnswer(tag, ok, text.value_or(std::string()));
-  if (!ok && result != TWizardAnswerState::Stale) TellClassificationFailed();
+  if (result == TWizardAnswerState::NoClasses) {
+    // The service read the request and refused it (a concentration it cannot take): its reason, not a lost line.
+    if (state == TServiceResult::Error && text && !text->empty())
+      ShowTextMessage(Text("wizard_request_refused",
+                           "The data service refused the classification; the product keeps its classification. "
+                           "Its reason: %1")
+                          .arg(QString::fromStdString(*text)),
+                      {}, {}, qiError, dialog_);
+    else
+      TellClassificationFailed();
+  }
   if (result == TWizardAnswerState::ItemsMismatch)
     ShowTextMessage(Text("wizard_items_mismatch", "The service answered for other components."), {}, {}, qiWarning,
                     dialog_);
@@ -364,7 +405,9 @@ void TClassWizardFrm::ShowEuhPicker() {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
   layout->addWidget(buttons);
-  if (picker.exec() != QDialog::Accepted) return;
+  QPointer<TClassWizardFrm> self(this);
+  const int chosenCode = picker.exec();
+  if (!self || chosenCode != QDialog::Accepted) return;
   json::array codes;
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->checkState() == Qt::Checked) codes.emplace_back(list->item(i)->data(Qt::UserRole).toString().toStdString());

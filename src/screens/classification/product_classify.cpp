@@ -13,6 +13,7 @@
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/editor/editor_field.h"
+#include "ui/form_ptr.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -98,19 +99,23 @@ void RunClassWizardFor(TItemForm& form) {
   }
   TItemInfoRecords components = form.Components();
   TComponentDossiers::Of(&form).ApplyTo(components);
-  TClassWizardFrm wizard(&form, *registry, kept, components, json::serialize(doc), {});
-  if (!wizard.Ready()) return;
-  const TWizardOutcome outcome = wizard.Execute();
+  TFormPtr<TClassWizardFrm> wizard(
+      new TClassWizardFrm(&form, *registry, kept, components, json::serialize(doc), std::string()));
+  if (!wizard->Ready()) return;
+  QPointer<TItemForm> alive(&form);
+  const TWizardOutcome outcome = wizard->Execute();
+  // The editor (and with it the wizard) may have gone while the wizard ran.
+  if (!alive || !wizard) return;
   form.setProperty(kKeptWizardAnswers, QVariant());
   if (outcome == TWizardOutcome::Retry) {
     QStringList answers;
-    for (const auto& a : wizard.Answers()) answers << QString::fromStdString(a.Answer);
+    for (const auto& a : wizard->Answers()) answers << QString::fromStdString(a.Answer);
     form.setProperty(kKeptWizardAnswers, answers);
     return;
   }
   if (outcome != TWizardOutcome::Ok) return;
   for (const auto& [field, kind] : std::vector<std::pair<const char*, int>>{{"class", 0}, {"h", 1}, {"p", 2}})
-    if (TEditorField* f = form.FieldOf(field)) f->Write(wizard.GetResults(kind));
+    if (TEditorField* f = form.FieldOf(field)) f->Write(wizard->GetResults(kind));
   form.SetModified(true);
   RefreshClassificationOverview(form);
 }

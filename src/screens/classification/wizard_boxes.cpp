@@ -695,6 +695,7 @@ TTolvaListView* TTolvaObjectList::CreateBox(const std::string& row, TTolvaListVi
   else if (kind == "class") box = new TTolvaListViewClassification(*this, std::move(onAnswer), row, this);
   else if (kind == "qcb") box = new TTolvaListViewChck(*this, std::move(onAnswer), row, this);
   else if (kind == "qbtn") box = new TTolvaListViewBtn(*this, std::move(onAnswer), row, this);
+  else if (kind == "note") box = new TTolvaListView(*this, std::move(onAnswer), row, this);  // its text only
   else if (kind == "qbtnlng")
     box = new TTolvaListViewLng(*this, std::move(onAnswer), row, this, Languages, Language);
   if (!box) return nullptr;

@@ -79,11 +79,14 @@ bool ProduceWizardDocument(QWidget* owner, TAllData& registry, const TClassWizar
                                                  WizardDocumentRows(registry, language)),
                                    templateFile);
         break;
+      case TWizardDocumentKind::SheetWithScenarios:
+        preview->CreateMSDSPreview(BuildMsdsScenarioData(registry, job, model.Answers(), WizardDocumentProduct(job),
+                                                         language, WizardDocumentRows(registry, language)),
+                                   templateFile);
+        break;
       case TWizardDocumentKind::DataSheet:
         preview->CreateDataDataSheetPreview(BuildDataSheetData(registry, job, model.Answers(), language), templateFile);
         break;
-      case TWizardDocumentKind::SheetWithScenarios:
-        return false;  // the window offers no button for it (no data builder for the scenarios)
     }
     // The builder has shown its own error (a missing template names the file).
     if (preview->RunFailed) return false;

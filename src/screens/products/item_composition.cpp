@@ -453,6 +453,29 @@ void TItemForm::ChooseNameVariant(std::int64_t id, int variant) {
 }
 
 // The first composition row whose concentration does not read as 0 to 100; 0 when all read.
+int TItemForm::ConcentrationSumOver() {
+  SaveItems(-1, -1);
+  double sum = 0;
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    if (components_[i].ID <= 0) continue;
+    sum += components_[i].Lower;  // a range counts by its lower end, a value as it is
+    if (sum > 100 + kConcentrationSumTolerance + 1e-9) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+QString TItemForm::ComponentLabel(int index) const {
+  if (index < 0 || index >= static_cast<int>(components_.size())) return {};
+  const TItemInfoRecord& c = components_[static_cast<std::size_t>(index)];
+  const QString name = ItemName(c);
+  return QStringLiteral("%1 (%2)").arg(index + 1).arg(name.isEmpty() ? QString::fromStdString(c.CAS) : name);
+}
+
+void TItemForm::ShowComponentAt(int index) {
+  const int page = index / kComponentRows;
+  if (pageTabs_ && page != pageTabs_->currentIndex() && page < pageTabs_->count()) pageTabs_->setCurrentIndex(page);
+}
+
 int TItemForm::BadConcentrationRow() const {
   for (int r = 1; r <= kComponentRows; ++r)
     if (AllControls().GetObject(ComponentEdit(0, r))->ID > 0 && !ConcentrationTextValid(ComponentEdit(4, r)->text()))

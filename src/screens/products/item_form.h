@@ -58,6 +58,9 @@ enum class TRemoteConflictAnswer { Overwrite, LoadTheirs, Cancel };
 inline constexpr int kItemTabCount = 4;
 // Composition rows per page and their edits (EC, index, CAS, registration number, concentration).
 inline constexpr int kComponentRows = 12;
+// The components' concentrations (a range by its lower end) may add up to 100 % and this much more, as stated
+// values are rounded.
+inline constexpr double kConcentrationSumTolerance = 0.5;
 inline constexpr int kComponentColumns = 5;
 
 class TItemForm : public TAdvToolBarFormPatched {
@@ -219,6 +222,8 @@ class TItemForm : public TAdvToolBarFormPatched {
   void BuildMixtureButton(QGroupBox* box);
   TBasicData* MixtureTable() const;
   void InitMixture();
+  // The mixture work table's rows from [sheet, content] pairs.
+  void FillMixtureTable(const boost::json::array& pairs);
   boost::json::array MixtureRows() const;
   TItemInfoRecords MixtureComponentsNow() const;
   void LoadComponents();
@@ -234,6 +239,12 @@ class TItemForm : public TAdvToolBarFormPatched {
   void LoadHTMLText(int anchored);
   void ShowNameVariants(std::int64_t id);
   int BadConcentrationRow() const;
+  // The first component at which the concentrations add up to more than 100 % and the tolerance; -1 for none.
+  int ConcentrationSumOver();
+  // "2 (Methanol)": the component's number and name, for messages.
+  QString ComponentLabel(int index) const;
+  // Shows the composition page that holds the component.
+  void ShowComponentAt(int index);
   // The checks of a save in their order; false refuses it (the check showed why).
   bool CheckRecord();
   bool Refuse(int tab, QWidget* focus, class ETolvaException& error);

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <optional>
 
+#include "foundation/document_format.h"
 #include "foundation/text_conversion.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
@@ -110,8 +111,26 @@ bool TItemForm::CheckRecord() {
     }
   }
   if (const int row = BadConcentrationRow()) {
-    ETolvaException e(TError::Err_Limit_range, {HmCaption().toStdString() + "\r\n0 - 100%"});
+    const int index = shownPage_ * kComponentRows + row - 1;
+    ETolvaException e(TError::Err_Limit_range,
+                      {ComponentLabel(index).toStdString() + ": " + ComponentEdit(4, row)->text().trimmed().toStdString() +
+                       "\r\n0 - 100 %"});
     return Refuse(1, ComponentEdit(4, row), e);
+  }
+  if (const int index = ConcentrationSumOver(); index >= 0) {
+    double sum = 0;
+    for (int i = 0; i <= index; ++i)
+      if (components_[static_cast<std::size_t>(i)].ID > 0) sum += components_[static_cast<std::size_t>(i)].Lower;
+    const QChar separator = QLatin1Char(DocumentDecimalSeparator(table_->State().GetLanguage()));
+    const auto number = [separator](double v) {
+      return QString::number(v, 'g', 6).replace(QLatin1Char('.'), separator);
+    };
+    const QString why = Text("hm_sum_over", "The concentrations add up to %2 % at %1; they may come to 100 % "
+                                            "at most (tolerance %3 %).")
+                            .arg(ComponentLabel(index), number(sum), number(kConcentrationSumTolerance));
+    ETolvaException e(TError::Err_Limit_range, {why.toStdString()});
+    ShowComponentAt(index);
+    return Refuse(1, ComponentEdit(4, index % kComponentRows + 1), e);
   }
   // What the user typed must read as its field's kind.
   for (const auto& field : fields_) {

@@ -3,6 +3,7 @@
 // components the previous list contributed by those of the new one.
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <boost/json.hpp>
@@ -19,6 +20,7 @@
 #include "store/result_table.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/dialogs/message_dialogs.h"
 #include "ui/editor/record_editor.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/lists/lookup_list.h"
@@ -62,37 +64,49 @@ void TItemForm::BuildMixtureButton(QGroupBox* box) {
   connect(mixtureButton_, &QPushButton::clicked, this, [this] { EditMixture(); });
 }
 
-// The list edits the work table's rows in place; whatever it holds when it
-// closes is the mixture, so the components follow it however it was closed.
+// The list edits the work table's rows in place: Ok makes them the mixture and the components follow;
+// Cancel, Escape or the close box put the rows back as they were and change nothing.
 void TItemForm::EditMixture() {
   TBasicData* work = MixtureTable();
   if (!work || !canEdit_) return;
   BeforeMixtureChange();
+  const json::array before = MixtureRows();
   const TLookupListSetup setup =
       LookupListSetup(table_->State(), *AllControls().GetObject(mixtureButton_), false);
   TOwnedListForm list = WindowServices().MakeListForm(work, setup.options, setup.editorFlags, nullptr);
-  if (list) list.form->PoolShowModal();
-  MixtureChange();
+  QPointer<TItemForm> alive(this);
+  const int result = list ? list.form->PoolShowModal() : mrCancel;
+  if (!alive) return;
+  if (result == mrOk) {
+    MixtureChange();
+    return;
+  }
+  FillMixtureTable(before);
+  AllControls().GetObject(mixtureButton_)->EditorFlags = 0;
 }
 
 TBasicData* TItemForm::MixtureTable() const { return table_->Registry().GetObject(ldMSDSMixture); }
 
 void TItemForm::InitMixture() {
-  TBasicData* work = MixtureTable();
-  if (!isMSDS_ || !work) return;
-  json::array rows;
-  std::int64_t id = 0;
+  if (!isMSDS_ || !MixtureTable()) return;
   boost::system::error_code ec;
   const json::value items = json::parse(JsonMemberText(data_->Records[0].Document, "blitems"), ec);
-  if (!ec && items.is_array())
-    for (const json::value& pair : items.as_array()) {
-      const json::array* p = pair.if_array();
-      if (!p || p->empty() || !p->at(0).is_number()) continue;
-      const double content = p->size() > 1 && p->at(1).is_number() ? p->at(1).to_number<double>() : 0.0;
-      rows.push_back(json::object{{"id", ++id},
-                                  {"data", json::object{{"bl", json::array{p->at(0)}}, {"content", content}}},
-                                  {"lang", "A"}, {"lastmodifieddate", 0}, {"state", 1}});
-    }
+  FillMixtureTable(!ec && items.is_array() ? items.as_array() : json::array());
+}
+
+void TItemForm::FillMixtureTable(const json::array& pairs) {
+  TBasicData* work = MixtureTable();
+  if (!work) return;
+  json::array rows;
+  std::int64_t id = 0;
+  for (const json::value& pair : pairs) {
+    const json::array* p = pair.if_array();
+    if (!p || p->empty() || !p->at(0).is_number()) continue;
+    const double content = p->size() > 1 && p->at(1).is_number() ? p->at(1).to_number<double>() : 0.0;
+    rows.push_back(json::object{{"id", ++id},
+                                {"data", json::object{{"bl", json::array{p->at(0)}}, {"content", content}}},
+                                {"lang", "A"}, {"lastmodifieddate", 0}, {"state", 1}});
+  }
   work->EmptyTable();
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;

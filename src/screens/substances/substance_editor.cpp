@@ -571,7 +571,7 @@ void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::va
     const json::value* v = document.is_object() ? document.as_object().if_contains(name) : nullptr;
     return v ? (v->is_string() ? std::string(v->as_string()) : json::serialize(*v)) : std::string();
   };
-  classRows_ = BuildClassLimitRows(member("CL"), member("h"));
+  classRows_ = BuildClassLimitRows(registry_, member("CL"), member("h"), registry_.State().GetLanguage());
   hList_.clear();
   for (const std::string& code : SplitDossierList(member("h"))) hList_.push_back(code);
   static const char* const kLabels[] = {"Klasifikace", "H-věty", "Zdroj klasifikace"};
