@@ -335,7 +335,7 @@ void TLabelData::LoadProduct(std::int64_t id) {
       (code.find("EUH") != std::string::npos ? euh : hCodes).push_back(std::move(code));
     LoadHPSentencesText(*registry_, P, ProductField("p"), language);
     KeepOnePerCode(P, JSONArrayToTexts(ProductField("p")));
-    for (THPSentence& s : P) s.t = ResolveChoiceBrackets(s.t);
+    for (THPSentence& s : P) s.t = PrintedPrecautionText(s.n, s.t);
     LoadHPSentencesArr(*registry_, H, hCodes, DataLanguage());
     KeepOnePerCode(H, hCodes);
     const std::string classes = ProductField("class");
@@ -433,7 +433,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     for (THPSentence& s : P) {
       const int i = IndexOfHPSentence(fresh, s.n, true);
       if (i < 0) continue;
-      s.t = ResolveChoiceBrackets(fresh[static_cast<std::size_t>(i)].t);
+      s.t = PrintedPrecautionText(s.n, fresh[static_cast<std::size_t>(i)].t);
       any = true;
     }
     result = any;

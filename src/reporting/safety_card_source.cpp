@@ -73,7 +73,7 @@ void AddPrecautions(TAllData& registry, const std::string& p, const std::string&
       for (int r = 1; rows && r <= rows->RowCount(); ++r)
         if (rows->GetU(r, 0) == code) {
           info.p.push_back(code);
-          info.ptext.push_back(ResolveChoiceBrackets(rows->GetU(r, 1)));
+          info.ptext.push_back(PrintedPrecautionText(code, rows->GetU(r, 1)));
           break;
         }
   }

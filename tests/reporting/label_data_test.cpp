@@ -5,8 +5,15 @@
 
 #include <boost/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
 #include "foundation/tolva_exception.h"
 #include "label_fixture.h"
+#include "records/statement_markers.h"
 #include "reporting/label_template_data.h"
 #include "store/app_state.h"
 
@@ -476,3 +483,38 @@ TEST_F(LabelDataEN, StatementsAndTextsInTheLabelsLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+json::value SeedFile(const std::string& schema, const std::string& file) {
+  std::ifstream in(std::filesystem::path(TOLVA_SEED_DIR) / schema / file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return json::parse(text.str());
+}
+
+}  // namespace
+
+// Every P statement a demo product carries prints whole in Czech, Slovak and
+// English: the phrase seed leaves no blank to fill in.
+TEST(StatementSeed, DemoProductsPrecautionsPrintWholeInEachLanguage) {
+  std::set<std::string> codes;
+  for (const char* file : {"t2000001.json", "t2000002.json"})
+    for (const json::value& row : SeedFile("demo", file).as_array())
+      if (const json::value* p = row.at("data").as_object().if_contains("p"))
+        for (const json::value& code : p->as_array()) codes.emplace(code.as_string());
+  ASSERT_GT(codes.size(), 20u);
+  std::map<std::string, std::set<std::string>> seen;  // language: codes with a text
+  for (const char* file : {"ghshp.json", "ghshp.sk.json"})
+    for (const json::value& row : SeedFile("tolva", file).as_array()) {
+      const std::string code(row.at("data").at("veta").as_string());
+      if (!codes.count(code)) continue;
+      const std::string language(row.at("lang").as_string());
+      seen[language].insert(code);
+      const std::string text(row.at("data").at("t").as_string());
+      EXPECT_NO_THROW(PrintedPrecautionText(code, text)) << language << " " << code << ": " << text;
+    }
+  EXPECT_EQ(seen["CZ"], codes);
+  EXPECT_EQ(seen["EN"], codes);
+  EXPECT_EQ(seen["SK"], codes);
+}
