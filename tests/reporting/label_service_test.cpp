@@ -134,6 +134,13 @@ TEST_F(LabelService, ALabelInASecondLanguageWithTheDocumentLogo) {
   ASSERT_TRUE(en.LoadLanguageTexts("EN"));
   en.Active = true;
   EXPECT_EQ(en.VolumeLabel, "Nominal quantity:");
+  // A volume typed in Czech takes the decimal separator of the column's language.
+  TLabelData half(cz, false);
+  half.SetVolume("0,5 l");
+  ASSERT_TRUE(half.LoadLanguageTexts("EN"));
+  EXPECT_EQ(half.Volume, "0.5 l");
+  ASSERT_TRUE(half.LoadLanguageTexts("SK"));
+  EXPECT_EQ(half.Volume, "0,5 l");
   ApplyLabelSize(*tables_, en.LabelSize, 1);
 
   state_.AppSetting.LabelSetting.Sarze = 1;
