@@ -125,7 +125,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_EQ(Text(naoh, "imgghs0"), "GHS05");
   // Class names in English under their pictogram; the composition in the card's language and format.
   EXPECT_EQ(Text(naoh, "ghstext"), "Substance or mixture corrosive to metals, Category 1<br>Skin corrosion, Category 1A");
-  EXPECT_EQ(Text(naoh, "slozeni").rfind("sodium hydroxide (100.00 %)", 0), 0u) << Text(naoh, "slozeni");
+  EXPECT_EQ(Text(naoh, "slozeni").rfind("sodium hydroxide (99.00-100.00 %)", 0), 0u) << Text(naoh, "slozeni");
 
   // Toluene's classes stand under their pictograms in the pictograms' order: the
   // exclamation mark's two classes before the health hazard's aspiration hazard.
