@@ -82,8 +82,6 @@ constexpr std::array<std::string_view, kErrorCodeCount> kNames = {
     "Err_init_form",
     "ERR_URL",
     "Err_UnableDeleteAou",
-    "Err_card_section",
-    "Err_statement_blank",
 };
 }  // namespace
 

@@ -82,11 +82,9 @@ enum class TError : int {
   Err_init_form = 74,
   ERR_URL = 75,
   Err_UnableDeleteAou = 76,
-  Err_card_section = 77,
-  Err_statement_blank = 78,
 };
 
-inline constexpr int kErrorCodeCount = 79;
+inline constexpr int kErrorCodeCount = 77;
 
 // The name of a code as written in the log ("Err_data_parse"); empty for a
 // value outside the enumeration (threads store HTTP statuses as codes).

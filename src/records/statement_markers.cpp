@@ -115,6 +115,6 @@ bool HasFillInMarker(std::string_view text) {
 std::string PrintedPrecautionText(std::string_view code, std::string_view text) {
   std::string printed = ResolveChoiceBrackets(text);
   if (HasFillInMarker(printed))
-    throw ETolvaException(TError::Err_statement_blank, {std::string(code) + ": " + printed});
+    throw ETolvaException(TError::Err_report, {std::string(code) + ": " + printed});
   return printed;
 }

@@ -29,6 +29,6 @@ bool HasFillInMarker(std::string_view text);
 
 // The text every document prints for the precautionary statement `code`: its
 // choice brackets resolved. A blank left to fill in ("Dispose of contents to
-// …") is never printed: it throws ETolvaException (Err_statement_blank)
-// naming the code and the text, so that the statement is completed first.
+// …") is never printed: it throws ETolvaException (Err_report) naming the
+// code and the text as it stands, so that the statement is completed first.
 std::string PrintedPrecautionText(std::string_view code, std::string_view text);

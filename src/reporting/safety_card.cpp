@@ -294,18 +294,23 @@ std::string StringField(const json::object& card, const char* key) {
   return v && v->is_string() ? std::string(v->as_string()) : std::string();
 }
 
-// Refuses a card with a blank section: the error names the card's category
-// and the section, in the card's language where the card table has the words.
+// Refuses a card with a blank section: the error names the product, the
+// card's category and the section, in the card's language where the card
+// table has the words ("SECT" rows: the caption of each section by its field,
+// the phrase for a missing text under an empty field).
 void CheckSections(const json::object& card, int category, const TCardRows& rows) {
+  auto sectText = [&rows](const std::string& field, const std::string& fallback) {
+    for (const TCardRow& row : rows)
+      if (row.n == "SECT" && row.o == field && !row.t.empty()) return row.t;
+    return fallback;
+  };
   for (const char* section : RequiredSections(category)) {
     if (!TrimUTF8(StringField(card, section)).empty()) continue;
-    std::string caption = section;
-    for (const TCardRow& row : rows)
-      if (row.n == "SECT" && row.o == section && !row.t.empty()) caption = row.t;
     const std::string title = SafetyCardTitle(category, rows);
-    const std::string name = StringField(card, "nazev_prod");
-    throw ETolvaException(TError::Err_card_section,
-                          {name + ": " + std::to_string(category) + (title.empty() ? "" : " " + title) + ", " + caption});
+    throw ETolvaException(TError::Err_report,
+                          {StringField(card, "nazev_prod") + " – " + (title.empty() ? "" : title + " ") + "(" +
+                           std::to_string(category) + "): " + sectText("", "no text for the section") + " \"" +
+                           sectText(section, section) + "\""});
   }
 }
 

@@ -107,7 +107,7 @@ std::string SafetyCardTitle(int category, const TCardRows& rows);
 std::vector<std::string> SafetyCardKeyList(const std::string& variant);
 
 // One card object per product, or nothing when there are no products or the
-// check was declined. Throws ETolvaException (Err_card_section) naming the
+// check was declined. Throws ETolvaException (Err_report) naming the
 // product, category and section when a section the card prints has no text.
 std::optional<boost::json::array> BuildSafetyCardData(const TSafetyCardRequest& request,
                                                       const TSafetyCardSource& source);

@@ -94,7 +94,7 @@ TEST(StatementMarkers, APrecautionPrintsWholeOrNotAtAll) {
       PrintedPrecautionText("P501", c.text);
       ADD_FAILURE() << "printed";
     } catch (const ETolvaException& e) {
-      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_statement_blank));
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report));
       ASSERT_FALSE(e.Texts().empty());
       EXPECT_NE(e.Texts()[0].find("P501: "), std::string::npos) << e.Texts()[0];
     }

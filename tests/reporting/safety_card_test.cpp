@@ -68,6 +68,7 @@ TCardRows CardRows(const std::string& language) {
       {"PHAV_2_1S", "", "", t("Okamžitě volejte lékaře.", "Call a physician at once."), ""},
       {"PP90_1_2_1", "", "", t("rukavice podle EN 374", "gloves to EN 374"), ""},
       {"SECT", "man", "", t("Zacházení", "Handling"), ""},
+      {"SECT", "", "", t("chybí text oddílu", "no text for the section"), ""},
       {"PP90_1_3_1", "", "", t("rukavice podle EN 374", "gloves to EN 374"), ""},
       {"PP90_1_3_3", "", "", t("brýle podle EN 166", "goggles to EN 166"), ""},
       {"OOPP_3_1S", "", "", t("Pracujte v ochranném oděvu.", "Work in protective clothing."), ""},
@@ -397,19 +398,19 @@ TEST(SafetyCardData, ABlankSectionIsRefusedNamingCategoryAndSection) {
     std::vector<std::string> dropped;  // card rows taken out of the table
     std::string named;
   } cases[] = {
-      {3, {"MAN_3_1S"}, "4 BEZPEČNOSTNÍ KARTA – ŽÍRAVINA, Zacházení"},
-      {3, {"OZP_3_1S", "OZP_3_2S"}, ", ozp"},
-      {3, {"OOPP_3_1S"}, ", oopp"},
-      {3, {"PHAV_3_1S"}, ", phav"},
-      {3, {"PP_3_1S", "PP_3_2S"}, ", ppom"},
-      {3, {"PPOB1"}, ", ppgeneral"},
-      {3, {"CT4"}, "4, cardtitle"},
-      {1, {"PPK"}, "1 BEZPEČNOSTNÍ KARTA, ppskin"},
-      {1, {"PPN"}, ", ppbreathe"},
-      {1, {"PPO"}, ", ppeye"},
-      {1, {"PPP"}, ", ppingest"},
-      {1, {"HAV"}, ", phav"},
-      {1, {"PPOB"}, ", ppgeneral"},
+      {3, {"MAN_3_1S"}, "BEZPEČNOSTNÍ KARTA – ŽÍRAVINA (4): chybí text oddílu \"Zacházení\""},
+      {3, {"OZP_3_1S", "OZP_3_2S"}, "(4): chybí text oddílu \"ozp\""},
+      {3, {"OOPP_3_1S"}, "(4): chybí text oddílu \"oopp\""},
+      {3, {"PHAV_3_1S"}, "(4): chybí text oddílu \"phav\""},
+      {3, {"PP_3_1S", "PP_3_2S"}, "(4): chybí text oddílu \"ppom\""},
+      {3, {"PPOB1"}, "(4): chybí text oddílu \"ppgeneral\""},
+      {3, {"CT4"}, "Výrobek – (4): chybí text oddílu \"cardtitle\""},
+      {1, {"PPK"}, "BEZPEČNOSTNÍ KARTA (1): chybí text oddílu \"ppskin\""},
+      {1, {"PPN"}, "(1): chybí text oddílu \"ppbreathe\""},
+      {1, {"PPO"}, "(1): chybí text oddílu \"ppeye\""},
+      {1, {"PPP"}, "(1): chybí text oddílu \"ppingest\""},
+      {1, {"HAV"}, "(1): chybí text oddílu \"phav\""},
+      {1, {"PPOB"}, "(1): chybí text oddílu \"ppgeneral\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -426,9 +427,9 @@ TEST(SafetyCardData, ABlankSectionIsRefusedNamingCategoryAndSection) {
       BuildSafetyCardData(Request({{c.product, "Výrobek"}}, "CZ"), source);
       ADD_FAILURE() << "built";
     } catch (const ETolvaException& e) {
-      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_card_section));
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report));
       ASSERT_FALSE(e.Texts().empty());
-      EXPECT_NE(e.Texts()[0].find("Výrobek: "), std::string::npos) << e.Texts()[0];
+      EXPECT_NE(e.Texts()[0].find("Výrobek – "), std::string::npos) << e.Texts()[0];
       EXPECT_NE(e.Texts()[0].find(c.named), std::string::npos) << e.Texts()[0];
     }
   }
