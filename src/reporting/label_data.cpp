@@ -17,6 +17,7 @@
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/units_texts.h"
+#include "records/product_label_elements.h"
 #include "records/statement_markers.h"
 #include "store/account_routines.h"
 #include "store/all_data.h"
@@ -348,16 +349,17 @@ void TLabelData::LoadProduct(std::int64_t id) {
     std::vector<std::string> hCodes;
     for (std::string& code : JSONArrayToTexts(ProductField("h")))
       (code.find("EUH") != std::string::npos ? euh : hCodes).push_back(std::move(code));
+    const std::vector<std::string> pCodes = JSONArrayToTexts(ProductField("p"));
+    const std::string classes = ProductField("class");
+    if (!IsEmptyJSON(classes)) LoadHGHSInfo(*registry_, HazardRecords, classes, DataLanguage(), false);
+    // What the label prints once the precedence rules have run.
+    const TLabelElements printed = ProductLabelElements(HazardRecords, hCodes, pCodes);
     LoadHPSentencesText(*registry_, P, ProductField("p"), language);
-    KeepOnePerCode(P, JSONArrayToTexts(ProductField("p")));
+    KeepOnePerCode(P, CodesKept(pCodes, printed.precautions));
     for (THPSentence& s : P) s.t = PrintedPrecautionText(s.n, s.t);
     LoadHPSentencesArr(*registry_, H, hCodes, DataLanguage());
-    KeepOnePerCode(H, hCodes);
-    const std::string classes = ProductField("class");
-    if (!IsEmptyJSON(classes)) {
-      LoadHGHSInfo(*registry_, HazardRecords, classes, DataLanguage(), false);
-      GHS = HGHSPictograms(*registry_, HazardRecords);
-    }
+    KeepOnePerCode(H, CodesKept(hCodes, printed.hazards));
+    if (!IsEmptyJSON(classes)) GHS = CodesKept(HGHSPictograms(*registry_, HazardRecords), printed.pictograms);
   }
   ProdId = ProductField("prod_id");
   Name = ProductField("nazev_prod");

@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -135,6 +136,31 @@ TEST_F(LabelData, APackageSizeStoredAsAJsonNumberReachesTheLabel) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->at("volume").as_string(), c.volume) << c.product;
   }
+}
+
+// The label prints what the precedence rules keep of the product's classes
+// and stored statements: no GHS07 beside GHS06, no H318 beside H314, no H400
+// beside H410, at most six P statements where no more are needed.
+TEST_F(LabelData, PrecedenceDecidesPictogramsAndStatements) {
+  Put(products_, R"([
+    {"id": 2000401, "lang": "A", "data": {"nazev_prod": "Formaldehyd 37%", "class": [52, 56, 60, 63, 69, 82, 72, 74, 80],
+     "h": ["H301", "H311", "H331", "H314", "H317", "H335", "H341", "H350", "H370"],
+     "p": ["P264", "P270", "P301+P310", "P321", "P330", "P405"], "jn": "l", "baleni": 1}},
+    {"id": 2000402, "lang": "A", "data": {"nazev_prod": "Chlornan sodný 13%", "class": [63, 66, 90, 91],
+     "h": ["H314", "H318", "H400", "H410", "EUH031"],
+     "p": ["P234", "P260", "P264", "P280", "P303+P361+P353", "P305+P351+P338", "P273"], "jn": "l", "baleni": 1}}])");
+  auto sorted = [](std::vector<std::string> codes) {
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  };
+  const TLabelData formaldehyde = Variant(2000401, "CZ");
+  EXPECT_EQ(sorted(formaldehyde.GHS), (std::vector<std::string>{"GHS05", "GHS06", "GHS08"}));
+  EXPECT_EQ(Codes(formaldehyde.H).size(), 9u);
+  const TLabelData hypochlorite = Variant(2000402, "CZ");
+  EXPECT_EQ(sorted(hypochlorite.GHS), (std::vector<std::string>{"GHS05", "GHS09"}));
+  EXPECT_EQ(Codes(hypochlorite.H), (std::vector<std::string>{"H314", "H410"}));
+  EXPECT_LE(hypochlorite.P.size(), 6u) << ::testing::PrintToString(Codes(hypochlorite.P));
+  EXPECT_GE(hypochlorite.P.size(), 3u);
 }
 
 TEST_F(LabelData, EveryEuhStatementIsPrintedInEveryLabelLanguage) {

@@ -95,7 +95,8 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   ASSERT_EQ(state_.GetLanguage(), "CZ");
   TSafetyCardRequest request;
   request.products = {{2000001, "Aceton technický"}, {2000004, "Hydroxid sodný, perličky"}, {2000020, "Glycerol 99%"},
-                      {2000005, "Toluen"}, {2000006, "Methanol"}, {2000014, "Ethylenglykol"}};
+                      {2000005, "Toluen"}, {2000006, "Methanol"}, {2000014, "Ethylenglykol"},
+                      {2000012, "Chlornan sodný 13%"}};
   request.language = "EN";
   request.workplace = "Store 1";
   request.date = SafetyCardDate(2026, 12, 15, "EN");
@@ -103,7 +104,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {ldtable0, 2000001, true});
   const auto cards = BuildSafetyCardData(request, source);
   ASSERT_TRUE(cards);
-  ASSERT_EQ(cards->size(), 6u);
+  ASSERT_EQ(cards->size(), 7u);
   const json::object& acetone = (*cards)[0].as_object();
   EXPECT_EQ(Text(acetone, "cardtitle"), "SAFETY CARD");
   EXPECT_EQ(Text(acetone, "company"), "Demo Chemie s.r.o.");
@@ -129,6 +130,12 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
 
   // Toluene's classes stand under their pictograms in the pictograms' order: the
   // exclamation mark's two classes before the health hazard's aspiration hazard.
+  // Precedence: H314 takes H318, H410 takes H400; at most six P statements.
+  const json::object& hypochlorite = (*cards)[6].as_object();
+  EXPECT_EQ(Text(hypochlorite, "h"), R"(["H314","H410"])");
+  EXPECT_LE(hypochlorite.at("p").as_array().size(), 6u) << Text(hypochlorite, "p");
+  EXPECT_EQ(Text(hypochlorite, "ghsimgcount"), "2");
+
   const json::object& toluene = (*cards)[3].as_object();
   const std::string classes = Text(toluene, "ghstext");
   EXPECT_LT(classes.find("Skin irritation"), classes.find("Aspiration hazard")) << classes;
