@@ -99,14 +99,13 @@ bool HasFillInMarker(std::string_view text) {
   if (text.find(kEllipsis) != std::string_view::npos || text.find("...") != std::string_view::npos) return true;
   const std::size_t bracket = text.find('[');
   if (bracket != std::string_view::npos && text.find(']', bracket) != std::string_view::npos) return true;
-  // "<" and ">" as comparison signs are text; a marker holds words.
+  // "<" and ">" as comparison signs stand apart ("< 50 °C"); a marker opens on its first word.
   for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
     const std::size_t close = text.find_first_of("<>", open + 1);
-    if (close == std::string_view::npos || text[close] != '>') continue;
-    const std::string_view inner = text.substr(open + 1, close - open - 1);
-    if (std::any_of(inner.begin(), inner.end(), [](char c) {
-          return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
-        }))
+    if (close == std::string_view::npos || text[close] != '>' || close == open + 1) continue;
+    const char first = text[open + 1];
+    if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') ||
+        static_cast<unsigned char>(first) >= 0x80)
       return true;
   }
   return false;

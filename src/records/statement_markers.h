@@ -24,7 +24,7 @@ std::string ResolveHazardMarkers(std::string_view text, std::string_view organs)
 std::string ResolveChoiceBrackets(std::string_view text);
 
 // True when a text still holds a fill-in marker: an ellipsis ("…" or "..."),
-// an angle-bracket marker with words in it, or a choice bracket.
+// an angle-bracket marker ("<state route …>"), or a choice bracket.
 bool HasFillInMarker(std::string_view text);
 
 // The text every document prints for the precautionary statement `code`: its
