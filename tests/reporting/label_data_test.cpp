@@ -526,14 +526,17 @@ json::value SeedFile(const std::string& schema, const std::string& file) {
 // English: the phrase seed leaves no blank to fill in.
 TEST(StatementSeed, DemoProductsPrecautionsPrintWholeInEachLanguage) {
   std::set<std::string> codes;
-  for (const char* file : {"t2000001.json", "t2000002.json"})
-    for (const json::value& row : SeedFile("demo", file).as_array())
+  for (const char* file : {"t2000001.json", "t2000002.json"}) {
+    const json::value products = SeedFile("demo", file);
+    for (const json::value& row : products.as_array())
       if (const json::value* p = row.at("data").as_object().if_contains("p"))
         for (const json::value& code : p->as_array()) codes.emplace(code.as_string());
+  }
   ASSERT_GT(codes.size(), 20u);
   std::map<std::string, std::set<std::string>> seen;  // language: codes with a text
-  for (const char* file : {"ghshp.json", "ghshp.sk.json"})
-    for (const json::value& row : SeedFile("tolva", file).as_array()) {
+  for (const char* file : {"ghshp.json", "ghshp.sk.json"}) {
+    const json::value statements = SeedFile("tolva", file);
+    for (const json::value& row : statements.as_array()) {
       const std::string code(row.at("data").at("veta").as_string());
       if (!codes.count(code)) continue;
       const std::string language(row.at("lang").as_string());
@@ -541,6 +544,7 @@ TEST(StatementSeed, DemoProductsPrecautionsPrintWholeInEachLanguage) {
       const std::string text(row.at("data").at("t").as_string());
       EXPECT_NO_THROW(PrintedPrecautionText(code, text)) << language << " " << code << ": " << text;
     }
+  }
   EXPECT_EQ(seen["CZ"], codes);
   EXPECT_EQ(seen["EN"], codes);
   EXPECT_EQ(seen["SK"], codes);

@@ -162,7 +162,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "karta");
   preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", "Safety cards");
   ASSERT_FALSE(preview.RunFailed) << preview.OutputWorkbook().sheet(1).text(12, 2);
-  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 6);
+  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 7);
   // The company logo sits in the card, not in the page header.
   EXPECT_FALSE(preview.HasLogo);
   const std::string pdf = (dir_ / "cards_en.pdf").string();
