@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -463,9 +464,10 @@ TEST(SafetyCardSeed, EveryCategoryAndStateHasEverySectionInEachLanguage) {
     ASSERT_FALSE(all.empty()) << language;
     TSafetyCardSource source;
     source.cardRows = [&all](const std::vector<std::string>& keys, const std::string&) {
+      const std::set<std::string> wanted(keys.begin(), keys.end());
       TCardRows rows;
       for (const TCardRow& row : all)
-        if (std::find(keys.begin(), keys.end(), row.n) != keys.end()) rows.push_back(row);
+        if (wanted.count(row.n)) rows.push_back(row);
       return rows;
     };
     for (int state = 0; state <= 4; ++state) {
