@@ -363,7 +363,9 @@ QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration, ch
   QString text;
   for (const auto& item : list) {
     if (withConcentration) {
+      // A range prints as a range: its top alone reads as an exact share.
       std::string number = FixedToUTF8(item.Upper, 2);
+      if (item.Lower > 0 && item.Lower < item.Upper) number = FixedToUTF8(item.Lower, 2) + "-" + number;
       std::replace(number.begin(), number.end(), '.', decimalSeparator);
       text += ItemName(item) + " (" + UTF8ToStr(number) + " %), ";
     } else {

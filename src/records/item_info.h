@@ -53,6 +53,7 @@ bool ItemHasNoID(const TItemInfoRecords& list, int index);
 int IndexOfItemInfo(const TItemInfoRecords& list, std::int64_t id);
 bool DeleteItemInfo(TItemInfoRecords& list, std::int64_t id);
 std::string ItemInfosToJSON(const TItemInfoRecords& list);
+// "name (conc. %), …": a range as "36.00-38.00 %", an exact share as "70.00 %".
 QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration);
 // The same with the concentrations' decimal separator given (a document's language).
 QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration, char decimalSeparator);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "foundation/tolva_exception.h"
+
 namespace {
 
 constexpr std::string_view kEllipsis = "…";
@@ -91,4 +93,27 @@ std::string ResolveChoiceBrackets(std::string_view text) {
   ReplaceAll(out, "/" + std::string(kEllipsis) + "/", " ");
   ReplaceAll(out, "/" + std::string(kEllipsis), "");
   return Tidy(std::move(out));
+}
+
+bool HasFillInMarker(std::string_view text) {
+  if (text.find(kEllipsis) != std::string_view::npos || text.find("...") != std::string_view::npos) return true;
+  const std::size_t bracket = text.find('[');
+  if (bracket != std::string_view::npos && text.find(']', bracket) != std::string_view::npos) return true;
+  // "<" and ">" as comparison signs stand apart ("< 50 °C"); a marker opens on its first word.
+  for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+    const std::size_t close = text.find_first_of("<>", open + 1);
+    if (close == std::string_view::npos || text[close] != '>' || close == open + 1) continue;
+    const char first = text[open + 1];
+    if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') ||
+        static_cast<unsigned char>(first) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+std::string PrintedPrecautionText(std::string_view code, std::string_view text) {
+  std::string printed = ResolveChoiceBrackets(text);
+  if (HasFillInMarker(printed))
+    throw ETolvaException(TError::Err_report, {std::string(code) + ": " + printed});
+  return printed;
 }

@@ -2,7 +2,8 @@
 // label: "<or state all organs affected, if known>", "<state route of
 // exposure …>" in hazard statements, "[electrical/ventilating/…]" choices
 // and "/…" in precautionary statements. Printed documents never show them:
-// a marker gets its value when there is one and goes otherwise.
+// a marker gets its value when there is one and goes otherwise; a blank to
+// fill in that nothing fills stops the document.
 // Pure text functions; any thread.
 #pragma once
 
@@ -21,3 +22,13 @@ std::string ResolveHazardMarkers(std::string_view text, std::string_view organs)
 // "electrical", "[or shower]" gives "or shower"); "/…/" between two words
 // becomes a blank and a trailing "/…" goes. A text without markers stays as it is.
 std::string ResolveChoiceBrackets(std::string_view text);
+
+// True when a text still holds a fill-in marker: an ellipsis ("…" or "..."),
+// an angle-bracket marker ("<state route …>"), or a choice bracket.
+bool HasFillInMarker(std::string_view text);
+
+// The text every document prints for the precautionary statement `code`: its
+// choice brackets resolved. A blank left to fill in ("Dispose of contents to
+// …") is never printed: it throws ETolvaException (Err_report) naming the
+// code and the text as it stands, so that the statement is completed first.
+std::string PrintedPrecautionText(std::string_view code, std::string_view text);

@@ -17,6 +17,7 @@
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/units_texts.h"
+#include "records/product_label_elements.h"
 #include "records/statement_markers.h"
 #include "store/account_routines.h"
 #include "store/all_data.h"
@@ -30,6 +31,21 @@ namespace reporting {
 namespace json = boost::json;
 
 namespace {
+
+// A volume carried over from another language ("0,5 l" typed in Czech) with
+// the decimal separator of the label's language. A number with more than one
+// separator is left as typed.
+std::string VolumeInLanguage(std::string volume, const std::string& language) {
+  const std::size_t comma = volume.find(','), point = volume.find('.');
+  const std::size_t at = comma != std::string::npos ? comma : point;
+  if (at == std::string::npos || (comma != std::string::npos && point != std::string::npos) ||
+      volume.find_first_of(",.", at + 1) != std::string::npos)
+    return volume;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (at == 0 || at + 1 >= volume.size() || !digit(volume[at - 1]) || !digit(volume[at + 1])) return volume;
+  volume[at] = DocumentDecimalSeparator(language);
+  return volume;
+}
 
 // Whole-text integer, or fallback.
 int IntegerOf(std::string_view text, int fallback) {
@@ -333,16 +349,17 @@ void TLabelData::LoadProduct(std::int64_t id) {
     std::vector<std::string> hCodes;
     for (std::string& code : JSONArrayToTexts(ProductField("h")))
       (code.find("EUH") != std::string::npos ? euh : hCodes).push_back(std::move(code));
-    LoadHPSentencesText(*registry_, P, ProductField("p"), language);
-    KeepOnePerCode(P, JSONArrayToTexts(ProductField("p")));
-    for (THPSentence& s : P) s.t = ResolveChoiceBrackets(s.t);
-    LoadHPSentencesArr(*registry_, H, hCodes, DataLanguage());
-    KeepOnePerCode(H, hCodes);
+    const std::vector<std::string> pCodes = JSONArrayToTexts(ProductField("p"));
     const std::string classes = ProductField("class");
-    if (!IsEmptyJSON(classes)) {
-      LoadHGHSInfo(*registry_, HazardRecords, classes, DataLanguage(), false);
-      GHS = HGHSPictograms(*registry_, HazardRecords);
-    }
+    if (!IsEmptyJSON(classes)) LoadHGHSInfo(*registry_, HazardRecords, classes, DataLanguage(), false);
+    // What the label prints once the precedence rules have run.
+    const TLabelElements printed = ProductLabelElements(HazardRecords, hCodes, pCodes);
+    LoadHPSentencesText(*registry_, P, ProductField("p"), language);
+    KeepOnePerCode(P, CodesKept(pCodes, printed.precautions));
+    for (THPSentence& s : P) s.t = PrintedPrecautionText(s.n, s.t);
+    LoadHPSentencesArr(*registry_, H, hCodes, DataLanguage());
+    KeepOnePerCode(H, CodesKept(hCodes, printed.hazards));
+    if (!IsEmptyJSON(classes)) GHS = CodesKept(HGHSPictograms(*registry_, HazardRecords), printed.pictograms);
   }
   ProdId = ProductField("prod_id");
   Name = ProductField("nazev_prod");
@@ -384,6 +401,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
   const int index = IndexOfLabelLanguage(LabelTexts, code);
   if (index < 0) return false;
   Language = code;
+  Volume = VolumeInLanguage(Volume, code);
   const TLDLabel& texts = LabelTexts[static_cast<std::size_t>(index)];
   const std::string itemsLanguage = IsKnownLanguage(*registry_, code, "eccs") ? code : std::string("EN");
   Components.clear();
@@ -433,7 +451,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     for (THPSentence& s : P) {
       const int i = IndexOfHPSentence(fresh, s.n, true);
       if (i < 0) continue;
-      s.t = ResolveChoiceBrackets(fresh[static_cast<std::size_t>(i)].t);
+      s.t = PrintedPrecautionText(s.n, fresh[static_cast<std::size_t>(i)].t);
       any = true;
     }
     result = any;

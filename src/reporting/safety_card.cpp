@@ -9,6 +9,8 @@
 #include <QString>
 
 #include "foundation/dates_locale.h"
+#include "foundation/text_editing.h"
+#include "foundation/tolva_exception.h"
 
 namespace reporting {
 namespace json = boost::json;
@@ -159,16 +161,17 @@ std::string BuildProtectiveEquipmentSentence(const std::vector<std::string>& pic
   std::vector<std::string> letters = OnLetters(equipment);
   letters.insert(letters.begin(), "A");
   const std::string name = MatchesPictograms("05;06;08", pictograms) && !pictograms.empty() ? "PPOMC" : "PPOM";
-  std::string lead, list;
+  // Each lead row is a sentence of its own; the list is one more sentence.
+  std::string sentences, list;
   for (const TCardRow& row : rows) {
     if (row.n != name || !MatchesPictograms(row.ghs, pictograms) || !Contains(letters, row.o)) continue;
     if (EndsWith(row.t, "."))
-      lead += row.t + " ";
+      sentences += (sentences.empty() ? "" : " ") + SentenceCase(row.t);
     else
-      list += row.t + ", ";
+      list += (list.empty() ? "" : ", ") + row.t;
   }
-  if (EndsWith(list, ", ")) list.resize(list.size() - 2);
-  return SentenceCase(lead + list + ".");
+  if (!list.empty()) sentences += (sentences.empty() ? "" : " ") + SentenceCase(list + ".");
+  return sentences;
 }
 
 std::vector<std::string> ProtectiveEquipmentImages(const std::vector<std::string>& pictograms, int state,
@@ -220,7 +223,7 @@ std::vector<std::string> SafetyCardKeyList(const std::string& variant) {
         keys.push_back(variant == "PP" ? SafetyCardKey("PP", state, number, category)
                                        : SafetyCardKey(variant, 10, number, category));
       }
-  for (const char* k : {"PPOB1", "PPOB2", "POISON", "CT2", "CT3", "CT4", "CT5", "CT6", "CT7"}) keys.emplace_back(k);
+  for (const char* k : {"PPOB1", "PPOB2", "POISON", "SECT", "CT2", "CT3", "CT4", "CT5", "CT6", "CT7"}) keys.emplace_back(k);
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
@@ -278,6 +281,39 @@ void AddSectionTexts(json::object& card, int category, const TClassInfo& info, c
   }
 }
 
+// The sections a card of the category prints; none may be left blank.
+const std::vector<const char*>& RequiredSections(int category) {
+  static const std::vector<const char*> general = {"cardtitle", "ppgeneral", "ppom",    "ppskin",
+                                                   "ppbreathe", "ppeye",     "ppingest", "phav"};
+  static const std::vector<const char*> special = {"cardtitle", "ppgeneral", "ppom", "oopp", "man", "ozp", "phav"};
+  return category == 1 ? general : special;
+}
+
+std::string StringField(const json::object& card, const char* key) {
+  const json::value* v = card.if_contains(key);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+// Refuses a card with a blank section: the error names the product, the
+// card's category and the section, in the card's language where the card
+// table has the words ("SECT" rows: the caption of each section by its field,
+// the phrase for a missing text under an empty field).
+void CheckSections(const json::object& card, int category, const TCardRows& rows) {
+  auto sectText = [&rows](const std::string& field, const std::string& fallback) {
+    for (const TCardRow& row : rows)
+      if (row.n == "SECT" && row.o == field && !row.t.empty()) return row.t;
+    return fallback;
+  };
+  for (const char* section : RequiredSections(category)) {
+    if (!TrimUTF8(StringField(card, section)).empty()) continue;
+    const std::string title = SafetyCardTitle(category, rows);
+    throw ETolvaException(TError::Err_report,
+                          {StringField(card, "nazev_prod") + " – " + (title.empty() ? "" : title + " ") + "(" +
+                           std::to_string(category) + "): " + sectText("", "no text for the section") + " \"" +
+                           sectText(section, section) + "\""});
+  }
+}
+
 }  // namespace
 
 std::optional<json::array> BuildSafetyCardData(const TSafetyCardRequest& request, const TSafetyCardSource& source) {
@@ -321,6 +357,7 @@ std::optional<json::array> BuildSafetyCardData(const TSafetyCardRequest& request
     card["cardtitle"] = SafetyCardTitle(category, rows);
     card["ppgeneral"] = SafetyCardSectionText(category, info.pictograms, "PPOB", rows, -1);
     AddSectionTexts(card, category, info, request, variant, rows);
+    CheckSections(card, category, rows);
     cards.push_back(std::move(card));
   }
   return cards;

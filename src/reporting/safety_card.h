@@ -94,6 +94,8 @@ int GetSafetyCardCategory(int preset, const std::vector<std::string>& hCodes,
 std::array<std::vector<std::string>, 3> SafetyCardFilterLists(const TCardRows& rows);
 std::string SafetyCardSectionText(int category, const std::vector<std::string>& pictograms, const std::string& name,
                                   const TCardRows& rows, int state);
+// The equipment sentence: each lead row a sentence of its own, then the chosen
+// items as one sentence; empty when nothing fits.
 std::string BuildProtectiveEquipmentSentence(const std::vector<std::string>& pictograms, const TEquipment& equipment,
                                              const TCardRows& rows);
 std::vector<std::string> ProtectiveEquipmentImages(const std::vector<std::string>& pictograms, int state,
@@ -105,7 +107,8 @@ std::string SafetyCardTitle(int category, const TCardRows& rows);
 std::vector<std::string> SafetyCardKeyList(const std::string& variant);
 
 // One card object per product, or nothing when there are no products or the
-// check was declined.
+// check was declined. Throws ETolvaException (Err_report) naming the
+// product, category and section when a section the card prints has no text.
 std::optional<boost::json::array> BuildSafetyCardData(const TSafetyCardRequest& request,
                                                       const TSafetyCardSource& source);
 

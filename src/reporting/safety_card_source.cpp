@@ -13,6 +13,7 @@
 #include "foundation/text_editing.h"
 #include "records/hghs_info.h"
 #include "records/item_info.h"
+#include "records/product_label_elements.h"
 #include "records/statement_markers.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -64,16 +65,16 @@ void AddHazardStatements(TAllData& registry, LoadData fileTable, std::int64_t pr
 }
 
 // The product's P statements with their texts in the language.
-void AddPrecautions(TAllData& registry, const std::string& p, const std::string& language, TClassInfo& info) {
+void AddPrecautions(TAllData& registry, const std::vector<std::string>& codes, const std::string& language,
+                    TClassInfo& info) {
   // The codes are matched here, not in a query: nothing of the product reaches SQL.
-  const std::vector<std::string> codes = JSONArrayToTexts(p);
   if (TBasicData* statements = registry.GetObject(ldGHSHP)) {
     auto rows = statements->SelectLang({"typ"}, {"P"}, {"veta", "t"}, 0, std::string(), language);
     for (const std::string& code : codes)
       for (int r = 1; rows && r <= rows->RowCount(); ++r)
         if (rows->GetU(r, 0) == code) {
           info.p.push_back(code);
-          info.ptext.push_back(ResolveChoiceBrackets(rows->GetU(r, 1)));
+          info.ptext.push_back(PrintedPrecautionText(code, rows->GetU(r, 1)));
           break;
         }
   }
@@ -144,11 +145,19 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
   info.substance = IntOf(Field(*row, 5), 0);
   info.record = Field(*row, 6);
 
-  if (!IsEmptyJSON(h)) AddHazardStatements(registry, fileTable, productId, h, language, info);
-  if (!IsEmptyJSON(p)) AddPrecautions(registry, p, language, info);
   THGHSInfo classes;
   if (!IsEmptyJSON(info.classes)) LoadHGHSInfo(registry, classes, info.classes, language, true);
-  info.pictograms = HGHSPictograms(registry, classes);
+  // What the card prints once the precedence rules have run.
+  const std::vector<std::string> own = JSONArrayToTexts(h);
+  const TLabelElements printed = ProductLabelElements(classes, own, JSONArrayToTexts(p));
+  if (!IsEmptyJSON(h)) AddHazardStatements(registry, fileTable, productId, h, language, info);
+  for (std::size_t i = info.h.size(); i-- > 0;)
+    if (HasText(own, info.h[i]) && !HasText(printed.hazards, info.h[i])) {
+      info.h.erase(info.h.begin() + static_cast<std::ptrdiff_t>(i));
+      info.htext.erase(info.htext.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  if (!IsEmptyJSON(p)) AddPrecautions(registry, CodesKept(JSONArrayToTexts(p), printed.precautions), language, info);
+  info.pictograms = CodesKept(HGHSPictograms(registry, classes), printed.pictograms);
   if (info.pictograms.empty()) {
     if (TBasicData* translator = registry.GetObject(ldTranslator))
       if (auto rows = translator->SelectLang({"n"}, {"nodanger"}, {"t"}, 0, std::string(), language);

@@ -138,10 +138,10 @@ TEST(Journeys, ExportTheExposureScenariosOfTwoProducts) {
           const QString text = ScenarioPdfText(pdf);
           EXPECT_TRUE(text.contains(first)) << text.toStdString();
           EXPECT_TRUE(text.contains(second)) << text.toStdString();
-          // The first product's exposure limits and its component's concentration.
+          // The first product's exposure limits and its component's concentration range.
           EXPECT_TRUE(text.contains(QStringLiteral("mg/m3]: 800"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("mg/m3]: 1210"))) << text.toStdString();
-          EXPECT_TRUE(text.contains(QStringLiteral("(100,00 %)"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("(99,00-100,00 %)"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(pdf, shots + QStringLiteral("/expscenario_") + JourneyLanguage() + QStringLiteral(".pdf"));

@@ -81,7 +81,7 @@ TEST_F(Components, CaptionsAndTexts) {
   EXPECT_EQ(ItemConcentrationText(reg, wide, true, -1).toStdString(), "0.1234-10.5555") << "16 characters lose their blanks";
   TItemInfoRecord narrow{.Lower = 0.123, .Upper = 10.5555};
   EXPECT_EQ(ItemConcentrationText(reg, narrow, true, -1).toStdString(), "0.123 - 10.5555");
-  EXPECT_EQ(ItemInfosToText(list, true).toStdString(), "ethanol (10.00 %), acetone (0.50 %), water (0.00 %)");
+  EXPECT_EQ(ItemInfosToText(list, true).toStdString(), "ethanol (5.00-10.00 %), acetone (0.50 %), water (0.00 %)");
   EXPECT_EQ(ItemInfosToJSON(list), R"([[1,"5-10"],[2,"0.5"],[3,""]])");
   list[0].NameKind = 2;
   list[1].ID = 0;
@@ -101,7 +101,7 @@ TEST_F(Components, TextsWithTheDecimalComma) {
   EXPECT_EQ(ItemConcentrationText(reg, list[0], true, -1).toStdString(), "12,5");
   EXPECT_EQ(ItemConcentrationText(reg, list[1], true, -1).toStdString(), "12,5 - 20");
   EXPECT_EQ(ItemConcentrationText(reg, list[1], false, 2).toStdString(), "12,50-20,00");
-  EXPECT_EQ(ItemInfosToText(list, true).toStdString(), "ethanol (12,50 %), acetone (20,00 %)");
+  EXPECT_EQ(ItemInfosToText(list, true).toStdString(), "ethanol (12,50 %), acetone (12,50-20,00 %)");
   EXPECT_EQ(ItemInfosToJSON(list), R"([[1,"12.5"],[2,"12.5-20"]])");
 }
 

@@ -1,6 +1,7 @@
 // Statement texts as printed: the regulation's fill-in markers resolved.
 #include <gtest/gtest.h>
 
+#include "foundation/tolva_exception.h"
 #include "records/statement_markers.h"
 
 namespace {
@@ -63,6 +64,41 @@ TEST(StatementMarkers, ChoiceBracketsPrintTheFullChoice) {
       {"Open [bracket only.", "Open [bracket only."},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveChoiceBrackets(c.text), c.printed) << c.text;
+}
+
+// The one rule for every document: a precautionary statement prints whole or
+// stops the document, naming the statement; no blank to fill in is printed.
+TEST(StatementMarkers, APrecautionPrintsWholeOrNotAtAll) {
+  struct Case {
+    const char* text;
+    const char* printed;  // null: refused
+  } cases[] = {
+      {"Wash hands thoroughly after handling.", "Wash hands thoroughly after handling."},
+      {"Use explosion-proof [electrical/ventilating/lighting/…] equipment.",
+       "Use explosion-proof electrical/ventilating/lighting equipment."},
+      {"Immediately call a POISON CENTER/doctor/…", "Immediately call a POISON CENTER/doctor"},
+      {"Store at temperatures < 50 °C and > 5 °C.", "Store at temperatures < 50 °C and > 5 °C."},
+      {"Wash … thoroughly after handling.", nullptr},
+      {"Odstraňte obsah/obal …", nullptr},
+      {"Specific treatment (see ... on this label).", nullptr},
+      {"Store at temperatures not exceeding … °C/… °F.", nullptr},
+      {"Contains <name of sensitising substance>.", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.printed) {
+      EXPECT_EQ(PrintedPrecautionText("P000", c.text), c.printed);
+      continue;
+    }
+    try {
+      PrintedPrecautionText("P501", c.text);
+      ADD_FAILURE() << "printed";
+    } catch (const ETolvaException& e) {
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report));
+      ASSERT_FALSE(e.Texts().empty());
+      EXPECT_NE(e.Texts()[0].find("P501: "), std::string::npos) << e.Texts()[0];
+    }
+  }
 }
 
 }  // namespace

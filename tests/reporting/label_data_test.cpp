@@ -5,8 +5,16 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
 #include "foundation/tolva_exception.h"
 #include "label_fixture.h"
+#include "records/statement_markers.h"
 #include "reporting/label_template_data.h"
 #include "store/app_state.h"
 
@@ -128,6 +136,31 @@ TEST_F(LabelData, APackageSizeStoredAsAJsonNumberReachesTheLabel) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->at("volume").as_string(), c.volume) << c.product;
   }
+}
+
+// The label prints what the precedence rules keep of the product's classes
+// and stored statements: no GHS07 beside GHS06, no H318 beside H314, no H400
+// beside H410, at most six P statements where no more are needed.
+TEST_F(LabelData, PrecedenceDecidesPictogramsAndStatements) {
+  Put(products_, R"([
+    {"id": 2000401, "lang": "A", "data": {"nazev_prod": "Formaldehyd 37%", "class": [52, 56, 60, 63, 69, 82, 72, 74, 80],
+     "h": ["H301", "H311", "H331", "H314", "H317", "H335", "H341", "H350", "H370"],
+     "p": ["P264", "P270", "P301+P310", "P321", "P330", "P405"], "jn": "l", "baleni": 1}},
+    {"id": 2000402, "lang": "A", "data": {"nazev_prod": "Chlornan sodný 13%", "class": [63, 66, 90, 91],
+     "h": ["H314", "H318", "H400", "H410", "EUH031"],
+     "p": ["P234", "P260", "P264", "P280", "P303+P361+P353", "P305+P351+P338", "P273"], "jn": "l", "baleni": 1}}])");
+  auto sorted = [](std::vector<std::string> codes) {
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  };
+  const TLabelData formaldehyde = Variant(2000401, "CZ");
+  EXPECT_EQ(sorted(formaldehyde.GHS), (std::vector<std::string>{"GHS05", "GHS06", "GHS08"}));
+  EXPECT_EQ(Codes(formaldehyde.H).size(), 9u);
+  const TLabelData hypochlorite = Variant(2000402, "CZ");
+  EXPECT_EQ(sorted(hypochlorite.GHS), (std::vector<std::string>{"GHS05", "GHS09"}));
+  EXPECT_EQ(Codes(hypochlorite.H), (std::vector<std::string>{"H314", "H410"}));
+  EXPECT_LE(hypochlorite.P.size(), 6u) << ::testing::PrintToString(Codes(hypochlorite.P));
+  EXPECT_GE(hypochlorite.P.size(), 3u);
 }
 
 TEST_F(LabelData, EveryEuhStatementIsPrintedInEveryLabelLanguage) {
@@ -297,6 +330,7 @@ TEST_F(LabelData, SheetNameByLayout) {
       {&one, 1, 6, false, "ETK7_GHS5_P2"},  {&one, 5, 5, false, "ETK7_GHS5_P2"},  {&one, 5, 2, false, "ETK5_GHS5_P2"},
       {&one, 0, 4, false, "ETK0_GHS5_P1"},  {&two, 0, 1, false, "ETK0_GHS3_P1"},  {&one, 4, 1, false, "ETK4_GHS3_P2"},
       {&one, 6, 5, false, "ETK6_GHS5_P2"},  {&one, 7, 1, false, "ETK7_GHS5_P2"},  {&two, 3, 4, false, "ETK3_GHS5_P2"},
+      {&one, 4, 6, false, "ETK4_GHS5_P2"},  {&one, 4, 7, false, "ETK7_GHS5_P2"},
       {&one, 1, 2, true, "PREVIEW"},
   };
   for (const Case& c : cases)
@@ -476,3 +510,42 @@ TEST_F(LabelDataEN, StatementsAndTextsInTheLabelsLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+json::value SeedFile(const std::string& schema, const std::string& file) {
+  std::ifstream in(std::filesystem::path(TOLVA_SEED_DIR) / schema / file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return json::parse(text.str());
+}
+
+}  // namespace
+
+// Every P statement a demo product carries prints whole in Czech, Slovak and
+// English: the phrase seed leaves no blank to fill in.
+TEST(StatementSeed, DemoProductsPrecautionsPrintWholeInEachLanguage) {
+  std::set<std::string> codes;
+  for (const char* file : {"t2000001.json", "t2000002.json"}) {
+    const json::value products = SeedFile("demo", file);
+    for (const json::value& row : products.as_array())
+      if (const json::value* p = row.at("data").as_object().if_contains("p"))
+        for (const json::value& code : p->as_array()) codes.emplace(code.as_string());
+  }
+  ASSERT_GT(codes.size(), 20u);
+  std::map<std::string, std::set<std::string>> seen;  // language: codes with a text
+  for (const char* file : {"ghshp.json", "ghshp.sk.json"}) {
+    const json::value statements = SeedFile("tolva", file);
+    for (const json::value& row : statements.as_array()) {
+      const std::string code(row.at("data").at("veta").as_string());
+      if (!codes.count(code)) continue;
+      const std::string language(row.at("lang").as_string());
+      seen[language].insert(code);
+      const std::string text(row.at("data").at("t").as_string());
+      EXPECT_NO_THROW(PrintedPrecautionText(code, text)) << language << " " << code << ": " << text;
+    }
+  }
+  EXPECT_EQ(seen["CZ"], codes);
+  EXPECT_EQ(seen["EN"], codes);
+  EXPECT_EQ(seen["SK"], codes);
+}

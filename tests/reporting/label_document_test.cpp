@@ -198,6 +198,13 @@ TEST_F(LabelDocument, EveryPictogramOfAProductReachesItsLabel) {
   p.CreateLabelPreview({six}, 1, 1, "Štítek", "label.xlsx");
   EXPECT_EQ(p.OutputWorkbook().sheet(1).pictures().size(), 6u);
   PdfText(p, "label_six_pictograms");
+  // Three languages side by side keep their sheet: every column, all six pictograms.
+  const json::object multi = Record(2000231, 4, false);
+  TPreview three(Services(), "CZ", "");
+  three.CreateLabelPreview({multi, multi, multi}, 4, 1, "Štítek", "label.xlsx");
+  ASSERT_FALSE(three.RunFailed) << (shown_.empty() ? "" : shown_.back());
+  EXPECT_EQ(three.OutputWorkbook().sheet(1).name(), "ETK4_GHS5_P2");
+  EXPECT_EQ(three.OutputWorkbook().sheet(1).pictures().size(), 6u);
 }
 
 TEST_F(LabelDocument, EveryLabelSizeKeepsToItsNominalBox) {

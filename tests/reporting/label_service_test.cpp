@@ -134,6 +134,13 @@ TEST_F(LabelService, ALabelInASecondLanguageWithTheDocumentLogo) {
   ASSERT_TRUE(en.LoadLanguageTexts("EN"));
   en.Active = true;
   EXPECT_EQ(en.VolumeLabel, "Nominal quantity:");
+  // A volume typed in Czech takes the decimal separator of the column's language.
+  TLabelData half(cz, false);
+  half.SetVolume("0,5 l");
+  ASSERT_TRUE(half.LoadLanguageTexts("EN"));
+  EXPECT_EQ(half.Volume, "0.5 l");
+  ASSERT_TRUE(half.LoadLanguageTexts("SK"));
+  EXPECT_EQ(half.Volume, "0,5 l");
   ApplyLabelSize(*tables_, en.LabelSize, 1);
 
   state_.AppSetting.LabelSetting.Sarze = 1;
@@ -145,6 +152,13 @@ TEST_F(LabelService, ALabelInASecondLanguageWithTheDocumentLogo) {
   EXPECT_TRUE(fs::exists(logo));
   EXPECT_EQ(record->at("signalword").as_string(), "DANGER");
   EXPECT_EQ(record->at("volume").as_string(), "10 l");
+  // A demo mixture carries its UFI, printed under the caption of mixtures.
+  TLabelData mixture(*tables_, setup, "", 2000012, products);
+  ApplyLabelSize(*tables_, mixture.LabelSize, 1);
+  const auto withUfi = BuildLabelData(mixture, 1, false, context);
+  ASSERT_TRUE(withUfi);
+  EXPECT_EQ(withUfi->at("ufilabel").as_string(), "UFI:");
+  EXPECT_EQ(withUfi->at("ufi").as_string(), "4XH0-50NU-W00V-XE8C");
 
   TPreview p(MakeReportServices(*client_, nullptr), "EN", "");
   p.CreateLabelPreview({*record}, 1, 1, "Label", "label.xlsx");

@@ -95,7 +95,8 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   ASSERT_EQ(state_.GetLanguage(), "CZ");
   TSafetyCardRequest request;
   request.products = {{2000001, "Aceton technický"}, {2000004, "Hydroxid sodný, perličky"}, {2000020, "Glycerol 99%"},
-                      {2000005, "Toluen"}, {2000006, "Methanol"}, {2000014, "Ethylenglykol"}};
+                      {2000005, "Toluen"}, {2000006, "Methanol"}, {2000014, "Ethylenglykol"},
+                      {2000012, "Chlornan sodný 13%"}};
   request.language = "EN";
   request.workplace = "Store 1";
   request.date = SafetyCardDate(2026, 12, 15, "EN");
@@ -103,7 +104,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {ldtable0, 2000001, true});
   const auto cards = BuildSafetyCardData(request, source);
   ASSERT_TRUE(cards);
-  ASSERT_EQ(cards->size(), 6u);
+  ASSERT_EQ(cards->size(), 7u);
   const json::object& acetone = (*cards)[0].as_object();
   EXPECT_EQ(Text(acetone, "cardtitle"), "SAFETY CARD");
   EXPECT_EQ(Text(acetone, "company"), "Demo Chemie s.r.o.");
@@ -125,10 +126,16 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_EQ(Text(naoh, "imgghs0"), "GHS05");
   // Class names in English under their pictogram; the composition in the card's language and format.
   EXPECT_EQ(Text(naoh, "ghstext"), "Substance or mixture corrosive to metals, Category 1<br>Skin corrosion, Category 1A");
-  EXPECT_EQ(Text(naoh, "slozeni").rfind("sodium hydroxide (100.00 %)", 0), 0u) << Text(naoh, "slozeni");
+  EXPECT_EQ(Text(naoh, "slozeni").rfind("sodium hydroxide (99.00-100.00 %)", 0), 0u) << Text(naoh, "slozeni");
 
   // Toluene's classes stand under their pictograms in the pictograms' order: the
   // exclamation mark's two classes before the health hazard's aspiration hazard.
+  // Precedence: H314 takes H318, H410 takes H400; at most six P statements.
+  const json::object& hypochlorite = (*cards)[6].as_object();
+  EXPECT_EQ(Text(hypochlorite, "h"), R"(["H314","H410"])");
+  EXPECT_LE(hypochlorite.at("p").as_array().size(), 6u) << Text(hypochlorite, "p");
+  EXPECT_EQ(Text(hypochlorite, "ghsimgcount"), "2");
+
   const json::object& toluene = (*cards)[3].as_object();
   const std::string classes = Text(toluene, "ghstext");
   EXPECT_LT(classes.find("Skin irritation"), classes.find("Aspiration hazard")) << classes;
@@ -155,7 +162,7 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   TPreview preview(MakeReportServices(*client_, nullptr), "EN", "karta");
   preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", "Safety cards");
   ASSERT_FALSE(preview.RunFailed) << preview.OutputWorkbook().sheet(1).text(12, 2);
-  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 6);
+  ASSERT_EQ(preview.OutputWorkbook().sheetCount(), 7);
   // The company logo sits in the card, not in the page header.
   EXPECT_FALSE(preview.HasLogo);
   const std::string pdf = (dir_ / "cards_en.pdf").string();

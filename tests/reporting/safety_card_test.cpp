@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "foundation/tolva_exception.h"
@@ -56,6 +59,17 @@ TCardRows CardRows(const std::string& language) {
       {"PP_3_1S", "", "", t("gumové rukavice", "rubber gloves"), ""},
       {"PP_3_2S", "", "", t("ochranný štít", "face shield"), ""},
       {"PP_3_1L", "", "", t("rukavice z butylkaučuku", "butyl rubber gloves"), ""},
+      {"OOPP_2_1L", "", "", t("Pracujte v digestoři.", "Work in a fume cupboard."), ""},
+      {"MAN_2_1L", "", "", t("Uchovávejte uzamčené.", "Store locked up."), ""},
+      {"OZP_2_1L", "", "", t("Nevylévejte do kanalizace.", "Do not empty into drains."), ""},
+      {"PHAV_2_1L", "", "", t("Okamžitě volejte lékaře.", "Call a physician at once."), ""},
+      {"OOPP_2_1S", "", "", t("Pracujte v digestoři.", "Work in a fume cupboard."), ""},
+      {"MAN_2_1S", "", "", t("Uchovávejte uzamčené.", "Store locked up."), ""},
+      {"OZP_2_1S", "", "", t("Nevylévejte do kanalizace.", "Do not empty into drains."), ""},
+      {"PHAV_2_1S", "", "", t("Okamžitě volejte lékaře.", "Call a physician at once."), ""},
+      {"PP90_1_2_1", "", "", t("rukavice podle EN 374", "gloves to EN 374"), ""},
+      {"SECT", "man", "", t("Zacházení", "Handling"), ""},
+      {"SECT", "", "", t("chybí text oddílu", "no text for the section"), ""},
       {"PP90_1_3_1", "", "", t("rukavice podle EN 374", "gloves to EN 374"), ""},
       {"PP90_1_3_3", "", "", t("brýle podle EN 166", "goggles to EN 166"), ""},
       {"OOPP_3_1S", "", "", t("Pracujte v ochranném oděvu.", "Work in protective clothing."), ""},
@@ -271,16 +285,17 @@ TEST(SafetyCardRules, EquipmentSentence) {
   const TCardRows rows = CardRows("CZ");
   const TEquipment glovesAndGlasses = {true, false, false, false, true, false, false, false};
   // Corrosive: the "PPOMC" rows of A, G and E that fit GHS05; the lead sentence first.
+  // The list after the lead sentence starts a sentence of its own.
   EXPECT_EQ(BuildProtectiveEquipmentSentence({"GHS05"}, glovesAndGlasses, rows),
-            "Používejte osobní ochranné prostředky. rukavice odolné louhům, obličejový štít.");
+            "Používejte osobní ochranné prostředky. Rukavice odolné louhům, obličejový štít.");
   // Otherwise "PPOM"; no lead part.
   EXPECT_EQ(BuildProtectiveEquipmentSentence({"GHS02", "GHS07"}, glovesAndGlasses, rows),
             "Ochranné rukavice, ochranné brýle.");
-  // Nothing chosen: only the sentence end.
-  EXPECT_EQ(BuildProtectiveEquipmentSentence({"GHS02"}, TEquipment{}, rows), ".");
-  // A lead part alone ends with it and the closing point.
+  // Nothing chosen: no sentence at all (the card then refuses the blank section).
+  EXPECT_EQ(BuildProtectiveEquipmentSentence({"GHS02"}, TEquipment{}, rows), "");
+  // A lead part alone is the whole text, without a stray closing point.
   TCardRows lead = {{"PPOMC", "A", "", "Chraňte se.", ""}};
-  EXPECT_EQ(BuildProtectiveEquipmentSentence({"GHS06"}, TEquipment{}, lead), "Chraňte se. .");
+  EXPECT_EQ(BuildProtectiveEquipmentSentence({"GHS06"}, TEquipment{}, lead), "Chraňte se.");
 }
 
 TEST(SafetyCardRules, EquipmentPicturesByState) {
@@ -351,6 +366,7 @@ TEST(SafetyCardData, OneObjectPerProductWithItsCategorySections) {
   EXPECT_EQ(Str(water, "phav"), "Žádná zvláštní opatření.");
 
   // A preset category holds for every product.
+  request = Request({{1, "Ethanol 96 %"}, {3, "Hydroxid sodný"}}, "CZ");
   request.presetCategory = 3;
   request.variant = true;
   const auto preset = BuildSafetyCardData(request, Source());
@@ -373,6 +389,107 @@ TEST(SafetyCardData, NothingWithoutProductsOrWhenTheCheckIsDeclined) {
   request.check = true;
   EXPECT_FALSE(BuildSafetyCardData(request, source));
   EXPECT_EQ(asked, (std::vector<std::int64_t>{1, 3}));
+}
+
+// A card with a blank section is not built: the error names the product, the
+// category and the section (in the card's words where the table has them).
+TEST(SafetyCardData, ABlankSectionIsRefusedNamingCategoryAndSection) {
+  struct Case {
+    std::int64_t product;
+    std::vector<std::string> dropped;  // card rows taken out of the table
+    std::string named;
+  } cases[] = {
+      {3, {"MAN_3_1S"}, "BEZPEČNOSTNÍ KARTA – ŽÍRAVINA (4): chybí text oddílu \"Zacházení\""},
+      {3, {"OZP_3_1S", "OZP_3_2S"}, "(4): chybí text oddílu \"ozp\""},
+      {3, {"OOPP_3_1S"}, "(4): chybí text oddílu \"oopp\""},
+      {3, {"PHAV_3_1S"}, "(4): chybí text oddílu \"phav\""},
+      {3, {"PP_3_1S", "PP_3_2S"}, "(4): chybí text oddílu \"ppom\""},
+      {3, {"PPOB1"}, "(4): chybí text oddílu \"ppgeneral\""},
+      {3, {"CT4"}, "Výrobek – (4): chybí text oddílu \"cardtitle\""},
+      {1, {"PPK"}, "BEZPEČNOSTNÍ KARTA (1): chybí text oddílu \"ppskin\""},
+      {1, {"PPN"}, "(1): chybí text oddílu \"ppbreathe\""},
+      {1, {"PPO"}, "(1): chybí text oddílu \"ppeye\""},
+      {1, {"PPP"}, "(1): chybí text oddílu \"ppingest\""},
+      {1, {"HAV"}, "(1): chybí text oddílu \"phav\""},
+      {1, {"PPOB"}, "(1): chybí text oddílu \"ppgeneral\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TSafetyCardSource source = Source();
+    source.cardRows = [&c](const std::vector<std::string>& keys, const std::string& language) {
+      TCardRows rows;
+      for (const TCardRow& row : CardRows(language))
+        if (std::find(keys.begin(), keys.end(), row.n) != keys.end() &&
+            std::find(c.dropped.begin(), c.dropped.end(), row.n) == c.dropped.end())
+          rows.push_back(row);
+      return rows;
+    };
+    try {
+      BuildSafetyCardData(Request({{c.product, "Výrobek"}}, "CZ"), source);
+      ADD_FAILURE() << "built";
+    } catch (const ETolvaException& e) {
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report));
+      ASSERT_FALSE(e.Texts().empty());
+      EXPECT_NE(e.Texts()[0].find("Výrobek – "), std::string::npos) << e.Texts()[0];
+      EXPECT_NE(e.Texts()[0].find(c.named), std::string::npos) << e.Texts()[0];
+    }
+  }
+  // No equipment chosen on a general card leaves its protection blank.
+  TSafetyCardRequest bare = Request({{1, "Výrobek"}}, "CZ");
+  bare.equipment = TEquipment{};
+  EXPECT_THROW(BuildSafetyCardData(bare, Source()), ETolvaException);
+}
+
+// The card table as the stand-in serves it: a card of every category and
+// physical state is complete in Czech, Slovak and English.
+TEST(SafetyCardSeed, EveryCategoryAndStateHasEverySectionInEachLanguage) {
+  std::ifstream in(fs::path(TOLVA_SEED_DIR) / "tolva" / "card.json");
+  std::stringstream file;
+  file << in.rdbuf();
+  const json::value seed = json::parse(file.str());
+  auto rowsOf = [&seed](const std::string& language) {
+    TCardRows rows;
+    for (const json::value& row : seed.as_array()) {
+      if (row.at("lang").as_string() != language) continue;
+      const json::object& d = row.at("data").as_object();
+      const json::value* v = d.if_contains("v");
+      rows.push_back({std::string(d.at("n").as_string()), std::string(d.at("o").as_string()),
+                      std::string(d.at("ghs").as_string()), std::string(d.at("t").as_string()),
+                      v ? json::serialize(*v) : std::string()});
+    }
+    return rows;
+  };
+  for (const std::string language : {"CZ", "SK", "EN"}) {
+    const TCardRows all = rowsOf(language);
+    ASSERT_FALSE(all.empty()) << language;
+    TSafetyCardSource source;
+    source.cardRows = [&all](const std::vector<std::string>& keys, const std::string&) {
+      const std::set<std::string> wanted(keys.begin(), keys.end());
+      TCardRows rows;
+      for (const TCardRow& row : all)
+        if (wanted.count(row.n)) rows.push_back(row);
+      return rows;
+    };
+    for (int state = 0; state <= 4; ++state) {
+      source.classInfo = [state](std::int64_t, const std::string&) {
+        TClassInfo info;
+        info.pictograms = {"GHS05", "GHS06", "GHS08"};
+        info.state = state;
+        return info;
+      };
+      for (int category = 1; category <= 7; ++category)
+        for (const bool variant : {false, true}) {
+          TSafetyCardRequest request = Request({{1, "Výrobek"}}, language);
+          request.presetCategory = category;
+          request.variant = variant;
+          try {
+            BuildSafetyCardData(request, source);
+          } catch (const ETolvaException& e) {
+            ADD_FAILURE() << language << " state " << state << (variant ? " variant: " : ": ") << e.Texts()[0];
+          }
+        }
+    }
+  }
 }
 
 namespace {
