@@ -36,7 +36,8 @@ void TReportEcoForm::BuildReport() {
   const std::string fileName = edtNewFile_->currentText().toStdString();
   RunBuild([&] {
     ReportProgressNotification(0, 1);
-    const auto data = reporting::BuildEcoData(registry_, fileId);
+    const auto data = reporting::BuildEcoData(registry_, fileId, state_.CustomerCode, reportLanguage_);
+    ReportProgressNotification(1, 50);
     if (!data) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
     reporting::TReportServices services = ReportServices();
