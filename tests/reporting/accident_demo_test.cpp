@@ -93,7 +93,7 @@ TEST_F(AccidentDemo, HandComputedSumsAreThoseOfTheDocument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto record = BuildAccidentData(reg, {{c.file}, c.operations, "CZ", 8, 6, "16.12.2026"});
+    const auto record = BuildAccidentData(reg, {{c.file}, c.operations, "CZ", 8, 6, "16.12.2026", "demo"});
     ASSERT_TRUE(record);
     EXPECT_EQ(record->at("ReportType").as_int64(), c.type);
     const auto& sums = record->at("Sum").as_array();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 
 #include "../records/seed_store.h"
 #include "reporting/list_report_data.h"
