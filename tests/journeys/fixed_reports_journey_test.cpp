@@ -93,12 +93,8 @@ TEST(Journeys, SearchAllDataFilesForAHazardStatement) {
       [pdf](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
         FixedReportsFromMenu(j, form, InLanguage("Všechny soubory", "All data files"));
-        j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportAllFilesForm"); }, [] {
-          auto* criteria = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
-          ASSERT_NE(criteria, nullptr);
-          criteria->setFocus();
-          Type(QStringLiteral("H"));
-        });
+        j.WaitUntil("its dialog opens", [] { return FixedReportDialogIs("ReportAllFilesForm"); });
+        // The first criterion is chosen from the start.
         j.Step("the H statements are the criterion", [] {
           auto* criteria = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
           auto* values = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_submenu"));
