@@ -287,8 +287,8 @@ TEST(Journeys, RegulatedListPerProductAndTheSafetySheetsList) {
           auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
           ASSERT_NE(list, nullptr);
           list->setFocus();
-          // The safety data sheets are the eighth kind.
-          for (int i = 0; i < 8; ++i) Press(Qt::Key_Down);
+          // The safety data sheets are the eighth kind; the first is chosen at the start.
+          for (int i = 1; i < 8; ++i) Press(Qt::Key_Down);
         });
         j.Step("the safety data sheets are chosen, all producers", [] {
           auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));

@@ -1638,15 +1638,10 @@ TEST(Journeys, RegulatedSubstancesAndStatementLists) {
         });
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
         ChooseFromButtonMenu(j, form, "btn_reportother", InLanguage("Seznamy", "Lists"));
-        j.Step("the list report opens without a kind", [] {
+        j.WaitUntil("the list report opens", [] {
           return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
-        }, [] {
-          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
-          ASSERT_NE(list, nullptr);
-          EXPECT_TRUE(list->currentText().isEmpty());
-          list->setFocus();
-          Press(Qt::Key_Down);
         });
+        // The first list is chosen from the start: the defaults give a document.
         j.Step("the H statements are chosen", [] {
           auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
           return list && list->currentText() == InLanguage("H věty", "H statements");
@@ -1691,13 +1686,15 @@ TEST(Journeys, CompareTwoDataFilesByTheirStoredAmounts) {
           auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
           ASSERT_NE(files, nullptr);
           ASSERT_GE(files->count(), 2);
+          // Every file is ticked at first; the second one is unticked.
+          EXPECT_EQ(files->item(0)->checkState(), Qt::Checked);
           files->setFocus();
-          files->setCurrentRow(0);
+          files->setCurrentRow(1);
           Press(Qt::Key_Space);
         });
         j.Step("one file is ticked", [] {
           auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
-          return files && files->item(0)->checkState() == Qt::Checked;
+          return files && files->item(0)->checkState() == Qt::Checked && files->item(1)->checkState() == Qt::Unchecked;
         }, [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
         j.Step("its menu offers Pdf", [] {
           QMenu* menu = OpenMenu();
@@ -1714,7 +1711,6 @@ TEST(Journeys, CompareTwoDataFilesByTheirStoredAmounts) {
         }, [] {
           auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
           files->setFocus();
-          Press(Qt::Key_Down);
           Press(Qt::Key_Space);
           auto* column = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_column"));
           column->setFocus();
