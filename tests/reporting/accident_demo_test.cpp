@@ -47,8 +47,10 @@ class AccidentDemo : public SeedStore {
     // and a file of its own to hold it.
     Put(ldAccident, R"([{"id":41,"lang":"A","data":{"v1":"H360","v2":"","acctyp":0,"acchcode":"H3",
                          "class":"0","accrisk":0,"l":0,"l2":0}}])");
-    EXPECT_EQ(reg.AddTable(ldtable2, 2000003), ldtable2);
-    Put(ldtable2, R"([
+    Put(ldFiles, R"([{"id":2000003,"lang":"A","data":{"name":"Bez limitu","filename":"t2000003","no":3,
+                      "company":2000001}}])");
+    EXPECT_EQ(reg.AddTable(ldtable1, 2000003), ldtable1);
+    Put(ldtable1, R"([
       {"id":1,"lang":"A","data":{"prod_id":"Z1","nazev_prod":"Bez limitu","h":["H360"],"class":[],
        "substance":"0","jn":"kg","baleni":"1","aou":[["2000001","0","1000","0"]]}},
       {"id":2,"lang":"A","data":{"prod_id":"Z2","nazev_prod":"Toxický","h":["H331"],"class":[60],
@@ -75,7 +77,7 @@ TEST_F(AccidentDemo, HandComputedSumsAreThoseOfTheDocument) {
   // nitrate 0.1 kg, the reagent set 2.1 kg, beside 13.875 kg of H225 and
   // 2.77 kg of H226 liquids (5000 t); aquatic E1 (100 t) and E2 (200 t).
   // Sklad chemikálií: methanol 7.9 kg (50 t); propane 50 kg (10 t) and
-  // 167.58 kg of flammable liquids (5000 t); ammonia 4.55 kg and hypochlorite
+  // 167.98 kg of flammable liquids (5000 t); ammonia 4.55 kg and hypochlorite
   // 30.25 kg (100 t). Sklad A holds 119.28 kg of the liquids and the ammonia.
   // The file with a zero-limit row reaches column B through it (1 t / 0.001 t),
   // yet its sum holds the other row only: 1 t / 200 t.
@@ -87,7 +89,7 @@ TEST_F(AccidentDemo, HandComputedSumsAreThoseOfTheDocument) {
     int type;
   } cases[]{
       {"Laboratoř", "t2000002", {}, {0.0001824, 0.00008513, 0.0000486, 0}, 0},
-      {"Sklad chemikálií", "t2000001", {}, {0.000158, 0.00503352, 0.000348, 0}, 0},
+      {"Sklad chemikálií", "t2000001", {}, {0.000158, 0.0050336, 0.000348, 0}, 0},
       {"Sklad A", "t2000001", {2000001}, {0.000158, 0.00502386, 0.0000455, 0}, 0},
       {"zero limit", "t2000003", {}, {0.005, 0, 0, 0}, 3},
   };
