@@ -15,6 +15,7 @@
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
+#include "store/app_state.h"
 
 TReportEcoForm::TReportEcoForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
     : TReportForm(owner, client, registry, state, "btn_repeco", "reporteco.xlsx", static_cast<std::uint8_t>(103)) {
