@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   services.translate = [](const std::string& key, const std::string&) {
     return key == "page" ? std::string("strana") : std::string("z");
   };
-  const TAccidentRequest request{{"t2000001"}, {}, "CZ", 4, 4, "16.12.2026"};
+  const TAccidentRequest request{{"t2000001"}, {}, "CZ", 4, 4, "16.12.2026", "demo"};
   const auto accident = [&] {
     return Seconds([&] {
       const auto data = BuildAccidentData(reg, request);

@@ -19,6 +19,7 @@
 #include "records/adr_info.h"
 #include "records/item_amounts.h"
 #include "reporting/accident_rules.h"
+#include "reporting/data_file_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -206,10 +207,7 @@ std::vector<std::pair<std::int64_t, std::string>> FetchOperations(TAllData& regi
                                                                   const std::string& language) {
   std::vector<std::pair<std::int64_t, std::string>> out;
   // The name becomes a table name on the service: only a plain name is sent.
-  if (fileId.empty() || !std::all_of(fileId.begin(), fileId.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-      }))
-    return out;
+  if (!PlainTableName(fileId)) return out;
   if (!registry.GetObject(ldTemp)) registry.AddTable(ldTemp);
   json::object body;
   body["t"] = fileId + "_aoulist";
@@ -234,10 +232,8 @@ std::optional<json::object> BuildAccidentData(TAllData& registry, const TAcciden
   const TAccidentShared shared = LoadAccidentShared(registry, request.Language);
   TReportItems items;
   int tick = 2;
-  for (const auto& fileId : request.Files) {
-    TBasicData* file = registry.GetObject(fileId);
-    if (!file) continue;
-    const auto rows = file->Select({}, {}, {"prod_id", "nazev_prod", "aou", "items", "class", "h", "substance", "jn",
+  const auto readFile = [&](const std::string& fileId, TBasicData& file) {
+    const auto rows = file.Select({}, {}, {"prod_id", "nazev_prod", "aou", "items", "class", "h", "substance", "jn",
                                             "hustota", "rep_sp", "adr", "baleni", "skupenstvi", "zpusob_skladovani"},
                                    SelectOption::OrderBy, "order by id");
     for (int r = 1; rows && r <= rows->RowCount(); ++r) {
@@ -286,6 +282,11 @@ std::optional<json::object> BuildAccidentData(TAllData& registry, const TAcciden
                                                                 ", " + p.Name + "\r\n" + match.InvalidHCode});
       items.insert(items.end(), match.Items.begin(), match.Items.end());
     }
+  };
+  for (const auto& fileId : request.Files) {
+    ReadDataFileRows(registry, fileId, request.Customer, request.Language,
+                     [&](TBasicData& file) { readFile(fileId, file); });
+    report(tick);
   }
   if (items.empty()) {
     report(5);

@@ -24,6 +24,7 @@ struct TAccidentRequest {
   int RatioDecimals = 4;
   int AmountDecimals = 4;
   std::string Issue;                     // the date text of the report
+  std::string Customer;                  // reads the files that are not open
 };
 
 // A product's stored amount ("skl") over the chosen workplaces (all when

@@ -214,8 +214,9 @@ TAccidentMatch ClassifyAccidentProduct(const TAccidentProduct& product, const st
     for (const auto& row : table)
       if (row.AccTyp == 0 && row.AccRisk == group && AccidentContains(product.HCodes, row.V1)) rows.push_back(row);
     if (rows.empty()) continue;
+    // A row tied to no class ("0") fits any classification.
     const bool classMatched = std::any_of(rows.begin(), rows.end(), [&](const TAccidentRow& r) {
-      return AccidentContains(product.ClassIds, r.Class);
+      return r.Class == "0" || AccidentContains(product.ClassIds, r.Class);
     });
     if (!classMatched)
       for (const auto& h : product.HCodes)

@@ -9,6 +9,7 @@
 #include "foundation/list_column_texts.h"
 #include "foundation/text_conversion.h"
 #include "records/cell_texts.h"
+#include "reporting/data_file_rows.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -17,12 +18,6 @@ namespace reporting {
 namespace json = boost::json;
 
 namespace {
-
-bool ComparePlainName(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
-}
 
 int CompareAmountIndex(const std::string& key) {
   if (key == "rsp") return 1;
@@ -54,26 +49,14 @@ std::vector<std::vector<std::string>> CollectFileValues(TAllData& registry, cons
                                                         const std::string& language) {
   std::vector<std::vector<std::string>> out;
   // The id names a table on the service and the field a member: plain names only.
-  if (!ComparePlainName(fileId) || !ComparePlainName(field)) return out;
+  if (!PlainTableName(fileId) || !PlainTableName(field)) return out;
   const std::vector<std::string> fields{"prod_id", "nazev_prod", field};
   const auto read = [&](TBasicData& table) {
     const auto rows = table.Select({}, {}, fields, SelectOption::OrderBy, "order by prod_id");
     for (int r = 1; rows && r <= rows->RowCount(); ++r)
       out.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1)), std::string(rows->GetU(r, 2))});
   };
-  if (TBasicData* open = registry.GetObject(fileId)) {
-    read(*open);
-    return out;
-  }
-  if (!registry.GetObject(ldTemp)) registry.AddTable(ldTemp);
-  TBasicData* temp = registry.GetObject(ldTemp);
-  if (!temp) return out;
-  json::object body;
-  body["t"] = fileId;
-  body["s"] = customer;
-  body["lmd"] = 0;
-  if (!registry.FetchTable("requestdata", json::serialize(body), ldTemp, language)) read(*temp);
-  temp->EmptyTable();
+  ReadDataFileRows(registry, fileId, customer, language, read);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "records/item_amounts.h"
+#include "reporting/data_file_rows.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -92,15 +93,16 @@ void AddEcoProduct(TEcoRecord& record, std::string_view name, std::string_view h
     if (EcoMatches(categories, kEcoLzvGroups[g])) record.LzvAmounts[g] += amount;
 }
 
-std::optional<json::object> BuildEcoData(TAllData& registry, const std::string& fileId) {
-  TBasicData* file = fileId.empty() ? nullptr : registry.GetObject(fileId);
-  if (!file) return std::nullopt;
-  const auto rows = file->Select({}, {}, {"nazev_prod", "h", "lzv", "aou", "jn", "hustota"}, SelectOption::OrderBy,
-                                 "order by id");
+std::optional<json::object> BuildEcoData(TAllData& registry, const std::string& fileId, const std::string& customer,
+                                         const std::string& language) {
   TEcoRecord record;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r)
-    AddEcoProduct(record, rows->GetU(r, 0), rows->GetU(r, 1), rows->GetU(r, 2), rows->GetU(r, 3), rows->GetU(r, 4),
-                  rows->GetU(r, 5));
+  ReadDataFileRows(registry, fileId, customer, language, [&](TBasicData& file) {
+    const auto rows = file.Select({}, {}, {"nazev_prod", "h", "lzv", "aou", "jn", "hustota"}, SelectOption::OrderBy,
+                                  "order by id");
+    for (int r = 1; rows && r <= rows->RowCount(); ++r)
+      AddEcoProduct(record, rows->GetU(r, 0), rows->GetU(r, 1), rows->GetU(r, 2), rows->GetU(r, 3),
+                    rows->GetU(r, 4), rows->GetU(r, 5));
+  });
   if (!record.HasData()) return std::nullopt;
   json::object data = record.ToJson();
   std::int64_t companyId = 0;

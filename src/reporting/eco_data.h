@@ -32,7 +32,9 @@ void AddEcoProduct(TEcoRecord& record, std::string_view name, std::string_view h
                    std::string_view aou, std::string_view unit, std::string_view density);
 
 // The record with "company" and "company_id" of the file's company, or none
-// when the file is not open or no product adds anything.
-std::optional<boost::json::object> BuildEcoData(TAllData& registry, const std::string& fileId);
+// when the file cannot be read or no product adds anything. A file that is not
+// open is read from the service for the customer.
+std::optional<boost::json::object> BuildEcoData(TAllData& registry, const std::string& fileId,
+                                                const std::string& customer, const std::string& language);
 
 }  // namespace reporting

@@ -94,14 +94,11 @@ TKeyValueRows KeyValueListRows(TAllData& registry, std::string_view name, const 
   return {};
 }
 
-int PrepareKeyValueList(TAllData& registry, std::string_view name, const std::string& language) {
-  return WriteKeyValueList(registry, KeyValueListRows(registry, name, language),
-                           KeyValueListTitle(registry, "columns", language), language);
-}
+namespace {
 
-int WriteKeyValueList(TAllData& registry, const TKeyValueRows& rows, const std::string& title,
+// Writes the rows, none too: the table is emptied and captioned in any case.
+int FillKeyValueTable(TAllData& registry, const TKeyValueRows& rows, const std::string& title,
                       const std::string& language) {
-  if (rows.empty()) return 0;
   const bool dataLanguage = language.empty() || language == registry.State().GetLanguage();
   TBasicData* target = registry.GetObject(dataLanguage ? ldTemp : ldTemp2);
   if (!target) return 0;
@@ -112,6 +109,22 @@ int WriteKeyValueList(TAllData& registry, const TKeyValueRows& rows, const std::
   SetColumnsTitle(cols, title);
   target->SetColumnsInfo(std::move(cols));
   return static_cast<int>(rows.size());
+}
+
+}  // namespace
+
+int PrepareKeyValueList(TAllData& registry, std::string_view name, const std::string& language) {
+  const TKeyValueRows rows = KeyValueListRows(registry, name, language);
+  const std::string title = KeyValueListTitle(registry, "columns", language);
+  // The comparison's column list is written even without a column: no stale list stays behind.
+  if (name == "rcompare") return FillKeyValueTable(registry, rows, title, language);
+  return WriteKeyValueList(registry, rows, title, language);
+}
+
+int WriteKeyValueList(TAllData& registry, const TKeyValueRows& rows, const std::string& title,
+                      const std::string& language) {
+  if (rows.empty()) return 0;
+  return FillKeyValueTable(registry, rows, title, language);
 }
 
 }  // namespace reporting

@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 #include <map>
+#include <set>
 
 #include "foundation/json_list_texts.h"
 #include "records/lookup_texts.h"
@@ -125,14 +126,31 @@ std::unique_ptr<TSQLTolvaTableDB> ListReportRows(TAllData& registry, const TList
         if (objects.empty()) return nullptr;
         return ReportRowsTable(objects, {"prod_id", "nazev_prod", "i", "e", "c", "text", "hm"});
       }
-      // The customer's own lists are kept with its substance data, which this report does not read.
-      if (!list || list->id >= kListOwnIdBound) return nullptr;
-      const auto rows = ListSelect(*table, {"i", "e", "c", "t", "d"}, "order by t", lang);
+      if (!list) return nullptr;
+      // The customer's own lists mark its substance information ("du"), which
+      // names the substances; the shared lists mark the substances themselves ("d").
+      const bool own = list->id >= kListOwnIdBound;
+      std::set<std::int64_t> ownSubstances;
+      if (own) {
+        TBasicData* infos = registry.GetObject(ldECCSInfo);
+        const auto marked = infos ? infos->Select({}, {}, {"eccsid", "du"}, {}, std::string()) : nullptr;
+        for (int r = 1; marked && r <= marked->RowCount(); ++r) {
+          const auto marks = JSONArrayToTexts(marked->GetU(r, 1));
+          if (std::find(marks.begin(), marks.end(), list->mark) != marks.end())
+            ownSubstances.insert(marked->GetString(r, 0).toLongLong());
+        }
+        if (ownSubstances.empty()) return nullptr;
+      }
+      const auto rows = ListSelect(*table, {"i", "e", "c", "t", "d", "id"}, "order by t", lang);
       std::vector<std::int64_t> ids;
       std::vector<std::vector<std::optional<std::string>>> cells;
       for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-        const auto marks = JSONArrayToTexts(rows->GetU(r, 4));
-        if (std::find(marks.begin(), marks.end(), list->mark) == marks.end()) continue;
+        if (own) {
+          if (!ownSubstances.contains(rows->GetString(r, 5).toLongLong())) continue;
+        } else {
+          const auto marks = JSONArrayToTexts(rows->GetU(r, 4));
+          if (std::find(marks.begin(), marks.end(), list->mark) == marks.end()) continue;
+        }
         ids.push_back(static_cast<std::int64_t>(ids.size() + 1));
         cells.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1)), std::string(rows->GetU(r, 2)),
                          std::string(rows->GetU(r, 3))});

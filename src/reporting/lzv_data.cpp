@@ -8,6 +8,7 @@
 #include "foundation/list_column_texts.h"
 #include "foundation/text_conversion.h"
 #include "reporting/accident_data.h"
+#include "reporting/data_file_rows.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -35,13 +36,6 @@ std::vector<std::int64_t> LZVIdsOf(std::string_view lzv) {
 void AddLZVName(TLZVWorkplace& workplace, const std::string& name) {
   if (std::find(workplace.usedNames.begin(), workplace.usedNames.end(), name) == workplace.usedNames.end())
     workplace.usedNames.push_back(name);
-}
-
-// The id names a table on the service: a plain name only.
-bool LZVPlainName(const std::string& id) {
-  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
 }
 
 }  // namespace
@@ -148,16 +142,7 @@ std::unique_ptr<TSQLTolvaTableDB> BuildLZVData(TAllData& registry, const std::st
         AddLZVAmounts(workplaces, products->GetU(r, 0), products->GetU(r, 1), products->GetU(r, 2),
                       products->GetU(r, 3), workplaceNames, categoryKeys, mode);
   };
-  if (file) {
-    add(*file);
-  } else if (LZVPlainName(fileId)) {
-    if (!registry.GetObject(ldTemp)) registry.AddTable(ldTemp);
-    if (TBasicData* temp = registry.GetObject(ldTemp)) {
-      json::object body{{"t", fileId}, {"s", customer}, {"lmd", 0}};
-      if (!registry.FetchTable("requestdata", json::serialize(body), ldTemp, language)) add(*temp);
-      temp->EmptyTable();
-    }
-  }
+  ReadDataFileRows(registry, fileId, customer, language, add);
   if (workplaces.empty()) return nullptr;
   std::vector<std::int64_t> ids;
   std::vector<std::vector<std::optional<std::string>>> cells;

@@ -64,6 +64,11 @@ void TPreview::CreateAccidentPreview(const json::object& data, const std::string
   for (const auto& member : data)
     if (member.key().find("Item") == json::string_view::npos)
       engine_->setVariable(member.key(), ReportValue(member.value()));
+  // Each risk group's sum as its own value: the data's sums leave out the rows
+  // without limits, which adding up the rounded ratio column would not.
+  if (const json::value* sums = data.if_contains("Sum"); sums && sums->is_array())
+    for (std::size_t g = 0; g < sums->as_array().size(); ++g)
+      engine_->setVariable("Sum" + std::to_string(g), ReportValue(sums->as_array()[g]));
   Progress({}, 1, 100, 80);
   Rows.clear();
   auto addRows = [&](const std::string& name, int filter) {

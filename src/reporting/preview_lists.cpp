@@ -394,10 +394,13 @@ void TPreview::AppendPreview(TPreview* other, const std::string& sheetName) {
   if (Title.empty()) Title = other->Title;
   workbook::Workbook& from = other->GetOutputWorkbook();
   if (from.sheetCount() < 1) return;
-  output_.copySheet(from.sheet(1));
+  workbook::Sheet& copy = output_.copySheet(from.sheet(1));
   if (output_.sheet(1).name() == kPlaceholderSheet && output_.sheetCount() > 1) output_.deleteSheet(1);
-  output_.setActiveSheet(output_.sheetCount());
-  if (!sheetName.empty()) SetSheetNameSafe(MakeSheetName(sheetName, &output_), output_);
+  output_.setActiveSheet(output_.indexOf(copy));
+  if (sheetName.empty()) return;
+  // The copy may already bear the name: it is no other sheet's, so no number is added.
+  if (UpperUTF8(copy.name()) == UpperUTF8(MakeSheetName(sheetName))) return;
+  SetSheetNameSafe(MakeSheetName(sheetName, &output_), output_);
 }
 
 }  // namespace reporting

@@ -10,6 +10,7 @@
 #include "records/hghs_info.h"
 #include "records/item_info.h"
 #include "records/lookup_texts.h"
+#include "reporting/data_file_rows.h"
 #include "reporting/preview.h"
 #include "reporting/report_rows.h"
 #include "store/all_data.h"
@@ -88,22 +89,7 @@ std::vector<std::string> InspectionDocuments(TAllData& registry, int source, con
     return docs;
   }
   if (source != 0 || fileId.empty()) return docs;
-  if (TBasicData* open = registry.GetObject(fileId)) {
-    readAll(*open, "");
-    return docs;
-  }
-  // A file that is not open is read from the service for this run only: the
-  // files open in the program stay as they are. The id names a table there.
-  if (!std::all_of(fileId.begin(), fileId.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-      }))
-    return docs;
-  if (!registry.GetObject(ldTemp)) registry.AddTable(ldTemp);
-  TBasicData* temp = registry.GetObject(ldTemp);
-  if (!temp) return docs;
-  const json::object body{{"t", fileId}, {"s", customer}, {"lmd", 0}};
-  if (!registry.FetchTable("requestdata", json::serialize(body), ldTemp, language)) readAll(*temp, "");
-  temp->EmptyTable();
+  ReadDataFileRows(registry, fileId, customer, language, [&](TBasicData& table) { readAll(table, ""); });
   return docs;
 }
 

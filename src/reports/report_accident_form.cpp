@@ -99,6 +99,7 @@ void TReportAccidentForm::BuildReport() {
   request.RatioDecimals = edtSpinN_->value();
   request.AmountDecimals = edtSpinAmount_->value();
   request.Issue = FormatDateLang(reportLanguage_, QDate::currentDate());
+  request.Customer = state_.CustomerCode;
   RunBuild([&] {
     const auto data = reporting::BuildAccidentData(registry_, request, [this](int step) {
       ReportProgressNotification(1, step);

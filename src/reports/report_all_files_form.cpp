@@ -36,6 +36,8 @@ TReportAllFilesForm::TReportAllFilesForm(QWidget* owner, TServiceClient* client,
   int number = 0;
   for (const auto& entry : reporting::KeyValueListRows(registry_, "rallfiles", state_.GetLanguage()))
     edtList_->addItem(QString::fromStdString(entry.second), ++number);
+  // The first criterion is chosen: what is left to fill is its value.
+  if (edtList_->count() > 1) edtList_->setCurrentIndex(1);
   form->addRow(listCaption_, edtList_);
   edtSubmenu_ = new QListWidget(group);
   edtSubmenu_->setObjectName(QStringLiteral("edt_submenu"));

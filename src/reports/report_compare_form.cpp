@@ -41,7 +41,8 @@ TReportCompareForm::TReportCompareForm(QWidget* owner, TServiceClient* client, T
     auto* item = new QListWidgetItem(QString::fromStdString(name), edtFiles_);
     item->setData(Qt::UserRole, QString::fromStdString(id));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+    // Every file is ticked at first: a comparison needs two, the user unticks the others.
+    item->setCheckState(Qt::Checked);
   }
   form->addRow(fileCaption_, edtFiles_);
   columnCaption_ = Text("columns", "Sloupec");
@@ -50,6 +51,7 @@ TReportCompareForm::TReportCompareForm(QWidget* owner, TServiceClient* client, T
   edtColumn_->addItem(QString(), QString());
   for (const auto& [key, value] : reporting::KeyValueListRows(registry_, "rcompare", state_.GetLanguage()))
     edtColumn_->addItem(QString::fromStdString(value), QString::fromStdString(key));
+  if (edtColumn_->count() > 1) edtColumn_->setCurrentIndex(1);
   form->addRow(columnCaption_, edtColumn_);
   chckDifOnly_ = new QCheckBox(Text("chck_difonly", "Zobrazit pouze rozdílné položky"), group);
   chckDifOnly_->setObjectName(QStringLiteral("chck_difonly"));

@@ -15,6 +15,7 @@
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
+#include "store/app_state.h"
 
 TReportEcoForm::TReportEcoForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
     : TReportForm(owner, client, registry, state, "btn_repeco", "reporteco.xlsx", static_cast<std::uint8_t>(103)) {
@@ -36,7 +37,8 @@ void TReportEcoForm::BuildReport() {
   const std::string fileName = edtNewFile_->currentText().toStdString();
   RunBuild([&] {
     ReportProgressNotification(0, 1);
-    const auto data = reporting::BuildEcoData(registry_, fileId);
+    const auto data = reporting::BuildEcoData(registry_, fileId, state_.CustomerCode, reportLanguage_);
+    ReportProgressNotification(1, 50);
     if (!data) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
     reporting::TReportServices services = ReportServices();

@@ -72,6 +72,13 @@ TReportListForm::TReportListForm(QWidget* owner, TServiceClient* client, TAllDat
     if (auto* label = form->labelForField(edtList_)) label->hide();
     edtList_->setCurrentIndex(edtList_->findData(static_cast<int>(reporting::lkRegulated)));
     if (edtSubmenu_->count() > kPresetRegulatedRow) edtSubmenu_->setCurrentIndex(kPresetRegulatedRow);
+  } else {
+    // The first list that can be made is chosen: the defaults give a document.
+    for (int i = 1; i < edtList_->count(); ++i)
+      if (reporting::ListReportKindBuilt(edtList_->itemData(i).toInt())) {
+        edtList_->setCurrentIndex(i);
+        break;
+      }
   }
   ListKindChosen();
 }

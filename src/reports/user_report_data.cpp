@@ -90,6 +90,23 @@ std::string UserReportCompositionText(TAllData& registry, std::string_view compo
   return StrToUTF8(ItemInfosToText(own, true));
 }
 
+// The entries of one workplace in a product's workplace amounts; all of
+// them when no workplace is given.
+std::string UserReportWorkplaceAmounts(std::string_view aou, const std::string& workplace) {
+  if (workplace.empty()) return std::string(aou);
+  double wanted = 0;
+  if (!TryUTF8ToFloatAny(workplace, wanted)) return std::string(aou);
+  boost::json::array kept;
+  for (const auto& entry : JSON2DToTexts(aou)) {
+    double id = 0;
+    if (entry.empty() || !TryUTF8ToFloatAny(entry[0], id) || id != wanted) continue;
+    boost::json::array values;
+    for (const auto& value : entry) values.emplace_back(value);
+    kept.push_back(std::move(values));
+  }
+  return boost::json::serialize(kept);
+}
+
 }  // namespace
 
 TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, bool allFiles) {
@@ -235,17 +252,21 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
     for (std::size_t c = 0; c < viewCount; ++c) {
       const int column = static_cast<int>(firstView + c);
       const std::string& field = columns[c].FieldName;
+      // A workplace's sheet shows and sums that workplace's amounts only.
+      const bool amounts = !run.workplace.empty() && UserReportSourceField(field) == "aou";
+      const std::string value =
+          amounts ? UserReportWorkplaceAmounts(rows->GetU(r, column), run.workplace) : std::string(rows->GetU(r, column));
       if (columns[c].Sum)
-        sums.AddValue(registry, rows->GetU(r, column), unit, id, table, field == "voc" ? 1 : run.totalMode,
-                      static_cast<int>(c), field, density);
-      raw.emplace_back(rows->GetU(r, column));
+        sums.AddValue(registry, value, unit, id, table, field == "voc" ? 1 : run.totalMode, static_cast<int>(c), field,
+                      density);
+      raw.push_back(value);
       if (namesFetched && c == compositionColumn)
         row.emplace_back(UserReportCompositionText(registry, rows->GetU(r, 4), componentNames));
       else if (decimalColumn[c])
         row.emplace_back(DisplayDecimalText(registry, std::string(rows->GetU(r, column))));
       else
-        row.emplace_back(ResolveCellText(registry, rows->GetVariant(r, column), language, items, table, field,
-                                         static_cast<int>(c), id, &cache));
+        row.emplace_back(ResolveCellText(registry, amounts ? TVariant(value) : rows->GetVariant(r, column), language,
+                                         items, table, field, static_cast<int>(c), id, &cache));
     }
     if (allFiles) {
       row.emplace_back(fileText);

@@ -34,6 +34,7 @@ struct TUserReportRun {
   int sortColumn = -1;   // a column of the view; -1 keeps the table's order
   int totalMode = 0;
   int rounding = 2;
+  std::string workplace;  // a run per workplace: only its amounts count
 };
 
 // The view's columns captioned in the language (the data files' and the

@@ -676,12 +676,16 @@ void TReportUserForm::BuildReport() {
         const std::string name =
             ResolveIdListText(registry_, "[" + aou + "]", "aou", files_.activeList, state_.GetLanguage());
         reporting::AddReportFilter(one.filters, files_.activeList, "aou", "[" + aou + "]", name, false, false);
+        one.workplace = aou;
         TUserReportTables tables = BuildUserReportTables(registry_, one, marks, sums, false, files_.activeItems);
         sums.Clear();
         if (!tables.rows || tables.rows->RowCount() == 0) continue;
         auto preview = newPreview();
         SetUserReportLayout(*preview, registry_, columns, false, definitionName, one.filters, reportLanguage_,
                             files_.activeName);
+        // Every page says which workplace it covers (a filter description names it already).
+        if (preview->Subtitle.find(name) == std::string::npos)
+          preview->Subtitle += (preview->Subtitle.empty() ? "" : "\n") + Text("edt_aou", "Provoz").toStdString() + ": " + name;
         preview->CreateTablePreview({tables.rows.get(), tables.sums.get()}, preview->Title, preview->Subtitle, {name},
                                     captions, templateName_, false, false);
         if (!main) {

@@ -93,12 +93,8 @@ TEST(Journeys, SearchAllDataFilesForAHazardStatement) {
       [pdf](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
         FixedReportsFromMenu(j, form, InLanguage("Všechny soubory", "All data files"));
-        j.Step("its dialog opens", [] { return FixedReportDialogIs("ReportAllFilesForm"); }, [] {
-          auto* criteria = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
-          ASSERT_NE(criteria, nullptr);
-          criteria->setFocus();
-          Type(QStringLiteral("H"));
-        });
+        j.WaitUntil("its dialog opens", [] { return FixedReportDialogIs("ReportAllFilesForm"); });
+        // The first criterion is chosen from the start.
         j.Step("the H statements are the criterion", [] {
           auto* criteria = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
           auto* values = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_submenu"));
@@ -291,8 +287,8 @@ TEST(Journeys, RegulatedListPerProductAndTheSafetySheetsList) {
           auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
           ASSERT_NE(list, nullptr);
           list->setFocus();
-          // The safety data sheets are the eighth kind.
-          for (int i = 0; i < 8; ++i) Press(Qt::Key_Down);
+          // The safety data sheets are the eighth kind; the first is chosen at the start.
+          for (int i = 1; i < 8; ++i) Press(Qt::Key_Down);
         });
         j.Step("the safety data sheets are chosen, all producers", [] {
           auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));

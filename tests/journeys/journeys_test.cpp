@@ -1371,6 +1371,51 @@ TEST(Journeys, MajorAccidentReportOfADataFile) {
       kAdminUser, kAdminPassword);
 }
 
+// The major-accident report of the laboratory, a file that is not open: it is
+// read for the run; its oxidisers toxic to aquatic life are no mismatch.
+TEST(Journeys, MajorAccidentReportOfAFileThatIsNotOpen) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
+        j.WaitUntil("the file's grid shows its products", [&form] { return FileGridRows(form) > 2; });
+        j.Step("the major-accident report is offered", [&form] {
+          auto* button = form.findChild<QWidget*>(QStringLiteral("btn_repacc"));
+          return button && button->isEnabled();
+        }, [&form] { Click(form.findChild<QWidget*>(QStringLiteral("btn_repacc"))); });
+        j.Step("its dialog opens", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAccidentForm");
+        }, [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          ASSERT_NE(file, nullptr);
+          file->setFocus();
+          Type(QStringLiteral("Lab"));
+        });
+        j.Step("the laboratory is chosen", [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          return file && file->currentText() == QStringLiteral("Laboratoř");
+        }, [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportAccidentForm");
+        });
+        j.Step("back in the dialog", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAccidentForm");
+        }, [pdf, &form] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("Manganistan draselný"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Kyselina dusičná 65%"))) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("Aceton technický"))) << text.toStdString();
+          // Only the store's grid is open: the laboratory was read for the report.
+          EXPECT_EQ(form.findChildren<TFileGrid*>().size(), 1);
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
 // The environmental report from the other reports' menu: the file is chosen
 // with the keyboard, the fast export writes a PDF that names the company.
 TEST(Journeys, EnvironmentalReportFromTheOtherReportsMenu) {
@@ -1412,6 +1457,24 @@ TEST(Journeys, EnvironmentalReportFromTheOtherReportsMenu) {
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(*pdf, shots + QStringLiteral("/report_eco_") + JourneyLanguage() + QStringLiteral(".pdf"));
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          file->setFocus();
+          Press(Qt::Key_Down);
+        });
+        // The laboratory is not open: its rows are read for the report.
+        j.Step("the laboratory is chosen", [] {
+          auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+          return file && file->currentText() == QStringLiteral("Laboratoř");
+        }, [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
+        ChooseExportKind(j, QStringLiteral("Pdf"), pdf, [] {
+          return ModalWindow() && ModalWindow()->objectName() != QLatin1String("ReportEcoForm");
+        });
+        j.Step("back in the dialog with the laboratory's report", [] {
+          return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportEcoForm");
+        }, [pdf] {
+          const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
+          EXPECT_TRUE(text.contains(QStringLiteral("Laboratoř"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("Demo Chemie"))) << text.toStdString();
           Press(Qt::Key_Escape);
         });
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
@@ -1575,15 +1638,10 @@ TEST(Journeys, RegulatedSubstancesAndStatementLists) {
         });
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
         ChooseFromButtonMenu(j, form, "btn_reportother", InLanguage("Seznamy", "Lists"));
-        j.Step("the list report opens without a kind", [] {
+        j.WaitUntil("the list report opens", [] {
           return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportListForm");
-        }, [] {
-          auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
-          ASSERT_NE(list, nullptr);
-          EXPECT_TRUE(list->currentText().isEmpty());
-          list->setFocus();
-          Press(Qt::Key_Down);
         });
+        // The first list is chosen from the start: the defaults give a document.
         j.Step("the H statements are chosen", [] {
           auto* list = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_list"));
           return list && list->currentText() == InLanguage("H věty", "H statements");
@@ -1628,13 +1686,15 @@ TEST(Journeys, CompareTwoDataFilesByTheirStoredAmounts) {
           auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
           ASSERT_NE(files, nullptr);
           ASSERT_GE(files->count(), 2);
+          // Every file is ticked at first; the second one is unticked.
+          EXPECT_EQ(files->item(0)->checkState(), Qt::Checked);
           files->setFocus();
-          files->setCurrentRow(0);
+          files->setCurrentRow(1);
           Press(Qt::Key_Space);
         });
         j.Step("one file is ticked", [] {
           auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
-          return files && files->item(0)->checkState() == Qt::Checked;
+          return files && files->item(0)->checkState() == Qt::Checked && files->item(1)->checkState() == Qt::Unchecked;
         }, [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
         j.Step("its menu offers Pdf", [] {
           QMenu* menu = OpenMenu();
@@ -1651,7 +1711,6 @@ TEST(Journeys, CompareTwoDataFilesByTheirStoredAmounts) {
         }, [] {
           auto* files = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_newfile"));
           files->setFocus();
-          Press(Qt::Key_Down);
           Press(Qt::Key_Space);
           auto* column = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_column"));
           column->setFocus();

@@ -284,6 +284,8 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           const QString text = UserJourneyToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
           EXPECT_TRUE(text.contains(QStringLiteral("Methanol"))) << text.toStdString();
           EXPECT_FALSE(text.contains(QStringLiteral("Aceton"))) << text.toStdString();
+          // The page says which workplace it covers.
+          EXPECT_TRUE(text.contains(QStringLiteral("Sklad A – hořlaviny"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty()) {
             const QString copy = shots + QStringLiteral("/user_report_aousolo_") + JourneyLanguage() + QStringLiteral(".pdf");

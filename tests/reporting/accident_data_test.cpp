@@ -33,7 +33,7 @@ class AccidentData : public SeedStore {
   void Products(const std::string& rows) { Put(ldtable0, rows); }
 
   std::optional<json::object> Run(std::vector<std::int64_t> operations = {}) {
-    return BuildAccidentData(reg, {{"t2000001"}, std::move(operations), "CZ", 4, 4, "16.12.2026"});
+    return BuildAccidentData(reg, {{"t2000001"}, std::move(operations), "CZ", 4, 4, "16.12.2026", "demo"});
   }
 };
 

@@ -269,3 +269,17 @@ TEST(AccidentScenarios, ContradictingClassesRaiseWithTheHCode) {
   EXPECT_EQ(right.InvalidHCode, "");
   EXPECT_EQ(right.Items.size(), 1u);
 }
+
+// An oxidiser toxic to aquatic life: its row is tied to no class, and the
+// class-tied H400 of another risk group must not make it a mismatch.
+TEST(AccidentScenarios, RowOfNoClassIsNoMismatch) {
+  std::vector<TAccidentRow> table{AccidentCat(20, "H272", "P8", 1, 50, 200),
+                                  AccidentCat(21, "H400", "E1", 2, 100, 200, {}, "7")};
+  TAccidentProduct p = AccidentMixture("8", {"H272", "H400"}, 1);
+  p.ClassIds = {"3", "7"};
+  const TAccidentMatch match = ClassifyAccidentProduct(p, table, {"H400"}, kAccidentCodes, {}, 2);
+  EXPECT_EQ(match.InvalidHCode, "");
+  ASSERT_EQ(match.Items.size(), 2u);
+  EXPECT_EQ(match.Items[0].RowId, 20);
+  EXPECT_EQ(match.Items[1].RowId, 21);
+}

@@ -51,6 +51,12 @@ class EcoData : public SeedStore {
     Seed(ldFiles, "files", "demo");
     Seed(ldCompany, "company", "demo");
     EXPECT_EQ(reg.AddTable(ldtable0, 2000001), ldtable0);
+    // The service holds a file that is not open.
+    reg.SetServiceFetcher([](const std::string& fn, const std::string& payload,
+                             const std::string&) -> std::optional<std::string> {
+      if (fn != "requestdata" || json::parse(payload).as_object().at("t").as_string() != "t2000002") return std::nullopt;
+      return std::string(R"([{"id":1,"data":{"nazev_prod":"Jed","h":["H300"],"jn":"kg","aou":[["1","0","300","0"]]}}])");
+    });
   }
 };
 }  // namespace
@@ -58,17 +64,27 @@ class EcoData : public SeedStore {
 TEST_F(EcoData, RecordWithTheFilesCompany) {
   Put(ldtable0, R"([{"id":1,"lang":"A","data":{"nazev_prod":"Jed","h":["H300"],"jn":"kg","aou":[["1","0","100","0"]]}},
                     {"id":2,"lang":"A","data":{"nazev_prod":"Kyanid","h":["H310"],"jn":"kg","aou":[["1","0","50","0"]]}}])");
-  const auto data = BuildEcoData(reg, "t2000001");
+  const auto data = BuildEcoData(reg, "t2000001", "demo", "CZ");
   ASSERT_TRUE(data);
   EXPECT_DOUBLE_EQ(data->at("eco14_5A").as_double(), 0.15);
   EXPECT_EQ(data->at("eco14_5AT").as_string(), "Jed, Kyanid");
   EXPECT_EQ(data->at("eco9_6CT").as_string(), "");
   EXPECT_EQ(data->at("company_id").as_int64(), 2000001);
   EXPECT_EQ(data->at("company").as_object().at("ic").as_string(), "12345678");
-  EXPECT_FALSE(BuildEcoData(reg, "t2000099")) << "a file that is not open";
+  EXPECT_FALSE(BuildEcoData(reg, "t2000099", "demo", "CZ")) << "a file the service does not know";
+  EXPECT_FALSE(BuildEcoData(reg, "t2000002/x", "demo", "CZ")) << "no table name";
+}
+
+TEST_F(EcoData, FileThatIsNotOpenIsReadFromTheService) {
+  const auto data = BuildEcoData(reg, "t2000002", "demo", "CZ");
+  ASSERT_TRUE(data);
+  EXPECT_DOUBLE_EQ(data->at("eco14_5A").as_double(), 0.3);
+  EXPECT_EQ(data->at("company_id").as_int64(), 2000001);
+  EXPECT_EQ(reg.GetObject(ldTemp)->RowCount(), 0) << "the scratch table is emptied";
+  EXPECT_FALSE(reg.GetObject("t2000002")) << "the file is not opened by the report";
 }
 
 TEST_F(EcoData, NoAmountGivesNoRecord) {
   Put(ldtable0, R"([{"id":1,"lang":"A","data":{"nazev_prod":"Jed","h":["H300"],"jn":"kg","aou":[]}}])");
-  EXPECT_FALSE(BuildEcoData(reg, "t2000001"));
+  EXPECT_FALSE(BuildEcoData(reg, "t2000001", "demo", "CZ"));
 }

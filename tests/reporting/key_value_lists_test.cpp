@@ -101,4 +101,9 @@ TEST_F(KeyValueLists, WrittenIntoTheScratchTableOfTheLanguage) {
   const TColumnsInfo cols = reg.GetObject(ldTemp)->ColumnsInfo();
   EXPECT_EQ(GetColumnCaption(cols, "value"), "Hodnota");
   EXPECT_EQ(GetColumnsTitle(cols), "Sloupec");
+
+  // A language without captions has no column to compare: its list is emptied, not left stale.
+  ASSERT_TRUE(KeyValueListRows(reg, "rcompare", "SK").empty());
+  EXPECT_EQ(PrepareKeyValueList(reg, "rcompare", "SK"), 0);
+  EXPECT_EQ(TempKeys(ldTemp2), "");
 }

@@ -60,7 +60,7 @@ TEST_F(LegalDocuments, AccidentDocumentInBothLanguages) {
     EXPECT_EQ(sheet.text(2, 2), "Demo Chemie s.r.o.");
     EXPECT_EQ(sheet.text(6, 1), T(language, "Objekt dosahuje alespoň 2 % limitních množství",
                                   "At least 2 % of the qualifying quantities"));
-    // Risk group 1 lists its three rows; its sum is the formula over the ratios.
+    // Risk group 1 lists its three rows; its sum is the data's, not one over the rounded ratios.
     const int acetone = FindRow(sheet, 2, "Aceton");
     ASSERT_GT(acetone, 0);
     EXPECT_EQ(sheet.text(acetone + 1, 2), "Ethanol");
@@ -70,13 +70,12 @@ TEST_F(LegalDocuments, AccidentDocumentInBothLanguages) {
     EXPECT_EQ(sheet.value(acetone + 2, 9).number(), 0.0016);
     EXPECT_EQ(sheet.value(acetone + 2, 10).number(), 5000);
     const workbook::CellValue sum = sheet.value(acetone + 3, 11);
-    ASSERT_EQ(sum.kind(), workbook::CellKind::Formula);
-    EXPECT_NEAR(sum.number(), 0.0520003, 1e-12);
-    // Groups without rows keep a sum of 0, not a broken reference.
+    ASSERT_EQ(sum.kind(), workbook::CellKind::Number);
+    EXPECT_DOUBLE_EQ(sum.number(), 0.052);
+    // Groups without rows show a sum of 0.
     const int firstSum = FindRow(sheet, 10, T(language, "Součet", "Sum"));
     ASSERT_GT(firstSum, 0);
-    EXPECT_EQ(sheet.value(firstSum, 11).kind(), workbook::CellKind::Formula);
-    EXPECT_EQ(sheet.value(firstSum, 11).cachedValue().kind(), workbook::CellKind::Number);
+    EXPECT_EQ(sheet.value(firstSum, 11).kind(), workbook::CellKind::Number);
     EXPECT_EQ(sheet.value(firstSum, 11).number(), 0);
     // The counted rows of type 1 follow, those of type 0 are not shown.
     const std::string all = SheetText(sheet);

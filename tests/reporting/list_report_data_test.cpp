@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 
 #include "../records/seed_store.h"
 #include "reporting/list_report_data.h"
@@ -58,6 +59,27 @@ TEST_F(ListReportData, RegulatedListsMatchWholeMarks) {
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->FieldCount(), 4);
   EXPECT_EQ(rows->GetU(1, 2), "67-66-3");  // chloroform's CAS number
+}
+
+// A customer's own list marks its substance information, not the substances.
+TEST_F(ListReportData, OwnRegulatedListThroughTheSubstanceInformation) {
+  Put(ldSVHC, R"([{"id":2000001,"lang":"CZ","data":{"t":"Vlastní seznam","mark":"D"}}])");
+  Seed(ldECCSInfo, "eccsinfo", "demo");
+  const auto rows = ListReportRows(reg, {lkRegulated, "D", "CZ"});
+  ASSERT_TRUE(rows);
+  std::vector<std::string> expected;
+  for (const char* id : {"1", "5", "15"}) {
+    const auto row = reg.GetObject(ldEccs)->SelectByID({"t"}, 0, std::stoll(id));
+    ASSERT_TRUE(row && row->HasData()) << id;
+    expected.emplace_back(row->GetU(1, 0));
+  }
+  std::sort(expected.begin(), expected.end());
+  auto names = Column(rows.get(), 3);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+  // A mark no information holds gives no table.
+  Put(ldSVHC, R"([{"id":2000002,"lang":"CZ","data":{"t":"Prázdný","mark":"X"}}])");
+  EXPECT_EQ(ListReportRows(reg, {lkRegulated, "X", "CZ"}), nullptr);
 }
 
 TEST_F(ListReportData, ProducersWithTheirOriginAndClassesInOrder) {

@@ -473,6 +473,24 @@ TEST_F(PreviewTest, AppendTakesTheFirstSheetOnly) {
   EXPECT_EQ(p.OutputWorkbook().sheetCount(), 1);
 }
 
+// Sheets of one document per workplace: a sheet that bears its workplace's
+// name keeps it, only a name another sheet has gets a number.
+TEST_F(PreviewTest, AppendedSheetsKeepTheirWorkplaceNames) {
+  const auto named = [this](const std::string& name) {
+    auto preview = std::make_unique<TPreview>(Services(), "", "", nullptr, "");
+    preview->GetOutputWorkbook().addSheet(name);
+    preview->GetOutputWorkbook().deleteSheet(1);
+    return preview;
+  };
+  auto main = named("Sklad A – hořlaviny");
+  for (const char* name : {"Sklad B – kyseliny a louhy", "Sklad C", "Sklad C"})
+    main->AppendPreview(named(name).get(), name);
+  std::vector<std::string> names;
+  for (int s = 1; s <= main->OutputWorkbook().sheetCount(); ++s) names.push_back(main->OutputWorkbook().sheet(s).name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Sklad A – hořlaviny", "Sklad B – kyseliny a louhy", "Sklad C",
+                                             "Sklad C 1"}));
+}
+
 TEST_F(PreviewTest, StockDocumentNamesSheetsAndWritesNotes) {
   AddTemplate("stock.xlsx", kListSource);
   auto a = Table({"a", "b"}, {{"1", "2"}});

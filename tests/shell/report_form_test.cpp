@@ -160,7 +160,15 @@ TEST_F(ReportFormTest, AllFilesCriterionEmptiesTheValue) {
   auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("edt_submenu_text"));
   ASSERT_TRUE(criteria && values && typed);
   ASSERT_EQ(criteria->count(), 20);  // none, then the criteria in their numbered order
-  EXPECT_FALSE(values->isEnabled());
+  EXPECT_EQ(dialog.Criterion(), 1) << "the first criterion is chosen";
+  // Run without a value: the value field is named.
+  dialog.show();
+  auto* fast = dialog.findChild<TTolvaGlowButton*>(QStringLiteral("btn_exportfast"));
+  ASSERT_TRUE(fast && fast->dropDownMenu() && !fast->dropDownMenu()->actions().isEmpty());
+  fast->dropDownMenu()->actions().front()->trigger();
+  ASSERT_EQ(presenter_.shown.size(), 1u);
+  EXPECT_NE(presenter_.shown[0].find("Hodnota"), std::string::npos) << presenter_.shown[0];
+  EXPECT_EQ(dialog.Exporter().Preview(), nullptr);
   criteria->setCurrentIndex(3);  // hazard classes
   EXPECT_EQ(dialog.Criterion(), 3);
   ASSERT_GT(values->count(), 0);

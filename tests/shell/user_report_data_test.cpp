@@ -2,6 +2,7 @@
 // file column, and the sums that stay when the last file adds no rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "core/data_module.h"
@@ -109,6 +110,46 @@ TEST_F(UserReportRun, RowsOrderAndSumsOverFiles) {
   const TUserReportTables empty = BuildUserReportOverTables(*reg_, none, {}, {ldtable0, ldtable1}, true);
   EXPECT_EQ(empty.rows->RowCount(), 0);
   EXPECT_EQ(empty.sums->RowCount(), 0);
+}
+
+// A run per workplace shows and sums that workplace's amounts only, not the
+// product's amounts at all its workplaces.
+TEST_F(UserReportRun, WorkplaceRunCountsThatWorkplaceOnly) {
+  PutUserReportRows(*reg_, ldView,
+                    {json::object{{"id", 2000002}, {"lang", "A"},
+                                  {"data", json::object{{"n", "Spotřeba"},
+                                                        {"cols", json::array{json::array{"nazev_prod", 0, "false", 0, 300},
+                                                                             json::array{"rsp", 1, "true", 7, 80}}}}}}});
+  json::object xylene = UserReportProduct(2000004, "Xylen", "H226", "l", 1);
+  xylene["data"].as_object()["aou"] = json::array{json::array{"1", "10", "0", "0"}, json::array{"2", "5", "0", "0"}};
+  json::object butanol = UserReportProduct(2000005, "Butanol", "H226", "l", 1);
+  butanol["data"].as_object()["aou"] = json::array{json::array{"2", "7", "0", "0"}};
+  PutUserReportRows(*reg_, ldtable0, {xylene, butanol});
+  TUserReportRun run;
+  run.viewId = 2000002;
+  run.language = "CZ";
+  run.sortColumn = 0;
+  reporting::AddReportFilter(run.filters, ldGHSHP, "H", R"(["H226"])", "H226", false, false);
+  const auto litres = [](const TSQLTolvaTableDB& sums) {
+    std::string text(sums.GetU(1, sums.FieldIndex("rsp")));
+    std::replace(text.begin(), text.end(), ',', '.');
+    return std::stod(text);
+  };
+  struct Case {
+    const char* workplace;
+    std::vector<std::string> cells;
+    double total;
+  } cases[] = {{"", {"7", "10, 5"}, 22}, {"2", {"7", "5"}, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workplace);
+    run.workplace = c.workplace;
+    const TUserReportTables out = BuildUserReportOverTables(*reg_, run, {}, {ldtable0}, false);
+    ASSERT_TRUE(out.rows && out.sums);
+    EXPECT_EQ(Column(*out.rows, "nazev_prod"), (std::vector<std::string>{"Butanol", "Xylen"}));
+    EXPECT_EQ(Column(*out.rows, "rsp"), c.cells);
+    ASSERT_EQ(out.sums->RowCount(), 1);
+    EXPECT_DOUBLE_EQ(litres(*out.sums), c.total);
+  }
 }
 
 // A report in another language than the data's: the captions and the
