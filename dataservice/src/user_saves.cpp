@@ -115,7 +115,8 @@ void CheckUserRowWrite(const TServiceCall& call, const std::string& schema, std:
   const auto stored = id > 0 ? db.Row(schema, "users", id) : std::nullopt;
   const TUserRights before = stored ? StoredUserRights(stored->data) : TUserRights();
   // Checked for every caller: the row stored is the row every request reads.
-  const TUserRights after = remove ? TUserRights() : ReadUserRights(UserSaveParsed(data));
+  const json::object sent = remove ? json::object() : UserSaveParsed(data);
+  const TUserRights after = remove ? TUserRights() : ReadUserRights(sent);
   const std::string who = "users: user \"" + call.caller.user + "\" ";
   if (!UserSaveIsAdmin(rights)) {
     if (!UserSaveIsUserAdmin(rights)) {
@@ -134,7 +135,7 @@ void CheckUserRowWrite(const TServiceCall& call, const std::string& schema, std:
     }
   }
   if (remove) return;
-  const std::string name = UserSaveNameOf(after);
+  const std::string name = UserSaveNameOf(sent);
   if (TrimUTF8(name).empty()) throw TRefusal(400, "users: the user name is empty");
   const auto other = db.Reader().QueryInt64("SELECT ID FROM " + QualifiedTable(schema, "users") +
                                                 " WHERE JsonGet(Data, 'username') = ? COLLATE NOCASE AND ID <> ?",
