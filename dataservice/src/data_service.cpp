@@ -78,7 +78,7 @@ void IdentifyUser(TDataService& service, TCaller& caller) {
   if (!s.Step()) throw unknown();
   caller.userID = s.ColumnInt64(0);
   // The reader the save check uses: a row it refuses grants nothing.
-  caller.access = StoredUserRights(s.ColumnText(1));
+  caller.access = StoredUserAccess(s.ColumnText(1));
 }
 }  // namespace
 

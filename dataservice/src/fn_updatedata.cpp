@@ -185,14 +185,17 @@ void ApplyFileOrders(const TServiceCall& call, const std::vector<FileOrder>& ord
 // Checks everything first, so a refused request stores nothing.
 std::vector<Write> ReadWrites(const TServiceCall& call) {
   if (call.envelope.data.empty()) throw TRefusal(400, "updatedata: no rows");
+  // Parsing keeps the last of two equal member names; a user row read another
+  // way could see the first, so a save of user rows holds each name once.
+  const bool savesUsers = std::any_of(call.envelope.data.begin(), call.envelope.data.end(), [](const json::value& v) {
+    const auto* table = v.is_object() ? v.as_object().if_contains("t") : nullptr;
+    return table && *table == "users";
+  });
+  if (savesUsers && JsonHasRepeatedMember(call.request.body))
+    throw TRefusal(400, "updatedata: an object of the request names a member twice");
   std::vector<Write> writes;
   for (std::size_t i = 0; i < call.envelope.data.size(); ++i)
     writes.push_back(ReadWrite(call, call.envelope.data[i], i));
-  // Parsing keeps the last of two equal member names; a user row read another
-  // way could see the first, so a save of user rows holds each name once.
-  const bool savesUsers = std::any_of(writes.begin(), writes.end(), [](const Write& w) { return w.table == "users" && !w.remove; });
-  if (savesUsers && JsonHasRepeatedMember(call.request.body))
-    throw TRefusal(400, "updatedata: an object of the request names a member twice");
   return writes;
 }
 

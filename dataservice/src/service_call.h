@@ -11,7 +11,7 @@
 #include "client/service_result.h"
 #include "data_service.h"
 #include "foundation/text_editing.h"
-#include "user_rights.h"
+#include "user_access.h"
 
 // The caller as the service has checked it.
 struct TCaller {
@@ -19,7 +19,7 @@ struct TCaller {
   std::string lic;        // customer code (checked to exist when hasToken)
   std::string user;
   std::int64_t userID = 0;
-  TUserRights access;     // from the service's user table, never from "ur"
+  TUserAccess access;     // from the service's user table, never from "ur"
 };
 
 // Whose an asynchronous operation is: one caller's results are never

@@ -113,10 +113,10 @@ void CheckUserRowWrite(const TServiceCall& call, const std::string& schema, std:
   auto& db = call.service.Database();
   const std::int64_t rights = call.caller.access.level;
   const auto stored = id > 0 ? db.Row(schema, "users", id) : std::nullopt;
-  const TUserRights before = stored ? StoredUserRights(stored->data) : TUserRights();
+  const TUserAccess before = stored ? StoredUserAccess(stored->data) : TUserAccess();
   // Checked for every caller: the row stored is the row every request reads.
   const json::object sent = remove ? json::object() : UserSaveParsed(data);
-  const TUserRights after = remove ? TUserRights() : ReadUserRights(sent);
+  const TUserAccess after = remove ? TUserAccess() : ReadUserAccess(sent);
   const std::string who = "users: user \"" + call.caller.user + "\" ";
   if (!UserSaveIsAdmin(rights)) {
     if (!UserSaveIsUserAdmin(rights)) {
@@ -126,7 +126,7 @@ void CheckUserRowWrite(const TServiceCall& call, const std::string& schema, std:
       if (stored && UserSaveIsAdmin(before.level)) throw TRefusal(403, who + "may not change an administrator");
       if (!remove) {
         if (UserSaveIsAdmin(after.level)) throw TRefusal(403, who + "may not give the administrator's right");
-        const TUserRights& mine = call.caller.access;
+        const TUserAccess& mine = call.caller.access;
         if (!mine.everyCompany &&
             (after.everyCompany || !std::includes(mine.companies.begin(), mine.companies.end(),
                                                   after.companies.begin(), after.companies.end())))
@@ -147,7 +147,7 @@ void RequireRightsStillHeld(const TServiceCall& call) {
   const TCaller& caller = call.caller;
   if (!caller.hasToken || caller.userID <= 0) return;
   const auto row = call.service.Database().Row(caller.lic, "users", caller.userID);
-  if (!row || StoredUserRights(row->data) != caller.access)
+  if (!row || StoredUserAccess(row->data) != caller.access)
     throw TRefusal(403, "users: the rights of user \"" + caller.user + "\" changed since the request was checked");
 }
 

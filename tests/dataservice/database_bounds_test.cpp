@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <set>
 #include <stdexcept>
@@ -252,9 +253,12 @@ TEST_F(DatabaseBounds, TheTimeLimitHoldsWithinOneLargeRow) {
   limits.timeLimit = std::chrono::milliseconds(200);
   auto& db = Open(limits);
   db.WriteRow("demo", "items", Row(0, R"({"n":")" + std::string(3900 << 10, 'a') + "\"}"), "u", kFirstOwnID);
-  // Each call scans the whole row; a few VM steps each.
-  std::string condition = "JsonGet(data, 'x') IS NULL";
-  for (int i = 0; i < 3000; ++i) condition += " AND JsonGet(data, 'x') IS NULL";
+  // Each call scans the whole row in a few VM steps: hundreds of calls
+  // between two progress checks (a balanced sum, within SQLite's depth limit).
+  const std::function<std::string(int)> sum = [&](int calls) -> std::string {
+    return calls == 1 ? "JsonGet(data,'x')" : "(" + sum(calls / 2) + "+" + sum(calls - calls / 2) + ")";
+  };
+  const std::string condition = sum(2800) + " IS NULL";
   const auto start = std::chrono::steady_clock::now();
   try {
     db.RowsWhere("demo", "items", condition, "");

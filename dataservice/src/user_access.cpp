@@ -1,5 +1,5 @@
 // The one reader of a user row's rights and companies.
-#include "user_rights.h"
+#include "user_access.h"
 
 #include <boost/json.hpp>
 #include <boost/json/basic_parser_impl.hpp>
@@ -77,7 +77,7 @@ std::int64_t UserLevelOf(const json::object& row) {
 }
 
 // [] is every company; a member left out names none.
-void ReadCompanies(const json::object& row, TUserRights& rights) {
+void ReadCompanies(const json::object& row, TUserAccess& rights) {
   const json::value* v = row.if_contains("firmy");
   if (!v) return;
   if (!v->is_array()) throw TRefusal(400, "users: \"firmy\" must be an array of company IDs");
@@ -99,7 +99,7 @@ bool JsonHasRepeatedMember(std::string_view text) {
   return !ec && parser.handler().repeated;
 }
 
-TUserRights ReadUserRights(const json::object& row) {
+TUserAccess ReadUserAccess(const json::object& row) {
   std::unordered_set<std::string> names;
   for (const auto& member : row) {
     const std::string lowered = AsciiLowered(member.key());
@@ -110,18 +110,18 @@ TUserRights ReadUserRights(const json::object& row) {
         throw TRefusal(400, "users: the member \"" + std::string(member.key()) + "\" must be spelled \"" +
                                 std::string(known) + "\"");
   }
-  TUserRights rights;
+  TUserAccess rights;
   rights.level = UserLevelOf(row);
   ReadCompanies(row, rights);
   return rights;
 }
 
-TUserRights StoredUserRights(std::string_view data) {
+TUserAccess StoredUserAccess(std::string_view data) {
   json::error_code ec;
   const json::value v = json::parse(data, ec);
   if (ec || !v.is_object() || JsonHasRepeatedMember(data)) return {};
   try {
-    return ReadUserRights(v.as_object());
+    return ReadUserAccess(v.as_object());
   } catch (const TRefusal&) {
     return {};
   }

@@ -8,24 +8,24 @@
 
 #include <boost/json/object.hpp>
 
-struct TUserRights {
+struct TUserAccess {
   std::int64_t level = 0;          // "userlevel": an integer from 0 to 0xFFFF
   bool everyCompany = false;       // "firmy" is [] (every company of the customer)
   std::set<std::int64_t> companies;  // otherwise the listed companies
 
   bool HoldsCompany(std::int64_t company) const { return everyCompany || companies.contains(company); }
-  bool operator==(const TUserRights&) const = default;
+  bool operator==(const TUserAccess&) const = default;
 };
 
 // The rights of a user row sent for saving. Throws TRefusal 400 unless
 // "userlevel" is an integer from 0 to 0xFFFF and "firmy" an array of positive
 // integers, each spelled exactly once: a member named "userlevel", "firmy" or
 // "username" in another case, or two members equal but for case, is refused.
-TUserRights ReadUserRights(const boost::json::object& row);
+TUserAccess ReadUserAccess(const boost::json::object& row);
 
 // The rights of a stored row: a row the reader above refuses grants nothing
 // (no rights, no company).
-TUserRights StoredUserRights(std::string_view data);
+TUserAccess StoredUserAccess(std::string_view data);
 
 // Whether some object of the JSON text holds two members whose names are
 // equal but for ASCII case (parsing keeps only the last of equal names, so
