@@ -221,11 +221,16 @@ void RefuseSocket(int fd) {
   }
 }
 
-// The one cap over every listener of the process (each listener's own caps
-// come on top); its caps follow the descriptor limit as a listener starts.
-// Never destroyed: a listener may outlive the statics.
+// The total over every listener of the process (a peer address's share is
+// each listener's own); it follows the descriptor limit as a listener starts.
+TConnectionCaps ProcessWebCaps() {
+  const std::size_t total = ConnectionCapsFor(DescriptorLimit()).total;
+  return {total, total};
+}
+
+// The one gate of that total. Never destroyed: a listener may outlive the statics.
 TConnectionGate& ProcessWebGate() {
-  static auto* gate = new TConnectionGate(ConnectionCapsFor(DescriptorLimit()));
+  static auto* gate = new TConnectionGate(ProcessWebCaps());
   return *gate;
 }
 
@@ -245,7 +250,7 @@ TTolvaHttpServer::TListener::TListener(TTolvaHttpServer& owner, int workers)
       backOff(*contexts.front()),
       pool(static_cast<std::size_t>(std::max(1, workers - static_cast<int>(contexts.size())))) {
   for (auto& c : contexts) keepRunning.push_back(asio::make_work_guard(*c));
-  ProcessWebGate().SetCaps(ConnectionCapsFor(DescriptorLimit()));
+  ProcessWebGate().SetCaps(ProcessWebCaps());
 }
 
 namespace {
