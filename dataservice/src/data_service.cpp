@@ -72,13 +72,13 @@ void IdentifyUser(TDataService& service, TCaller& caller) {
   if (caller.lic == kGlobalSchema || !TServiceDatabase::ValidName(caller.lic) ||
       !db.SchemaExists(caller.lic) || caller.user.empty() || !db.TableExists(caller.lic, "users"))
     throw unknown();
-  auto s = db.Reader().Prepare("SELECT ID, JsonGet(Data, 'userlevel') FROM " +
-                               QualifiedTable(caller.lic, "users") +
+  auto s = db.Reader().Prepare("SELECT ID, Data FROM " + QualifiedTable(caller.lic, "users") +
                                " WHERE JsonGet(Data, 'username') = ? COLLATE NOCASE");
   s.BindText(1, caller.user);
   if (!s.Step()) throw unknown();
   caller.userID = s.ColumnInt64(0);
-  caller.rights = s.ColumnInt64(1) & 0xFFFF;
+  // The reader the save check uses: a row it refuses grants nothing.
+  caller.access = StoredUserAccess(s.ColumnText(1));
 }
 }  // namespace
 

@@ -77,7 +77,7 @@ TServiceResponse FnCopyItem(const TServiceCall& call) {
   RequireOwnSchema(call, sourceSchema);
   RequireOwnSchema(call, targetSchema);
   if (sourceSchema != targetSchema) throw TRefusal(400, "copyitem: items stay within one customer");
-  if (!(call.caller.rights & (kRightEdit | kRightAdmin))) throw TRefusal(403, "copyitem: editing is not allowed");
+  if (!(call.caller.access.level & (kRightEdit | kRightAdmin))) throw TRefusal(403, "copyitem: editing is not allowed");
   auto& db = call.service.Database();
   const std::vector<TRegisterFile> files = RegisterFilesOf(db, sourceSchema);
   const std::string sourceTable = TextOf(body, "source");
@@ -86,8 +86,7 @@ TServiceResponse FnCopyItem(const TServiceCall& call) {
   const TRegisterFile& target = CopyItemFile(files, targetTable);
   if (move && sourceTable == targetTable) throw TRefusal(400, "copyitem: an item cannot move into its own file");
   // A user limited to some companies copies only between their files.
-  const std::set<std::int64_t> companies = UserCompaniesOf(db, sourceSchema, call.caller.user);
-  if (!companies.empty() && (!companies.count(source.company) || !companies.count(target.company)))
+  if (!call.caller.access.HoldsCompany(source.company) || !call.caller.access.HoldsCompany(target.company))
     throw TRefusal(403, "copyitem: the file belongs to another company");
   const std::optional<TServiceRow> row = db.Row(sourceSchema, sourceTable, id);
   if (!row) throw TRefusal(404, "copyitem: no item " + std::to_string(id) + " in \"" + sourceTable + "\"");

@@ -140,12 +140,11 @@ TServiceResponse FnSearchFiles(const TServiceCall& call) {
   auto& db = call.service.Database();
   // The client's list of files to leave out is a wish, not a check: files of
   // companies the signed-in user does not hold are left out here.
-  const std::set<std::int64_t> companies = UserCompaniesOf(db, lic, call.caller.user);
   json::array rows;
   std::int64_t n = 0;
   for (const auto& file : RegisterFilesOf(db, lic)) {
     if (std::find(forbidden.begin(), forbidden.end(), file.fileName) != forbidden.end()) continue;
-    if (file.company != 0 && !companies.contains(file.company)) continue;
+    if (file.company != 0 && !call.caller.access.HoldsCompany(file.company)) continue;
     const std::string company = CompanyNameOf(db, lic, file.company);
     ForMatchingRows(
         db, lic, file, column, [&](const json::value& v) { return SearchValueMatches(v, value, partial); },

@@ -174,7 +174,7 @@ TServiceResponse FnTableImport(const TServiceCall& call) {
   const std::string table = TextOf(body, "table");
   const std::string lic = TextOf(body, "lic");
   RequireOwnSchema(call, lic);
-  if (!(call.caller.rights & (kRightEdit | kRightAdmin))) throw TRefusal(403, "tableimport: editing is not allowed");
+  if (!(call.caller.access.level & (kRightEdit | kRightAdmin))) throw TRefusal(403, "tableimport: editing is not allowed");
   auto& db = call.service.Database();
   bool known = false;
   for (const auto& file : RegisterFilesOf(db, lic)) known = known || file.fileName == table;

@@ -1,6 +1,7 @@
 // Record saves and deletes: "updatedata" (direct on "api/db/", asynchronous
 // on "api/script/"), with the file orders of its "upload" member.
 #include <boost/json.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -76,7 +77,7 @@ Write ReadWrite(const TServiceCall& call, const json::value& item, std::size_t n
   if (!WritableTable(db, w.schema, w.table))
     throw TRefusal(403, where + "unknown table \"" + w.table + "\"");
   // Users write their own row of "users"; the row's own check says what they may change.
-  if (w.table == "users" ? !MayWriteUsers(call.caller) : !HasRight(call.caller.rights, RequiredRight(w.table)))
+  if (w.table == "users" ? !MayWriteUsers(call.caller) : !HasRight(call.caller.access.level, RequiredRight(w.table)))
     throw TRefusal(403, where + "user \"" + call.caller.user + "\" may not write \"" + w.table + "\"");
   w.row.id = IntegerOf(o, "id", -1);
   w.remove = IntegerOf(o, "state", 1) == 0;
@@ -120,7 +121,7 @@ std::vector<FileOrder> ReadFileOrders(const TServiceCall& call) {
   for (const auto& item : *list) {
     // Password orders go with the user row (user_saves.h).
     if (IsPasswordEntry(item)) continue;
-    if (!HasRight(call.caller.rights, kRightFiles))
+    if (!HasRight(call.caller.access.level, kRightFiles))
       throw TRefusal(403, "upload: user \"" + call.caller.user + "\" may not change files");
     if (!item.is_object()) throw TRefusal(400, "upload: an entry is not an object");
     const auto& o = item.as_object();
@@ -184,6 +185,14 @@ void ApplyFileOrders(const TServiceCall& call, const std::vector<FileOrder>& ord
 // Checks everything first, so a refused request stores nothing.
 std::vector<Write> ReadWrites(const TServiceCall& call) {
   if (call.envelope.data.empty()) throw TRefusal(400, "updatedata: no rows");
+  // Parsing keeps the last of two equal member names; a user row read another
+  // way could see the first, so a save of user rows holds each name once.
+  const bool savesUsers = std::any_of(call.envelope.data.begin(), call.envelope.data.end(), [](const json::value& v) {
+    const auto* table = v.is_object() ? v.as_object().if_contains("t") : nullptr;
+    return table && *table == "users";
+  });
+  if (savesUsers && JsonHasRepeatedMember(call.request.body))
+    throw TRefusal(400, "updatedata: an object of the request names a member twice");
   std::vector<Write> writes;
   for (std::size_t i = 0; i < call.envelope.data.size(); ++i)
     writes.push_back(ReadWrite(call, call.envelope.data[i], i));
@@ -232,6 +241,7 @@ json::array RunWrites(const TServiceCall& call, const std::vector<Write>& writes
   std::vector<TUserNameChange> userNames = UserNamesBefore(call, call.caller.lic, userIDs);
   TUserNameChange newUser;
   TWriteTransaction batch(db.Store());
+  RequireRightsStillHeld(call);
   json::array answer;
   std::vector<std::string> written;
   NewRecordIDs newIDs;

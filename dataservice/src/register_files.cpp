@@ -3,7 +3,6 @@
 
 #include <boost/json.hpp>
 
-#include "foundation/text_editing.h"
 #include "service_database.h"
 
 namespace json = boost::json;
@@ -26,25 +25,6 @@ std::vector<TRegisterFile> RegisterFilesOf(TServiceDatabase& db, const std::stri
     if (TServiceDatabase::ValidName(f.fileName) && db.TableExists(schema, f.fileName)) files.push_back(f);
   }
   return files;
-}
-
-std::set<std::int64_t> UserCompaniesOf(TServiceDatabase& db, const std::string& schema, const std::string& user) {
-  std::set<std::int64_t> companies;
-  if (!TServiceDatabase::ValidName(schema) || !db.TableExists(schema, "users")) return companies;
-  const std::string wanted = LowerUTF8(user);
-  for (const auto& row : db.RowsSince(schema, "users", 0, "")) {
-    const auto& r = row.as_object();
-    if (const auto* state = r.if_contains("state"); state && *state == 0) continue;
-    const auto* data = r.if_contains("data");
-    if (!data || !data->is_object()) continue;
-    const auto* name = data->as_object().if_contains("username");
-    if (!name || !name->is_string() || LowerUTF8(std::string(name->as_string())) != wanted) continue;
-    if (const auto* firmy = data->as_object().if_contains("firmy"); firmy && firmy->is_array())
-      for (const auto& id : firmy->as_array())
-        if (id.is_int64()) companies.insert(id.as_int64());
-    break;
-  }
-  return companies;
 }
 
 std::string CompanyNameOf(TServiceDatabase& db, const std::string& schema, std::int64_t company) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,6 @@ struct TRegisterFile {
 
 // The files of a schema whose tables exist; empty for a schema without files.
 std::vector<TRegisterFile> RegisterFilesOf(TServiceDatabase& db, const std::string& schema);
-
-// The companies ("firmy") of a user of a schema, the name in any case; none
-// for an unknown user.
-std::set<std::int64_t> UserCompaniesOf(TServiceDatabase& db, const std::string& schema, const std::string& user);
 
 // The name ("n") of a company of a schema's "company" table; empty when unknown.
 std::string CompanyNameOf(TServiceDatabase& db, const std::string& schema, std::int64_t company);

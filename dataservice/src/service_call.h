@@ -11,6 +11,7 @@
 #include "client/service_result.h"
 #include "data_service.h"
 #include "foundation/text_editing.h"
+#include "user_access.h"
 
 // The caller as the service has checked it.
 struct TCaller {
@@ -18,7 +19,7 @@ struct TCaller {
   std::string lic;        // customer code (checked to exist when hasToken)
   std::string user;
   std::int64_t userID = 0;
-  std::int64_t rights = 0;  // from the service's user table, never from "ur"
+  TUserAccess access;     // from the service's user table, never from "ur"
 };
 
 // Whose an asynchronous operation is: one caller's results are never

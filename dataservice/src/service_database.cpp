@@ -18,6 +18,7 @@
 #include "foundation/tolva_exception.h"
 #include "service_log.h"
 #include "sqlite_memory_budget.h"
+#include "store/json_get.h"
 #include "store/table_catalogue.h"
 
 namespace json = boost::json;
@@ -180,6 +181,7 @@ bool StaysInItsBrackets(std::string_view sql) {
 }
 
 int StopLongQuery(void* deadline) { return static_cast<const TStatementDeadline*>(deadline)->Passed(); }
+bool StopAtDeadline(const void* deadline) { return static_cast<const TStatementDeadline*>(deadline)->Passed(); }
 }  // namespace
 
 // A connection for clients' conditions, used by one condition at a time; its
@@ -203,6 +205,9 @@ struct TServiceDatabase::ConditionReader {
     sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 1);
     sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, 0);
     RegisterBoundedLike(store.Handle(), &deadline, limits.maxLikePattern);
+    // One JsonGet scans a whole row (megabytes): the progress handler alone,
+    // between its steps, would let a condition of many calls run on for long.
+    RegisterJsonGet(store.Handle(), StopAtDeadline, &deadline);
     sqlite3_progress_handler(store.Handle(), 1000, StopLongQuery, &deadline);
   }
 };

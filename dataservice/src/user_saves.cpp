@@ -4,7 +4,6 @@
 #include <boost/json.hpp>
 #include <algorithm>
 
-#include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 
 namespace json = boost::json;
@@ -15,40 +14,6 @@ json::object UserSaveParsed(const std::string& data) {
   json::error_code ec;
   json::value v = json::parse(data, ec);
   return !ec && v.is_object() ? v.as_object() : json::object();
-}
-
-std::int64_t UserSaveLevelOf(const json::object& o) {
-  const auto* v = o.if_contains("userlevel");
-  if (!v) return 0;
-  if (v->is_int64()) return v->as_int64();
-  if (v->is_uint64()) return static_cast<std::int64_t>(v->as_uint64());
-  if (v->is_double()) return static_cast<std::int64_t>(v->as_double());
-  std::int64_t n = 0;
-  if (v->is_string() && TryTextToInt64(v->as_string(), n)) return n;
-  return 0;
-}
-
-// "firmy" as a list of company IDs; a text holding a JSON list counts too.
-std::vector<std::int64_t> UserSaveCompaniesOf(const json::object& o) {
-  std::vector<std::int64_t> ids;
-  const auto* v = o.if_contains("firmy");
-  if (!v) return ids;
-  json::value parsed;
-  if (v->is_string()) {
-    json::error_code ec;
-    parsed = json::parse(v->as_string(), ec);
-    if (ec) return ids;
-    v = &parsed;
-  }
-  if (!v->is_array()) return ids;
-  for (const auto& item : v->as_array()) {
-    if (item.is_int64()) ids.push_back(item.as_int64());
-    else if (item.is_uint64()) ids.push_back(static_cast<std::int64_t>(item.as_uint64()));
-    else if (item.is_double()) ids.push_back(static_cast<std::int64_t>(item.as_double()));
-    else if (std::int64_t n = 0; item.is_string() && TryTextToInt64(item.as_string(), n)) ids.push_back(n);
-  }
-  std::sort(ids.begin(), ids.end());
-  return ids;
 }
 
 std::string UserSaveNameOf(const json::object& o) {
@@ -101,7 +66,7 @@ bool IsPasswordEntry(const json::value& entry) {
   return typ && typ->is_string() && typ->as_string() == "user";
 }
 
-bool MayWriteUsers(const TCaller& caller) { return caller.userID > 0 || UserSaveIsUserAdmin(caller.rights) || UserSaveIsAdmin(caller.rights); }
+bool MayWriteUsers(const TCaller& caller) { return caller.userID > 0 || UserSaveIsUserAdmin(caller.access.level) || UserSaveIsAdmin(caller.access.level); }
 
 std::vector<TPasswordOrder> ReadPasswordOrders(const TServiceCall& call) {
   std::vector<TPasswordOrder> orders;
@@ -130,12 +95,12 @@ std::vector<TPasswordOrder> ReadPasswordOrders(const TServiceCall& call) {
       if (!row) throw TRefusal(404, "password: no such user");
       const std::string name = UserSaveNameOf(UserSaveParsed(row->data));
       // A user's own row, or one an administrator of users may write.
-      if (row->id != call.caller.userID && !UserSaveIsUserAdmin(call.caller.rights) && !UserSaveIsAdmin(call.caller.rights))
+      if (row->id != call.caller.userID && !UserSaveIsUserAdmin(call.caller.access.level) && !UserSaveIsAdmin(call.caller.access.level))
         throw TRefusal(403, "password: user \"" + call.caller.user + "\" may not change another user's password");
       if (!call.service.Database().CheckPasswordHash(call.caller.lic, name, order.oldHash))
         throw TRefusal(401, "password: the old password is wrong");
       order.userID = row->id;
-    } else if (!UserSaveIsUserAdmin(call.caller.rights) && !UserSaveIsAdmin(call.caller.rights)) {
+    } else if (!UserSaveIsUserAdmin(call.caller.access.level) && !UserSaveIsAdmin(call.caller.access.level)) {
       throw TRefusal(403, "password: user \"" + call.caller.user + "\" may not add users");
     }
     orders.push_back(std::move(order));
@@ -146,37 +111,44 @@ std::vector<TPasswordOrder> ReadPasswordOrders(const TServiceCall& call) {
 void CheckUserRowWrite(const TServiceCall& call, const std::string& schema, std::int64_t id,
                        const std::string& data, bool remove) {
   auto& db = call.service.Database();
-  const std::int64_t rights = call.caller.rights;
+  const std::int64_t rights = call.caller.access.level;
   const auto stored = id > 0 ? db.Row(schema, "users", id) : std::nullopt;
-  const json::object before = stored ? UserSaveParsed(stored->data) : json::object();
-  const json::object after = remove ? json::object() : UserSaveParsed(data);
+  const TUserAccess before = stored ? StoredUserAccess(stored->data) : TUserAccess();
+  // Checked for every caller: the row stored is the row every request reads.
+  const json::object sent = remove ? json::object() : UserSaveParsed(data);
+  const TUserAccess after = remove ? TUserAccess() : ReadUserAccess(sent);
   const std::string who = "users: user \"" + call.caller.user + "\" ";
   if (!UserSaveIsAdmin(rights)) {
     if (!UserSaveIsUserAdmin(rights)) {
       if (remove || id != call.caller.userID || !stored) throw TRefusal(403, who + "may change only their own row");
-      if (UserSaveLevelOf(after) != UserSaveLevelOf(before) || UserSaveCompaniesOf(after) != UserSaveCompaniesOf(before))
-        throw TRefusal(403, who + "may not change their own rights or companies");
+      if (after != before) throw TRefusal(403, who + "may not change their own rights or companies");
     } else {
-      if (stored && UserSaveIsAdmin(UserSaveLevelOf(before)))
-        throw TRefusal(403, who + "may not change an administrator");
+      if (stored && UserSaveIsAdmin(before.level)) throw TRefusal(403, who + "may not change an administrator");
       if (!remove) {
-        if (UserSaveIsAdmin(UserSaveLevelOf(after))) throw TRefusal(403, who + "may not give the administrator's right");
-        const auto own = db.Row(schema, "users", call.caller.userID);
-        const auto mine = own ? UserSaveCompaniesOf(UserSaveParsed(own->data)) : std::vector<std::int64_t>();
-        const auto given = UserSaveCompaniesOf(after);
-        // An empty list means every company: only the caller's own companies may be given.
-        if (!mine.empty() && (given.empty() || !std::includes(mine.begin(), mine.end(), given.begin(), given.end())))
+        if (UserSaveIsAdmin(after.level)) throw TRefusal(403, who + "may not give the administrator's right");
+        const TUserAccess& mine = call.caller.access;
+        if (!mine.everyCompany &&
+            (after.everyCompany || !std::includes(mine.companies.begin(), mine.companies.end(),
+                                                  after.companies.begin(), after.companies.end())))
           throw TRefusal(403, who + "may give only their own companies");
       }
     }
   }
   if (remove) return;
-  const std::string name = UserSaveNameOf(after);
+  const std::string name = UserSaveNameOf(sent);
   if (TrimUTF8(name).empty()) throw TRefusal(400, "users: the user name is empty");
   const auto other = db.Reader().QueryInt64("SELECT ID FROM " + QualifiedTable(schema, "users") +
                                                 " WHERE JsonGet(Data, 'username') = ? COLLATE NOCASE AND ID <> ?",
                                             {std::string_view(name), id});
   if (other) throw TRefusal(409, "users: the user name \"" + name + "\" is taken");
+}
+
+void RequireRightsStillHeld(const TServiceCall& call) {
+  const TCaller& caller = call.caller;
+  if (!caller.hasToken || caller.userID <= 0) return;
+  const auto row = call.service.Database().Row(caller.lic, "users", caller.userID);
+  if (!row || StoredUserAccess(row->data) != caller.access)
+    throw TRefusal(403, "users: the rights of user \"" + caller.user + "\" changed since the request was checked");
 }
 
 std::vector<TUserNameChange> UserNamesBefore(const TServiceCall& call, const std::string& schema,

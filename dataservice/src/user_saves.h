@@ -34,6 +34,10 @@ void CheckUserRowWrite(const TServiceCall& call, const std::string& schema, std:
 // The caller may write a row of the users table at all (their own one at least).
 bool MayWriteUsers(const TCaller& caller);
 
+// Refuses (403) a write that runs after its check when the caller's rights or
+// companies have changed since (a queued write of a user who lost a right).
+void RequireRightsStillHeld(const TServiceCall& call);
+
 // The user name of a row's JSON text.
 std::string UserNameOfData(const std::string& data);
 

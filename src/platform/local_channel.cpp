@@ -253,7 +253,7 @@ void TLocalChannelServer::Serve(int connection) {
       report_("channel peer refused: uid " + std::to_string(peer.uid) + " gid " + std::to_string(peer.gid));
     return;
   }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kChannelAnswerTimeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kChannelRequestTimeoutMs);
   TChannelMessage request;
   const TReadResult read = ReadMessage(connection, request, deadline);
   if (read != TReadResult::Ok) {

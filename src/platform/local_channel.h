@@ -24,6 +24,9 @@ inline constexpr std::size_t kChannelMessageLimit = 1024 * 1024;
 // The client's waits: for the connection and for the answer.
 inline constexpr int kChannelConnectTimeoutMs = 5000;
 inline constexpr int kChannelAnswerTimeoutMs = 5000;
+// The server's wait for a connected peer's request: one at a time is served,
+// so a peer that sends nothing must not hold the others for long.
+inline constexpr int kChannelRequestTimeoutMs = 1000;
 
 // The folder of the channel sockets with a trailing "/": TOLVA_RUNTIME_DIR,
 // else the unit's runtime folder (RUNTIME_DIRECTORY), else /run/tolva/.

@@ -10,7 +10,17 @@
 
 namespace {
 
+struct JsonGetStopper {
+  TJsonGetStop stop;
+  const void* context;
+};
+
 void JsonGetFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (const auto* stopper = static_cast<const JsonGetStopper*>(sqlite3_user_data(context));
+      stopper && stopper->stop(stopper->context)) {
+    sqlite3_result_error(context, "the statement ran past its time limit", -1);
+    return;
+  }
   if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
     sqlite3_result_null(context);
     return;
@@ -82,9 +92,12 @@ TJsonGetValue JsonGetValue(tolerant_json::ValueKind kind, std::string_view raw, 
   return value;
 }
 
-void RegisterJsonGet(sqlite3* db) {
-  if (sqlite3_create_function(db, "JsonGet", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                              &JsonGetFunction, nullptr, nullptr) != SQLITE_OK) {
+void RegisterJsonGet(sqlite3* db, TJsonGetStop stop, const void* context) {
+  // The connection owns the stopper: freed when the function is replaced or the connection closes.
+  auto* stopper = stop ? new JsonGetStopper{stop, context} : nullptr;
+  if (sqlite3_create_function_v2(db, "JsonGet", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, stopper,
+                                 &JsonGetFunction, nullptr, nullptr,
+                                 [](void* p) { delete static_cast<JsonGetStopper*>(p); }) != SQLITE_OK) {
     throw ETolvaException(TError::Err_init, {"Cannot register the SQL function JsonGet",
                                              sqlite3_errmsg(db)});
   }

@@ -23,4 +23,7 @@ struct TJsonGetValue {
 TJsonGetValue JsonGetValue(tolerant_json::ValueKind kind, std::string_view raw, std::string& scratch);
 
 // Registers JsonGet (two arguments, deterministic) on a connection; throws on failure.
-void RegisterJsonGet(sqlite3* db);
+// With `stop`, each call first asks stop(context) and, when it says so, fails
+// with an error instead of scanning the text (a statement past its deadline).
+using TJsonGetStop = bool (*)(const void* context);
+void RegisterJsonGet(sqlite3* db, TJsonGetStop stop = nullptr, const void* context = nullptr);

@@ -15,7 +15,35 @@ TConnectionCaps ConnectionCapsFor(std::size_t descriptorLimit, std::size_t total
   return caps;
 }
 
+TConnectionCaps TConnectionGate::Caps() const {
+  std::lock_guard guard(lock_);
+  return caps_;
+}
+
+void TConnectionGate::SetCaps(TConnectionCaps caps) {
+  std::lock_guard guard(lock_);
+  caps_ = caps;
+}
+
 TConnectionGate::TVerdict TConnectionGate::Admit(const std::string& address, TEvict evict, TId& id) {
+  TEvict forProcess = process_ ? evict : TEvict();
+  const TVerdict verdict = AdmitHere(address, std::move(evict), id);
+  if (verdict != TVerdict::Admitted || !process_) return verdict;
+  TId processId = 0;
+  const TVerdict whole = process_->Admit(address, std::move(forProcess), processId);
+  if (whole != TVerdict::Admitted) {
+    Leave(id);
+    id = 0;
+    return whole;
+  }
+  std::lock_guard guard(lock_);
+  const auto it = entries_.find(id);
+  if (it != entries_.end()) it->second.processId = processId;
+  else process_->Leave(processId);  // closed meanwhile
+  return TVerdict::Admitted;
+}
+
+TConnectionGate::TVerdict TConnectionGate::AdmitHere(const std::string& address, TEvict evict, TId& id) {
   TEvict make_room;
   TVerdict verdict = TVerdict::Admitted;
   {
@@ -57,21 +85,31 @@ TConnectionGate::TEvict TConnectionGate::TakeIdle(const std::string* address) {
 }
 
 void TConnectionGate::SetIdle(TId id, bool idle) {
-  std::lock_guard guard(lock_);
-  const auto it = entries_.find(id);
-  if (it == entries_.end() || it->second.evicting) return;
-  it->second.idle = idle;
-  if (idle) it->second.idleSince = ++sequence_;
+  TId processId = 0;
+  {
+    std::lock_guard guard(lock_);
+    const auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.evicting) return;
+    it->second.idle = idle;
+    if (idle) it->second.idleSince = ++sequence_;
+    processId = it->second.processId;
+  }
+  if (process_ && processId) process_->SetIdle(processId, idle);
 }
 
 void TConnectionGate::Leave(TId id) {
-  std::lock_guard guard(lock_);
-  const auto it = entries_.find(id);
-  if (it == entries_.end()) return;
-  if (it->second.evicting) --evicting_;
-  const auto a = perAddress_.find(it->second.address);
-  if (a != perAddress_.end() && --a->second == 0) perAddress_.erase(a);
-  entries_.erase(it);
+  TId processId = 0;
+  {
+    std::lock_guard guard(lock_);
+    const auto it = entries_.find(id);
+    if (it == entries_.end()) return;
+    if (it->second.evicting) --evicting_;
+    const auto a = perAddress_.find(it->second.address);
+    if (a != perAddress_.end() && --a->second == 0) perAddress_.erase(a);
+    processId = it->second.processId;
+    entries_.erase(it);
+  }
+  if (process_ && processId) process_->Leave(processId);
 }
 
 std::size_t TConnectionGate::Count() const {

@@ -31,8 +31,14 @@ class TConnectionGate {
   using TEvict = std::function<void()>;
   enum class TVerdict { Admitted, Full, AddressFull };
 
-  explicit TConnectionGate(TConnectionCaps caps) : caps_(caps) {}
-  const TConnectionCaps& Caps() const { return caps_; }
+  // With `process`, a connection is also admitted there: the process's one
+  // cap over all its listeners (two listeners must not together take the
+  // descriptors the caps keep free). `process` outlives this gate.
+  explicit TConnectionGate(TConnectionCaps caps, TConnectionGate* process = nullptr)
+      : caps_(caps), process_(process) {}
+  TConnectionCaps Caps() const;
+  // New caps (the descriptor limit changed); connections over them stay.
+  void SetCaps(TConnectionCaps caps);
 
   // Takes a connection from an address, closing an idle one to make room
   // when needed; id is set when admitted.
@@ -50,12 +56,15 @@ class TConnectionGate {
     bool idle = false;
     bool evicting = false;
     std::uint64_t idleSince = 0;  // sequence number: lower waited longer
+    TId processId = 0;            // its entry in the process's gate
   };
+  TVerdict AdmitHere(const std::string& address, TEvict evict, TId& id);
   // The longest-idle connection (of the address, when given); marked as
   // evicting and its callback returned; empty when none.
   TEvict TakeIdle(const std::string* address);
 
-  const TConnectionCaps caps_;
+  TConnectionCaps caps_;
+  TConnectionGate* const process_;
   mutable std::mutex lock_;
   std::map<TId, TEntry> entries_;
   std::map<std::string, std::size_t> perAddress_;

@@ -221,12 +221,26 @@ void RefuseSocket(int fd) {
   }
 }
 
+// The total over every listener of the process (a peer address's share is
+// each listener's own); it follows the descriptor limit as a listener starts.
+TConnectionCaps ProcessWebCaps() {
+  const std::size_t total = ConnectionCapsFor(DescriptorLimit()).total;
+  return {total, total};
+}
+
+// The one gate of that total. Never destroyed: a listener may outlive the statics.
+TConnectionGate& ProcessWebGate() {
+  static auto* gate = new TConnectionGate(ProcessWebCaps());
+  return *gate;
+}
+
 }  // namespace
 
 TTolvaHttpServer::TListener::TListener(TTolvaHttpServer& owner, int workers)
     : owner(owner),
       gate(ConnectionCapsFor(DescriptorLimit(), static_cast<std::size_t>(std::max(0, owner.Options().maxConnections)),
-                             static_cast<std::size_t>(std::max(0, owner.Options().maxConnectionsPerAddress)))),
+                             static_cast<std::size_t>(std::max(0, owner.Options().maxConnectionsPerAddress))),
+           &ProcessWebGate()),
       contexts([n = IOThreadCount(workers)] {
         std::vector<std::unique_ptr<asio::io_context>> c;
         for (int i = 0; i < n; ++i) c.push_back(std::make_unique<asio::io_context>(1));
@@ -236,6 +250,7 @@ TTolvaHttpServer::TListener::TListener(TTolvaHttpServer& owner, int workers)
       backOff(*contexts.front()),
       pool(static_cast<std::size_t>(std::max(1, workers - static_cast<int>(contexts.size())))) {
   for (auto& c : contexts) keepRunning.push_back(asio::make_work_guard(*c));
+  ProcessWebGate().SetCaps(ProcessWebCaps());
 }
 
 namespace {
@@ -277,10 +292,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Takes the connection when the gate lets it in; the verdict.
   TConnectionGate::TVerdict Start() {
-    auto evict = [weak = weak_from_this(), executor = stream_.get_executor()] {
-      asio::post(executor, [weak] {
-        if (auto self = weak.lock()) self->Evict();
-      });
+    // The process's gate may call it from another listener's thread: the
+    // session, while alive, keeps its own executor's context alive.
+    auto evict = [weak = weak_from_this()] {
+      if (auto self = weak.lock()) asio::post(self->stream_.get_executor(), [self] { self->Evict(); });
     };
     const TConnectionGate::TVerdict verdict = gate_.Admit(remote_, std::move(evict), id_);
     if (verdict != TConnectionGate::TVerdict::Admitted) {
@@ -786,8 +801,20 @@ int TTolvaHttpServer::OnRequest(TWebRequest& request, TWebResponse& response) {
   return 0;
 }
 
-int TTolvaHttpServer::Screen(const TWebRequest& request, unsigned version) const {
+int TTolvaHttpServer::Screen(TWebRequest& request, unsigned version) const {
   if (request.method != "GET" && request.method != "HEAD" && request.method != "OPTIONS") return 405;
+  // An absolute-form target ("http://name:port/path") names the server in its
+  // authority, which then must name this server as Host does; routing gets its path.
+  if (const std::size_t scheme = request.url.find("://");
+      !request.url.empty() && request.url.front() != '/' && scheme != std::string::npos &&
+      request.url.find('/') == scheme + 1) {
+    const std::size_t start = scheme + 3;
+    const std::size_t end = std::min(request.url.find_first_of("/?#", start), request.url.size());
+    const std::string_view authority = std::string_view(request.url).substr(start, end - start);
+    if (authority.empty() || authority.find('@') != std::string_view::npos) return 400;
+    if (!hostNames_->Allowed(authority)) return 421;
+    request.url = end < request.url.size() && request.url[end] == '/' ? request.url.substr(end) : "/" + request.url.substr(end);
+  }
   // The body is never read; a coding the parser cannot take off would leave
   // it to be read as the next request. HTTP/1.1: a coding not understood is 501.
   for (const auto& [name, value] : request.headers)

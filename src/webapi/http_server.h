@@ -45,8 +45,10 @@ class TTolvaHttpServer {
   // The checks of a request's method and header fields before routing: 0
   // to go on, else the status that refuses it (400: no Host or more than
   // one in HTTP/1.1, or a transfer coding other than chunked; 405: a method
-  // other than GET, HEAD and OPTIONS; 421: a Host that does not name this server).
-  int Screen(const TWebRequest& request, unsigned version) const;
+  // other than GET, HEAD and OPTIONS; 421: a Host, or the authority of an
+  // absolute-form target, that does not name this server). An absolute-form
+  // target is made the path it names.
+  int Screen(TWebRequest& request, unsigned version) const;
   // One request as the sockets get it answered: hook, web API, server name, deflate.
   TWebResponse Serve(TWebRequest request);
   // The same for a request that what is kept answers without the store or

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,12 @@ std::string ChangeForLog(const std::string& data) {
 std::string TextOf(const json::object& o, std::string_view name) {
   const json::value* v = o.if_contains(name);
   return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+// A server ID as the host numbers its entries ("0001"): a few decimal digits.
+bool IsServerIDText(std::string_view id) {
+  return !id.empty() && id.size() <= 9 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -618,7 +625,7 @@ std::string TTolvaDaemon::ApplyServiceConfig(const std::string& data) {
   TServiceWebRecords sent;
   ServiceWebRecordsFromJSON(sent, TextOf(o, "data"));
   const int sentAt = IndexOfServerID(sent, id);
-  if (id.empty() || sentAt < 0) return {};
+  if (!IsServerIDText(id) || sentAt < 0) return {};
   const TServiceWebRecord entry = sent[static_cast<std::size_t>(sentAt)];
 
   bool ok = true;
@@ -631,12 +638,21 @@ std::string TTolvaDaemon::ApplyServiceConfig(const std::string& data) {
       DeleteHttpServer(id);
     } else {
       if (!ValidServicePort(entries_, id, entry.Port)) return {};
+      const TServiceWebRecords before = entries_;
       if (ownAt < 0) entries_.push_back(entry);
       else entries_[static_cast<std::size_t>(ownAt)] = entry;
       // A fresh listener takes every changed setting; it is started when the entry is active.
       DeleteHttpServer(id);
-      if (!AddHttpServer(entry)) ok = false;
-      else if (entry.Active && !StartListener(id)) ok = false;
+      if (!AddHttpServer(entry) || (entry.Active && !StartListener(id))) {
+        // Refused: neither kept nor saved; the entry listens as it did before.
+        DeleteHttpServer(id);
+        entries_ = before;
+        if (ownAt >= 0) {
+          const TServiceWebRecord& old = entries_[static_cast<std::size_t>(ownAt)];
+          if (AddHttpServer(old) && old.Active) StartListener(id);
+        }
+        return {};
+      }
     }
     if (!SaveServiceWebRecords(entries_, ServiceFolder())) {
       TTolvaLog::Write(TLogLevel::Error, "IPC", "cannot save the server list in " + ServiceFolder());

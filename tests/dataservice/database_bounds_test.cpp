@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <set>
 #include <stdexcept>
@@ -244,4 +246,26 @@ TEST_F(DatabaseBounds, ConditionsBackToBackDoNotKeepTheLogGrowing) {
   a.get();
   b.get();
   EXPECT_LT(largest, 4u * static_cast<std::uintmax_t>(limits.walLimit)) << "the log was never reset";
+}
+
+TEST_F(DatabaseBounds, TheTimeLimitHoldsWithinOneLargeRow) {
+  TConditionLimits limits;
+  limits.timeLimit = std::chrono::milliseconds(200);
+  auto& db = Open(limits);
+  db.WriteRow("demo", "items", Row(0, R"({"n":")" + std::string(3900 << 10, 'a') + "\"}"), "u", kFirstOwnID);
+  // Each call scans the whole row in a few VM steps: hundreds of calls
+  // between two progress checks (a balanced sum, within SQLite's depth limit).
+  const std::function<std::string(int)> sum = [&](int calls) -> std::string {
+    return calls == 1 ? "JsonGet(data,'x')" : "(" + sum(calls / 2) + "+" + sum(calls - calls / 2) + ")";
+  };
+  const std::string condition = sum(2800) + " IS NULL";
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    db.RowsWhere("demo", "items", condition, "");
+    ADD_FAILURE() << "the condition ran to its end";
+  } catch (const ETolvaException& e) {
+    EXPECT_NE(std::string(e.what()).find("time limit"), std::string::npos) << e.what();
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, 4 * limits.timeLimit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }

@@ -43,12 +43,14 @@ class SearchFiles : public ServiceFixture {
 
 TEST_F(SearchFiles, FilesOfCompaniesTheUserDoesNotHoldAreLeftOut) {
   EXPECT_EQ(FilesFound("admin"), (std::set<std::string>{"Sklad chemikálií", "Laboratoř"}));
+  // A list the rights reader refuses grants no company; "[]" is every company.
+  Write("users", 2000002, R"({"username":"jana","mail":"jana@demo.example","userlevel":7,"firmy":"[2000001]"})");
+  EXPECT_TRUE(FilesFound("jana").empty());
+  Write("users", 2000002, R"({"username":"jana","mail":"jana@demo.example","userlevel":7,"firmy":[]})");
+  EXPECT_EQ(FilesFound("jana"), (std::set<std::string>{"Sklad chemikálií", "Laboratoř"}));
   // The second file moves to a company nobody holds.
   Write("files", 2000002, R"({"name":"Laboratoř","filename":"t2000002","no":2,"company":2000099})");
   EXPECT_EQ(FilesFound("admin"), (std::set<std::string>{"Sklad chemikálií"}));
-  // A user without companies finds nothing.
-  Write("users", 2000002, R"({"username":"jana","mail":"jana@demo.example","userlevel":7,"firmy":[]})");
-  EXPECT_TRUE(FilesFound("jana").empty());
 }
 
 TEST_F(SearchFiles, ValuesMatchWholeTextsPartsOrAnyPickedKey) {

@@ -2,6 +2,8 @@
 // administrator may give, and password changes checked against the old hash.
 #include "service_fixture.h"
 
+#include <future>
+
 #include "client/password_hash.h"
 
 namespace json = boost::json;
@@ -112,4 +114,102 @@ TEST_F(UserSaves, NewUsersGetTheirPasswordAndRenamedUsersKeepIt) {
   ASSERT_EQ(Save("admin", UserRow(2000002, "jana.nova", 7, firm)), 200);
   EXPECT_TRUE(PasswordIs("jana.nova", "jana123"));
   EXPECT_FALSE(PasswordIs("jana", "jana123"));
+}
+
+// A user row as sent: `members` stand between the name and the mail.
+std::string RawUserRow(std::int64_t id, const std::string& name, const std::string& members) {
+  return R"({"t":"users","s":"demo","id":)" + std::to_string(id) + R"(,"state":1,"data":[{"username":")" + name +
+         R"(",)" + members + R"(,"mail":")" + name + R"(@demo.example"}],"lang":"A"})";
+}
+
+TEST_F(UserSaves, RightsAndCompaniesHaveOneSpellingAndOneReadingForEveryReader) {
+  struct Case {
+    const char* caller;
+    std::int64_t id;
+    const char* name;
+    const char* members;
+  };
+  // Each is refused: a plain user's own row, or a new user of a user administrator.
+  const Case refused[] = {
+      {"jana", 2000002, "jana", R"("userlevel":7,"UserLevel":255,"firmy":[2000001])"},
+      {"jana", 2000002, "jana", R"("UserLevel":255,"firmy":[2000001])"},
+      {"jana", 2000002, "jana", R"("userlevel":255,"userlevel":7,"firmy":[2000001])"},
+      {"jana", 2000002, "jana", R"("userlevel":7,"user\u006cevel":255,"firmy":[2000001])"},
+      {"jana", 2000002, "jana", R"("userlevel":"7","firmy":[2000001])"},
+      {"jana", 2000002, "jana", R"("userlevel":7.0,"firmy":[2000001])"},
+      {"jana", 2000002, "jana", R"("userlevel":7,"firmy":"[2000001]")"},
+      {"jana", 2000002, "jana", R"("userlevel":7,"firmy":["2000001"])"},
+      {"jana", 2000002, "jana", R"("userlevel":7,"firmy":[2000001.0])"},
+      {"jana", 2000002, "jana", R"("userlevel":7,"firmy":[2000001],"Firmy":[])"},
+      {"jana", 2000002, "jana", R"("userlevel":7,"firmy":[2000001],"UserName":"admin")"},
+      {"vera", -1, "karel", R"("userlevel":"128abc","firmy":[2000001])"},
+      {"vera", -1, "karel", R"("userlevel":" 130 ","firmy":[2000001])"},
+      {"vera", -1, "karel", R"("userlevel":1e300,"firmy":[2000001])"},
+      {"vera", -1, "karel", R"("userlevel":65664,"firmy":[2000001])"},
+      {"vera", -1, "karel", R"("userlevel":-65408,"firmy":[2000001])"},
+      {"vera", -1, "karel", R"("userlevel":true,"firmy":[2000001])"},
+      {"vera", -1, "karel", R"("userlevel":7,"firmy":[2000001,0])"},
+  };
+  const std::string janaBefore = service_->Database().Row("demo", "users", 2000002)->data;
+  for (const Case& c : refused)
+    EXPECT_EQ(Save(c.caller, RawUserRow(c.id, c.name, c.members)), 400) << c.caller << ": " << c.members << "\n"
+                                                                         << lastBody_;
+  EXPECT_EQ(service_->Database().Row("demo", "users", 2000002)->data, janaBefore);
+  EXPECT_FALSE(service_->Database().Reader().QueryInt64(
+      "SELECT ID FROM \"demo.users\" WHERE JsonGet(Data, 'username') = 'karel'"));
+  // Nobody got a right: jana still may not write the administrator's tables.
+  EXPECT_EQ(Call(kDb, "updatedata", R"({"t":"company","s":"demo","id":2000001,"state":1,"data":[{"n":"x"}]})",
+                 "valid", "demo", "jana")
+                .status,
+            403);
+  // The spelling every reader reads is taken.
+  EXPECT_EQ(Save("jana", RawUserRow(2000002, "jana", R"("userlevel":7,"firmy":[2000001])")), 200) << lastBody_;
+}
+
+TEST_F(UserSaves, ACompanyListTheReaderRefusesGrantsNoCompany) {
+  // A row stored before the check (an older service): its list as text.
+  TServiceRow jana = *service_->Database().Row("demo", "users", 2000002);
+  jana.data = R"({"username":"jana","mail":"jana@demo.example","userlevel":7,"firmy":"[2000001]"})";
+  service_->Database().ImportRows("demo", "users", {jana});
+  const auto copy = [&](const std::string& user) {
+    return Call(kDb, "copyitem",
+                R"({"operation":"copy","id":2000001,"ss":"demo","source":"t2000001","ts":"demo","target":"t2000001"})",
+                "valid", "demo", user)
+        .status;
+  };
+  EXPECT_EQ(copy("jana"), 403);
+  EXPECT_EQ(copy("admin"), 200);
+}
+
+TEST_F(UserSaves, AnAdministratorWhoGaveUpTheRightWritesNothingQueuedBefore) {
+  // The writer is busy, so the two saves wait, both checked while she was administrator.
+  std::promise<void> release;
+  auto held = release.get_future().share();
+  service_->Operations().Start("blocker", [held](const TOperationRegistry::PartialSink&) {
+    held.wait();
+    return json::value();
+  }, TOperationRegistry::TKind::Write);
+  const auto demote = Call(TServiceEndpoint::Script, "updatedata",
+                           RawUserRow(2000001, "admin", R"("userlevel":0,"firmy":[2000001])"));
+  const auto company = Call(TServiceEndpoint::Script, "updatedata",
+                            R"({"t":"company","s":"demo","id":2000001,"state":1,"data":[{"n":"taken"}]})");
+  ASSERT_EQ(demote.status, 200) << demote.body;
+  ASSERT_EQ(company.status, 200) << company.body;
+  release.set_value();
+  service_->Operations().WaitIdle();
+  // The last answer of an operation (its rows come first, one poll each).
+  const auto finalState = [&](const TServiceResponse& started) {
+    const std::string poll = json::serialize(json::object{{"oid", Payload(started).as_object().at("oid")}});
+    TParsedAnswer last;
+    for (int i = 0; i < 8; ++i) {
+      last = Parse(Call(TServiceEndpoint::Oid, "oid", poll));
+      if (last.state != TServiceResult::Partial) break;
+    }
+    return last.state;
+  };
+  EXPECT_EQ(finalState(demote), TServiceResult::Ok);
+  EXPECT_EQ(finalState(company), TServiceResult::Error);
+  const auto row = service_->Database().Row("demo", "company", 2000001);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->data.find("taken"), std::string::npos);
 }

@@ -160,3 +160,20 @@ TEST(LocalChannel, PeerOfAnotherUserIsRefused) {
 }
 
 }  // namespace
+
+TEST(LocalChannel, APeerThatSendsNothingIsDroppedBeforeTheNextOneGivesUp) {
+  TempDir dir;
+  const std::string path = dir / "chan";
+  TLocalChannelServer server(path, Echo);
+  ASSERT_TRUE(server.Start());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // The tool waits its usual time less a little; the silent peer would hold the server for all of it.
+  const auto answer = SendChannelMessage(path, {{"request", "status"}}, 1000, kChannelAnswerTimeoutMs / 2);
+  ::close(silent);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->at("response"), "ok:status");
+}

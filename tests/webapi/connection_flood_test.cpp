@@ -66,6 +66,29 @@ TEST(ConnectionGate, FullListenerClosesTheLongestIdleAndRefusesWhenNoneIsIdle) {
   EXPECT_EQ(gate.CountOf("10.0.0.2"), 0u);
 }
 
+TEST(ConnectionGate, ListenersOfOneProcessShareItsCap) {
+  TConnectionGate process({3, 3});
+  TConnectionGate first({3, 3}, &process), second({3, 3}, &process);
+  std::vector<int> evicted;
+  auto admit = [&](TConnectionGate& gate, int number) {
+    TConnectionGate::TId id = 0;
+    const auto verdict = gate.Admit("10.0.0.1", [&evicted, number] { evicted.push_back(number); }, id);
+    return std::make_pair(verdict, id);
+  };
+  const auto a1 = admit(first, 1), a2 = admit(first, 2), b1 = admit(second, 3);
+  ASSERT_EQ(b1.first, TConnectionGate::TVerdict::Admitted);
+  EXPECT_NE(admit(second, 4).first, TConnectionGate::TVerdict::Admitted) << "the process is full, each listener is not";
+  EXPECT_EQ(second.Count(), 1u);
+  // The other listener's idle connection makes room.
+  first.SetIdle(a1.second, true);
+  EXPECT_EQ(admit(second, 5).first, TConnectionGate::TVerdict::Admitted);
+  EXPECT_EQ(evicted, std::vector<int>{1});
+  first.Leave(a1.second);
+  first.Leave(a2.second);
+  EXPECT_EQ(process.Count(), 2u);
+  EXPECT_EQ(admit(first, 6).first, TConnectionGate::TVerdict::Admitted);
+}
+
 // Sets the soft descriptor limit for a test and puts it back.
 class SoftLimit {
  public:
@@ -177,6 +200,23 @@ TEST_F(ConnectionFlood, IdleFloodAtALowLimitLeavesDescriptorsAndService) {
   // A browser gets in: the longest idle connections make room.
   EXPECT_TRUE(Serves());
   flood.Stop();
+  EXPECT_TRUE(Serves());
+}
+
+TEST_F(ConnectionFlood, TwoListenersTogetherLeaveDescriptorsAndService) {
+  SoftLimit limit(256);
+  ASSERT_TRUE(limit.Ok());
+  TWebServerOptions o = Options();
+  o.maxConnectionsPerAddress = 100000;
+  Start(o);
+  TTolvaHttpServer second(Host(), o);
+  ASSERT_TRUE(second.Start());
+  Flood one(port, 200), two(second.BoundPort(), 200);
+  ASSERT_TRUE(one.WaitReady());
+  ASSERT_TRUE(two.WaitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(DescriptorsFree(kDocumentDescriptors)) << OpenDescriptorCount() << " open";
+  EXPECT_LE(server->Connections() + second.Connections(), 128u + 8u);
   EXPECT_TRUE(Serves());
 }
 

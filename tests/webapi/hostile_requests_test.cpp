@@ -102,6 +102,12 @@ TEST_F(HostileRequests, HostMethodAndCodingScreenedBeforeRouting) {
       {"TRACE / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},
       {std::string(5000, 'M') + " / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "405"},
       {"HEAD /api/init HTTP/1.1\r\nHost: 127.0.0.1\r\n", "200"},
+      // An absolute-form target names the server in its authority (the Host is checked too).
+      {"GET http://evil.example" + at + "/api/init HTTP/1.1\r\nHost: localhost" + at + "\r\n", "421"},
+      {"GET HTTP://evil.example/ HTTP/1.1\r\nHost: localhost" + at + "\r\n", "421"},
+      {"GET http://localhost" + at + "@evil.example/api/init HTTP/1.1\r\nHost: localhost" + at + "\r\n", "400"},
+      {"GET http://localhost" + at + "/api/init HTTP/1.1\r\nHost: localhost" + at + "\r\n", "200"},
+      {"GET http://localhost" + at + " HTTP/1.1\r\nHost: localhost" + at + "\r\n", "200"},
   };
   for (const Case& c : cases) {
     const std::string answer = Exchange(port, c.request + "Connection: close\r\n\r\n");

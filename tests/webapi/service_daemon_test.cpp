@@ -199,18 +199,33 @@ TEST_F(ServiceDaemon, ChannelStatusAndChangesRoundTrip) {
   EXPECT_TRUE(Serves(first));
 }
 
-TEST_F(ServiceDaemon, UpdateThatCannotListenAnswersFailure) {
+TEST_F(ServiceDaemon, RefusedChangesAreNeitherKeptNorSaved) {
   const std::string first = std::to_string(ClosedLoopbackPort());
   TTolvaDaemon daemon(Setup({"/service", "/IS:" + first}));
   ASSERT_TRUE(daemon.Start());
+  const TServiceWebRecords before = daemon.Entries();
   TTolvaHttpServer squatter(Host(), Options());
   ASSERT_TRUE(squatter.Start());
-  TServiceWebRecords list = daemon.Entries();
+  TServiceWebRecords list = before;
   const std::string id = AddServiceWebRecord(list, std::to_string(squatter.BoundPort()), "[]", "[]", "1");
   list.back().Active = true;
-  EXPECT_EQ(daemon.ApplyServiceConfig(Change(list, id, "update")), "");
-  // Kept as sent, so a later start tries again; the tool was told it failed.
-  EXPECT_EQ(daemon.Entries().size(), 2u);
+  EXPECT_EQ(daemon.ApplyServiceConfig(Change(list, id, "update")), "") << "its port is taken";
+  // The one entry moved to the taken port: it keeps listening where it did.
+  TServiceWebRecords moved = before;
+  moved[0].Port = std::to_string(squatter.BoundPort());
+  EXPECT_EQ(daemon.ApplyServiceConfig(Change(moved, "0001", "update")), "");
+  EXPECT_TRUE(Serves(first));
+  // IDs the host never gives.
+  for (const std::string& odd : {std::string("../../x"), std::string(10000, '7'), std::string("1 ")}) {
+    TServiceWebRecords named = before;
+    AddServiceWebRecord(named, std::to_string(ClosedLoopbackPort()), "[]", "[]", "1");
+    named.back().ServerID = odd;
+    EXPECT_EQ(daemon.ApplyServiceConfig(Change(named, odd, "add")), "") << odd.substr(0, 20);
+  }
+  EXPECT_EQ(daemon.Entries(), before);
+  TServiceWebRecords saved;
+  ASSERT_TRUE(LoadServiceWebRecords(saved, ServiceFolder()));
+  EXPECT_EQ(saved, before);
 }
 
 TEST_F(ServiceDaemon, ChannelGoesWithTheStop) {
