@@ -1,6 +1,8 @@
 // The shared style table: each distinct style once, found by its hash.
 #include "workbook/workbook_data.h"
 
+#include "workbook/formula_rewrite.h"
+
 namespace workbook::detail {
 
 StyleTable::StyleTable() {
@@ -28,6 +30,11 @@ void StyleTable::replaceDefault(const Style& style) {
     }
   styles_[0] = style;
   index_.emplace(hashStyle(style), 0);
+}
+
+std::string formulaText(const WorkbookData& data, const FormulaEntry& entry) {
+  if (entry.shared < 0) return entry.expression;
+  return moveFormula(data.sharedFormulas.at(static_cast<std::size_t>(entry.shared)), entry.rowShift, entry.columnShift);
 }
 
 }  // namespace workbook::detail

@@ -2,6 +2,7 @@
 // style table. Internal to the engine and its file readers and writers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,9 +14,13 @@
 
 namespace workbook::detail {
 
+// A cell's formula. The cells of a shared formula hold only where they lie from its
+// first cell, so a file of thousands of them costs no text per cell.
 struct FormulaEntry {
-  std::string expression;
+  std::string expression;  // empty for a cell of a shared formula
   CellValue cached;
+  std::int32_t shared = -1;  // into WorkbookData::sharedFormulas
+  std::int32_t rowShift = 0, columnShift = 0;
 };
 
 class StyleTable {
@@ -35,11 +40,15 @@ struct WorkbookData {
   StringPool strings;
   std::vector<RichText> richTexts;
   std::vector<FormulaEntry> formulas;
+  std::vector<std::string> sharedFormulas;  // as in their first cell
   StyleTable styles;
   // Date styles made from a style by setDate, so each is looked up once.
   std::unordered_map<StyleId, StyleId> dateStyleOf;
   // What the file held for the whole workbook that the model does not.
   KeptBookParts kept;
 };
+
+// The text of a cell's formula; a shared one moved to the cell.
+std::string formulaText(const WorkbookData& data, const FormulaEntry& entry);
 
 }  // namespace workbook::detail

@@ -343,7 +343,7 @@ std::vector<int> PackageReader::readSheets(Workbook& book, pugi::xml_node root, 
   std::vector<int> sheetIndex;
   for (pugi::xml_node s = child(root, "sheets").first_child(); s; s = s.next_sibling()) {
     if (localName(s.name()) != "sheet") continue;
-    if (static_cast<int>(sheetIndex.size()) >= limits_.maxSheets) throwBrokenPackage("the workbook has too many sheets");
+    if (static_cast<int>(sheetIndex.size()) >= limits_.maxSheets) throwTooLarge("it has more than " + std::to_string(limits_.maxSheets) + " sheets");
     sheetIndex.push_back(0);
     std::string name = s.attribute("name").value();
     auto target = bookRels.find(relId(s));

@@ -177,6 +177,7 @@ struct CellParts {
   std::string formula;
   long long sharedIndex = -1;  // of a shared formula
   bool sharedMaster = false;   // the cell that holds the shared formula's text
+  FormulaEntry sharedCell;     // a cell of a shared formula other than its first
   bool hasInline = false;
   RichText inlineText;
 };
@@ -239,7 +240,8 @@ class CellScanner {
   int row_ = 0;
   int nextColumn_ = 1;
   std::string scratch_;
-  std::unordered_map<long long, std::pair<CellRef, std::string>> shared_;
+  // Shared formulas by their index in the sheet: the first cell and the text's place in the pool.
+  std::unordered_map<long long, std::pair<CellRef, std::int32_t>> shared_;
 };
 
 std::size_t CellScanner::readTag(std::size_t pos, std::string_view& name, bool& closing, bool& selfClosing) {
@@ -351,7 +353,7 @@ CellRef CellScanner::placeCell() {
   if (row < 1) row = 1;
   if (column > kMaxColumns) throwBrokenPackage("a cell lies beyond the last column");
   nextColumn_ = column + 1;
-  if (ctx_.cellBudget == 0) throwBrokenPackage("the workbook has more cells than can be read");
+  if (ctx_.cellBudget == 0) throwTooLarge("it has more cells than can be read");
   --ctx_.cellBudget;
   return {row, column};
 }
@@ -377,7 +379,10 @@ std::size_t CellScanner::readCell(std::size_t pos, bool selfClosing) {
   resolveSharedFormula(parts, at);
   if (storePlainValue(slot, parts, type, shape)) return pos;
   CellValue cached = cachedValue(parts, type, shape);
-  if (parts.hasFormula && !parts.formula.empty())
+  if (parts.sharedCell.shared >= 0) {
+    parts.sharedCell.cached = std::move(cached);
+    storeSharedFormula(data_, slot, std::move(parts.sharedCell));
+  } else if (parts.hasFormula && !parts.formula.empty())
     storeValue(data_, slot, CellValue::fromFormula(std::move(parts.formula), std::move(cached)));
   else if (!cached.isEmpty())
     storeValue(data_, slot, cached);
@@ -426,11 +431,15 @@ std::size_t CellScanner::readCellParts(std::size_t pos, CellParts& parts) {
 void CellScanner::resolveSharedFormula(CellParts& parts, CellRef at) {
   if (!parts.hasFormula || parts.sharedIndex < 0) return;
   if (parts.sharedMaster && !parts.formula.empty()) {
-    shared_[parts.sharedIndex] = {at, parts.formula};
+    shared_[parts.sharedIndex] = {at, static_cast<std::int32_t>(data_.sharedFormulas.size())};
+    data_.sharedFormulas.push_back(parts.formula);
   } else if (parts.formula.empty()) {
     auto it = shared_.find(parts.sharedIndex);
-    if (it != shared_.end())
-      parts.formula = moveFormula(it->second.second, at.row - it->second.first.row, at.column - it->second.first.column);
+    if (it != shared_.end()) {
+      parts.sharedCell.shared = it->second.second;
+      parts.sharedCell.rowShift = at.row - it->second.first.row;
+      parts.sharedCell.columnShift = at.column - it->second.first.column;
+    }
   }
 }
 
@@ -647,14 +656,12 @@ SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string&
     const int first = clampInt(c.attribute("min"), 0, 0, kMaxColumns);
     const int last = clampInt(c.attribute("max"), 0, 0, kMaxColumns);
     if (first < 1 || last < first) continue;
-    const pugi::xml_attribute width = c.attribute("width");
-    const bool hidden = asBool(c.attribute("hidden"));
-    const long long styleXf = c.attribute("style").as_llong(0);
-    for (int col = first; col <= last; ++col) {
-      if (width) sheet.setColumnWidth(col, std::max(fileWidthToCharacters(clampDouble(width, 9.140625, 0, 255)), 0.01));
-      if (hidden) sheet.setColumnHidden(col, true);
-      if (styleXf > 0) sheet.setColumnStyle(col, ctx.styles.style(styleXf));
-    }
+    detail::ColumnInfo format;
+    if (const pugi::xml_attribute width = c.attribute("width"))
+      format.width = std::max(fileWidthToCharacters(clampDouble(width, 9.140625, 0, 255)), 0.01);
+    format.hidden = asBool(c.attribute("hidden"));
+    if (const long long styleXf = c.attribute("style").as_llong(0); styleXf > 0) format.style = ctx.styles.style(styleXf);
+    SheetAccess::setColumns(sheet, first, last, format);
   }
   readMerges(sheet, child(root, "mergeCells"));
   if (pugi::xml_node p = child(root, "printOptions")) {

@@ -135,7 +135,7 @@ void writeCell(XmlText& x, const CellSlot& c, const ColumnNames::Name& column, c
         default:
           break;
       }
-      x.raw("><f>").text(f.expression).raw("</f>");
+      x.raw("><f>").text(formulaText(data, f)).raw("</f>");
       switch (v.kind()) {
         case CellKind::Empty:
           break;
