@@ -100,8 +100,8 @@ void storeValue(WorkbookData& data, CellSlot& s, const CellValue& v) {
       if (oldKind == CellKind::Formula && oldRef < data.formulas.size()) {
         s.ref = oldRef;
         FormulaEntry& old = data.formulas[oldRef];
-        if (old.shared >= 0 && formulaText(data, old) == v.formula())
-          old.cached = v.cachedValue();  // a new result: the cell stays part of its shared formula
+        if ((old.shared >= 0 || !old.arrayRange.empty()) && formulaText(data, old) == v.formula())
+          old.cached = v.cachedValue();  // a new result: the cell stays part of its shared or array formula
         else
           old = {v.formula(), v.cachedValue()};
         break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "workbook/cell_value.h"
@@ -17,10 +18,15 @@ namespace workbook::detail {
 // A cell's formula. The cells of a shared formula hold only where they lie from its
 // first cell, so a file of thousands of them costs no text per cell.
 struct FormulaEntry {
+  FormulaEntry() = default;
+  FormulaEntry(std::string text, CellValue result) : expression(std::move(text)), cached(std::move(result)) {}
+
   std::string expression;  // empty for a cell of a shared formula
   CellValue cached;
   std::int32_t shared = -1;  // into WorkbookData::sharedFormulas
   std::int32_t rowShift = 0, columnShift = 0;
+  // The range of an array formula ("A1:C3") as read; its other cells hold only values.
+  std::string arrayRange;
 };
 
 class StyleTable {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <unordered_map>
 
 #include "foundation/char_classes.h"
@@ -178,6 +179,7 @@ struct CellParts {
   long long sharedIndex = -1;  // of a shared formula
   bool sharedMaster = false;   // the cell that holds the shared formula's text
   FormulaEntry sharedCell;     // a cell of a shared formula other than its first
+  std::string_view arrayRange;  // the range of an array formula written in this cell
   bool hasInline = false;
   RichText inlineText;
 };
@@ -382,8 +384,10 @@ std::size_t CellScanner::readCell(std::size_t pos, bool selfClosing) {
   if (parts.sharedCell.shared >= 0) {
     parts.sharedCell.cached = std::move(cached);
     storeSharedFormula(data_, slot, std::move(parts.sharedCell));
-  } else if (parts.hasFormula && !parts.formula.empty())
+  } else if (parts.hasFormula && !parts.formula.empty()) {
     storeValue(data_, slot, CellValue::fromFormula(std::move(parts.formula), std::move(cached)));
+    if (auto range = parseRangeName(parts.arrayRange)) data_.formulas[slot.ref].arrayRange = rangeName(*range);
+  }
   else if (!cached.isEmpty())
     storeValue(data_, slot, cached);
   else if (style == kDefaultStyle)
@@ -413,6 +417,7 @@ std::size_t CellScanner::readCellParts(std::size_t pos, CellParts& parts) {
       const bool shared = attr("t") == "shared";
       if (shared) parseInt(attr("si"), parts.sharedIndex);
       parts.sharedMaster = shared && hasAttr("ref");
+      if (attr("t") == "array") parts.arrayRange = attr("ref");
       if (!selfClose) {
         std::string_view f = textAt(pos);
         pos += f.size();
@@ -576,21 +581,33 @@ void readMerges(Sheet& sheet, pugi::xml_node node) {
 
 namespace {
 
-// An element over ranges, its sqref taken out to be written anew.
-void keepRanged(std::vector<KeptRangedElement>& into, pugi::xml_node node) {
-  std::vector<CellRange> ranges = parseSqref(node.attribute("sqref").value());
-  if (ranges.empty()) return;
+// An element over ranges, its sqref (or ref) taken out to be written anew.
+bool keepRanged(std::vector<KeptRangedElement>& into, pugi::xml_node node, const char* rangeAttribute = "sqref") {
+  std::vector<CellRange> ranges = parseSqref(node.attribute(rangeAttribute).value());
+  if (ranges.empty()) return false;
   pugi::xml_document copy;
   pugi::xml_node e = copy.append_copy(node);
-  e.remove_attribute("sqref");
+  e.remove_attribute(rangeAttribute);
   std::string xml = keptElementXml(e);
   const std::string name = node.name();
-  if (xml.size() <= name.size() + 1) return;
-  into.push_back({name, xml.substr(name.size() + 1), std::move(ranges)});
+  if (xml.size() <= name.size() + 1) return false;
+  into.push_back({name, xml.substr(name.size() + 1), std::move(ranges), {}});
+  return true;
 }
 
-// Conditional formats, validations, frozen panes and the macro name of the sheet, and
-// the ids of its tables, which the package reader reads.
+// The sheet's <extLst> as it stands, with the namespaces it uses declared on it.
+std::string extensionsXml(pugi::xml_node extLst) {
+  pugi::xml_document copy;
+  pugi::xml_node e = copy.append_copy(extLst);
+  declareNamespaces(e, extLst);
+  std::ostringstream out;
+  e.print(out, "", pugi::format_raw);
+  return out.str();
+}
+
+// Conditional formats, validations, protection, filter, hyperlinks, extensions, frozen
+// panes and the macro name of the sheet, and the ids of its tables and outside links,
+// which the package reader reads.
 void readKeptParts(KeptSheetParts& kept, pugi::xml_node root, SheetReferences& refs) {
   kept.codeName = attribute(child(root, "sheetPr"), "codeName").value();
   if (pugi::xml_node pane = child(child(child(root, "sheetViews"), "sheetView"), "pane"))
@@ -604,6 +621,13 @@ void readKeptParts(KeptSheetParts& kept, pugi::xml_node root, SheetReferences& r
     if (name == "tableParts")
       for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
         if (std::string id = relId(t); !id.empty()) refs.tableIds.push_back(std::move(id));
+    if (name == "sheetProtection") kept.protection = keptElementXml(c);
+    if (name == "autoFilter") keepRanged(kept.autoFilter, c, "ref");
+    if (name == "hyperlinks")
+      for (pugi::xml_node h = c.first_child(); h; h = h.next_sibling())
+        if (std::string_view(h.name()) == "hyperlink" && keepRanged(kept.hyperlinks, h, "ref"))
+          if (std::string id = relId(h); !id.empty()) refs.hyperlinkIds.emplace_back(kept.hyperlinks.size() - 1, id);
+    if (name == "extLst") kept.extensions = extensionsXml(c);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "workbook/xlsx_names.h"
 #include "workbook/xlsx_read_parts.h"
 #include "workbook/xml_text.h"
+#include "workbook/zip_package.h"
 
 namespace workbook::detail {
 
