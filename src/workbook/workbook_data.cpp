@@ -1,8 +1,6 @@
 // The shared style table: each distinct style once, found by its hash.
 #include "workbook/workbook_data.h"
 
-#include "workbook/formula_rewrite.h"
-
 namespace workbook::detail {
 
 StyleTable::StyleTable() {
@@ -34,7 +32,8 @@ void StyleTable::replaceDefault(const Style& style) {
 
 std::string formulaText(const WorkbookData& data, const FormulaEntry& entry) {
   if (entry.shared < 0) return entry.expression;
-  return moveFormula(data.sharedFormulas.at(static_cast<std::size_t>(entry.shared)), entry.rowShift, entry.columnShift);
+  const WorkbookData::SharedFormula& f = data.sharedFormulas.at(static_cast<std::size_t>(entry.shared));
+  return moveFormula(f.text, f.refs, entry.rowShift, entry.columnShift);
 }
 
 }  // namespace workbook::detail

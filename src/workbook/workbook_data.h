@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workbook/cell_value.h"
+#include "workbook/formula_rewrite.h"
 #include "workbook/kept_parts.h"
 #include "workbook/string_pool.h"
 #include "workbook/style.h"
@@ -46,7 +47,12 @@ struct WorkbookData {
   StringPool strings;
   std::vector<RichText> richTexts;
   std::vector<FormulaEntry> formulas;
-  std::vector<std::string> sharedFormulas;  // as in their first cell
+  // Shared formulas as in their first cell, with their references found once.
+  struct SharedFormula {
+    std::string text;
+    std::vector<FormulaRefSpan> refs;
+  };
+  std::vector<SharedFormula> sharedFormulas;
   StyleTable styles;
   // Date styles made from a style by setDate, so each is looked up once.
   std::unordered_map<StyleId, StyleId> dateStyleOf;

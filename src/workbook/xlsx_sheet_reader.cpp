@@ -437,7 +437,7 @@ void CellScanner::resolveSharedFormula(CellParts& parts, CellRef at) {
   if (!parts.hasFormula || parts.sharedIndex < 0) return;
   if (parts.sharedMaster && !parts.formula.empty()) {
     shared_[parts.sharedIndex] = {at, static_cast<std::int32_t>(data_.sharedFormulas.size())};
-    data_.sharedFormulas.push_back(parts.formula);
+    data_.sharedFormulas.push_back({parts.formula, formulaRefSpans(parts.formula)});
   } else if (parts.formula.empty()) {
     auto it = shared_.find(parts.sharedIndex);
     if (it != shared_.end()) {
@@ -587,6 +587,7 @@ bool keepRanged(std::vector<KeptRangedElement>& into, pugi::xml_node node, const
   if (ranges.empty()) return false;
   pugi::xml_document copy;
   pugi::xml_node e = copy.append_copy(node);
+  declareNamespaces(e, node);  // the copy stands alone: its extensions keep their prefixes bound
   e.remove_attribute(rangeAttribute);
   std::string xml = keptElementXml(e);
   const std::string name = node.name();

@@ -309,6 +309,17 @@ std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string
       }
       if (end == std::string_view::npos) broken(pos);
     }
+    // Most strings are a plain <t> without entities or line ends to decode: read without a parser.
+    const std::string_view si = text.substr(pos, end - pos);
+    std::string_view inner;
+    for (std::string_view open : {std::string_view("<si><t>"), std::string_view("<si><t xml:space=\"preserve\">")})
+      if (si.starts_with(open) && si.ends_with("</t></si>") && si.size() >= open.size() + 9)
+        inner = si.substr(open.size(), si.size() - open.size() - 9);
+    if (inner.data() && inner.find_first_of("<&\r") == std::string_view::npos) {
+      entries.push_back({false, data.strings.intern(decodeEscapedChars(inner))});
+      pos = end;
+      continue;
+    }
     const auto result = doc.load_buffer_inplace(xml.data() + pos, end - pos,
                                                 pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     if (!result) broken(pos + static_cast<std::size_t>(result.offset));

@@ -697,7 +697,9 @@ TEST(KeptParts, ProtectionFiltersLinksExtensionsAndArrayFormulasSurviveWrites) {
     EXPECT_TRUE(doc.load_buffer(part.data(), part.size(), pugi::parse_default | pugi::parse_ws_pcdata)) << name;
   }
   const std::string sheet = partOf(once, "xl/worksheets/sheet1.xml");
-  const std::size_t ext = sheet.find("<extLst><ext uri=\"{78C0D931");
-  ASSERT_NE(ext, std::string::npos);
-  EXPECT_NE(sheet.find("xmlns:x14=", ext), std::string::npos) << "extLst declares the namespaces it uses";
+  // The conditional format (its x14:id) and the sheet's extLst declare the prefixes they use.
+  for (const std::size_t at : {sheet.find("<conditionalFormatting"), sheet.rfind("<extLst", sheet.find("{78C0D931"))}) {
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(sheet.find("xmlns:x14=", at), sheet.find('>', at)) << sheet.substr(at, 80);
+  }
 }
