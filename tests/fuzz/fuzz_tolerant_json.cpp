@@ -1,3 +1,5 @@
+#include <boost/json/value.hpp>
+
 #include <string_view>
 
 #include "foundation/tolerant_json.h"
