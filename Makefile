@@ -4,7 +4,8 @@
 #   make bench  install what is missing, build optimised, run the benchmarks into build/bench/results.txt
 #   make tsan   the service threads' tests under ThreadSanitizer (a build of its own, not part of test)
 #   make gallery  every document in CZ and EN as PDF and page pictures, checked, in build/gallery/index.html
-.PHONY: all deps run test bench build-test build-release tsan gallery clean
+#   make fuzz     every fuzz target of tests/fuzz under clang's libFuzzer for FUZZ_SECONDS each (not part of test)
+.PHONY: all deps run test bench build-test build-release tsan gallery fuzz clean
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
@@ -51,6 +52,15 @@ tsan: deps
 
 gallery: build-test
 	@tools/document-gallery/document-gallery --check build/debug-asan build/gallery
+
+FUZZ_SECONDS ?= 600
+fuzz:
+	@scripts/install-deps --fuzz
+	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=ON -DTOLVA_FUZZ=ON -DTOLVA_BUILD_TESTS=OFF \
+		-DTOLVA_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+	@cmake --build build/fuzz --target fuzz_targets
+	@tests/fuzz/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -433,7 +433,8 @@ std::vector<std::pair<std::string, std::string>> DossierCMRFlags(const TDossierI
   for (const auto& h : d.H)
     for (const auto& [flag, value, codes] : kGroups)
       if (std::find(codes.begin(), codes.end(), h) != codes.end()) {
-        if (std::none_of(flags.begin(), flags.end(), [&](const auto& f) { return f.first == flag; }))
+        const std::string_view name = flag;  // clang 14 cannot capture a structured binding
+        if (std::none_of(flags.begin(), flags.end(), [&](const auto& f) { return f.first == name; }))
           flags.emplace_back(flag, value);
         break;
       }

@@ -5,22 +5,34 @@
 
 namespace workbook {
 
-std::string rewriteFormulaRefs(std::string_view formula, const std::function<bool(FormulaRef&)>& map) {
-  auto tokens = tokenizeFormulaLoosely(formula);
+std::vector<FormulaRefSpan> formulaRefSpans(std::string_view formula) {
+  std::vector<FormulaRefSpan> spans;
+  for (auto& t : tokenizeFormulaLoosely(formula))
+    if (t.kind == FormulaTokenKind::Reference) spans.push_back({t.begin, t.end, std::move(t.ref)});
+  return spans;
+}
+
+namespace {
+std::string rewriteSpans(std::string_view formula, const std::vector<FormulaRefSpan>& spans,
+                         const std::function<bool(FormulaRef&)>& map) {
   std::string out;
   out.reserve(formula.size() + 8);
   size_t copied = 0;
-  for (auto& t : tokens) {
-    if (t.kind != FormulaTokenKind::Reference) continue;
-    FormulaRef ref = t.ref;
+  for (const auto& s : spans) {
+    FormulaRef ref = s.ref;
     const bool valid = map(ref);
-    if (valid && ref == t.ref) continue;
-    out.append(formula.substr(copied, t.begin - copied));
+    if (valid && ref == s.ref) continue;
+    out.append(formula.substr(copied, s.begin - copied));
     out += valid ? formatFormulaRef(ref) : std::string("#REF!");
-    copied = t.end;
+    copied = s.end;
   }
   out.append(formula.substr(copied));
   return out;
+}
+}  // namespace
+
+std::string rewriteFormulaRefs(std::string_view formula, const std::function<bool(FormulaRef&)>& map) {
+  return rewriteSpans(formula, formulaRefSpans(formula), map);
 }
 
 namespace {
@@ -33,7 +45,11 @@ bool moveIndex(int& index, bool absolute, int by, int last) {
 }  // namespace
 
 std::string moveFormula(std::string_view formula, int rows, int columns) {
-  return rewriteFormulaRefs(formula, [&](FormulaRef& ref) {
+  return moveFormula(formula, formulaRefSpans(formula), rows, columns);
+}
+
+std::string moveFormula(std::string_view formula, const std::vector<FormulaRefSpan>& refs, int rows, int columns) {
+  return rewriteSpans(formula, refs, [&](FormulaRef& ref) {
     const bool wholeColumns = ref.shape == FormulaRef::Shape::Columns;
     const bool wholeRows = ref.shape == FormulaRef::Shape::Rows;
     bool ok = true;

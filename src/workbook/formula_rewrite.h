@@ -7,10 +7,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workbook/formula_reference.h"
 
 namespace workbook {
+
+// A reference of a formula text and where it stands in it.
+struct FormulaRefSpan {
+  std::size_t begin = 0, end = 0;
+  FormulaRef ref;
+};
+// The references of a formula, found once for a formula that moves to many cells.
+std::vector<FormulaRefSpan> formulaRefSpans(std::string_view formula);
 
 // Calls map for every reference of the formula; map changes the reference in
 // place and returns false when it no longer points anywhere (written "#REF!").
@@ -21,6 +30,8 @@ std::string rewriteFormulaRefs(std::string_view formula, const std::function<boo
 // The formula copied rows and columns away: relative references move, absolute
 // ones stay, a reference moved off the sheet becomes "#REF!".
 std::string moveFormula(std::string_view formula, int rows, int columns);
+// The same with the references of the formula found before.
+std::string moveFormula(std::string_view formula, const std::vector<FormulaRefSpan>& refs, int rows, int columns);
 
 // The formula with each table its structured references name ("Items[Amount]")
 // renamed where rename gives a new name (it gets the name as written).

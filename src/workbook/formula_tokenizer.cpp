@@ -68,6 +68,19 @@ class Tokenizer {
     push(std::move(t), begin);
   }
 
+  // The end of a run of reference characters from `from`. A reference holds at most one '!'
+  // and one ':', so the run stops before a second of either: every later try starts over,
+  // and a long "A1:A1:A1..." must not be scanned again to its end at each step.
+  size_t refRunEnd(size_t from, bool (*isRefChar)(char)) const {
+    size_t p = from;
+    int bangs = 0, colons = 0;
+    for (; p < s_.size() && isRefChar(s_[p]); ++p) {
+      if (s_[p] == '!' && ++bangs == 2) break;
+      if (s_[p] == ':' && ++colons == 2) break;
+    }
+    return p;
+  }
+
   bool followedByParen() const {
     size_t p = pos_;
     while (p < s_.size() && s_[p] == ' ') ++p;
@@ -201,8 +214,7 @@ class Tokenizer {
 
   // "3:5" (whole rows) starts like a number.
   bool tryRowRange(size_t begin) {
-    size_t p = pos_;
-    while (p < s_.size() && (IsRefChar(s_[p]))) ++p;
+    const size_t p = refRunEnd(pos_, IsRefChar);
     auto ref = parseFormulaRef(s_.substr(pos_, p - pos_));
     if (!ref || ref->shape != FormulaRef::Shape::Rows) return false;
     pos_ = p;
@@ -227,7 +239,7 @@ class Tokenizer {
     if (p >= s_.size() || s_[p] != '!') return fail(begin, p, "sheet name without reference");
     ++p;
     const size_t bang = p;
-    while (p < s_.size() && (IsAsciiLetter(s_[p]) || IsDigit(s_[p]) || s_[p] == '$' || s_[p] == ':')) ++p;
+    p = refRunEnd(p, [](char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '$' || c == ':'; });
     auto ref = longestRef(pos_, p);
     if (!ref) return fail(begin, bang, "bad reference");
     pushRef(*ref, begin);
@@ -235,8 +247,7 @@ class Tokenizer {
 
   void readWord(size_t begin) {
     if (syntax_ == FormulaSyntax::CellFormula) {
-      size_t p = pos_;
-      while (p < s_.size() && IsRefChar(s_[p])) ++p;
+      const size_t p = refRunEnd(pos_, IsRefChar);
       // A sheet name with a path such as "Sheet1!A1:B2" or a plain "A1".
       if (auto ref = longestRef(pos_, p)) {
         if (!followedByParen()) return pushRef(*ref, begin);

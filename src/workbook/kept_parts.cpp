@@ -20,6 +20,8 @@ void KeptSheetParts::moveRanges(const std::function<std::optional<CellRange>(con
   };
   moveAll(conditionalFormats);
   moveAll(validations);
+  moveAll(autoFilter);
+  moveAll(hyperlinks);
   std::erase_if(tables, [&](KeptTable& t) {
     auto m = map(t.ref);
     if (!m) return true;

@@ -21,6 +21,7 @@ struct KeptRangedElement {
   std::string name;   // "conditionalFormatting", "dataValidation"
   std::string rest;   // the element as written, from just after its name, sqref taken out
   std::vector<CellRange> ranges;
+  std::string target;  // a hyperlink's outside address; empty for a place in the workbook
 };
 
 // A relationship from something kept to a kept package part (KeptBookParts::parts),
@@ -66,10 +67,15 @@ struct KeptSheetParts {
   std::vector<KeptAnchor> anchors;
   int largestShapeId = 0;  // of the anchors: pictures written beside them number after it
   std::vector<KeptPartLink> pivotTables;
+  std::string protection;                       // <sheetProtection/> with its password hash as written
+  std::vector<KeptRangedElement> autoFilter;    // none or one, over its ref
+  std::vector<KeptRangedElement> hyperlinks;    // each over its ref
+  std::string extensions;  // <extLst> of the sheet (drop-downs from other sheets, data bar details)
 
   bool empty() const {
     return codeName.empty() && pane.empty() && conditionalFormats.empty() && validations.empty() && tables.empty() &&
-           comments.empty() && anchors.empty() && pivotTables.empty();
+           comments.empty() && anchors.empty() && pivotTables.empty() && protection.empty() && autoFilter.empty() &&
+           hyperlinks.empty() && extensions.empty();
   }
   // Moves every range through map; a range map drops goes, and an element or table
   // left without one goes with it. A comment goes to the first cell its cell became,
@@ -83,6 +89,7 @@ struct KeptBookParts {
   std::string vbaProject;  // the bytes of the macro project; empty when there is none
   std::string dxfs;        // <dxfs> of the styles: the formats conditional formats and tables use
   std::string tableStyles; // <tableStyles> of the styles
+  std::string protection;  // <workbookProtection/> with its password hash as written
   // Links to other workbooks, in the order formulas number them ([1], [2] ...): each
   // part's XML and its relationships (the linked file).
   struct ExternalLink {

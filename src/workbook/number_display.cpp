@@ -178,11 +178,11 @@ Section parseSection(std::string_view s) {
       sec.general = true;
       i += 6;
     } else if (lc == 'a' && (s.substr(i, 5) == "AM/PM" || s.substr(i, 5) == "am/pm")) {
-      sec.tokens.push_back({Token::AmPm, "AM/PM"});
+      sec.tokens.push_back({Token::AmPm, std::string(s.substr(i, 5))});  // its case is the marker's
       sec.isDate = true;
       i += 4;
     } else if (lc == 'a' && (s.substr(i, 3) == "A/P" || s.substr(i, 3) == "a/p")) {
-      sec.tokens.push_back({Token::AmPm, "A/P"});
+      sec.tokens.push_back({Token::AmPm, std::string(s.substr(i, 3))});
       sec.isDate = true;
       i += 2;
     } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's' || lc == 'e') {
@@ -605,6 +605,8 @@ std::string formatFraction(const Section& sec, double v, bool showMinus) {
     return digits;
   };
   const bool noFraction = wholeAt && num == 0;
+  const std::string wholeText =
+      wholeAt ? placed(whole != 0 || noFraction ? std::to_string(whole) : "", items[*wholeAt].text, true) : "";
   std::string out;
   bool signPlaced = !(showMinus && v < 0 && (whole != 0 || num != 0));
   for (std::size_t k = 0; k < items.size(); ++k) {
@@ -612,8 +614,9 @@ std::string formatFraction(const Section& sec, double v, bool showMinus) {
     if (wholeAt && k == *wholeAt) {
       if (!signPlaced) out += '-';
       signPlaced = true;
-      std::string w = whole != 0 || noFraction ? std::to_string(whole) : "";
-      out += placed(w, it.text, true);
+      out += wholeText;
+    } else if (wholeAt && wholeText.empty() && k > *wholeAt && k < numAt) {
+      // "# ?/?" of 3/4: no whole part, and no blank before the fraction either
     } else if (k == numAt || k == slash || k == denAt || (wholeAt && k > *wholeAt && k < numAt)) {
       std::string t;
       if (k == numAt) {
@@ -689,7 +692,9 @@ std::string formatDateSection(const Section& sec, double serial, const LocaleTex
       continue;
     }
     if (t.kind == Token::AmPm) {
-      out += t.text == "A/P" ? (dt.hour < 12 ? "A" : "P") : (dt.hour < 12 ? "AM" : "PM");
+      // "AM/PM" -> AM or PM, "a/p" -> a or p: the half before or after the slash.
+      const std::size_t slash = t.text.find('/');
+      out += dt.hour < 12 ? t.text.substr(0, slash) : t.text.substr(slash + 1);
       continue;
     }
     if (t.kind != Token::DatePart) continue;

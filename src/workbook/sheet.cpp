@@ -301,18 +301,11 @@ void Sheet::setRowStyle(int row, StyleId style) {
   cells_->dropEmptyRow(row);
 }
 
-Sheet::ColumnInfo* Sheet::findColumn(int column) {
-  return column >= 1 && column <= static_cast<int>(columns_.size()) ? &columns_[column - 1] : nullptr;
-}
+const Sheet::ColumnInfo* Sheet::findColumn(int column) const { return columns_.find(column); }
 
-const Sheet::ColumnInfo* Sheet::findColumn(int column) const {
-  return const_cast<Sheet*>(this)->findColumn(column);
-}
-
-Sheet::ColumnInfo& Sheet::columnInfo(int column) {
+void Sheet::updateColumn(int column, const std::function<void(ColumnInfo&)>& change) {
   checkColumn(column);
-  if (static_cast<int>(columns_.size()) < column) columns_.resize(column);
-  return columns_[column - 1];
+  columns_.update(column, column, change);
 }
 
 double Sheet::columnWidth(int column) const {
@@ -330,17 +323,18 @@ double Sheet::shownColumnWidth(int column) const {
 }
 
 void Sheet::setColumnWidth(int column, double characters) {
-  ColumnInfo& c = columnInfo(column);
   if (std::isnan(characters)) characters = -1;
-  if (characters < 0) {
-    c.width = -1;
-    c.hidden = false;
-  } else if (characters == 0) {
-    c.hidden = true;
-  } else {
-    c.width = std::min(characters, kMaxColumnWidth);
-    c.hidden = false;
-  }
+  updateColumn(column, [&](ColumnInfo& c) {
+    if (characters < 0) {
+      c.width = -1;
+      c.hidden = false;
+    } else if (characters == 0) {
+      c.hidden = true;
+    } else {
+      c.width = std::min(characters, kMaxColumnWidth);
+      c.hidden = false;
+    }
+  });
 }
 
 bool Sheet::hasCustomColumnWidth(int column) const {
@@ -355,7 +349,9 @@ bool Sheet::isColumnHidden(int column) const {
   return c && c->hidden;
 }
 
-void Sheet::setColumnHidden(int column, bool hidden) { columnInfo(column).hidden = hidden; }
+void Sheet::setColumnHidden(int column, bool hidden) {
+  updateColumn(column, [&](ColumnInfo& c) { c.hidden = hidden; });
+}
 
 StyleId Sheet::columnStyle(int column) const {
   checkColumn(column);
@@ -365,16 +361,10 @@ StyleId Sheet::columnStyle(int column) const {
 
 void Sheet::setColumnStyle(int column, StyleId style) {
   styleOf(style);
-  columnInfo(column).style = style;
+  updateColumn(column, [&](ColumnInfo& c) { c.style = style; });
 }
 
-int Sheet::lastFormattedColumn() const {
-  for (int i = static_cast<int>(columns_.size()); i >= 1; --i) {
-    const ColumnInfo& c = columns_[i - 1];
-    if (c.width >= 0 || c.hidden || c.style != kDefaultStyle) return i;
-  }
-  return 0;
-}
+int Sheet::lastFormattedColumn() const { return columns_.lastFormatted(); }
 
 int Sheet::columnWidthPixels(int column) const { return columnWidthToPixels(columnWidth(column)); }
 
@@ -500,7 +490,7 @@ void Sheet::copyContentFrom(const Sheet& source) {
     rows.push_back(std::move(copy));
   }
   columns_ = source.columns_;
-  for (auto& c : columns_) c.style = copier.style(c.style);
+  columns_.forEach([&](ColumnInfo& c) { c.style = copier.style(c.style); });
   merges_ = source.merges_;
   mergesSorted_ = source.mergesSorted_;
   tallestMerge_ = source.tallestMerge_;

@@ -14,6 +14,7 @@
 
 #include "workbook/cell_ref.h"
 #include "workbook/cell_value.h"
+#include "workbook/column_runs.h"
 #include "workbook/kept_parts.h"
 #include "workbook/page_setup.h"
 #include "workbook/picture.h"
@@ -179,14 +180,9 @@ class Sheet {
   friend struct SheetAccess;
   Sheet(detail::WorkbookData* data, std::string name);
 
-  struct ColumnInfo {
-    double width = -1;  // characters; negative: default
-    bool hidden = false;
-    StyleId style = kDefaultStyle;
-  };
-  ColumnInfo* findColumn(int column);
+  using ColumnInfo = detail::ColumnInfo;
   const ColumnInfo* findColumn(int column) const;
-  ColumnInfo& columnInfo(int column);
+  void updateColumn(int column, const std::function<void(ColumnInfo&)>& change);
   void copyContentFrom(const Sheet& source);
   // Restores the order of merges by first row after a reader appended to them.
   void sortMerges();
@@ -194,7 +190,7 @@ class Sheet {
   detail::WorkbookData* data_;
   std::string name_;
   std::unique_ptr<detail::CellStore> cells_;
-  std::vector<ColumnInfo> columns_;  // by column - 1, as far as any is set
+  detail::ColumnRuns columns_;
   std::vector<CellRange> merges_;  // ordered by first row, so row copies find theirs quickly
   bool mergesSorted_ = true;
   int tallestMerge_ = 1;  // rows of the tallest merge; bounds the search for spanning merges

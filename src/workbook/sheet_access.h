@@ -18,6 +18,10 @@ struct SheetAccess {
     return s.merges_;
   }
   static std::vector<Picture>& pictures(Sheet& s) { return s.pictures_; }
+  // Gives columns first..last the format, in one step however many they are.
+  static void setColumns(Sheet& s, int first, int last, const detail::ColumnInfo& format) {
+    s.columns_.update(first, last, [&](detail::ColumnInfo& c) { c = format; });
+  }
 };
 
 }  // namespace workbook

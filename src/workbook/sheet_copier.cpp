@@ -28,7 +28,10 @@ CellSlot SlotCopier::slot(const CellSlot& s) {
       break;
     case CellKind::Formula:
       c.ref = static_cast<std::uint32_t>(to_.formulas.size());
-      to_.formulas.push_back(FormulaEntry(from_.formulas[s.ref]));
+      if (sameBook() || from_.formulas[s.ref].shared < 0)
+        to_.formulas.push_back(FormulaEntry(from_.formulas[s.ref]));
+      else
+        to_.formulas.push_back({formulaText(from_, from_.formulas[s.ref]), from_.formulas[s.ref].cached});
       break;
     default:
       break;
@@ -52,11 +55,18 @@ CellValue slotValue(const WorkbookData& data, const CellSlot& s) {
       return CellValue::fromRichText(data.richTexts[s.ref]);
     case CellKind::Formula: {
       const FormulaEntry& f = data.formulas[s.ref];
-      return CellValue::fromFormula(f.expression, f.cached);
+      return CellValue::fromFormula(formulaText(data, f), f.cached);
     }
     default:
       return {};
   }
+}
+
+void storeSharedFormula(WorkbookData& data, CellSlot& s, FormulaEntry entry) {
+  s.kind = CellKind::Formula;
+  s.number = 0;
+  s.ref = static_cast<std::uint32_t>(data.formulas.size());
+  data.formulas.push_back(std::move(entry));
 }
 
 void storeValue(WorkbookData& data, CellSlot& s, const CellValue& v) {
@@ -89,7 +99,11 @@ void storeValue(WorkbookData& data, CellSlot& s, const CellValue& v) {
     case CellKind::Formula:
       if (oldKind == CellKind::Formula && oldRef < data.formulas.size()) {
         s.ref = oldRef;
-        data.formulas[oldRef] = {v.formula(), v.cachedValue()};
+        FormulaEntry& old = data.formulas[oldRef];
+        if ((old.shared >= 0 || !old.arrayRange.empty()) && formulaText(data, old) == v.formula())
+          old.cached = v.cachedValue();  // a new result: the cell stays part of its shared or array formula
+        else
+          old = {v.formula(), v.cachedValue()};
         break;
       }
       s.ref = static_cast<std::uint32_t>(data.formulas.size());

@@ -26,5 +26,7 @@ class SlotCopier {
 CellValue slotValue(const WorkbookData& data, const CellSlot& slot);
 // Stores a value into a slot, adding its texts to the pools (the style is left alone).
 void storeValue(WorkbookData& data, CellSlot& slot, const CellValue& value);
+// Stores a formula entry into an empty slot as it is (a reader's cell of a shared formula).
+void storeSharedFormula(WorkbookData& data, CellSlot& slot, FormulaEntry entry);
 
 }  // namespace workbook::detail

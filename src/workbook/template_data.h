@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <boost/json/fwd.hpp>
+#include <boost/json/object.hpp>  // a vector of objects needs the whole type
 
 #include "workbook/formula_value.h"
 #include "workbook/picture.h"

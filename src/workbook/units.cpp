@@ -12,6 +12,9 @@ int columnWidthToPixels(double characters, int digitWidth) {
   // Widths carry cell padding beside the digits: a quarter digit on each side, rounded
   // up, and the grid line (5 pixels for 7-pixel digits).
   const int padding = 2 * ((digitWidth + 3) / 4) + 1;
+  // Below one character the padding shrinks with the column: a spacer column of two
+  // pixels stays two pixels wide.
+  if (characters < 1) return static_cast<int>(std::floor(characters * (digitWidth + padding) + 0.5));
   return static_cast<int>(std::floor(characters * digitWidth + padding + 0.5));
 }
 
@@ -19,9 +22,12 @@ namespace {
 double paddingCharacters() {
   return (2 * ((kDigitWidthPixels + 3) / 4) + 1) / static_cast<double>(kDigitWidthPixels);
 }
+// A file width of one character with its padding, and what a narrower one holds of it.
+double oneCharacterFileWidth() { return 1 + paddingCharacters(); }
 }  // namespace
 
 double fileWidthToCharacters(double fileWidth) {
+  if (fileWidth < oneCharacterFileWidth()) return fileWidth / oneCharacterFileWidth();
   // A width the writer wrote from a round number of characters comes back as that
   // number; any other keeps every digit, so that it is written back as it came.
   const double characters = fileWidth - paddingCharacters();
@@ -30,12 +36,13 @@ double fileWidthToCharacters(double fileWidth) {
 }
 
 double charactersToFileWidth(double characters) {
+  if (characters < 1) return std::round(characters * oneCharacterFileWidth() * 1e8) / 1e8;
   // Rounded so that a width read and written again comes back as it was.
   return std::round((characters + paddingCharacters()) * 1e8) / 1e8;
 }
 
 double pixelsToColumnWidth(int pixels) {
-  if (pixels <= 5) return pixels <= 0 ? 0 : pixels / double(kDigitWidthPixels + 5);
+  if (pixels < kDigitWidthPixels + 5) return pixels <= 0 ? 0 : pixels / double(kDigitWidthPixels + 5);
   return std::floor((pixels - 5) * 100.0 / kDigitWidthPixels + 0.5) / 100.0;
 }
 

@@ -231,7 +231,11 @@ void Workbook::copyTablesFrom(const Sheet& source, Sheet& copy) {
     for (auto& cell : row.cells)
       if (cell.kind == CellKind::Formula) {
         detail::FormulaEntry& f = data_->formulas[cell.ref];
-        f.expression = follow(f.expression);
+        std::string text = detail::formulaText(*data_, f);
+        std::string renamedText = follow(text);
+        if (renamedText == text) continue;
+        f.expression = std::move(renamedText);
+        f.shared = -1;
       }
   for (DefinedName& n : copy.names_) n.formula = follow(n.formula);
 }

@@ -30,4 +30,10 @@ void StyleTable::replaceDefault(const Style& style) {
   index_.emplace(hashStyle(style), 0);
 }
 
+std::string formulaText(const WorkbookData& data, const FormulaEntry& entry) {
+  if (entry.shared < 0) return entry.expression;
+  const WorkbookData::SharedFormula& f = data.sharedFormulas.at(static_cast<std::size_t>(entry.shared));
+  return moveFormula(f.text, f.refs, entry.rowShift, entry.columnShift);
+}
+
 }  // namespace workbook::detail

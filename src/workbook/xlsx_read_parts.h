@@ -91,12 +91,17 @@ struct SheetReferences {
   std::string drawingId;
   std::string headerDrawingId;
   std::vector<std::string> tableIds;
+  // Hyperlinks to outside addresses: the place in KeptSheetParts::hyperlinks, and the id.
+  std::vector<std::pair<std::size_t, std::string>> hyperlinkIds;
 };
 
 // An element kept for writing back, as XML text: attributes and child elements of other
-// namespaces (extensions) are left out, as the part they are written into does not
-// declare them; empty for an element of a prefixed namespace.
+// namespaces are left out, as readers of the part may not know them, but for what
+// stands inside an <ext>, made for them, with its namespaces declared on the element;
+// empty for an element of a prefixed namespace.
 std::string keptElementXml(pugi::xml_node node);
+// Declares on copy the namespaces its names use, as original's ancestors declare them.
+void declareNamespaces(pugi::xml_node copy, pugi::xml_node original);
 
 struct SheetReadContext {
   const StyleMap& styles;

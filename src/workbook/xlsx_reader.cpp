@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <QFile>
@@ -74,18 +75,44 @@ void dropForeign(pugi::xml_node node) {
     pugi::xml_node next = c.next_sibling();
     if (c.type() == pugi::node_element && std::string_view(c.name()).find(':') != std::string_view::npos)
       node.remove_child(c);
-    else if (c.type() == pugi::node_element)
-      dropForeign(c);
+    else if (c.type() == pugi::node_element && std::string_view(c.name()) != "ext")
+      dropForeign(c);  // an <ext> is the place for other namespaces: it stays whole
     c = next;
   }
 }
+
+void addUsedPrefixes(pugi::xml_node node, std::set<std::string, std::less<>>& prefixes) {
+  auto take = [&](std::string_view name) {
+    const std::size_t colon = name.find(':');
+    if (colon != std::string_view::npos && !name.starts_with("xml")) prefixes.emplace(name.substr(0, colon));
+  };
+  take(node.name());
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) take(a.name());
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) addUsedPrefixes(c, prefixes);
+}
 }  // namespace
+
+void declareNamespaces(pugi::xml_node copy, pugi::xml_node original) {
+  std::set<std::string, std::less<>> prefixes;
+  addUsedPrefixes(copy, prefixes);
+  for (const std::string& prefix : prefixes) {
+    const std::string declaration = "xmlns:" + prefix;
+    if (copy.attribute(declaration.c_str())) continue;
+    for (pugi::xml_node n = original; n; n = n.parent())
+      if (pugi::xml_attribute a = n.attribute(declaration.c_str())) {
+        copy.append_attribute(declaration.c_str()) = a.value();
+        break;
+      }
+  }
+}
 
 std::string keptElementXml(pugi::xml_node node) {
   if (std::string_view(node.name()).find(':') != std::string_view::npos) return {};
   pugi::xml_document copy;
   pugi::xml_node e = copy.append_copy(node);
   dropForeign(e);
+  declareNamespaces(e, node);
   std::ostringstream out;
   e.print(out, "", pugi::format_raw);
   return out.str();
@@ -281,6 +308,7 @@ void PackageReader::readMacros(Workbook& book, pugi::xml_node root, const Relati
     kept.vbaProject = std::move(bytes);
     kept.codeName = attribute(child(root, "workbookPr"), "codeName").value();
   }
+  if (pugi::xml_node p = child(root, "workbookProtection")) book.data().kept.protection = keptElementXml(p);
   // Links to other workbooks travel whole or not at all: formulas count them by place.
   std::vector<KeptBookParts::ExternalLink> links;
   for (pugi::xml_node r = child(root, "externalReferences").first_child(); r; r = r.next_sibling()) {
@@ -343,7 +371,7 @@ std::vector<int> PackageReader::readSheets(Workbook& book, pugi::xml_node root, 
   std::vector<int> sheetIndex;
   for (pugi::xml_node s = child(root, "sheets").first_child(); s; s = s.next_sibling()) {
     if (localName(s.name()) != "sheet") continue;
-    if (static_cast<int>(sheetIndex.size()) >= limits_.maxSheets) throwBrokenPackage("the workbook has too many sheets");
+    if (static_cast<int>(sheetIndex.size()) >= limits_.maxSheets) throwTooLarge("it has more than " + std::to_string(limits_.maxSheets) + " sheets");
     sheetIndex.push_back(0);
     std::string name = s.attribute("name").value();
     auto target = bookRels.find(relId(s));
@@ -390,7 +418,11 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
 void PackageReader::readKeptOfSheet(Sheet& sheet, const std::string& part, const SheetReferences& refs) {
   KeptSheetParts& kept = sheet.keptParts();
   for (const RawRelationship& rel : keptParts_->relationshipsOf(part)) {
-    if (rel.external) continue;
+    if (rel.external) {
+      for (const auto& [index, id] : refs.hyperlinkIds)
+        if (id == rel.id && rel.type.ends_with("/hyperlink")) kept.hyperlinks[index].target = rel.target;
+      continue;
+    }
     std::string xml;
     if (rel.type.ends_with("/comments")) {
       if (zip_.tryRead(rel.target, xml)) readKeptComments(kept, xml);

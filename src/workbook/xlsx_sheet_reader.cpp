@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <unordered_map>
 
 #include "foundation/char_classes.h"
@@ -177,6 +178,8 @@ struct CellParts {
   std::string formula;
   long long sharedIndex = -1;  // of a shared formula
   bool sharedMaster = false;   // the cell that holds the shared formula's text
+  FormulaEntry sharedCell;     // a cell of a shared formula other than its first
+  std::string_view arrayRange;  // the range of an array formula written in this cell
   bool hasInline = false;
   RichText inlineText;
 };
@@ -239,7 +242,8 @@ class CellScanner {
   int row_ = 0;
   int nextColumn_ = 1;
   std::string scratch_;
-  std::unordered_map<long long, std::pair<CellRef, std::string>> shared_;
+  // Shared formulas by their index in the sheet: the first cell and the text's place in the pool.
+  std::unordered_map<long long, std::pair<CellRef, std::int32_t>> shared_;
 };
 
 std::size_t CellScanner::readTag(std::size_t pos, std::string_view& name, bool& closing, bool& selfClosing) {
@@ -351,7 +355,7 @@ CellRef CellScanner::placeCell() {
   if (row < 1) row = 1;
   if (column > kMaxColumns) throwBrokenPackage("a cell lies beyond the last column");
   nextColumn_ = column + 1;
-  if (ctx_.cellBudget == 0) throwBrokenPackage("the workbook has more cells than can be read");
+  if (ctx_.cellBudget == 0) throwTooLarge("it has more cells than can be read");
   --ctx_.cellBudget;
   return {row, column};
 }
@@ -377,8 +381,13 @@ std::size_t CellScanner::readCell(std::size_t pos, bool selfClosing) {
   resolveSharedFormula(parts, at);
   if (storePlainValue(slot, parts, type, shape)) return pos;
   CellValue cached = cachedValue(parts, type, shape);
-  if (parts.hasFormula && !parts.formula.empty())
+  if (parts.sharedCell.shared >= 0) {
+    parts.sharedCell.cached = std::move(cached);
+    storeSharedFormula(data_, slot, std::move(parts.sharedCell));
+  } else if (parts.hasFormula && !parts.formula.empty()) {
     storeValue(data_, slot, CellValue::fromFormula(std::move(parts.formula), std::move(cached)));
+    if (auto range = parseRangeName(parts.arrayRange)) data_.formulas[slot.ref].arrayRange = rangeName(*range);
+  }
   else if (!cached.isEmpty())
     storeValue(data_, slot, cached);
   else if (style == kDefaultStyle)
@@ -408,6 +417,7 @@ std::size_t CellScanner::readCellParts(std::size_t pos, CellParts& parts) {
       const bool shared = attr("t") == "shared";
       if (shared) parseInt(attr("si"), parts.sharedIndex);
       parts.sharedMaster = shared && hasAttr("ref");
+      if (attr("t") == "array") parts.arrayRange = attr("ref");
       if (!selfClose) {
         std::string_view f = textAt(pos);
         pos += f.size();
@@ -426,11 +436,15 @@ std::size_t CellScanner::readCellParts(std::size_t pos, CellParts& parts) {
 void CellScanner::resolveSharedFormula(CellParts& parts, CellRef at) {
   if (!parts.hasFormula || parts.sharedIndex < 0) return;
   if (parts.sharedMaster && !parts.formula.empty()) {
-    shared_[parts.sharedIndex] = {at, parts.formula};
+    shared_[parts.sharedIndex] = {at, static_cast<std::int32_t>(data_.sharedFormulas.size())};
+    data_.sharedFormulas.push_back({parts.formula, formulaRefSpans(parts.formula)});
   } else if (parts.formula.empty()) {
     auto it = shared_.find(parts.sharedIndex);
-    if (it != shared_.end())
-      parts.formula = moveFormula(it->second.second, at.row - it->second.first.row, at.column - it->second.first.column);
+    if (it != shared_.end()) {
+      parts.sharedCell.shared = it->second.second;
+      parts.sharedCell.rowShift = at.row - it->second.first.row;
+      parts.sharedCell.columnShift = at.column - it->second.first.column;
+    }
   }
 }
 
@@ -567,21 +581,34 @@ void readMerges(Sheet& sheet, pugi::xml_node node) {
 
 namespace {
 
-// An element over ranges, its sqref taken out to be written anew.
-void keepRanged(std::vector<KeptRangedElement>& into, pugi::xml_node node) {
-  std::vector<CellRange> ranges = parseSqref(node.attribute("sqref").value());
-  if (ranges.empty()) return;
+// An element over ranges, its sqref (or ref) taken out to be written anew.
+bool keepRanged(std::vector<KeptRangedElement>& into, pugi::xml_node node, const char* rangeAttribute = "sqref") {
+  std::vector<CellRange> ranges = parseSqref(node.attribute(rangeAttribute).value());
+  if (ranges.empty()) return false;
   pugi::xml_document copy;
   pugi::xml_node e = copy.append_copy(node);
-  e.remove_attribute("sqref");
+  declareNamespaces(e, node);  // the copy stands alone: its extensions keep their prefixes bound
+  e.remove_attribute(rangeAttribute);
   std::string xml = keptElementXml(e);
   const std::string name = node.name();
-  if (xml.size() <= name.size() + 1) return;
-  into.push_back({name, xml.substr(name.size() + 1), std::move(ranges)});
+  if (xml.size() <= name.size() + 1) return false;
+  into.push_back({name, xml.substr(name.size() + 1), std::move(ranges), {}});
+  return true;
 }
 
-// Conditional formats, validations, frozen panes and the macro name of the sheet, and
-// the ids of its tables, which the package reader reads.
+// The sheet's <extLst> as it stands, with the namespaces it uses declared on it.
+std::string extensionsXml(pugi::xml_node extLst) {
+  pugi::xml_document copy;
+  pugi::xml_node e = copy.append_copy(extLst);
+  declareNamespaces(e, extLst);
+  std::ostringstream out;
+  e.print(out, "", pugi::format_raw);
+  return out.str();
+}
+
+// Conditional formats, validations, protection, filter, hyperlinks, extensions, frozen
+// panes and the macro name of the sheet, and the ids of its tables and outside links,
+// which the package reader reads.
 void readKeptParts(KeptSheetParts& kept, pugi::xml_node root, SheetReferences& refs) {
   kept.codeName = attribute(child(root, "sheetPr"), "codeName").value();
   if (pugi::xml_node pane = child(child(child(root, "sheetViews"), "sheetView"), "pane"))
@@ -595,6 +622,13 @@ void readKeptParts(KeptSheetParts& kept, pugi::xml_node root, SheetReferences& r
     if (name == "tableParts")
       for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
         if (std::string id = relId(t); !id.empty()) refs.tableIds.push_back(std::move(id));
+    if (name == "sheetProtection") kept.protection = keptElementXml(c);
+    if (name == "autoFilter") keepRanged(kept.autoFilter, c, "ref");
+    if (name == "hyperlinks")
+      for (pugi::xml_node h = c.first_child(); h; h = h.next_sibling())
+        if (std::string_view(h.name()) == "hyperlink" && keepRanged(kept.hyperlinks, h, "ref"))
+          if (std::string id = relId(h); !id.empty()) refs.hyperlinkIds.emplace_back(kept.hyperlinks.size() - 1, id);
+    if (name == "extLst") kept.extensions = extensionsXml(c);
   }
 }
 
@@ -647,14 +681,12 @@ SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string&
     const int first = clampInt(c.attribute("min"), 0, 0, kMaxColumns);
     const int last = clampInt(c.attribute("max"), 0, 0, kMaxColumns);
     if (first < 1 || last < first) continue;
-    const pugi::xml_attribute width = c.attribute("width");
-    const bool hidden = asBool(c.attribute("hidden"));
-    const long long styleXf = c.attribute("style").as_llong(0);
-    for (int col = first; col <= last; ++col) {
-      if (width) sheet.setColumnWidth(col, std::max(fileWidthToCharacters(clampDouble(width, 9.140625, 0, 255)), 0.01));
-      if (hidden) sheet.setColumnHidden(col, true);
-      if (styleXf > 0) sheet.setColumnStyle(col, ctx.styles.style(styleXf));
-    }
+    detail::ColumnInfo format;
+    if (const pugi::xml_attribute width = c.attribute("width"))
+      format.width = std::max(fileWidthToCharacters(clampDouble(width, 9.140625, 0, 255)), 0.01);
+    format.hidden = asBool(c.attribute("hidden"));
+    if (const long long styleXf = c.attribute("style").as_llong(0); styleXf > 0) format.style = ctx.styles.style(styleXf);
+    SheetAccess::setColumns(sheet, first, last, format);
   }
   readMerges(sheet, child(root, "mergeCells"));
   if (pugi::xml_node p = child(root, "printOptions")) {

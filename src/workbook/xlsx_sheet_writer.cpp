@@ -135,7 +135,9 @@ void writeCell(XmlText& x, const CellSlot& c, const ColumnNames::Name& column, c
         default:
           break;
       }
-      x.raw("><f>").text(f.expression).raw("</f>");
+      x.raw("><f");
+      if (!f.arrayRange.empty()) x.raw(" t=\"array\"").attr("ref", f.arrayRange);
+      x.raw('>').text(formulaText(data, f)).raw("</f>");
       switch (v.kind()) {
         case CellKind::Empty:
           break;
@@ -157,9 +159,9 @@ void writeCell(XmlText& x, const CellSlot& c, const ColumnNames::Name& column, c
 }
 
 // Elements kept from the file, their ranges written anew.
-void writeKeptRanged(XmlText& x, const std::vector<KeptRangedElement>& elements) {
+void writeKeptRanged(XmlText& x, const std::vector<KeptRangedElement>& elements, std::string_view rangeAttribute = "sqref") {
   for (const auto& e : elements)
-    x.raw('<').raw(e.name).attr("sqref", sqrefText(e.ranges)).raw(e.rest);
+    x.raw('<').raw(e.name).attr(rangeAttribute, sqrefText(e.ranges)).raw(e.rest);
 }
 
 void writeColumns(XmlText& x, const Sheet& s) {
@@ -400,6 +402,14 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
   }
   x.raw("</sheetData>");
 
+  // Relationships in the order the elements that name them are written.
+  std::vector<RelationshipEntry> rels;
+  auto relate = [&](std::string_view type, std::string target, bool external = false) {
+    rels.push_back({"rId" + std::to_string(rels.size() + 1), std::string(type), std::move(target), external});
+    return rels.back().id;
+  };
+  x.raw(kept.protection);
+  writeKeptRanged(x, kept.autoFilter, "ref");
   if (!s.mergedRanges().empty()) {
     x.raw("<mergeCells").attr("count", static_cast<long long>(s.mergedRanges().size())).raw('>');
     for (const auto& m : s.mergedRanges()) x.raw("<mergeCell").attr("ref", rangeName(m)).raw("/>");
@@ -410,6 +420,15 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
     x.raw("<dataValidations").attr("count", static_cast<long long>(kept.validations.size())).raw('>');
     writeKeptRanged(x, kept.validations);
     x.raw("</dataValidations>");
+  }
+  if (!kept.hyperlinks.empty()) {
+    x.raw("<hyperlinks>");
+    for (const auto& h : kept.hyperlinks) {
+      x.raw("<hyperlink").attr("ref", sqrefText(h.ranges));
+      if (!h.target.empty()) x.attr("r:id", relate(kRelHyperlink, h.target, true));
+      x.raw(h.rest);
+    }
+    x.raw("</hyperlinks>");
   }
   if (page.centerHorizontally || page.centerVertically || page.printGridLines || page.printHeadings) {
     x.raw("<printOptions");
@@ -428,12 +447,6 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
   writeBreaks(x, "rowBreaks", page.rowBreaks, kMaxColumns - 1);
   writeBreaks(x, "colBreaks", page.columnBreaks, kMaxRows - 1);
 
-  // Relationships in the order the elements that name them are written.
-  std::vector<RelationshipEntry> rels;
-  auto relate = [&](std::string_view type, std::string target) {
-    rels.push_back({"rId" + std::to_string(rels.size() + 1), std::string(type), std::move(target), false});
-    return rels.back().id;
-  };
   const std::string n = std::to_string(index);
   if (!s.pictures().empty() || !kept.anchors.empty()) {
     std::vector<std::string> images;
@@ -486,6 +499,7 @@ SheetParts sheetParts(const Workbook& book, int index, SharedStringsBuilder& str
     addKeptLinks(pivot, {p}, "xl/worksheets/sheet" + n + ".xml", context.keptNames);
     for (auto& r : pivot) relate(r.type, std::move(r.target));
   }
+  x.raw(kept.extensions);
   x.raw("</worksheet>");
   parts.xml = deflater.finish(std::move(x.str()));
 

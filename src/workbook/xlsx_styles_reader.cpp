@@ -9,6 +9,7 @@
 #include "workbook/xlsx_names.h"
 #include "workbook/xlsx_read_parts.h"
 #include "workbook/xml_text.h"
+#include "workbook/zip_package.h"
 
 namespace workbook::detail {
 
@@ -237,27 +238,93 @@ RichText readRichText(pugi::xml_node node, const ColorTables& colors) {
   return rich;
 }
 
+namespace {
+void addSharedString(WorkbookData& data, pugi::xml_node si, const ColorTables& colors,
+                     std::vector<SharedStringEntry>& entries) {
+  pugi::xml_node t = si.first_child();
+  if (t && !t.next_sibling() && localName(t.name()) == "t") {
+    entries.push_back({false, data.strings.intern(decodeEscapedChars(t.child_value()))});
+    return;
+  }
+  RichText rich = readRichText(si, colors);
+  bool plain = true;
+  for (const auto& r : rich.runs) plain = plain && !r.font;
+  if (plain) {
+    entries.push_back({false, data.strings.intern(rich.plainText())});
+  } else {
+    entries.push_back({true, static_cast<std::uint32_t>(data.richTexts.size())});
+    data.richTexts.push_back(std::move(rich));
+  }
+}
+
+bool endsTagName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
+}  // namespace
+
+// Each <si> is parsed on its own, so a table of millions of strings never becomes one
+// XML tree in memory.
 std::vector<SharedStringEntry> readSharedStrings(WorkbookData& data, std::string& xml,
                                                  const ColorTables& colors) {
-  pugi::xml_document doc;
-  parseXml(doc, xml, "xl/sharedStrings.xml", pugi::parse_default | pugi::parse_ws_pcdata);
+  static const std::string kPart = "xl/sharedStrings.xml";
   std::vector<SharedStringEntry> entries;
-  for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
-    if (localName(si.name()) != "si") continue;
-    pugi::xml_node t = si.first_child();
-    if (t && !t.next_sibling() && localName(t.name()) == "t") {
-      entries.push_back({false, data.strings.intern(decodeEscapedChars(t.child_value()))});
+  const std::string_view text(xml);
+  if (text.find('<') == std::string_view::npos || text.find('\0') != std::string_view::npos) {
+    // Not UTF-8 text: the XML parser finds out what it is.
+    pugi::xml_document doc;
+    parseXml(doc, xml, kPart, pugi::parse_default | pugi::parse_ws_pcdata);
+    for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling())
+      if (localName(si.name()) == "si") addSharedString(data, si, colors, entries);
+    return entries;
+  }
+  auto broken = [&](std::size_t at) {
+    throwBrokenPackage(kPart + " is not well-formed XML (at byte " + std::to_string(at) + ")");
+  };
+  pugi::xml_document doc;
+  std::size_t pos = 0;
+  while ((pos = text.find('<', pos)) != std::string_view::npos) {
+    if (text.compare(pos, 4, "<!--") == 0) {
+      const std::size_t end = text.find("-->", pos + 4);
+      if (end == std::string_view::npos) broken(pos);
+      pos = end + 3;
       continue;
     }
-    RichText rich = readRichText(si, colors);
-    bool plain = true;
-    for (const auto& r : rich.runs) plain = plain && !r.font;
-    if (plain) {
-      entries.push_back({false, data.strings.intern(rich.plainText())});
-    } else {
-      entries.push_back({true, static_cast<std::uint32_t>(data.richTexts.size())});
-      data.richTexts.push_back(std::move(rich));
+    std::size_t nameEnd = pos + 1;
+    while (nameEnd < text.size() && !endsTagName(text[nameEnd])) ++nameEnd;
+    const std::string qname(text.substr(pos + 1, nameEnd - pos - 1));
+    if (localName(qname.c_str()) != "si") {
+      pos = nameEnd;
+      continue;
     }
+    const std::size_t tagEnd = text.find('>', nameEnd);
+    if (tagEnd == std::string_view::npos) broken(pos);
+    std::size_t end = tagEnd + 1;
+    if (text[tagEnd - 1] != '/') {
+      const std::string closing = "</" + qname;
+      for (end = text.find(closing, tagEnd); end != std::string_view::npos; end = text.find(closing, end + 1)) {
+        std::size_t p = end + closing.size();
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' || text[p] == '\n')) ++p;
+        if (p < text.size() && text[p] == '>') {
+          end = p + 1;
+          break;
+        }
+      }
+      if (end == std::string_view::npos) broken(pos);
+    }
+    // Most strings are a plain <t> without entities or line ends to decode: read without a parser.
+    const std::string_view si = text.substr(pos, end - pos);
+    std::string_view inner;
+    for (std::string_view open : {std::string_view("<si><t>"), std::string_view("<si><t xml:space=\"preserve\">")})
+      if (si.starts_with(open) && si.ends_with("</t></si>") && si.size() >= open.size() + 9)
+        inner = si.substr(open.size(), si.size() - open.size() - 9);
+    if (inner.data() && inner.find_first_of("<&\r") == std::string_view::npos) {
+      entries.push_back({false, data.strings.intern(decodeEscapedChars(inner))});
+      pos = end;
+      continue;
+    }
+    const auto result = doc.load_buffer_inplace(xml.data() + pos, end - pos,
+                                                pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    if (!result) broken(pos + static_cast<std::size_t>(result.offset));
+    addSharedString(data, doc.first_child(), colors, entries);
+    pos = end;
   }
   return entries;
 }

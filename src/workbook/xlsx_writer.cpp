@@ -115,7 +115,7 @@ std::string workbookPart(const Workbook& book, bool macros, const std::vector<st
   x.raw(kXmlHead).raw("<workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel).raw('>');
   x.raw("<workbookPr");
   if (const std::string& code = book.data().kept.codeName; !code.empty() && macros) x.attr("codeName", code);
-  x.raw("/><bookViews><workbookView");
+  x.raw("/>").raw(book.data().kept.protection).raw("<bookViews><workbookView");
   if (book.activeSheetIndex() > 1) x.attr("activeTab", book.activeSheetIndex() - 1);
   x.raw("/></bookViews><sheets>");
   for (int i = 1; i <= book.sheetCount(); ++i) {

@@ -18,6 +18,10 @@ void throwBrokenPackage(const std::string& reason) {
   throw ETolvaException(TError::Err_Unable_Read_File, {"The workbook file is damaged or not an XLSX file: " + reason});
 }
 
+void throwTooLarge(const std::string& what) {
+  throw ETolvaException(TError::Err_Unable_Read_File, {"The workbook is too large to be read: " + what});
+}
+
 namespace {
 [[noreturn]] void throwWrite(const std::string& reason) {
   throw ETolvaException(TError::Err_report_create, {"The workbook could not be written: " + reason});
@@ -393,8 +397,10 @@ ZipReader::ZipReader(std::string_view bytes, const ZipLimits& limits) : limits_(
     throwBrokenPackage(reason);
   }
   zip_int64_t count = zip_get_num_entries(archive_, 0);
-  if (count < 0 || static_cast<std::uint64_t>(count) > limits_.maxEntries)
-    throwBrokenPackage("too many entries (" + std::to_string(count) + ")");
+  if (count < 0) throwBrokenPackage("the zip directory cannot be read");
+  if (static_cast<std::uint64_t>(count) > limits_.maxEntries)
+    throwTooLarge("the package has " + std::to_string(count) + " entries, more than " +
+                  std::to_string(limits_.maxEntries));
   names_.reserve(static_cast<std::size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -438,9 +444,9 @@ bool ZipReader::tryRead(std::string_view name, std::string& out) {
   const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   auto checkSize = [&](std::uint64_t size) {
     if (size > limits_.maxPartSize)
-      throwBrokenPackage(partName + " unpacks to more than " + std::to_string(limits_.maxPartSize >> 20) + " MiB");
+      throwTooLarge(partName + " unpacks to more than " + std::to_string(limits_.maxPartSize >> 20) + " MiB");
     if (totalRead_ + size > limits_.maxTotalSize)
-      throwBrokenPackage("the package unpacks to more than " + std::to_string(limits_.maxTotalSize >> 20) + " MiB");
+      throwTooLarge("the package unpacks to more than " + std::to_string(limits_.maxTotalSize >> 20) + " MiB");
     if (size > (1u << 20) && packed > 0 && static_cast<double>(size) / static_cast<double>(packed) > limits_.maxCompressionRatio)
       throwBrokenPackage(partName + " is compressed beyond any real workbook (a zip bomb?)");
   };

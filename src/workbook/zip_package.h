@@ -124,5 +124,7 @@ class ZipReader {
 
 // Throws ETolvaException(Err_Unable_Read_File) with the reason.
 [[noreturn]] void throwBrokenPackage(const std::string& reason);
+// Throws ETolvaException(Err_Unable_Read_File): the workbook is beyond what the reader takes.
+[[noreturn]] void throwTooLarge(const std::string& what);
 
 }  // namespace workbook::detail

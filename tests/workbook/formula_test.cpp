@@ -248,6 +248,7 @@ TEST(FormulaRewrite, MovedFormulasShiftRelativeReferencesOnly) {
       {"IFERROR(A1,#SPILL!)+_xlfn.CONCAT(a1)", 0, 1, "IFERROR(B1,#SPILL!)+_xlfn.CONCAT(B1)"},
       {"A1048576+B2", 1, 0, "#REF!+B3"},                   // moved off the sheet
       {"A1+\"open", 1, 0, "A2+\"open"},                     // broken text is passed over
+      {"A1:B2:C3+'S'!A1:B2:C3", 1, 0, "A2:B3:C4+'S'!A2:B3:C4"},  // ranges chained by ':'
   };
   for (const auto& c : cases) EXPECT_EQ(moveFormula(c.formula, c.rows, c.columns), c.moved) << c.formula;
 }

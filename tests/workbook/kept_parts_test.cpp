@@ -615,3 +615,91 @@ TEST(KeptParts, BrokenSheetRelationshipsCostOnlyWhatTheyLeadTo) {
   EXPECT_EQ(book.sheet(1).value(1, 1).number(), 7);
   EXPECT_TRUE(book.sheet(1).keptParts().empty());
 }
+
+namespace {
+// A workbook of two sheets with what a write used to drop: an array formula, sheet and
+// workbook protection with SHA-512 hashes, a filter, hyperlinks out and in, a drop-down
+// whose list is on the other sheet and a data bar with its details (both in extLst).
+std::string protectedLinkedBook() {
+  const std::string xm = "http://schemas.microsoft.com/office/excel/2006/main";
+  auto parts = xlsx_test::minimalParts(
+      R"(<row r="1"><c r="A1"><f t="array" ref="A1:B2">TRANSPOSE(D1:E2)</f><v>1</v></c><c r="B1"><v>3</v></c>)"
+      R"(<c r="C1" t="inlineStr"><is><t>site</t></is></c><c r="D1"><v>1</v></c><c r="E1"><v>2</v></c></row>)"
+      R"(<row r="2"><c r="A2"><v>2</v></c><c r="B2"><v>4</v></c><c r="C2" t="inlineStr"><is><t>jump</t></is></c>)"
+      R"(<c r="D2"><v>3</v></c><c r="E2"><v>4</v></c></row>)");
+  std::string& sheet = parts[4].second;
+  sheet.replace(0, sheet.find('>'), R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                                    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+                                    R"(xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main")");
+  sheet.insert(sheet.find("</worksheet>"),
+               R"(<sheetProtection algorithmName="SHA-512" hashValue="c2hhNTEyaGFzaA==" saltValue="c2FsdA==" )"
+               R"(spinCount="100000" sheet="1" objects="1" scenarios="1"/><autoFilter ref="D1:E2"/>)"
+               R"(<conditionalFormatting sqref="D1:D2"><cfRule type="dataBar" priority="1"><dataBar><cfvo type="min"/>)"
+               R"(<cfvo type="max"/><color rgb="FF638EC6"/></dataBar><extLst><ext uri="{B025F937-C7B1-47D3-B67F-A62EFF666E3E}">)"
+               R"(<x14:id>{00000000-000E-0000-0000-000001000000}</x14:id></ext></extLst></cfRule></conditionalFormatting>)"
+               R"(<hyperlinks><hyperlink ref="C1" r:id="rIdLink" display="site"/>)"
+               R"(<hyperlink ref="C2" location="'Lists'!A1" display="jump"/></hyperlinks>)"
+               R"(<extLst><ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}"><x14:conditionalFormattings>)"
+               R"(<x14:conditionalFormatting xmlns:xm=")" + xm + R"("><x14:cfRule type="dataBar" id="{00000000-000E-0000-0000-000001000000}">)"
+               R"(<x14:dataBar minLength="0" maxLength="100" gradient="0"><x14:cfvo type="autoMin"/><x14:cfvo type="autoMax"/>)"
+               R"(</x14:dataBar></x14:cfRule><xm:sqref>D1:D2</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext>)"
+               R"(<ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}"><x14:dataValidations count="1" xmlns:xm=")" + xm + R"(">)"
+               R"(<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>Lists!$A$1:$A$3</xm:f></x14:formula1>)"
+               R"(<xm:sqref>E22:E223</xm:sqref></x14:dataValidation></x14:dataValidations></ext></extLst>)");
+  parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                   R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                   R"(<Relationship Id="rIdLink" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" )"
+                   R"(Target="https://example.com/a?b=1&amp;c=2" TargetMode="External"/></Relationships>)"});
+  std::string& book = parts[2].second;
+  book.insert(book.find("<sheets>"),
+              R"(<workbookProtection workbookAlgorithmName="SHA-512" workbookHashValue="Ym9va2hhc2g=" )"
+              R"(workbookSaltValue="c2FsdA==" workbookSpinCount="100000" lockStructure="1"/>)");
+  book.insert(book.find("</sheets>"), R"(<sheet name="Lists" sheetId="2" r:id="rId9"/>)");
+  std::string& bookRels = parts[3].second;
+  bookRels.insert(bookRels.find("</Relationships>"),
+                  R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/>)");
+  parts.push_back({"xl/worksheets/sheet2.xml",
+                   R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                   R"(<row r="1"><c r="A1"><v>10</v></c></row><row r="2"><c r="A2"><v>20</v></c></row></sheetData></worksheet>)"});
+  return xlsx_test::package(parts);
+}
+}  // namespace
+
+TEST(KeptParts, ProtectionFiltersLinksExtensionsAndArrayFormulasSurviveWrites) {
+  const Workbook book = readXlsxBytes(protectedLinkedBook());
+  EXPECT_EQ(book.sheet(1).value(1, 1).formula(), "TRANSPOSE(D1:E2)");
+  const std::string once = writeXlsxBytes(book);
+  const std::string twice = writeXlsxBytes(readXlsxBytes(once));
+  struct Case {
+    const char* part;
+    const char* text;
+  } cases[] = {
+      {"xl/worksheets/sheet1.xml", R"(<c r="A1"><f t="array" ref="A1:B2">TRANSPOSE(D1:E2)</f><v>1</v></c>)"},
+      {"xl/worksheets/sheet1.xml", R"(<sheetProtection algorithmName="SHA-512" hashValue="c2hhNTEyaGFzaA==" saltValue="c2FsdA==" spinCount="100000" sheet="1")"},
+      {"xl/worksheets/sheet1.xml", R"(<autoFilter ref="D1:E2"/>)"},
+      {"xl/worksheets/sheet1.xml", R"(<hyperlink ref="C1" r:id="rId1" display="site"/>)"},
+      {"xl/worksheets/sheet1.xml", R"(<hyperlink ref="C2" location="'Lists'!A1" display="jump"/>)"},
+      {"xl/worksheets/_rels/sheet1.xml.rels", R"(Target="https://example.com/a?b=1&amp;c=2" TargetMode="External")"},
+      {"xl/worksheets/sheet1.xml", R"(<x14:id>{00000000-000E-0000-0000-000001000000}</x14:id>)"},
+      {"xl/worksheets/sheet1.xml", R"(<x14:dataBar minLength="0" maxLength="100" gradient="0">)"},
+      {"xl/worksheets/sheet1.xml", R"(<xm:f>Lists!$A$1:$A$3</xm:f></x14:formula1><xm:sqref>E22:E223</xm:sqref>)"},
+      {"xl/workbook.xml", R"(<workbookProtection workbookAlgorithmName="SHA-512" workbookHashValue="Ym9va2hhc2g=" workbookSaltValue="c2FsdA==" workbookSpinCount="100000" lockStructure="1"/>)"},
+  };
+  for (const std::string* written : {&once, &twice})
+    for (const auto& c : cases) {
+      const std::string part = partOf(*written, c.part);
+      EXPECT_NE(part.find(c.text), std::string::npos) << c.text << "\n" << part;
+    }
+  // What is written reads as XML, extensions with their namespaces declared.
+  for (const char* name : {"xl/worksheets/sheet1.xml", "xl/workbook.xml"}) {
+    pugi::xml_document doc;
+    const std::string part = partOf(once, name);
+    EXPECT_TRUE(doc.load_buffer(part.data(), part.size(), pugi::parse_default | pugi::parse_ws_pcdata)) << name;
+  }
+  const std::string sheet = partOf(once, "xl/worksheets/sheet1.xml");
+  // The conditional format (its x14:id) and the sheet's extLst declare the prefixes they use.
+  for (const std::size_t at : {sheet.find("<conditionalFormatting"), sheet.rfind("<extLst", sheet.find("{78C0D931"))}) {
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(sheet.find("xmlns:x14=", at), sheet.find('>', at)) << sheet.substr(at, 80);
+  }
+}

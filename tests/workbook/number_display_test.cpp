@@ -31,6 +31,8 @@ TEST(NumberDisplay, FormatsInBothForms) {
        "Sunday 14. December 2025 12:00"},
       {CellValue::fromDate(1.75), "[h]:mm:ss", "42:00:00", "42:00:00"},
       {CellValue::fromDate(0.25), "h:mm AM/PM", "6:00 AM", "6:00 AM"},
+      {CellValue::fromDate(0.75), "h:mm am/pm", "6:00 pm", "6:00 pm"},  // the marker's own case
+      {CellValue::fromDate(0.25), "h a/p", "6 a", "6 a"},
       {CellValue::fromBoolean(true), "General", "PRAVDA", "TRUE"},
       {CellValue::fromText("vzorek"), "@\" (text)\"", "vzorek (text)", "vzorek (text)"},
       {CellValue::fromError("#DIV/0!"), "0.00", "#DIV/0!", "#DIV/0!"},
@@ -65,13 +67,14 @@ TEST(NumberDisplay, RoundsAndShowsFormsAsSpreadsheetProgramsDo) {
       {0.006, "0.00", "0.01"},
       // Fractions: the closest one within the denominator's places, or a fixed denominator.
       {12345.6667, "# ?/?", "12345 2/3"},
-      {0.75, "# ?/?", " 3/4"},
+      {0.75, "# ?/?", "3/4"},  // no whole part: no blank before the fraction
       {0.75, "?/8", "6/8"},
       {1.5, "?/?", "3/2"},
       {3.14159, "# ?" "?/??", "3 14/99"},
       {-1.25, "# ?/?", "-1 1/4"},
       {7, "# ?/?", "7    "},
-      {0.3, "# ?" "?/100", " 30/100"},
+      {0.3, "# ?" "?/100", "30/100"},
+      {0.3, "? ?/?", "  2/7"},  // a '?' whole part keeps its place
       // Engineering notation keeps the exponent a multiple of three.
       {12345, "##0.0E+0", "12.3E+3"},
       {0.0123, "##0.0E+0", "12.3E-3"},

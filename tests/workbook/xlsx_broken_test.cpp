@@ -26,6 +26,16 @@ int readResult(const std::string& bytes, const XlsxReadLimits& limits = {}) {
   }
 }
 
+// The words of the refusal of the bytes; empty when they read.
+std::string refusal(const std::string& bytes, const XlsxReadLimits& limits) {
+  try {
+    readXlsxBytes(bytes, limits);
+  } catch (const ETolvaException& e) {
+    return e.Detail();
+  }
+  return {};
+}
+
 std::string sampleBytes() {
   Workbook book;
   Sheet& s = book.addSheet("Sample");
@@ -123,9 +133,11 @@ TEST(XlsxBroken, ZipBombsAndOversizedPartsAreStopped) {
   parts.push_back({"xl/padding.xml", std::string(4 << 20, ' ')});  // never read: harmless
   EXPECT_EQ(readResult(xlsx_test::package(parts), limits), -1);
 
-  // A sheet that unpacks far beyond its packed size.
+  // A sheet that unpacks far beyond its packed size; the refusal says why in words.
   parts = xlsx_test::minimalParts(R"(<row r="1"><c r="A1"><v>1</v></c></row>)" + std::string(3 << 20, ' '));
   EXPECT_EQ(readResult(xlsx_test::package(parts, 9), limits), kUnreadable);
+  EXPECT_EQ(refusal(xlsx_test::package(parts, 9), limits),
+            "The workbook is too large to be read: xl/worksheets/sheet1.xml unpacks to more than 1 MiB");
   limits.maxPartSize = 64 << 20;
   limits.maxCompressionRatio = 100;
   EXPECT_EQ(readResult(xlsx_test::package(parts, 9), limits), kUnreadable);
@@ -145,6 +157,8 @@ TEST(XlsxBroken, ZipBombsAndOversizedPartsAreStopped) {
   std::string row;
   for (int c = 1; c <= 11; ++c) row += "<c><v>1</v></c>";
   EXPECT_EQ(readResult(xlsx_test::package(xlsx_test::minimalParts("<row r=\"1\">" + row + "</row>")), limits), kUnreadable);
+  EXPECT_EQ(refusal(xlsx_test::package(xlsx_test::minimalParts("<row r=\"1\">" + row + "</row>")), limits),
+            "The workbook is too large to be read: it has more cells than can be read");
 }
 
 TEST(XlsxBroken, MissingFileGivesAClearError) {

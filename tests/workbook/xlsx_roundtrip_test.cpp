@@ -9,6 +9,7 @@
 #include "foundation/tolva_exception.h"
 #include "workbook/number_format.h"
 #include "workbook/page_layout.h"
+#include "workbook/units.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
 #include "workbook/xml_text.h"
@@ -404,4 +405,26 @@ TEST(XlsxForeignFiles, ColumnWidthsAndTimeFormatsAsOtherProgramsRead) {
   EXPECT_EQ(t.columnWidthPixels(1), 75);
   EXPECT_EQ(t.style(1, 1).numberFormat, "mmss.0");
   EXPECT_EQ(t.style(1, 2).numberFormat, "mm:ss.0");
+}
+
+// Columns narrower than the cell padding keep their pixels, read and written again.
+TEST(XlsxForeignFiles, NarrowColumnsKeepTheirPixels) {
+  struct Case {
+    const char* fileWidth;
+    int pixels;
+  } cases[] = {{"0.28515625", 2}, {"0.5703125", 4}, {"1", 7}, {"1.7109375", 12}, {"2", 14}, {"10.7109375", 75}};
+  std::string cols = "<cols>";
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    cols += "<col min=\"" + std::to_string(i + 1) + "\" max=\"" + std::to_string(i + 1) + "\" width=\"" +
+            cases[i].fileWidth + "\" customWidth=\"1\"/>";
+  auto parts = xlsx_test::minimalParts(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+  parts[4].second.insert(parts[4].second.find("<sheetData>"), cols + "</cols>");
+  const Workbook book = readXlsxBytes(xlsx_test::package(parts));
+  const Workbook again = readXlsxBytes(writeXlsxBytes(book));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const int column = static_cast<int>(i + 1);
+    EXPECT_EQ(book.sheet(1).columnWidthPixels(column), cases[i].pixels) << cases[i].fileWidth;
+    EXPECT_DOUBLE_EQ(again.sheet(1).columnWidth(column), book.sheet(1).columnWidth(column)) << cases[i].fileWidth;
+    EXPECT_EQ(columnWidthToPixels(pixelsToColumnWidth(cases[i].pixels)), cases[i].pixels) << cases[i].fileWidth;
+  }
 }

@@ -1,0 +1,42 @@
+// Every fuzz target's corpus (the seeds made here and each input a fuzzing run
+// found at fault) replayed under the usual build: a fault fixed stays fixed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fuzz/fuzz_targets.h"
+
+namespace {
+
+struct Target {
+  const char* name;  // the corpus folder
+  int (*run)(const std::uint8_t*, std::size_t);
+};
+
+const Target kTargets[] = {
+    {"xlsx_reader", fuzz_targets::XlsxReader},
+    {"tolerant_json", fuzz_targets::TolerantJson},
+    {"service_table_answer", fuzz_targets::ServiceTableAnswer},
+    {"web_paths", fuzz_targets::WebPaths},
+};
+
+}  // namespace
+
+TEST(FuzzCorpora, EveryInputOfEveryTargetRunsClean) {
+  const std::filesystem::path corpora = std::filesystem::path(TOLVA_SOURCE_DIR) / "tests/fuzz/corpus";
+  for (const Target& t : kTargets) {
+    int inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpora / t.name)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(t.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+      ++inputs;
+    }
+    EXPECT_GT(inputs, 0) << "no corpus for " << t.name;
+  }
+}
