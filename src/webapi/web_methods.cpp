@@ -2,6 +2,7 @@
 // and adr. JSON answers keep the members of their fixed template in order.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "foundation/document_format.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/list_column_texts.h"
 #include "foundation/log.h"
@@ -23,6 +25,7 @@
 #include "records/cell_texts.h"
 #include "records/hghs_info.h"
 #include "records/lookup_texts.h"
+#include "records/statement_markers.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -49,12 +52,23 @@ void SendJSON(const json::object& document, TWebResponse& response) {
   response.SetHeader("Content-Type", "application/json; charset=UTF-8");
 }
 
-// A record member as text: strings as they are, other values as JSON, none empty.
+// A record member as text: strings as they are, numbers locale-free and never
+// in exponent form (the serialiser writes 0.5 as "5E-1"), other values as JSON,
+// none empty.
 std::string MemberText(const json::object& record, std::string_view name) {
   const json::value* v = record.if_contains(name);
   if (!v || v->is_null()) return {};
   if (v->is_string()) return std::string(v->as_string());
+  if (v->is_double()) return FloatToUTF8(v->as_double());
   return json::serialize(*v);
+}
+
+// A member as the page shows it: a number with the language's decimal separator.
+std::string MemberDisplayText(const json::object& record, std::string_view name, std::string_view language) {
+  std::string text = MemberText(record, name);
+  if (const json::value* v = record.if_contains(name); v && v->is_double())
+    std::replace(text.begin(), text.end(), '.', DocumentDecimalSeparator(language));
+  return text;
 }
 
 json::value ParseOr(std::string_view text, json::value fallback) {
@@ -118,7 +132,10 @@ std::string TTolvaRestServer::GetPhrasesJSON(const std::string& kind) const {
   if (!t) return json::serialize(phrases);
   // The kinds are stored in either case.
   const auto rows = t->Select({"typ"}, {kind}, {"veta", "t"}, SelectOption::NoCase, {});
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) phrases[rows->GetU(r, 0)] = rows->GetU(r, 1);
+  // As on the documents: the regulation's fill-in markers never reach the reader.
+  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+    phrases[rows->GetU(r, 0)] =
+        kind == "h" ? ResolveHazardMarkers(rows->GetU(r, 1), {}) : ResolveChoiceBrackets(rows->GetU(r, 1));
   return json::serialize(phrases);
 }
 
@@ -206,7 +223,7 @@ json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t 
       }
       row[key] = joined;
     } else if (key == "package") {
-      std::string text = MemberText(record, "baleni");
+      std::string text = MemberDisplayText(record, "baleni", lang);
       if (!text.empty()) text += " " + MemberText(record, "jn");
       row[key] = text;
     } else if (key == "class") {
