@@ -92,6 +92,26 @@ std::vector<std::string> ListItems(std::string_view text) {
   return out;
 }
 
+// The product's class names joined. Classes that differ only by route share a
+// short name ("Acute Tox. 3" oral, dermal, inhaled): those get their H statement.
+std::string ClassNamesApart(TAllData& registry, LoadData table, const std::string& lang, std::int64_t rowId,
+                            const std::vector<std::pair<std::int64_t, std::string>>& named) {
+  THGHSInfo info;
+  bool loaded = false;
+  std::string joined;
+  for (const auto& [id, name] : named) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+    const auto same = std::count_if(named.begin(), named.end(), [&](const auto& other) { return other.second == name; });
+    if (same < 2) continue;
+    if (!loaded) LoadHGHSInfoOfRow(registry, info, table, lang, rowId);
+    loaded = true;
+    const int at = IndexOfClassID(info, static_cast<std::int32_t>(id));
+    if (at >= 0 && !info[static_cast<std::size_t>(at)].h.empty()) joined += " (" + info[static_cast<std::size_t>(at)].h + ")";
+  }
+  return joined;
+}
+
 std::string Language(TAllData* registry, const TWebServerOptions& options) {
   return registry ? registry->State().GetLanguage() : options.language;
 }
@@ -230,12 +250,12 @@ json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t 
       // The language of class names is this server's own choice, not the program's.
       const auto classes = LookupTableFor(reg, MemberText(record, "class"), {}, lang, true, ldClass);
       const int column = classes ? classes->FieldIndex(englishClasses ? "cl" : "t") : -1;
-      std::string joined;
-      for (int r = 1; column >= 0 && r <= classes->RowCount(); ++r) {
-        if (!joined.empty()) joined += ", ";
-        joined += classes->GetU(r, column);
-      }
-      row[key] = joined;
+      const int idColumn = classes ? classes->FieldIndex("id") : -1;
+      std::vector<std::pair<std::int64_t, std::string>> named;
+      for (int r = 1; column >= 0 && r <= classes->RowCount(); ++r)
+        named.emplace_back(idColumn >= 0 ? UTF8ToInt64Def(classes->GetU(r, idColumn), 0) : classes->IDColumnHiddenValue(r),
+                           std::string(classes->GetU(r, column)));
+      row[key] = ClassNamesApart(reg, table.GetLoadData(), lang, rowId, named);
     } else {
       row[key] = ResolveCellText(reg, TVariant(MemberText(record, key)), lang, &table, table.GetLoadData(), key, -1,
                                  rowId);

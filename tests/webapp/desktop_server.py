@@ -69,6 +69,8 @@ def seed_copy(work, products=0, documents=False):
         # The acetone: its safety data sheet (sheet 2000002 with a file) and its ADR row (UN 1090).
         rows[0]["data"]["bl"] = 2000002
         rows[0]["data"]["adr"] = 2
+        # The spirit names a sheet the service holds no file of: a missing document.
+        rows[1]["data"]["bl"] = 2000003
         sheets_path = seed / "demo" / "msds.json"
         sheets = json.loads(sheets_path.read_text(encoding="utf-8"))
         for sheet in sheets:

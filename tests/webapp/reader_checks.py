@@ -84,7 +84,7 @@ return {id: a.id, tag: a.tagName, row: a.dataset ? a.dataset.id || '' : '', href
 
 AXE_RUN = """
 const done = arguments[arguments.length - 1];
-axe.run(document, {resultTypes: ['violations']}).then((r) => done(r.violations.map((v) =>
+axe.run(document, {resultTypes: ['violations'], rules: {'label-content-name-mismatch': {enabled: true}}}).then((r) => done(r.violations.map((v) =>
   ({id: v.id, impact: v.impact, nodes: v.nodes.length, target: String(v.nodes[0].target)}))),
   (e) => done([{id: 'axe failed: ' + e, impact: 'critical', nodes: 0, target: ''}]));
 """
@@ -190,6 +190,9 @@ def run(browser, http, check, base, label, shots, texts):
                         found = STATEMENT_MARKERS.search(item["title"] + item["text"])
                         check(not found, f"a statement keeps the regulation's marker {found and found.group()}: "
                                          f"{(item['title'] + item['text'])[:300]}")
+                    if "col-class" in item["key"].split():
+                        names = item["text"].split(", ")
+                        check(len(set(names)) == len(names), f"classes that differ by route named apart: {item['text']}")
                     if "col-nazev_prod" in item["key"]:
                         check(item["title"] == item["text"], f"the name's cell says it whole: {item['text']}")
         # The window cleaner of the demo comes in half-litre bottles.

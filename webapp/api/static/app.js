@@ -30,6 +30,7 @@
     filter: '',
     selected: 0,      // product row ID shown in the detail
     returnTo: 0,      // row that gets the focus back once the detail closed
+    loading: 0,       // file whose rows are on the way
     stamps: null,     // file ID -> stamp of the last refresh answer
     serverOffset: 0,  // server Unix time minus the page's clock, seconds
     lastActivity: 0,  // server Unix time of the user's last action; 0 = none yet
@@ -447,13 +448,17 @@
       renderFiles();
       renderGrid();
       setState('web_loading');
+      state.loading = id;
       try {
         await loadFile(id);
       } catch (e) {
         setState('web_offline');
       }
+      if (state.loading === id) state.loading = 0;
       return;
     }
+    // Its rows still on the way (Forward twice in a row): the product shows once they came.
+    if (state.loading === id) { state.selected = product; return; }
     showDetail(product);
     focusReturnRow();
   }
