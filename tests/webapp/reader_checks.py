@@ -310,10 +310,16 @@ def keyboard(browser, http, check, base, files):
             break
     check(at and at["tag"] == "TR" and at["outline"] >= 2, f"Tab reaches the grid's first row, plainly: {at}")
     row = at["row"]
-    keys(browser, http, "\ue015", "\ue013")  # down and up again: the same row
-    check(browser.run(FOCUS)["row"] == row, "the arrows move within the grid")
+    keys(browser, http, "\ue015")  # down
+    check(browser.run(FOCUS)["row"] not in ("", row), "the down arrow moves to the next row")
+    keys(browser, http, "\ue013")  # and up again
+    check(browser.run(FOCUS)["row"] == row, "the up arrow moves back")
     keys(browser, http, ENTER)
-    browser.wait(DETAIL_SHOWN, "the detail after Enter")
+    name = browser.wait(DETAIL_SHOWN, "the detail after Enter")
+    # The sheet's tab is titled by the name the address ends in.
+    sheet = browser.run("const a = document.getElementById('doc-msds');"
+                        "return a.hidden ? '' : decodeURIComponent(a.pathname.split('/').pop());")
+    check(sheet == name + ".pdf", f"the safety data sheet's address ends in its name: {sheet}")
     at = browser.run(FOCUS)
     check(at and at["id"] == "detail-name", f"Enter moves the focus into the detail: {at}")
     for _ in range(3):

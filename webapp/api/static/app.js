@@ -144,7 +144,7 @@
   const isID = (v) => (typeof v === 'number' && Number.isInteger(v) && v > 0) ||
                       (typeof v === 'string' && /^[1-9][0-9]*$/.test(v));
   // The sheet's name as the last part of its address: the browser titles its tab by it.
-  const sheetName = (row) => encodeURIComponent((asText(row.nazev_prod) || String(row.msds)).replace(/[/\\?#%]/g, '-')) + '.pdf';
+  const sheetName = (row) => encodeURIComponent((asText(row.nazev_prod) || String(row.msds)).replace(/[/\\]/g, '-')) + '.pdf';
   const msdsURL = (row) => isID(row.msds) ? withKey(API + 'msds/' + String(row.msds) + '/' + sheetName(row)) : '';
   const docPath = (row) => encodeURIComponent(String(state.fileId)) + '/' + encodeURIComponent(String(row.id));
   const scardURL = (row) => withKey(API + 'scard/' + docPath(row));
