@@ -241,7 +241,24 @@ def run(browser, http, check, base, label, shots, texts):
     address(browser, http, check, base, files)
     missing_document(browser, http, check, base, files, texts)
     keyboard(browser, http, check, base, files)
+    language_before_init(browser, http, check, base, texts)
     return axe_counts
+
+
+def language_before_init(browser, http, check, base, texts):
+    """A returning visit: while init has not answered, the page already says its language and title."""
+    cdp = lambda cmd, params: http("POST", browser.url + "/goog/cdp/execute", {"cmd": cmd, "params": params})
+    cdp("Network.enable", {})
+    cdp("Network.setBlockedURLs", {"urls": ["*/api/init*"]})
+    try:
+        browser.go("about:blank")
+        browser.go(base)
+        page = browser.run("return [document.documentElement.lang, document.title, "
+                           "document.querySelectorAll('#file-list button').length];")
+    finally:
+        cdp("Network.setBlockedURLs", {"urls": []})
+    check(page[2] == 0, "init was held back")
+    check(page[:2] == [texts["web_lang"], texts["web_title"]], f"the page's language and title before init: {page}")
 
 
 def address(browser, http, check, base, files):

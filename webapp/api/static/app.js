@@ -442,9 +442,8 @@
       state.rows = [];
       state.sortKey = '';
       $('filter').value = state.filter = '';
-      state.selected = product;
       showDetail(0);
-      state.selected = product;
+      state.selected = product;  // shown once the file's rows came
       renderFiles();
       renderGrid();
       setState('web_loading');
