@@ -339,7 +339,8 @@ def main():
                     click_through(browser, base, label, shots, pathlib.Path(work), bool(options.fixture), key,
                                   language)
                     if not options.fixture and language:
-                        reader_checks.run(browser, http, check, base, label, shots, seed_texts(language))
+                        reader_checks.run(browser, http, check, base, label, shots, seed_texts(language),
+                                          paths=language == "CZ")
                     print(f"{label}: passed")
                 except Failure as e:
                     failures += 1

@@ -146,7 +146,9 @@ def open_file(browser, file_id):
                  str(file_id))
 
 
-def run(browser, http, check, base, label, shots, texts):
+def run(browser, http, check, base, label, shots, texts, paths=True):
+    """Everything at both sizes; with paths also the address, keyboard and returning visit,
+    which do not depend on the language (one language's run is enough for them)."""
     files = {}
     for f in api(base, "init")["files"]:
         files[f["id"]] = {r["id"]: r for r in api(base, f"files/{f['id']}")["rows"]}
@@ -238,10 +240,11 @@ def run(browser, http, check, base, label, shots, texts):
         browser.shot(shots / f"webapp-{label}-{size}-5-noresult.png")
 
     emulate(browser, http, 1366, 768, False)
-    address(browser, http, check, base, files)
     missing_document(browser, http, check, base, files, texts)
-    keyboard(browser, http, check, base, files)
-    language_before_init(browser, http, check, base, texts)
+    if paths:
+        address(browser, http, check, base, files)
+        keyboard(browser, http, check, base, files)
+        language_before_init(browser, http, check, base, texts)
     return axe_counts
 
 
