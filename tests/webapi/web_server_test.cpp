@@ -252,16 +252,17 @@ TEST_F(WebServer, PackageSizesAndStatementsAsTheReaderSeesThem) {
   for (const Case& c : cases) {
     Put(file1, std::string(R"([{"id":2000001,"data":{"prod_id":"1","nazev_prod":"Aceton","baleni":)") + c.baleni +
                    R"(,"jn":"l"}}])");
-    EXPECT_EQ(JSON("/api/files/2000001").at("rows").at(0).at("package"), c.package) << c.baleni;
+    EXPECT_EQ(JSON("/api/files/2000001").at("rows").at(0).at("package").as_string(), std::string(c.package)) << c.baleni;
   }
 
   Put(ldGHSHP, R"([{"id":1,"data":{"veta":"H361","typ":"H","t":"Podezření na poškození plodu <uveďte specifický účinek, je-li znám> <uveďte cestu expozice, je-li přesvědčivě prokázáno, že tato cesta expozice nepředstavuje nebezpečí>."}},
                    {"id":2,"data":{"veta":"P280","typ":"P","t":"Používejte ochranné rukavice/ochranný oděv/…"}},
                    {"id":3,"data":{"veta":"P241","typ":"P","t":"Používejte [elektrické/ventilační/osvětlovací/…] zařízení do výbušného prostředí."}}])");
   const json::value init = JSON("/api/init");
-  EXPECT_EQ(init.at("h").at("H361"), "Podezření na poškození plodu.");
-  EXPECT_EQ(init.at("p").at("P280"), "Používejte ochranné rukavice/ochranný oděv");
-  EXPECT_EQ(init.at("p").at("P241"), "Používejte elektrické/ventilační/osvětlovací zařízení do výbušného prostředí.");
+  EXPECT_EQ(init.at("h").at("H361").as_string(), std::string("Podezření na poškození plodu."));
+  EXPECT_EQ(init.at("p").at("P280").as_string(), std::string("Používejte ochranné rukavice/ochranný oděv"));
+  EXPECT_EQ(init.at("p").at("P241").as_string(),
+            std::string("Používejte elektrické/ventilační/osvětlovací zařízení do výbušného prostředí."));
 }
 
 // The application's files are asked for again after an update of its archive;
