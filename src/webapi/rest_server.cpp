@@ -248,6 +248,11 @@ void TTolvaRestServer::AfterURI(const TWebRequest& request, std::string_view met
     }
   }
   response.headers.emplace_back("X-UA-Compatible", "IE=edge");
+  // The application's own files change with an update of its archive: a
+  // browser asks again each time (an unchanged file costs a 304).
+  std::string folder;
+  bool attachmentTypes = false;
+  if (FileRoute(methodName, folder, attachmentTypes)) response.headers.emplace_back("Cache-Control", "no-cache");
 }
 
 bool TTolvaRestServer::HandleKept(const TWebRequest& request, TWebResponse& response) {

@@ -2,6 +2,7 @@
 // and adr. JSON answers keep the members of their fixed template in order.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "foundation/document_format.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/list_column_texts.h"
 #include "foundation/log.h"
@@ -23,6 +25,7 @@
 #include "records/cell_texts.h"
 #include "records/hghs_info.h"
 #include "records/lookup_texts.h"
+#include "records/statement_markers.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -49,12 +52,23 @@ void SendJSON(const json::object& document, TWebResponse& response) {
   response.SetHeader("Content-Type", "application/json; charset=UTF-8");
 }
 
-// A record member as text: strings as they are, other values as JSON, none empty.
+// A record member as text: strings as they are, numbers locale-free and never
+// in exponent form (the serialiser writes 0.5 as "5E-1"), other values as JSON,
+// none empty.
 std::string MemberText(const json::object& record, std::string_view name) {
   const json::value* v = record.if_contains(name);
   if (!v || v->is_null()) return {};
   if (v->is_string()) return std::string(v->as_string());
+  if (v->is_double()) return FloatToUTF8(v->as_double());
   return json::serialize(*v);
+}
+
+// A member as the page shows it: a number with the language's decimal separator.
+std::string MemberDisplayText(const json::object& record, std::string_view name, std::string_view language) {
+  std::string text = MemberText(record, name);
+  if (const json::value* v = record.if_contains(name); v && v->is_double())
+    std::replace(text.begin(), text.end(), '.', DocumentDecimalSeparator(language));
+  return text;
 }
 
 json::value ParseOr(std::string_view text, json::value fallback) {
@@ -76,6 +90,26 @@ std::vector<std::string> ListItems(std::string_view text) {
     out.emplace_back(text);
   }
   return out;
+}
+
+// The product's class names joined. Classes that differ only by route share a
+// short name ("Acute Tox. 3" oral, dermal, inhaled): those get their H statement.
+std::string ClassNamesApart(TAllData& registry, LoadData table, const std::string& lang, std::int64_t rowId,
+                            const std::vector<std::pair<std::int64_t, std::string>>& named) {
+  THGHSInfo info;
+  bool loaded = false;
+  std::string joined;
+  for (const auto& [id, name] : named) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+    const auto same = std::count_if(named.begin(), named.end(), [&](const auto& other) { return other.second == name; });
+    if (same < 2) continue;
+    if (!loaded) LoadHGHSInfoOfRow(registry, info, table, lang, rowId);
+    loaded = true;
+    const int at = IndexOfClassID(info, static_cast<std::int32_t>(id));
+    if (at >= 0 && !info[static_cast<std::size_t>(at)].h.empty()) joined += " (" + info[static_cast<std::size_t>(at)].h + ")";
+  }
+  return joined;
 }
 
 std::string Language(TAllData* registry, const TWebServerOptions& options) {
@@ -118,7 +152,10 @@ std::string TTolvaRestServer::GetPhrasesJSON(const std::string& kind) const {
   if (!t) return json::serialize(phrases);
   // The kinds are stored in either case.
   const auto rows = t->Select({"typ"}, {kind}, {"veta", "t"}, SelectOption::NoCase, {});
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) phrases[rows->GetU(r, 0)] = rows->GetU(r, 1);
+  // As on the documents: the regulation's fill-in markers never reach the reader.
+  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+    phrases[rows->GetU(r, 0)] =
+        kind == "h" ? ResolveHazardMarkers(rows->GetU(r, 1), {}) : ResolveChoiceBrackets(rows->GetU(r, 1));
   return json::serialize(phrases);
 }
 
@@ -206,19 +243,19 @@ json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t 
       }
       row[key] = joined;
     } else if (key == "package") {
-      std::string text = MemberText(record, "baleni");
+      std::string text = MemberDisplayText(record, "baleni", lang);
       if (!text.empty()) text += " " + MemberText(record, "jn");
       row[key] = text;
     } else if (key == "class") {
       // The language of class names is this server's own choice, not the program's.
       const auto classes = LookupTableFor(reg, MemberText(record, "class"), {}, lang, true, ldClass);
       const int column = classes ? classes->FieldIndex(englishClasses ? "cl" : "t") : -1;
-      std::string joined;
-      for (int r = 1; column >= 0 && r <= classes->RowCount(); ++r) {
-        if (!joined.empty()) joined += ", ";
-        joined += classes->GetU(r, column);
-      }
-      row[key] = joined;
+      const int idColumn = classes ? classes->FieldIndex("id") : -1;
+      std::vector<std::pair<std::int64_t, std::string>> named;
+      for (int r = 1; column >= 0 && r <= classes->RowCount(); ++r)
+        named.emplace_back(idColumn >= 0 ? UTF8ToInt64Def(classes->GetU(r, idColumn), 0) : classes->IDColumnHiddenValue(r),
+                           std::string(classes->GetU(r, column)));
+      row[key] = ClassNamesApart(reg, table.GetLoadData(), lang, rowId, named);
     } else {
       row[key] = ResolveCellText(reg, TVariant(MemberText(record, key)), lang, &table, table.GetLoadData(), key, -1,
                                  rowId);

@@ -241,6 +241,38 @@ TEST_F(WebServer, FilesAnswerFollowsEveryChange) {
   EXPECT_FALSE(row.contains("adr")) << "the published columns changed";
 }
 
+// What the page shows is text as a reader writes it: sizes in the language's
+// decimal form (never "5E-1"), statements without the regulation's markers.
+TEST_F(WebServer, PackageSizesAndStatementsAsTheReaderSeesThem) {
+  struct Case {
+    const char* baleni;
+    const char* package;
+  } cases[] = {{"0.5", "0,5 l"}, {"2.5", "2,5 l"}, {"0.1", "0,1 l"}, {"10", "10 l"}, {"1e3", "1000 l"},
+               {R"("0.5")", "0.5 l"}, {R"("")", ""}};
+  for (const Case& c : cases) {
+    Put(file1, std::string(R"([{"id":2000001,"data":{"prod_id":"1","nazev_prod":"Aceton","baleni":)") + c.baleni +
+                   R"(,"jn":"l"}}])");
+    EXPECT_EQ(JSON("/api/files/2000001").at("rows").at(0).at("package").as_string(), std::string(c.package)) << c.baleni;
+  }
+
+  Put(ldGHSHP, R"([{"id":1,"data":{"veta":"H361","typ":"H","t":"Podezření na poškození plodu <uveďte specifický účinek, je-li znám> <uveďte cestu expozice, je-li přesvědčivě prokázáno, že tato cesta expozice nepředstavuje nebezpečí>."}},
+                   {"id":2,"data":{"veta":"P280","typ":"P","t":"Používejte ochranné rukavice/ochranný oděv/…"}},
+                   {"id":3,"data":{"veta":"P241","typ":"P","t":"Používejte [elektrické/ventilační/osvětlovací/…] zařízení do výbušného prostředí."}}])");
+  const json::value init = JSON("/api/init");
+  EXPECT_EQ(init.at("h").at("H361").as_string(), std::string("Podezření na poškození plodu."));
+  EXPECT_EQ(init.at("p").at("P280").as_string(), std::string("Používejte ochranné rukavice/ochranný oděv"));
+  EXPECT_EQ(init.at("p").at("P241").as_string(),
+            std::string("Používejte elektrické/ventilační/osvětlovací zařízení do výbušného prostředí."));
+}
+
+// The application's files are asked for again after an update of its archive;
+// the API's answers are not files.
+TEST_F(WebServer, ApplicationFilesAreRevalidated) {
+  for (const char* url : {"/", "/list.html", "/api/images/a.png", "/api/html/index.html"})
+    EXPECT_EQ(Get(*server, url).Header("Cache-Control"), "no-cache") << url;
+  EXPECT_EQ(Get(*server, "/api/init").Header("Cache-Control"), "");
+}
+
 // A kept answer goes to every poller as the same bytes, without asking the
 // store (no statement runs) and deflated once; a change still shows at once.
 TEST_F(WebServer, KeptFilesAnswerSharedWithoutTheStore) {

@@ -28,6 +28,8 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+import reader_checks
+
 HERE = pathlib.Path(__file__).resolve().parent
 SEED_TEXTS = HERE.parents[1] / "dataservice" / "seed" / "tolva" / "translator.web.json"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -145,6 +147,11 @@ return images.length > 0 && images.every((i) => i.complete && i.naturalWidth > 0
 """
 
 
+def seed_texts(language):
+    rows = json.loads(SEED_TEXTS.read_text(encoding="utf-8"))
+    return {r["data"]["n"]: r["data"]["t"] for r in rows if r["lang"] == language}
+
+
 def click_through(browser, base, label, shots, work, fixture, key="", language=None):
     texts = {}
     query = "?key=" + urllib.parse.quote(key, safe="") if key else ""
@@ -154,8 +161,7 @@ def click_through(browser, base, label, shots, work, fixture, key="", language=N
         browser.wait("return document.getElementById('state').textContent.includes('?key=');", "the missing key")
         check(not browser.find("#file-list button"), "no data without the key")
     if language:
-        rows = json.loads(SEED_TEXTS.read_text(encoding="utf-8"))
-        texts = {r["data"]["n"]: r["data"]["t"] for r in rows if r["lang"] == language}
+        texts = seed_texts(language)
 
     # The data files.
     browser.go(base + query)
@@ -328,8 +334,13 @@ def main():
                     if not base.endswith("/"):
                         base += "/"
                     browser = Browser(driver_url, "cs" if (language or label) == "CZ" else "en")
+                    if not options.fixture:
+                        reader_checks.load_figures(browser, http, base, label)
                     click_through(browser, base, label, shots, pathlib.Path(work), bool(options.fixture), key,
                                   language)
+                    if not options.fixture and language:
+                        reader_checks.run(browser, http, check, base, label, shots, seed_texts(language),
+                                          paths=language == "CZ")
                     print(f"{label}: passed")
                 except Failure as e:
                     failures += 1

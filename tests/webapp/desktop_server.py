@@ -22,6 +22,8 @@ FILE_ID = 2000001
 # The grid columns an installation publishes (rows of the service's web column table):
 # pictograms, H statements, package, ADR and safety card.
 WEB_COLUMNS = '["1","2","3","4","5"]'
+# All seven: the class names and average amounts too.
+ALL_WEB_COLUMNS = '["1","2","3","4","5","6","7"]'
 
 
 def free_port():
@@ -67,6 +69,8 @@ def seed_copy(work, products=0, documents=False):
         # The acetone: its safety data sheet (sheet 2000002 with a file) and its ADR row (UN 1090).
         rows[0]["data"]["bl"] = 2000002
         rows[0]["data"]["adr"] = 2
+        # The spirit names a sheet the service holds no file of: a missing document.
+        rows[1]["data"]["bl"] = 2000003
         sheets_path = seed / "demo" / "msds.json"
         sheets = json.loads(sheets_path.read_text(encoding="utf-8"))
         for sheet in sheets:
@@ -91,7 +95,7 @@ def seed_copy(work, products=0, documents=False):
     return seed
 
 
-def start(build, work, seed, processes, rows=0, wait_s=180, language=None):
+def start(build, work, seed, processes, rows=0, wait_s=180, language=None, columns=WEB_COLUMNS):
     """Starts the stand-in on the seed and the program with its web server;
     gives the base URL once the first data file answers (with `rows` rows when given).
     With a language, a session before picks it on the flag and closes, as a
@@ -113,7 +117,7 @@ def start(build, work, seed, processes, rows=0, wait_s=180, language=None):
     # and another run beside this one must not take the start over.
     env = dict(os.environ, XDG_CONFIG_HOME=str(work / "config"), XDG_CACHE_HOME=str(work / "cache"),
                XDG_RUNTIME_DIR=str(work / "run"), QT_QPA_PLATFORM="offscreen", TOLVA_WEB_BIND="127.0.0.1", TOLVA_USER="admin", TOLVA_PASS="admin123",
-               TOLVA_WEB_COLUMNS=WEB_COLUMNS)
+               TOLVA_WEB_COLUMNS=columns)
     (work / "config").mkdir(exist_ok=True)
     (work / "cache").mkdir(exist_ok=True)
     (work / "run").mkdir(mode=0o700, exist_ok=True)

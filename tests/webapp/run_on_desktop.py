@@ -25,7 +25,8 @@ def main():
         try:
             seed = desktop_server.seed_copy(work, documents=True)
             base, _ = desktop_server.start(build, work, seed, processes,
-                                           language=None if language == "CZ" else language)
+                                           language=None if language == "CZ" else language,
+                                           columns=desktop_server.ALL_WEB_COLUMNS)
             here = pathlib.Path(__file__).resolve().parent
             label = "desktop" if language == "CZ" else "desktop-" + language
             return subprocess.run([sys.executable, str(here / "click_through.py"), "--base-url", base,
