@@ -28,7 +28,7 @@ TLabelElements ProductLabelElements(const THGHSInfo& records, const std::vector<
   for (const std::string& h : hCodes)
     if (std::none_of(rows.begin(), rows.end(), [&](const TLabelHazard& r) { return r.code == h; }))
       rows.push_back({h, {}, {}});
-  if (rows.empty()) return {{}, {}, pCodes};
+  if (rows.empty()) return {{}, {}, pCodes, {}};
   for (const std::string& p : pCodes)
     if (!ElementIn(claimed, p)) rows.front().precautions.push_back(p);
   return ApplyLabelPrecedence(rows);
