@@ -132,11 +132,37 @@ const TTolvaRestServer::TRoute* TTolvaRestServer::FindRoute(std::string_view nam
   return nullptr;
 }
 
+namespace {
+
+// True when every item of a query is the access key ("key=…").
+bool OnlyAccessKey(std::string_view query) {
+  bool any = false;
+  std::size_t from = 0;
+  while (from <= query.size()) {
+    const std::size_t amp = std::min(query.find('&', from), query.size());
+    const std::string_view item = query.substr(from, amp - from);
+    if (!item.empty()) {
+      if (item.substr(0, 4) != "key=") return false;
+      any = true;
+    }
+    from = amp + 1;
+  }
+  return any;
+}
+
+}  // namespace
+
 TWebParams TTolvaRestServer::ParseParams(std::string_view uri, std::string_view methodName) {
   TWebParams params;
   std::string_view rest = AfterRoot(uri);
   if (rest.substr(0, methodName.size()) == methodName) rest.remove_prefix(methodName.size());
-  const std::size_t q = rest.find('?');
+  std::size_t q = rest.find('?');
+  // The access key rides in the query of a document link opened in a new tab;
+  // it is no parameter, and must not hide the link's path segments.
+  if (q != std::string_view::npos && OnlyAccessKey(rest.substr(q + 1))) {
+    rest = rest.substr(0, q);
+    q = std::string_view::npos;
+  }
   if (q == std::string_view::npos) {
     int counter = 0;
     std::size_t from = 0;

@@ -33,6 +33,10 @@ TEST(WebParams, SegmentsOrQuery) {
       {"/api/init", "init", {}},
       {"/api/files/5?a=1&b=%41+c&a=2&flag", "files", {{"a", "2"}, {"b", "A c"}, {"flag", ""}}},
       {"/api/files/5?x%3Dy=z", "files", {{"x", "y=z"}}},
+      // a document link behind the access key keeps its path
+      {"/api/scard/12/345?key=s3cret", "scard", {{"ID0", "12"}, {"ID1", "345"}}},
+      {"/api/msds/7?key=a&key=b", "msds", {{"ID0", "7"}}},
+      {"/api/files/5?key=a&ID0=9", "files", {{"key", "a"}, {"ID0", "9"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(TTolvaRestServer::ParseParams(c.uri, c.method), c.params) << c.uri;
   const TWebParams p{{"ID0", "abc"}, {"ID1", ""}, {"ID2", "42"}};
