@@ -651,7 +651,7 @@ void TMainForm::RefreshAll() {
 
 bool TMainForm::QueryClose() {
   if (forcedClose_ || !metro_ || metro_->PageIndex() == kPageServer) return true;
-  return ShowNumberedMessage(11, {}, {mrYes, mrNo}, this, "Opravdu chcete ukončit program ?", mrNo) == mrYes;
+  return ShowNumberedMessage(11, {}, {mrYes, mrNo}, this, "Opravdu chcete ukončit program?", mrNo) == mrYes;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -475,6 +475,29 @@ TEST(Journeys, EditARecordSaveAndReopen) {
           EXPECT_EQ(edit->text(), changed);
         });
         PressEditorButton(j, "btn_cancel");
+        // Every demo sheet comes with its file: one edited saves as the user's own did.
+        OpenRowInEditor(j, QStringLiteral("2-Butoxyethanol"));
+        EnterInField(j, SheetNameCaption(), QStringLiteral(" Plus"), true);
+        PressEditorButton(j, "btn_ok");
+        j.WaitUntil("the list shows the change", [] { return RowsWith(QStringLiteral("2-Butoxyethanol Plus")) == 1; });
+        CloseList(j);
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The substances' tile in Slovak: its list opens with Slovak captions.
+TEST(Journeys, TheSubstancesTileInSlovak) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        SwitchLanguage(j, form, QStringLiteral("SK"), QStringLiteral("Nastavenie"));
+        OpenList(j, form, "mtr_eccs");
+        j.Do("the list speaks Slovak", [] {
+          EXPECT_EQ(ListWindow()->windowTitle(), QStringLiteral("Látky"));
+          const QAbstractItemModel* model = ListGrid()->model();
+          EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Názov"));
+          SaveJourneyScreen(*ListWindow(), "list_eccs_sk");
+        });
         CloseList(j);
       },
       kAdminUser, kAdminPassword);

@@ -666,6 +666,9 @@ TEST_F(SheetFiles, ANewSheetWithoutFilesIsRefused) {
   EXPECT_EQ(script_.sends, 0);
   ASSERT_EQ(errors_.shown.size(), 1u);
   EXPECT_EQ(form->MainTabs()->currentIndex(), 2);
+  // The message names the list the sheet lacks, and the list has the focus.
+  EXPECT_NE(errors_.shown.back().find("Soubory bezpečnostního listu"), std::string::npos) << errors_.shown.back();
+  EXPECT_EQ(form->focusWidget(), form->SubList());
 }
 
 }  // namespace
