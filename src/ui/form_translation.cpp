@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
 
@@ -150,25 +151,56 @@ void NameControlsForAccessibility(QWidget* form) {
         tabs->setAccessibleTabName(i, tabs->tabToolTip(i));
 }
 
+void GiveButtonsMnemonics(QWidget* form) {
+  if (!form) return;
+  QList<QPushButton*> buttons;
+  QString taken;
+  for (auto* button : form->findChildren<QPushButton*>()) {
+    // Only plain buttons: the program's own button kinds paint their captions themselves.
+    if (button->window() != form->window() || button->metaObject() != &QPushButton::staticMetaObject) continue;
+    const QString text = button->text();
+    const qsizetype mark = text.indexOf(QLatin1Char('&'));
+    if (mark >= 0 && mark + 1 < text.size() && text.at(mark + 1) != QLatin1Char('&'))
+      taken += text.at(mark + 1).toLower();
+    else if (HasWords(text) && !text.contains(QLatin1Char('&')))
+      buttons.push_back(button);
+  }
+  for (auto* button : buttons) {
+    QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text.at(i).toLower();
+      if (!c.isLetter() || taken.contains(c)) continue;
+      taken += c;
+      text.insert(i, QLatin1Char('&'));
+      button->setText(text);
+      break;
+    }
+  }
+}
+
 bool TranslateForm(QWidget* form, TBasicData* translator, const QList<QObject*>& controls) {
   if ((!form && controls.isEmpty()) || !translator) {
     NameControlsForAccessibility(form);
+    GiveButtonsMnemonics(form);
     return false;
   }
   const TControlTexts texts = ReadControlTexts(*translator);
   if (texts.empty()) {
     NameControlsForAccessibility(form);
+    GiveButtonsMnemonics(form);
     return false;
   }
   if (!controls.isEmpty()) {
     for (QObject* o : controls)
       if (o) TranslateOne(o, texts);
     NameControlsForAccessibility(form);
+    GiveButtonsMnemonics(form);
     return true;
   }
   for (QObject* o : form->findChildren<QObject*>())
     if (o->isWidgetType() || qobject_cast<QAction*>(o)) TranslateOne(o, texts);
   if (auto* base = qobject_cast<TAdvToolBarFormPatched*>(form)) TranslateRibbonHints(base, texts);
   NameControlsForAccessibility(form);
+  GiveButtonsMnemonics(form);
   return true;
 }

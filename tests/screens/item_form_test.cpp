@@ -880,6 +880,29 @@ TEST_F(ItemForm, ReturnAndEnterPressTheFocusedBottomButton) {
   }
 }
 
+// From the name field, without a Tab: Ctrl+S saves and keeps the editor,
+// Ctrl+Return saves and closes it.
+TEST_F(ItemForm, CtrlSAndCtrlReturnSaveFromAField) {
+  auto form = OpenNew();
+  ASSERT_TRUE(form->Usable());
+  Fill(*form);
+  form->activateWindow();
+  QWidget* name = form->FieldControl("nazev_prod");
+  auto* edit = qobject_cast<TEditBtn*>(name);
+  QWidget* target = edit ? static_cast<QWidget*>(edit->Edit()) : name;
+  target->setFocus();
+  QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.back());
+  EXPECT_TRUE(form->isVisible());
+  form->FieldOf("nazev_prod")->Write("Jiný název");
+  target->setFocus();
+  QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(script_.sends, 2) << (errors_.shown.empty() ? "" : errors_.shown.back());
+  EXPECT_FALSE(form->isVisible());
+}
+
 }  // namespace
 
 // The sheet's classify button: without a composition the wizard refuses to start and nothing changes.

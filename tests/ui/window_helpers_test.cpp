@@ -5,7 +5,11 @@
 
 #include <QTimer>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
 
@@ -85,4 +89,40 @@ TEST(WindowHelpers, WaitingProcessesWhatIsQueued) {
   WaitProcessingMessages(20);
   EXPECT_TRUE(ran);
   WaitProcessingMessages(0);  // returns at once
+}
+
+// Alt with a letter either presses the window's mnemonic or does nothing: it
+// never types the letter into the field that has the focus.
+TEST(WindowHelpers, AnUnusedAltLetterTypesNothing) {
+  GuardAltLetters(*qApp);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* name = new QLineEdit(&window);
+  auto* ok = new QPushButton(QStringLiteral("&Ok"), &window);
+  layout->addWidget(name);
+  layout->addWidget(ok);
+  int pressed = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&pressed] { ++pressed; });
+  window.show();
+  window.activateWindow();
+  name->setFocus();
+  QApplication::processEvents();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* typed;  // the field's text afterwards
+    int pressed;
+  } cases[] = {
+      {Qt::Key_X, Qt::AltModifier, "", 0},
+      {Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, "", 0},
+      {Qt::Key_O, Qt::AltModifier, "", 1},
+      {Qt::Key_A, Qt::NoModifier, "a", 1},
+      {Qt::Key_B, Qt::ShiftModifier, "aB", 1},
+  };
+  for (const auto& c : cases) {
+    QTest::keyClick(name, c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(name->text(), QString::fromLatin1(c.typed)) << c.key << " " << c.modifiers;
+    EXPECT_EQ(pressed, c.pressed) << c.key << " " << c.modifiers;
+  }
 }
