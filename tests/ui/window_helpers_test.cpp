@@ -15,6 +15,7 @@
 
 #include "foundation/variant.h"
 #include "ui/measure_helpers.h"
+#include "ui/ui_context.h"
 #include "ui/window_helpers.h"
 
 TEST(WindowHelpers, FieldControlsAreFoundByTheirPrefixes) {
@@ -125,4 +126,17 @@ TEST(WindowHelpers, AnUnusedAltLetterTypesNothing) {
     EXPECT_EQ(name->text(), QString::fromLatin1(c.typed)) << c.key << " " << c.modifiers;
     EXPECT_EQ(pressed, c.pressed) << c.key << " " << c.modifiers;
   }
+}
+
+// Qt's own buttons and dialogs speak the program's language, and English again after a switch.
+TEST(WindowHelpers, QtsOwnTextsFollowTheProgramsLanguage) {
+  const struct {
+    const char* language;
+    const char* cancel;
+  } cases[] = {{"CZ", "Zrušit"}, {"SK", "Zrušiť"}, {"EN", "Cancel"}, {"CZ", "Zrušit"}};
+  for (const auto& c : cases) {
+    UseQtTranslations(c.language);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel)) << c.language;
+  }
+  UseQtTranslations("EN");
 }
