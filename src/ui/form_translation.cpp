@@ -1,6 +1,7 @@
 #include "ui/form_translation.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QAction>
 #include <QCommandLinkButton>
 #include <QCoreApplication>
@@ -165,6 +166,14 @@ void GiveButtonsMnemonics(QWidget* form) {
     else if (HasWords(text) && !text.contains(QLatin1Char('&')))
       buttons.push_back(button);
   }
+  // The window's own Ok and Cancel choose first: their letters are the ones users know.
+  std::stable_sort(buttons.begin(), buttons.end(), [](const QPushButton* a, const QPushButton* b) {
+    const auto rank = [](const QPushButton* button) {
+      const QString name = button->objectName();
+      return name == QLatin1String("btn_ok") ? 0 : name == QLatin1String("btn_cancel") ? 1 : 2;
+    };
+    return rank(a) < rank(b);
+  });
   for (auto* button : buttons) {
     QString text = button->text();
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -45,6 +45,7 @@
 #include "journey_screens.h"
 #include "product_editor_steps.h"
 #include "reports/preview_form.h"
+#include "screens/products/item_form.h"
 #include "screens/substances/substance_editor.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
@@ -535,10 +536,22 @@ TEST(Journeys, KeysOnlyFromStartToASavedRecordAndTheQuitQuestion) {
       Press(Qt::Key_End);
       Type(QStringLiteral(" Keys"));
     });
-    TabToAndAct(j, "Ok", [] { return EditorWindow()->findChild<QWidget*>(QStringLiteral("btn_ok")); }, [] {
-      SaveJourneyScreen(*EditorWindow(), "keys_editor_ok_focus");
-      Press(Qt::Key_Return);
+    // Saved where the user types, without a Tab to the buttons.
+    j.Do("press Ctrl+S", [] { Press(Qt::Key_S, Qt::ControlModifier); });
+    j.WaitUntil("saved, the editor still open", [] {
+      auto* editor = qobject_cast<TItemForm*>(EditorWindow());
+      return editor && !editor->Modified();
     });
+    j.Do("press Alt with the letter underlined on Ok", [] {
+      SaveJourneyScreen(*EditorWindow(), "keys_editor_saved");
+      const QString ok = EditorWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->text();
+      const qsizetype mark = ok.indexOf(QLatin1Char('&'));
+      ASSERT_TRUE(mark >= 0 && mark + 1 < ok.size()) << "Ok has no mnemonic: " << ok.toStdString();
+      const QChar letter = ok.at(mark + 1).toUpper();
+      ASSERT_TRUE(letter >= QLatin1Char('A') && letter <= QLatin1Char('Z')) << ok.toStdString();
+      Press(Qt::Key_A + (letter.unicode() - 'A'), Qt::AltModifier);
+    });
+    // Nothing typed by the Alt key: the name is the one saved.
     j.WaitUntil("the editor is gone and the list shows the change",
                 [changed] { return EditorWindow() == nullptr && ListWindow() != nullptr && RowsWith(changed) == 1; });
     CloseTheListAndKeepTheProgramByKeys(j, form, [] { return ListWindow(); });
