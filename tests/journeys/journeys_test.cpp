@@ -1164,6 +1164,12 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           Type(QStringLiteral("aceton"));
         });
         j.WaitUntil("only the matching product shows", [&form] { return FileGridRows(form) == 1; });
+        j.Do("the status bar counts it in the right form", [&form] {
+          QStringList texts;
+          for (QLabel* label : form.findChild<QWidget*>(QStringLiteral("StatusBar"))->findChildren<QLabel*>())
+            texts << label->text();
+          EXPECT_TRUE(texts.contains(InLanguage("1 položka", "1 item"))) << texts.join(QStringLiteral(" | ")).toStdString();
+        });
         j.Do("Down moves into the grid", [&form] {
           Press(Qt::Key_Down);
           EXPECT_EQ(QApplication::focusWidget(), ShownFileGrid(form)->Tree());
