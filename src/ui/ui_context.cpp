@@ -3,14 +3,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QTranslator>
-#include <memory>
 #include <QScreen>
 #include <QStyleFactory>
 
 #include "foundation/error_presenter.h"
-#include "foundation/log.h"
 #include "ui/controls/popup_menus.h"
 #include "ui/theme/theme_sheet.h"
 #include "ui/window_error_presenter.h"
@@ -36,24 +32,6 @@ void SetupUiApplication(QApplication& app) {
   TTolvaColors theme;
   LoadColorTheme(theme, ThemeNumberOfSetting(UiSettings().ThemeNumber), g_tables);
   InstallTheme(theme);
-}
-
-void UseQtTranslations(const std::string& language) {
-  static QTranslator* current = nullptr;
-  const QString locale = language == "CZ" ? QStringLiteral("cs") : language == "SK" ? QStringLiteral("sk") : QString();
-  if (current) {
-    QCoreApplication::removeTranslator(current);
-    delete current;
-    current = nullptr;
-  }
-  if (locale.isEmpty() || !QCoreApplication::instance()) return;
-  auto translator = std::make_unique<QTranslator>();
-  if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    TTolvaLog::Write(TLogLevel::Warning, "Language", "no Qt translation qtbase_" + locale.toStdString());
-    return;
-  }
-  current = translator.release();
-  QCoreApplication::installTranslator(current);
 }
 
 TAllData* UiTables() { return g_tables; }

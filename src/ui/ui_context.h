@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QFont>
-#include <string>
 
 #include "ui/theme/tolva_colors.h"
 
@@ -18,10 +17,6 @@ void PrepareUiApplication();
 // After it exists: the Fusion style, the desktop's font, the program's
 // pictures and the built-in theme.
 void SetupUiApplication(QApplication& app);
-
-// Qt's own texts (standard dialogs, the print dialog, context menus) in the
-// program's language ("CZ", "SK"; anything else leaves Qt's English).
-void UseQtTranslations(const std::string& language);
 
 // The registry the windows read; null while there is none.
 TAllData* UiTables();

@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
 #include <QPointer>
 #include <QShortcut>
 #include <QComboBox>
@@ -171,6 +174,24 @@ void AddSaveKeys(QWidget* window, QAbstractButton* save, QAbstractButton* ok) {
   bind(QKeySequence(Qt::CTRL | Qt::Key_S), save);
   bind(QKeySequence(Qt::CTRL | Qt::Key_Return), ok);
   bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), ok);
+}
+
+void UseQtTranslations(const std::string& language) {
+  static QTranslator* current = nullptr;
+  const QString locale = language == "CZ" ? QStringLiteral("cs") : language == "SK" ? QStringLiteral("sk") : QString();
+  if (current) {
+    QCoreApplication::removeTranslator(current);
+    delete current;
+    current = nullptr;
+  }
+  if (locale.isEmpty() || !QCoreApplication::instance()) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    TTolvaLog::Write(TLogLevel::Warning, "Language", "no Qt translation qtbase_" + locale.toStdString());
+    return;
+  }
+  current = translator.release();
+  QCoreApplication::installTranslator(current);
 }
 
 void GuardAltLetters(QApplication& app) {

@@ -15,7 +15,6 @@
 
 #include "foundation/variant.h"
 #include "ui/measure_helpers.h"
-#include "ui/ui_context.h"
 #include "ui/window_helpers.h"
 
 TEST(WindowHelpers, FieldControlsAreFoundByTheirPrefixes) {
