@@ -174,8 +174,8 @@ TEST_F(RecordSave, SecondClientSeesTheFirstChangeAfterThePull) {
 // and saves back unchanged, and the service keeps exactly what it had.
 TEST_F(RecordSave, EveryDemoRecordOpensAndSavesUnchanged) {
   ClientStore a(As("admin"));
-  a.reg.AddTable(ldtable0, 2000002);
-  const LoadData secondFile = LoadData(a.file + 1);
+  const LoadData secondFile = a.reg.AddTable(ldtable0, 2000002);
+  ASSERT_NE(secondFile, ldNone);
   const struct {
     LoadData table;
     const char* name;

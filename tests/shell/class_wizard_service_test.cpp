@@ -33,6 +33,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/columns_loader.h"
 #include "store/file_data.h"
 #include "store/service_client.h"
 #include "support/service_process.h"
@@ -113,6 +114,10 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
              {ldHGHS, "hghs.json"}, {ldClass, "class.json"}, {ldGHSHP, "ghshp.json"}, {ldEccs, "eccs.json"},
              {ldAnnex, "annexvi.json"}, {ldAnnexOrgan, "annexorgan.json"}, {ldTIS, "tis.json"}})
       PutWizardSeed(tables, ld, file, language);
+    // The column definitions, as the program's start reads them: the pick fields open their lists.
+    seed.PutSeedFile(ldTableInfo, "tableinfo.wizard.json");
+    tables.SetColumnsLoader(LoadColumnsInfo);
+    tables.RefreshColumnsInfo();
 
     // A liquid with a low flash point, 30 % of a flammable, eye-irritating substance of the seed.
     TItemInfoRecord item{.ID = 2, .ClassKind = -1, .Lower = 30, .Upper = 30};

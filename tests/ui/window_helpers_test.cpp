@@ -122,8 +122,8 @@ TEST(WindowHelpers, AnUnusedAltLetterTypesNothing) {
   for (const auto& c : cases) {
     QTest::keyClick(name, c.key, c.modifiers);
     QApplication::processEvents();
-    EXPECT_EQ(name->text(), QString::fromLatin1(c.typed)) << c.key << " " << c.modifiers;
-    EXPECT_EQ(pressed, c.pressed) << c.key << " " << c.modifiers;
+    EXPECT_EQ(name->text(), QString::fromLatin1(c.typed)) << c.key << " " << c.modifiers.toInt();
+    EXPECT_EQ(pressed, c.pressed) << c.key << " " << c.modifiers.toInt();
   }
 }
 
