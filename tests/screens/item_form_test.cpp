@@ -895,8 +895,8 @@ TEST_F(ItemForm, CtrlSAndCtrlReturnSaveFromAField) {
   Settle();
   EXPECT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.back());
   EXPECT_TRUE(form->isVisible());
-  form->FieldOf("nazev_prod")->Write("Jiný název");
   target->setFocus();
+  QTest::keyClicks(target, QStringLiteral(" B"));
   QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
   Settle();
   EXPECT_EQ(script_.sends, 2) << (errors_.shown.empty() ? "" : errors_.shown.back());
