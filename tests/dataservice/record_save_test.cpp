@@ -180,7 +180,7 @@ TEST_F(RecordSave, EveryDemoRecordOpensAndSavesUnchanged) {
     LoadData table;
     const char* name;
   } kinds[] = {{a.file, "t2000001"},     {secondFile, "t2000002"},   {ldMSDS, "msds"},
-               {ldCompany, "company"},   {ldPerson, "person"},       {ldStorage, "storage"},
+               {ldCompany, "company"},   {ldAouPerson, "person"},       {ldStorage, "storage"},
                {ldDistributor, "distributor"}, {ldCars, "cars"}};
   for (const auto& kind : kinds) {
     if (!a.reg.GetObject(kind.table)) a.reg.AddTable(kind.table);

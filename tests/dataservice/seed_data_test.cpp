@@ -173,8 +173,9 @@ TEST_F(SeedData, EveryTextKeyHasItsRowInEveryProgramLanguage) {
         continue;
       }
       const auto cz = byLanguage.find("CZ");
-      if (cz != byLanguage.end() && cz->second.find('%') != std::string::npos)
+      if (cz != byLanguage.end() && cz->second.find('%') != std::string::npos) {
         EXPECT_NE(text->second.find('%'), std::string::npos) << key << " " << lang << " lost its placeholder";
+      }
     }
 }
 
