@@ -257,7 +257,7 @@ TEST_F(CompanyForm, AFailedSaveSaysWhyAndKeepsTheDialog) {
     bool reachable;
     int status;
     const char* says;
-  } cases[] = {{false, 200, "Spojení"}, {true, 403, "oprávnění"}};
+  } cases[] = {{false, 200, "Err_no_connection"}, {true, 403, "Err_user_rights"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     sent_.reachable = c.reachable;
