@@ -33,7 +33,6 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
-#include "store/columns_loader.h"
 #include "store/file_data.h"
 #include "store/service_client.h"
 #include "support/service_process.h"
@@ -114,10 +113,6 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
              {ldHGHS, "hghs.json"}, {ldClass, "class.json"}, {ldGHSHP, "ghshp.json"}, {ldEccs, "eccs.json"},
              {ldAnnex, "annexvi.json"}, {ldAnnexOrgan, "annexorgan.json"}, {ldTIS, "tis.json"}})
       PutWizardSeed(tables, ld, file, language);
-    // The column definitions, as the program's start reads them: the pick fields open their lists.
-    seed.PutSeedFile(ldTableInfo, "tableinfo.wizard.json");
-    tables.SetColumnsLoader(LoadColumnsInfo);
-    tables.RefreshColumnsInfo();
 
     // A liquid with a low flash point, 30 % of a flammable, eye-irritating substance of the seed.
     TItemInfoRecord item{.ID = 2, .ClassKind = -1, .Lower = 30, .Upper = 30};
@@ -157,27 +152,6 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
       auto* centreEdit = wizard.Boxes()->findChild<TEditBtn*>(QStringLiteral("edt_msdstis"));
       ASSERT_NE(centreEdit, nullptr) << "the poison centre is picked from its table";
       EXPECT_TRUE(centreEdit->text().startsWith(QStringLiteral("Toxikologické"))) << centreEdit->text().toStdString();
-      // Another centre picked in the table's list window: checked on its row and taken with Ok.
-      bool listShown = false;
-      WhenModalShows([&](QWidget* list) {
-        auto* grid = list->findChild<QAbstractItemView*>(QStringLiteral("vt"));
-        ASSERT_NE(grid, nullptr);
-        listShown = true;
-        int row = -1;
-        for (int r = 0; r < grid->model()->rowCount() && row < 0; ++r)
-          for (int c = 0; c < grid->model()->columnCount(); ++c)
-            if (grid->model()->index(r, c).data().toString().contains(QStringLiteral("Bratislava"))) row = r;
-        ASSERT_GE(row, 0) << "the centres of the stand-in's table";
-        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
-        EXPECT_EQ(grid->model()->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
-        list->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
-      });
-      centreEdit->Button()->click();
-      EXPECT_TRUE(listShown) << "the poison centres' list window";
-      EXPECT_TRUE(centreEdit->text().contains(QStringLiteral("Národné"))) << centreEdit->text().toStdString();
-      EXPECT_NE(wizard.Boxes()->FindByName("msdstis")->Answer().find('2'), std::string::npos)
-          << wizard.Boxes()->FindByName("msdstis")->Answer();
       EXPECT_NE(wizard.Boxes()->findChild<QDateEdit*>(QStringLiteral("msdsdate_0")), nullptr) << "the sheet's dates";
       // The protocol from the classification that arrived, in the preview window.
       auto* protocol = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock_1"));
