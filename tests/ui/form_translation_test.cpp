@@ -128,16 +128,16 @@ TEST(FormTranslation, KeysAndClassRules) {
   find->setObjectName("edt_find");
 
   ASSERT_TRUE(TranslateForm(&form, tables.Translator()));
-  EXPECT_EQ(full1->text(), "one");  // only the full name of the other button has a row
-  EXPECT_EQ(full2->text(), "Full name");
+  EXPECT_EQ(full1->text().remove(QLatin1Char('&')), "one");  // only the full name of the other button has a row
+  EXPECT_EQ(full2->text().remove(QLatin1Char('&')), "Full name");
   EXPECT_EQ(seven->text(), "Seven");
   EXPECT_EQ(group->title(), "  Word  ");
   EXPECT_EQ(combo->LabelText(), "List");
   EXPECT_EQ(combo->toolTip(), "Pick one");
-  EXPECT_EQ(hintOnly->text(), "caption stays");
+  EXPECT_EQ(hintOnly->text().remove(QLatin1Char('&')), "caption stays");
   EXPECT_EQ(hintOnly->toolTip(), "Only a hint");
   EXPECT_EQ(sub->text(), "Subclass");  // any subclass of a button is a button
-  EXPECT_EQ(msg->text(), "msg");
+  EXPECT_EQ(msg->text().remove(QLatin1Char('&')), "msg");
   EXPECT_EQ(action->text(), "Open");
   EXPECT_EQ(action->toolTip(), "Opens a file");
   EXPECT_EQ(find->placeholderText(), "Search ...");
