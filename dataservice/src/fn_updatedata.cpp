@@ -26,6 +26,7 @@ struct Write {
 struct FileOrder {
   char cmd;
   std::string typ, uf, nf;
+  std::string from;  // the account whose file a copy reads: the caller's or the shared one
 };
 
 // The right a table needs to be written; administrators pass every check.
@@ -132,11 +133,12 @@ std::vector<FileOrder> ReadFileOrders(const TServiceCall& call) {
     order.cmd = cmd[0];
     order.typ = TextOf(o, "typ");
     if (!IsServiceFileKind(order.typ)) throw TRefusal(400, "upload: unknown kind \"" + order.typ + "\"");
-    for (const char* owner : {"lic", "olic"}) {
-      const std::string lic = TextOf(o, owner, false);
-      if (!lic.empty() && lic != call.caller.lic)
-        throw TRefusal(403, "upload: files of another customer");
-    }
+    const std::string lic = TextOf(o, "lic", false), olic = TextOf(o, "olic", false);
+    // A copy may read the shared files every customer sees; nothing else leaves the caller's own.
+    const bool sharedSource = order.cmd == 'c' && olic == kGlobalSchema;
+    if ((!lic.empty() && lic != call.caller.lic) || (!olic.empty() && olic != call.caller.lic && !sharedSource))
+      throw TRefusal(403, "upload: files of another customer");
+    order.from = sharedSource ? olic : call.caller.lic;
     order.uf = o.contains("uf") && o.at("uf").is_string() ? std::string(o.at("uf").as_string()) : "";
     order.nf = o.contains("nf") && o.at("nf").is_string() ? std::string(o.at("nf").as_string()) : "";
     if (!SafeFileName(order.uf) || (!order.nf.empty() && !SafeFileName(order.nf)))
@@ -159,23 +161,22 @@ void ApplyFileOrders(const TServiceCall& call, const std::vector<FileOrder>& ord
     const fs::path folder = call.service.FilesRoot() / call.caller.lic / order.typ;
     fs::create_directories(folder);
     const fs::path target = folder / (order.nf.empty() ? order.uf : order.nf);
+    const fs::path source = call.service.FilesRoot() / order.from / order.typ / order.uf;
     std::error_code ec;
     switch (order.cmd) {
       case 'a': fs::rename(call.service.Uploads().PathOf(call.caller.lic, order.uf), target, ec); break;
       case 'd': fs::remove(folder / order.uf, ec); break;
       case 'c':
-        if (!order.nf.empty() && fs::exists(folder / order.uf)) {
+        if (!order.nf.empty() && fs::exists(source)) {
           auto& uploads = call.service.Uploads();
-          if (uploads.Held(call.caller.lic) + fs::file_size(folder / order.uf, ec) > uploads.Quota())
+          if (uploads.Held(call.caller.lic) + fs::file_size(source, ec) > uploads.Quota())
             throw TRefusal(413, "upload: the customer's file quota of " + std::to_string(uploads.Quota()) +
                                     " bytes is used up");
+          fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
         }
-        [[fallthrough]];
+        break;
       case 'r':
-        if (!order.nf.empty() && fs::exists(folder / order.uf)) {
-          if (order.cmd == 'c') fs::copy_file(folder / order.uf, target, fs::copy_options::overwrite_existing, ec);
-          else fs::rename(folder / order.uf, target, ec);
-        }
+        if (!order.nf.empty() && fs::exists(folder / order.uf)) fs::rename(folder / order.uf, target, ec);
         break;
     }
     if (ec) throw TRefusal(515, "upload: " + ec.message());

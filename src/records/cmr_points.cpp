@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ std::string CmrIntText(long long value) {
 
 std::string CmrCategoryOf(std::string_view stored, int& category) {
   int value = -1;
-  const auto* first = stored.data();
-  const auto* last = first + stored.size();
+  // Typed by hand: "2 " is category 2.
+  const std::string trimmed = TrimUTF8(stored);
+  const auto* first = trimmed.data();
+  const auto* last = first + trimmed.size();
   const auto [end, ec] = std::from_chars(first, last, value);
   category = (ec == std::errc() && end == last && value >= 0 && value <= 4) ? value : -1;
   return category < 0 ? std::string("-") : CmrIntText(category);
@@ -139,7 +142,9 @@ std::string TCMRClass::PointsSummaryText(const TUlimitRecord& record, const TCMR
     return texts.ItemsWord + " " + product + " <br>" + texts.NoLimit;
   }
   const double points = CountedPointsExact(record);
-  return (points <= 1000.0 ? texts.Below : texts.Above) + " (" + CmrIntText(CountedPoints(record)) + "/1000)";
+  // Points over 1000 never read as 1000: rounded up, the figure agrees with the verdict.
+  const long long shown = points > 1000.0 ? static_cast<long long>(std::ceil(points)) : CountedPoints(record);
+  return (IsBelowLimit(record) ? texts.Below : texts.Above) + " (" + CmrIntText(shown) + "/1000)";
 }
 
 std::string TCMRClass::PointsTableJSON(const TUlimitRecord& record, const TCMRPointsTexts& texts) {

@@ -17,6 +17,7 @@
 #include "core/data_module.h"
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
+#include "foundation/text_search.h"
 #include "shell/file_grid.h"
 #include "ui/grid/grid_view.h"
 #include "shell/metro_class.h"
@@ -271,9 +272,11 @@ void TFileClass::ShowCaptions() {
   };
   auto bold = [](const QString& value) { return QStringLiteral("<b>") + value.toHtmlEscaped() + QStringLiteral("</b>"); };
   if (bar) {
-    const std::string items = TranslatedText(UiTables(), "items");
+    std::string items = TranslatedText(UiTables(), "items");
+    if (items.empty()) items = "položky";
+    const std::string language = UiTables() ? UiTables()->State().GetLanguage() : std::string("CZ");
     bar->Panel(1)->setText(QString::number(c.shown) + QLatin1Char(' ') +
-                           (items.empty() ? QStringLiteral("položek") : UTF8ToStr(items)));
+                           UTF8ToStr(PluralEnding(items, c.shown, language)));
     const std::string searched = TranslatedText(UiTables(), "searched");
     bar->Panel(2)->setText(c.shown == c.total ? QString()
                                               : (searched.empty() ? QStringLiteral("Prohledáno") : UTF8ToStr(searched)) +

@@ -166,6 +166,7 @@ std::unique_ptr<TMainForm> TMainForm::Create() {
   connect(self->lngPopup_, &QMenu::aboutToShow, self, [self] { self->FillLanguageMenu(); });
   const QString language = DataModul() ? UTF8ToStr(DataModul()->State().GetLanguage()) : QStringLiteral("CZ");
   form->languageButton_->setIcon(PictureIcon(language + QStringLiteral("FLAG")));
+  UseQtTranslations(language.toStdString());
   form->TranslateControls({form->languageButton_});
   SetMainWindowHandle(form->Handle());
   self->metro_ = std::make_unique<TMetroClass>(*self);
@@ -651,7 +652,7 @@ void TMainForm::RefreshAll() {
 
 bool TMainForm::QueryClose() {
   if (forcedClose_ || !metro_ || metro_->PageIndex() == kPageServer) return true;
-  return ShowNumberedMessage(11, {}, {mrYes, mrNo}, this, "Opravdu chcete ukončit program ?", mrNo) == mrYes;
+  return ShowNumberedMessage(11, {}, {mrYes, mrNo}, this, "Opravdu chcete ukončit program?", mrNo) == mrYes;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -966,6 +967,7 @@ void TMainForm::SwitchLanguage(const QString& code) {
   if (switched) {
     dm->Registry().StoreLocalRow(AppSettingToJson(dm->State().AppSetting), "ls");
     languageButton_->setIcon(PictureIcon(code + QStringLiteral("FLAG")));
+    UseQtTranslations(code.toStdString());
     if (metro_) {
       metro_->RefreshRecentFiles();
       metro_->ShowNews();

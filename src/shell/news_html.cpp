@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "foundation/dates_locale.h"
+
 namespace {
 
 constexpr const char* kStyleStandard =
@@ -17,12 +19,12 @@ constexpr const char* kStyleScaled =
     "}.newsheader {margin-top: -10px; color: <#fontheader>;font-size:13 "
     "} a {font-size: 12;color: <#fontlink>;}";
 
+// In the program's language, never the session's locale (a C locale wrote "16 Dec 2026").
 QString NewsDate(std::int64_t ms, const QString& language) {
   const QDate date = QDateTime::fromMSecsSinceEpoch(ms).date();
-  const QLocale locale = language.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0
-                             ? QLocale(QLocale::English, QLocale::UnitedStates)
-                             : QLocale::system();
-  return locale.toString(date, QLocale::ShortFormat);
+  if (language.compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0)
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QLocale::ShortFormat);
+  return QString::fromStdString(FormatDateLang(language.toUpper().toStdString(), date));
 }
 
 }  // namespace

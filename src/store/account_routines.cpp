@@ -175,7 +175,11 @@ void SwitchAccount(TServiceClient& client) {
       // Data-file tables come with their files.
       if ((entry.Flags & cfCustomerOnly) && !IsDataFileTable(value) && !IsAouList(value)) {
         if (tables.AddTable(ld) != ldNone)
-          if (TBasicData* t = tables.GetObject(ld)) t->SetSchema(1, customer);
+          if (TBasicData* t = tables.GetObject(ld)) {
+            t->SetSchema(1, customer);
+            // Added after the start's column refresh: without this its first list had no columns.
+            t->RefreshColumnsInfo();
+          }
         continue;
       }
       TBasicData* table = tables.GetObject(ld);

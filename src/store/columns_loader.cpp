@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "store/all_data.h"
@@ -79,8 +80,10 @@ TColumnsInfo LoadColumnsInfo(TAllData& tables, const std::string& tableName, con
   if (!structure->IsNull(1, 3)) cols.front().IndexCharField = std::string(structure->GetU(1, 3));
   // Captions: the row of the key whose "typ" is 1 (stored as a number or a text).
   auto texts = translator->Select({"n"}, {key}, {"cols", "t", "typ"}, 0, "");
+  bool captioned = false;
   for (int row = 1; texts && row <= texts->RowCount(); ++row) {
     if (UTF8ToInt64Def(texts->GetU(row, 2), -1) != 1) continue;
+    captioned = true;
     for (const json::value& inner : ArrayOf(texts->GetU(row, 0))) {
       if (!inner.is_array()) continue;
       const json::array& a = inner.as_array();
@@ -94,6 +97,11 @@ TColumnsInfo LoadColumnsInfo(TAllData& tables, const std::string& tableName, con
     SetColumnsTitle(cols, std::string(texts->GetU(row, 1)));
     break;
   }
+  // Without its captions the list cannot show: say which row the language lacks.
+  if (!captioned)
+    TTolvaLog::Write(TLogLevel::Warning, "Columns",
+                     "no caption row \"" + key + "\" in language " +
+                         (language.empty() ? tables.State().GetLanguage() : language));
   return cols;
 }
 

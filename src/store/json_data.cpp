@@ -394,9 +394,10 @@ bool TJSONData::SendDirect(bool wait) {
     return true;
   }
   if (!saver_ || !saver_->Reachable(Silent)) {
-    if (wait) return false;
-    NotSent = true;
     if (saver_) saver_->SetHttpStatus(503);
+    // A waiting caller reads the status: a save that never left must not read as the last success.
+    if (wait) RaiseUpdateError();
+    NotSent = true;
     PostProgressInfo(GetProgressWindow(), WM_SAVE_PROGRESS, DoneInfo());
     return false;
   }

@@ -1,12 +1,14 @@
 #include "ui/form_translation.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QAction>
 #include <QCommandLinkButton>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
 
@@ -150,25 +152,64 @@ void NameControlsForAccessibility(QWidget* form) {
         tabs->setAccessibleTabName(i, tabs->tabToolTip(i));
 }
 
+void GiveButtonsMnemonics(QWidget* form) {
+  if (!form) return;
+  QList<QPushButton*> buttons;
+  QString taken;
+  for (auto* button : form->findChildren<QPushButton*>()) {
+    // Only plain buttons: the program's own button kinds paint their captions themselves.
+    if (button->window() != form->window() || button->metaObject() != &QPushButton::staticMetaObject) continue;
+    const QString text = button->text();
+    const qsizetype mark = text.indexOf(QLatin1Char('&'));
+    if (mark >= 0 && mark + 1 < text.size() && text.at(mark + 1) != QLatin1Char('&'))
+      taken += text.at(mark + 1).toLower();
+    else if (HasWords(text) && !text.contains(QLatin1Char('&')))
+      buttons.push_back(button);
+  }
+  // The window's own Ok and Cancel choose first: their letters are the ones users know.
+  std::stable_sort(buttons.begin(), buttons.end(), [](const QPushButton* a, const QPushButton* b) {
+    const auto rank = [](const QPushButton* button) {
+      const QString name = button->objectName();
+      return name == QLatin1String("btn_ok") ? 0 : name == QLatin1String("btn_cancel") ? 1 : 2;
+    };
+    return rank(a) < rank(b);
+  });
+  for (auto* button : buttons) {
+    QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text.at(i).toLower();
+      if (!c.isLetter() || taken.contains(c)) continue;
+      taken += c;
+      text.insert(i, QLatin1Char('&'));
+      button->setText(text);
+      break;
+    }
+  }
+}
+
 bool TranslateForm(QWidget* form, TBasicData* translator, const QList<QObject*>& controls) {
   if ((!form && controls.isEmpty()) || !translator) {
     NameControlsForAccessibility(form);
+    GiveButtonsMnemonics(form);
     return false;
   }
   const TControlTexts texts = ReadControlTexts(*translator);
   if (texts.empty()) {
     NameControlsForAccessibility(form);
+    GiveButtonsMnemonics(form);
     return false;
   }
   if (!controls.isEmpty()) {
     for (QObject* o : controls)
       if (o) TranslateOne(o, texts);
     NameControlsForAccessibility(form);
+    GiveButtonsMnemonics(form);
     return true;
   }
   for (QObject* o : form->findChildren<QObject*>())
     if (o->isWidgetType() || qobject_cast<QAction*>(o)) TranslateOne(o, texts);
   if (auto* base = qobject_cast<TAdvToolBarFormPatched*>(form)) TranslateRibbonHints(base, texts);
   NameControlsForAccessibility(form);
+  GiveButtonsMnemonics(form);
   return true;
 }

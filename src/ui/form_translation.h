@@ -24,3 +24,8 @@ bool TranslateForm(QWidget* form, TBasicData* translator, const QList<QObject*>&
 // Gives picture-only buttons and tabs the accessible name of their hint
 // where they have no caption and no name.
 void NameControlsForAccessibility(QWidget* form);
+
+// Gives each push button of the window without a mnemonic one: the first
+// letter of its caption that no other button of the window uses, so that
+// Alt with that letter presses it in every language.
+void GiveButtonsMnemonics(QWidget* form);

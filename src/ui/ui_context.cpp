@@ -26,6 +26,7 @@ void SetupUiApplication(QApplication& app) {
   app.setFont(UiFont());
   InstallMenuLook(app);
   WatchEscapeKey(app);
+  GuardAltLetters(app);
   static TWindowErrorPresenter presenter;
   SetErrorPresenter(&presenter);
   TTolvaColors theme;

@@ -1,6 +1,18 @@
 #include "ui/window_helpers.h"
 
+#include <QAbstractSpinBox>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+#include <QPointer>
+#include <QShortcut>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QStyle>
@@ -120,6 +132,74 @@ void WatchEscapeKey(QApplication& app) {
 }
 
 bool EscapeHeld() { return g_escapeWatch && g_escapeWatch->held; }
+
+bool IsStrayAltLetter(const QObject* receiver, const QKeyEvent& key) {
+  // AltGr (the Czech and Slovak letters) arrives without the Alt modifier.
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (mods != Qt::AltModifier || key.text().isEmpty() || !key.text().at(0).isPrint()) return false;
+  if (qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QTextEdit*>(receiver) ||
+      qobject_cast<const QPlainTextEdit*>(receiver) || qobject_cast<const QAbstractSpinBox*>(receiver))
+    return true;
+  const auto* combo = qobject_cast<const QComboBox*>(receiver);
+  return combo && combo->isEditable();
+}
+
+namespace {
+
+// A shortcut or mnemonic takes its key before the key press is sent, so what
+// arrives here is a combination nobody uses.
+class TAltLetterGuard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && IsStrayAltLetter(watched, *static_cast<QKeyEvent*>(event))) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void AddSaveKeys(QWidget* window, QAbstractButton* save, QAbstractButton* ok) {
+  const auto press = [](QAbstractButton* button) {
+    if (button && button->isEnabled() && button->isVisible()) button->click();
+  };
+  const auto bind = [window, press](const QKeySequence& keys, QAbstractButton* button) {
+    auto* shortcut = new QShortcut(keys, window);
+    QObject::connect(shortcut, &QShortcut::activated, window, [press, target = QPointer<QAbstractButton>(button)] {
+      press(target.data());
+    });
+  };
+  bind(QKeySequence(Qt::CTRL | Qt::Key_S), save);
+  bind(QKeySequence(Qt::CTRL | Qt::Key_Return), ok);
+  bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), ok);
+}
+
+void UseQtTranslations(const std::string& language) {
+  static QTranslator* current = nullptr;
+  const QString locale = language == "CZ" ? QStringLiteral("cs") : language == "SK" ? QStringLiteral("sk") : QString();
+  if (current) {
+    QCoreApplication::removeTranslator(current);
+    delete current;
+    current = nullptr;
+  }
+  if (locale.isEmpty() || !QCoreApplication::instance()) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    TTolvaLog::Write(TLogLevel::Warning, "Language", "no Qt translation qtbase_" + locale.toStdString());
+    return;
+  }
+  current = translator.release();
+  QCoreApplication::installTranslator(current);
+}
+
+void GuardAltLetters(QApplication& app) {
+  static TAltLetterGuard* guard = nullptr;
+  if (guard) return;
+  guard = new TAltLetterGuard(&app);
+  app.installEventFilter(guard);
+}
 
 void WaitEscapeReleased() {
   while (EscapeHeld()) {

@@ -11,7 +11,9 @@
 #include "foundation/range_texts.h"
 #include "foundation/variant.h"
 
+class QAbstractButton;
 class QApplication;
+class QKeyEvent;
 class QObject;
 class QTabBar;
 class QWidget;
@@ -36,6 +38,17 @@ void WaitProcessingMessages(int ms);
 // wait for its release; installed once at start.
 void WatchEscapeKey(QApplication& app);
 bool EscapeHeld();
+// An Alt combination that no window uses never types its letter into a text
+// field (X11 sends Alt+O with the text "o"); installed once at start.
+void GuardAltLetters(QApplication& app);
+// Whether the key event is such a combination aimed at a text input.
+bool IsStrayAltLetter(const QObject* receiver, const QKeyEvent& key);
+// Qt's own texts (standard dialogs, the print dialog, context menus) in the
+// program's language ("CZ", "SK"; anything else leaves Qt's English).
+void UseQtTranslations(const std::string& language);
+// An editor's save keys: Ctrl+S presses save, Ctrl+Return (and Enter) ok,
+// each only while its button is enabled.
+void AddSaveKeys(QWidget* window, QAbstractButton* save, QAbstractButton* ok);
 // Processes window messages in steps of 20 ms while Esc is held down, so that
 // the Esc that closed one window does not close the one below as well.
 void WaitEscapeReleased();

@@ -246,6 +246,9 @@ TEST_F(DataModule, RecordsSaveThroughTheInstalledClient) {
     TServiceClient* client = dm.Client().ServiceClient();
     ASSERT_NE(client, nullptr);
     dm.Client().SwitchAccount();  // the customer's files table, as the login dialog pulls it
+    // The customer's own tables come back with their columns: a pick field opens their list at once.
+    for (LoadData ld : {ldCompany, ldFiles})
+      EXPECT_FALSE(dm.Registry().GetObject(ld)->ColumnsInfo().empty()) << dm.Registry().GetObject(ld)->TableName();
     TFileSlots file;
     ASSERT_EQ(OpenRegisterFile(*client, 2000001, file), kFileOpened);
     auto record = TJSONData::CreateFromTemplate(nullptr, "demo", dm.Registry().GetObject(file.items), -1, false,

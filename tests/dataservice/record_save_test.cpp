@@ -53,7 +53,8 @@ struct ClientStore {
     }
   }
 
-  std::unique_ptr<TJSONData> Open(std::int64_t id) {
+  std::unique_ptr<TJSONData> Open(std::int64_t id) { return Open(file, id); }
+  std::unique_ptr<TJSONData> Open(LoadData table, std::int64_t id) {
     // Each record gets a saver of this client.
     SetRecordSaverFactory([this](TAllData&) {
       return std::make_unique<TExchangeRecordSaver>(
@@ -64,7 +65,7 @@ struct ClientStore {
           },
           CurlTransportFactory());
     });
-    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", reg.GetObject(file), id, false, TWindowHandle());
+    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", reg.GetObject(table), id, false, TWindowHandle());
     record->Silent = true;
     SetRecordSaverFactory({});
     return record;
@@ -167,6 +168,44 @@ TEST_F(RecordSave, SecondClientSeesTheFirstChangeAfterThePull) {
   a.Pull({{"demo", "t2000001"}});
   EXPECT_EQ(a.Field(id, "nazev_prod"), "Saved by jana");
   EXPECT_EQ(ServiceField(id, "nazev_prod"), "Saved by jana");
+}
+
+// The demo register as a new user finds it: every record of every kind opens
+// and saves back unchanged, and the service keeps what it had.
+// Off until records keep the stored fields their template does not name: an
+// unchanged save drops them today (the company's register fields, a
+// product's "lzv").
+TEST_F(RecordSave, DISABLED_EveryDemoRecordOpensAndSavesUnchanged) {
+  ClientStore a(As("admin"));
+  const LoadData secondFile = a.reg.AddTable(ldtable0, 2000002);
+  ASSERT_NE(secondFile, ldNone);
+  const struct {
+    LoadData table;
+    const char* name;
+  } kinds[] = {{a.file, "t2000001"},     {secondFile, "t2000002"},   {ldMSDS, "msds"},
+               {ldCompany, "company"},   {ldAouPerson, "person"},       {ldStorage, "storage"},
+               {ldDistributor, "distributor"}, {ldCars, "cars"}};
+  for (const auto& kind : kinds) {
+    if (!a.reg.GetObject(kind.table)) a.reg.AddTable(kind.table);
+    a.reg.GetObject(kind.table)->SetSchema(1, "demo");
+    a.Pull({{"demo", kind.name}});
+    const json::array rows = service_->Database().RowsSince("demo", kind.name, 0, "");
+    ASSERT_FALSE(rows.empty()) << kind.name;
+    for (const auto& row : rows) {
+      const std::int64_t id = row.at("id").as_int64();
+      auto record = a.Open(kind.table, id);
+      ASSERT_TRUE(record->Valid) << kind.name << " " << id;
+      EXPECT_TRUE(record->Update(true)) << kind.name << " " << id << ": " << record->LastStatus;
+      const auto after = service_->Database().Row("demo", kind.name, id);
+      ASSERT_TRUE(after) << kind.name << " " << id;
+      // Every stored value is kept; the template may add its empty fields.
+      const json::object saved = json::parse(after->data).as_object();
+      for (const auto& [field, value] : row.at("data").as_object()) {
+        const auto* kept = saved.if_contains(field);
+        EXPECT_TRUE(kept && *kept == value) << kind.name << " " << id << " lost " << std::string(field);
+      }
+    }
+  }
 }
 
 }  // namespace

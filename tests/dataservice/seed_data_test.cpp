@@ -156,6 +156,29 @@ TEST_F(SeedData, EveryErrorMessageIsTranslated) {
   EXPECT_EQ(cz["e5"].find('%'), std::string::npos);
 }
 
+// A key without its row in a program language shows that language the Czech text,
+// or worse the key itself; placeholders must survive the translation.
+TEST_F(SeedData, EveryTextKeyHasItsRowInEveryProgramLanguage) {
+  std::map<std::string, std::map<std::string, std::string>> texts;  // key -> language -> text
+  for (const auto& row : Rows("tolva", "translator")) {
+    const auto& o = row.as_object();
+    texts[Text(o.at("data"), "n")][std::string(o.at("lang").as_string())] = Text(o.at("data"), "t");
+  }
+  ASSERT_FALSE(texts.empty());
+  for (const auto& [key, byLanguage] : texts)
+    for (const char* lang : {"CZ", "SK", "EN"}) {
+      const auto text = byLanguage.find(lang);
+      if (text == byLanguage.end()) {
+        ADD_FAILURE() << key << " has no " << lang << " row";
+        continue;
+      }
+      const auto cz = byLanguage.find("CZ");
+      if (cz != byLanguage.end() && cz->second.find('%') != std::string::npos) {
+        EXPECT_NE(text->second.find('%'), std::string::npos) << key << " " << lang << " lost its placeholder";
+      }
+    }
+}
+
 TEST_F(SeedData, StatementsAndPictogramsAreComplete) {
   for (const std::string lang : {"CZ", "EN"}) {
     const auto rows = Rows("tolva", "ghshp", lang);

@@ -198,6 +198,27 @@ TEST_F(ServiceFunctions, UploadInPartsThenAttachAndDownload) {
   EXPECT_EQ(download("tolva", "setup.version", "").status, 200) << "wrong kind folder gives ER204";
 }
 
+// A copy of a shared record takes its file from the shared files every
+// customer reads; nothing else may name another account's files.
+TEST_F(ServiceFunctions, ACopyWithFilesReadsTheSharedFileIntoTheOwnFolder) {
+  const std::string save =
+      R"({"t":"doctemplate","s":"demo","id":-1,"state":1,"lang":"A","data":[{"n":"Kopie","file":"kopie.txt"}]})";
+  const auto order = [](const char* cmd, const char* olic) {
+    return std::string(R"([{"typ":"doctemplate","cmd":")") + cmd +
+           R"(","uf":"pruvodni_dopis.txt","nf":"kopie.txt","lic":"demo","olic":")" + olic + R"("}])";
+  };
+  const std::filesystem::path copy = service_->FilesRoot() / "demo" / "doctemplate" / "kopie.txt";
+  EXPECT_EQ(Call(kDb, "updatedata", save, "valid", "demo", "admin", order("c", "acme")).status, 403);
+  EXPECT_EQ(Call(kDb, "updatedata", save, "valid", "demo", "admin", order("r", "tolva")).status, 403)
+      << "only a copy reads the shared files";
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  const auto r = Call(kDb, "updatedata", save, "valid", "demo", "admin", order("c", "tolva"));
+  ASSERT_EQ(r.status, 200) << r.body;
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(std::filesystem::file_size(copy),
+            std::filesystem::file_size(service_->FilesRoot() / "tolva" / "doctemplate" / "pruvodni_dopis.txt"));
+}
+
 TEST_F(ServiceFunctions, MailGoesToTheOutbox) {
   auto r = Call(TServiceEndpoint::Mail, "mail",
                 R"({"from":"a@b.example","to":"support@tolva.example","subject":"Chyba","content":"QUJD"})");

@@ -126,7 +126,8 @@ TEST(Journeys, OpenTheHelpAtTheWindowsTopicSearchItAndPickAChapter) {
                [] {
                  THelpForm* help = ShownHelp();
                  EXPECT_EQ(help->windowTitle(), InLanguage("Nápověda", "Help"));
-                 EXPECT_EQ(help->findChild<QAbstractButton*>(QStringLiteral("btn_export"))->text(), QStringLiteral("Export PDF"));
+                 EXPECT_EQ(help->findChild<QAbstractButton*>(QStringLiteral("btn_export"))->text().remove(QLatin1Char('&')),
+                           QStringLiteral("Export PDF"));
                  EXPECT_TRUE(help->HelpButton() == nullptr || help->HelpButton()->isHidden());
                  EXPECT_EQ(HelpContentHash(), QStringLiteral("#_Toc1"));
                  // The printed contents are gone from the page; the menu holds them.

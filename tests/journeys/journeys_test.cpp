@@ -45,6 +45,7 @@
 #include "journey_screens.h"
 #include "product_editor_steps.h"
 #include "reports/preview_form.h"
+#include "screens/products/item_form.h"
 #include "screens/substances/substance_editor.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
@@ -475,6 +476,29 @@ TEST(Journeys, EditARecordSaveAndReopen) {
           EXPECT_EQ(edit->text(), changed);
         });
         PressEditorButton(j, "btn_cancel");
+        // Every demo sheet comes with its file: one edited saves as the user's own did.
+        OpenRowInEditor(j, QStringLiteral("2-Butoxyethanol"));
+        EnterInField(j, SheetNameCaption(), QStringLiteral(" Plus"), true);
+        PressEditorButton(j, "btn_ok");
+        j.WaitUntil("the list shows the change", [] { return RowsWith(QStringLiteral("2-Butoxyethanol Plus")) == 1; });
+        CloseList(j);
+      },
+      kAdminUser, kAdminPassword);
+}
+
+// The substances' tile in Slovak: its list opens with Slovak captions.
+TEST(Journeys, TheSubstancesTileInSlovak) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        SwitchLanguage(j, form, QStringLiteral("SK"), QStringLiteral("Nastavenie"));
+        OpenList(j, form, "mtr_eccs");
+        j.Do("the list speaks Slovak", [] {
+          EXPECT_EQ(ListWindow()->windowTitle(), QStringLiteral("Látky"));
+          const QAbstractItemModel* model = ListGrid()->model();
+          EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Názov"));
+          SaveJourneyScreen(*ListWindow(), "list_eccs_sk");
+        });
         CloseList(j);
       },
       kAdminUser, kAdminPassword);
@@ -512,10 +536,22 @@ TEST(Journeys, KeysOnlyFromStartToASavedRecordAndTheQuitQuestion) {
       Press(Qt::Key_End);
       Type(QStringLiteral(" Keys"));
     });
-    TabToAndAct(j, "Ok", [] { return EditorWindow()->findChild<QWidget*>(QStringLiteral("btn_ok")); }, [] {
-      SaveJourneyScreen(*EditorWindow(), "keys_editor_ok_focus");
-      Press(Qt::Key_Return);
+    // Saved where the user types, without a Tab to the buttons.
+    j.Do("press Ctrl+S", [] { Press(Qt::Key_S, Qt::ControlModifier); });
+    j.WaitUntil("saved, the editor still open", [] {
+      auto* editor = qobject_cast<TItemForm*>(EditorWindow());
+      return editor && !editor->Modified();
     });
+    j.Do("press Alt with the letter underlined on Ok", [] {
+      SaveJourneyScreen(*EditorWindow(), "keys_editor_saved");
+      const QString ok = EditorWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->text();
+      const qsizetype mark = ok.indexOf(QLatin1Char('&'));
+      ASSERT_TRUE(mark >= 0 && mark + 1 < ok.size()) << "Ok has no mnemonic: " << ok.toStdString();
+      const QChar letter = ok.at(mark + 1).toUpper();
+      ASSERT_TRUE(letter >= QLatin1Char('A') && letter <= QLatin1Char('Z')) << ok.toStdString();
+      Press(Qt::Key_A + (letter.unicode() - 'A'), Qt::AltModifier);
+    });
+    // Nothing typed by the Alt key: the name is the one saved.
     j.WaitUntil("the editor is gone and the list shows the change",
                 [changed] { return EditorWindow() == nullptr && ListWindow() != nullptr && RowsWith(changed) == 1; });
     CloseTheListAndKeepTheProgramByKeys(j, form, [] { return ListWindow(); });
@@ -1128,6 +1164,12 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           Type(QStringLiteral("aceton"));
         });
         j.WaitUntil("only the matching product shows", [&form] { return FileGridRows(form) == 1; });
+        j.Do("the status bar counts it in the right form", [&form] {
+          QStringList texts;
+          for (QLabel* label : form.findChild<QWidget*>(QStringLiteral("StatusBar"))->findChildren<QLabel*>())
+            texts << label->text();
+          EXPECT_TRUE(texts.contains(InLanguage("1 položka", "1 item"))) << texts.join(QStringLiteral(" | ")).toStdString();
+        });
         j.Do("Down moves into the grid", [&form] {
           Press(Qt::Key_Down);
           EXPECT_EQ(QApplication::focusWidget(), ShownFileGrid(form)->Tree());

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <algorithm>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabBar>
@@ -38,6 +39,19 @@ namespace {
 QWidget* UserEditorDialog() {
   QWidget* modal = ModalWindow();
   return modal && modal->findChild<TEditBtn*>(QStringLiteral("edt_newpassword")) ? modal : nullptr;
+}
+
+// The list window over the user editor, and the row of the demo company in it.
+QWidget* CompanyList() {
+  QWidget* modal = ModalWindow();
+  return modal && !UserEditorDialog() && modal->findChild<QAbstractItemView*>(QStringLiteral("vt")) ? modal : nullptr;
+}
+int CompanyRow(QWidget* list) {
+  auto* grid = list->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+  if (!grid || !grid->model()) return -1;
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    if (grid->model()->index(row, 0).data().toString() == QLatin1String("Demo Chemie s.r.o.")) return row;
+  return -1;
 }
 
 QAbstractButton* SetupButtonReading(QWidget* dialog, const QString& text) {
@@ -105,7 +119,32 @@ TEST(Journeys, GiveAUserARightAndCopyAPersonOnTheSettingsPage) {
           SaveJourneyScreen(form, "setup_hub");
           Click(form.SetupHub()->Tile(sgUsers));
         });
+        // A new user administrator gets the companies picked from their list on the first click.
         j.Step("the users are listed", [&form] { return HubRowShowing(form, QStringLiteral("jana")) >= 0; },
+               [&form] { Click(form.SetupHub()->ListEditor()->findChild<QWidget*>(QStringLiteral("btn_add"))); });
+        j.Step("the user editor shows a new user", [] { return UserEditorDialog() != nullptr; }, [] {
+          auto* type = UserEditorDialog()->findChild<QComboBox*>(QStringLiteral("cmb_usertyp"));
+          ASSERT_NE(type, nullptr);
+          type->setFocus();
+          Press(Qt::Key_Down);
+          ASSERT_EQ(type->currentIndex(), 1) << "a user administrator";
+          auto* companies = UserEditorDialog()->findChild<TEditBtn*>(QStringLiteral("edt_company"));
+          ASSERT_TRUE(companies->isEnabled());
+          Click(companies->Button());
+        });
+        j.Step("the companies' list shows them", [] { return CompanyList() && CompanyRow(CompanyList()) >= 0; }, [] {
+          QWidget* list = CompanyList();
+          auto* grid = list->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+          const QRect cell = grid->visualRect(grid->model()->index(CompanyRow(list), 0));
+          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+          Click(list->findChild<QAbstractButton*>(QStringLiteral("btn_ok")));
+        });
+        j.Step("the editor shows the company", [] { return UserEditorDialog() != nullptr; }, [] {
+          auto* companies = UserEditorDialog()->findChild<TEditBtn*>(QStringLiteral("edt_company"));
+          EXPECT_EQ(companies->text(), QStringLiteral("Demo Chemie s.r.o."));
+          Press(Qt::Key_Escape);
+        });
+        j.Step("the editor is gone", [] { return ModalWindow() == nullptr; },
                [&form] { ClickHubRow(form, QStringLiteral("jana"), true); });
         j.Step("the user editor shows jana with her rights", [] { return UserEditorDialog() != nullptr; }, [] {
           QWidget* dialog = UserEditorDialog();

@@ -44,7 +44,10 @@ TEST(CmrPoints, LoadsWorkedOutByHand) {
       // 21 kg x 50 = 1050; 21 kg > 20 kg.
       {"21 kg category 1", {CmrLine("a", "1", 21)}, 1050, 1050, 1, false, "above (1050/1000)"},
       // 333.4 kg x 3 = 1000.2; 333.4 kg > 333 kg.
-      {"333.4 kg category 2", {CmrLine("a", "2", 333.4)}, 1000.2, 1000, 2, false, "above (1000/1000)"},
+      // Shown rounded up: 1000 would read as still exempt.
+      {"333.4 kg category 2", {CmrLine("a", "2", 333.4)}, 1000.2, 1000, 2, false, "above (1001/1000)"},
+      // A category typed with a blank is still that category.
+      {"category typed as \"2 \"", {CmrLine("a", "2 ", 100)}, 300, 300, -1, true, "below (300/1000)"},
       // 166.8 x 3 = 500.4 and 500.4 x 1 = 500.4: 1000.8, though each line alone rounds to 500.
       {"categories 2 and 3 above 1000 only unrounded",
        {CmrLine("a", "2", 166.8), CmrLine("b", "3", 500.4)}, 1000.8, 1001, -1, false, "above (1001/1000)"},

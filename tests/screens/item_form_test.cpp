@@ -694,6 +694,9 @@ TEST_F(SheetFiles, ANewSheetWithoutFilesIsRefused) {
   EXPECT_EQ(script_.sends, 0);
   ASSERT_EQ(errors_.shown.size(), 1u);
   EXPECT_EQ(form->MainTabs()->currentIndex(), 2);
+  // The message names the list the sheet lacks, and the list has the focus.
+  EXPECT_NE(errors_.shown.back().find("Soubory bezpečnostního listu"), std::string::npos) << errors_.shown.back();
+  EXPECT_EQ(form->focusWidget(), form->SubList());
 }
 
 }  // namespace
@@ -903,6 +906,29 @@ TEST_F(ItemForm, ReturnAndEnterPressTheFocusedBottomButton) {
       if (!form->isVisible()) form = OpenNew();
     }
   }
+}
+
+// From the name field, without a Tab: Ctrl+S saves and keeps the editor,
+// Ctrl+Return saves and closes it.
+TEST_F(ItemForm, CtrlSAndCtrlReturnSaveFromAField) {
+  auto form = OpenNew();
+  ASSERT_TRUE(form->Usable());
+  Fill(*form);
+  form->activateWindow();
+  QWidget* name = form->FieldControl("nazev_prod");
+  auto* edit = qobject_cast<TEditBtn*>(name);
+  QWidget* target = edit ? static_cast<QWidget*>(edit->Edit()) : name;
+  target->setFocus();
+  QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(script_.sends, 1) << (errors_.shown.empty() ? "" : errors_.shown.back());
+  EXPECT_TRUE(form->isVisible());
+  target->setFocus();
+  QTest::keyClicks(target, QStringLiteral(" B"));
+  QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(script_.sends, 2) << (errors_.shown.empty() ? "" : errors_.shown.back());
+  EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace

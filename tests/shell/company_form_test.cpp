@@ -35,22 +35,24 @@ class CompanySaver final : public IRecordSaver {
   struct Sent {
     int sends = 0;
     std::string body, uploads;
+    bool reachable = true;
+    int status = 200;  // the service's answer
   };
   explicit CompanySaver(Sent& sent) : sent_(sent) {}
-  bool Reachable(bool) override { return true; }
+  bool Reachable(bool) override { return sent_.reachable; }
   bool Send(const std::string&, const std::string& body, const std::string& uploads, bool) override {
     ++sent_.sends;
     sent_.body = body;
     sent_.uploads = uploads;
-    return true;
+    return sent_.status == 200;
   }
   bool IsPending() const override { return false; }
   void SetTableName(const std::string&) override {}
   std::string LastAnswer() const override { return "[]"; }
   std::string LastError() const override { return {}; }
-  int HttpStatus() const override { return 200; }
+  int HttpStatus() const override { return sent_.reachable ? sent_.status : 503; }
   void SetHttpStatus(int) override {}
-  TServiceResult State() const override { return TServiceResult::Ok; }
+  TServiceResult State() const override { return sent_.status == 200 ? TServiceResult::Ok : TServiceResult::Error; }
   void Stop() override {}
   void SetProgressWindow(const TWindowHandle& window) override { window_ = window; }
   TWindowHandle ProgressWindow() const override { return window_; }
@@ -246,7 +248,28 @@ TEST_F(CompanyForm, OnlyATransparentPictureGoesUpAndTravelsWithTheSave) {
   EXPECT_EQ(files[0].at("lic"), "demo");
   const json::object saved = SavedData();
   EXPECT_EQ(saved.at("gps"), "");
-  EXPECT_TRUE(saved.at("lic").is_number());
+  EXPECT_EQ(saved.at("lic"), "demo") << "the customer code as the settings hold it";
+}
+
+// A save that fails says why and keeps the dialog: no service, or no right.
+TEST_F(CompanyForm, AFailedSaveSaysWhyAndKeepsTheDialog) {
+  const struct {
+    bool reachable;
+    int status;
+    const char* says;
+  } cases[] = {{false, 200, "Err_no_connection"}, {true, 403, "Err_user_rights"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    sent_.reachable = c.reachable;
+    sent_.status = c.status;
+    errors_.shown.clear();
+    TCompanyForm form(nullptr, TCompanyFormMode::Normal, 2000001);
+    ASSERT_TRUE(form.Ready());
+    form.EditOf("tel")->setText(QStringLiteral("+420466000000"));
+    EXPECT_FALSE(form.Accept());
+    ASSERT_EQ(errors_.shown.size(), 1u);
+    EXPECT_NE(errors_.shown.back().find(c.says), std::string::npos) << errors_.shown.back();
+  }
 }
 
 TEST_F(CompanyForm, RegisterSaveWritesOnlyTheRegisterFields) {

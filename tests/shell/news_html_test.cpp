@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 namespace {
 
 TEST(News, EachAddressBecomesItsOwnLink) {
@@ -29,6 +31,21 @@ TEST(News, DocumentHoldsRowsAndThemeColours) {
   EXPECT_TRUE(html.contains(QStringLiteral("8C8C8D")));
   EXPECT_TRUE(html.contains(QStringLiteral("Nová verze")));
   EXPECT_TRUE(html.endsWith(QStringLiteral("</body></html>")));
+}
+
+// The date of a row in the program's language, whatever the session's locale.
+TEST(News, DatesFollowTheProgramsLanguage) {
+  const std::int64_t ms = QDateTime(QDate(2026, 12, 16), QTime(12, 0)).toMSecsSinceEpoch();
+  const struct {
+    const char* language;
+    const char* date;
+  } cases[] = {{"CZ", "16.12.2026"}, {"SK", "16.12.2026"}, {"EN", "12/16/26"}};
+  for (const auto& c : cases) {
+    const QString html = NewsDocument({{QStringLiteral("Zpráva"), QStringLiteral("text"), ms}},
+                                      QString::fromLatin1(c.language), true, QStringLiteral("#112233"),
+                                      QStringLiteral("#445566"));
+    EXPECT_TRUE(html.contains(QString::fromLatin1(c.date))) << c.language << ": " << html.toStdString();
+  }
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ class EditorFields : public testing::Test {
 };
 
 TEST_F(EditorFields, EachColumnTypeShowsAndReadsBackWhatTheRecordStores) {
-  const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
   struct Case {
     TColumnType type;
     const char* stored;
@@ -78,7 +77,8 @@ TEST_F(EditorFields, EachColumnTypeShowsAndReadsBackWhatTheRecordStores) {
       {TColumnType::SignedRange, "-1-5", "TEditBtn", "-1-5", "-1-5"},
       {TColumnType::Language, "EN", "TListCombo", "EN", "EN"},
       {TColumnType::Date, "2024-03-01", "TDateEdit", nullptr, "2024-03-01"},
-      {TColumnType::Date, "", "TDateEdit", nullptr, json::string(today.toStdString())},
+      {TColumnType::Date, "", "TDateEdit", nullptr, ""},
+      {TColumnType::Date, "2024-13-40", "TDateEdit", nullptr, ""},
       {TColumnType::ListText, R"(["l"])", "TListCombo", "l", json::array{"l"}},
       {TColumnType::ListIndex, "2", "TListCombo", "vysoká", 2},
   };

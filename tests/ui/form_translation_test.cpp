@@ -2,6 +2,7 @@
 // fallbacks, and the rules of the class table and the key lookup.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +20,9 @@
 #include "ui_test_support.h"
 
 namespace {
+
+// A button's caption as read, without its mnemonic mark.
+std::string Caption(const QAbstractButton* button) { return button->text().remove(QLatin1Char('&')).toStdString(); }
 
 struct Expected {
   const char* language;
@@ -41,7 +45,7 @@ TEST(FormTranslation, SampleFormInCzechAndEnglish) {
     TSeedTables tables(c.language);
     TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
     EXPECT_TRUE(form->Translated()) << c.language;
-    EXPECT_EQ(form->cancelButton->text().toStdString(), c.cancel);
+    EXPECT_EQ(Caption(form->cancelButton), c.cancel);
     // Both numbered buttons take the row of their common stem.
     EXPECT_EQ(form->prevButton1->text().toStdString(), c.prev);
     EXPECT_EQ(form->prevButton2->text().toStdString(), c.prev);
@@ -51,14 +55,19 @@ TEST(FormTranslation, SampleFormInCzechAndEnglish) {
     ASSERT_NE(form->HelpButton(), nullptr);
     EXPECT_EQ(form->HelpButton()->text().toStdString(), c.help);
     // No row: the built-in text stays.
-    EXPECT_EQ(form->unknownButton->text().toStdString(), "Bez překladu");
+    EXPECT_EQ(Caption(form->unknownButton), "Bez překladu");
+    // Every plain button presses with Alt and a letter of its own, in every language.
+    const QString cancel = form->cancelButton->text(), unknown = form->unknownButton->text();
+    ASSERT_TRUE(cancel.contains(QLatin1Char('&')) && unknown.contains(QLatin1Char('&'))) << c.language;
+    EXPECT_NE(cancel.at(cancel.indexOf(QLatin1Char('&')) + 1).toLower(),
+              unknown.at(unknown.indexOf(QLatin1Char('&')) + 1).toLower()) << c.language;
   }
 }
 
 TEST(FormTranslation, WithoutRowsTheBuiltInTextsStay) {
   TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());  // no tables at all
   EXPECT_FALSE(form->Translated());
-  EXPECT_EQ(form->cancelButton->text().toStdString(), "Vestavěné zrušit");
+  EXPECT_EQ(Caption(form->cancelButton), "Vestavěné zrušit");
   TSeedTables empty("XX");  // a language without rows
   EXPECT_FALSE(TranslateForm(form.get(), empty.Translator()));
   EXPECT_EQ(form->searchEdit->LabelText().toStdString(), "Vestavěný popis");
@@ -69,9 +78,9 @@ TEST(FormTranslation, NotTranslatedOnRequestAndTheNextWindowIsAgain) {
   TSeedTables tables("EN");
   TFormPtr<TSampleForm> plain(MakeFormTranslated<TSampleForm>(false));
   EXPECT_FALSE(plain->Translated());
-  EXPECT_EQ(plain->cancelButton->text().toStdString(), "Vestavěné zrušit");
+  EXPECT_EQ(Caption(plain->cancelButton), "Vestavěné zrušit");
   TFormPtr<TSampleForm> next(MakeForm<TSampleForm>());
-  EXPECT_EQ(next->cancelButton->text().toStdString(), "Cancel");
+  EXPECT_EQ(Caption(next->cancelButton), "Cancel");
 }
 
 namespace {
@@ -119,16 +128,16 @@ TEST(FormTranslation, KeysAndClassRules) {
   find->setObjectName("edt_find");
 
   ASSERT_TRUE(TranslateForm(&form, tables.Translator()));
-  EXPECT_EQ(full1->text(), "one");  // only the full name of the other button has a row
-  EXPECT_EQ(full2->text(), "Full name");
+  EXPECT_EQ(full1->text().remove(QLatin1Char('&')), "one");  // only the full name of the other button has a row
+  EXPECT_EQ(full2->text().remove(QLatin1Char('&')), "Full name");
   EXPECT_EQ(seven->text(), "Seven");
   EXPECT_EQ(group->title(), "  Word  ");
   EXPECT_EQ(combo->LabelText(), "List");
   EXPECT_EQ(combo->toolTip(), "Pick one");
-  EXPECT_EQ(hintOnly->text(), "caption stays");
+  EXPECT_EQ(hintOnly->text().remove(QLatin1Char('&')), "caption stays");
   EXPECT_EQ(hintOnly->toolTip(), "Only a hint");
   EXPECT_EQ(sub->text(), "Subclass");  // any subclass of a button is a button
-  EXPECT_EQ(msg->text(), "msg");
+  EXPECT_EQ(msg->text().remove(QLatin1Char('&')), "msg");
   EXPECT_EQ(action->text(), "Open");
   EXPECT_EQ(action->toolTip(), "Opens a file");
   EXPECT_EQ(find->placeholderText(), "Search ...");

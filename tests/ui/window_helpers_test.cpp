@@ -5,7 +5,11 @@
 
 #include <QTimer>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
 
@@ -85,4 +89,32 @@ TEST(WindowHelpers, WaitingProcessesWhatIsQueued) {
   WaitProcessingMessages(20);
   EXPECT_TRUE(ran);
   WaitProcessingMessages(0);  // returns at once
+}
+
+// An Alt combination nobody uses types nothing into the field that has the
+// focus; keys without Alt type as ever.
+TEST(WindowHelpers, AnUnusedAltLetterTypesNothing) {
+  GuardAltLetters(*qApp);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* name = new QLineEdit(&window);
+  layout->addWidget(name);
+  window.show();
+  name->setFocus();
+  QApplication::processEvents();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* typed;  // the field's text afterwards
+  } cases[] = {
+      {Qt::Key_X, Qt::AltModifier, ""},
+      {Qt::Key_O, Qt::AltModifier | Qt::ShiftModifier, ""},
+      {Qt::Key_A, Qt::NoModifier, "a"},
+      {Qt::Key_O, Qt::AltModifier, "a"},
+  };
+  for (const auto& c : cases) {
+    QTest::keyClick(name, c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(name->text(), QString::fromLatin1(c.typed)) << c.key << " " << c.modifiers.toInt();
+  }
 }

@@ -50,6 +50,7 @@
 #include "ui/lists/lookup_list.h"
 #include "ui/translation_rows.h"
 #include "ui/window_services.h"
+#include "ui/window_helpers.h"
 
 namespace json = boost::json;
 
@@ -329,6 +330,7 @@ void TItemForm::BuildButtons() {
   connect(btnOk_, &QPushButton::clicked, this, [this] { SaveClick(true); });
   connect(btnUse_, &QPushButton::clicked, this, [this] { SaveClick(false); });
   connect(btnCancel_, &QPushButton::clicked, this, [this] { CancelClick(); });
+  AddSaveKeys(this, btnUse_, btnOk_);
   FormLayout()->addWidget(bottom);
 }
 

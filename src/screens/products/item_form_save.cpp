@@ -78,8 +78,11 @@ bool TItemForm::CheckRecord() {
     }
   }
   if (isMSDS_ && SubListRowCount() == 0) {
-    ETolvaException e(TError::Err_value_required, {Text("btn_msds", "Bezpečnostní list").toStdString()});
-    return Refuse(2, SubList(), e);
+    // Named by the box that holds the list: the window's own title says only "sheet".
+    const QGroupBox* box = GroupBox(QStringLiteral("gb_msdsfile"));
+    const QString what = box ? box->title() : Text("gb_msdsfile", "Soubory bezpečnostního listu");
+    ETolvaException e(TError::Err_value_required, {what.toStdString()});
+    return Refuse(box ? TagOf(box) / 10 : 2, SubList(), e);
   }
   if (TEditorField* name = FieldOf("nazev_prod"); name && FieldText(name).isEmpty()) {
     ETolvaException e(TError::Err_value_required, {name->Label().toStdString()});

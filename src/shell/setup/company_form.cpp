@@ -469,10 +469,8 @@ void TCompanyForm::WriteBack() {
         record_->SetValue(0, field, text(field));
     record_->SetValue(0, "flag", json::value(flag_->isChecked() ? 1 : 0));
   }
-  // "lic" is the customer code as a number (0 when it is none).
-  std::int64_t lic = 0;
-  TryTextToInt64(UiTables()->State().CustomerCode, lic);
-  record_->SetValue(0, "lic", json::value(lic));
+  // "lic" is the customer code as the settings hold it ("demo" is no number).
+  record_->SetValue(0, "lic", json::value(UiTables()->State().CustomerCode));
 }
 
 bool TCompanyForm::Save() {
@@ -505,7 +503,13 @@ bool TCompanyForm::Accept() {
   if (!changed_) return true;
   if (Validate()) return false;
   if (Save()) return true;
-  if (record_->LastStatus != 200) ETolvaException(TError::Err_connection_server).ShowError();
+  // A refusal is a missing right, not a broken connection.
+  switch (record_->LastStatus) {
+    case 200: break;  // not sent: the user chose to wait for the upload
+    case 403: ETolvaException(TError::Err_user_rights).ShowError(); break;
+    case 503: ETolvaException(TError::Err_no_connection).ShowError(); break;
+    default: ETolvaException(TError::Err_connection_server).ShowError(); break;
+  }
   return false;
 }
 

@@ -320,14 +320,14 @@ class TDateField final : public TEditorField {
       QObject::connect(date->Edit(), &QLineEdit::textEdited, context, [date, on = handlers.edited] { on(date); });
   }
   QString Text() const override { return DateEdit()->Edit()->text(); }
-  // No date or no readable one: today.
+  // No date stays no date: a new record gets today only where its template asks
+  // for it ("<#date>"), never in every date field it happens to leave empty.
   void Write(const std::string& stored) override {
-    const QDate value = QDate::fromString(UTF8ToStr(stored), QLatin1String(kDateFormat));
-    DateEdit()->setDate(value.isValid() ? value : QDate::currentDate());
+    DateEdit()->setDate(QDate::fromString(UTF8ToStr(stored), QLatin1String(kDateFormat)));
   }
   json::value Read() const override {
     const QDate date = DateEdit()->date();
-    return json::string((date.isValid() ? date : QDate::currentDate()).toString(QLatin1String(kDateFormat)).toStdString());
+    return json::string(date.isValid() ? date.toString(QLatin1String(kDateFormat)).toStdString() : std::string());
   }
 
  private:

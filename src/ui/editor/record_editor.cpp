@@ -59,6 +59,7 @@
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
+#include "ui/window_helpers.h"
 
 namespace json = boost::json;
 
@@ -175,6 +176,7 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
   for (QPushButton* b : {btnOk_, btnCancel_}) b->setAutoDefault(true);
   connect(btnOk_, &QPushButton::clicked, this, [this] { btn_okClick(); });
   connect(btnCancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
+  AddSaveKeys(this, btnOk_, btnOk_);
   FormLayout()->addWidget(bottom);
   BuildStatusBar();
 }
