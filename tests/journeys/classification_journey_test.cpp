@@ -240,7 +240,7 @@ void ClickClassify(TJourney& j) {
       if (button && button->isVisible()) classify = button;
     }
     ASSERT_NE(classify, nullptr) << "the sheet's editor offers the wizard";
-    EXPECT_EQ(classify->text(), InLanguage("Klasifikovat…", "Classify…"));
+    EXPECT_EQ(classify->text().remove(QLatin1Char('&')), InLanguage("Klasifikovat…", "Classify…"));
     Click(classify);
   });
   j.WaitUntil("the wizard shows its first page", [] { return WizardDialog() && WizardBox("guide"); });
@@ -340,7 +340,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
           QTest::mouseClick(take, Qt::LeftButton, {}, QPoint(8, take->height() / 2));
           EXPECT_TRUE(take->isChecked());
           QAbstractButton* finish = WizardDialog()->getButton(102);
-          EXPECT_EQ(finish->text(), InLanguage("Dokončit", "Finish"));
+          EXPECT_EQ(finish->text().remove(QLatin1Char('&')), InLanguage("Dokončit", "Finish"));
           Click(finish);
         });
         j.WaitUntil("back in the sheet, which shows the new classes and is changed", [before] {

@@ -83,7 +83,7 @@ void AddAcetoneToTheMixture(TJourney& j, const char* button) {
   j.Do("click the mixture button's caption", [] {
     QPushButton* mixture = MixtureSheetEditor()->MixtureButton();
     ASSERT_TRUE(mixture && mixture->isVisible() && mixture->isEnabled());
-    EXPECT_EQ(mixture->text(), InLanguage("Směs ze směsí…", "Mixture of mixtures…"));
+    EXPECT_EQ(mixture->text().remove(QLatin1Char('&')), InLanguage("Směs ze směsí…", "Mixture of mixtures…"));
     Click(mixture);
   });
   j.Step("the mixture list shows, empty", [] { return ModalGridRows() == 0 && !MixtureSheetEditor(); }, [] {

@@ -501,7 +501,7 @@ TEST_F(FilterDialogTest, FooterButtonsAreGlowButtonsThatStillApply) {
       auto* glow = form->findChild<TTolvaGlowButton*>(name);
       ASSERT_NE(glow, nullptr);
       EXPECT_FALSE(glow->isHidden());
-      EXPECT_EQ(glow->text(), old->text());
+      EXPECT_EQ(glow->text(), QString(old->text()).remove(u'&'));  // the plain one carries a mnemonic
     }
     Fill(*form, {{"Počet", foGreater, "3"}});
     form->resize(800, 400);
