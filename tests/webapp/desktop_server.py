@@ -76,6 +76,8 @@ def seed_copy(work, products=0, documents=False):
         for sheet in sheets:
             if sheet["id"] == 2000002:
                 sheet["data"]["files"] = [["aceton_technicky.pdf", "2025-06-01", 0, 1, 0]]
+            if sheet["id"] == 2000003:
+                sheet["data"]["files"] = []
         sheets_path.write_text(json.dumps(sheets, ensure_ascii=False), encoding="utf-8")
         from fixture_server import pdf
         (seed / "files" / "demo" / "msds").mkdir(parents=True, exist_ok=True)
