@@ -132,7 +132,9 @@ TEST_F(AllFilesSearch, LongSubtitlesAreCutAndWrappedAtCommas) {
        from = at == std::string::npos ? at : at + 2, at = subtitle.find("\r\n", from)) {
     const std::string line = subtitle.substr(from, at == std::string::npos ? std::string::npos : at - from);
     EXPECT_LE(CharactersOf(line), 68U) << line;
-    if (at != std::string::npos) EXPECT_EQ(line.back(), ',') << line;
+    if (at != std::string::npos) {
+      EXPECT_EQ(line.back(), ',') << line;
+    }
     joined += (joined.empty() ? "" : " ") + line;
   }
   EXPECT_EQ(CharactersOf(joined), 130U) << joined;

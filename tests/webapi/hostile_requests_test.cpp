@@ -112,7 +112,9 @@ TEST_F(HostileRequests, HostMethodAndCodingScreenedBeforeRouting) {
   for (const Case& c : cases) {
     const std::string answer = Exchange(port, c.request + "Connection: close\r\n\r\n");
     EXPECT_EQ(StatusLine(answer).substr(9, 3), c.status) << c.request.substr(0, 120);
-    if (std::string(c.status) == "421") EXPECT_EQ(answer.find("\"status\""), std::string::npos);
+    if (std::string(c.status) == "421") {
+      EXPECT_EQ(answer.find("\"status\""), std::string::npos);
+    }
   }
   EXPECT_NE(Exchange(port, "DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
                 .find("Allow: GET, HEAD, OPTIONS"),

@@ -221,7 +221,9 @@ TEST(WebApiOverTheService, TheDesktopServerKeyOriginsAndNamesComeFromTheSettings
     EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << c.headers;
     const bool allowed = answer.find("Access-Control-Allow-Origin:") != std::string::npos;
     EXPECT_EQ(allowed, c.origin != nullptr) << c.headers;
-    if (c.origin) EXPECT_NE(answer.find(std::string("Access-Control-Allow-Origin: ") + c.origin), std::string::npos);
+    if (c.origin) {
+      EXPECT_NE(answer.find(std::string("Access-Control-Allow-Origin: ") + c.origin), std::string::npos);
+    }
   }
   server.Stop();
 }
