@@ -231,9 +231,10 @@ TEST_F(LabelDocument, EveryLabelSizeKeepsToItsNominalBox) {
         sheet.forEachCellInRow(row, [&](int, const workbook::CellValue& v, workbook::StyleId) {
           text = text || !v.toText().empty();
         });
-        if (text)
+        if (text) {
           EXPECT_GE(sheet.rowHeight(row), workbook::fittedRowHeight(sheet, row) - 0.75)
               << product << " size " << size << " row " << row << ": " << sheet.text(row, 1);
+        }
       }
       // The texts are all still there, only smaller (the small package prints
       // its statements without their codes).

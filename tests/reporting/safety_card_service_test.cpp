@@ -48,7 +48,7 @@ class SafetyCardService : public service_client_test::ServiceClientEndToEnd {
 
   // The seed rows of the program's language (and of every language), as the snapshot holds them.
   void Seed(LoadData ld, const std::string& name, const std::string& schema) {
-    if (!tables_->GetObject(ld)) ASSERT_EQ(tables_->AddTable(ld), ld);
+    if (!tables_->GetObject(ld)) { ASSERT_EQ(tables_->AddTable(ld), ld); }
     json::array rows;
     for (const auto& entry : fs::directory_iterator(fs::path(TOLVA_SEED_DIR) / schema)) {
       const std::string stem = entry.path().stem().string();

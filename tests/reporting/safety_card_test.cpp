@@ -590,7 +590,7 @@ TEST_F(SafetyCardDocument, EveryProductOnTheSheetOfItsCategoryInBothLanguages) {
     EXPECT_NE(text.find("P305+P351+P338"), std::string::npos) << text;
     // The issue date as the card's language writes it, in the printed page too.
     EXPECT_NE(text.find(en ? "2026-12-15" : "15.12.2026"), std::string::npos) << text;
-    if (en) EXPECT_EQ(text.find("15.12.2026"), std::string::npos);
+    if (en) { EXPECT_EQ(text.find("15.12.2026"), std::string::npos); }
   }
 }
 

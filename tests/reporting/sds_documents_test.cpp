@@ -261,8 +261,9 @@ TEST_F(SDSDocuments, DocumentsOfTheFixtureProducts) {
         EXPECT_NE(pdf.find(name), std::string::npos);
         EXPECT_NE(pdf.find(T(language, "NEBEZPEČÍ", "DANGER")), std::string::npos);
         EXPECT_NE(pdf.find(product.h[0]), std::string::npos);
-        if (msds && !product.limits.empty())
+        if (msds && !product.limits.empty()) {
           EXPECT_NE(pdf.find(product.limits[0][3]), std::string::npos);
+        }
       }
       TPreview d(Services(2000001), language, "");
       d.CreateDataDataSheetPreview(DataSheetDocument(product, language), "datasheet.xlsx");

@@ -123,5 +123,5 @@ TEST_F(InspectionChecks, FindingsOfAnOpenFileInOrder) {
   EXPECT_EQ(rows.front(), "2 <b>(H300)</b>: H věty neodpovídají třídám nebezpečnosti");
   EXPECT_EQ(rows.back(), "2 Uložená třída hořlavosti „I“ neodpovídá bodu vzplanutí 60 a bodu varu ");
   for (const auto& row : rows)
-    if (row.rfind("1 ", 0) == 0) EXPECT_EQ(row.find("třídám"), std::string::npos) << row;
+    if (row.rfind("1 ", 0) == 0) { EXPECT_EQ(row.find("třídám"), std::string::npos) << row; }
 }

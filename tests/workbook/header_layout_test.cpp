@@ -82,7 +82,7 @@ TEST(HeaderLayout, CentredTitleKeepsClearOfTheLogo) {
     }
     EXPECT_GE(left, logoRight) << c.what;
     EXPECT_LE(right, rightEdge + 0.5) << c.what;
-    if (c.centred) EXPECT_NEAR((left + right) / 2, pageWidth / 2, 2) << c.what;
+    if (c.centred) { EXPECT_NEAR((left + right) / 2, pageWidth / 2, 2) << c.what; }
   }
 }
 

@@ -208,7 +208,7 @@ void expectNothingDangles(const std::string& package) {
         seen.push_back(path);
         std::string text;
         pugi::xml_document xml;
-        if (path.ends_with(".xml") && zip.tryRead(path, text)) EXPECT_TRUE(xml.load_string(text.c_str())) << path << " is no XML";
+        if (path.ends_with(".xml") && zip.tryRead(path, text)) { EXPECT_TRUE(xml.load_string(text.c_str())) << path << " is no XML"; }
         todo.push_back(path);
       }
     }
@@ -537,7 +537,7 @@ TEST(KeptParts, WhatLosesItsPartsGoesWithoutDangling) {
     EXPECT_EQ(kept.comments.size(), c.comments) << c.what;
     const std::string written = writeXlsxBytes(book);
     expectNothingDangles(written);
-    if (c.pivotTables == 0) EXPECT_EQ(partOf(written, "xl/worksheets/_rels/sheet1.xml.rels").find("pivotTable"), std::string::npos);
+    if (c.pivotTables == 0) { EXPECT_EQ(partOf(written, "xl/worksheets/_rels/sheet1.xml.rels").find("pivotTable"), std::string::npos); }
     if (kept.tables.size() == 1 && kept.tables[0].links.empty()) {
       const std::string table = partOf(written, "xl/tables/table1.xml");
       EXPECT_EQ(table.find("queryTable"), std::string::npos) << c.what << table;
