@@ -45,7 +45,7 @@ TEST_F(CopyItem, WorkplaceFlagsDecideTheAssignments) {
     std::size_t assignments;
     const char* firstAmount;
   };
-  for (const Case& c : {Case{0, 0, 0, ""}, Case{0, 1, 0, ""}, Case{1, 0, 2, "0"}, Case{1, 1, 2, "20"}}) {
+  for (const Case& c : {Case{0, 0, 0, ""}, Case{0, 1, 0, ""}, Case{1, 0, 2, "0"}, Case{1, 1, 2, "1200"}}) {
     SCOPED_TRACE(std::to_string(c.addAou) + "/" + std::to_string(c.useAou));
     const auto r = Call(kDb, "copyitem", Request("copy", 2000001, "t2000001", "t2000001", c.addAou, c.useAou));
     ASSERT_EQ(r.status, 200) << r.body;

@@ -8,7 +8,8 @@
 namespace {
 
 // The demo file's acetone: litres, density 0.79, packages of 10 l, two
-// workplaces with 20/40 and 5/10 l.
+// workplaces with 1200/40 and 300/10 l; kAou is a smaller assignment of the
+// same item, with half a package in it.
 class Amounts : public SeedStore {
  protected:
   Amounts() {
@@ -33,7 +34,7 @@ TEST_F(Amounts, ColumnsAndConversions) {
 }
 
 TEST_F(Amounts, PerWorkplace) {
-  EXPECT_EQ(ItemAmount(reg, "50", ldtable0, ";", kAcetone), "7.9;1.975");
+  EXPECT_EQ(ItemAmount(reg, "50", ldtable0, ";", kAcetone), "474;118.5");
   EXPECT_EQ(ItemAmount(reg, "0", ldtable0, ";", kAcetone), "");
   EXPECT_EQ(ItemAmount(reg, "50", ldNone, ";", kAcetone), "");
   EXPECT_DOUBLE_EQ(AouAmountTotal(reg, kAou, ldtable0, "skl", kAcetone), 50);

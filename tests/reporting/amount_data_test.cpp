@@ -91,3 +91,20 @@ TEST(AmountFilters, FirstValuesOfEntries) {
             {"", {1}, false},              {"not json", {1}, false}};
   for (const auto& c : cases) EXPECT_EQ(MatchesFirstValues(c.list, c.chosen), c.expected) << c.list;
 }
+
+// The dialog opens with 1000 kg: the demo register must give that a result.
+class AmountDataOfTheDemoFile : public SeedStore {
+ protected:
+  AmountDataOfTheDemoFile() : SeedStore("CZ") {
+    Seed(ldEccs, "eccs");
+    Seed(ldFiles, "files", "demo");
+    EXPECT_EQ(reg.AddTable(ldtable0, 2000001), ldtable0);
+    Seed(ldtable0, "t2000001", "demo");
+  }
+};
+
+TEST_F(AmountDataOfTheDemoFile, TheDefaultThresholdListsTheBulkSubstances) {
+  const json::array rows = BuildAmountData(reg, {ldtable0, {}, {}, {}, "1000", "CZ"});
+  // Acetone 1500 l at 0.79 kg/l; propane 60 % of 2000 kg of bottled gas.
+  EXPECT_EQ(AmountColumn(rows, "cas", "value"), (std::vector<std::string>{"67-64-1=1185,00", "74-98-6=1200,00"}));
+}
