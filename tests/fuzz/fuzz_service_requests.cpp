@@ -1,7 +1,3 @@
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -9,6 +5,7 @@
 #include "data_service.h"
 #include "fuzz/fuzz_targets.h"
 #include "seed_loader.h"
+#include "support/temp_dir.h"
 
 namespace fuzz_targets {
 
@@ -19,26 +16,18 @@ namespace {
 class FuzzedService {
  public:
   FuzzedService() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolva-fuzz-service-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    TServiceConfig config{dir_};
+    TServiceConfig config{dir_.path()};
     config.uploadQuota = 8u << 20;
     config.mailQuota = 1u << 20;
     service_ = std::make_unique<TDataService>(std::move(config));
     LoadSeed(service_->Database(), TOLVA_FUZZ_SERVICE_SEED, service_->FilesRoot());
     token_ = ComputeToken(service_->ServiceSigner(), {}, kTokenIssuer, "fuzz", kTokenAudience, kTokenMinutes);
   }
-  ~FuzzedService() {
-    service_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   TDataService& Service() { return *service_; }
   const std::string& Token() const { return token_; }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;  // outlives the service
   std::unique_ptr<TDataService> service_;
   std::string token_;
 };

@@ -1,7 +1,3 @@
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -14,38 +10,17 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/load_data.h"
+#include "support/temp_dir.h"
 
 namespace fuzz_targets {
-
-namespace {
-
-// The folder the snapshot file is written to, gone when the program ends.
-class SnapshotFolder {
- public:
-  SnapshotFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolva-fuzz-snapshot-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~SnapshotFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File() const { return (path_ / kSnapshotName).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-}  // namespace
 
 // The first byte says what the rest is: odd, the database image the file holds
 // (packed and scrambled here as the program writes it, so that the fuzzer
 // reaches the tables); even, the file's bytes as they stand.
 int SnapshotReader(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const SnapshotFolder folder;
-  const std::string path = folder.File();
+  static const testing_support::TempDir folder;
+  const std::string path = folder / kSnapshotName;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 1) != 0) {
     if (!WriteScrambledSynLzFile(path, rest, kDatabaseFileMagic, DataFilePassPhrase())) return 0;
