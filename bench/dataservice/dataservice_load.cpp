@@ -1,16 +1,22 @@
 // dataservice-load: keeps N keep-alive connections busy against a running
-// tolva-dataservice for a while and prints requests per second; with --pid it
-// also samples the server's resident memory every few seconds.
-//   dataservice-load --port P [--connections N] [--seconds S] [--kind test|requestupdate|requestdata]
-//                    [--pid PID]
+// tolva-dataservice for a while and prints requests per second and each kind's
+// answer times (p50, p99, slowest); with --pid it also samples the server's
+// resident memory every few seconds. "mixed" gives the connections the three
+// kinds in turn.
+//   dataservice-load --port P [--connections N] [--seconds S]
+//                    [--kind test|requestupdate|requestdata|mixed] [--pid PID]
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <iomanip>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +41,18 @@ Load LoadOf(const std::string& kind) {
   return {"/api/db/", R"({"function":"requestupdate","lang":"CZ","data":[["tolva","languages",0,"tolva","translator",4102444800000]]})"};
 }
 
+const char* const kMixedKinds[] = {"requestdata", "requestupdate", "test"};
+
+// Answer times of one kind, in milliseconds.
+void PrintTimes(const std::string& kind, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  const auto at = [&](double share) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(share * ms.size()))]; };
+  std::cout << std::fixed << std::setprecision(2) << kind << "_p50_ms: " << at(0.50) << "\n"
+            << kind << "_p99_ms: " << at(0.99) << "\n"
+            << kind << "_max_ms: " << ms.back() << "\n";
+}
+
 long RssKiB(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -55,12 +73,16 @@ int main(int argc, char** argv) {
     else if (arg == "--kind") kind = value;
     else if (arg == "--pid") pid = std::stoi(value);
   }
-  const Load load = LoadOf(kind);
   std::atomic<long> done{0}, failed{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> workers;
+  std::mutex timesLock;
+  std::map<std::string, std::vector<double>> times;  // per kind
   for (int c = 0; c < connections; ++c)
-    workers.emplace_back([&] {
+    workers.emplace_back([&, c] {
+      const std::string mine = kind == "mixed" ? kMixedKinds[c % 3] : kind;
+      const Load load = LoadOf(mine);
+      std::vector<double> ms;
       asio::io_context io;
       while (!stop) {
         try {
@@ -74,9 +96,11 @@ int main(int argc, char** argv) {
           req.prepare_payload();
           beast::flat_buffer buffer;
           while (!stop) {
+            const auto sent = std::chrono::steady_clock::now();
             http::write(stream, req);
             http::response<http::string_body> res;
             http::read(stream, buffer, res);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
             if (res.result() == http::status::ok) ++done;
             else ++failed;
             if (!res.keep_alive()) break;
@@ -85,6 +109,8 @@ int main(int argc, char** argv) {
           ++failed;
         }
       }
+      std::lock_guard lock(timesLock);
+      times[mine].insert(times[mine].end(), ms.begin(), ms.end());
     });
   const auto start = std::chrono::steady_clock::now();
   long last = 0;
@@ -100,5 +126,6 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << kind << " connections=" << connections << " req_per_s=" << long(done / elapsed)
             << " errors=" << failed << "\n";
+  for (auto& [name, ms] : times) PrintTimes(name, std::move(ms));
   return failed ? 1 : 0;
 }

@@ -36,21 +36,6 @@ THttpResponse Reply(const TServiceResponse& answer, unsigned version, bool keepA
   return res;
 }
 
-// Holds one of the shared decoding slots for the length of a decode.
-class DecodingSlot {
- public:
-  explicit DecodingSlot(TSessionShared& shared)
-      : shared_(shared), held_(shared.decoding.try_acquire_for(shared.options.decodeWait)) {}
-  ~DecodingSlot() {
-    if (held_) shared_.decoding.release();
-  }
-  bool Held() const { return held_; }
-
- private:
-  TSessionShared& shared_;
-  bool held_;
-};
-
 // The service's view of one HTTP request; refusals of the HTTP layer come back directly.
 TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req, const std::string& peer) {
   if (req.method() != http::verb::post) return ErrorResponse(405, "only POST requests are served");
@@ -71,7 +56,8 @@ TServiceResponse Serve(TSessionShared& shared, const THttpRequest& req, const st
     const std::size_t limit = endpoint == static_cast<int>(TServiceEndpoint::Upload)
                                   ? shared.options.maxDecodedUpload
                                   : shared.options.maxDecodedJson;
-    DecodingSlot slot(shared);
+    // One of the shared decoding slots for the length of the decode.
+    const TFairSlots::THeld slot = shared.decoding.Acquire(shared.options.decodeWait);
     if (!slot.Held()) return ErrorResponse(503, "the service is busy decoding other requests");
     try {
       const auto& decode = shared.options.decodeBody;

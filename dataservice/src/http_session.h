@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <semaphore>
 
+#include "fair_slots.h"
 #include "http_server.h"
 
 namespace boost::asio::ssl {
@@ -24,7 +24,7 @@ struct TSessionShared {
   TDataService& service;
   THttpServerOptions options;
   std::atomic<int> open{0};          // sessions running now
-  std::counting_semaphore<> decoding;  // free decoding slots
+  TFairSlots decoding;  // the decoding slots
   std::mutex peersLock;
   std::map<std::string, int> peers;  // open sessions per client address
   std::unique_ptr<boost::asio::thread_pool> workers;  // while the server runs

@@ -2,6 +2,7 @@
 #include "operation_registry.h"
 
 #include <boost/json.hpp>
+#include <algorithm>
 
 #include "foundation/unique_id.h"
 #include "service_log.h"
@@ -92,15 +93,24 @@ void TOperationRegistry::KeepWithinLimitsLocked(const std::string& owner) {
     std::erase_if(finishedOrder_, [this](const std::string& oid) { return !operations_.contains(oid); });
 }
 
+std::deque<TOperationRegistry::Job>::iterator TOperationRegistry::NextRunnableLocked() {
+  // While a write runs, every later write waits: the next one taken is then
+  // the oldest waiting.
+  return std::find_if(queue_.begin(), queue_.end(),
+                      [this](const Job& j) { return j.op->kind != TKind::Write || !writeRunning_; });
+}
+
 void TOperationRegistry::RunWorker() {
   for (;;) {
     Job job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || NextRunnableLocked() != queue_.end(); });
       if (stopping_) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
+      const auto next = NextRunnableLocked();
+      job = std::move(*next);
+      queue_.erase(next);
+      if (job.op->kind == TKind::Write) writeRunning_ = true;
     }
     auto op = job.op;
     auto sink = [this, op](boost::json::value part) {
@@ -134,6 +144,11 @@ void TOperationRegistry::RunWorker() {
     op->done = true;
     op->finished = Now();
     op->bytes = bytes;
+    if (op->kind == TKind::Write) {
+      writeRunning_ = false;
+      // A worker may be waiting for this write to end.
+      if (!queue_.empty()) wake_.notify_all();
+    }
     if (--unfinished_ == 0) idle_.notify_all();
     // The operation may have been fetched in parts meanwhile; it is kept until polled.
     for (auto it = operations_.begin(); it != operations_.end(); ++it)

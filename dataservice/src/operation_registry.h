@@ -53,10 +53,11 @@ class TOperationRegistry {
   explicit TOperationRegistry(Clock clock = {});
   ~TOperationRegistry();  // finishes the running operations, drops the waiting ones
 
-  // A write's finished answer is never dropped for the limits (it is kept
-  // until fetched or forgotten with age): its poll must not say "start it
-  // again" for rows that are stored. Writes run one at a time on the writer,
-  // so few finish unfetched.
+  // Writes run one at a time in the order they were queued (a write's re-check
+  // of the caller's rights must see every write queued before it); queries run
+  // beside them. A write's finished answer is never dropped for the limits (it
+  // is kept until fetched or forgotten with age): its poll must not say "start
+  // it again" for rows that are stored.
   enum class TKind { Query, Write };
   // Queues the work; the new oid, or empty when too many are unfinished.
   std::string Start(const std::string& owner, Work work, TKind kind = TKind::Query);
@@ -88,6 +89,8 @@ class TOperationRegistry {
   void KeepWithinLimitsLocked(const std::string& owner);
   void DropLocked(std::map<std::string, std::shared_ptr<Operation>>::iterator it, const char* why);
   void RunWorker();
+  // The first waiting job a worker may take now (end() when none).
+  std::deque<Job>::iterator NextRunnableLocked();
 
   Clock clock_;
   std::mutex mutex_;
@@ -95,6 +98,7 @@ class TOperationRegistry {
   std::condition_variable idle_;
   bool stopping_ = false;
   std::size_t unfinished_ = 0;
+  bool writeRunning_ = false;
   std::deque<Job> queue_;
   std::map<std::string, std::shared_ptr<Operation>> operations_;
   std::deque<std::string> finishedOrder_;  // oids, oldest finished first (some gone since)

@@ -184,12 +184,11 @@ int StopLongQuery(void* deadline) { return static_cast<const TStatementDeadline*
 bool StopAtDeadline(const void* deadline) { return static_cast<const TStatementDeadline*>(deadline)->Passed(); }
 }  // namespace
 
-// A connection for clients' conditions, used by one condition at a time; its
+// A connection for clients' conditions, used by the one condition holding its slot; its
 // progress handler and LIKE stop at the running statement's deadline.
 struct TServiceDatabase::ConditionReader {
   SqliteStore store;
   TStatementDeadline deadline;
-  std::mutex busy;
 
   ConditionReader(const std::string& path, const TConditionLimits& limits)
       : store(path, TStoreSharing::SharedReader) {
@@ -503,22 +502,9 @@ json::array TServiceDatabase::RowsWhere(std::string_view schema, std::string_vie
 
   // A free condition connection, or a clear refusal: a client's long
   // condition never queues the others behind it for long.
-  if (!conditionSlots_.try_acquire_for(limits_.busyWait))
-    throw TConditionBusy("every connection for conditions is busy; try again later");
-  struct Slot {
-    std::counting_semaphore<>& held;
-    ~Slot() { held.release(); }
-  } slot{conditionSlots_};
-  ConditionReader* reader = nullptr;
-  std::unique_lock<std::mutex> busy;
-  for (auto& r : conditionReaders_) {
-    busy = std::unique_lock(r->busy, std::try_to_lock);
-    if (busy.owns_lock()) {
-      reader = r.get();
-      break;
-    }
-  }
-  if (!reader) throw TConditionBusy("every connection for conditions is busy; try again later");
+  const TFairSlots::THeld slot = conditionSlots_.Acquire(limits_.busyWait);
+  if (!slot.Held()) throw TConditionBusy("every connection for conditions is busy; try again later");
+  ConditionReader* reader = conditionReaders_[static_cast<std::size_t>(slot.Index())].get();
   // While the write-ahead log is being reset, new conditions wait (running
   // ones hold it back and end within their time limit).
   {
@@ -599,6 +585,13 @@ std::optional<TServiceRow> TServiceDatabase::Row(std::string_view schema, std::s
                                                  std::int64_t id) const {
   if (!TableExists(schema, table)) return std::nullopt;
   return RowOn(Reader(), schema, table, id, {});
+}
+
+std::optional<TServiceRow> TServiceDatabase::WriterRow(std::string_view schema, std::string_view table,
+                                                       std::int64_t id) const {
+  if (!ValidName(schema) || !ValidName(table)) return std::nullopt;
+  const auto lock = store_.Acquire();
+  return RowOn(store_, schema, table, id, {});
 }
 
 // The row of an ID in one language, or in any when `lang` is empty.

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <semaphore>
 #include <shared_mutex>
 #include <stdexcept>
 #include <cstdint>
@@ -27,6 +26,7 @@
 #include <boost/json/object.hpp>
 
 #include "foundation/protocol_constants.h"
+#include "fair_slots.h"
 #include "store/sqlite_store.h"
 
 struct sqlite3;
@@ -104,6 +104,10 @@ class TServiceDatabase {
                                std::string_view condition, std::string_view lang) const;
   std::optional<TServiceRow> Row(std::string_view schema, std::string_view table,
                                  std::int64_t id) const;
+  // The row as the writers' connection sees it: every committed write, and
+  // those of the transaction open on Store(). The table must exist.
+  std::optional<TServiceRow> WriterRow(std::string_view schema, std::string_view table,
+                                       std::int64_t id) const;
   // Highest ID of a table (0 when empty).
   std::int64_t MaxID(std::string_view schema, std::string_view table) const;
 
@@ -192,7 +196,7 @@ class TServiceDatabase {
 
   TConditionLimits limits_;
   std::vector<std::unique_ptr<ConditionReader>> conditionReaders_;
-  mutable std::counting_semaphore<> conditionSlots_;
+  mutable TFairSlots conditionSlots_;  // one per condition connection
   mutable std::atomic<unsigned> nextReader_{0};
   std::atomic<std::uint64_t> nextStaging_{0};
 };

@@ -146,7 +146,9 @@ void CheckUserRowWrite(const TServiceCall& call, const std::string& schema, std:
 void RequireRightsStillHeld(const TServiceCall& call) {
   const TCaller& caller = call.caller;
   if (!caller.hasToken || caller.userID <= 0) return;
-  const auto row = call.service.Database().Row(caller.lic, "users", caller.userID);
+  // On the writer, inside the write's transaction: every write queued before
+  // this one is applied, and none can come between the check and the rows.
+  const auto row = call.service.Database().WriterRow(caller.lic, "users", caller.userID);
   if (!row || StoredUserAccess(row->data) != caller.access)
     throw TRefusal(403, "users: the rights of user \"" + caller.user + "\" changed since the request was checked");
 }

@@ -36,6 +36,7 @@ bool MayWriteUsers(const TCaller& caller);
 
 // Refuses (403) a write that runs after its check when the caller's rights or
 // companies have changed since (a queued write of a user who lost a right).
+// Runs inside the write's transaction on Store().
 void RequireRightsStillHeld(const TServiceCall& call);
 
 // The user name of a row's JSON text.

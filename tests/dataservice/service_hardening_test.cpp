@@ -7,6 +7,8 @@
 #include "upload_part.h"
 
 #include <fstream>
+#include <future>
+#include <mutex>
 
 #include "client/multipart_form.h"
 #include "client/password_hash.h"
@@ -229,6 +231,42 @@ TEST(OperationRegistryLimits, OwnersTotalsAndAnswerSize) {
   }
   EXPECT_EQ(dropped, 1);
   EXPECT_EQ(kept, 3);
+}
+
+TEST(OperationRegistryOrder, WritesRunOneAtATimeInTheirOrderAndQueriesBesideThem) {
+  TOperationRegistry registry;
+  std::promise<void> release;
+  auto held = release.get_future().share();
+  std::mutex lock;
+  std::vector<std::string> order;
+  int writing = 0, overlaps = 0;
+  const auto write = [&](const std::string& name, std::shared_future<void> wait) {
+    return [&, name, wait](const TOperationRegistry::PartialSink&) {
+      {
+        std::lock_guard guard(lock);
+        overlaps += writing++ > 0;
+        order.push_back(name);
+      }
+      if (wait.valid()) wait.wait();
+      std::lock_guard guard(lock);
+      --writing;
+      return json::value();
+    };
+  };
+  registry.Start("a", write("first", held), TOperationRegistry::TKind::Write);
+  for (const char* name : {"second", "third", "fourth"})
+    registry.Start("a", write(name, {}), TOperationRegistry::TKind::Write);
+  // A query queued behind the waiting writes runs while the first one holds on.
+  std::promise<void> queried;
+  registry.Start("a", [&](const TOperationRegistry::PartialSink&) {
+    queried.set_value();
+    return json::value();
+  });
+  EXPECT_EQ(queried.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  release.set_value();
+  registry.WaitIdle();
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third", "fourth"}));
 }
 
 TEST_F(ServiceHardening, ImportedDataTextIsParsedWithinTheLimits) {

@@ -181,10 +181,9 @@ TEST_F(UserSaves, ACompanyListTheReaderRefusesGrantsNoCompany) {
   EXPECT_EQ(copy("admin"), 200);
 }
 
-// Off: the queued write still runs now and then after the demotion (one run in
-// three here); the re-check inside the write does not yet hold.
-TEST_F(UserSaves, DISABLED_AnAdministratorWhoGaveUpTheRightWritesNothingQueuedBefore) {
-  // The writer is busy, so the two saves wait, both checked while she was administrator.
+TEST_F(UserSaves, AnAdministratorWhoGaveUpTheRightWritesNothingQueuedBefore) {
+  // A write holds the writer's turn, so the two saves wait, both checked while she
+  // was administrator, and run in their order after it.
   std::promise<void> release;
   auto held = release.get_future().share();
   service_->Operations().Start("blocker", [held](const TOperationRegistry::PartialSink&) {

@@ -21,22 +21,29 @@ const Target kTargets[] = {
     {"tolerant_json", fuzz_targets::TolerantJson},
     {"service_table_answer", fuzz_targets::ServiceTableAnswer},
     {"web_paths", fuzz_targets::WebPaths},
+    {"service_requests", fuzz_targets::ServiceRequests},
+    {"snapshot_reader", fuzz_targets::SnapshotReader},
+    {"file_import", fuzz_targets::FileImport},
 };
 
 }  // namespace
 
-TEST(FuzzCorpora, EveryInputOfEveryTargetRunsClean) {
-  const std::filesystem::path corpora = std::filesystem::path(TOLVA_SOURCE_DIR) / "tests/fuzz/corpus";
-  for (const Target& t : kTargets) {
-    int inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpora / t.name)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      SCOPED_TRACE(entry.path().string());
-      EXPECT_EQ(t.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-      ++inputs;
-    }
-    EXPECT_GT(inputs, 0) << "no corpus for " << t.name;
+class FuzzCorpora : public testing::TestWithParam<Target> {};
+
+TEST_P(FuzzCorpora, EveryInputRunsClean) {
+  const Target& t = GetParam();
+  const std::filesystem::path corpus = std::filesystem::path(TOLVA_SOURCE_DIR) / "tests/fuzz/corpus" / t.name;
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_EQ(t.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+    ++inputs;
   }
+  EXPECT_GT(inputs, 0) << "no corpus for " << t.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpora, testing::ValuesIn(kTargets),
+                         [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });

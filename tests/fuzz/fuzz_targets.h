@@ -16,5 +16,11 @@ int TolerantJson(const std::uint8_t* data, std::size_t size);
 int ServiceTableAnswer(const std::uint8_t* data, std::size_t size);
 // A path asked of the web server: decoded and confined to the web root.
 int WebPaths(const std::uint8_t* data, std::size_t size);
+// A request body sent to the stand-in data service.
+int ServiceRequests(const std::uint8_t* data, std::size_t size);
+// The snapshot file of the cache folder, read at the program's start.
+int SnapshotReader(const std::uint8_t* data, std::size_t size);
+// An exchange file of a data file, imported by the user.
+int FileImport(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz_targets
