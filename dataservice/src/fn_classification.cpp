@@ -45,7 +45,8 @@ const json::array& ClassificationSeedTable(const std::string& name) {
 
 TClassificationTables ClassificationSeedTables() {
   return {&ClassificationSeedTable("hghs"), &ClassificationSeedTable("class"), &ClassificationSeedTable("ghshp"),
-          &ClassificationSeedTable("eccs"), &ClassificationSeedTable("annexvi"), &ClassificationSeedTable("annexorgan")};
+          &ClassificationSeedTable("eccs"), &ClassificationSeedTable("annexvi"), &ClassificationSeedTable("annexorgan"),
+          &ClassificationSeedTable("pelnpkeu")};
 }
 
 TServiceResponse FnClassification(const TServiceCall& call) {

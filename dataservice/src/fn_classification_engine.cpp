@@ -69,6 +69,9 @@ struct TMixtureRow {
 struct TMixtureComponent {
   std::int64_t id = 0;
   std::string name;  // for messages: the substance's name, else "component n"
+  std::string label;  // for statements that name it: the substance's name in the request's language
+  std::string cas;
+  std::vector<std::string> supplemental;  // EUH codes the component's own data carries
   double c = 0;
   double lowest = 0;  // the lower end of a range, else c
   std::vector<std::string> notes;
@@ -508,14 +511,40 @@ bool MixtureHasNote(const TMixtureComponent& c, std::string_view note) {
   return std::find(c.notes.begin(), c.notes.end(), note) != c.notes.end();
 }
 
+// Whether a workplace exposure limit of the Union (the limit table, or an EU
+// row the request names) covers the component.
+bool MixtureHasExposureLimit(const TMixtureComponent& c, const json::object& request, const TClassificationTables& tables) {
+  if (c.cas.empty()) return false;
+  if (tables.limits)
+    for (const auto& r : *tables.limits)
+      if (const json::object* d = ClassificationRowData(r); d && ClassificationText(*d, "cas") == c.cas) return true;
+  const json::value* npk = request.if_contains("npk");
+  if (!npk || !npk->is_object()) return false;
+  for (const char* list : {"oel", "stel"})
+    if (const json::value* rows = npk->as_object().if_contains(list); rows && rows->is_array())
+      for (const auto& row : rows->as_array())
+        if (row.is_object() && ClassificationText(row.as_object(), "cas") == c.cas) return true;
+  return false;
+}
+
+struct TMixtureSupplements {
+  std::vector<std::string> codes;
+  std::string sensitisers;  // the names EUH208 gives, ", "-joined
+};
+
 // Supplemental statements: those of the components (a harmonised row's
-// "haddon", from its own limit or the generic cut-off) and the mixture rules
-// for a sensitiser below its limit (EUH208), an unclassified mixture with
-// hazardous components (EUH210) and respirable titanium dioxide (note 10:
-// EUH211 liquid, EUH212 solid).
-std::vector<std::string> MixtureSupplemental(const std::vector<TMixtureComponent>& comps, const TMixtureTexts& texts,
-                                             const std::vector<TFoundClass>& found, int state) {
-  std::vector<std::string> out;
+// "haddon", from its own limit or the generic cut-off; the EUH codes of the
+// component's own data from the cut-off) and the mixture rules for a
+// sensitiser below its limit (EUH208, naming it), an unclassified mixture with
+// hazardous components or a component under a Union exposure limit (EUH210)
+// and respirable titanium dioxide (note 10: EUH211 sprayed as a liquid or
+// aerosol, EUH212 solid).
+TMixtureSupplements MixtureSupplemental(const std::vector<TMixtureComponent>& comps, const TMixtureTexts& texts,
+                                        const std::vector<TFoundClass>& found, const json::object& request) {
+  const int state = request.contains("state") ? MixtureInt(request.at("state")) : 0;
+  const bool aerosol = (request.contains("aerosol") && MixtureInt(request.at("aerosol")) != 0) || state == 3;
+  TMixtureSupplements result;
+  std::vector<std::string>& out = result.codes;
   const auto add = [&](const std::string& code) {
     if (!code.empty() && std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
   };
@@ -529,21 +558,32 @@ std::vector<std::string> MixtureSupplemental(const std::vector<TMixtureComponent
       const double from = limit && limit->is_number() ? limit->to_number<double>() : kMixtureSupplementalCutOff;
       if (code.rfind("EUH", 0) == 0 && c.c >= from) add(code);
     }
-  bool sensitiserBelow = false, hazardousBelow = false;
+  for (const auto& c : comps)
+    for (const auto& code : c.supplemental)
+      if (c.c >= kMixtureSupplementalCutOff) add(code);
+  bool hazardousBelow = false;
+  std::vector<std::string> sensitisers;
   for (const auto& c : comps)
     for (const auto& row : c.rows) {
       // A sensitiser counts from 0.1 % or a tenth of its specific limit, whichever is lower.
       const bool sensitiser = row.cls == 68 || row.cls == 69;
       const double sensitiserFrom = std::min(0.1, (row.scl && row.low > 0 ? row.low : 1) / 10);
-      if (sensitiser && !classified(68) && !classified(69) && c.c >= sensitiserFrom) sensitiserBelow = true;
+      if (sensitiser && !classified(68) && !classified(69) && c.c >= sensitiserFrom &&
+          std::find(sensitisers.begin(), sensitisers.end(), c.label) == sensitisers.end())
+        sensitisers.push_back(c.label);
       const double from = sensitiser ? sensitiserFrom : row.cls >= 75 && row.cls <= 79 ? 0.1 : state == 1 ? 0.2 : 1;
       if (row.cls >= 50 && c.c >= from) hazardousBelow = true;
     }
-  if (sensitiserBelow) add("EUH208");
-  if (found.empty() && hazardousBelow) add("EUH210");
+  if (!sensitisers.empty()) add("EUH208");
+  for (const auto& name : sensitisers)
+    if (!name.empty()) result.sensitisers += (result.sensitisers.empty() ? "" : ", ") + name;
+  const bool limited = std::any_of(comps.begin(), comps.end(), [&](const TMixtureComponent& c) {
+    return c.c > 0 && MixtureHasExposureLimit(c, request, texts.tables);
+  });
+  if (found.empty() && (hazardousBelow || limited)) add("EUH210");
   for (const auto& c : comps)
-    if (MixtureHasNote(c, "10") && c.c >= 1) add(state == 2 ? "EUH211" : state == 0 ? "EUH212" : "");
-  return out;
+    if (MixtureHasNote(c, "10") && c.c >= 1) add(state == 2 || aerosol ? "EUH211" : state == 0 ? "EUH212" : "");
+  return result;
 }
 
 // The label after precedence, from the classes' statements and pictograms and the supplemental statements.
@@ -606,6 +646,13 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
     const json::object* substance = texts.Substance(static_cast<int>(c.id));
     c.name = "component " + std::to_string(comps.size() + 1);
     if (substance && !ClassificationText(*substance, "t").empty()) c.name += " (" + ClassificationText(*substance, "t") + ")";
+    c.label = substance ? ClassificationText(*substance, "t") : std::string();
+    if (c.label.empty()) c.label = ClassificationText(*o, "text");
+    c.cas = ClassificationText(*o, "cas");
+    if (c.cas.empty() && substance) c.cas = ClassificationText(*substance, "c");
+    if (const json::value* codes = o->if_contains("h"); codes && codes->is_array())
+      for (const auto& code : codes->as_array())
+        if (code.is_string() && code.as_string().starts_with("EUH")) c.supplemental.emplace_back(code.as_string());
     // Every number of a component is read here, so a refusal can name it.
     try {
       if (const json::value* conc = o->if_contains("hmotnost")) c.c = MixtureNumberOf(*conc, "concentration");
@@ -744,6 +791,7 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
   json::array classes;
   for (const auto& f : found) classes.push_back(MixtureClassObject(f, tables, texts));
 
+  const TMixtureSupplements supplements = MixtureSupplemental(comps, texts, found, request);
   json::array euh;
   if (tables.statements) {
     std::set<std::string> seen;
@@ -752,7 +800,10 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
       if (!d) continue;
       const std::string code = ClassificationText(*d, "veta");
       if (code.rfind("EUH", 0) != 0 || !seen.insert(code).second) continue;
-      euh.push_back(json::object{{"veta", code}, {"t", texts.StatementText(code)}});
+      // The sensitiser statement names the components that call for it.
+      const std::string text = code == "EUH208" ? FillNameMarker(texts.RawStatementText(code), supplements.sensitisers)
+                                                : texts.StatementText(code);
+      euh.push_back(json::object{{"veta", code}, {"t", text}});
     }
   }
   // The components go back in request order and count, with their H codes and class texts.
@@ -781,7 +832,7 @@ json::object ClassifyMixture(const json::object& request, const TClassificationT
   json::object answer;
   answer["status"] = "Ok";
   answer["class"] = std::move(classes);
-  answer["label"] = MixtureLabel(answer["class"].as_array(), MixtureSupplemental(comps, texts, found, state), tables);
+  answer["label"] = MixtureLabel(answer["class"].as_array(), supplements.codes, tables);
   answer["euh"] = std::move(euh);
   answer["items"] = std::move(answerItems);
   const json::value* npk = request.if_contains("npk");

@@ -16,11 +16,12 @@ struct TClassificationTables {
   const boost::json::array* substances = nullptr;  // eccs rows: {"id","lang","data":{"t","c","e","i","r"}}
   const boost::json::array* annex = nullptr;       // annexvi rows: {"data":{"i","classno","haddon","haddonlimit",...}}
   const boost::json::array* organs = nullptr;      // annexorgan rows: {"lang","data":{"key","t"}}
+  const boost::json::array* limits = nullptr;      // Union exposure limits: {"data":{"cas",...}}
 };
 
 // The answer object for a request in the client's shape ("items" with
 // "hmotnost", "ld" and "classforcalculation"; "bvzplanuti", "bvaru", "ph",
-// "state", "lang", and the wizard's answers "phreserve", "flammable" and
+// "state", "aerosol", "lang", "npk" (the product's exposure limit rows), and the wizard's answers "phreserve", "flammable" and
 // "viscosity" (mm²/s at 40 °C)): {"status":"Ok","class":[...],"label":{"euh",
 // "other","removed","ghs","h","p","dng"},"euh":[...],"items":[...],"npk":{...},
 // "adr":...}; "label" is what the label shows after the precedence rules.

@@ -121,6 +121,10 @@ TClassificationItem ItemOf(TAllData& registry, const TItemInfoRecord& component)
   for (std::size_t k = 0; k < 5; ++k)
     if (atox[k] != 0) item.ld[k] = atox[k];
   item.note = QuoteWords(Distinct(d.Notes));
+  // Supplemental statements belong to no class: they travel as the component's own codes.
+  for (const auto& h : d.H)
+    for (const auto& code : SplitDossierList(h))
+      if (code.starts_with("EUH") && std::find(item.h.begin(), item.h.end(), code) == item.h.end()) item.h.push_back(code);
   AssignDossierHCodes(registry, d);
   for (std::size_t i = 0; i < d.Classes.size(); ++i) {
     if (d.Classes[i].empty()) continue;

@@ -78,6 +78,16 @@ std::string ResolveHazardMarkers(std::string_view text, std::string_view organs)
   return out;
 }
 
+std::string FillNameMarker(std::string_view text, std::string_view names) {
+  const std::size_t open = text.find('<');
+  const std::size_t close = open == std::string_view::npos ? open : text.find('>', open);
+  if (names.empty() || close == std::string_view::npos) return ResolveHazardMarkers(text, {});
+  std::string filled(text.substr(0, open));
+  filled += names;
+  filled += text.substr(close + 1);
+  return ResolveHazardMarkers(filled, {});
+}
+
 std::string ResolveChoiceBrackets(std::string_view text) {
   std::string out(text);
   for (std::size_t open = out.find('['); open != std::string::npos; open = out.find('[', open)) {

@@ -17,6 +17,12 @@
 // specific effect) goes with the blank before it, as no record names them.
 std::string ResolveHazardMarkers(std::string_view text, std::string_view organs);
 
+// A statement that names a substance ("Contains <name of sensitising
+// substance>. …"): the first angle-bracket marker becomes the names (a ", "-
+// joined list); the others go as ResolveHazardMarkers lets them go. Without
+// names the text is resolved as that function does.
+std::string FillNameMarker(std::string_view text, std::string_view names);
+
 // A precautionary statement as printed when the record names no choice: the
 // choice brackets go with the ellipsis of open lists ("[electrical/…]" gives
 // "electrical", "[or shower]" gives "or shower"); "/…/" between two words

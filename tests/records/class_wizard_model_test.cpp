@@ -1,6 +1,7 @@
 // The classification wizard's pages, requests, answers and results without its window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +340,19 @@ TEST_F(ClassWizardModel, ServiceRowsLeadThroughTheWizard) {
       std::vector<int> pages;
       while (w.NextEnabled()) pages.push_back(w.Navigate(true));
       EXPECT_EQ(pages, walk.pages) << lang << " " << walk.answers.size() << " " << walk.answers.front().second;
+    }
+    // Aspiration rests on the kinematic viscosity, which no product record holds: a liquid with an
+    // aspiration component is asked for it, a solid is not.
+    TItemInfoRecord aspirating{.ID = 2, .ClassKind = 1, .Upper = 50};
+    aspirating.Annex.h = {"H304"};
+    for (const auto& [state, asked] : {std::pair{"2", true}, std::pair{"0", false}}) {
+      TClassWizardModel w(BuildWizardFilter(reg, "{}", {aspirating}), {}, {aspirating}, seedRows);
+      for (const auto& [name, value] : {std::pair{kWizardState, state}, std::pair{kWizardFlashPoint, "30"},
+                                        std::pair{kWizardBoilingPoint, "90"}})
+        w.SetAnswer(Given(name, value, 1));
+      std::vector<int> pages;
+      while (w.NextEnabled()) pages.push_back(w.Navigate(true));
+      EXPECT_EQ(std::count(pages.begin(), pages.end(), 3), asked ? 1 : 0) << lang << " state " << state;
     }
     TClassWizardModel m(BuildWizardFilter(reg, "{}", {item}), {}, {item}, seedRows);
     m.SetAnswer(Given(kWizardState, "2", 1));

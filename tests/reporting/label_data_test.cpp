@@ -148,7 +148,10 @@ TEST_F(LabelData, PrecedenceDecidesPictogramsAndStatements) {
      "p": ["P264", "P270", "P301+P310", "P321", "P330", "P405"], "jn": "l", "baleni": 1}},
     {"id": 2000402, "lang": "A", "data": {"nazev_prod": "Chlornan sodný 13%", "class": [63, 66, 90, 91],
      "h": ["H314", "H318", "H400", "H410", "EUH031"],
-     "p": ["P234", "P260", "P264", "P280", "P303+P361+P353", "P305+P351+P338", "P273"], "jn": "l", "baleni": 1}}])");
+     "p": ["P234", "P260", "P264", "P280", "P303+P361+P353", "P305+P351+P338", "P273"], "jn": "l", "baleni": 1}},
+    {"id": 2000403, "lang": "A", "data": {"nazev_prod": "Chloroform p.a.", "class": [53, 65, 67, 60, 75, 78, 84],
+     "h": ["H302", "H315", "H319", "H331", "H351", "H361d", "H372"], "p": ["P260", "P264", "P280"], "jn": "l",
+     "baleni": 1}}])");
   auto sorted = [](std::vector<std::string> codes) {
     std::sort(codes.begin(), codes.end());
     return codes;
@@ -156,6 +159,9 @@ TEST_F(LabelData, PrecedenceDecidesPictogramsAndStatements) {
   const TLabelData formaldehyde = Variant(2000401, "CZ");
   EXPECT_EQ(sorted(formaldehyde.GHS), (std::vector<std::string>{"GHS05", "GHS06", "GHS08"}));
   EXPECT_EQ(Codes(formaldehyde.H).size(), 9u);
+  const TLabelData chloroform = Variant(2000403, "CZ");
+  EXPECT_EQ(sorted(chloroform.GHS), (std::vector<std::string>{"GHS06", "GHS08"}));
+  EXPECT_EQ(Codes(chloroform.H).size(), 7u) << "the skull takes the mark, not the statements";
   const TLabelData hypochlorite = Variant(2000402, "CZ");
   EXPECT_EQ(sorted(hypochlorite.GHS), (std::vector<std::string>{"GHS05", "GHS09"}));
   EXPECT_EQ(Codes(hypochlorite.H), (std::vector<std::string>{"H314", "H410"}));

@@ -181,6 +181,8 @@ TEST_F(MixtureClassification, LabelledMixturesWorkedByHand) {
   };
   const TItemInfoRecord unknownToxicity = OwnComponent(991, 30, "", "");
   const TItemInfoRecord reprD = OwnComponent(992, 0.5, "77", "H360D");
+  TItemInfoRecord ownSolvent = OwnComponent(993, 50, "21", "H225");
+  ownSolvent.LocalDossier.H = {"H225", "EUH066"};
   const Mixture cases[] = {
       // FP -20 < 23, BP 56 > 35: Flam. Liq. 2. Eye Irrit. 2 100 >= 10; STOT SE 3 100 >= 20; EUH066 carried.
       {"acetone", {Substance(2, 100)}, kLiquid, -20, 56, kNot, {},
@@ -271,6 +273,12 @@ TEST_F(MixtureClassification, LabelledMixturesWorkedByHand) {
       // Oral 100/(5/500) = 10000, STOT RE 2 5 < 10: not classified, but 5 % >= 1 % of a hazardous component.
       {"ethylene glycol 5 %", {Substance(29, 5), Substance(33, 95)}, kLiquid, kNot, kNot, kNot, {},
        {}, {}, {"EUH210"}, {}, kNone, {"EUH210"}},
+      // Eye Irrit. 2 0.5 < 10, STOT SE 3 0.5 < 20: not classified, but acetone is under a Union exposure limit.
+      {"acetone 0.5 % in water", {Substance(2, 0.5), Substance(33, 99.5)}, kLiquid, kNot, kNot, kNot, {},
+       {}, {}, {"EUH210"}, {}, kNone, {"EUH210"}},
+      // The user's own solvent: its dossier's EUH066 belongs to no class and is carried from 1 %.
+      {"own solvent with EUH066", {ownSolvent, Substance(33, 50)}, kLiquid, 10, 80, kNot, {},
+       {21}, {"H225"}, {"EUH066"}, {"GHS02"}, kDanger, {"H225", "EUH066"}},
       // Not classified: FP 62 > 60, and only a physical hazard among the components.
       {"ethanol 5 % in water", {Substance(1, 5), Substance(33, 95)}, kLiquid, 62, 95, kNot, {},
        {}, {}, {}, {}, kNone, {}},
@@ -331,6 +339,57 @@ TEST_F(MixtureClassification, LabelledMixturesWorkedByHand) {
   ASSERT_EQ(Codes(glycol), (std::vector<std::int32_t>{85}));
   ASSERT_EQ(glycol.Classifications[0].h.size(), 1u);
   EXPECT_EQ(glycol.Classifications[0].h[0].t, "May cause damage to organs (kidneys) through prolonged or repeated exposure.");
+}
+
+// Supplemental statements whose text or choice depends on the mixture: the
+// sensitiser statement names its substance in the document's language, the
+// respirable-droplet and dust statements follow the mixture's form.
+TEST_F(MixtureClassification, SupplementalStatementsFollowTheMixture) {
+  const struct {
+    const char* lang;
+    const char* text;
+  } sensitiserTexts[] = {
+      {"EN", "Contains formaldehyde. May produce an allergic reaction."},
+      {"CZ", "Obsahuje formaldehyd. Může vyvolat alergickou reakci."},
+      {"SK", "Obsahuje formaldehyd. Môže vyvolať alergickú reakciu."},
+  };
+  for (const auto& c : sensitiserTexts) {
+    SCOPED_TRACE(c.lang);
+    TClassificationRecord record;
+    record.Components = {Substance(11, 0.05), Substance(33, 99.95)};
+    record.State = 2;
+    record.Lang = c.lang;
+    const json::object answer = ClassifyMixture(json::parse(BuildClassificationRequest(reg, record, {})).as_object(),
+                                                ClassificationSeedTables());
+    std::string text;
+    for (const auto& e : answer.at("euh").as_array())
+      if (e.at("veta") == "EUH208") text = std::string(e.at("t").as_string());
+    EXPECT_EQ(text, c.text);
+  }
+
+  // A component with note 10 (respirable titanium dioxide) at 2 %.
+  TItemInfoRecord respirable{.ID = 994, .ClassKind = 0, .Lower = 2, .Upper = 2};
+  respirable.LocalDossier.Notes = {"10"};
+  const struct {
+    const char* what;
+    int state;
+    bool aerosol;
+    std::vector<std::string> euh;
+  } forms[] = {
+      {"liquid", 2, false, {"EUH211"}},
+      {"liquid sprayed from an aerosol", 2, true, {"EUH211"}},
+      {"solid", 0, false, {"EUH212"}},
+      {"gas", 1, false, {}},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.what);
+    TClassificationRecord record;
+    record.Components = {respirable, Substance(34, 98)};
+    record.State = f.state;
+    record.Aerosol = f.aerosol;
+    Classify(record);
+    EXPECT_EQ(record.Label.euh, f.euh);
+  }
 }
 
 TEST_F(MixtureClassification, LabelAndGroups) {

@@ -130,9 +130,9 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
 
   // Toluene's classes stand under their pictograms in the pictograms' order: the
   // exclamation mark's two classes before the health hazard's aspiration hazard.
-  // Precedence: H314 takes H318, H410 takes H400; at most six P statements.
+  // Precedence: H314 takes H318; H400 stays beside a chronic category other than 1; at most six P statements.
   const json::object& hypochlorite = (*cards)[6].as_object();
-  EXPECT_EQ(Text(hypochlorite, "h"), R"(["H314","H410"])");
+  EXPECT_EQ(Text(hypochlorite, "h"), R"(["H314","H400","H411"])");
   EXPECT_LE(hypochlorite.at("p").as_array().size(), 6u) << Text(hypochlorite, "p");
   EXPECT_EQ(Text(hypochlorite, "ghsimgcount"), "2");
 
@@ -176,6 +176,31 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   // The telephones the company does not give leave no stray words behind.
   EXPECT_EQ(text.find("fire brigade"), std::string::npos);
   EXPECT_NE(text.find("MUDr. Karel Dvořák, tel. +420 466 000 155"), std::string::npos);
+}
+
+// The laboratory file's poisons: the skull takes the exclamation mark, whatever
+// classes of the exclamation mark the product holds beside it.
+TEST_F(SafetyCardService, PoisonsCarryNoExclamationMark) {
+  SignIn("admin", "admin123");
+  ASSERT_EQ(tables_->AddTable(ldtable1, 2000002), ldtable1);
+  Seed(ldtable1, "t2000002", "demo");
+  TSafetyCardRequest request;
+  request.products = {{2000001, "Formaldehyd 37% (formalín)"}, {2000002, "Chloroform p.a."}};
+  request.language = "CZ";
+  request.date = SafetyCardDate(2026, 12, 15, "CZ");
+  const auto cards = BuildSafetyCardData(request, MakeSafetyCardSource(*client_, nullptr, {ldtable1, 2000002, true}));
+  ASSERT_TRUE(cards);
+  ASSERT_EQ(cards->size(), 2u);
+  for (const json::value& card : *cards) {
+    const json::object& c = card.as_object();
+    std::vector<std::string> pictograms;
+    for (int i = 0; c.contains("imgghs" + std::to_string(i)); ++i) pictograms.push_back(Text(c, ("imgghs" + std::to_string(i)).c_str()));
+    std::sort(pictograms.begin(), pictograms.end());
+    const std::vector<std::string> expected = Text(c, "h").find("H314") != std::string::npos
+                                                  ? std::vector<std::string>{"GHS05", "GHS06", "GHS08"}
+                                                  : std::vector<std::string>{"GHS06", "GHS08"};
+    EXPECT_EQ(pictograms, expected) << Text(c, "h");
+  }
 }
 
 TEST_F(SafetyCardService, ADRFormFromTheServicesTransportRecords) {

@@ -130,9 +130,9 @@ TWizardOutcome TClassWizardFrm::Execute() {
   dialog_ = &dialog;
   dialog.setObjectName(QStringLiteral("ClassWizardDialog"));
   dialog.SetIcon(qiNone, QStringLiteral("msdswork"));
-  dialog.AddButton(QStringLiteral("< ") + Text("btn_prev", "Previous"));
-  dialog.AddButton(Text("btn_next", "Next") + QStringLiteral(" >"));
-  dialog.AddButton(Text("btn_cancel", "Cancel"));
+  dialog.AddButton(QStringLiteral("< ") + Text("btn_prev", "Zpět"));
+  dialog.AddButton(Text("btn_next", "Další") + QStringLiteral(" >"));
+  dialog.AddButton(Text("btn_cancel", "Zrušit"));
   dialog.SetInstruction(QString(10, QLatin1Char(' ')));
   dialog.SetInputType(TTolvaQueryDialog::InputType::Custom);
   dialog.SetInputControl(cPanel_);
@@ -224,7 +224,7 @@ bool TClassWizardFrm::ShowPage(int page) {
     }
   }
   boxes_->setUpdatesEnabled(true);
-  if (dialog_) dialog_->SetStatusText(Text("page", "Page") + QStringLiteral(" %1/%2").arg(page).arg(kWizardPages));
+  if (dialog_) dialog_->SetStatusText(Text("page", "Strana") + QStringLiteral(" %1/%2").arg(page).arg(kWizardPages));
   UpdateButtons();
   boxes_->FocusFirstInput();
   return true;
@@ -242,7 +242,7 @@ void TClassWizardFrm::UpdateButtons() {
   if (QPushButton* b = dialog_->getButton(kWizardPrevious)) b->setEnabled(model_->PreviousEnabled());
   if (QPushButton* b = dialog_->getButton(kWizardNext)) b->setEnabled(model_->NextEnabled());
   if (QPushButton* b = dialog_->getButton(kWizardCancel))
-    b->setText(model_->OnLastPage() ? Text("btn_finish", "Finish") : Text("btn_cancel", "Cancel"));
+    b->setText(model_->OnLastPage() ? Text("btn_finish", "Dokončit") : Text("btn_cancel", "Zrušit"));
 }
 
 void TClassWizardFrm::CollectAnswers(bool remove) {
