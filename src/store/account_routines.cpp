@@ -76,7 +76,10 @@ TServiceResult RequestSignIn(TServiceClient& client, const QObject* owner, const
                                                {"password", PasswordPBKDF2(password)}},
                                               kTokenMinutes, kTokenIssuer, "login");
   const std::string payload = json::serialize(json::object{{"value", token}});
-  if (const TServiceResult sent = call->Request("login", payload, true); sent != TServiceResult::Ok) return sent;
+  if (const TServiceResult sent = call->Request("login", payload, true); sent != TServiceResult::Ok) {
+    // A service that is starting or overloaded has not refused anyone.
+    return call->HTTPStatus() >= 500 ? TServiceResult::NoConnection : sent;
+  }
   const TTolvaDataRow row(call->GetResult());
   const json::object* doc = row.Valid ? row.Data.if_object() : nullptr;
   if (!doc) return TServiceResult::Error;

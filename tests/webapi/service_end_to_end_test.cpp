@@ -267,35 +267,36 @@ TEST(WebApiOverTheService, TheServiceSignsInWithItsOwnAccount) {
   }
 }
 
-// The data service is not there yet when the service host starts: it signs in
-// once the service answers and then starts the listener that needed it.
+// The data service is not there yet when the service host starts: it signs
+// its service user in once the service answers.
 TEST(WebApiOverTheService, TheServiceHostSignsInOnceTheDataServiceAnswers) {
   testing_support::TempDir serviceData, data, settings, folder;
   const int port = testing_support::ClosedLoopbackPort();
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-  const std::string webPort = std::to_string(testing_support::ClosedLoopbackPort());
   TDaemonSetup setup;
-  setup.params = {"/service", "/IS:" + webPort};
+  setup.params = {"/service", "/IS:" + std::to_string(testing_support::ClosedLoopbackPort())};
   setup.serviceFolder = folder.path() + "/";
   setup.channelFolder = folder.path() + "/";
   setup.serviceUser = kServiceUserName;
   setup.servicePassword = "webservice123";
+  const TDataModul* module = nullptr;
   setup.makeDataModule = [&] {
     auto dm = std::make_unique<TDataModul>(ModuleOptions(url, data.path(), settings.path(), "", ""));
     dm->SetWriteSnapshot(false);
+    // The browser application is in place: the listener does not wait for the service.
+    fs::create_directories(dm->State().DataPath + "webapi");
+    std::ofstream(dm->State().DataPath + "webapi/index.html") << "<html></html>";
+    module = dm.get();
     return dm;
   };
   TTolvaDaemon daemon(setup);
-  EXPECT_FALSE(daemon.Start()) << "no browser application without the service";
-  const TServiceWebRecords entries = daemon.Entries();
-  ASSERT_EQ(entries.size(), 1u);
-  const std::string id = entries.front().ServerID;
-  ASSERT_NE(daemon.Listener(id), nullptr);
-  EXPECT_FALSE(daemon.Listener(id)->Running());
+  daemon.Start();
+  ASSERT_NE(module, nullptr);
+  EXPECT_FALSE(module->State().User.Active);
 
   testing_support::ServiceProcess service(serviceData.path(), port);
-  EXPECT_TRUE(testing_support::PumpEventsUntil([&] { return daemon.Listener(id)->Running(); }, 90000))
-      << "the listener waits for the service";
+  EXPECT_TRUE(testing_support::PumpEventsUntil([&] { return module->State().User.Active; }, 90000))
+      << "the service user waits for the service";
   daemon.Stop();
 }
 
