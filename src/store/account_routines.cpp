@@ -59,24 +59,30 @@ std::int64_t NumberMember(const json::value& v) {
 }
 }  // namespace
 
-bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& userName,
-               const std::string& typedPassword) {
+namespace {
+// The sign-in: Ok when the user is signed in, NoConnection when nothing
+// answered, anything else for a refusal.
+TServiceResult RequestSignIn(TServiceClient& client, const QObject* owner, const std::string& userName,
+                              const std::string& typedPassword) {
   // Edge blanks are no part of a password: the user editor hashes the trimmed text too.
   const std::string password = TrimUTF8(typedPassword);
-  if (password.empty()) return false;
+  if (password.empty()) return TServiceResult::Error;
   tState& state = client.AppState();
   TPooledCall call(client, TServiceEndpoint::Login, kCallTimeoutMs, owner, "Login");
-  if (!call->ClientCreated()) return false;
+  if (!call->ClientCreated()) return TServiceResult::NoConnection;
   const std::string token = CreateAccessToken({{"lic", state.CustomerCode},
                                                {"user", userName},
                                                {"md5", PasswordMD5(password)},
                                                {"password", PasswordPBKDF2(password)}},
                                               kTokenMinutes, kTokenIssuer, "login");
   const std::string payload = json::serialize(json::object{{"value", token}});
-  if (call->Request("login", payload, true) != TServiceResult::Ok) return false;
+  if (const TServiceResult sent = call->Request("login", payload, true); sent != TServiceResult::Ok) {
+    // A service that is starting or overloaded has not refused anyone.
+    return call->HTTPStatus() >= 500 ? TServiceResult::NoConnection : sent;
+  }
   const TTolvaDataRow row(call->GetResult());
   const json::object* doc = row.Valid ? row.Data.if_object() : nullptr;
-  if (!doc) return false;
+  if (!doc) return TServiceResult::Error;
 
   TUser& user = state.User;
   user.Active = true;
@@ -90,7 +96,13 @@ bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& 
     for (const auto& f : firms->as_array()) user.Company.push_back(static_cast<std::int32_t>(NumberMember(f)));
   client.SyncAccount();
   SelectDefaultCompany(client.Registry());
-  return true;
+  return TServiceResult::Ok;
+}
+}  // namespace
+
+bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& userName,
+               const std::string& password) {
+  return RequestSignIn(client, owner, userName, password) == TServiceResult::Ok;
 }
 
 bool RequestLostPassword(TServiceClient& client, const QObject* owner, const std::string& userName,
@@ -102,9 +114,13 @@ bool RequestLostPassword(TServiceClient& client, const QObject* owner, const std
   return call->Request("login", json::serialize(json::object{{"value", token}}), true) == TServiceResult::Ok;
 }
 
-bool LoginServiceUser(TServiceClient& client, const std::string& userName, const std::string& password) {
-  if (userName.empty() || password.empty()) return false;
-  if (!LoginUser(client, nullptr, userName, password)) return false;
+TServiceSignIn LoginServiceUser(TServiceClient& client, const std::string& userName, const std::string& password) {
+  if (userName.empty() || password.empty()) return TServiceSignIn::Refused;
+  switch (RequestSignIn(client, nullptr, userName, password)) {
+    case TServiceResult::Ok: break;
+    case TServiceResult::NoConnection: return TServiceSignIn::Unreachable;
+    default: return TServiceSignIn::Refused;
+  }
   // Whatever the account may do elsewhere, the service only reads and reports.
   TUser& user = client.AppState().User;
   TUserRights kept;
@@ -113,7 +129,7 @@ bool LoginServiceUser(TServiceClient& client, const std::string& userName, const
   user.UserRights = kept;
   user.Active = kept.Has(TUserRight::urLogin);
   client.SyncAccount();
-  return user.Active;
+  return user.Active ? TServiceSignIn::SignedIn : TServiceSignIn::Refused;
 }
 
 bool LogoutUser(TServiceClient& client) {

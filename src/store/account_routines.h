@@ -8,6 +8,7 @@
 // handling events in the desktop program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "store/load_data.h"
@@ -24,10 +25,13 @@ bool LoginUser(TServiceClient& client, const QObject* owner, const std::string& 
 // True when the service took the request to mail a new password.
 bool RequestLostPassword(TServiceClient& client, const QObject* owner, const std::string& userName,
                          const std::string& mail);
+// How the service user's sign-in ended: a service that did not answer is
+// tried again later, a refusal needs another name or password.
+enum class TServiceSignIn : std::uint8_t { SignedIn, Unreachable, Refused };
 // Signs the service host in as its service user: the data service must
-// accept the configured name and password first (none configured: false,
+// accept the configured name and password first (none configured: Refused,
 // nobody signed in); the state then keeps only the login and report rights.
-bool LoginServiceUser(TServiceClient& client, const std::string& userName, const std::string& password);
+TServiceSignIn LoginServiceUser(TServiceClient& client, const std::string& userName, const std::string& password);
 // Signs the user out (Id and Mail stay); always true.
 bool LogoutUser(TServiceClient& client);
 // The user's first company, else the first row of the company table.

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QObject>
 #include <boost/json.hpp>
+#include <algorithm>
 #include <chrono>
 #include <typeinfo>
 
@@ -251,7 +252,10 @@ void TJSONData::SetValue(int index, std::string_view name, json::value value) {
 
 void TJSONData::SetNewRecord(bool value) {
   IsNew = value;
-  if (value) ID = -1;
+  if (!value) return;
+  ID = -1;
+  // A new row (a copy) holds what its documents hold, nothing of the source row.
+  stored_.clear();
 }
 
 bool TJSONData::LoadRecord() {
@@ -266,6 +270,7 @@ bool TJSONData::LoadRecord() {
     if (rows && rows->HasData() && rows->IDColumnHiddenValue(1) != 0) ID = rows->IDColumnHiddenValue(1);
   }
   if (!rows || !rows->HasData()) return false;
+  stored_.clear();
   const bool templateIsData = !Records.empty() && Records.front().Document.is_object() &&
                               !Records.front().Document.as_object().empty() &&
                               Records.front().Document.as_object().begin()->key() == "data";
@@ -286,8 +291,18 @@ bool TJSONData::LoadRecord() {
     auto& doc = target->Document.as_object();
     for (const auto& [name, value] : stored.as_object())
       if (!value.is_null() && doc.contains(name)) doc[name] = value;
+    stored_.emplace_back(target->Lang, stored.as_object());
   }
   return true;
+}
+
+json::value TJSONData::SavedDocument(const TJSONDataRecord& rec) const {
+  if (!rec.Document.is_object()) return rec.Document;
+  const auto stored = std::find_if(stored_.begin(), stored_.end(), [&](const auto& s) { return s.first == rec.Lang; });
+  if (stored == stored_.end()) return rec.Document;
+  json::object merged = stored->second;
+  for (const auto& [name, value] : rec.Document.as_object()) merged[name] = value;
+  return merged;
 }
 
 // ---- saving
@@ -327,7 +342,7 @@ void TJSONData::BuildUpdateBody(bool remove) {
     json::array rows;
     const std::int64_t stamp = LocalStamp();
     for (const auto& rec : Records) {
-      rows.push_back(json::object{{"id", ID}, {"data", rec.Document}, {"lang", "A"}, {"lastmodifieddate", stamp},
+      rows.push_back(json::object{{"id", ID}, {"data", SavedDocument(rec)}, {"lang", "A"}, {"lastmodifieddate", stamp},
                                   {"state", remove ? 0 : 1}});
       if (remove) break;
     }
@@ -365,7 +380,7 @@ void TJSONData::BuildUpdateBody(bool remove) {
                                                 {"s", Schema},
                                                 {"id", ID},
                                                 {"state", 1},
-                                                {"data", json::array{rec.Document}},
+                                                {"data", json::array{SavedDocument(rec)}},
                                                 {"lang", rec.Lang},
                                                 {"indexchar", indexChar},
                                                 {"indexint", indexInt}}));

@@ -113,6 +113,11 @@ class TJSONData {
   bool IsLocalTable() const;
   void Report(ETolvaException& error) const;
 
+  // The document of rec as saved: its stored row with the document's fields over it.
+  boost::json::value SavedDocument(const TJSONDataRecord& rec) const;
+
   QPointer<QObject> owner_;
   std::unique_ptr<IRecordSaver> saver_;
+  // The stored row per language: a save keeps the fields the template does not name.
+  std::vector<std::pair<std::string, boost::json::object>> stored_;
 };

@@ -127,6 +127,10 @@ TRecordSaverFactory DirectRecordSaverFactory(TServiceClient& client) {
         [&client](const std::string& function, const std::string& payload, const std::string& uploads) {
           return client.NewExchange(TServiceEndpoint::Db, function, payload, uploads);
         },
-        client.Transports(), [&client](bool silent) { return CheckConnection(client, silent); });
+        client.Transports(), [&client](bool silent) {
+          // The pull's last answer is no proof: the service may be back since, and
+          // the save itself tells. Without a pull (offline) nothing goes out.
+          return client.UpdateThread() != nullptr || CheckConnection(client, silent);
+        });
   };
 }

@@ -10,6 +10,7 @@
 #include <boost/json.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -395,12 +396,11 @@ TServiceAccount ChooseServiceAccount(const TServiceAccount& setup, const TServic
   return {kServiceUserName, {}};
 }
 
-void TTolvaDaemon::SignIn() {
-  if (!dataModule_) return;
-  step_ = "ServiceStart: Login";
+TServiceSignIn TTolvaDaemon::SignIn() {
+  if (!dataModule_) return TServiceSignIn::Refused;
   dataModule_->Client().LogoutUser();
   TServiceClient* client = dataModule_->Client().ServiceClient();
-  if (!client) return;
+  if (!client) return TServiceSignIn::Refused;
   const json::value& settings = dataModule_->State().Settings;
   const auto [user, password] =
       ChooseServiceAccount({setup_.serviceUser, setup_.servicePassword},
@@ -409,10 +409,56 @@ void TTolvaDaemon::SignIn() {
   if (password.empty()) {
     TTolvaLog::Write(TLogLevel::Error, "ServiceStart",
                      "no password of the service user " + user + " configured (TOLVA_PASS): not signed in");
-    return;
+    return TServiceSignIn::Refused;
   }
-  if (!LoginServiceUser(*client, user, password))
-    TTolvaLog::Write(TLogLevel::Error, "ServiceStart", "the data service refused the service user " + user);
+  const TServiceSignIn result = LoginServiceUser(*client, user, password);
+  switch (result) {
+    case TServiceSignIn::SignedIn:
+      TTolvaLog::Write(TLogLevel::Info, "ServiceStart", "signed in as the service user " + user);
+      break;
+    case TServiceSignIn::Unreachable:
+      TTolvaLog::Write(TLogLevel::Error, "ServiceStart",
+                       "the data service at " + client->Connection().url + " does not answer: the service user " +
+                           user + " is not signed in yet");
+      break;
+    case TServiceSignIn::Refused:
+      TTolvaLog::Write(TLogLevel::Error, "ServiceStart", "the data service refused the service user " + user);
+      break;
+  }
+  return result;
+}
+
+namespace {
+constexpr int kFirstSignInRetryMs = 1000;
+constexpr int kLastSignInRetryMs = 60000;
+}  // namespace
+
+void TTolvaDaemon::RetrySignIn(const std::stop_token& stop) {
+  try {
+    for (int pauseMs = kFirstSignInRetryMs;; pauseMs = std::min(pauseMs * 2, kLastSignInRetryMs)) {
+      TTolvaLog::Write(TLogLevel::Info, "ServiceStart",
+                       "signing in again in " + std::to_string(pauseMs / 1000) + " s");
+      {
+        std::unique_lock guard(retryLock_);
+        retryWait_.wait_for(guard, stop, std::chrono::milliseconds(pauseMs), [] { return false; });
+      }
+      if (stop.stop_requested()) return;
+      const TServiceSignIn result = SignIn();
+      if (result == TServiceSignIn::Unreachable) continue;
+      if (result == TServiceSignIn::SignedIn) StartWaitingListeners();
+      return;
+    }
+  } catch (const std::exception& e) {
+    TTolvaLog::Write(TLogLevel::Error, "ServiceStart", std::string("signing in again: ") + e.what());
+  }
+}
+
+void TTolvaDaemon::StartWaitingListeners() {
+  std::lock_guard guard(lock_);
+  for (const TServiceWebRecord& entry : entries_) {
+    const TTolvaHttpServer* server = FindListener(entry.ServerID);
+    if (entry.Active && server && !server->Running()) StartListener(entry.ServerID);
+  }
 }
 
 bool TTolvaDaemon::Start() {
@@ -428,6 +474,8 @@ bool TTolvaDaemon::Start() {
     if (ProvisionServerList(entries_, ProvisionedPort(setup_.params)) && !SaveServiceWebRecords(entries_, ServiceFolder()))
       TTolvaLog::Write(TLogLevel::Error, "ServiceStart", "cannot save the server list in " + ServiceFolder());
   }
+  signInRetry_ = {};
+  TServiceSignIn signedIn = TServiceSignIn::Refused;
   if (dataModule_ && dataModule_->StoreOpen()) {
     try {
       dataModule_->Registry().RefreshColumnsInfo();
@@ -437,7 +485,8 @@ bool TTolvaDaemon::Start() {
     } catch (const std::exception& e) {
       TTolvaLog::Write(TLogLevel::Warning, "ServiceStart", e.what());
     }
-    SignIn();
+    step_ = "ServiceStart: Login";
+    signedIn = SignIn();
   }
   step_ = "ServiceStart: IPC.Create";
   channel_ = std::make_unique<TLocalChannelServer>(
@@ -462,6 +511,8 @@ bool TTolvaDaemon::Start() {
     }
   }
   if (dataModule_) dataModule_->Client().SetUpdateActive(true);
+  if (signedIn == TServiceSignIn::Unreachable)
+    signInRetry_ = std::jthread([this](const std::stop_token& stop) { RetrySignIn(stop); });
   if (!failed.empty()) {
     step_ = "ServiceStart: HTTPServer not running ID:" + failed;
     WriteEvent(step_, true);
@@ -473,6 +524,8 @@ bool TTolvaDaemon::Start() {
 }
 
 void TTolvaDaemon::Stop() {
+  // The retry uses the data module and the listeners: it ends first.
+  signInRetry_ = {};
   if (dataModule_) dataModule_->LogEvent("Service.Stop", IsoTime(std::time(nullptr)));
   // The channel first: no change may start a listener while they go.
   if (channel_) {

@@ -11,16 +11,19 @@
 // thread could wait for that lock.
 #pragma once
 
+#include <condition_variable>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/service_web_records.h"
 #include "platform/local_channel.h"
 #include "platform/service_control.h"
+#include "store/account_routines.h"
 #include "webapi/service_command.h"
 
 class TDataModul;
@@ -124,7 +127,12 @@ class TTolvaDaemon {
   void DeleteHttpServer(const std::string& serverId);
   TTolvaHttpServer* FindListener(const std::string& serverId) const;
   bool StartListener(const std::string& serverId);
-  void SignIn();
+  // Signs the service user in and logs why it failed.
+  TServiceSignIn SignIn();
+  // While the data service does not answer: signs in again after a pause
+  // that grows to a minute, then starts the listeners that could not start.
+  void RetrySignIn(const std::stop_token& stop);
+  void StartWaitingListeners();
 
   TDaemonSetup setup_;
   TTolvaServerSettings settings_;
@@ -138,6 +146,9 @@ class TTolvaDaemon {
   TServiceWebRecords entries_;
   std::vector<TListenerSlot> listeners_;
   std::unique_ptr<TLocalChannelServer> channel_;
+  std::mutex retryLock_;
+  std::condition_variable_any retryWait_;
+  std::jthread signInRetry_;  // runs while the first sign-in found no service
 };
 
 // Blocks SIGTERM and SIGINT for this thread and every thread it starts

@@ -172,10 +172,9 @@ TEST_F(RecordSave, SecondClientSeesTheFirstChangeAfterThePull) {
 
 // The demo register as a new user finds it: every record of every kind opens
 // and saves back unchanged, and the service keeps what it had.
-// Off until records keep the stored fields their template does not name: an
-// unchanged save drops them today (the company's register fields, a
-// product's "lzv").
-TEST_F(RecordSave, DISABLED_EveryDemoRecordOpensAndSavesUnchanged) {
+// A stored field the template does not name (the company's register fields,
+// a product's "lzv") is kept too.
+TEST_F(RecordSave, EveryDemoRecordOpensAndSavesUnchanged) {
   ClientStore a(As("admin"));
   const LoadData secondFile = a.reg.AddTable(ldtable0, 2000002);
   ASSERT_NE(secondFile, ldNone);

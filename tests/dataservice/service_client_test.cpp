@@ -6,6 +6,8 @@
 #include "service_client_fixture.h"
 #include "store/account_routines.h"
 #include "store/column_queries.h"
+#include "store/record_saver.h"
+#include "store/record_saver_exchange.h"
 #include "store/result_table.h"
 
 namespace json = boost::json;
@@ -100,6 +102,30 @@ TEST_F(ServiceClientEndToEnd, ForcedPullBringsAnotherClientsChangesRowByRow) {
   }));
   EXPECT_EQ(inbox_.TakeRows(ldCompany), (std::vector<TUpdateRecord>{{uaDeleted, newId}}));
   EXPECT_EQ(Rows(ldCompany), 1);
+}
+
+// The pull saw the service gone; it is back before the next pull. A save
+// goes out and is taken instead of being refused on the old answer.
+TEST_F(ServiceClientEndToEnd, SaveAfterTheServiceCameBackBeforeThePull) {
+  SignIn("admin", "admin123");
+  const std::unique_ptr<IRecordSaver> saver = DirectRecordSaverFactory(*client_)(*tables_);
+  ASSERT_NE(saver, nullptr);
+  const std::uint16_t port = server_->Port();
+  server_->Stop();
+  client_->UpdateThread()->ForceUpdate(false, 0);
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return !CheckConnection(*client_, true); }, 20000));
+  server_ = std::make_unique<THttpServer>(*service_, THttpServerOptions{port, false, 8u << 20, 2});
+  server_->Start();
+  ASSERT_EQ(server_->Port(), port);
+
+  EXPECT_TRUE(saver->Reachable(true));
+  const std::string body = json::serialize(json::object{{"t", "company"},   {"s", "demo"},
+                                                        {"id", 2000001},    {"state", 1},
+                                                        {"data", json::array{json::object{{"n", "Demo Chemie a.s."}}}},
+                                                        {"lang", "A"},      {"indexchar", ""},
+                                                        {"indexint", 0}});
+  EXPECT_TRUE(saver->Send("updatedata", body, "", true)) << saver->LastError();
+  EXPECT_EQ(saver->HttpStatus(), 200);
 }
 
 TEST_F(ServiceClientEndToEnd, OtherLanguageAndHistoryThroughTheService) {

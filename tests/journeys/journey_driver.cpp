@@ -18,6 +18,8 @@ namespace {
 constexpr int kPollMs = 15;
 // A guard against a journey that hangs, not a measure of speed.
 constexpr qint64 kStepGiveUpMs = 120000;
+// Closing after a failure: a window that keeps asking ends the program instead.
+constexpr qint64 kCloseGiveUpMs = 30000;
 }  // namespace
 
 void TJourney::Step(std::string what, Ready ready, Act act) {
@@ -83,6 +85,18 @@ void TJourney::Abort(const std::string& why) {
 }
 
 void TJourney::CloseEverything() {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (closeStart_ == 0) closeStart_ = now;
+  if (now - closeStart_ > kCloseGiveUpMs) {
+    QWidget* top = ModalWindow();
+    ADD_FAILURE() << "journey could not close the program (showing "
+                  << (top ? (top->objectName() + QStringLiteral(": ") + DialogText(top)).toStdString()
+                          : std::string("no modal window"))
+                  << ")";
+    // Every loop, the modal ones too, ends; the program's own exit code follows.
+    QCoreApplication::exit(1);
+    return;
+  }
   if (QWidget* popup = QApplication::activePopupWidget()) {
     popup->close();
   } else if (QWidget* modal = QApplication::activeModalWidget()) {

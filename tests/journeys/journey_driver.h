@@ -46,6 +46,7 @@ class TJourney {
   std::deque<TStep> steps_;
   QPointer<TMainForm> form_;
   qint64 stepStart_ = 0;
+  qint64 closeStart_ = 0;  // when closing after a failure began
   bool aborted_ = false;
   bool completed_ = false;
 };

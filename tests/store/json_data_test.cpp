@@ -58,7 +58,7 @@ class Records : public testing::Test {
                         {"id":3,"data":{"n":"translator","template":{"n":"","t":"","typ":"0"}}}])");
     Put(ldLang, R"([{"id":1,"data":{"n":"CZ","tolva":"1"}},{"id":2,"data":{"n":"SK","tolva":"0"}},
                    {"id":3,"data":{"n":"EN","tolva":"1"}}])");
-    Put(ldProducer, R"([{"id":2000004,"data":{"vyrobce":"Chemika","city":"Praha","extra":"dropped","since":null}}])");
+    Put(ldProducer, R"([{"id":2000004,"data":{"vyrobce":"Chemika","city":"Praha","extra":"kept","since":null}}])");
     SetRecordSaverFactory([this](TAllData&) {
       auto s = std::make_unique<ScriptedSaver>();
       saver = s.get();
@@ -116,7 +116,7 @@ TEST_F(Records, StoredRowOverTheTemplate) {
   ASSERT_TRUE(d->Valid);
   const auto& doc = d->Records[0].Document.as_object();
   EXPECT_EQ(doc.at("vyrobce"), "Chemika");
-  EXPECT_FALSE(doc.contains("extra")) << "fields the template lacks are dropped";
+  EXPECT_FALSE(doc.contains("extra")) << "the document holds the template's fields only";
   EXPECT_EQ(doc.at("since"), "<#date>") << "a null stored value keeps the template's";
   EXPECT_EQ(doc.at("no"), "<#next>");
 
@@ -137,13 +137,21 @@ TEST_F(Records, SaveBodiesOfServiceAndLocalTables) {
   d->Records[1].Lang = "EN";
   d->BuildUpdateBody(false);
   EXPECT_EQ(d->Operation, joSave);
+  // The stored row's field the template lacks goes back with the row it was read from.
   const std::string row =
       R"({"t":"producer","s":"demo","id":2000004,"state":1,"data":[{"vyrobce":"Chemika \"Nová\"","city":"Praha",)"
-      R"("since":"<#date>","no":"<#next>"}],"lang":"%","indexchar":"","indexint":0})";
+      R"(%extra"since":"<#date>","no":"<#next>"}],"lang":"%","indexchar":"","indexint":0})";
   std::string a = row, b = row;
+  a.replace(a.find("%extra"), 6, R"("extra":"kept",)");
   a.replace(a.find('%'), 1, "A");
+  b.replace(b.find("%extra"), 6, "");
   b.replace(b.find('%'), 1, "EN");
   EXPECT_EQ(d->Body, a + "," + b);
+  // A copy is a new row of what its documents hold.
+  auto copy = Open(ldProducer, 2000004);
+  copy->SetNewRecord(true);
+  copy->BuildUpdateBody(false);
+  EXPECT_EQ(copy->Body.find("extra"), std::string::npos) << copy->Body;
   d->BuildUpdateBody(true);
   EXPECT_EQ(d->Body, R"({"t":"producer","s":"demo","id":2000004,"state":0})");
   EXPECT_EQ(d->Operation, joDelete);

@@ -14,7 +14,9 @@
 #include "foundation/tolva_crypt.h"
 #include "store/app_state.h"
 #include "store/file_data.h"
+#include "support/closed_port.h"
 #include "support/gui_application.h"
+#include "support/core_application.h"
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 #include "web_fixture.h"
@@ -46,27 +48,37 @@ std::string PdfToolText(const std::string& bytes, const fs::path& folder, const 
   return text;
 }
 
+// The options of a data module of the demo customer on the service at url,
+// its settings written into settingsFolder; the user signs in at the start.
+TDataModuleOptions ModuleOptions(const std::string& url, const std::string& dataFolder,
+                                 const std::string& settingsFolder, const std::string& user,
+                                 const std::string& password) {
+  json::object doc = DefaultSettingsDocument();
+  doc["url"] = url;
+  doc["lic"] = "demo";
+  EXPECT_TRUE(
+      TolvaCrypt::WriteScrambledFile(settingsFolder + "/tolva.ini", json::serialize(doc), DataFilePassPhrase()));
+  TDataModuleOptions o;
+  o.params = {};
+  o.env = [user, password](const std::string& name) -> std::optional<std::string> {
+    if (name == "TOLVA_USER" && !user.empty()) return user;
+    if (name == "TOLVA_PASS" && !password.empty()) return password;
+    return std::nullopt;
+  };
+  o.dataFolder = dataFolder + "/";
+  o.settingsFolder = settingsFolder + "/";
+  o.proxySources = TProxySources{};
+  o.proxyTimeoutMs = 500;
+  o.startLog = false;
+  return o;
+}
+
 // A data module signed in to the stand-in as the administrator, with a
 // browser application unpacked before (the service has no newer one).
 struct SignedInModule {
   SignedInModule() {
-    json::object doc = DefaultSettingsDocument();
-    doc["url"] = service.Url();
-    doc["lic"] = "demo";
-    ok = TolvaCrypt::WriteScrambledFile(settings.path() + "/tolva.ini", json::serialize(doc), DataFilePassPhrase());
-    TDataModuleOptions o;
-    o.params = {};
-    o.env = [](const std::string& name) -> std::optional<std::string> {
-      if (name == "TOLVA_USER") return "admin";
-      if (name == "TOLVA_PASS") return "admin123";
-      return std::nullopt;
-    };
-    o.dataFolder = data.path() + "/";
-    o.settingsFolder = settings.path() + "/";
-    o.proxySources = TProxySources{};
-    o.proxyTimeoutMs = 500;
-    o.startLog = false;
-    dm = std::make_unique<TDataModul>(std::move(o));
+    dm = std::make_unique<TDataModul>(ModuleOptions(service.Url(), data.path(), settings.path(), "admin", "admin123"));
+    ok = fs::exists(settings.path() + "/tolva.ini");
     dm->SetWriteSnapshot(false);
     ok = ok && dm->State().User.Active;
     dm->Client().SwitchAccount();
@@ -239,20 +251,53 @@ TEST(WebApiOverTheService, TheServiceSignsInWithItsOwnAccount) {
   const struct {
     const char* user;
     const char* password;
-    bool signedIn;
+    TServiceSignIn signedIn;
   } cases[] = {
-      {kServiceUserName, "webservice123", true},
-      {"admin", "admin123", true},
-      {kServiceUserName, "wrong", false},
+      {kServiceUserName, "webservice123", TServiceSignIn::SignedIn},
+      {"admin", "admin123", TServiceSignIn::SignedIn},
+      {kServiceUserName, "wrong", TServiceSignIn::Refused},
   };
   for (const auto& c : cases) {
     module.dm->Client().LogoutUser();
     EXPECT_EQ(LoginServiceUser(*client, c.user, c.password), c.signedIn) << c.user;
-    if (!c.signedIn) continue;
+    if (c.signedIn != TServiceSignIn::SignedIn) continue;
     const TUser& user = module.dm->State().User;
     EXPECT_EQ(user.UserRights, reading) << c.user;
     EXPECT_EQ(user.Company, std::vector<std::int32_t>{2000001}) << c.user;
   }
+}
+
+// The data service is not there yet when the service host starts: it signs
+// its service user in once the service answers.
+TEST(WebApiOverTheService, TheServiceHostSignsInOnceTheDataServiceAnswers) {
+  testing_support::TempDir serviceData, data, settings, folder;
+  const int port = testing_support::ClosedLoopbackPort();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  TDaemonSetup setup;
+  setup.params = {"/service", "/IS:" + std::to_string(testing_support::ClosedLoopbackPort())};
+  setup.serviceFolder = folder.path() + "/";
+  setup.channelFolder = folder.path() + "/";
+  setup.serviceUser = kServiceUserName;
+  setup.servicePassword = "webservice123";
+  const TDataModul* module = nullptr;
+  setup.makeDataModule = [&] {
+    auto dm = std::make_unique<TDataModul>(ModuleOptions(url, data.path(), settings.path(), "", ""));
+    dm->SetWriteSnapshot(false);
+    // The browser application is in place: the listener does not wait for the service.
+    fs::create_directories(dm->State().DataPath + "webapi");
+    std::ofstream(dm->State().DataPath + "webapi/index.html") << "<html></html>";
+    module = dm.get();
+    return dm;
+  };
+  TTolvaDaemon daemon(setup);
+  daemon.Start();
+  ASSERT_NE(module, nullptr);
+  EXPECT_FALSE(module->State().User.Active);
+
+  testing_support::ServiceProcess service(serviceData.path(), port);
+  EXPECT_TRUE(testing_support::PumpEventsUntil([&] { return module->State().User.Active; }, 90000))
+      << "the service user waits for the service";
+  daemon.Stop();
 }
 
 }  // namespace
