@@ -28,6 +28,7 @@
 #include "foundation/tolva_exception.h"
 #include "htmlpdf/html_to_pdf.h"
 #include "records/lookup_texts.h"
+#include "records/row_fields.h"
 #include "screens/export/file_export_form.h"
 #include "screens/legislation/law_page_print.h"
 #include "store/all_data.h"
@@ -396,12 +397,7 @@ void TvtLegislativaForm::ContentDropDown() {
 void TvtLegislativaForm::ApplyFilters() {
   if (!Binder() || !edt_typ_) return;
   Tree()->setUpdatesEnabled(false);
-  const auto rows = table_->Select({}, {}, {"id"}, 0, "");
-  std::vector<std::int64_t> all;
-  if (rows)
-    for (int r = 1; r <= rows->RowCount(); ++r)
-      if (std::int64_t id = 0; TryTextToInt64(rows->GetU(r, 0), id)) all.push_back(id);
-  SetRowsHidden(all, false);
+  SetRowsHidden(AllRowIds(*table_), false);
   const auto value = [](TEditBtn* e) { return AllControls().GetObject(e)->Value; };
   std::vector<std::int64_t> types = FilterIDs(value(edt_typ_)), parts = FilterIDs(value(edt_part_));
   SetRowsHidden(LawRowsHiddenBy(registry_, types, parts), true);

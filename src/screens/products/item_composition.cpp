@@ -21,6 +21,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/item_info.h"
+#include "records/row_fields.h"
 #include "screens/products/item_form.h"
 #include "screens/products/item_layout.h"
 #include "store/all_data.h"
@@ -311,12 +312,11 @@ bool TItemForm::TakeComponent(int row, std::int64_t substanceId) {
   if (IndexOfItemInfo(components_, substanceId) >= 0) {
     // Already a component: say which, and the row stays as it was.
     std::string e, c, i;
-    if (TBasicData* eccs = registry.GetObject(ldEccs))
-      if (auto rows = eccs->SelectByID({"e", "c", "i"}, 0, substanceId); rows && rows->HasData()) {
-        e = std::string(rows->GetU(1, 0));
-        c = std::string(rows->GetU(1, 1));
-        i = std::string(rows->GetU(1, 2));
-      }
+    if (TBasicData* eccs = registry.GetObject(ldEccs)) {
+      e = RowTextField(*eccs, substanceId, "e").value_or(std::string());
+      c = RowTextField(*eccs, substanceId, "c").value_or(std::string());
+      i = RowTextField(*eccs, substanceId, "i").value_or(std::string());
+    }
     ETolvaException err(TError::Err_Unique_Value, {"ES: " + e + "\r\nCAS: " + c + "\r\nIndex: " + i});
     err.ShowError();
     ShowComponentRow(row, CurrentComponentPage() * kComponentRows + row - 1);

@@ -10,6 +10,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/hazard_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reporting/safety_card_source.h"
 #include "reports/exporter.h"
@@ -21,13 +22,7 @@
 #include "store/service_client.h"
 #include "store/service_files.h"
 #include "ui/controls/glow_button.h"
-#include "ui/grid/grid_binder.h"
-#include "ui/grid/grid_delegate.h"
-#include "ui/grid/grid_model.h"
-#include "ui/grid/grid_view.h"
 #include "ui/open_external.h"
-#include "ui/theme/color_utils.h"
-#include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 
 namespace {
@@ -52,26 +47,9 @@ TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registr
   host->setObjectName(QStringLiteral("pnl_items"));
   host->setMinimumHeight(340);
   AddGroup(host);
-  if (TBasicData* table = registry_.GetObject(items_)) {
-    list_ = EmbedRegisterProductList(host, table, {"prod_id", "nazev_prod"});
-    if (list_ && list_->CreateOK()) {
-      // Products that cannot travel as ADR goods: bold, struck out, not checkable.
-      TGridModel* model = list_->Binder()->Model();
-      list_->Tree()->Delegate()->PaintText = [this, model](const QModelIndex& index, QFont& font, QColor& color) {
-        const int tableRow = index.data(TGridModel::TableRowRole).toInt();
-        if (tableRow < 1 || ValidRow(model->RowID(tableRow))) return;
-        color = ToQColor(CurrentTheme().ButtonDisabled);
-        font.setBold(true);
-        font.setStrikeOut(true);
-        model->SetCheckDisabled(tableRow, true);
-      };
-      // The check boxes of rows not yet painted are refused too.
-      for (int row = 1; row <= model->TableRowCount(); ++row)
-        if (!ValidRow(model->RowID(row))) model->SetCheckDisabled(row, true);
-      list_->Tree()->viewport()->setMouseTracking(true);
-      list_->Tree()->viewport()->installEventFilter(this);
-    }
-  }
+  // Products that cannot travel as ADR goods are struck out.
+  list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
+                                 [this](std::int64_t id) { return ValidRow(id); }, this);
 
   auto* bottom = new QWidget(this);
   auto* line = new QHBoxLayout(bottom);
@@ -155,8 +133,7 @@ void TvtADRForm::BuildReport() {
     TBasicData* table = registry_.GetObject(items_);
     for (int r = 1; r <= checked->RowCount(); ++r) {
       const std::int64_t id = checked->IDColumnHiddenValue(r);
-      auto row = table ? table->SelectByID({"nazev_prod"}, 0, id) : nullptr;
-      const std::string name = row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+      const std::string name = table ? RowTextField(*table, id, "nazev_prod").value_or(std::string()) : std::string();
       products.push_back(reporting::ReadADRProductRow(registry_, items_, id, name, language));
       std::int64_t adr = 0;
       if (!TryTextToInt64(products.back().adr, adr) || adr <= 0) continue;

@@ -17,6 +17,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/hazard_consistency.h"
 #include "records/hazard_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reports/exporter.h"
 #include "screens/registers/register_product_list.h"
@@ -33,13 +34,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
-#include "ui/grid/grid_binder.h"
-#include "ui/grid/grid_delegate.h"
-#include "ui/grid/grid_model.h"
-#include "ui/grid/grid_view.h"
 #include "ui/open_external.h"
-#include "ui/theme/color_utils.h"
-#include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 
 namespace {
@@ -50,9 +45,7 @@ std::string CHESText(TAllData& registry, const std::string& key, const char* fal
 }
 
 std::string CHESInfoField(TAllData& registry, const char* field) {
-  TBasicData* info = registry.GetObject(ldInfo);
-  auto rows = info ? info->Select({"n"}, {"ches"}, {field}, 0, "") : nullptr;
-  return rows && rows->HasData() ? std::string(rows->GetU(1, 0)) : std::string();
+  return InfoRowField(registry, "n", "ches", field).value_or(std::string());
 }
 
 // A read-only edit whose text cannot be selected out of it (the password).
@@ -83,12 +76,9 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   // The gates: the data language offers the register; the company has its register number.
   std::string user, password, number;
   if (TBasicData* companies = registry_.GetObject(ldCompany)) {
-    auto row = companies->SelectByID({"chcu", "chcp", "chn"}, 0, state_.CurrentCompany);
-    if (row && row->HasData()) {
-      user = row->GetU(1, 0);
-      password = row->GetU(1, 1);
-      number = row->GetU(1, 2);
-    }
+    user = RowTextField(*companies, state_.CurrentCompany, "chcu").value_or(std::string());
+    password = RowTextField(*companies, state_.CurrentCompany, "chcp").value_or(std::string());
+    number = RowTextField(*companies, state_.CurrentCompany, "chn").value_or(std::string());
   }
   if (!RequireLanguage(registry_, this, "ches", state_.GetLanguage(), false)) {
     refused_ = true;
@@ -138,25 +128,9 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   host->setObjectName(QStringLiteral("pnl_items"));
   host->setMinimumHeight(340);
   AddGroup(host);
-  if (TBasicData* table = registry_.GetObject(items_)) {
-    list_ = EmbedRegisterProductList(host, table, {"prod_id", "nazev_prod"});
-    if (list_ && list_->CreateOK()) {
-      // Products without a notifiable statement: bold, struck out, not checkable.
-      TGridModel* model = list_->Binder()->Model();
-      list_->Tree()->Delegate()->PaintText = [this, model](const QModelIndex& index, QFont& font, QColor& color) {
-        const int tableRow = index.data(TGridModel::TableRowRole).toInt();
-        if (tableRow < 1 || Notifiable(model->RowID(tableRow))) return;
-        color = ToQColor(CurrentTheme().ButtonDisabled);
-        font.setBold(true);
-        font.setStrikeOut(true);
-        model->SetCheckDisabled(tableRow, true);
-      };
-      for (int row = 1; row <= model->TableRowCount(); ++row)
-        if (!Notifiable(model->RowID(row))) model->SetCheckDisabled(row, true);
-      list_->Tree()->viewport()->setMouseTracking(true);
-      list_->Tree()->viewport()->installEventFilter(this);
-    }
-  }
+  // Products without a notifiable statement are struck out.
+  list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
+                                 [this](std::int64_t id) { return Notifiable(id); }, this);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("lbl_invchlap"));
   AddGroup(status_);
@@ -223,8 +197,7 @@ void TvtCHESForm::BuildReport() {
       TBasicData* table = registry_.GetObject(items_);
       for (int r = 1; r <= checked->RowCount(); ++r) {
         const std::int64_t id = checked->IDColumnHiddenValue(r);
-        auto row = table ? table->SelectByID({"bl"}, 0, id) : nullptr;
-        std::string bl = row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+        std::string bl = table ? RowTextField(*table, id, "bl").value_or(std::string()) : std::string();
         std::erase_if(bl, [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; });
         std::int64_t sheet = 0;
         if (!TryTextToInt64(bl, sheet) || sheet <= 0) continue;

@@ -20,6 +20,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
 #include "records/lookup_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
@@ -83,10 +84,9 @@ TBasicData* CMRReadyTable(TAllData& registry, LoadData ld) {
 
 std::vector<std::string> CMRLanguageEntries(TAllData& registry) {
   std::vector<std::string> entries;
-  TBasicData* info = registry.GetObject(ldInfo);
-  auto rows = info ? info->Select({"n"}, {"cmrlang"}, {"v"}, 0, "") : nullptr;
+  const std::optional<std::string> stored = InfoRowField(registry, "n", "cmrlang", "v");
   json::error_code ec;
-  const json::value v = rows && rows->HasData() ? json::parse(rows->GetU(1, 0), ec) : json::value();
+  const json::value v = stored ? json::parse(*stored, ec) : json::value();
   if (ec || !v.is_array()) return entries;
   for (const json::value& entry : v.as_array()) {
     if (!entry.is_string()) continue;
@@ -341,8 +341,8 @@ void TvtCMRForm::RecipientPicked(const std::string& id) {
   std::int64_t number = 0;
   TBasicData* partners = registry_.GetObject(ldDistributor);
   if (!partners || !TryTextToInt64(id, number)) return;
-  auto row = partners->SelectByID({"city"}, 0, number);
-  if (row && row->HasData()) sub_->IssueEdit()->setText(QString::fromStdString(std::string(row->GetU(1, 0))));
+  if (RowExists(*partners, number))
+    sub_->IssueEdit()->setText(UTF8ToStr(RowTextField(*partners, number, "city").value_or(std::string())));
 }
 
 bool TvtCMRForm::ValidateNote() {

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_delegate.h"
 #include "ui/grid/grid_model.h"
 #include "ui/grid/grid_view.h"
+#include "ui/theme/color_utils.h"
+#include "ui/theme/theme_sheet.h"
 
 TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
                                                std::initializer_list<const char*> columns) {
@@ -23,6 +26,28 @@ TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
     const bool shown = std::any_of(columns.begin(), columns.end(), [&](const char* c) { return fields[i] == c; });
     list->Tree()->setColumnHidden(static_cast<int>(i), !shown);
   }
+  return list;
+}
+
+TFormPtr<TvtEditForm> EmbedStruckProductList(QWidget* host, TBasicData* table,
+                                             std::initializer_list<const char*> columns,
+                                             std::function<bool(std::int64_t)> checkable, QObject* hoverWatcher) {
+  TFormPtr<TvtEditForm> list = EmbedRegisterProductList(host, table, columns);
+  if (!list || !list->CreateOK()) return list;
+  TGridModel* model = list->Binder()->Model();
+  list->Tree()->Delegate()->PaintText = [checkable, model](const QModelIndex& index, QFont& font, QColor& color) {
+    const int tableRow = index.data(TGridModel::TableRowRole).toInt();
+    if (tableRow < 1 || checkable(model->RowID(tableRow))) return;
+    color = ToQColor(CurrentTheme().ButtonDisabled);
+    font.setBold(true);
+    font.setStrikeOut(true);
+    model->SetCheckDisabled(tableRow, true);
+  };
+  // The check boxes of rows not yet painted are refused too.
+  for (int row = 1; row <= model->TableRowCount(); ++row)
+    if (!checkable(model->RowID(row))) model->SetCheckDisabled(row, true);
+  list->Tree()->viewport()->setMouseTracking(true);
+  list->Tree()->viewport()->installEventFilter(hoverWatcher);
   return list;
 }
 

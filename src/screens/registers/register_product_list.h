@@ -19,6 +19,13 @@ class TBasicData;
 TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
                                                std::initializer_list<const char*> columns);
 
+// The list embedded as above, the rows that may not be checked painted bold and
+// struck out in the disabled colour, their check boxes refused; mouse moves over
+// the list go to hoverWatcher (for StruckRowReasonAt).
+TFormPtr<TvtEditForm> EmbedStruckProductList(QWidget* host, TBasicData* table,
+                                             std::initializer_list<const char*> columns,
+                                             std::function<bool(std::int64_t)> checkable, QObject* hoverWatcher);
+
 // The product's row checked and focused when it may be checked, else the first row focused.
 void CheckRegisterProduct(TvtEditForm* list, std::int64_t productId,
                           const std::function<bool(std::int64_t)>& checkable);

@@ -20,6 +20,7 @@
 #include "records/hazard_consistency.h"
 #include "records/hghs_info.h"
 #include "records/lookup_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reporting/safety_card_source.h"
 #include "reports/exporter.h"
@@ -68,8 +69,7 @@ std::string SafetyCardAouList(const std::vector<std::int64_t>& places) {
 
 std::string SafetyCardRowField(TAllData& registry, LoadData table, std::int64_t id, const char* field) {
   TBasicData* data = registry.GetObject(table);
-  auto row = data ? data->SelectByID({field}, 0, id) : nullptr;
-  return row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+  return data ? RowTextField(*data, id, field).value_or(std::string()) : std::string();
 }
 
 }  // namespace
@@ -284,8 +284,7 @@ void TvtSafetyCardForm::FillWorkplaceTexts(const std::vector<std::int64_t>& plac
 void TvtSafetyCardForm::StartAtWorkplace(std::int64_t aouId) {
   if (aouId <= 0) return;
   TBasicData* places = registry_.GetObject(places_);
-  auto row = places ? places->SelectByID({"aou"}, 0, aouId) : nullptr;
-  if (!row || !row->HasData()) return;
+  if (!places || !RowExists(*places, aouId)) return;
   AllControls().GetObject(edt_aou_)->Value = "[" + std::to_string(aouId) + "]";
   running_ = true;
   FillWorkplaceTexts({aouId});

@@ -24,6 +24,7 @@
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
 #include "records/editor_queries.h"
+#include "records/language_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -85,7 +86,7 @@ void SdsMakeDisabledLook(TEditBtn* edit) {
 }  // namespace
 
 TMSDSTemplateForm::TMSDSTemplateForm(QWidget* owner, const std::string& schema, std::int64_t id)
-    : TAdvToolBarFormPatched(owner), id_(id) {
+    : TAdvToolBarFormPatched(owner), id_(id), tables_(UiTables()) {
   setObjectName(QStringLiteral("MSDSTemplateForm"));
   setWindowFlag(Qt::Window);
   SetHelpContext(kSdsHelpContext);
@@ -114,7 +115,7 @@ TMSDSTemplateForm::~TMSDSTemplateForm() {
 }
 
 void TMSDSTemplateForm::BuildWindow() {
-  TAllData* tables = UiTables();
+  TAllData* tables = tables_;
   table_ = tables ? tables->GetObject(ldMSDSTemplateData) : nullptr;
   const TColumnsInfo cols = table_ ? table_->ColumnsInfo() : TColumnsInfo{};
 
@@ -214,7 +215,7 @@ void TMSDSTemplateForm::BuildWindow() {
 }
 
 bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
-  TAllData* tables = UiTables();
+  TAllData* tables = tables_;
   if (!tables || !table_) return false;
   record_ = TJSONData::CreateFromTemplate(this, schema, table_, id_, false, {}, "tolva");
   if (!record_ || !record_->Valid || record_->RecordCount < 1) {
@@ -225,9 +226,7 @@ bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
   name_->setText(name);
   panelTop_->setText(name);
   setWindowTitle(UTF8ToStr(TranslatedText(tables, "msdstemplate")));
-  if (TBasicData* languages = tables->GetObject(ldLang))
-    if (auto rows = languages->Select({"tolva"}, {"1"}, {"n"}, 0, {}))
-      for (int r = 1; r <= rows->RowCount(); ++r) language_->addItem(UTF8ToStr(rows->GetU(r, 0)));
+  for (const std::string& code : ProgramLanguageCodes(*tables)) language_->addItem(UTF8ToStr(code));
   const QString stored = UTF8ToStr(StoredField("lng"));
   // A language no longer offered stays shown, so a save keeps it unless the user picks another.
   if (!stored.isEmpty() && language_->findText(stored) < 0) language_->addItem(stored);
@@ -247,19 +246,7 @@ std::string TMSDSTemplateForm::StoredField(const char* field) const {
 }
 
 void TMSDSTemplateForm::ReadStructure() {
-  structure_.clear();
-  TBasicData* rows = UiTables() ? UiTables()->GetObject(ldMsdsTemplate) : nullptr;
-  if (!rows) return;
-  auto result = rows->Select({}, {}, {"id", "typ", "t", "shortcut", "oddil"}, 0, {});
-  for (int r = 1; result && r <= result->RowCount(); ++r) {
-    TSdsStructureRow row;
-    if (!SdsSectionOf(result->GetU(r, 4), row.section)) continue;  // a row without a section is on no tab
-    row.id = UTF8ToInt64Def(std::string(result->GetU(r, 0)), 0);
-    row.typ = std::string(result->GetU(r, 1));
-    row.text = std::string(result->GetU(r, 2));
-    row.shortcut = std::string(result->GetU(r, 3));
-    structure_.push_back(std::move(row));
-  }
+  structure_ = tables_ ? SdsStructureRows(*tables_) : std::vector<TSdsStructureRow>{};
 }
 
 void TMSDSTemplateForm::TabSetChange(int index) {
@@ -419,8 +406,7 @@ bool TMSDSTemplateForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMSDSTemplateForm::TemplateBtnClick(TEditBtn* field) {
-  TAllData* tables = UiTables();
-  TBasicData* phrases = tables ? tables->GetObject(ldMSDSTemplateText) : nullptr;
+  TBasicData* phrases = tables_ ? tables_->GetObject(ldMSDSTemplateText) : nullptr;
   if (!field || !phrases) return;
   waitingField_ = field;
   const std::string shortcut = AllControls().GetObject(field)->Text;
@@ -455,8 +441,7 @@ void TMSDSTemplateForm::OnTemplateBtnJSONChange() {
 }
 
 void TMSDSTemplateForm::ClearPhraseFilter() {
-  TAllData* tables = UiTables();
-  TBasicData* phrases = tables ? tables->GetObject(ldMSDSTemplateText) : nullptr;
+  TBasicData* phrases = tables_ ? tables_->GetObject(ldMSDSTemplateText) : nullptr;
   if (!phrases) return;
   TColumnsInfo cols = phrases->ColumnsInfo();
   SetColumnsFilter(cols, {}, {});

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "screens/registers/sds_template_rules.h"
+#include "records/sds_template_rules.h"
 #include "ui/base_form.h"
 
 class QComboBox;
@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class TAllData;
 class TBasicData;
 class TEditBtn;
 class TJSONData;
@@ -93,6 +94,8 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
 
   std::int64_t id_;
   std::unique_ptr<TJSONData> record_;
+  // The program's tables, read once when the window is made.
+  TAllData* tables_ = nullptr;
   TBasicData* table_ = nullptr;
   boost::json::object values_;
   std::vector<TSdsStructureRow> structure_;

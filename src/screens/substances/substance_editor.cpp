@@ -24,6 +24,7 @@
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
+#include "records/dossier_info.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -126,12 +127,9 @@ TvtEccsEditDetailForm::TvtEccsEditDetailForm(QWidget* owner, std::uint16_t flags
   if (QWidget* url = ControlOf("url")) url->hide();
 
   if (!IsNew()) {
-    if (TBasicData* info = registry_.GetObject(ldECCSInfo)) {
-      auto rows = info->Select({"eccsid"}, {std::to_string(id)}, {"id", "du"}, SelectOption::Typed, "");
-      if (rows && rows->HasData()) {
-        TryTextToInt64(rows->GetU(1, 0), infoId_);
-        if (KindsHold(std::string(rows->GetU(1, 1)), 'D')) hasDossier_ = true;
-      }
+    if (const std::optional<TSubstanceInfoRow> info = SubstanceInfoRowOf(registry_, id)) {
+      infoId_ = info->id;
+      if (KindsHold(info->kinds, 'D')) hasDossier_ = true;
     }
     const std::string kinds = GetValue("d");
     hasDossier_ = hasDossier_ || KindsHold(kinds, 'D');
