@@ -98,8 +98,22 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
     hFilter_ = SafetyCardDefaultHFilter(lists);
     defaultHFilter_ = hFilter_;
   }
+  BuildTopGroup();
+  // The products of the data file, checked for printing.
+  auto* host = new QWidget(this);
+  host->setObjectName(QStringLiteral("pnl_items"));
+  host->setMinimumHeight(340);
+  AddGroup(host);
+  list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod", "h", "class"});
+  BuildBottomGroup();
+  setMinimumSize(875, 650);
 
-  // Top: the category (category cards only), the workplace and its first aid.
+  if (khs_) ApplyHFilter();
+  if (productId > 0) CheckProduct(productId);
+}
+
+// Top: the category (category cards only), the workplace and its first aid.
+void TvtSafetyCardForm::BuildTopGroup() {
   auto* top = new TOfficeGroupBox(this);
   top->setObjectName(QStringLiteral("pnl_top"));
   auto* topGrid = new QGridLayout(top);
@@ -138,41 +152,38 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   topGrid->addWidget(edt_faid_, 1, 3);
   topGrid->setColumnStretch(1, 1);
   topGrid->setColumnStretch(3, 1);
-  if (khs_) {
-    // The user's own H filter, picked within the category lists.
-    auto* filter = new QWidget(top);
-    filter->setObjectName(QStringLiteral("pnl_filter"));
-    auto* filterLine = new QHBoxLayout(filter);
-    filterLine->setContentsMargins(0, 0, 12, 0);
-    auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, bool classes) {
-      auto* button = new QToolButton(filter);
-      button->setObjectName(QLatin1String(name));
-      button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
-      button->setToolTip(QString::fromStdString(TranslatorFieldText(&registry_, name, "t2")));
-      button->setMinimumSize(60, 48);
-      TControlData* entry = AllControls().GetObject(button);
-      entry->LookupTable = table;
-      entry->LookupKey = key;
-      entry->SetFieldName(classes ? "class" : "h");
-      entry->OnPick = [this, classes](QObject* window) { RestrictLookupList(window, classes); };
-      connect(button, &QToolButton::clicked, this, [this, button] { FilterButtonClick(button); });
-      filterLine->addWidget(button);
-      return button;
-    };
-    btn_h_ = makeButton("btn_h", "H věty", ldGHSHP, "H", false);
-    btn_class_ = makeButton("btn_class", "Třídy", ldClass, "", true);
-    topGrid->addWidget(filter, 0, 4, 2, 1);
-  }
+  if (khs_) topGrid->addWidget(BuildFilterButtons(top), 0, 4, 2, 1);
   AddGroup(top);
+}
 
-  // The products of the data file, checked for printing.
-  auto* host = new QWidget(this);
-  host->setObjectName(QStringLiteral("pnl_items"));
-  host->setMinimumHeight(340);
-  AddGroup(host);
-  list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod", "h", "class"});
+// The user's own H filter, picked within the category lists.
+QWidget* TvtSafetyCardForm::BuildFilterButtons(QWidget* top) {
+  auto* filter = new QWidget(top);
+  filter->setObjectName(QStringLiteral("pnl_filter"));
+  auto* filterLine = new QHBoxLayout(filter);
+  filterLine->setContentsMargins(0, 0, 12, 0);
+  auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, bool classes) {
+    auto* button = new QToolButton(filter);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
+    button->setToolTip(QString::fromStdString(TranslatorFieldText(&registry_, name, "t2")));
+    button->setMinimumSize(60, 48);
+    TControlData* entry = AllControls().GetObject(button);
+    entry->LookupTable = table;
+    entry->LookupKey = key;
+    entry->SetFieldName(classes ? "class" : "h");
+    entry->OnPick = [this, classes](QObject* window) { RestrictLookupList(window, classes); };
+    connect(button, &QToolButton::clicked, this, [this, button] { FilterButtonClick(button); });
+    filterLine->addWidget(button);
+    return button;
+  };
+  btn_h_ = makeButton("btn_h", "H věty", ldGHSHP, "H", false);
+  btn_class_ = makeButton("btn_class", "Třídy", ldClass, "", true);
+  return filter;
+}
 
-  // Bottom: the equipment toggles and the issue date.
+// Bottom: the equipment toggles and the issue date.
+void TvtSafetyCardForm::BuildBottomGroup() {
   auto* bottom = new TOfficeGroupBox(this);
   bottom->setObjectName(QStringLiteral("pnl_bottom"));
   auto* bottomLine = new QHBoxLayout(bottom);
@@ -204,10 +215,6 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   AddGroup(bottom);
   // The toggles belong to the general card (category 1).
   equipment_->setVisible(!khs_);
-  setMinimumSize(875, 650);
-
-  if (khs_) ApplyHFilter();
-  if (productId > 0) CheckProduct(productId);
 }
 
 TvtSafetyCardForm::~TvtSafetyCardForm() { AllControls().Unregister({edt_aou_, btn_h_, btn_class_}); }

@@ -51,6 +51,10 @@ class TvtSafetyCardForm : public TReportForm {
   void BuildReport() override;
 
  private:
+  void BuildTopGroup();
+  // The category card's H and class filter buttons, in a panel of top.
+  QWidget* BuildFilterButtons(QWidget* top);
+  void BuildBottomGroup();
   void EquipmentClick(int index);
   void CategoryClick(int index);
   void WorkplacePicked();
