@@ -162,11 +162,35 @@ void TvtEccsEditDetailForm::BuildPages() {
   pages_ = new QStackedWidget(this);
   pages_->setObjectName(QStringLiteral("Pages"));
   pages_->addWidget(outer);
+  pages_->addWidget(BuildOverviewPage());
+  pages_->addWidget(BuildDossierPage());
+  // The dossier's working tables are local; a store that has not made them yet gets them now.
+  for (LoadData table : {ldDossierStudy, ldDossierStudyD, ldDnel, ldPNEC})
+    if (!registry_.GetObject(table)) registry_.AddTable(table);
+  for (int page = 4; page <= 6; ++page) {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("InfoPage%1").arg(page));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    infoPages_.push_back(scroll);
+    pages_->addWidget(scroll);
+  }
+  BuildPageTabs();
+  layout->insertWidget(at, pageTabs_);
+  BuildEditBar();
+  layout->insertWidget(at + 1, editBar_);
+  editBar_->hide();
+  layout->insertWidget(at + 2, pages_, 1);
+}
 
+QWidget* TvtEccsEditDetailForm::BuildOverviewPage() {
   overview_ = new QTextBrowser(this);
   overview_->setObjectName(QStringLiteral("OverviewView"));
   overview_->setOpenLinks(false);
   connect(overview_, &QTextBrowser::anchorClicked, this, &TvtEccsEditDetailForm::OpenLink);
+  overview_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(overview_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewerMenu(overview_, at); });
   auto* overviewPage = new QWidget(this);
   auto* overviewLayout = new QVBoxLayout(overviewPage);
   overviewLayout->setContentsMargins(12, 8, 12, 8);
@@ -176,8 +200,10 @@ void TvtEccsEditDetailForm::BuildPages() {
   pictureLayout_ = new QHBoxLayout(pictureRow_);
   pictureLayout_->setContentsMargins(0, 4, 0, 4);
   overviewLayout->addWidget(pictureRow_);
-  pages_->addWidget(overviewPage);
+  return overviewPage;
+}
 
+QWidget* TvtEccsEditDetailForm::BuildDossierPage() {
   auto* dossierPage = new QWidget(this);
   auto* dossierLayout = new QVBoxLayout(dossierPage);
   dossierLayout->setContentsMargins(12, 8, 12, 8);
@@ -190,9 +216,6 @@ void TvtEccsEditDetailForm::BuildPages() {
   dossierView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(dossierView_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowViewerMenu(dossierView_, at); });
-  overview_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(overview_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ShowViewerMenu(overview_, at); });
   connect(dossierTabs_, &QTabBar::currentChanged, this, [this] { ShowDossierView(); });
   listHolder_ = new QWidget(dossierPage);
   listHolder_->setObjectName(QStringLiteral("DossierListHolder"));
@@ -204,19 +227,10 @@ void TvtEccsEditDetailForm::BuildPages() {
   dossierLayout->addWidget(listHolder_);
   dossierLayout->addWidget(dossierView_, 1);
   dossierLayout->addWidget(detailHolder_, 1);
-  pages_->addWidget(dossierPage);
-  // The dossier's working tables are local; a store that has not made them yet gets them now.
-  for (LoadData table : {ldDossierStudy, ldDossierStudyD, ldDnel, ldPNEC})
-    if (!registry_.GetObject(table)) registry_.AddTable(table);
-  for (int page = 4; page <= 6; ++page) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("InfoPage%1").arg(page));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    infoPages_.push_back(scroll);
-    pages_->addWidget(scroll);
-  }
+  return dossierPage;
+}
 
+void TvtEccsEditDetailForm::BuildPageTabs() {
   pageTabs_ = new TOfficeTabSet(this);
   pageTabs_->setObjectName(QStringLiteral("PageTabs"));
   static const char* const kFallbacks[] = {"Identifikace", "Klasifikace", "Zdraví", "Životní prostředí",
@@ -226,9 +240,10 @@ void TvtEccsEditDetailForm::BuildPages() {
   pageTabs_->setTabVisible(2, false);
   pageTabs_->setTabVisible(3, false);
   connect(pageTabs_, &QTabBar::currentChanged, this, [this](int i) { ShowPage(static_cast<TSubstancePage>(i)); });
-  layout->insertWidget(at, pageTabs_);
+}
 
-  // The edit bar of the information pages: the import of a classification.
+// The edit bar of the information pages: the import of a classification.
+void TvtEccsEditDetailForm::BuildEditBar() {
   editBar_ = new QWidget(this);
   editBar_->setObjectName(QStringLiteral("EditBar"));
   auto* bar = new QHBoxLayout(editBar_);
@@ -250,9 +265,6 @@ void TvtEccsEditDetailForm::BuildPages() {
   importButton_->setMenu(menu);
   bar->addWidget(importButton_);
   bar->addStretch(1);
-  layout->insertWidget(at + 1, editBar_);
-  editBar_->hide();
-  layout->insertWidget(at + 2, pages_, 1);
 }
 
 void TvtEccsEditDetailForm::UpdateEditBar() {

@@ -86,6 +86,10 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
 
  private:
   void BuildPages();
+  QWidget* BuildOverviewPage();
+  QWidget* BuildDossierPage();
+  void BuildPageTabs();
+  void BuildEditBar();
   void BuildInfoPages();
   void ShowDossierView();
   void RebuildDossierTabs();
