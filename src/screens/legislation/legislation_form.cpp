@@ -96,6 +96,19 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
     MainTabs()->addTab(QStringLiteral("Dokumenty"));
   }
   BuildStrip();
+  BuildMenus();
+  BuildDocumentsPanel();
+  connect(Tree(), &QAbstractItemView::doubleClicked, this, [this] { OpenDocument(Binder()->FocusedID()); });
+  Tree()->installEventFilter(this);
+  ApplyFilters();
+  MainTabChange(0);
+  resize(1000, 680);
+}
+
+TvtLegislativaForm::~TvtLegislativaForm() = default;
+
+// The history and content menu of the navigation buttons and the page's own menu.
+void TvtLegislativaForm::BuildMenus() {
   navMenu_ = new QMenu(this);
   navMenu_->setObjectName(QStringLiteral("navMenu"));
   // The history and content buttons share the menu: the one held down fills it.
@@ -110,7 +123,10 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
   pagePopup_ = new QMenu(this);
   pagePopup_->setObjectName(QStringLiteral("popup_leg"));
   connect(pagePopup_, &QMenu::triggered, this, [this](QAction* item) { PagePopupClick(item->data().toInt()); });
+}
 
+// The documents' tabs and browsers, in place of the list.
+void TvtLegislativaForm::BuildDocumentsPanel() {
   docs_ = new QWidget(this);
   docs_->setObjectName(QStringLiteral("pnl_documents"));
   auto* docsLayout = new QVBoxLayout(docs_);
@@ -140,17 +156,10 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
     pages_.erase(pages_.begin() + from);
     pages_.insert(pages_.begin() + to, page);
   });
-  connect(Tree(), &QAbstractItemView::doubleClicked, this, [this] { OpenDocument(Binder()->FocusedID()); });
-  Tree()->installEventFilter(this);
-  ApplyFilters();
-  MainTabChange(0);
-  resize(1000, 680);
 }
 
-TvtLegislativaForm::~TvtLegislativaForm() = default;
-
 std::string TvtLegislativaForm::LegText(const char* key, const char* column) const {
-  return TranslatorFieldText(UiTables(), key, column);
+  return TranslatorFieldText(&registry_, key, column);
 }
 
 QTabBar* TvtLegislativaForm::MainTabs() const { return OfficeTabSet(); }
@@ -531,7 +540,7 @@ void TvtLegislativaForm::ExportDocument() {
   if (!page) return;
   const QString folder = QString::fromStdString(reportFolder_) + QStringLiteral("legislativa");
   QDir().mkpath(folder);
-  const std::string caption = TranslatedText(UiTables(), "btn_export");
+  const std::string caption = TranslatedText(&registry_, "btn_export");
   auto* dialog = new TFileExportForm(this, 1, QString::fromStdString(caption),
                                      QString::fromStdString(page->Record().designation), folder);
   QPointer<TFileExportForm> guard(dialog);

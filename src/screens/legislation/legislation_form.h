@@ -63,6 +63,8 @@ class TvtLegislativaForm : public TvtEditForm {
 
  private:
   void BuildStrip();
+  void BuildMenus();
+  void BuildDocumentsPanel();
   void SwitchToPage(int tab);
   void UpdateNavButtons();
   void OpenLawLink(const std::string& idText, bool& handled);
