@@ -43,9 +43,7 @@ TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registr
   if (!CanShow()) return;
   Exporter().SetKey("adrform");
 
-  auto* host = new QWidget(this);
-  host->setObjectName(QStringLiteral("pnl_items"));
-  host->setMinimumHeight(340);
+  QWidget* host = NewProductListHost(this);
   AddGroup(host);
   // Products that cannot travel as ADR goods are struck out.
   list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},

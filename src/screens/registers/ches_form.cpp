@@ -93,6 +93,22 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   Exporter().SetOutputsOnMainButton(true);
   Exporter().SetSecondButtonVisible(false);
 
+  BuildLoginGroup(user, password);
+
+  QWidget* host = NewProductListHost(this);
+  AddGroup(host);
+  // Products without a notifiable statement are struck out.
+  list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
+                                 [this](std::int64_t id) { return Notifiable(id); }, this);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("lbl_invchlap"));
+  AddGroup(status_);
+  setMinimumSize(700, 560);
+  if (productId > 0) CheckProduct(productId);
+}
+
+// Top: the register's web button, the company's login and whether the sheets go along.
+void TvtCHESForm::BuildLoginGroup(const std::string& user, const std::string& password) {
   auto* top = new TOfficeGroupBox(this);
   top->setObjectName(QStringLiteral("pnl_top"));
   auto* topLine = new QGridLayout(top);
@@ -123,19 +139,6 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   topLine->addWidget(btn_join_, 0, 3, 2, 1);
   topLine->setColumnStretch(4, 1);
   AddGroup(top);
-
-  auto* host = new QWidget(this);
-  host->setObjectName(QStringLiteral("pnl_items"));
-  host->setMinimumHeight(340);
-  AddGroup(host);
-  // Products without a notifiable statement are struck out.
-  list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
-                                 [this](std::int64_t id) { return Notifiable(id); }, this);
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("lbl_invchlap"));
-  AddGroup(status_);
-  setMinimumSize(700, 560);
-  if (productId > 0) CheckProduct(productId);
 }
 
 TvtCHESForm::~TvtCHESForm() = default;

@@ -49,6 +49,7 @@ class TvtCHESForm : public TReportForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildLoginGroup(const std::string& user, const std::string& password);
   void CheckProduct(std::int64_t productId);
 
   LoadData items_;

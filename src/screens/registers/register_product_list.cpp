@@ -12,6 +12,18 @@
 #include "ui/theme/color_utils.h"
 #include "ui/theme/theme_sheet.h"
 
+namespace {
+// Rows of the product list a register window shows at the least.
+constexpr int kProductListLines = 20;
+}  // namespace
+
+QWidget* NewProductListHost(QWidget* parent) {
+  auto* host = new QWidget(parent);
+  host->setObjectName(QStringLiteral("pnl_items"));
+  host->setMinimumHeight(kProductListLines * host->fontMetrics().height());
+  return host;
+}
+
 TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
                                                std::initializer_list<const char*> columns) {
   if (!table) return {};

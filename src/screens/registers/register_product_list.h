@@ -16,6 +16,9 @@ class QString;
 class QWidget;
 class TBasicData;
 
+// The panel a register window's product list sits in, tall enough for about twenty rows.
+QWidget* NewProductListHost(QWidget* parent);
+
 TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
                                                std::initializer_list<const char*> columns);
 

@@ -100,9 +100,7 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   }
   BuildTopGroup();
   // The products of the data file, checked for printing.
-  auto* host = new QWidget(this);
-  host->setObjectName(QStringLiteral("pnl_items"));
-  host->setMinimumHeight(340);
+  QWidget* host = NewProductListHost(this);
   AddGroup(host);
   list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod", "h", "class"});
   BuildBottomGroup();
