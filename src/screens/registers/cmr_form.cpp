@@ -46,6 +46,9 @@ namespace json = boost::json;
 
 namespace {
 
+// The captions of the note's header line up: room for this many characters.
+constexpr int kCMRLabelChars = 17;
+
 // The partner edits of the header: name, kind of partner (its "dtyp"), place in the grid.
 struct TCMRPartnerEdit {
   const char* name;
@@ -117,17 +120,8 @@ Tcmrsubform::Tcmrsubform(QWidget* owner, TAllData& registry) : QWidget(owner), r
   outer->addWidget(gb_);
   outer->addStretch(1);
 
-  auto labelled = [&](QWidget* input, const QString& caption, int row, int column) {
-    auto* box = new QWidget(gb_);
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(caption, box);
-    label->setObjectName(QStringLiteral("lbl_") + input->objectName().section(QLatin1Char('_'), 1));
-    label->setBuddy(input);
-    label->setMinimumWidth(120);
-    line->addWidget(label);
-    line->addWidget(input, 1);
-    grid->addWidget(box, row, column);
+  const auto labelled = [this](QWidget* input, const QString& caption, int row, int column) {
+    PlaceLabelled(input, caption, row, column);
   };
   auto label = [&](int i) {
     return QString::fromStdString(CMRPickEntry(registry_, "cmrvals", i, "v", kCMRLabelFallbacks[i]));
@@ -196,17 +190,22 @@ TEditBtn* Tcmrsubform::AddPartner(const char* name, int tag, int row, int column
   const char* fallback = "";
   for (const TCMRPartnerEdit& p : kCMRPartnerEdits)
     if (p.tag == tag) fallback = p.fallback;
+  PlaceLabelled(edit, QString::fromStdString(CMRPickEntry(registry_, "cmb_dtyp", tag, "v", fallback)), row, column);
+  return edit;
+}
+
+// The input with its caption before it ("lbl_" and the input's name after its prefix), in the header's grid.
+void Tcmrsubform::PlaceLabelled(QWidget* input, const QString& caption, int row, int column) {
   auto* box = new QWidget(gb_);
   auto* line = new QHBoxLayout(box);
   line->setContentsMargins(0, 0, 0, 0);
-  auto* label = new QLabel(QString::fromStdString(CMRPickEntry(registry_, "cmb_dtyp", tag, "v", fallback)), box);
-  label->setObjectName(QStringLiteral("lbl_") + QLatin1String(name + 4));
-  label->setBuddy(edit);
-  label->setMinimumWidth(120);
+  auto* label = new QLabel(caption, box);
+  label->setObjectName(QStringLiteral("lbl_") + input->objectName().section(QLatin1Char('_'), 1));
+  label->setBuddy(input);
+  label->setMinimumWidth(kCMRLabelChars * label->fontMetrics().averageCharWidth());
   line->addWidget(label);
-  line->addWidget(edit, 1);
+  line->addWidget(input, 1);
   static_cast<QGridLayout*>(gb_->layout())->addWidget(box, row, column);
-  return edit;
 }
 
 TEditBtn* Tcmrsubform::Partner(const char* name) const {

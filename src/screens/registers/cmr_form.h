@@ -52,6 +52,7 @@ class Tcmrsubform : public QWidget {
 
  private:
   TEditBtn* AddPartner(const char* name, int tag, int row, int column);
+  void PlaceLabelled(QWidget* input, const QString& caption, int row, int column);
   void OpenPartnerList(TEditBtn* edit, int tag);
 
   TAllData& registry_;
