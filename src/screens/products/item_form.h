@@ -247,6 +247,12 @@ class TItemForm : public TAdvToolBarFormPatched {
   void ShowComponentAt(int index);
   // The checks of a save in their order; false refuses it (the check showed why).
   bool CheckRecord();
+  bool CheckItemEntries();
+  bool CheckSheetFiles();
+  bool CheckNameAndProducer();
+  bool CheckPhysicalRanges();
+  bool CheckConcentrations();
+  bool CheckFieldKinds();
   bool Refuse(int tab, QWidget* focus, class ETolvaException& error);
   void WriteControls();
   void EndSave();
