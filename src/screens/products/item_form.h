@@ -219,6 +219,8 @@ class TItemForm : public TAdvToolBarFormPatched {
   void ShowSheetKind();
   void ShowSheetFile();
   void BuildComposition(QGroupBox* box);
+  void BuildComponentHeaders(QGroupBox* box);
+  TEditBtn* BuildComponentCell(QGroupBox* box, int r, int c);
   void BuildMixtureButton(QGroupBox* box);
   TBasicData* MixtureTable() const;
   void InitMixture();
