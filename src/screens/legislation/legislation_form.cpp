@@ -46,6 +46,10 @@
 
 namespace {
 
+// Room of the list's filter edits and of the browser's buttons, in characters.
+constexpr int kLawFilterChars = 31;
+constexpr int kLawButtonChars = 8;
+
 constexpr const char* kLawTypePreset = "[1,2,3,5,6,7,8,9,10]";
 constexpr const char* kLawPartPreset = "[1,2,3,4,5,6,7,9,10,11,12,14,17,20,21]";
 constexpr int kPagePopupBase = 1000;
@@ -173,42 +177,51 @@ void TvtLegislativaForm::BuildStrip() {
   filterPanel_->setObjectName(QStringLiteral("pnl_filter"));
   auto* grid = new QGridLayout(filterPanel_);
   grid->setContentsMargins(0, 0, 0, 0);
-  const auto addFilter = [&](const char* name, const char* field, LoadData lookup, const char* preset, int row) {
-    auto* edit = new TEditBtn(filterPanel_);
-    edit->setObjectName(QLatin1String(name));
-    SetupEditBtn(edit, ekPick, 0);
-    edit->Edit()->setReadOnly(true);
-    edit->setMinimumWidth(220);
-    TControlData* entry = AllControls().GetObject(edit);
-    entry->SetFieldName(field);
-    entry->LookupTable = lookup;
-    entry->Value = preset;
-    edit->setText(QString::fromStdString(ResolveIdListText(registry_, preset, "t", lookup, "")));
-    connect(edit, &TEditBtn::ButtonClicked, this, [this, edit, lookup] {
-      OpenLookupList(edit);
-      TControlData* picked = AllControls().GetObject(edit);
-      edit->setText(QString::fromStdString(ResolveIdListText(registry_, picked->Value, "t", lookup, "")));
-      ApplyFilters();
-    });
-    std::string caption;
-    for (const TColumnInfo& c : table_->ColumnsInfo())
-      if (c.FieldName == field) caption = c.Caption;
-    auto* label = new QLabel(QString::fromStdString(caption.empty() ? std::string(field) : caption), filterPanel_);
-    label->setObjectName(QStringLiteral("lbl_") + QLatin1String(field));
-    label->setBuddy(edit->Edit());
-    grid->addWidget(label, row, 0);
-    grid->addWidget(edit, row, 1);
-    return edit;
-  };
-  edt_typ_ = addFilter("edt_typ", "typ", ldLegislativaTyp, kLawTypePreset, 0);
-  edt_part_ = addFilter("edt_part", "part", ldLegislativaPart, kLawPartPreset, 1);
+  edt_typ_ = AddLawFilter(grid, "edt_typ", "typ", ldLegislativaTyp, kLawTypePreset, 0);
+  edt_part_ = AddLawFilter(grid, "edt_part", "part", ldLegislativaPart, kLawPartPreset, 1);
   stripLayout->addWidget(filterPanel_);
 
+  BuildNavPanel(strip);
+  stripLayout->addWidget(navPanel_, 1);
+  FormLayout()->insertWidget(MainTabs() ? FormLayout()->indexOf(MainTabs()) + 1 : 0, strip);
+}
+
+// A filter of the list: a pick edit over its lookup table, captioned by the column's caption.
+TEditBtn* TvtLegislativaForm::AddLawFilter(QGridLayout* grid, const char* name, const char* field, LoadData lookup,
+                                           const char* preset, int row) {
+  auto* edit = new TEditBtn(filterPanel_);
+  edit->setObjectName(QLatin1String(name));
+  SetupEditBtn(edit, ekPick, 0);
+  edit->Edit()->setReadOnly(true);
+  edit->setMinimumWidth(kLawFilterChars * edit->fontMetrics().averageCharWidth());
+  TControlData* entry = AllControls().GetObject(edit);
+  entry->SetFieldName(field);
+  entry->LookupTable = lookup;
+  entry->Value = preset;
+  edit->setText(QString::fromStdString(ResolveIdListText(registry_, preset, "t", lookup, "")));
+  connect(edit, &TEditBtn::ButtonClicked, this, [this, edit, lookup] {
+    OpenLookupList(edit);
+    TControlData* picked = AllControls().GetObject(edit);
+    edit->setText(QString::fromStdString(ResolveIdListText(registry_, picked->Value, "t", lookup, "")));
+    ApplyFilters();
+  });
+  std::string caption;
+  for (const TColumnInfo& c : table_->ColumnsInfo())
+    if (c.FieldName == field) caption = c.Caption;
+  auto* label = new QLabel(QString::fromStdString(caption.empty() ? std::string(field) : caption), filterPanel_);
+  label->setObjectName(QStringLiteral("lbl_") + QLatin1String(field));
+  label->setBuddy(edit->Edit());
+  grid->addWidget(label, row, 0);
+  grid->addWidget(edit, row, 1);
+  return edit;
+}
+
+// The browser's buttons: back, forward, refresh, history, contents and export.
+void TvtLegislativaForm::BuildNavPanel(QWidget* strip) {
   navPanel_ = new QWidget(strip);
   navPanel_->setObjectName(QStringLiteral("pnl_nav"));
   auto* nav = new QHBoxLayout(navPanel_);
   nav->setContentsMargins(0, 0, 0, 0);
-  QList<QObject*> translated;
   for (const char* name : {"btn_back", "btn_forward", "btn_refresh", "btn_history", "btn_content", "btn_exportlaw"}) {
     auto* button = new QToolButton(navPanel_);
     button->setObjectName(QLatin1String(name));
@@ -216,9 +229,8 @@ void TvtLegislativaForm::BuildStrip() {
     button->setText(caption.empty() ? QLatin1String(name) : QString::fromStdString(caption));
     button->setToolTip(QString::fromStdString(LegText(name, "h")));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumWidth(60);
+    button->setMinimumWidth(kLawButtonChars * button->fontMetrics().averageCharWidth());
     nav->addWidget(button);
-    translated << button;
     const std::string_view n(name);
     if (n == "btn_history") {
       button->setPopupMode(QToolButton::InstantPopup);
@@ -234,8 +246,6 @@ void TvtLegislativaForm::BuildStrip() {
     }
   }
   nav->addStretch(1);
-  stripLayout->addWidget(navPanel_, 1);
-  FormLayout()->insertWidget(MainTabs() ? FormLayout()->indexOf(MainTabs()) + 1 : 0, strip);
 }
 
 void TvtLegislativaForm::MainTabChange(int tab) {

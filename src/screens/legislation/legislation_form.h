@@ -14,6 +14,7 @@
 #include "ui/lists/edit_list_window.h"
 
 class QKeyEvent;
+class QGridLayout;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
@@ -64,6 +65,9 @@ class TvtLegislativaForm : public TvtEditForm {
  private:
   void BuildStrip();
   void BuildMenus();
+  TEditBtn* AddLawFilter(QGridLayout* grid, const char* name, const char* field, LoadData lookup, const char* preset,
+                         int row);
+  void BuildNavPanel(QWidget* strip);
   void BuildDocumentsPanel();
   void SwitchToPage(int tab);
   void UpdateNavButtons();
