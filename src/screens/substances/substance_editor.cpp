@@ -44,6 +44,7 @@
 #include "records/dossier_studies.h"
 #include <QTreeView>
 #include <QItemSelectionModel>
+#include <array>
 #include "ui/theme/picture_store.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
@@ -71,6 +72,36 @@ TInfoPlace InfoPlaceOf(const std::string& field) {
   if (field.rfind("pn", 0) == 0) return {6, 0};
   return {4, 2};
 }
+
+// The group boxes of the information pages, each made when its first field needs it.
+struct TInfoBoxes {
+  const std::vector<QWidget*>& pages;  // the pages' scroll areas
+  std::array<std::array<std::string, 3>, 3> titles;
+  std::array<std::array<QGridLayout*, 3>, 3> grids{};
+
+  QGridLayout* GridOf(TInfoPlace place) {
+    static const char* const kBoxes[3][3] = {{"BoxIdentification", "BoxPhysical", "BoxClassification"},
+                                             {"BoxDnelWorkers", "BoxDnelPopulation", nullptr},
+                                             {"BoxPnec", "BoxPnecOther", nullptr}};
+    const auto page = static_cast<std::size_t>(place.page - 4), at = static_cast<std::size_t>(place.box);
+    QGridLayout*& grid = grids[page][at];
+    if (grid) return grid;
+    auto* scroll = static_cast<QScrollArea*>(pages[page]);
+    if (!scroll->widget()) {
+      auto* content = new QWidget;
+      auto* column = new QVBoxLayout(content);
+      column->setContentsMargins(12, 8, 12, 8);
+      column->addStretch(1);
+      scroll->setWidget(content);
+    }
+    auto* column = static_cast<QVBoxLayout*>(scroll->widget()->layout());
+    auto* box = new QGroupBox(UTF8ToStr(titles[page][at]), scroll->widget());
+    box->setObjectName(QString::fromLatin1(kBoxes[page][at]));
+    grid = new QGridLayout(box);
+    column->insertWidget(column->count() - 1, box);
+    return grid;
+  }
+};
 
 int StackIndexOf(TSubstancePage page) {
   switch (page) {
@@ -509,33 +540,11 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
   infoBuilt_ = true;
   const bool locked = editMode_ == 2 || !WriteRefusal(*table, infoId_).isEmpty();
   const json::value& document = info_->Records.front().Document;
-  static const char* const kBoxes[3][3] = {{"BoxIdentification", "BoxPhysical", "BoxClassification"},
-                                           {"BoxDnelWorkers", "BoxDnelPopulation", nullptr},
-                                           {"BoxPnec", "BoxPnecOther", nullptr}};
-  const std::string physical = PickListEntry(registry_, "eccsinfotxt", 7, "");
-  const std::string titles[3][3] = {{PickListEntry(registry_, "eccsinfotxt", 1, ""), physical, texts_.ClassTitle},
-                                    {PickListEntry(registry_, "eccsinfotxt", 9, ""),
-                                     PickListEntry(registry_, "eccsinfotxt", 10, ""), ""},
-                                    {PickListEntry(registry_, "eccsinfotxt", 11, ""), "", ""}};
-  QGridLayout* grids[3][3] = {};
-  const auto gridOf = [&](TInfoPlace place) {
-    QGridLayout*& grid = grids[place.page - 4][place.box];
-    if (grid) return grid;
-    auto* scroll = static_cast<QScrollArea*>(infoPages_[static_cast<std::size_t>(place.page - 4)]);
-    if (!scroll->widget()) {
-      auto* content = new QWidget;
-      auto* column = new QVBoxLayout(content);
-      column->setContentsMargins(12, 8, 12, 8);
-      column->addStretch(1);
-      scroll->setWidget(content);
-    }
-    auto* column = static_cast<QVBoxLayout*>(scroll->widget()->layout());
-    auto* box = new QGroupBox(UTF8ToStr(titles[place.page - 4][place.box]), scroll->widget());
-    box->setObjectName(QString::fromLatin1(kBoxes[place.page - 4][place.box]));
-    grid = new QGridLayout(box);
-    column->insertWidget(column->count() - 1, box);
-    return grid;
-  };
+  TInfoBoxes boxes{infoPages_,
+                   {{{PickListEntry(registry_, "eccsinfotxt", 1, ""), PickListEntry(registry_, "eccsinfotxt", 7, ""),
+                      texts_.ClassTitle},
+                     {PickListEntry(registry_, "eccsinfotxt", 9, ""), PickListEntry(registry_, "eccsinfotxt", 10, ""), ""},
+                     {PickListEntry(registry_, "eccsinfotxt", 11, ""), "", ""}}}};
   const int unit = fontMetrics().horizontalAdvance(QStringLiteral("XX"));
   std::map<QGridLayout*, int> filled;
   // Made on demand, the table may predate its column definitions (they can
@@ -546,7 +555,7 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
     const TColumnType type = ColumnTypeOf(column);
     if (type == TColumnType::None || type == TColumnType::Calculated) continue;
     const TInfoPlace place = InfoPlaceOf(column.FieldName);
-    QGridLayout* grid = gridOf(place);
+    QGridLayout* grid = boxes.GridOf(place);
     TFieldSetup setup;
     setup.column = column;
     setup.parent = grid->parentWidget();
@@ -572,7 +581,7 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
       connect(edit, &QLineEdit::textEdited, this, [this, control] { OnChange(control); });
     infoFields_.push_back(std::move(field));
   }
-  BuildClassControls(gridOf({4, 2}), document, locked);
+  BuildClassControls(boxes.GridOf({4, 2}), document, locked);
   UpdateEditBar();
 }
 
