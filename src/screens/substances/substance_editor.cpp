@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <array>
 #include <boost/json.hpp>
 
 #include "client/service_result.h"
@@ -44,7 +45,6 @@
 #include "records/dossier_studies.h"
 #include <QTreeView>
 #include <QItemSelectionModel>
-#include <array>
 #include "ui/theme/picture_store.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
