@@ -286,7 +286,7 @@ void TvtLegislativaForm::OpenDocument(std::int64_t rowId) {
       if (at >= 0) pageTabs_->setTabText(at, QString::fromStdString(page->Record().designation));
       UpdateNavButtons();
     };
-    page->OnKey = [this](QKeyEvent* event) { return LegislationKeyDown(event, true); };
+    page->OnKey = [this](QKeyEvent* event) { return LegislationKeyDown(event, TKeySource::Browser); };
     connect(page->View(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { PagePopupPopup(at); });
     connect(page, &TLegitWebbrowser::documentComplete, this, [this] { UpdateNavButtons(); });
     tab = pageTabs_->addTab(QString::fromStdString(page->Record().designation));
@@ -423,7 +423,7 @@ void TvtLegislativaForm::ApplyFilters() {
   Tree()->setUpdatesEnabled(true);
 }
 
-bool TvtLegislativaForm::LegislationKeyDown(QKeyEvent* event, bool fromBrowser) {
+bool TvtLegislativaForm::LegislationKeyDown(QKeyEvent* event, TKeySource source) {
   const Qt::KeyboardModifiers mods = event->modifiers();
   const int key = event->key();
   if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (mods & (Qt::ShiftModifier | Qt::ControlModifier)))) {
@@ -442,7 +442,7 @@ bool TvtLegislativaForm::LegislationKeyDown(QKeyEvent* event, bool fromBrowser) 
   // Ctrl+Left selects the next page tab, Ctrl+Right the previous one.
   if (ctrl && key == Qt::Key_Left) return stepPage(1), pageTabs_->count() > 0;
   if (ctrl && key == Qt::Key_Right) return stepPage(-1), pageTabs_->count() > 0;
-  if (!fromBrowser && MainTabs()->currentIndex() != 1) return false;
+  if (source == TKeySource::Window && MainTabs()->currentIndex() != 1) return false;
   if (key == Qt::Key_Escape || (ctrl && key == Qt::Key_F4)) {
     PageTabClose(pageTabs_->currentIndex());
     return true;
@@ -462,7 +462,7 @@ bool TvtLegislativaForm::eventFilter(QObject* watched, QEvent* event) {
       OpenDocument(Binder()->FocusedID());
       return true;
     }
-    if (LegislationKeyDown(key, false)) return true;
+    if (LegislationKeyDown(key, TKeySource::Window)) return true;
   }
   return TvtEditForm::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 // menu and saving as PDF. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QPointer>
@@ -40,7 +41,9 @@ class TvtLegislativaForm : public TvtEditForm {
   void NavButtonClick(const char* name);
   void ApplyFilters();
   // The window's keys, also those typed in a document; true when consumed.
-  bool LegislationKeyDown(QKeyEvent* event, bool fromBrowser);
+  // Where a key was pressed: the list side of the window or a document's browser.
+  enum class TKeySource : std::uint8_t { Window, Browser };
+  bool LegislationKeyDown(QKeyEvent* event, TKeySource source);
   // Command of the page menu by its tag (1000 + position, or a page position).
   void PagePopupClick(int tag);
   void ExportDocument();

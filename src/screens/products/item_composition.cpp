@@ -345,8 +345,8 @@ bool TItemForm::TakeComponent(int row, std::int64_t substanceId) {
                                     std::to_string(substanceId), registry.State().GetLanguage(),
                                     previousId > 0 ? -1 : index, -1, concentration);
   if (at < 0) return false;
-  if (previousCas) ComponentLimitsChanged(*previousCas, false);
-  ComponentLimitsChanged(components_[static_cast<std::size_t>(at)].CAS, true);
+  if (previousCas) ComponentLimitsChanged(*previousCas, TComponentChange::Removed);
+  ComponentLimitsChanged(components_[static_cast<std::size_t>(at)].CAS, TComponentChange::Added);
   ShowComponentRow(row, at);
   SetHmLabelCaption();
   for (int c = 0; c < 3; ++c) MarkModified(ComponentEdit(c, row), true);
@@ -363,7 +363,7 @@ void TItemForm::RemoveComponent(int row) {
   SaveItems(-1, -1);
   const std::string cas = components_[static_cast<std::size_t>(IndexOfItemInfo(components_, id))].CAS;
   if (!DeleteItemInfo(components_, id)) return;
-  ComponentLimitsChanged(cas, false);
+  ComponentLimitsChanged(cas, TComponentChange::Removed);
   SetModified(true);
   RebuildPageTabs(false);
   SetHmLabelCaption();

@@ -213,7 +213,8 @@ class TItemForm : public TAdvToolBarFormPatched {
   void BuildVocCalculator();
   void LoadExposureLimits();
   void RefreshExposureLimits();
-  void ComponentLimitsChanged(const std::string& cas, bool added);
+  enum class TComponentChange : std::uint8_t { Added, Removed };
+  void ComponentLimitsChanged(const std::string& cas, TComponentChange change);
   void ExposureLimitPicked();
   void LoadSheetFiles();
   void ShowSheetKind();

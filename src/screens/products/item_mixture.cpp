@@ -120,10 +120,10 @@ void TItemForm::MixtureChange() {
     if (left.Upper > 1e-9 || left.Lower > 1e-9) continue;
     const std::string cas = left.CAS;
     DeleteItemInfo(components_, old.ID);
-    ComponentLimitsChanged(cas, false);
+    ComponentLimitsChanged(cas, TComponentChange::Removed);
   }
   for (const TItemInfoRecord& c : now)
-    if (IndexOfItemInfo(components_, c.ID) < 0) ComponentLimitsChanged(c.CAS, true);
+    if (IndexOfItemInfo(components_, c.ID) < 0) ComponentLimitsChanged(c.CAS, TComponentChange::Added);
   AddItemInfos(components_, now);
   mixtureComponents_ = now;
   RebuildPageTabs(true);

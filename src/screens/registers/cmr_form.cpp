@@ -101,8 +101,8 @@ std::vector<std::string> CMRLanguageEntries(TAllData& registry) {
   return entries;
 }
 
-std::string CMRPointsLabelHTML(const std::string& caption, const std::string& pointsText, bool belowLimit) {
-  const char* colour = belowLimit ? "#000000" : "#ff0000";
+std::string CMRPointsLabelHTML(const std::string& caption, const std::string& pointsText, TCMRLoad load) {
+  const char* colour = load == TCMRLoad::BelowLimit ? "#000000" : "#ff0000";
   return "  " + QString::fromStdString(caption).toHtmlEscaped().toStdString() +
          "  <P indent=\"20\"><a href=\"#\"><B><FONT color=\"" + colour + "\">" + pointsText + "</FONT></B></a></P>";
 }
@@ -306,9 +306,9 @@ void TvtCMRForm::TabChange(int index) {
 
 void TvtCMRForm::ShowPoints() {
   TCMRClass::CalcSmallQuantityPoints(registry_, record_);
-  const bool below = TCMRClass::IsBelowLimit(record_);
+  const TCMRLoad load = TCMRClass::IsBelowLimit(record_) ? TCMRLoad::BelowLimit : TCMRLoad::OverLimit;
   const std::string text = TCMRClass::PointsSummaryText(registry_, record_);
-  points_->setText(QString::fromStdString(CMRPointsLabelHTML(Label(0, kCMRLabelFallbacks[0]), text, below)));
+  points_->setText(QString::fromStdString(CMRPointsLabelHTML(Label(0, kCMRLabelFallbacks[0]), text, load)));
 }
 
 void TvtCMRForm::ItemsChanged() {

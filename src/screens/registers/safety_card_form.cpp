@@ -160,7 +160,7 @@ QWidget* TvtSafetyCardForm::BuildFilterButtons(QWidget* top) {
   filter->setObjectName(QStringLiteral("pnl_filter"));
   auto* filterLine = new QHBoxLayout(filter);
   filterLine->setContentsMargins(0, 0, 12, 0);
-  auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, bool classes) {
+  auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, TCardFilter filter) {
     auto* button = new QToolButton(filter);
     button->setObjectName(QLatin1String(name));
     button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
@@ -169,14 +169,14 @@ QWidget* TvtSafetyCardForm::BuildFilterButtons(QWidget* top) {
     TControlData* entry = AllControls().GetObject(button);
     entry->LookupTable = table;
     entry->LookupKey = key;
-    entry->SetFieldName(classes ? "class" : "h");
-    entry->OnPick = [this, classes](QObject* window) { RestrictLookupList(window, classes); };
+    entry->SetFieldName(filter == TCardFilter::Classes ? "class" : "h");
+    entry->OnPick = [this, filter](QObject* window) { RestrictLookupList(window, filter); };
     connect(button, &QToolButton::clicked, this, [this, button] { FilterButtonClick(button); });
     filterLine->addWidget(button);
     return button;
   };
-  btn_h_ = makeButton("btn_h", "H věty", ldGHSHP, "H", false);
-  btn_class_ = makeButton("btn_class", "Třídy", ldClass, "", true);
+  btn_h_ = makeButton("btn_h", "H věty", ldGHSHP, "H", TCardFilter::Statements);
+  btn_class_ = makeButton("btn_class", "Třídy", ldClass, "", TCardFilter::Classes);
   return filter;
 }
 
@@ -322,14 +322,14 @@ void TvtSafetyCardForm::FilterButtonClick(QToolButton* button) {
   ApplyHFilter();
 }
 
-void TvtSafetyCardForm::RestrictLookupList(QObject* listWindow, bool classes) const {
+void TvtSafetyCardForm::RestrictLookupList(QObject* listWindow, TCardFilter filter) const {
   auto* list = dynamic_cast<TvtForm*>(listWindow);
   TVgWrap* binder = list ? list->Binder() : nullptr;
   if (!binder) return;
   std::vector<std::string> allowed = defaultHFilter_;
   LoadData table = ldGHSHP;
   const char* field = "veta";
-  if (classes) {
+  if (filter == TCardFilter::Classes) {
     THGHSInfo records;
     LoadHGHSInfoFromArray(registry_, records, defaultHFilter_, state_.GetLanguage());
     allowed.clear();

@@ -60,7 +60,9 @@ class TvtSafetyCardForm : public TReportForm {
   void WorkplacePicked();
   void FirstAidEdited();
   void FilterButtonClick(QToolButton* button);
-  void RestrictLookupList(QObject* listWindow, bool classes) const;
+  // What a filter button of the category card picks.
+  enum class TCardFilter : std::uint8_t { Statements, Classes };
+  void RestrictLookupList(QObject* listWindow, TCardFilter filter) const;
   void FillWorkplaceTexts(const std::vector<std::int64_t>& places);
   bool ConfirmProduct(std::int64_t productId);
   std::vector<std::int64_t> PickedPlaces() const;

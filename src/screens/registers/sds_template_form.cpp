@@ -283,10 +283,11 @@ TOfficeGroupBox* TMSDSTemplateForm::GroupOfSection(double section) const {
   return slot < 0 ? nullptr : groups_[static_cast<std::size_t>(slot)];
 }
 
-TEditBtn* TMSDSTemplateForm::MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind, bool withLabel) {
+TEditBtn* TMSDSTemplateForm::MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind,
+                                       TFieldCaption caption) {
   auto* field = new TEditBtn(parent);
   field->setObjectName(QStringLiteral("edt_sds"));
-  if (withLabel && kind != TSdsRowKind::Fixed) field->SetLabelText(UTF8ToStr(row.text));
+  if (caption == TFieldCaption::OwnLabel && kind != TSdsRowKind::Fixed) field->SetLabelText(UTF8ToStr(row.text));
   if (kind == TSdsRowKind::Pending || kind == TSdsRowKind::Fixed) {
     SdsMakeDisabledLook(field);
     if (kind == TSdsRowKind::Pending) field->setEmptyText(pendingText_);
@@ -324,7 +325,7 @@ QWidget* TMSDSTemplateForm::CreateTemplateControl(const TSdsStructureRow& row, Q
     if (kind != TSdsRowKind::Group) {
       TSdsStructureRow innerRow = row;
       innerRow.text.clear();
-      TEditBtn* field = MakeField(box, innerRow, kind == TSdsRowKind::GroupDisabled ? TSdsRowKind::Fixed : kind, false);
+      TEditBtn* field = MakeField(box, innerRow, kind == TSdsRowKind::GroupDisabled ? TSdsRowKind::Fixed : kind, TFieldCaption::InGroup);
       QFont normal = field->font();
       normal.setBold(false);
       field->setFont(normal);
@@ -353,7 +354,7 @@ QWidget* TMSDSTemplateForm::CreateTemplateControl(const TSdsStructureRow& row, Q
     label->setFont(normal);
     made = label;
   } else {
-    TEditBtn* field = MakeField(parent, row, kind, true);
+    TEditBtn* field = MakeField(parent, row, kind, TFieldCaption::OwnLabel);
     QFont normal = field->font();
     normal.setBold(false);
     field->setFont(normal);

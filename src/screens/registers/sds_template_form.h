@@ -86,7 +86,9 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
   bool LoadRecord(const std::string& schema);
   void ReadStructure();
   QWidget* CreateTemplateControl(const TSdsStructureRow& row, QVBoxLayout* area);
-  TEditBtn* MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind, bool withLabel);
+  // A field inside a group takes the group's caption; a field of its own shows its row's text.
+  enum class TFieldCaption : std::uint8_t { OwnLabel, InGroup };
+  TEditBtn* MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind, TFieldCaption caption);
   TOfficeGroupBox* GroupOfSection(double section) const;
   void ClearPhraseFilter();
   std::string StoredField(const char* field) const;

@@ -581,11 +581,11 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
       connect(edit, &QLineEdit::textEdited, this, [this, control] { OnChange(control); });
     infoFields_.push_back(std::move(field));
   }
-  BuildClassControls(boxes.GridOf({4, 2}), document, locked);
+  BuildClassControls(boxes.GridOf({4, 2}), document, locked ? TInfoAccess::Locked : TInfoAccess::Editable);
   UpdateEditBar();
 }
 
-void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::value& document, bool locked) {
+void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::value& document, TInfoAccess access) {
   const auto member = [&](const char* name) {
     const json::value* v = document.is_object() ? document.as_object().if_contains(name) : nullptr;
     return v ? (v->is_string() ? std::string(v->as_string()) : json::serialize(*v)) : std::string();
@@ -631,7 +631,7 @@ void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::va
   kindLabel->setBuddy(classKind_);
   grid->addWidget(kindLabel, row, 0);
   grid->addWidget(classKind_, row++, 1);
-  if (locked)
+  if (access == TInfoAccess::Locked)
     for (QWidget* w : std::initializer_list<QWidget*>{classEdit_, classKind_}) w->setEnabled(false);
   ShowClassRows();
 }
