@@ -56,11 +56,8 @@ TvtExpScenarioForm::~TvtExpScenarioForm() = default;
 void TvtExpScenarioForm::ValidateAndRun() { BuildReport(); }
 
 void TvtExpScenarioForm::BuildReport() {
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   RunBuild([&] {
     ReportProgressNotification(0, 1);
     const std::string language = reportLanguage_.empty() ? state_.GetLanguage() : reportLanguage_;

@@ -37,7 +37,8 @@ std::string ADRFormText(TAllData& registry, const std::string& key, const char* 
 TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                        std::int64_t productId, LoadData items)
     : TReportForm(owner, client, registry, state, "btn_adrform", "adrform.xlsx", static_cast<std::uint8_t>(71)),
-      items_(items) {
+      items_(items),
+      valid_([this](std::int64_t id) { return HasADRTransport(registry_, items_, id); }) {
   setObjectName(QStringLiteral("vtADRForm"));
   OpenDocument = [this](const std::string& path) { OpenExternal(path, TOpenKind::Document, this); };
   if (!CanShow()) return;
@@ -68,14 +69,7 @@ TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registr
 
 TvtADRForm::~TvtADRForm() = default;
 
-bool TvtADRForm::ValidRow(std::int64_t productId) {
-  if (productId <= 0) return true;
-  if (valid_.count(productId)) return true;
-  if (invalid_.count(productId)) return false;
-  const bool ok = HasADRTransport(registry_, items_, productId);
-  (ok ? valid_ : invalid_).insert(productId);
-  return ok;
-}
+bool TvtADRForm::ValidRow(std::int64_t productId) { return valid_(productId); }
 
 void TvtADRForm::CheckProduct(std::int64_t productId) {
   CheckRegisterProduct(list_.get(), productId, [this](std::int64_t id) { return ValidRow(id); });
@@ -118,11 +112,8 @@ void TvtADRForm::PackingInstructionsClick() {
 void TvtADRForm::ValidateAndRun() { BuildReport(); }
 
 void TvtADRForm::BuildReport() {
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   RunBuild([&] {
     ReportProgressNotification(0, 1);
     const std::string language = reportLanguage_.empty() ? state_.GetLanguage() : reportLanguage_;

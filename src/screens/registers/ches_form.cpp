@@ -69,7 +69,9 @@ bool CHESWebAddressAllowed(const std::string& address) {
 
 TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                          std::int64_t productId, LoadData items)
-    : TReportForm(owner, client, registry, state, "btn_ches", "", static_cast<std::uint8_t>(8)), items_(items) {
+    : TReportForm(owner, client, registry, state, "btn_ches", "", static_cast<std::uint8_t>(8)),
+      items_(items),
+      notifiable_([this](std::int64_t id) { return HasCHESStatement(registry_, items_, id); }) {
   setObjectName(QStringLiteral("vtCHESForm"));
   OpenAddress = [this](const std::string& address) { OpenExternal(address, TOpenKind::Link, this); };
   if (!CanShow()) return;
@@ -143,13 +145,7 @@ void TvtCHESForm::BuildLoginGroup(const std::string& user, const std::string& pa
 
 TvtCHESForm::~TvtCHESForm() = default;
 
-bool TvtCHESForm::Notifiable(std::int64_t productId) {
-  if (productId <= 0 || notifiable_.count(productId)) return true;
-  if (notNotifiable_.count(productId)) return false;
-  const bool ok = HasCHESStatement(registry_, items_, productId);
-  (ok ? notifiable_ : notNotifiable_).insert(productId);
-  return ok;
-}
+bool TvtCHESForm::Notifiable(std::int64_t productId) { return notifiable_(productId); }
 
 void TvtCHESForm::CheckProduct(std::int64_t productId) {
   CheckRegisterProduct(list_.get(), productId, [this](std::int64_t id) { return Notifiable(id); });
@@ -178,11 +174,8 @@ void TvtCHESForm::ValidateAndRun() { BuildReport(); }
 void TvtCHESForm::BuildReport() {
   package_.clear();
   Exporter().OnExported = nullptr;
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   // Nothing is sent for a product whose statements disagree with its classes.
   for (int r = 1; r <= checked->RowCount(); ++r) {
     const std::string notice =

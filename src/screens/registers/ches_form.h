@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "reports/report_form.h"
+#include "screens/registers/register_product_list.h"
 #include "store/load_data.h"
 #include "ui/form_ptr.h"
 #include "ui/lists/edit_list_window.h"
@@ -54,7 +54,7 @@ class TvtCHESForm : public TReportForm {
 
   LoadData items_;
   TFormPtr<TvtEditForm> list_;
-  std::set<std::int64_t> notifiable_, notNotifiable_;
+  TProductVerdicts notifiable_;
   QLabel* status_ = nullptr;
   TTolvaGlowButton* btn_ches_ = nullptr;
   QLineEdit* edt_chcu_ = nullptr;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/tolva_exception.h"
+#include "store/result_table.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_delegate.h"
 #include "ui/grid/grid_model.h"
@@ -61,6 +63,20 @@ TFormPtr<TvtEditForm> EmbedStruckProductList(QWidget* host, TBasicData* table,
   list->Tree()->viewport()->setMouseTracking(true);
   list->Tree()->viewport()->installEventFilter(hoverWatcher);
   return list;
+}
+
+std::unique_ptr<TSQLTolvaTableDB> CheckedProductsOrSay(TvtEditForm* list) {
+  std::unique_ptr<TSQLTolvaTableDB> checked = list ? list->VTGetValues() : nullptr;
+  if (checked && checked->RowCount() > 0) return checked;
+  ETolvaException(TError::Err_no_report_data).ShowError();
+  return nullptr;
+}
+
+bool TProductVerdicts::operator()(std::int64_t productId) {
+  if (productId <= 0) return true;
+  const auto known = known_.find(productId);
+  if (known != known_.end()) return known->second;
+  return known_[productId] = test_(productId);
 }
 
 void CheckRegisterProduct(TvtEditForm* list, std::int64_t productId,

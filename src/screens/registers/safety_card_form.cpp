@@ -364,11 +364,8 @@ void TvtSafetyCardForm::FirstAidEdited() {
 void TvtSafetyCardForm::ValidateAndRun() { BuildReport(); }
 
 void TvtSafetyCardForm::BuildReport() {
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   const QDate date = edt_dateissue_->date();
   if (!date.isValid()) {
     edt_dateissue_->setFocus();
