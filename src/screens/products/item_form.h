@@ -187,6 +187,7 @@ class TItemForm : public TAdvToolBarFormPatched {
     int tagItem;
     int tagSDS;
   };
+  bool LoadAndBuild(std::int64_t id);
   void BuildForm();
   void BuildGroupBoxes();
   void BuildButtons();
