@@ -115,53 +115,13 @@ TMSDSTemplateForm::~TMSDSTemplateForm() {
 }
 
 void TMSDSTemplateForm::BuildWindow() {
-  TAllData* tables = tables_;
-  table_ = tables ? tables->GetObject(ldMSDSTemplateData) : nullptr;
-  const TColumnsInfo cols = table_ ? table_->ColumnsInfo() : TColumnsInfo{};
-
+  table_ = tables_ ? tables_->GetObject(ldMSDSTemplateData) : nullptr;
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setFixedHeight(40);
   FormLayout()->addWidget(panelTop_);
-
-  const auto tabTexts =
-      JSONArrayToTexts(TranslatorFieldText(tables, "msdstemplatetext", "v"));
-  tabWord_ = tabTexts.size() > 0 ? UTF8ToStr(tabTexts[0]) : QStringLiteral("Oddíl");
-  pendingText_ = tabTexts.size() > 1 ? UTF8ToStr(tabTexts[1]) : QString();
-  QStringList captions;
-  for (int tab = 1; tab <= kSdsTabCount; ++tab) captions << tabWord_ + QLatin1Char(' ') + QString::number(tab);
-  auto* tabs = new TOfficeTabSet(this);
-  tabs->setObjectName(QStringLiteral("TabSet"));
-  tabs->setDrawBase(false);
-  tabs->setExpanding(false);
-  tabs->setUsesScrollButtons(true);
-  for (const QString& caption : captions) tabs->addTab(caption);
-  connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
-    if (!building_) TabSetChange(index);
-  });
-  FormLayout()->addWidget(tabs);
-
-  auto* top = new TOfficeGroupBox(this);
-  top->setObjectName(QStringLiteral("gbtop"));
-  auto* topLayout = new QHBoxLayout(top);
-  topLayout->setContentsMargins(10, 6, 14, 6);
-  name_ = new TEditBtn(top);
-  name_->setObjectName(QStringLiteral("edt_name"));
-  SetupEditBtn(name_, ekText, 0);
-  std::string nameCaption = GetColumnCaption(cols, "name");
-  name_->SetLabelText(UTF8ToStr(nameCaption.empty() ? std::string("Název šablony") : nameCaption) + QLatin1Char(' '));
-  topLayout->addWidget(name_, 1);
-  auto* languageColumn = new QVBoxLayout;
-  std::string languageCaption = GetColumnCaption(cols, "lng");
-  auto* languageLabel = new QLabel(UTF8ToStr(languageCaption.empty() ? std::string("Jaz") : languageCaption), top);
-  language_ = new QComboBox(top);
-  language_->setObjectName(QStringLiteral("cmb_lng"));
-  languageLabel->setBuddy(language_);
-  languageColumn->addWidget(languageLabel);
-  languageColumn->addWidget(language_);
-  topLayout->addLayout(languageColumn);
-  FormLayout()->addWidget(top);
-
+  BuildSectionTabs();
+  BuildNameAndLanguage();
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("ScrollBox"));
   scroll_->setWidgetResizable(true);
@@ -169,28 +129,11 @@ void TMSDSTemplateForm::BuildWindow() {
   scroll_->setFrameShape(QFrame::NoFrame);
   FormLayout()->addWidget(scroll_, 1);
 
-  auto* bottom = new QWidget(this);
-  bottom->setObjectName(QStringLiteral("PanelBottom"));
-  auto* bottomLayout = new QHBoxLayout(bottom);
-  bottomLayout->setContentsMargins(8, 8, 8, 8);
-  bottomLayout->addStretch(1);
-  ok_ = new QPushButton(SdsWindowText("btn_ok", "Ok"), bottom);
-  ok_->setObjectName(QStringLiteral("btn_ok"));
-  cancel_ = new QPushButton(SdsWindowText("btn_cancel", "Zrušit"), bottom);
-  cancel_->setObjectName(QStringLiteral("btn_cancel"));
-  for (QPushButton* b : {ok_, cancel_}) {
-    b->setAutoDefault(true);
-    bottomLayout->addWidget(b);
-  }
-  connect(ok_, &QPushButton::clicked, this, [this] { btn_okClick(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
-  FormLayout()->addWidget(bottom);
-
+  BuildButtons();
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
   for (int width : {0, 150, 50}) status->AddPanel(width);
   FormLayout()->addWidget(status);
-
 
   // The picker's value arrives in this hidden edit, whose lookup table holds the phrases.
   phrase_ = new TEditBtn(this);
@@ -212,6 +155,69 @@ void TMSDSTemplateForm::BuildWindow() {
   const int full = screen ? screen->geometry().height() : 768;
   resize(720, std::max(500, std::min(std::max(work, work - full + 768) - 60, 1020)));
   setMinimumSize(400, 500);
+}
+
+// One tab per section of the sheet, captioned by the word for a section and its number.
+void TMSDSTemplateForm::BuildSectionTabs() {
+  const auto tabTexts = JSONArrayToTexts(TranslatorFieldText(tables_, "msdstemplatetext", "v"));
+  tabWord_ = tabTexts.size() > 0 ? UTF8ToStr(tabTexts[0]) : QStringLiteral("Oddíl");
+  pendingText_ = tabTexts.size() > 1 ? UTF8ToStr(tabTexts[1]) : QString();
+  QStringList captions;
+  for (int tab = 1; tab <= kSdsTabCount; ++tab) captions << tabWord_ + QLatin1Char(' ') + QString::number(tab);
+  auto* tabs = new TOfficeTabSet(this);
+  tabs->setObjectName(QStringLiteral("TabSet"));
+  tabs->setDrawBase(false);
+  tabs->setExpanding(false);
+  tabs->setUsesScrollButtons(true);
+  for (const QString& caption : captions) tabs->addTab(caption);
+  connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
+    if (!building_) TabSetChange(index);
+  });
+  FormLayout()->addWidget(tabs);
+}
+
+// The template's name and the language of its texts.
+void TMSDSTemplateForm::BuildNameAndLanguage() {
+  const TColumnsInfo cols = table_ ? table_->ColumnsInfo() : TColumnsInfo{};
+  auto* top = new TOfficeGroupBox(this);
+  top->setObjectName(QStringLiteral("gbtop"));
+  auto* topLayout = new QHBoxLayout(top);
+  topLayout->setContentsMargins(10, 6, 14, 6);
+  name_ = new TEditBtn(top);
+  name_->setObjectName(QStringLiteral("edt_name"));
+  SetupEditBtn(name_, ekText, 0);
+  std::string nameCaption = GetColumnCaption(cols, "name");
+  name_->SetLabelText(UTF8ToStr(nameCaption.empty() ? std::string("Název šablony") : nameCaption) + QLatin1Char(' '));
+  topLayout->addWidget(name_, 1);
+  auto* languageColumn = new QVBoxLayout;
+  std::string languageCaption = GetColumnCaption(cols, "lng");
+  auto* languageLabel = new QLabel(UTF8ToStr(languageCaption.empty() ? std::string("Jaz") : languageCaption), top);
+  language_ = new QComboBox(top);
+  language_->setObjectName(QStringLiteral("cmb_lng"));
+  languageLabel->setBuddy(language_);
+  languageColumn->addWidget(languageLabel);
+  languageColumn->addWidget(language_);
+  topLayout->addLayout(languageColumn);
+  FormLayout()->addWidget(top);
+}
+
+void TMSDSTemplateForm::BuildButtons() {
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName(QStringLiteral("PanelBottom"));
+  auto* bottomLayout = new QHBoxLayout(bottom);
+  bottomLayout->setContentsMargins(8, 8, 8, 8);
+  bottomLayout->addStretch(1);
+  ok_ = new QPushButton(SdsWindowText("btn_ok", "Ok"), bottom);
+  ok_->setObjectName(QStringLiteral("btn_ok"));
+  cancel_ = new QPushButton(SdsWindowText("btn_cancel", "Zrušit"), bottom);
+  cancel_->setObjectName(QStringLiteral("btn_cancel"));
+  for (QPushButton* b : {ok_, cancel_}) {
+    b->setAutoDefault(true);
+    bottomLayout->addWidget(b);
+  }
+  connect(ok_, &QPushButton::clicked, this, [this] { btn_okClick(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
+  FormLayout()->addWidget(bottom);
 }
 
 bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {

@@ -83,6 +83,9 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
 
  private:
   void BuildWindow();
+  void BuildSectionTabs();
+  void BuildNameAndLanguage();
+  void BuildButtons();
   bool LoadRecord(const std::string& schema);
   void ReadStructure();
   QWidget* CreateTemplateControl(const TSdsStructureRow& row, QVBoxLayout* area);
