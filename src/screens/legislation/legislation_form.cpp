@@ -38,6 +38,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/form_ptr.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
 #include "ui/lists/lookup_list.h"
@@ -551,16 +552,16 @@ void TvtLegislativaForm::ExportDocument() {
   const QString folder = QString::fromStdString(reportFolder_) + QStringLiteral("legislativa");
   QDir().mkpath(folder);
   const std::string caption = TranslatedText(&registry_, "btn_export");
-  auto* dialog = new TFileExportForm(this, 1, QString::fromStdString(caption),
-                                     QString::fromStdString(page->Record().designation), folder);
-  QPointer<TFileExportForm> guard(dialog);
+  // The handle frees the dialog; the window or the page may go while it runs.
+  QPointer<TvtLegislativaForm> self(this);
+  QPointer<TLegitWebbrowser> alive(page);
+  TFormPtr<TFileExportForm> dialog(new TFileExportForm(this, 1, QString::fromStdString(caption),
+                                                       QString::fromStdString(page->Record().designation), folder));
   const bool ok = RunExportDialog ? RunExportDialog(*dialog) : dialog->Execute();
-  if (!guard) return;
+  if (!dialog || !self || !alive || !ok) return;
   const std::string target = dialog->FullFileName();
   const bool openAfter = dialog->OpenAfter();
-  delete dialog;
-  if (!ok) return;
-  QPointer<TLegitWebbrowser> alive(page);
+  dialog.reset();
   THtmlToPdfCall call;
   call.html = page->GetDocumentHtml();
   if (!alive) return;
