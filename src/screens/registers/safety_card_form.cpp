@@ -160,7 +160,7 @@ QWidget* TvtSafetyCardForm::BuildFilterButtons(QWidget* top) {
   filter->setObjectName(QStringLiteral("pnl_filter"));
   auto* filterLine = new QHBoxLayout(filter);
   filterLine->setContentsMargins(0, 0, 12, 0);
-  auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, TCardFilter filter) {
+  auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, TCardFilter kind) {
     auto* button = new QToolButton(filter);
     button->setObjectName(QLatin1String(name));
     button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
@@ -169,8 +169,8 @@ QWidget* TvtSafetyCardForm::BuildFilterButtons(QWidget* top) {
     TControlData* entry = AllControls().GetObject(button);
     entry->LookupTable = table;
     entry->LookupKey = key;
-    entry->SetFieldName(filter == TCardFilter::Classes ? "class" : "h");
-    entry->OnPick = [this, filter](QObject* window) { RestrictLookupList(window, filter); };
+    entry->SetFieldName(kind == TCardFilter::Classes ? "class" : "h");
+    entry->OnPick = [this, kind](QObject* window) { RestrictLookupList(window, kind); };
     connect(button, &QToolButton::clicked, this, [this, button] { FilterButtonClick(button); });
     filterLine->addWidget(button);
     return button;
