@@ -33,6 +33,7 @@
 #include "store/result_table.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/modal_run.h"
@@ -55,11 +56,6 @@ constexpr int kSdsHelpContext = 1500;
 constexpr int kSdsPhraseLanguageWidth = 70;
 // The key column of the phrases is hidden in the picker (display flag 2).
 constexpr std::uint8_t kSdsHiddenDisplay = 2;
-
-QString SdsWindowText(const std::string& key, const char* fallback) {
-  const std::string text = TranslatedText(UiTables(), key);
-  return text.empty() ? QString::fromUtf8(fallback) : UTF8ToStr(text);
-}
 
 std::string SdsRecordText(const json::value* v) {
   if (!v || v->is_null()) return {};
@@ -86,7 +82,7 @@ void SdsMakeDisabledLook(TEditBtn* edit) {
 }  // namespace
 
 TMSDSTemplateForm::TMSDSTemplateForm(QWidget* owner, const std::string& schema, std::int64_t id)
-    : TAdvToolBarFormPatched(owner), id_(id), tables_(UiTables()) {
+    : TDialogForm(owner), id_(id), tables_(UiTables()) {
   setObjectName(QStringLiteral("MSDSTemplateForm"));
   setWindowFlag(Qt::Window);
   SetHelpContext(kSdsHelpContext);
@@ -202,22 +198,9 @@ void TMSDSTemplateForm::BuildNameAndLanguage() {
 }
 
 void TMSDSTemplateForm::BuildButtons() {
-  auto* bottom = new QWidget(this);
-  bottom->setObjectName(QStringLiteral("PanelBottom"));
-  auto* bottomLayout = new QHBoxLayout(bottom);
-  bottomLayout->setContentsMargins(8, 8, 8, 8);
-  bottomLayout->addStretch(1);
-  ok_ = new QPushButton(SdsWindowText("btn_ok", "Ok"), bottom);
-  ok_->setObjectName(QStringLiteral("btn_ok"));
-  cancel_ = new QPushButton(SdsWindowText("btn_cancel", "Zrušit"), bottom);
-  cancel_->setObjectName(QStringLiteral("btn_cancel"));
-  for (QPushButton* b : {ok_, cancel_}) {
-    b->setAutoDefault(true);
-    bottomLayout->addWidget(b);
-  }
-  connect(ok_, &QPushButton::clicked, this, [this] { btn_okClick(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
-  FormLayout()->addWidget(bottom);
+  const TDialogButtonRow row = AddButtonRow(TDialogButton::Ok | TDialogButton::Cancel);
+  ok_ = row.ok;
+  cancel_ = row.cancel;
 }
 
 bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
@@ -476,13 +459,13 @@ bool TMSDSTemplateForm::CheckUnique() {
 
 void TMSDSTemplateForm::btn_okClick() {
   if (!record_) return;
-  if (!modified_) return SetModalResultAndClose(kModalCancel);
+  if (!modified_) return EndModal(kModalCancel);
   if (!CheckEmpty() || !CheckUnique()) return;
   const std::string name = TrimUTF8(StrToUTF8(name_->text()));
   const std::string language = StrToUTF8(language_->currentText());
   if (!record_->IsNew &&
       !SdsTemplateChanged(values_, StoredField("value"), name, StoredField("name"), language, StoredField("lng")))
-    return SetModalResultAndClose(kModalCancel);
+    return EndModal(kModalCancel);
   record_->SetValue(0, "name", json::string(name));
   record_->SetValue(0, "lng", json::string(language));
   record_->SetValue(0, "value", json::string(json::serialize(values_)));
@@ -490,15 +473,10 @@ void TMSDSTemplateForm::btn_okClick() {
   const bool saved = record_->Update(true);
   QApplication::restoreOverrideCursor();
   // A refused or broken answer was shown by the save; the window keeps the user's texts.
-  if (saved) SetModalResultAndClose(kModalOk);
+  if (saved) EndModal(kModalOk);
 }
 
-void TMSDSTemplateForm::btn_cancelClick() { SetModalResultAndClose(kModalCancel); }
-
-void TMSDSTemplateForm::SetModalResultAndClose(int result) {
-  modalResult_ = result;
-  close();
-}
+void TMSDSTemplateForm::btn_cancelClick() { EndModal(kModalCancel); }
 
 void TMSDSTemplateForm::SetFirstVisibleFocus() {
   if (building_ || !area_) return;
@@ -517,41 +495,14 @@ void TMSDSTemplateForm::ApplyColours() {
   if (ok_) ApplyStyle(ok_->parentWidget(), TStripStyle::Panel, CurrentTheme());
 }
 
-int TMSDSTemplateForm::ShowModal() {
-  setWindowModality(Qt::ApplicationModal);
-  modalResult_ = kModalNone;
-  show();
-  if (!isVisible()) return modalResult_ == kModalNone ? kModalCancel : modalResult_;
-  return WaitWhileShown(this) ? modalResult_ : kModalCancel;
-}
-
-void TMSDSTemplateForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    btn_cancelClick();
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ControlModifier)) {
-    ShowHelp(this, HelpContext());
-    event->accept();
-    return;
-  }
-  TAdvToolBarFormPatched::keyPressEvent(event);
-}
-
 void TMSDSTemplateForm::closeEvent(QCloseEvent* event) {
   ClearPhraseFilter();
-  if (modalResult_ == kModalNone) modalResult_ = kModalCancel;
-  TAdvToolBarFormPatched::closeEvent(event);
-}
-
-void TMSDSTemplateForm::hideEvent(QHideEvent* event) {
-  TAdvToolBarFormPatched::hideEvent(event);
-  if (!isVisible()) emit finished(modalResult_);
+  if (ModalResult() == kModalNone) SetModalResult(kModalCancel);
+  TDialogForm::closeEvent(event);
 }
 
 void TMSDSTemplateForm::showEvent(QShowEvent* event) {
-  TAdvToolBarFormPatched::showEvent(event);
+  TDialogForm::showEvent(event);
   SetFirstVisibleFocus();
   // A window whose top is above its screen comes down to the screen's top.
   if (const QScreen* s = screen(); s && frameGeometry().top() < s->availableGeometry().top())
@@ -563,6 +514,5 @@ bool EditSDSTemplateRecord(const TRecordEditorCall& call) {
   TFormPtr<TMSDSTemplateForm> form =
       MakeFormTranslated<TMSDSTemplateForm>(false, call.owner, call.schema, call.id);
   if (!form || !form->Built()) return false;
-  const int result = form->ShowModal();
-  return form && result == kModalOk;
+  return RunModal(form).Accepted();
 }

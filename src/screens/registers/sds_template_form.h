@@ -15,7 +15,7 @@
 #include <string>
 
 #include "records/sds_template_rules.h"
-#include "ui/base_form.h"
+#include "ui/dialog_form.h"
 
 class QComboBox;
 class QLabel;
@@ -30,7 +30,7 @@ class TLabelPanel;
 class TOfficeGroupBox;
 struct TRecordEditorCall;
 
-class TMSDSTemplateForm : public TAdvToolBarFormPatched {
+class TMSDSTemplateForm : public TDialogForm {
   Q_OBJECT
  public:
   // id -1: a new template.
@@ -39,10 +39,6 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
 
   // The record was loaded and the window built; the caller shows it only then.
   bool Built() const { return built_; }
-  // Shows the window modally; kModalOk when the template was saved.
-  int ShowModal();
-  int ModalResult() const { return modalResult_; }
-
   void ApplyColours() override;
 
   // Builds the controls of a section tab (index from 0).
@@ -70,14 +66,11 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
   const boost::json::object& Values() const { return values_; }
   bool Modified() const { return modified_; }
 
- signals:
-  // The window went out of sight with this modal result.
-  void finished(int result);
-
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Ok saves a changed template and closes; Esc and Zrušit close without saving.
+  void Accept() override { btn_okClick(); }
+  void Reject() override { btn_cancelClick(); }
   void closeEvent(QCloseEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -95,7 +88,6 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
   TOfficeGroupBox* GroupOfSection(double section) const;
   void ClearPhraseFilter();
   std::string StoredField(const char* field) const;
-  void SetModalResultAndClose(int result);
 
   std::int64_t id_;
   std::unique_ptr<TJSONData> record_;
@@ -107,7 +99,6 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
   bool built_ = false;
   bool building_ = true;
   bool modified_ = false;
-  int modalResult_ = 0;
   QString tabWord_, pendingText_;
 
   TLabelPanel* panelTop_ = nullptr;
