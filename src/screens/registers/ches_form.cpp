@@ -169,6 +169,25 @@ void TvtCHESForm::WebClick() {
   OpenAddress(address);
 }
 
+// The current file of each checked product's sheet, to go along with the package.
+void TvtCHESForm::QueueSheetFiles(const TSQLTolvaTableDB& checked, TFileDownload& files) {
+  TBasicData* table = registry_.GetObject(items_);
+  for (int r = 1; r <= checked.RowCount(); ++r) {
+    const std::int64_t id = checked.IDColumnHiddenValue(r);
+    std::string bl = table ? RowTextField(*table, id, "bl").value_or(std::string()) : std::string();
+    std::erase_if(bl, [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; });
+    std::int64_t sheet = 0;
+    if (!TryTextToInt64(bl, sheet) || sheet <= 0) continue;
+    TMSDSFiles sheetFiles;
+    LoadMSDSFilesOfRow(registry_, sheetFiles, false, sheet);
+    const std::string fileName = StrToUTF8(MSDSFileValue(sheetFiles, {}, 0));
+    if (fileName.empty()) continue;
+    // A sheet of the customer's own (IDs from 2000000) lives in the customer's account, a shared one in the shared account.
+    files.Add(static_cast<TServiceFileKind>(7), fileName, std::string(), sheet,
+              sheet >= 2000000 ? state_.CustomerCode : std::string("tolva"));
+  }
+}
+
 void TvtCHESForm::ValidateAndRun() { BuildReport(); }
 
 void TvtCHESForm::BuildReport() {
@@ -190,21 +209,7 @@ void TvtCHESForm::BuildReport() {
     const bool join = btn_join_->isChecked();
     TFileDownload files(*client_, this);
     if (join) {
-      TBasicData* table = registry_.GetObject(items_);
-      for (int r = 1; r <= checked->RowCount(); ++r) {
-        const std::int64_t id = checked->IDColumnHiddenValue(r);
-        std::string bl = table ? RowTextField(*table, id, "bl").value_or(std::string()) : std::string();
-        std::erase_if(bl, [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; });
-        std::int64_t sheet = 0;
-        if (!TryTextToInt64(bl, sheet) || sheet <= 0) continue;
-        TMSDSFiles sheetFiles;
-        LoadMSDSFilesOfRow(registry_, sheetFiles, false, sheet);
-        const std::string fileName = StrToUTF8(MSDSFileValue(sheetFiles, {}, 0));
-        if (fileName.empty()) continue;
-        // A sheet of the customer's own (IDs from 2000000) lives in the customer's account, a shared one in the shared account.
-        files.Add(static_cast<TServiceFileKind>(7), fileName, std::string(), sheet,
-                  sheet >= 2000000 ? state_.CustomerCode : std::string("tolva"));
-      }
+      QueueSheetFiles(*checked, files);
       if (files.Count() > 0) {
         files.Start();
         QPointer<TvtCHESForm> self(this);

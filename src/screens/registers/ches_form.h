@@ -20,6 +20,8 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class TFileDownload;
+class TSQLTolvaTableDB;
 class TTolvaGlowButton;
 
 // Whether the register's web address may be opened: http(s) with a host only.
@@ -51,6 +53,7 @@ class TvtCHESForm : public TReportForm {
  private:
   void BuildLoginGroup(const std::string& user, const std::string& password);
   void CheckProduct(std::int64_t productId);
+  void QueueSheetFiles(const TSQLTolvaTableDB& checked, TFileDownload& files);
 
   LoadData items_;
   TFormPtr<TvtEditForm> list_;
