@@ -16,11 +16,11 @@
 
 #include <QFlags>
 #include <QPointer>
+#include <QPushButton>
 #include <cstdint>
 
 #include "ui/base_form.h"
 
-class QPushButton;
 class TTolvaGlowButton;
 
 // Modal results a dialog ends with; a window may add its own above kModalIgnore.
