@@ -106,6 +106,17 @@ void DossierInfoFromArray(TDossierInfo& d, std::string_view cl) {
   }
 }
 
+std::optional<TSubstanceInfoRow> SubstanceInfoRowOf(TAllData& registry, std::int64_t eccsID) {
+  TBasicData* info = registry.GetObject(ldECCSInfo);
+  if (!info) return std::nullopt;
+  const auto rows = info->Select({"eccsid"}, {std::to_string(eccsID)}, {"id", "du"}, SelectOption::Typed, "");
+  if (!rows || !rows->HasData()) return std::nullopt;
+  TSubstanceInfoRow row;
+  TryTextToInt64(rows->GetU(1, 0), row.id);
+  row.kinds = std::string(rows->GetU(1, 1));
+  return row;
+}
+
 void LoadDossierInfo(TAllData& registry, TDossierInfo& d, std::int64_t eccsID, std::int64_t rowID) {
   if (eccsID == -1 && rowID == -1) return;
   TBasicData* info = registry.GetObject(ldECCSInfo);

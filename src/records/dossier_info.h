@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,13 @@ struct TDossierInfo {
 // ---- readers
 // The "data" of the substance-info row of eccsID (or, with eccsID -1, of row rowID).
 void LoadDossierInfo(TAllData& registry, TDossierInfo& dossier, std::int64_t eccsID, std::int64_t rowID);
+// The information row of a substance: its identifier and the kinds of data it holds ("du").
+struct TSubstanceInfoRow {
+  std::int64_t id = 0;
+  std::string kinds;
+};
+// None when the substance has no information row.
+std::optional<TSubstanceInfoRow> SubstanceInfoRowOf(TAllData& registry, std::int64_t eccsID);
 // The per-class lists from rows [class, m, low, high].
 void DossierInfoFromArray(TDossierInfo& dossier, std::string_view cl);
 // The service's dossier document and its study objects.

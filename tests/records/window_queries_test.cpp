@@ -1,13 +1,17 @@
 // The questions windows ask of the store: offered languages, taken marks,
 // stored views and their names, recent register files, single row values and
-// the rows a list window shows.
+// the rows a list window shows, the laws of the legislation register, the
+// template structure and a substance's information row.
 #include <gtest/gtest.h>
 
+#include "records/dossier_info.h"
 #include "records/editor_queries.h"
 #include "records/language_rows.h"
+#include "records/law_rows.h"
 #include "records/list_rows.h"
 #include "records/recent_files.h"
 #include "records/row_fields.h"
+#include "records/sds_template_rules.h"
 #include "records/view_queries.h"
 #include "seed_store.h"
 #include "store/result_table.h"
@@ -123,6 +127,61 @@ TEST_F(WindowQueries, ListRowsKeepTheFixedFilter) {
   EXPECT_EQ(rows->GetU(1, 0), "B");
   producers.SetColumnsInfo({});
   EXPECT_EQ(ListRows(producers, {"vyrobce"}, 0)->RowCount(), 2);
+}
+
+TEST_F(WindowQueries, LawRowsByIdDesignationAddressAndFilter) {
+  Put(ldLegislativa, R"([{"id":1,"data":{"lid":"350/2011","nazev":"Chemicals act","valid":1,"typ":1,"part":"[1,2]"}},
+                         {"id":2,"data":{"lid":"","nazev":"Agency page","url":"https://example.org/a","typ":2}},
+                         {"id":3,"data":{"lid":"O'Neil","nazev":"Quoted","valid":"0","typ":1,"part":"[]"}}])");
+  const TLInfo law = ReadLawRecord(reg, 1);
+  EXPECT_TRUE(law.found);
+  EXPECT_TRUE(law.valid);
+  EXPECT_FALSE(law.web);
+  EXPECT_EQ(law.designation + "|" + law.name + "|" + law.address, "350/2011|Chemicals act|1");
+  const TLInfo page = ReadLawRecord(reg, 2);
+  EXPECT_TRUE(page.web);
+  EXPECT_EQ(page.address, "https://example.org/a");
+  EXPECT_FALSE(ReadLawRecord(reg, 3).valid);
+  EXPECT_FALSE(ReadLawRecord(reg, 9).found);
+  EXPECT_EQ(FindLawIDByLid(reg, "O'Neil"), "3");
+  EXPECT_EQ(FindLawIDByLid(reg, "x' or '1'='1"), "");
+  EXPECT_EQ(FindLawIDByLid(reg, ""), "");
+  EXPECT_EQ(LawLidOfId(reg, "1"), "350/2011");
+  EXPECT_FALSE(LawLidOfId(reg, "1x").has_value());
+  EXPECT_EQ(LawNameOfUrl(reg, "https://example.org/a"), "Agency page");
+  EXPECT_FALSE(LawNameOfUrl(reg, "https://example.org/b").has_value());
+  struct Case {
+    std::vector<std::int64_t> types, parts, hidden;
+  } cases[] = {{{}, {}, {}}, {{1}, {}, {2}}, {{}, {2}, {2, 3}}, {{1}, {3}, {1, 2, 3}}, {{1, 2}, {1}, {2, 3}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(LawRowsHiddenBy(reg, c.types, c.parts), c.hidden) << c.types.size() << " " << c.parts.size();
+  EXPECT_EQ(FilterIDs(R"([1,"2","x",3])"), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_TRUE(FilterIDs("{}").empty());
+}
+
+TEST_F(WindowQueries, TemplateStructureRowsWithASection) {
+  Put(ldMsdsTemplate, R"([{"id":1,"data":{"typ":"L","t":"Caption","shortcut":"","oddil":"1"}},
+                          {"id":2,"data":{"typ":"","t":"","shortcut":"a1","oddil":"1.01"}},
+                          {"id":3,"data":{"typ":"","t":"","shortcut":"none","oddil":""}},
+                          {"id":4,"data":{"typ":"GB","t":"Group","shortcut":"","oddil":"2,5"}}])");
+  std::vector<std::string> rows;
+  std::vector<double> sections;
+  for (const TSdsStructureRow& r : SdsStructureRows(reg)) {
+    rows.push_back(std::to_string(r.id) + r.typ + ":" + r.shortcut);
+    sections.push_back(r.section);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1L:", "2:a1"}));
+  EXPECT_EQ(sections, (std::vector<double>{1, 1.01}));
+}
+
+TEST_F(WindowQueries, SubstanceInformationRow) {
+  Put(ldECCSInfo, R"([{"id":40,"data":{"eccsid":7,"du":"CD"}},{"id":41,"data":{"eccsid":8}}])");
+  const auto info = SubstanceInfoRowOf(reg, 7);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->id, 40);
+  EXPECT_EQ(info->kinds, "CD");
+  EXPECT_EQ(SubstanceInfoRowOf(reg, 8)->kinds, "");
+  EXPECT_FALSE(SubstanceInfoRowOf(reg, 9).has_value());
 }
 
 }  // namespace

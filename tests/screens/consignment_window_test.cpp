@@ -66,9 +66,9 @@ TEST(BelowLimitTable, PageOfANote) {
 }
 
 TEST(ConsignmentNoteWindow, PointsLabel) {
-  const std::string below = CMRPointsLabelHTML("Body", "Náklad je pod limitem (360/1000)", true);
+  const std::string below = CMRPointsLabelHTML("Body", "Náklad je pod limitem (360/1000)", TCMRLoad::BelowLimit);
   EXPECT_TRUE(Has(below, "<FONT color=\"#000000\">Náklad je pod limitem (360/1000)</FONT>")) << below;
   EXPECT_TRUE(Has(below, "<a href=\"#\">"));
-  const std::string above = CMRPointsLabelHTML("Body", "Náklad překračuje limit (1050/1000)", false);
+  const std::string above = CMRPointsLabelHTML("Body", "Náklad překračuje limit (1050/1000)", TCMRLoad::OverLimit);
   EXPECT_TRUE(Has(above, "<FONT color=\"#ff0000\">")) << above;
 }

@@ -4,7 +4,7 @@
 
 #include <boost/json.hpp>
 
-#include "screens/registers/sds_template_rules.h"
+#include "records/sds_template_rules.h"
 
 namespace json = boost::json;
 

@@ -323,9 +323,9 @@ TEST_F(RecordEditorFields, AConsignmentLineTakesTheChosenProduct) {
 
 TEST(TableRulesValues, Amounts) {
   // Packaging 5 g, total 10: 2000 pieces; 3 pieces of 5 kg: total 15.
-  EXPECT_DOUBLE_EQ(CMRAmounts(true, 5, QStringLiteral("g"), 10, 0).pieces, 2000);
-  EXPECT_DOUBLE_EQ(CMRAmounts(false, 5, QStringLiteral("kg"), 0, 3).total, 15);
-  EXPECT_DOUBLE_EQ(CMRAmounts(true, 0, QStringLiteral("l"), 4, 0).pieces, 4);  // packaging 0 counts as 1
+  EXPECT_DOUBLE_EQ(CMRAmounts(TCMRChanged::Total, 5, QStringLiteral("g"), 10, 0).pieces, 2000);
+  EXPECT_DOUBLE_EQ(CMRAmounts(TCMRChanged::Pieces, 5, QStringLiteral("kg"), 0, 3).total, 15);
+  EXPECT_DOUBLE_EQ(CMRAmounts(TCMRChanged::Total, 0, QStringLiteral("l"), 4, 0).pieces, 4);  // packaging 0 counts as 1
   const TAouAmounts a = AouFromStoredPieces(10, 2);
   EXPECT_DOUBLE_EQ(a.skl, 20);
   EXPECT_DOUBLE_EQ(a.prmnKs, 6);

@@ -24,7 +24,7 @@
 #include "foundation/tolva_crypt.h"
 #include "foundation/tolva_exception.h"
 #include "screens/registers/sds_template_form.h"
-#include "screens/registers/sds_template_rules.h"
+#include "records/sds_template_rules.h"
 #include "shell/shell_services.h"
 #include "store/all_data.h"
 #include "store/app_state.h"

@@ -52,11 +52,12 @@ void FollowCMRAmount(TvtEditDetailForm& editor, QWidget* control) {
   QWidget* packaging = editor.ControlOf("baleni");
   if (!packaging || TvtEditDetailForm::ControlText(packaging).trimmed().isEmpty()) return;
   QWidget* unit = editor.ControlOf("jn");
-  const bool totalChanged = TvtEditDetailForm::EntryOf(control)->FieldName == "mnozstvi";
-  const TCMRAmounts a = CMRAmounts(totalChanged, CMRNumberIn(editor, "baleni"),
+  const TCMRChanged changed =
+      TvtEditDetailForm::EntryOf(control)->FieldName == "mnozstvi" ? TCMRChanged::Total : TCMRChanged::Pieces;
+  const TCMRAmounts a = CMRAmounts(changed, CMRNumberIn(editor, "baleni"),
                                    unit ? TvtEditDetailForm::ControlText(unit) : QString(),
                                    CMRNumberIn(editor, "mnozstvi"), CMRNumberIn(editor, "ammount"));
-  if (totalChanged) {
+  if (changed == TCMRChanged::Total) {
     if (CMRNumberIn(editor, "baleni") == 0) TvtEditDetailForm::SetControlText(packaging, QStringLiteral("1"));
     if (QWidget* c = editor.ControlOf("ammount")) TvtEditDetailForm::SetControlText(c, UTF8ToStr(FloatToUTF8(a.pieces)));
   } else if (QWidget* c = editor.ControlOf("mnozstvi")) {
@@ -158,11 +159,11 @@ void SetUpCMRLine(TvtEditDetailForm& editor) {
 
 }  // namespace
 
-TCMRAmounts CMRAmounts(bool totalChanged, double packaging, const QString& unit, double total, double pieces) {
+TCMRAmounts CMRAmounts(TCMRChanged changed, double packaging, const QString& unit, double total, double pieces) {
   const QString u = unit.trimmed().toLower();
   const double factor = (u == QLatin1String("kg") || u == QLatin1String("l")) ? 1.0 : 0.001;
   TCMRAmounts r{packaging, total, pieces};
-  if (totalChanged) {
+  if (changed == TCMRChanged::Total) {
     if (r.packaging == 0) r.packaging = 1;
     r.pieces = total / r.packaging / factor;
   } else {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "ui/editor/editor_registry.h"
 
@@ -18,4 +19,6 @@ struct TCMRAmounts {
   double total = 0;   // "mnozstvi"
   double pieces = 0;  // "ammount"
 };
-TCMRAmounts CMRAmounts(bool totalChanged, double packaging, const QString& unit, double total, double pieces);
+// Which of the two the user changed.
+enum class TCMRChanged : std::uint8_t { Total, Pieces };
+TCMRAmounts CMRAmounts(TCMRChanged changed, double packaging, const QString& unit, double total, double pieces);

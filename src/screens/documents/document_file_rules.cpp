@@ -39,16 +39,22 @@ TUniqueRule AddonUnique(const TvtEditDetailForm& editor) {
   return rule;
 }
 
+// A document file of an office kind, its type picked by the file's kind.
+TUploadRule OfficeFileUpload(const char* pathField) {
+  TUploadRule upload;
+  upload.filter = kOfficeFilesFilter;
+  upload.captionInFilter = true;
+  upload.byFileType = true;
+  upload.pathField = pathField;
+  return upload;
+}
+
 }  // namespace
 
 TEditorHooks SafetySheetFileRules() {
   TEditorHooks hooks;
   hooks.beforeShow = LockFileTypeOfStoredRecord;
-  TUploadRule upload;
-  upload.filter = kOfficeFilesFilter;
-  upload.captionInFilter = true;
-  upload.byFileType = true;
-  upload.pathField = "file";
+  TUploadRule upload = OfficeFileUpload("file");
   upload.fillUpload = [](TvtEditDetailForm& editor, TUPloadFileRecord& entry) { entry.lic = editor.Key(); };
   hooks.upload = upload;
   // One sheet per issue date and revision.
@@ -73,11 +79,7 @@ TEditorHooks SafetySheetFileRules() {
 TEditorHooks AddonFileRules() {
   TEditorHooks hooks;
   hooks.beforeShow = LockFileTypeOfStoredRecord;
-  TUploadRule upload;
-  upload.filter = kOfficeFilesFilter;
-  upload.captionInFilter = true;
-  upload.byFileType = true;
-  upload.pathField = "fname";
+  TUploadRule upload = OfficeFileUpload("fname");
   upload.required = true;
   upload.fillUpload = [](TvtEditDetailForm& editor, TUPloadFileRecord& entry) { entry.lic = CustomerOf(editor); };
   hooks.upload = upload;

@@ -28,6 +28,7 @@
 #include "foundation/tolva_exception.h"
 #include "htmlpdf/html_to_pdf.h"
 #include "records/lookup_texts.h"
+#include "records/row_fields.h"
 #include "screens/export/file_export_form.h"
 #include "screens/legislation/law_page_print.h"
 #include "store/all_data.h"
@@ -37,6 +38,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/form_ptr.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
 #include "ui/lists/lookup_list.h"
@@ -44,6 +46,10 @@
 #include "ui/ui_context.h"
 
 namespace {
+
+// Room of the list's filter edits and of the browser's buttons, in characters.
+constexpr int kLawFilterChars = 31;
+constexpr int kLawButtonChars = 8;
 
 constexpr const char* kLawTypePreset = "[1,2,3,5,6,7,8,9,10]";
 constexpr const char* kLawPartPreset = "[1,2,3,4,5,6,7,9,10,11,12,14,17,20,21]";
@@ -95,6 +101,19 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
     MainTabs()->addTab(QStringLiteral("Dokumenty"));
   }
   BuildStrip();
+  BuildMenus();
+  BuildDocumentsPanel();
+  connect(Tree(), &QAbstractItemView::doubleClicked, this, [this] { OpenDocument(Binder()->FocusedID()); });
+  Tree()->installEventFilter(this);
+  ApplyFilters();
+  MainTabChange(0);
+  resize(1000, 680);
+}
+
+TvtLegislativaForm::~TvtLegislativaForm() = default;
+
+// The history and content menu of the navigation buttons and the page's own menu.
+void TvtLegislativaForm::BuildMenus() {
   navMenu_ = new QMenu(this);
   navMenu_->setObjectName(QStringLiteral("navMenu"));
   // The history and content buttons share the menu: the one held down fills it.
@@ -109,7 +128,10 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
   pagePopup_ = new QMenu(this);
   pagePopup_->setObjectName(QStringLiteral("popup_leg"));
   connect(pagePopup_, &QMenu::triggered, this, [this](QAction* item) { PagePopupClick(item->data().toInt()); });
+}
 
+// The documents' tabs and browsers, in place of the list.
+void TvtLegislativaForm::BuildDocumentsPanel() {
   docs_ = new QWidget(this);
   docs_->setObjectName(QStringLiteral("pnl_documents"));
   auto* docsLayout = new QVBoxLayout(docs_);
@@ -139,17 +161,10 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
     pages_.erase(pages_.begin() + from);
     pages_.insert(pages_.begin() + to, page);
   });
-  connect(Tree(), &QAbstractItemView::doubleClicked, this, [this] { OpenDocument(Binder()->FocusedID()); });
-  Tree()->installEventFilter(this);
-  ApplyFilters();
-  MainTabChange(0);
-  resize(1000, 680);
 }
 
-TvtLegislativaForm::~TvtLegislativaForm() = default;
-
 std::string TvtLegislativaForm::LegText(const char* key, const char* column) const {
-  return TranslatorFieldText(UiTables(), key, column);
+  return TranslatorFieldText(&registry_, key, column);
 }
 
 QTabBar* TvtLegislativaForm::MainTabs() const { return OfficeTabSet(); }
@@ -163,42 +178,51 @@ void TvtLegislativaForm::BuildStrip() {
   filterPanel_->setObjectName(QStringLiteral("pnl_filter"));
   auto* grid = new QGridLayout(filterPanel_);
   grid->setContentsMargins(0, 0, 0, 0);
-  const auto addFilter = [&](const char* name, const char* field, LoadData lookup, const char* preset, int row) {
-    auto* edit = new TEditBtn(filterPanel_);
-    edit->setObjectName(QLatin1String(name));
-    SetupEditBtn(edit, ekPick, 0);
-    edit->Edit()->setReadOnly(true);
-    edit->setMinimumWidth(220);
-    TControlData* entry = AllControls().GetObject(edit);
-    entry->SetFieldName(field);
-    entry->LookupTable = lookup;
-    entry->Value = preset;
-    edit->setText(QString::fromStdString(ResolveIdListText(registry_, preset, "t", lookup, "")));
-    connect(edit, &TEditBtn::ButtonClicked, this, [this, edit, lookup] {
-      OpenLookupList(edit);
-      TControlData* picked = AllControls().GetObject(edit);
-      edit->setText(QString::fromStdString(ResolveIdListText(registry_, picked->Value, "t", lookup, "")));
-      ApplyFilters();
-    });
-    std::string caption;
-    for (const TColumnInfo& c : table_->ColumnsInfo())
-      if (c.FieldName == field) caption = c.Caption;
-    auto* label = new QLabel(QString::fromStdString(caption.empty() ? std::string(field) : caption), filterPanel_);
-    label->setObjectName(QStringLiteral("lbl_") + QLatin1String(field));
-    label->setBuddy(edit->Edit());
-    grid->addWidget(label, row, 0);
-    grid->addWidget(edit, row, 1);
-    return edit;
-  };
-  edt_typ_ = addFilter("edt_typ", "typ", ldLegislativaTyp, kLawTypePreset, 0);
-  edt_part_ = addFilter("edt_part", "part", ldLegislativaPart, kLawPartPreset, 1);
+  edt_typ_ = AddLawFilter(grid, "edt_typ", "typ", ldLegislativaTyp, kLawTypePreset, 0);
+  edt_part_ = AddLawFilter(grid, "edt_part", "part", ldLegislativaPart, kLawPartPreset, 1);
   stripLayout->addWidget(filterPanel_);
 
+  BuildNavPanel(strip);
+  stripLayout->addWidget(navPanel_, 1);
+  FormLayout()->insertWidget(MainTabs() ? FormLayout()->indexOf(MainTabs()) + 1 : 0, strip);
+}
+
+// A filter of the list: a pick edit over its lookup table, captioned by the column's caption.
+TEditBtn* TvtLegislativaForm::AddLawFilter(QGridLayout* grid, const char* name, const char* field, LoadData lookup,
+                                           const char* preset, int row) {
+  auto* edit = new TEditBtn(filterPanel_);
+  edit->setObjectName(QLatin1String(name));
+  SetupEditBtn(edit, ekPick, 0);
+  edit->Edit()->setReadOnly(true);
+  edit->setMinimumWidth(kLawFilterChars * edit->fontMetrics().averageCharWidth());
+  TControlData* entry = AllControls().GetObject(edit);
+  entry->SetFieldName(field);
+  entry->LookupTable = lookup;
+  entry->Value = preset;
+  edit->setText(QString::fromStdString(ResolveIdListText(registry_, preset, "t", lookup, "")));
+  connect(edit, &TEditBtn::ButtonClicked, this, [this, edit, lookup] {
+    OpenLookupList(edit);
+    TControlData* picked = AllControls().GetObject(edit);
+    edit->setText(QString::fromStdString(ResolveIdListText(registry_, picked->Value, "t", lookup, "")));
+    ApplyFilters();
+  });
+  std::string caption;
+  for (const TColumnInfo& c : table_->ColumnsInfo())
+    if (c.FieldName == field) caption = c.Caption;
+  auto* label = new QLabel(QString::fromStdString(caption.empty() ? std::string(field) : caption), filterPanel_);
+  label->setObjectName(QStringLiteral("lbl_") + QLatin1String(field));
+  label->setBuddy(edit->Edit());
+  grid->addWidget(label, row, 0);
+  grid->addWidget(edit, row, 1);
+  return edit;
+}
+
+// The browser's buttons: back, forward, refresh, history, contents and export.
+void TvtLegislativaForm::BuildNavPanel(QWidget* strip) {
   navPanel_ = new QWidget(strip);
   navPanel_->setObjectName(QStringLiteral("pnl_nav"));
   auto* nav = new QHBoxLayout(navPanel_);
   nav->setContentsMargins(0, 0, 0, 0);
-  QList<QObject*> translated;
   for (const char* name : {"btn_back", "btn_forward", "btn_refresh", "btn_history", "btn_content", "btn_exportlaw"}) {
     auto* button = new QToolButton(navPanel_);
     button->setObjectName(QLatin1String(name));
@@ -206,9 +230,8 @@ void TvtLegislativaForm::BuildStrip() {
     button->setText(caption.empty() ? QLatin1String(name) : QString::fromStdString(caption));
     button->setToolTip(QString::fromStdString(LegText(name, "h")));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumWidth(60);
+    button->setMinimumWidth(kLawButtonChars * button->fontMetrics().averageCharWidth());
     nav->addWidget(button);
-    translated << button;
     const std::string_view n(name);
     if (n == "btn_history") {
       button->setPopupMode(QToolButton::InstantPopup);
@@ -224,8 +247,6 @@ void TvtLegislativaForm::BuildStrip() {
     }
   }
   nav->addStretch(1);
-  stripLayout->addWidget(navPanel_, 1);
-  FormLayout()->insertWidget(MainTabs() ? FormLayout()->indexOf(MainTabs()) + 1 : 0, strip);
 }
 
 void TvtLegislativaForm::MainTabChange(int tab) {
@@ -266,7 +287,7 @@ void TvtLegislativaForm::OpenDocument(std::int64_t rowId) {
       if (at >= 0) pageTabs_->setTabText(at, QString::fromStdString(page->Record().designation));
       UpdateNavButtons();
     };
-    page->OnKey = [this](QKeyEvent* event) { return LegislationKeyDown(event, true); };
+    page->OnKey = [this](QKeyEvent* event) { return LegislationKeyDown(event, TKeySource::Browser); };
     connect(page->View(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { PagePopupPopup(at); });
     connect(page, &TLegitWebbrowser::documentComplete, this, [this] { UpdateNavButtons(); });
     tab = pageTabs_->addTab(QString::fromStdString(page->Record().designation));
@@ -396,19 +417,14 @@ void TvtLegislativaForm::ContentDropDown() {
 void TvtLegislativaForm::ApplyFilters() {
   if (!Binder() || !edt_typ_) return;
   Tree()->setUpdatesEnabled(false);
-  const auto rows = table_->Select({}, {}, {"id"}, 0, "");
-  std::vector<std::int64_t> all;
-  if (rows)
-    for (int r = 1; r <= rows->RowCount(); ++r)
-      if (std::int64_t id = 0; TryTextToInt64(rows->GetU(r, 0), id)) all.push_back(id);
-  SetRowsHidden(all, false);
+  SetRowsHidden(AllRowIds(*table_), false);
   const auto value = [](TEditBtn* e) { return AllControls().GetObject(e)->Value; };
   std::vector<std::int64_t> types = FilterIDs(value(edt_typ_)), parts = FilterIDs(value(edt_part_));
   SetRowsHidden(LawRowsHiddenBy(registry_, types, parts), true);
   Tree()->setUpdatesEnabled(true);
 }
 
-bool TvtLegislativaForm::LegislationKeyDown(QKeyEvent* event, bool fromBrowser) {
+bool TvtLegislativaForm::LegislationKeyDown(QKeyEvent* event, TKeySource source) {
   const Qt::KeyboardModifiers mods = event->modifiers();
   const int key = event->key();
   if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (mods & (Qt::ShiftModifier | Qt::ControlModifier)))) {
@@ -427,7 +443,7 @@ bool TvtLegislativaForm::LegislationKeyDown(QKeyEvent* event, bool fromBrowser) 
   // Ctrl+Left selects the next page tab, Ctrl+Right the previous one.
   if (ctrl && key == Qt::Key_Left) return stepPage(1), pageTabs_->count() > 0;
   if (ctrl && key == Qt::Key_Right) return stepPage(-1), pageTabs_->count() > 0;
-  if (!fromBrowser && MainTabs()->currentIndex() != 1) return false;
+  if (source == TKeySource::Window && MainTabs()->currentIndex() != 1) return false;
   if (key == Qt::Key_Escape || (ctrl && key == Qt::Key_F4)) {
     PageTabClose(pageTabs_->currentIndex());
     return true;
@@ -447,7 +463,7 @@ bool TvtLegislativaForm::eventFilter(QObject* watched, QEvent* event) {
       OpenDocument(Binder()->FocusedID());
       return true;
     }
-    if (LegislationKeyDown(key, false)) return true;
+    if (LegislationKeyDown(key, TKeySource::Window)) return true;
   }
   return TvtEditForm::eventFilter(watched, event);
 }
@@ -535,17 +551,17 @@ void TvtLegislativaForm::ExportDocument() {
   if (!page) return;
   const QString folder = QString::fromStdString(reportFolder_) + QStringLiteral("legislativa");
   QDir().mkpath(folder);
-  const std::string caption = TranslatedText(UiTables(), "btn_export");
-  auto* dialog = new TFileExportForm(this, 1, QString::fromStdString(caption),
-                                     QString::fromStdString(page->Record().designation), folder);
-  QPointer<TFileExportForm> guard(dialog);
+  const std::string caption = TranslatedText(&registry_, "btn_export");
+  // The handle frees the dialog; the window or the page may go while it runs.
+  QPointer<TvtLegislativaForm> self(this);
+  QPointer<TLegitWebbrowser> alive(page);
+  TFormPtr<TFileExportForm> dialog(new TFileExportForm(this, 1, QString::fromStdString(caption),
+                                                       QString::fromStdString(page->Record().designation), folder));
   const bool ok = RunExportDialog ? RunExportDialog(*dialog) : dialog->Execute();
-  if (!guard) return;
+  if (!dialog || !self || !alive || !ok) return;
   const std::string target = dialog->FullFileName();
   const bool openAfter = dialog->OpenAfter();
-  delete dialog;
-  if (!ok) return;
-  QPointer<TLegitWebbrowser> alive(page);
+  dialog.reset();
   THtmlToPdfCall call;
   call.html = page->GetDocumentHtml();
   if (!alive) return;

@@ -4,6 +4,7 @@
 // menu and saving as PDF. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "ui/lists/edit_list_window.h"
 
 class QKeyEvent;
+class QGridLayout;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
@@ -39,7 +41,9 @@ class TvtLegislativaForm : public TvtEditForm {
   void NavButtonClick(const char* name);
   void ApplyFilters();
   // The window's keys, also those typed in a document; true when consumed.
-  bool LegislationKeyDown(QKeyEvent* event, bool fromBrowser);
+  // Where a key was pressed: the list side of the window or a document's browser.
+  enum class TKeySource : std::uint8_t { Window, Browser };
+  bool LegislationKeyDown(QKeyEvent* event, TKeySource source);
   // Command of the page menu by its tag (1000 + position, or a page position).
   void PagePopupClick(int tag);
   void ExportDocument();
@@ -63,6 +67,11 @@ class TvtLegislativaForm : public TvtEditForm {
 
  private:
   void BuildStrip();
+  void BuildMenus();
+  TEditBtn* AddLawFilter(QGridLayout* grid, const char* name, const char* field, LoadData lookup, const char* preset,
+                         int row);
+  void BuildNavPanel(QWidget* strip);
+  void BuildDocumentsPanel();
   void SwitchToPage(int tab);
   void UpdateNavButtons();
   void OpenLawLink(const std::string& idText, bool& handled);

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "screens/legislation/law_rows.h"
+#include "records/law_rows.h"
 #include "screens/legislation/law_text.h"
 
 class QKeyEvent;

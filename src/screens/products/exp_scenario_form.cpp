@@ -32,10 +32,8 @@ TvtExpScenarioForm::TvtExpScenarioForm(QWidget* owner, TServiceClient* client, T
   // The group's caption is the title in lower case with a blank after it.
   box_ = new TOfficeGroupBox(ReportCaption().toLower() + QLatin1Char(' '), this);
   box_->setObjectName(QStringLiteral("gb_list"));
-  box_->setMinimumHeight(360);
   auto* boxLayout = new QVBoxLayout(box_);
-  auto* host = new QWidget(box_);
-  host->setObjectName(QStringLiteral("pnl_items"));
+  QWidget* host = NewProductListHost(box_);
   boxLayout->addWidget(host);
   AddGroup(box_);
   list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"});
@@ -56,11 +54,8 @@ TvtExpScenarioForm::~TvtExpScenarioForm() = default;
 void TvtExpScenarioForm::ValidateAndRun() { BuildReport(); }
 
 void TvtExpScenarioForm::BuildReport() {
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   RunBuild([&] {
     ReportProgressNotification(0, 1);
     const std::string language = reportLanguage_.empty() ? state_.GetLanguage() : reportLanguage_;

@@ -21,6 +21,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/item_info.h"
+#include "records/row_fields.h"
 #include "screens/products/item_form.h"
 #include "screens/products/item_layout.h"
 #include "store/all_data.h"
@@ -81,20 +82,7 @@ void TItemForm::BuildComposition(QGroupBox* box) {
   pageTabs_->addTab(QStringLiteral("1 - %1").arg(kComponentRows));
   grid->addWidget(pageTabs_, 0, 0, 1, kComponentColumns);
   connect(pageTabs_, &QTabBar::currentChanged, this, [this](int page) { ComponentPageChanged(page); });
-  TBasicData* eccs = table_->Registry().GetObject(ldEccs);
-  const TColumnsInfo eccsColumns = eccs ? eccs->ColumnsInfo() : TColumnsInfo{};
-  for (int c = 0; c < kComponentColumns; ++c) {
-    QString caption;
-    if (kComponentColumnFields[c])
-      for (const TColumnInfo& col : eccsColumns)
-        if (col.FieldName == kComponentColumnFields[c]) caption = UTF8ToStr(col.Caption).simplified();
-    if (!kComponentColumnFields[c]) caption = Text("lbl_hm", "");
-    if (caption.isEmpty()) caption = QString::fromUtf8(kComponentColumnFallback[c]);
-    auto* header = new QLabel(caption, box);
-    header->setObjectName(QStringLiteral("lbl_") + QLatin1String(kComponentEditNames[c]) + QStringLiteral("1"));
-    componentHeaders_[c] = header;
-    grid->addWidget(header, 1, c + 1);
-  }
+  BuildComponentHeaders(box);
   hmEmptyText_ = componentHeaders_[kComponentColumns - 1]->text();
   for (int r = 0; r < kComponentRows; ++r) {
     TComponentRow& row = componentRows_[static_cast<std::size_t>(r)];
@@ -106,31 +94,8 @@ void TItemForm::BuildComposition(QGroupBox* box) {
     grid->addWidget(row.button, r + 2, 0);
     connect(row.button, &QPushButton::clicked, this, [this, r] { OpenComponentSubstance(r + 1); });
     for (int c = 0; c < kComponentColumns; ++c) {
-      auto* edit = new TEditBtn(box);
-      edit->setObjectName(QLatin1String(kComponentEditNames[c]) + number);
-      edit->Edit()->setProperty("componentRow", r + 1);
-      edit->setMinimumWidth(kComponentColumnUnits[c] * Unit());
-      TControlData* entry = AllControls().GetObject(edit);
-      entry->Form = this;
-      if (c == 0) {
-        SetupEditBtn(edit, ekPick, 0);
-        entry->LookupTable = ldEccs;
-        entry->FieldName = "ein";
-        connect(edit, &TEditBtn::ButtonClicked, this, [this, r] { SelectComponent(r + 1); });
-      } else if (c == kComponentColumns - 1) {
-        SetupEditBtn(edit, ekRange, 15);
-        connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] {
-          if (loading_ || tabChanging_) return;
-          SetHmLabelCaption();
-          SetModified(true);
-          MarkModified(edit, true);
-        });
-      } else {
-        SetupEditBtn(edit, ekReadOnly, 0);
-      }
-      edit->Edit()->installEventFilter(this);
-      row.cells[static_cast<std::size_t>(c)] = edit;
-      grid->addWidget(edit, r + 2, c + 1);
+      row.cells[static_cast<std::size_t>(c)] = BuildComponentCell(box, r, c);
+      grid->addWidget(row.cells[static_cast<std::size_t>(c)], r + 2, c + 1);
     }
   }
   // The columns keep their designed proportions; the box's width sets their gap.
@@ -148,6 +113,54 @@ void TItemForm::BuildComposition(QGroupBox* box) {
     const std::int64_t id = link.toString().toLongLong(&ok);
     if (ok) ShowNameVariants(id);
   });
+}
+
+// The column captions over the component rows: the substance table's, else the built-in ones.
+void TItemForm::BuildComponentHeaders(QGroupBox* box) {
+  auto* grid = static_cast<QGridLayout*>(box->layout());
+  TBasicData* eccs = table_->Registry().GetObject(ldEccs);
+  const TColumnsInfo eccsColumns = eccs ? eccs->ColumnsInfo() : TColumnsInfo{};
+  for (int c = 0; c < kComponentColumns; ++c) {
+    QString caption;
+    if (kComponentColumnFields[c])
+      for (const TColumnInfo& col : eccsColumns)
+        if (col.FieldName == kComponentColumnFields[c]) caption = UTF8ToStr(col.Caption).simplified();
+    if (!kComponentColumnFields[c]) caption = Text("lbl_hm", "");
+    if (caption.isEmpty()) caption = QString::fromUtf8(kComponentColumnFallback[c]);
+    auto* header = new QLabel(caption, box);
+    header->setObjectName(QStringLiteral("lbl_") + QLatin1String(kComponentEditNames[c]) + QStringLiteral("1"));
+    componentHeaders_[c] = header;
+    grid->addWidget(header, 1, c + 1);
+  }
+}
+
+// The input of column c in component row r (from 0): the substance picker, read-only cells, the concentration.
+TEditBtn* TItemForm::BuildComponentCell(QGroupBox* box, int r, int c) {
+  const QString number = QString::number(r + 1);
+  auto* edit = new TEditBtn(box);
+  edit->setObjectName(QLatin1String(kComponentEditNames[c]) + number);
+  edit->Edit()->setProperty("componentRow", r + 1);
+  edit->setMinimumWidth(kComponentColumnUnits[c] * Unit());
+  TControlData* entry = AllControls().GetObject(edit);
+  entry->Form = this;
+  if (c == 0) {
+    SetupEditBtn(edit, ekPick, 0);
+    entry->LookupTable = ldEccs;
+    entry->FieldName = "ein";
+    connect(edit, &TEditBtn::ButtonClicked, this, [this, r] { SelectComponent(r + 1); });
+  } else if (c == kComponentColumns - 1) {
+    SetupEditBtn(edit, ekRange, 15);
+    connect(edit->Edit(), &QLineEdit::textEdited, this, [this, edit] {
+      if (loading_ || tabChanging_) return;
+      SetHmLabelCaption();
+      SetModified(true);
+      MarkModified(edit, true);
+    });
+  } else {
+    SetupEditBtn(edit, ekReadOnly, 0);
+  }
+  edit->Edit()->installEventFilter(this);
+  return edit;
 }
 
 TEditBtn* TItemForm::ComponentEdit(int column, int row) const {
@@ -311,12 +324,11 @@ bool TItemForm::TakeComponent(int row, std::int64_t substanceId) {
   if (IndexOfItemInfo(components_, substanceId) >= 0) {
     // Already a component: say which, and the row stays as it was.
     std::string e, c, i;
-    if (TBasicData* eccs = registry.GetObject(ldEccs))
-      if (auto rows = eccs->SelectByID({"e", "c", "i"}, 0, substanceId); rows && rows->HasData()) {
-        e = std::string(rows->GetU(1, 0));
-        c = std::string(rows->GetU(1, 1));
-        i = std::string(rows->GetU(1, 2));
-      }
+    if (TBasicData* eccs = registry.GetObject(ldEccs)) {
+      e = RowTextField(*eccs, substanceId, "e").value_or(std::string());
+      c = RowTextField(*eccs, substanceId, "c").value_or(std::string());
+      i = RowTextField(*eccs, substanceId, "i").value_or(std::string());
+    }
     ETolvaException err(TError::Err_Unique_Value, {"ES: " + e + "\r\nCAS: " + c + "\r\nIndex: " + i});
     err.ShowError();
     ShowComponentRow(row, CurrentComponentPage() * kComponentRows + row - 1);
@@ -333,8 +345,8 @@ bool TItemForm::TakeComponent(int row, std::int64_t substanceId) {
                                     std::to_string(substanceId), registry.State().GetLanguage(),
                                     previousId > 0 ? -1 : index, -1, concentration);
   if (at < 0) return false;
-  if (previousCas) ComponentLimitsChanged(*previousCas, false);
-  ComponentLimitsChanged(components_[static_cast<std::size_t>(at)].CAS, true);
+  if (previousCas) ComponentLimitsChanged(*previousCas, TComponentChange::Removed);
+  ComponentLimitsChanged(components_[static_cast<std::size_t>(at)].CAS, TComponentChange::Added);
   ShowComponentRow(row, at);
   SetHmLabelCaption();
   for (int c = 0; c < 3; ++c) MarkModified(ComponentEdit(c, row), true);
@@ -351,7 +363,7 @@ void TItemForm::RemoveComponent(int row) {
   SaveItems(-1, -1);
   const std::string cas = components_[static_cast<std::size_t>(IndexOfItemInfo(components_, id))].CAS;
   if (!DeleteItemInfo(components_, id)) return;
-  ComponentLimitsChanged(cas, false);
+  ComponentLimitsChanged(cas, TComponentChange::Removed);
   SetModified(true);
   RebuildPageTabs(false);
   SetHmLabelCaption();

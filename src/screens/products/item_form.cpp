@@ -192,11 +192,26 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
   canEdit_ = state.HasRight({TUserRight::uRedit}, true);
   // A new record needs the edit right; the rights message says so.
   if (id == -1 && !state.HasRight({TUserRight::uRedit}, false, this)) return;
+  if (!LoadAndBuild(id)) return;
+  const std::string name = JsonMemberText(data_->Records[0].Document, "nazev_prod");
+  panelTop_->setText(id == -1 ? Text("newitem", "Nová položka", isMSDS_ ? "t2" : "t") : UTF8ToStr(name));
+  setWindowTitle(panelTop_->text());
+  modified_ = id == -1;
+  ApplyRights();
+  WatchRemoteChanges();
+  deferredTimer_ = new QTimer(this);
+  deferredTimer_->setSingleShot(true);
+  connect(deferredTimer_, &QTimer::timeout, this, [this] { DeferredLoad(); });
+  deferredTimer_->start(kDeferredLoadMs);
+}
+
+// Reads the record and builds the window over it; false (the failure shown) when it cannot.
+bool TItemForm::LoadAndBuild(std::int64_t id) {
   try {
     data_ = TJSONData::CreateFromTemplate(this, schema_, table_, id, false, Handle(), "tolva");
     if (!data_ || !data_->Valid) {
       data_.reset();
-      return;
+      return false;
     }
     BuildForm();
     if (id == -1 && !isMSDS_)
@@ -214,18 +229,9 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
     err.LogError();
     err.ShowError();
     SetUsable(false);
-    return;
+    return false;
   }
-  const std::string name = JsonMemberText(data_->Records[0].Document, "nazev_prod");
-  panelTop_->setText(id == -1 ? Text("newitem", "Nová položka", isMSDS_ ? "t2" : "t") : UTF8ToStr(name));
-  setWindowTitle(panelTop_->text());
-  modified_ = id == -1;
-  ApplyRights();
-  WatchRemoteChanges();
-  deferredTimer_ = new QTimer(this);
-  deferredTimer_->setSingleShot(true);
-  connect(deferredTimer_, &QTimer::timeout, this, [this] { DeferredLoad(); });
-  deferredTimer_->start(kDeferredLoadMs);
+  return true;
 }
 
 TItemForm::~TItemForm() {

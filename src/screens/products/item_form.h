@@ -187,6 +187,7 @@ class TItemForm : public TAdvToolBarFormPatched {
     int tagItem;
     int tagSDS;
   };
+  bool LoadAndBuild(std::int64_t id);
   void BuildForm();
   void BuildGroupBoxes();
   void BuildButtons();
@@ -213,12 +214,15 @@ class TItemForm : public TAdvToolBarFormPatched {
   void BuildVocCalculator();
   void LoadExposureLimits();
   void RefreshExposureLimits();
-  void ComponentLimitsChanged(const std::string& cas, bool added);
+  enum class TComponentChange : std::uint8_t { Added, Removed };
+  void ComponentLimitsChanged(const std::string& cas, TComponentChange change);
   void ExposureLimitPicked();
   void LoadSheetFiles();
   void ShowSheetKind();
   void ShowSheetFile();
   void BuildComposition(QGroupBox* box);
+  void BuildComponentHeaders(QGroupBox* box);
+  TEditBtn* BuildComponentCell(QGroupBox* box, int r, int c);
   void BuildMixtureButton(QGroupBox* box);
   TBasicData* MixtureTable() const;
   void InitMixture();
@@ -247,6 +251,12 @@ class TItemForm : public TAdvToolBarFormPatched {
   void ShowComponentAt(int index);
   // The checks of a save in their order; false refuses it (the check showed why).
   bool CheckRecord();
+  bool CheckItemEntries();
+  bool CheckSheetFiles();
+  bool CheckNameAndProducer();
+  bool CheckPhysicalRanges();
+  bool CheckConcentrations();
+  bool CheckFieldKinds();
   bool Refuse(int tab, QWidget* focus, class ETolvaException& error);
   void WriteControls();
   void EndSave();

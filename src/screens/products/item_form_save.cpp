@@ -59,6 +59,12 @@ bool TItemForm::Refuse(int tab, QWidget* focus, ETolvaException& error) {
 }
 
 bool TItemForm::CheckRecord() {
+  return CheckItemEntries() && CheckSheetFiles() && CheckNameAndProducer() && CheckPhysicalRanges() &&
+         CheckConcentrations() && CheckFieldKinds();
+}
+
+// An item: a code of its own, a valid date of use and a workplace at the least.
+bool TItemForm::CheckItemEntries() {
   if (!isMSDS_) {
     if (TEditorField* code = FieldOf("prod_id");
         code && !ProductCodeIsUnique(*table_, FieldText(code).toStdString(), recordId_)) {
@@ -77,6 +83,11 @@ bool TItemForm::CheckRecord() {
       return Refuse(3, SubList(), e);
     }
   }
+  return true;
+}
+
+// A sheet: a file at the least.
+bool TItemForm::CheckSheetFiles() {
   if (isMSDS_ && SubListRowCount() == 0) {
     // Named by the box that holds the list: the window's own title says only "sheet".
     const QGroupBox* box = GroupBox(QStringLiteral("gb_msdsfile"));
@@ -84,6 +95,11 @@ bool TItemForm::CheckRecord() {
     ETolvaException e(TError::Err_value_required, {what.toStdString()});
     return Refuse(box ? TagOf(box) / 10 : 2, SubList(), e);
   }
+  return true;
+}
+
+// Every record: a name and a producer.
+bool TItemForm::CheckNameAndProducer() {
   if (TEditorField* name = FieldOf("nazev_prod"); name && FieldText(name).isEmpty()) {
     ETolvaException e(TError::Err_value_required, {name->Label().toStdString()});
     return Refuse(0, name->Control(), e);
@@ -95,6 +111,11 @@ bool TItemForm::CheckRecord() {
       return Refuse(0, producer->Control(), e);
     }
   }
+  return true;
+}
+
+// A density of zero and a VOC share outside 0 to 100 are refused and reset.
+bool TItemForm::CheckPhysicalRanges() {
   if (TEditorField* density = FieldOf("hustota")) {
     const std::optional<double> upper = UpperEnd(FieldText(density));
     if (upper && *upper == 0) {
@@ -113,6 +134,11 @@ bool TItemForm::CheckRecord() {
       return false;
     }
   }
+  return true;
+}
+
+// Each concentration readable and their sum at 100 % within the tolerance.
+bool TItemForm::CheckConcentrations() {
   if (const int row = BadConcentrationRow()) {
     const int index = shownPage_ * kComponentRows + row - 1;
     ETolvaException e(TError::Err_Limit_range,
@@ -135,7 +161,11 @@ bool TItemForm::CheckRecord() {
     ShowComponentAt(index);
     return Refuse(1, ComponentEdit(4, index % kComponentRows + 1), e);
   }
-  // What the user typed must read as its field's kind.
+  return true;
+}
+
+// What the user typed must read as its field's kind.
+bool TItemForm::CheckFieldKinds() {
   for (const auto& field : fields_) {
     const std::optional<std::string> why = field->Refusal();
     if (!why) continue;

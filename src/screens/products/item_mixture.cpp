@@ -12,6 +12,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "records/item_amounts.h"
+#include "records/work_rows.h"
 #include "screens/products/item_form.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -27,29 +28,6 @@
 #include "ui/window_services.h"
 
 namespace json = boost::json;
-
-namespace {
-
-struct TMixtureShare {
-  std::int64_t sheet = 0;
-  double content = 0;
-};
-
-std::vector<TMixtureShare> MixtureShares(TBasicData* work) {
-  std::vector<TMixtureShare> shares;
-  if (!work) return shares;
-  auto rows = work->Select({}, {}, {"bl", "content"}, 0, "");
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    const std::int64_t sheet = UTF8ToInt64Def(StripBrackets(rows->GetU(r, 0)), 0);
-    if (sheet > 0) shares.push_back({sheet, rows->GetFloat(r, 1)});
-  }
-  // Highest content first, as the record keeps them.
-  std::stable_sort(shares.begin(), shares.end(),
-                   [](const TMixtureShare& a, const TMixtureShare& b) { return a.content > b.content; });
-  return shares;
-}
-
-}  // namespace
 
 void TItemForm::BuildMixtureButton(QGroupBox* box) {
   if (!isMSDS_) return;
@@ -97,25 +75,21 @@ void TItemForm::InitMixture() {
 void TItemForm::FillMixtureTable(const json::array& pairs) {
   TBasicData* work = MixtureTable();
   if (!work) return;
-  json::array rows;
-  std::int64_t id = 0;
+  std::vector<json::object> rows;
   for (const json::value& pair : pairs) {
     const json::array* p = pair.if_array();
     if (!p || p->empty() || !p->at(0).is_number()) continue;
     const double content = p->size() > 1 && p->at(1).is_number() ? p->at(1).to_number<double>() : 0.0;
-    rows.push_back(json::object{{"id", ++id},
-                                {"data", json::object{{"bl", json::array{p->at(0)}}, {"content", content}}},
-                                {"lang", "A"}, {"lastmodifieddate", 0}, {"state", 1}});
+    rows.push_back(json::object{{"bl", json::array{p->at(0)}}, {"content", content}});
   }
-  work->EmptyTable();
-  std::int64_t stamp = 0;
-  TUpdateRecordArray actions;
-  if (!rows.empty()) work->MergeRows(json::serialize(rows), stamp, actions, false);
+  FillWorkTable(*work, rows);
 }
 
 json::array TItemForm::MixtureRows() const {
   json::array list;
-  for (const TMixtureShare& s : MixtureShares(MixtureTable())) list.push_back(json::array{s.sheet, s.content});
+  TBasicData* work = MixtureTable();
+  if (!work) return list;
+  for (const TMixtureShare& s : MixtureShareRows(*work)) list.push_back(json::array{s.sheet, s.content});
   return list;
 }
 
@@ -146,10 +120,10 @@ void TItemForm::MixtureChange() {
     if (left.Upper > 1e-9 || left.Lower > 1e-9) continue;
     const std::string cas = left.CAS;
     DeleteItemInfo(components_, old.ID);
-    ComponentLimitsChanged(cas, false);
+    ComponentLimitsChanged(cas, TComponentChange::Removed);
   }
   for (const TItemInfoRecord& c : now)
-    if (IndexOfItemInfo(components_, c.ID) < 0) ComponentLimitsChanged(c.CAS, true);
+    if (IndexOfItemInfo(components_, c.ID) < 0) ComponentLimitsChanged(c.CAS, TComponentChange::Added);
   AddItemInfos(components_, now);
   mixtureComponents_ = now;
   RebuildPageTabs(true);

@@ -209,9 +209,9 @@ void TItemForm::RefreshExposureLimits() {
   }
 }
 
-void TItemForm::ComponentLimitsChanged(const std::string& cas, bool added) {
+void TItemForm::ComponentLimitsChanged(const std::string& cas, TComponentChange change) {
   if (TrimUTF8(cas).empty() || !FieldOf("exp_limit")) return;
-  if (added) AddPelNPKForCAS(table_->Registry(), exposureLimits_, cas);
+  if (change == TComponentChange::Added) AddPelNPKForCAS(table_->Registry(), exposureLimits_, cas);
   else RemovePelNPKForCAS(exposureLimits_, cas);
   RefreshExposureLimits();
 }

@@ -4,10 +4,10 @@
 // save would overwrite it. A save without such a change asks nothing.
 #include <QLabel>
 #include <QTabBar>
-#include <charconv>
 
 #include "foundation/json_arrays.h"
 #include "foundation/text_conversion.h"
+#include "records/row_fields.h"
 #include "screens/products/item_form.h"
 #include "store/basic_data.h"
 #include "store/json_data.h"
@@ -69,12 +69,7 @@ void TItemForm::WatchRemoteChanges() {
 std::int64_t TItemForm::StoredStamp() const {
   const std::int64_t id = data_ && data_->ID > 0 ? data_->ID : recordId_;
   if (!table_ || id <= 0) return 0;
-  auto row = table_->SelectByID({"lastmodifieddate"}, 0, id);
-  if (!row || !row->HasData()) return 0;
-  const std::string_view text = row->GetU(1, 0);
-  std::int64_t stamp = 0;
-  std::from_chars(text.data(), text.data() + text.size(), stamp);
-  return stamp;
+  return RowIntegerField(*table_, id, "lastmodifieddate").value_or(0);
 }
 
 void TItemForm::RemoteRowChanged(LoadData table, const TUpdateRecord& record) {

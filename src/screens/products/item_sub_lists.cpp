@@ -17,6 +17,8 @@
 #include "foundation/units_texts.h"
 #include "records/cell_display_text.h"
 #include "records/product_fields.h"
+#include "records/row_fields.h"
+#include "records/work_rows.h"
 #include "screens/products/footer_tree.h"
 #include "screens/products/item_form.h"
 #include "store/all_data.h"
@@ -136,8 +138,8 @@ void TItemForm::RefreshSubList() {
   subList_->clear();
   subList_->setColumnCount(static_cast<int>(captions.size()));
   subList_->setHeaderLabels(captions);
-  auto rows = work->Select({}, {}, fields, 0, "");
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+  auto rows = WorkRows(*work, fields);
+  for (int r = 1; r <= rows->RowCount(); ++r) {
     auto* item = new QTreeWidgetItem(subList_);
     const std::int64_t id = UTF8ToInt64Def(rows->GetU(r, 0), 0);
     item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));
@@ -164,8 +166,7 @@ std::int64_t TItemForm::SubListSelectedId() const {
 int TItemForm::SubListRowCount() const {
   TBasicData* work = SubListTable();
   if (!work) return 0;
-  auto rows = work->Select({}, {}, {"id"}, 0, "");
-  return rows ? rows->RowCount() : 0;
+  return static_cast<int>(AllRowIds(*work).size());
 }
 
 void TItemForm::SelectSubListRow(std::int64_t id) {
@@ -207,37 +208,28 @@ void TItemForm::InitWorkplaces() {
                                          : SubListNumber(JsonMemberText(document, "baleni"));
   const std::string unit = unitField ? unitField->Text().toStdString() : JsonMemberText(document, "jn");
   const json::value list = json::parse(aou);
-  json::array merged;
-  std::int64_t id = 0;
+  std::vector<json::object> rows;
   for (const json::value& entry : list.as_array()) {
     const json::array* cells = entry.if_array();
     if (!cells || cells->empty()) continue;
     const auto amount = [cells](std::size_t i) {
       return i < cells->size() ? SubListNumber(JsonValueText((*cells)[i])) : 0.0;
     };
-    json::object data{{"aou", LookupFieldValue("aou", JsonValueText((*cells)[0]))},
-                      {"rsp", amount(1)}, {"skl", amount(2)}, {"prmn", amount(3)},
-                      {"rsp_ks", PackageCount(amount(1), unit, packageSize)},
-                      {"skl_ks", PackageCount(amount(2), unit, packageSize)},
-                      {"prmn_ks", PackageCount(amount(3), unit, packageSize)}};
-    merged.push_back(json::object{{"id", ++id}, {"data", std::move(data)}, {"lang", "A"},
-                                  {"lastmodifieddate", 0}, {"state", 1}});
+    rows.push_back(json::object{{"aou", LookupFieldValue("aou", JsonValueText((*cells)[0]))},
+                                {"rsp", amount(1)}, {"skl", amount(2)}, {"prmn", amount(3)},
+                                {"rsp_ks", PackageCount(amount(1), unit, packageSize)},
+                                {"skl_ks", PackageCount(amount(2), unit, packageSize)},
+                                {"prmn_ks", PackageCount(amount(3), unit, packageSize)}});
   }
-  work->EmptyTable();
-  std::int64_t stamp = 0;
-  TUpdateRecordArray actions;
-  if (!merged.empty()) work->MergeRows(json::serialize(merged), stamp, actions, false);
+  FillWorkTable(*work, rows);
 }
 
 json::array TItemForm::WorkplaceRows() const {
   json::array list;
   TBasicData* work = isMSDS_ ? nullptr : SubListTable();
   if (!work) return list;
-  auto rows = work->Select({}, {}, {"aou", "rsp", "skl", "prmn"}, 0, "");
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    const json::value workplace = LookupFieldValue("aou", std::string(rows->GetU(r, 0)));
-    list.push_back(json::array{workplace, rows->GetFloat(r, 1), rows->GetFloat(r, 2), rows->GetFloat(r, 3)});
-  }
+  for (const TWorkplaceAmounts& row : WorkplaceAmountRows(*work))
+    list.push_back(json::array{LookupFieldValue("aou", row.workplace), row.amounts[0], row.amounts[1], row.amounts[2]});
   return list;
 }
 
@@ -245,8 +237,8 @@ void TItemForm::UpdateWorkplaceSums() {
   TBasicData* work = SubListTable();
   if (!work || !subList_ || subListFields_.empty()) return;
   std::vector<double> sums(subListFields_.size(), 0);
-  auto rows = work->Select({}, {}, subListFields_, 0, "");
-  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+  const auto rows = WorkRows(*work, subListFields_);
+  for (int r = 1; r <= rows->RowCount(); ++r)
     for (std::size_t c = 1; c < sums.size(); ++c) sums[c] += SubListNumber(rows->GetU(r, static_cast<int>(c)));
   // The first column names the workplace and has no sum.
   for (std::size_t c = 1; c < sums.size() && static_cast<int>(c) < subList_->columnCount(); ++c) {
@@ -268,25 +260,18 @@ void TItemForm::PackagingChanged() {
   TBasicData* work = SubListTable();
   if (!work) return;
   const double size = PackageSize();
-  auto rows = work->Select({}, {}, {"id", "rsp_ks", "skl_ks", "prmn_ks"}, 0, "");
-  json::array changed;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    const std::int64_t id = UTF8ToInt64Def(rows->GetU(r, 0), 0);
-    auto full = work->SelectByID({"aou", "rsp", "skl", "prmn", "rsp_ks", "skl_ks", "prmn_ks"}, 0, id);
-    if (!full || !full->HasData()) continue;
-    json::object data{{"aou", LookupFieldValue("aou", std::string(full->GetU(1, 0)))},
-                      {"rsp_ks", full->GetFloat(1, 4)},
-                      {"skl_ks", full->GetFloat(1, 5)},
-                      {"prmn_ks", full->GetFloat(1, 6)},
-                      {"rsp", full->GetFloat(1, 4) * size},
-                      {"skl", full->GetFloat(1, 5) * size},
-                      {"prmn", full->GetFloat(1, 6) * size}};
-    changed.push_back(
-        json::object{{"id", id}, {"data", std::move(data)}, {"lang", "A"}, {"lastmodifieddate", 0}, {"state", 1}});
+  std::vector<TWorkRow> changed;
+  for (const TWorkplaceAmounts& row : WorkplaceAmountRows(*work)) {
+    const auto& [inUse, inStore, inTransit] = row.packages;
+    changed.push_back({row.id, json::object{{"aou", LookupFieldValue("aou", row.workplace)},
+                                            {"rsp_ks", inUse},
+                                            {"skl_ks", inStore},
+                                            {"prmn_ks", inTransit},
+                                            {"rsp", inUse * size},
+                                            {"skl", inStore * size},
+                                            {"prmn", inTransit * size}}});
   }
-  std::int64_t stamp = 0;
-  TUpdateRecordArray actions;
-  if (!changed.empty()) work->MergeRows(json::serialize(changed), stamp, actions, false);
+  PutWorkRows(*work, changed);
   RefreshSubList();
 }
 
@@ -309,13 +294,12 @@ void TItemForm::SubListAddOrEdit(bool add) {
   }
   std::string keptFile;
   if (isMSDS_ && id > 0)
-    if (auto row = work->SelectByID({"file"}, 0, id); row && row->HasData()) keptFile = std::string(row->GetU(1, 0));
+    keptFile = RowTextField(*work, id, "file").value_or(std::string());
   TFormPtr<TvtEditDetailForm> editor =
       MakeForm<TvtEditDetailForm>(this, isMSDS_ ? kSheetFileEditorFlags : 0, work, caption.simplified(), schema_, id);
   if (!editor->Loaded()) return;
   if (!isMSDS_) editor->SetPackageSize(PackageSize());
-  const bool saved = editor->ShowModal() == kModalOk;
-  if (!editor || !saved) return;
+  if (!RunModal(editor, this).Accepted()) return;
   if (isMSDS_) {
     const TFileUpload& own = editor->Uploads();
     const int queued = IndexOfUploadKind(own, static_cast<std::uint8_t>(ldMSDSI));
@@ -359,10 +343,8 @@ void TItemForm::SubListDelete() {
   if (askDelete_ && !askDelete_(text)) return;
   std::string file;
   std::int32_t fileType = 0;
-  if (auto row = work->SelectByID({"file", "filetyp"}, 0, id); row && row->HasData()) {
-    file = std::string(row->GetU(1, 0));
-    fileType = static_cast<std::int32_t>(UTF8ToInt64Def(row->GetU(1, 1), 0));
-  }
+  file = RowTextField(*work, id, "file").value_or(std::string());
+  fileType = static_cast<std::int32_t>(UTF8ToInt64Def(RowTextField(*work, id, "filetyp").value_or(std::string()), 0));
   std::unique_ptr<TJSONData> row = TJSONData::CreateFromTemplate(this, "tolva", work, id, false, Handle(), "tolva");
   if (!row || !row->Valid || !row->Delete(true)) return;
   if (isMSDS_ && !(recordId_ == -1 && fileType == 0)) {
@@ -397,23 +379,14 @@ void TItemForm::LoadSheetFiles() {
   if (!work) return;
   TMSDSFiles files;
   ParseMSDSFiles(table_->Registry(), files, JsonMemberText(data_->Records[0].Document, "files"), false);
-  // Stamped 0, so that the editor's own saves and deletes of a row (stamped
-  // with the local clock) always count as newer.
-  json::array rows;
-  std::int64_t id = 0;
-  for (const TMSDSFileRecord& f : files) {
-    json::object data{{"file", f.file},
-                      {"datum_bl", f.datum_bl.isValid() ? f.datum_bl.toString(Qt::ISODate).toStdString() : ""},
-                      {"filetyp", f.filetyp},
-                      {"revize", f.revize},
-                      {"typmsds", f.typmsds}};
-    rows.push_back(json::object{{"id", ++id}, {"data", std::move(data)}, {"lang", "A"}, {"lastmodifieddate", 0},
-                                {"state", 1}});
-  }
-  work->EmptyTable();
-  std::int64_t stamp = 0;
-  TUpdateRecordArray actions;
-  if (!rows.empty()) work->MergeRows(json::serialize(rows), stamp, actions, false);
+  std::vector<json::object> rows;
+  for (const TMSDSFileRecord& f : files)
+    rows.push_back(json::object{{"file", f.file},
+                                {"datum_bl", f.datum_bl.isValid() ? f.datum_bl.toString(Qt::ISODate).toStdString() : ""},
+                                {"filetyp", f.filetyp},
+                                {"revize", f.revize},
+                                {"typmsds", f.typmsds}});
+  FillWorkTable(*work, rows);
 }
 
 // "files" from the work table with the queue applied; a deleted or dropped file is left out.
@@ -421,26 +394,19 @@ json::array TItemForm::SheetFilesValue() {
   json::array list;
   TBasicData* work = SubListTable();
   if (!work) return list;
-  auto rows = work->Select({}, {}, {"id", "file", "datum_bl", "filetyp", "revize", "typmsds"}, 0, "");
-  std::vector<int> order;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) order.push_back(r);
-  // Newest sheet date first.
-  std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) { return rows->GetU(a, 2) > rows->GetU(b, 2); });
-  for (int r : order) {
-    const std::int64_t id = UTF8ToInt64Def(rows->GetU(r, 0), 0);
-    std::string file(rows->GetU(r, 1));
-    std::string date(rows->GetU(r, 2));
+  for (const TSheetFileRow& row : SheetFileRows(*work)) {
+    std::string file = row.file;
+    std::string date = row.date;
     if (date.size() > 10) date.resize(10);
-    const int at = IndexOfUploadID(sheetUploads_, id);
+    const int at = IndexOfUploadID(sheetUploads_, row.id);
     if (at >= 0) {
       TUPloadFileRecord& entry = sheetUploads_[static_cast<std::size_t>(at)];
-      entry.log = date + " v. " + std::string(rows->GetU(r, 4));
+      entry.log = date + " v. " + row.revisionText;
       if (entry.Cmd == fcDelete || entry.Cmd == fcNone) continue;
       if (entry.Cmd == fcAdd || entry.Cmd == fcRename) file = entry.uf;
     }
     if (file.empty()) continue;
-    list.push_back(json::array{json::string(file), json::string(date), UTF8ToInt64Def(rows->GetU(r, 3), 0),
-                               rows->GetFloat(r, 4), UTF8ToInt64Def(rows->GetU(r, 5), 0)});
+    list.push_back(json::array{json::string(file), json::string(date), row.fileType, row.revision, row.sheetKind});
   }
   return list;
 }

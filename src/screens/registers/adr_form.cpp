@@ -10,6 +10,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/hazard_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reporting/safety_card_source.h"
 #include "reports/exporter.h"
@@ -21,13 +22,7 @@
 #include "store/service_client.h"
 #include "store/service_files.h"
 #include "ui/controls/glow_button.h"
-#include "ui/grid/grid_binder.h"
-#include "ui/grid/grid_delegate.h"
-#include "ui/grid/grid_model.h"
-#include "ui/grid/grid_view.h"
 #include "ui/open_external.h"
-#include "ui/theme/color_utils.h"
-#include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 
 namespace {
@@ -42,36 +37,18 @@ std::string ADRFormText(TAllData& registry, const std::string& key, const char* 
 TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                        std::int64_t productId, LoadData items)
     : TReportForm(owner, client, registry, state, "btn_adrform", "adrform.xlsx", static_cast<std::uint8_t>(71)),
-      items_(items) {
+      items_(items),
+      valid_([this](std::int64_t id) { return HasADRTransport(registry_, items_, id); }) {
   setObjectName(QStringLiteral("vtADRForm"));
   OpenDocument = [this](const std::string& path) { OpenExternal(path, TOpenKind::Document, this); };
   if (!CanShow()) return;
   Exporter().SetKey("adrform");
 
-  auto* host = new QWidget(this);
-  host->setObjectName(QStringLiteral("pnl_items"));
-  host->setMinimumHeight(340);
+  QWidget* host = NewProductListHost(this);
   AddGroup(host);
-  if (TBasicData* table = registry_.GetObject(items_)) {
-    list_ = EmbedRegisterProductList(host, table, {"prod_id", "nazev_prod"});
-    if (list_ && list_->CreateOK()) {
-      // Products that cannot travel as ADR goods: bold, struck out, not checkable.
-      TGridModel* model = list_->Binder()->Model();
-      list_->Tree()->Delegate()->PaintText = [this, model](const QModelIndex& index, QFont& font, QColor& color) {
-        const int tableRow = index.data(TGridModel::TableRowRole).toInt();
-        if (tableRow < 1 || ValidRow(model->RowID(tableRow))) return;
-        color = ToQColor(CurrentTheme().ButtonDisabled);
-        font.setBold(true);
-        font.setStrikeOut(true);
-        model->SetCheckDisabled(tableRow, true);
-      };
-      // The check boxes of rows not yet painted are refused too.
-      for (int row = 1; row <= model->TableRowCount(); ++row)
-        if (!ValidRow(model->RowID(row))) model->SetCheckDisabled(row, true);
-      list_->Tree()->viewport()->setMouseTracking(true);
-      list_->Tree()->viewport()->installEventFilter(this);
-    }
-  }
+  // Products that cannot travel as ADR goods are struck out.
+  list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
+                                 [this](std::int64_t id) { return ValidRow(id); }, this);
 
   auto* bottom = new QWidget(this);
   auto* line = new QHBoxLayout(bottom);
@@ -92,14 +69,7 @@ TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registr
 
 TvtADRForm::~TvtADRForm() = default;
 
-bool TvtADRForm::ValidRow(std::int64_t productId) {
-  if (productId <= 0) return true;
-  if (valid_.count(productId)) return true;
-  if (invalid_.count(productId)) return false;
-  const bool ok = HasADRTransport(registry_, items_, productId);
-  (ok ? valid_ : invalid_).insert(productId);
-  return ok;
-}
+bool TvtADRForm::ValidRow(std::int64_t productId) { return valid_(productId); }
 
 void TvtADRForm::CheckProduct(std::int64_t productId) {
   CheckRegisterProduct(list_.get(), productId, [this](std::int64_t id) { return ValidRow(id); });
@@ -142,11 +112,8 @@ void TvtADRForm::PackingInstructionsClick() {
 void TvtADRForm::ValidateAndRun() { BuildReport(); }
 
 void TvtADRForm::BuildReport() {
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   RunBuild([&] {
     ReportProgressNotification(0, 1);
     const std::string language = reportLanguage_.empty() ? state_.GetLanguage() : reportLanguage_;
@@ -155,8 +122,7 @@ void TvtADRForm::BuildReport() {
     TBasicData* table = registry_.GetObject(items_);
     for (int r = 1; r <= checked->RowCount(); ++r) {
       const std::int64_t id = checked->IDColumnHiddenValue(r);
-      auto row = table ? table->SelectByID({"nazev_prod"}, 0, id) : nullptr;
-      const std::string name = row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+      const std::string name = table ? RowTextField(*table, id, "nazev_prod").value_or(std::string()) : std::string();
       products.push_back(reporting::ReadADRProductRow(registry_, items_, id, name, language));
       std::int64_t adr = 0;
       if (!TryTextToInt64(products.back().adr, adr) || adr <= 0) continue;

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "reports/report_form.h"
+#include "screens/registers/register_product_list.h"
 #include "store/load_data.h"
 #include "ui/form_ptr.h"
 #include "ui/lists/edit_list_window.h"
@@ -44,7 +44,7 @@ class TvtADRForm : public TReportForm {
 
   LoadData items_;
   TFormPtr<TvtEditForm> list_;
-  std::set<std::int64_t> valid_, invalid_;
+  TProductVerdicts valid_;
   QLabel* status_ = nullptr;
   TTolvaGlowButton* btn_adrpokyn_ = nullptr;
   std::string instructions_;

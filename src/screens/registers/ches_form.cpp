@@ -17,6 +17,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/hazard_consistency.h"
 #include "records/hazard_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reports/exporter.h"
 #include "screens/registers/register_product_list.h"
@@ -33,13 +34,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
-#include "ui/grid/grid_binder.h"
-#include "ui/grid/grid_delegate.h"
-#include "ui/grid/grid_model.h"
-#include "ui/grid/grid_view.h"
 #include "ui/open_external.h"
-#include "ui/theme/color_utils.h"
-#include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 
 namespace {
@@ -50,9 +45,7 @@ std::string CHESText(TAllData& registry, const std::string& key, const char* fal
 }
 
 std::string CHESInfoField(TAllData& registry, const char* field) {
-  TBasicData* info = registry.GetObject(ldInfo);
-  auto rows = info ? info->Select({"n"}, {"ches"}, {field}, 0, "") : nullptr;
-  return rows && rows->HasData() ? std::string(rows->GetU(1, 0)) : std::string();
+  return InfoRowField(registry, "n", "ches", field).value_or(std::string());
 }
 
 // A read-only edit whose text cannot be selected out of it (the password).
@@ -76,19 +69,18 @@ bool CHESWebAddressAllowed(const std::string& address) {
 
 TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                          std::int64_t productId, LoadData items)
-    : TReportForm(owner, client, registry, state, "btn_ches", "", static_cast<std::uint8_t>(8)), items_(items) {
+    : TReportForm(owner, client, registry, state, "btn_ches", "", static_cast<std::uint8_t>(8)),
+      items_(items),
+      notifiable_([this](std::int64_t id) { return HasCHESStatement(registry_, items_, id); }) {
   setObjectName(QStringLiteral("vtCHESForm"));
   OpenAddress = [this](const std::string& address) { OpenExternal(address, TOpenKind::Link, this); };
   if (!CanShow()) return;
   // The gates: the data language offers the register; the company has its register number.
   std::string user, password, number;
   if (TBasicData* companies = registry_.GetObject(ldCompany)) {
-    auto row = companies->SelectByID({"chcu", "chcp", "chn"}, 0, state_.CurrentCompany);
-    if (row && row->HasData()) {
-      user = row->GetU(1, 0);
-      password = row->GetU(1, 1);
-      number = row->GetU(1, 2);
-    }
+    user = RowTextField(*companies, state_.CurrentCompany, "chcu").value_or(std::string());
+    password = RowTextField(*companies, state_.CurrentCompany, "chcp").value_or(std::string());
+    number = RowTextField(*companies, state_.CurrentCompany, "chn").value_or(std::string());
   }
   if (!RequireLanguage(registry_, this, "ches", state_.GetLanguage(), false)) {
     refused_ = true;
@@ -103,6 +95,22 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   Exporter().SetOutputsOnMainButton(true);
   Exporter().SetSecondButtonVisible(false);
 
+  BuildLoginGroup(user, password);
+
+  QWidget* host = NewProductListHost(this);
+  AddGroup(host);
+  // Products without a notifiable statement are struck out.
+  list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
+                                 [this](std::int64_t id) { return Notifiable(id); }, this);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("lbl_invchlap"));
+  AddGroup(status_);
+  setMinimumSize(700, 560);
+  if (productId > 0) CheckProduct(productId);
+}
+
+// Top: the register's web button, the company's login and whether the sheets go along.
+void TvtCHESForm::BuildLoginGroup(const std::string& user, const std::string& password) {
   auto* top = new TOfficeGroupBox(this);
   top->setObjectName(QStringLiteral("pnl_top"));
   auto* topLine = new QGridLayout(top);
@@ -133,46 +141,11 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   topLine->addWidget(btn_join_, 0, 3, 2, 1);
   topLine->setColumnStretch(4, 1);
   AddGroup(top);
-
-  auto* host = new QWidget(this);
-  host->setObjectName(QStringLiteral("pnl_items"));
-  host->setMinimumHeight(340);
-  AddGroup(host);
-  if (TBasicData* table = registry_.GetObject(items_)) {
-    list_ = EmbedRegisterProductList(host, table, {"prod_id", "nazev_prod"});
-    if (list_ && list_->CreateOK()) {
-      // Products without a notifiable statement: bold, struck out, not checkable.
-      TGridModel* model = list_->Binder()->Model();
-      list_->Tree()->Delegate()->PaintText = [this, model](const QModelIndex& index, QFont& font, QColor& color) {
-        const int tableRow = index.data(TGridModel::TableRowRole).toInt();
-        if (tableRow < 1 || Notifiable(model->RowID(tableRow))) return;
-        color = ToQColor(CurrentTheme().ButtonDisabled);
-        font.setBold(true);
-        font.setStrikeOut(true);
-        model->SetCheckDisabled(tableRow, true);
-      };
-      for (int row = 1; row <= model->TableRowCount(); ++row)
-        if (!Notifiable(model->RowID(row))) model->SetCheckDisabled(row, true);
-      list_->Tree()->viewport()->setMouseTracking(true);
-      list_->Tree()->viewport()->installEventFilter(this);
-    }
-  }
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("lbl_invchlap"));
-  AddGroup(status_);
-  setMinimumSize(700, 560);
-  if (productId > 0) CheckProduct(productId);
 }
 
 TvtCHESForm::~TvtCHESForm() = default;
 
-bool TvtCHESForm::Notifiable(std::int64_t productId) {
-  if (productId <= 0 || notifiable_.count(productId)) return true;
-  if (notNotifiable_.count(productId)) return false;
-  const bool ok = HasCHESStatement(registry_, items_, productId);
-  (ok ? notifiable_ : notNotifiable_).insert(productId);
-  return ok;
-}
+bool TvtCHESForm::Notifiable(std::int64_t productId) { return notifiable_(productId); }
 
 void TvtCHESForm::CheckProduct(std::int64_t productId) {
   CheckRegisterProduct(list_.get(), productId, [this](std::int64_t id) { return Notifiable(id); });
@@ -196,16 +169,32 @@ void TvtCHESForm::WebClick() {
   OpenAddress(address);
 }
 
+// The current file of each checked product's sheet, to go along with the package.
+void TvtCHESForm::QueueSheetFiles(const TSQLTolvaTableDB& checked, TFileDownload& files) {
+  TBasicData* table = registry_.GetObject(items_);
+  for (int r = 1; r <= checked.RowCount(); ++r) {
+    const std::int64_t id = checked.IDColumnHiddenValue(r);
+    std::string bl = table ? RowTextField(*table, id, "bl").value_or(std::string()) : std::string();
+    std::erase_if(bl, [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; });
+    std::int64_t sheet = 0;
+    if (!TryTextToInt64(bl, sheet) || sheet <= 0) continue;
+    TMSDSFiles sheetFiles;
+    LoadMSDSFilesOfRow(registry_, sheetFiles, false, sheet);
+    const std::string fileName = StrToUTF8(MSDSFileValue(sheetFiles, {}, 0));
+    if (fileName.empty()) continue;
+    // A sheet of the customer's own (IDs from 2000000) lives in the customer's account, a shared one in the shared account.
+    files.Add(static_cast<TServiceFileKind>(7), fileName, std::string(), sheet,
+              sheet >= 2000000 ? state_.CustomerCode : std::string("tolva"));
+  }
+}
+
 void TvtCHESForm::ValidateAndRun() { BuildReport(); }
 
 void TvtCHESForm::BuildReport() {
   package_.clear();
   Exporter().OnExported = nullptr;
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   // Nothing is sent for a product whose statements disagree with its classes.
   for (int r = 1; r <= checked->RowCount(); ++r) {
     const std::string notice =
@@ -220,22 +209,7 @@ void TvtCHESForm::BuildReport() {
     const bool join = btn_join_->isChecked();
     TFileDownload files(*client_, this);
     if (join) {
-      TBasicData* table = registry_.GetObject(items_);
-      for (int r = 1; r <= checked->RowCount(); ++r) {
-        const std::int64_t id = checked->IDColumnHiddenValue(r);
-        auto row = table ? table->SelectByID({"bl"}, 0, id) : nullptr;
-        std::string bl = row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
-        std::erase_if(bl, [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; });
-        std::int64_t sheet = 0;
-        if (!TryTextToInt64(bl, sheet) || sheet <= 0) continue;
-        TMSDSFiles sheetFiles;
-        LoadMSDSFilesOfRow(registry_, sheetFiles, false, sheet);
-        const std::string fileName = StrToUTF8(MSDSFileValue(sheetFiles, {}, 0));
-        if (fileName.empty()) continue;
-        // A sheet of the customer's own (IDs from 2000000) lives in the customer's account, a shared one in the shared account.
-        files.Add(static_cast<TServiceFileKind>(7), fileName, std::string(), sheet,
-                  sheet >= 2000000 ? state_.CustomerCode : std::string("tolva"));
-      }
+      QueueSheetFiles(*checked, files);
       if (files.Count() > 0) {
         files.Start();
         QPointer<TvtCHESForm> self(this);

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "reports/report_form.h"
+#include "screens/registers/register_product_list.h"
 #include "store/load_data.h"
 #include "ui/form_ptr.h"
 #include "ui/lists/edit_list_window.h"
@@ -20,6 +20,8 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class TFileDownload;
+class TSQLTolvaTableDB;
 class TTolvaGlowButton;
 
 // Whether the register's web address may be opened: http(s) with a host only.
@@ -49,11 +51,13 @@ class TvtCHESForm : public TReportForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildLoginGroup(const std::string& user, const std::string& password);
   void CheckProduct(std::int64_t productId);
+  void QueueSheetFiles(const TSQLTolvaTableDB& checked, TFileDownload& files);
 
   LoadData items_;
   TFormPtr<TvtEditForm> list_;
-  std::set<std::int64_t> notifiable_, notNotifiable_;
+  TProductVerdicts notifiable_;
   QLabel* status_ = nullptr;
   TTolvaGlowButton* btn_ches_ = nullptr;
   QLineEdit* edt_chcu_ = nullptr;

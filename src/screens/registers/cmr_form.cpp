@@ -20,6 +20,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
 #include "records/lookup_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
@@ -44,6 +45,9 @@
 namespace json = boost::json;
 
 namespace {
+
+// The captions of the note's header line up: room for this many characters.
+constexpr int kCMRLabelChars = 17;
 
 // The partner edits of the header: name, kind of partner (its "dtyp"), place in the grid.
 struct TCMRPartnerEdit {
@@ -83,10 +87,9 @@ TBasicData* CMRReadyTable(TAllData& registry, LoadData ld) {
 
 std::vector<std::string> CMRLanguageEntries(TAllData& registry) {
   std::vector<std::string> entries;
-  TBasicData* info = registry.GetObject(ldInfo);
-  auto rows = info ? info->Select({"n"}, {"cmrlang"}, {"v"}, 0, "") : nullptr;
+  const std::optional<std::string> stored = InfoRowField(registry, "n", "cmrlang", "v");
   json::error_code ec;
-  const json::value v = rows && rows->HasData() ? json::parse(rows->GetU(1, 0), ec) : json::value();
+  const json::value v = stored ? json::parse(*stored, ec) : json::value();
   if (ec || !v.is_array()) return entries;
   for (const json::value& entry : v.as_array()) {
     if (!entry.is_string()) continue;
@@ -98,8 +101,8 @@ std::vector<std::string> CMRLanguageEntries(TAllData& registry) {
   return entries;
 }
 
-std::string CMRPointsLabelHTML(const std::string& caption, const std::string& pointsText, bool belowLimit) {
-  const char* colour = belowLimit ? "#000000" : "#ff0000";
+std::string CMRPointsLabelHTML(const std::string& caption, const std::string& pointsText, TCMRLoad load) {
+  const char* colour = load == TCMRLoad::BelowLimit ? "#000000" : "#ff0000";
   return "  " + QString::fromStdString(caption).toHtmlEscaped().toStdString() +
          "  <P indent=\"20\"><a href=\"#\"><B><FONT color=\"" + colour + "\">" + pointsText + "</FONT></B></a></P>";
 }
@@ -117,17 +120,8 @@ Tcmrsubform::Tcmrsubform(QWidget* owner, TAllData& registry) : QWidget(owner), r
   outer->addWidget(gb_);
   outer->addStretch(1);
 
-  auto labelled = [&](QWidget* input, const QString& caption, int row, int column) {
-    auto* box = new QWidget(gb_);
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(caption, box);
-    label->setObjectName(QStringLiteral("lbl_") + input->objectName().section(QLatin1Char('_'), 1));
-    label->setBuddy(input);
-    label->setMinimumWidth(120);
-    line->addWidget(label);
-    line->addWidget(input, 1);
-    grid->addWidget(box, row, column);
+  const auto labelled = [this](QWidget* input, const QString& caption, int row, int column) {
+    PlaceLabelled(input, caption, row, column);
   };
   auto label = [&](int i) {
     return QString::fromStdString(CMRPickEntry(registry_, "cmrvals", i, "v", kCMRLabelFallbacks[i]));
@@ -196,17 +190,22 @@ TEditBtn* Tcmrsubform::AddPartner(const char* name, int tag, int row, int column
   const char* fallback = "";
   for (const TCMRPartnerEdit& p : kCMRPartnerEdits)
     if (p.tag == tag) fallback = p.fallback;
+  PlaceLabelled(edit, QString::fromStdString(CMRPickEntry(registry_, "cmb_dtyp", tag, "v", fallback)), row, column);
+  return edit;
+}
+
+// The input with its caption before it ("lbl_" and the input's name after its prefix), in the header's grid.
+void Tcmrsubform::PlaceLabelled(QWidget* input, const QString& caption, int row, int column) {
   auto* box = new QWidget(gb_);
   auto* line = new QHBoxLayout(box);
   line->setContentsMargins(0, 0, 0, 0);
-  auto* label = new QLabel(QString::fromStdString(CMRPickEntry(registry_, "cmb_dtyp", tag, "v", fallback)), box);
-  label->setObjectName(QStringLiteral("lbl_") + QLatin1String(name + 4));
-  label->setBuddy(edit);
-  label->setMinimumWidth(120);
+  auto* label = new QLabel(caption, box);
+  label->setObjectName(QStringLiteral("lbl_") + input->objectName().section(QLatin1Char('_'), 1));
+  label->setBuddy(input);
+  label->setMinimumWidth(kCMRLabelChars * label->fontMetrics().averageCharWidth());
   line->addWidget(label);
-  line->addWidget(edit, 1);
+  line->addWidget(input, 1);
   static_cast<QGridLayout*>(gb_->layout())->addWidget(box, row, column);
-  return edit;
 }
 
 TEditBtn* Tcmrsubform::Partner(const char* name) const {
@@ -307,9 +306,9 @@ void TvtCMRForm::TabChange(int index) {
 
 void TvtCMRForm::ShowPoints() {
   TCMRClass::CalcSmallQuantityPoints(registry_, record_);
-  const bool below = TCMRClass::IsBelowLimit(record_);
+  const TCMRLoad load = TCMRClass::IsBelowLimit(record_) ? TCMRLoad::BelowLimit : TCMRLoad::OverLimit;
   const std::string text = TCMRClass::PointsSummaryText(registry_, record_);
-  points_->setText(QString::fromStdString(CMRPointsLabelHTML(Label(0, kCMRLabelFallbacks[0]), text, below)));
+  points_->setText(QString::fromStdString(CMRPointsLabelHTML(Label(0, kCMRLabelFallbacks[0]), text, load)));
 }
 
 void TvtCMRForm::ItemsChanged() {
@@ -341,8 +340,8 @@ void TvtCMRForm::RecipientPicked(const std::string& id) {
   std::int64_t number = 0;
   TBasicData* partners = registry_.GetObject(ldDistributor);
   if (!partners || !TryTextToInt64(id, number)) return;
-  auto row = partners->SelectByID({"city"}, 0, number);
-  if (row && row->HasData()) sub_->IssueEdit()->setText(QString::fromStdString(std::string(row->GetU(1, 0))));
+  if (RowExists(*partners, number))
+    sub_->IssueEdit()->setText(UTF8ToStr(RowTextField(*partners, number, "city").value_or(std::string())));
 }
 
 bool TvtCMRForm::ValidateNote() {

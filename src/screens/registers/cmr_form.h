@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <cstdint>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -28,8 +29,10 @@ class TOfficeTabSet;
 
 // The language entries of a note: "CZ -> EN" shown as "CZ ⇒ EN".
 std::vector<std::string> CMRLanguageEntries(TAllData& registry);
+// Whether a note's load stays below the limit of small quantities.
+enum class TCMRLoad : std::uint8_t { BelowLimit, OverLimit };
 // The points label's HTML: caption, then the verdict in red when the load is not below the limit.
-std::string CMRPointsLabelHTML(const std::string& caption, const std::string& pointsText, bool belowLimit);
+std::string CMRPointsLabelHTML(const std::string& caption, const std::string& pointsText, TCMRLoad load);
 
 // The header of the note: parties by their kind of partner, vehicle, number, date, place of issue, language.
 class Tcmrsubform : public QWidget {
@@ -52,6 +55,7 @@ class Tcmrsubform : public QWidget {
 
  private:
   TEditBtn* AddPartner(const char* name, int tag, int row, int column);
+  void PlaceLabelled(QWidget* input, const QString& caption, int row, int column);
   void OpenPartnerList(TEditBtn* edit, int tag);
 
   TAllData& registry_;

@@ -5,9 +5,26 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/tolva_exception.h"
+#include "store/result_table.h"
 #include "ui/grid/grid_binder.h"
+#include "ui/grid/grid_delegate.h"
 #include "ui/grid/grid_model.h"
 #include "ui/grid/grid_view.h"
+#include "ui/theme/color_utils.h"
+#include "ui/theme/theme_sheet.h"
+
+namespace {
+// Rows of the product list a register window shows at the least.
+constexpr int kProductListLines = 20;
+}  // namespace
+
+QWidget* NewProductListHost(QWidget* parent) {
+  auto* host = new QWidget(parent);
+  host->setObjectName(QStringLiteral("pnl_items"));
+  host->setMinimumHeight(kProductListLines * host->fontMetrics().height());
+  return host;
+}
 
 TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
                                                std::initializer_list<const char*> columns) {
@@ -24,6 +41,42 @@ TFormPtr<TvtEditForm> EmbedRegisterProductList(QWidget* host, TBasicData* table,
     list->Tree()->setColumnHidden(static_cast<int>(i), !shown);
   }
   return list;
+}
+
+TFormPtr<TvtEditForm> EmbedStruckProductList(QWidget* host, TBasicData* table,
+                                             std::initializer_list<const char*> columns,
+                                             std::function<bool(std::int64_t)> checkable, QObject* hoverWatcher) {
+  TFormPtr<TvtEditForm> list = EmbedRegisterProductList(host, table, columns);
+  if (!list || !list->CreateOK()) return list;
+  TGridModel* model = list->Binder()->Model();
+  list->Tree()->Delegate()->PaintText = [checkable, model](const QModelIndex& index, QFont& font, QColor& color) {
+    const int tableRow = index.data(TGridModel::TableRowRole).toInt();
+    if (tableRow < 1 || checkable(model->RowID(tableRow))) return;
+    color = ToQColor(CurrentTheme().ButtonDisabled);
+    font.setBold(true);
+    font.setStrikeOut(true);
+    model->SetCheckDisabled(tableRow, true);
+  };
+  // The check boxes of rows not yet painted are refused too.
+  for (int row = 1; row <= model->TableRowCount(); ++row)
+    if (!checkable(model->RowID(row))) model->SetCheckDisabled(row, true);
+  list->Tree()->viewport()->setMouseTracking(true);
+  list->Tree()->viewport()->installEventFilter(hoverWatcher);
+  return list;
+}
+
+std::unique_ptr<TSQLTolvaTableDB> CheckedProductsOrSay(TvtEditForm* list) {
+  std::unique_ptr<TSQLTolvaTableDB> checked = list ? list->VTGetValues() : nullptr;
+  if (checked && checked->RowCount() > 0) return checked;
+  ETolvaException(TError::Err_no_report_data).ShowError();
+  return nullptr;
+}
+
+bool TProductVerdicts::operator()(std::int64_t productId) {
+  if (productId <= 0) return true;
+  const auto known = known_.find(productId);
+  if (known != known_.end()) return known->second;
+  return known_[productId] = test_(productId);
 }
 
 void CheckRegisterProduct(TvtEditForm* list, std::int64_t productId,

@@ -20,6 +20,7 @@
 #include "records/hazard_consistency.h"
 #include "records/hghs_info.h"
 #include "records/lookup_texts.h"
+#include "records/row_fields.h"
 #include "reporting/preview.h"
 #include "reporting/safety_card_source.h"
 #include "reports/exporter.h"
@@ -68,8 +69,7 @@ std::string SafetyCardAouList(const std::vector<std::int64_t>& places) {
 
 std::string SafetyCardRowField(TAllData& registry, LoadData table, std::int64_t id, const char* field) {
   TBasicData* data = registry.GetObject(table);
-  auto row = data ? data->SelectByID({field}, 0, id) : nullptr;
-  return row && row->HasData() ? std::string(row->GetU(1, 0)) : std::string();
+  return data ? RowTextField(*data, id, field).value_or(std::string()) : std::string();
 }
 
 }  // namespace
@@ -98,8 +98,20 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
     hFilter_ = SafetyCardDefaultHFilter(lists);
     defaultHFilter_ = hFilter_;
   }
+  BuildTopGroup();
+  // The products of the data file, checked for printing.
+  QWidget* host = NewProductListHost(this);
+  AddGroup(host);
+  list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod", "h", "class"});
+  BuildBottomGroup();
+  setMinimumSize(875, 650);
 
-  // Top: the category (category cards only), the workplace and its first aid.
+  if (khs_) ApplyHFilter();
+  if (productId > 0) CheckProduct(productId);
+}
+
+// Top: the category (category cards only), the workplace and its first aid.
+void TvtSafetyCardForm::BuildTopGroup() {
   auto* top = new TOfficeGroupBox(this);
   top->setObjectName(QStringLiteral("pnl_top"));
   auto* topGrid = new QGridLayout(top);
@@ -138,41 +150,38 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   topGrid->addWidget(edt_faid_, 1, 3);
   topGrid->setColumnStretch(1, 1);
   topGrid->setColumnStretch(3, 1);
-  if (khs_) {
-    // The user's own H filter, picked within the category lists.
-    auto* filter = new QWidget(top);
-    filter->setObjectName(QStringLiteral("pnl_filter"));
-    auto* filterLine = new QHBoxLayout(filter);
-    filterLine->setContentsMargins(0, 0, 12, 0);
-    auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, bool classes) {
-      auto* button = new QToolButton(filter);
-      button->setObjectName(QLatin1String(name));
-      button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
-      button->setToolTip(QString::fromStdString(TranslatorFieldText(&registry_, name, "t2")));
-      button->setMinimumSize(60, 48);
-      TControlData* entry = AllControls().GetObject(button);
-      entry->LookupTable = table;
-      entry->LookupKey = key;
-      entry->SetFieldName(classes ? "class" : "h");
-      entry->OnPick = [this, classes](QObject* window) { RestrictLookupList(window, classes); };
-      connect(button, &QToolButton::clicked, this, [this, button] { FilterButtonClick(button); });
-      filterLine->addWidget(button);
-      return button;
-    };
-    btn_h_ = makeButton("btn_h", "H věty", ldGHSHP, "H", false);
-    btn_class_ = makeButton("btn_class", "Třídy", ldClass, "", true);
-    topGrid->addWidget(filter, 0, 4, 2, 1);
-  }
+  if (khs_) topGrid->addWidget(BuildFilterButtons(top), 0, 4, 2, 1);
   AddGroup(top);
+}
 
-  // The products of the data file, checked for printing.
-  auto* host = new QWidget(this);
-  host->setObjectName(QStringLiteral("pnl_items"));
-  host->setMinimumHeight(340);
-  AddGroup(host);
-  list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod", "h", "class"});
+// The user's own H filter, picked within the category lists.
+QWidget* TvtSafetyCardForm::BuildFilterButtons(QWidget* top) {
+  auto* filter = new QWidget(top);
+  filter->setObjectName(QStringLiteral("pnl_filter"));
+  auto* filterLine = new QHBoxLayout(filter);
+  filterLine->setContentsMargins(0, 0, 12, 0);
+  auto makeButton = [&](const char* name, const char* fallback, LoadData table, const char* key, TCardFilter kind) {
+    auto* button = new QToolButton(filter);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
+    button->setToolTip(QString::fromStdString(TranslatorFieldText(&registry_, name, "t2")));
+    button->setMinimumSize(60, 48);
+    TControlData* entry = AllControls().GetObject(button);
+    entry->LookupTable = table;
+    entry->LookupKey = key;
+    entry->SetFieldName(kind == TCardFilter::Classes ? "class" : "h");
+    entry->OnPick = [this, kind](QObject* window) { RestrictLookupList(window, kind); };
+    connect(button, &QToolButton::clicked, this, [this, button] { FilterButtonClick(button); });
+    filterLine->addWidget(button);
+    return button;
+  };
+  btn_h_ = makeButton("btn_h", "H věty", ldGHSHP, "H", TCardFilter::Statements);
+  btn_class_ = makeButton("btn_class", "Třídy", ldClass, "", TCardFilter::Classes);
+  return filter;
+}
 
-  // Bottom: the equipment toggles and the issue date.
+// Bottom: the equipment toggles and the issue date.
+void TvtSafetyCardForm::BuildBottomGroup() {
   auto* bottom = new TOfficeGroupBox(this);
   bottom->setObjectName(QStringLiteral("pnl_bottom"));
   auto* bottomLine = new QHBoxLayout(bottom);
@@ -204,10 +213,6 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   AddGroup(bottom);
   // The toggles belong to the general card (category 1).
   equipment_->setVisible(!khs_);
-  setMinimumSize(875, 650);
-
-  if (khs_) ApplyHFilter();
-  if (productId > 0) CheckProduct(productId);
 }
 
 TvtSafetyCardForm::~TvtSafetyCardForm() { AllControls().Unregister({edt_aou_, btn_h_, btn_class_}); }
@@ -284,8 +289,7 @@ void TvtSafetyCardForm::FillWorkplaceTexts(const std::vector<std::int64_t>& plac
 void TvtSafetyCardForm::StartAtWorkplace(std::int64_t aouId) {
   if (aouId <= 0) return;
   TBasicData* places = registry_.GetObject(places_);
-  auto row = places ? places->SelectByID({"aou"}, 0, aouId) : nullptr;
-  if (!row || !row->HasData()) return;
+  if (!places || !RowExists(*places, aouId)) return;
   AllControls().GetObject(edt_aou_)->Value = "[" + std::to_string(aouId) + "]";
   running_ = true;
   FillWorkplaceTexts({aouId});
@@ -318,14 +322,14 @@ void TvtSafetyCardForm::FilterButtonClick(QToolButton* button) {
   ApplyHFilter();
 }
 
-void TvtSafetyCardForm::RestrictLookupList(QObject* listWindow, bool classes) const {
+void TvtSafetyCardForm::RestrictLookupList(QObject* listWindow, TCardFilter filter) const {
   auto* list = dynamic_cast<TvtForm*>(listWindow);
   TVgWrap* binder = list ? list->Binder() : nullptr;
   if (!binder) return;
   std::vector<std::string> allowed = defaultHFilter_;
   LoadData table = ldGHSHP;
   const char* field = "veta";
-  if (classes) {
+  if (filter == TCardFilter::Classes) {
     THGHSInfo records;
     LoadHGHSInfoFromArray(registry_, records, defaultHFilter_, state_.GetLanguage());
     allowed.clear();
@@ -360,11 +364,8 @@ void TvtSafetyCardForm::FirstAidEdited() {
 void TvtSafetyCardForm::ValidateAndRun() { BuildReport(); }
 
 void TvtSafetyCardForm::BuildReport() {
-  std::unique_ptr<TSQLTolvaTableDB> checked = list_ ? list_->VTGetValues() : nullptr;
-  if (!checked || checked->RowCount() == 0) {
-    ETolvaException(TError::Err_no_report_data).ShowError();
-    return;
-  }
+  std::unique_ptr<TSQLTolvaTableDB> checked = CheckedProductsOrSay(list_.get());
+  if (!checked) return;
   const QDate date = edt_dateissue_->date();
   if (!date.isValid()) {
     edt_dateissue_->setFocus();

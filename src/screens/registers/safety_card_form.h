@@ -51,12 +51,18 @@ class TvtSafetyCardForm : public TReportForm {
   void BuildReport() override;
 
  private:
+  void BuildTopGroup();
+  // The category card's H and class filter buttons, in a panel of top.
+  QWidget* BuildFilterButtons(QWidget* top);
+  void BuildBottomGroup();
   void EquipmentClick(int index);
   void CategoryClick(int index);
   void WorkplacePicked();
   void FirstAidEdited();
   void FilterButtonClick(QToolButton* button);
-  void RestrictLookupList(QObject* listWindow, bool classes) const;
+  // What a filter button of the category card picks.
+  enum class TCardFilter : std::uint8_t { Statements, Classes };
+  void RestrictLookupList(QObject* listWindow, TCardFilter filter) const;
   void FillWorkplaceTexts(const std::vector<std::int64_t>& places);
   bool ConfirmProduct(std::int64_t productId);
   std::vector<std::int64_t> PickedPlaces() const;

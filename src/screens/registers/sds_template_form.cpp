@@ -24,6 +24,7 @@
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
 #include "records/editor_queries.h"
+#include "records/language_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -32,6 +33,7 @@
 #include "store/result_table.h"
 #include "ui/control_registry.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/modal_run.h"
@@ -54,11 +56,6 @@ constexpr int kSdsHelpContext = 1500;
 constexpr int kSdsPhraseLanguageWidth = 70;
 // The key column of the phrases is hidden in the picker (display flag 2).
 constexpr std::uint8_t kSdsHiddenDisplay = 2;
-
-QString SdsWindowText(const std::string& key, const char* fallback) {
-  const std::string text = TranslatedText(UiTables(), key);
-  return text.empty() ? QString::fromUtf8(fallback) : UTF8ToStr(text);
-}
 
 std::string SdsRecordText(const json::value* v) {
   if (!v || v->is_null()) return {};
@@ -85,7 +82,7 @@ void SdsMakeDisabledLook(TEditBtn* edit) {
 }  // namespace
 
 TMSDSTemplateForm::TMSDSTemplateForm(QWidget* owner, const std::string& schema, std::int64_t id)
-    : TAdvToolBarFormPatched(owner), id_(id) {
+    : TDialogForm(owner), id_(id), tables_(UiTables()) {
   setObjectName(QStringLiteral("MSDSTemplateForm"));
   setWindowFlag(Qt::Window);
   SetHelpContext(kSdsHelpContext);
@@ -114,53 +111,13 @@ TMSDSTemplateForm::~TMSDSTemplateForm() {
 }
 
 void TMSDSTemplateForm::BuildWindow() {
-  TAllData* tables = UiTables();
-  table_ = tables ? tables->GetObject(ldMSDSTemplateData) : nullptr;
-  const TColumnsInfo cols = table_ ? table_->ColumnsInfo() : TColumnsInfo{};
-
+  table_ = tables_ ? tables_->GetObject(ldMSDSTemplateData) : nullptr;
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setFixedHeight(40);
   FormLayout()->addWidget(panelTop_);
-
-  const auto tabTexts =
-      JSONArrayToTexts(TranslatorFieldText(tables, "msdstemplatetext", "v"));
-  tabWord_ = tabTexts.size() > 0 ? UTF8ToStr(tabTexts[0]) : QStringLiteral("Oddíl");
-  pendingText_ = tabTexts.size() > 1 ? UTF8ToStr(tabTexts[1]) : QString();
-  QStringList captions;
-  for (int tab = 1; tab <= kSdsTabCount; ++tab) captions << tabWord_ + QLatin1Char(' ') + QString::number(tab);
-  auto* tabs = new TOfficeTabSet(this);
-  tabs->setObjectName(QStringLiteral("TabSet"));
-  tabs->setDrawBase(false);
-  tabs->setExpanding(false);
-  tabs->setUsesScrollButtons(true);
-  for (const QString& caption : captions) tabs->addTab(caption);
-  connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
-    if (!building_) TabSetChange(index);
-  });
-  FormLayout()->addWidget(tabs);
-
-  auto* top = new TOfficeGroupBox(this);
-  top->setObjectName(QStringLiteral("gbtop"));
-  auto* topLayout = new QHBoxLayout(top);
-  topLayout->setContentsMargins(10, 6, 14, 6);
-  name_ = new TEditBtn(top);
-  name_->setObjectName(QStringLiteral("edt_name"));
-  SetupEditBtn(name_, ekText, 0);
-  std::string nameCaption = GetColumnCaption(cols, "name");
-  name_->SetLabelText(UTF8ToStr(nameCaption.empty() ? std::string("Název šablony") : nameCaption) + QLatin1Char(' '));
-  topLayout->addWidget(name_, 1);
-  auto* languageColumn = new QVBoxLayout;
-  std::string languageCaption = GetColumnCaption(cols, "lng");
-  auto* languageLabel = new QLabel(UTF8ToStr(languageCaption.empty() ? std::string("Jaz") : languageCaption), top);
-  language_ = new QComboBox(top);
-  language_->setObjectName(QStringLiteral("cmb_lng"));
-  languageLabel->setBuddy(language_);
-  languageColumn->addWidget(languageLabel);
-  languageColumn->addWidget(language_);
-  topLayout->addLayout(languageColumn);
-  FormLayout()->addWidget(top);
-
+  BuildSectionTabs();
+  BuildNameAndLanguage();
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("ScrollBox"));
   scroll_->setWidgetResizable(true);
@@ -168,28 +125,11 @@ void TMSDSTemplateForm::BuildWindow() {
   scroll_->setFrameShape(QFrame::NoFrame);
   FormLayout()->addWidget(scroll_, 1);
 
-  auto* bottom = new QWidget(this);
-  bottom->setObjectName(QStringLiteral("PanelBottom"));
-  auto* bottomLayout = new QHBoxLayout(bottom);
-  bottomLayout->setContentsMargins(8, 8, 8, 8);
-  bottomLayout->addStretch(1);
-  ok_ = new QPushButton(SdsWindowText("btn_ok", "Ok"), bottom);
-  ok_->setObjectName(QStringLiteral("btn_ok"));
-  cancel_ = new QPushButton(SdsWindowText("btn_cancel", "Zrušit"), bottom);
-  cancel_->setObjectName(QStringLiteral("btn_cancel"));
-  for (QPushButton* b : {ok_, cancel_}) {
-    b->setAutoDefault(true);
-    bottomLayout->addWidget(b);
-  }
-  connect(ok_, &QPushButton::clicked, this, [this] { btn_okClick(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
-  FormLayout()->addWidget(bottom);
-
+  BuildButtons();
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
   for (int width : {0, 150, 50}) status->AddPanel(width);
   FormLayout()->addWidget(status);
-
 
   // The picker's value arrives in this hidden edit, whose lookup table holds the phrases.
   phrase_ = new TEditBtn(this);
@@ -213,8 +153,58 @@ void TMSDSTemplateForm::BuildWindow() {
   setMinimumSize(400, 500);
 }
 
+// One tab per section of the sheet, captioned by the word for a section and its number.
+void TMSDSTemplateForm::BuildSectionTabs() {
+  const auto tabTexts = JSONArrayToTexts(TranslatorFieldText(tables_, "msdstemplatetext", "v"));
+  tabWord_ = tabTexts.size() > 0 ? UTF8ToStr(tabTexts[0]) : QStringLiteral("Oddíl");
+  pendingText_ = tabTexts.size() > 1 ? UTF8ToStr(tabTexts[1]) : QString();
+  QStringList captions;
+  for (int tab = 1; tab <= kSdsTabCount; ++tab) captions << tabWord_ + QLatin1Char(' ') + QString::number(tab);
+  auto* tabs = new TOfficeTabSet(this);
+  tabs->setObjectName(QStringLiteral("TabSet"));
+  tabs->setDrawBase(false);
+  tabs->setExpanding(false);
+  tabs->setUsesScrollButtons(true);
+  for (const QString& caption : captions) tabs->addTab(caption);
+  connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
+    if (!building_) TabSetChange(index);
+  });
+  FormLayout()->addWidget(tabs);
+}
+
+// The template's name and the language of its texts.
+void TMSDSTemplateForm::BuildNameAndLanguage() {
+  const TColumnsInfo cols = table_ ? table_->ColumnsInfo() : TColumnsInfo{};
+  auto* top = new TOfficeGroupBox(this);
+  top->setObjectName(QStringLiteral("gbtop"));
+  auto* topLayout = new QHBoxLayout(top);
+  topLayout->setContentsMargins(10, 6, 14, 6);
+  name_ = new TEditBtn(top);
+  name_->setObjectName(QStringLiteral("edt_name"));
+  SetupEditBtn(name_, ekText, 0);
+  std::string nameCaption = GetColumnCaption(cols, "name");
+  name_->SetLabelText(UTF8ToStr(nameCaption.empty() ? std::string("Název šablony") : nameCaption) + QLatin1Char(' '));
+  topLayout->addWidget(name_, 1);
+  auto* languageColumn = new QVBoxLayout;
+  std::string languageCaption = GetColumnCaption(cols, "lng");
+  auto* languageLabel = new QLabel(UTF8ToStr(languageCaption.empty() ? std::string("Jaz") : languageCaption), top);
+  language_ = new QComboBox(top);
+  language_->setObjectName(QStringLiteral("cmb_lng"));
+  languageLabel->setBuddy(language_);
+  languageColumn->addWidget(languageLabel);
+  languageColumn->addWidget(language_);
+  topLayout->addLayout(languageColumn);
+  FormLayout()->addWidget(top);
+}
+
+void TMSDSTemplateForm::BuildButtons() {
+  const TDialogButtonRow row = AddButtonRow(TDialogButton::Ok | TDialogButton::Cancel);
+  ok_ = row.ok;
+  cancel_ = row.cancel;
+}
+
 bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
-  TAllData* tables = UiTables();
+  TAllData* tables = tables_;
   if (!tables || !table_) return false;
   record_ = TJSONData::CreateFromTemplate(this, schema, table_, id_, false, {}, "tolva");
   if (!record_ || !record_->Valid || record_->RecordCount < 1) {
@@ -225,9 +215,7 @@ bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
   name_->setText(name);
   panelTop_->setText(name);
   setWindowTitle(UTF8ToStr(TranslatedText(tables, "msdstemplate")));
-  if (TBasicData* languages = tables->GetObject(ldLang))
-    if (auto rows = languages->Select({"tolva"}, {"1"}, {"n"}, 0, {}))
-      for (int r = 1; r <= rows->RowCount(); ++r) language_->addItem(UTF8ToStr(rows->GetU(r, 0)));
+  for (const std::string& code : ProgramLanguageCodes(*tables)) language_->addItem(UTF8ToStr(code));
   const QString stored = UTF8ToStr(StoredField("lng"));
   // A language no longer offered stays shown, so a save keeps it unless the user picks another.
   if (!stored.isEmpty() && language_->findText(stored) < 0) language_->addItem(stored);
@@ -247,19 +235,7 @@ std::string TMSDSTemplateForm::StoredField(const char* field) const {
 }
 
 void TMSDSTemplateForm::ReadStructure() {
-  structure_.clear();
-  TBasicData* rows = UiTables() ? UiTables()->GetObject(ldMsdsTemplate) : nullptr;
-  if (!rows) return;
-  auto result = rows->Select({}, {}, {"id", "typ", "t", "shortcut", "oddil"}, 0, {});
-  for (int r = 1; result && r <= result->RowCount(); ++r) {
-    TSdsStructureRow row;
-    if (!SdsSectionOf(result->GetU(r, 4), row.section)) continue;  // a row without a section is on no tab
-    row.id = UTF8ToInt64Def(std::string(result->GetU(r, 0)), 0);
-    row.typ = std::string(result->GetU(r, 1));
-    row.text = std::string(result->GetU(r, 2));
-    row.shortcut = std::string(result->GetU(r, 3));
-    structure_.push_back(std::move(row));
-  }
+  structure_ = tables_ ? SdsStructureRows(*tables_) : std::vector<TSdsStructureRow>{};
 }
 
 void TMSDSTemplateForm::TabSetChange(int index) {
@@ -296,10 +272,11 @@ TOfficeGroupBox* TMSDSTemplateForm::GroupOfSection(double section) const {
   return slot < 0 ? nullptr : groups_[static_cast<std::size_t>(slot)];
 }
 
-TEditBtn* TMSDSTemplateForm::MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind, bool withLabel) {
+TEditBtn* TMSDSTemplateForm::MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind,
+                                       TFieldCaption caption) {
   auto* field = new TEditBtn(parent);
   field->setObjectName(QStringLiteral("edt_sds"));
-  if (withLabel && kind != TSdsRowKind::Fixed) field->SetLabelText(UTF8ToStr(row.text));
+  if (caption == TFieldCaption::OwnLabel && kind != TSdsRowKind::Fixed) field->SetLabelText(UTF8ToStr(row.text));
   if (kind == TSdsRowKind::Pending || kind == TSdsRowKind::Fixed) {
     SdsMakeDisabledLook(field);
     if (kind == TSdsRowKind::Pending) field->setEmptyText(pendingText_);
@@ -337,7 +314,7 @@ QWidget* TMSDSTemplateForm::CreateTemplateControl(const TSdsStructureRow& row, Q
     if (kind != TSdsRowKind::Group) {
       TSdsStructureRow innerRow = row;
       innerRow.text.clear();
-      TEditBtn* field = MakeField(box, innerRow, kind == TSdsRowKind::GroupDisabled ? TSdsRowKind::Fixed : kind, false);
+      TEditBtn* field = MakeField(box, innerRow, kind == TSdsRowKind::GroupDisabled ? TSdsRowKind::Fixed : kind, TFieldCaption::InGroup);
       QFont normal = field->font();
       normal.setBold(false);
       field->setFont(normal);
@@ -366,7 +343,7 @@ QWidget* TMSDSTemplateForm::CreateTemplateControl(const TSdsStructureRow& row, Q
     label->setFont(normal);
     made = label;
   } else {
-    TEditBtn* field = MakeField(parent, row, kind, true);
+    TEditBtn* field = MakeField(parent, row, kind, TFieldCaption::OwnLabel);
     QFont normal = field->font();
     normal.setBold(false);
     field->setFont(normal);
@@ -419,8 +396,7 @@ bool TMSDSTemplateForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMSDSTemplateForm::TemplateBtnClick(TEditBtn* field) {
-  TAllData* tables = UiTables();
-  TBasicData* phrases = tables ? tables->GetObject(ldMSDSTemplateText) : nullptr;
+  TBasicData* phrases = tables_ ? tables_->GetObject(ldMSDSTemplateText) : nullptr;
   if (!field || !phrases) return;
   waitingField_ = field;
   const std::string shortcut = AllControls().GetObject(field)->Text;
@@ -455,8 +431,7 @@ void TMSDSTemplateForm::OnTemplateBtnJSONChange() {
 }
 
 void TMSDSTemplateForm::ClearPhraseFilter() {
-  TAllData* tables = UiTables();
-  TBasicData* phrases = tables ? tables->GetObject(ldMSDSTemplateText) : nullptr;
+  TBasicData* phrases = tables_ ? tables_->GetObject(ldMSDSTemplateText) : nullptr;
   if (!phrases) return;
   TColumnsInfo cols = phrases->ColumnsInfo();
   SetColumnsFilter(cols, {}, {});
@@ -484,13 +459,13 @@ bool TMSDSTemplateForm::CheckUnique() {
 
 void TMSDSTemplateForm::btn_okClick() {
   if (!record_) return;
-  if (!modified_) return SetModalResultAndClose(kModalCancel);
+  if (!modified_) return EndModal(kModalCancel);
   if (!CheckEmpty() || !CheckUnique()) return;
   const std::string name = TrimUTF8(StrToUTF8(name_->text()));
   const std::string language = StrToUTF8(language_->currentText());
   if (!record_->IsNew &&
       !SdsTemplateChanged(values_, StoredField("value"), name, StoredField("name"), language, StoredField("lng")))
-    return SetModalResultAndClose(kModalCancel);
+    return EndModal(kModalCancel);
   record_->SetValue(0, "name", json::string(name));
   record_->SetValue(0, "lng", json::string(language));
   record_->SetValue(0, "value", json::string(json::serialize(values_)));
@@ -498,15 +473,10 @@ void TMSDSTemplateForm::btn_okClick() {
   const bool saved = record_->Update(true);
   QApplication::restoreOverrideCursor();
   // A refused or broken answer was shown by the save; the window keeps the user's texts.
-  if (saved) SetModalResultAndClose(kModalOk);
+  if (saved) EndModal(kModalOk);
 }
 
-void TMSDSTemplateForm::btn_cancelClick() { SetModalResultAndClose(kModalCancel); }
-
-void TMSDSTemplateForm::SetModalResultAndClose(int result) {
-  modalResult_ = result;
-  close();
-}
+void TMSDSTemplateForm::btn_cancelClick() { EndModal(kModalCancel); }
 
 void TMSDSTemplateForm::SetFirstVisibleFocus() {
   if (building_ || !area_) return;
@@ -525,41 +495,14 @@ void TMSDSTemplateForm::ApplyColours() {
   if (ok_) ApplyStyle(ok_->parentWidget(), TStripStyle::Panel, CurrentTheme());
 }
 
-int TMSDSTemplateForm::ShowModal() {
-  setWindowModality(Qt::ApplicationModal);
-  modalResult_ = kModalNone;
-  show();
-  if (!isVisible()) return modalResult_ == kModalNone ? kModalCancel : modalResult_;
-  return WaitWhileShown(this) ? modalResult_ : kModalCancel;
-}
-
-void TMSDSTemplateForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    btn_cancelClick();
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ControlModifier)) {
-    ShowHelp(this, HelpContext());
-    event->accept();
-    return;
-  }
-  TAdvToolBarFormPatched::keyPressEvent(event);
-}
-
 void TMSDSTemplateForm::closeEvent(QCloseEvent* event) {
   ClearPhraseFilter();
-  if (modalResult_ == kModalNone) modalResult_ = kModalCancel;
-  TAdvToolBarFormPatched::closeEvent(event);
-}
-
-void TMSDSTemplateForm::hideEvent(QHideEvent* event) {
-  TAdvToolBarFormPatched::hideEvent(event);
-  if (!isVisible()) emit finished(modalResult_);
+  if (ModalResult() == kModalNone) SetModalResult(kModalCancel);
+  TDialogForm::closeEvent(event);
 }
 
 void TMSDSTemplateForm::showEvent(QShowEvent* event) {
-  TAdvToolBarFormPatched::showEvent(event);
+  TDialogForm::showEvent(event);
   SetFirstVisibleFocus();
   // A window whose top is above its screen comes down to the screen's top.
   if (const QScreen* s = screen(); s && frameGeometry().top() < s->availableGeometry().top())
@@ -571,6 +514,5 @@ bool EditSDSTemplateRecord(const TRecordEditorCall& call) {
   TFormPtr<TMSDSTemplateForm> form =
       MakeFormTranslated<TMSDSTemplateForm>(false, call.owner, call.schema, call.id);
   if (!form || !form->Built()) return false;
-  const int result = form->ShowModal();
-  return form && result == kModalOk;
+  return RunModal(form).Accepted();
 }

@@ -14,14 +14,15 @@
 #include <memory>
 #include <string>
 
-#include "screens/registers/sds_template_rules.h"
-#include "ui/base_form.h"
+#include "records/sds_template_rules.h"
+#include "ui/dialog_form.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class TAllData;
 class TBasicData;
 class TEditBtn;
 class TJSONData;
@@ -29,7 +30,7 @@ class TLabelPanel;
 class TOfficeGroupBox;
 struct TRecordEditorCall;
 
-class TMSDSTemplateForm : public TAdvToolBarFormPatched {
+class TMSDSTemplateForm : public TDialogForm {
   Q_OBJECT
  public:
   // id -1: a new template.
@@ -38,10 +39,6 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
 
   // The record was loaded and the window built; the caller shows it only then.
   bool Built() const { return built_; }
-  // Shows the window modally; kModalOk when the template was saved.
-  int ShowModal();
-  int ModalResult() const { return modalResult_; }
-
   void ApplyColours() override;
 
   // Builds the controls of a section tab (index from 0).
@@ -69,37 +66,39 @@ class TMSDSTemplateForm : public TAdvToolBarFormPatched {
   const boost::json::object& Values() const { return values_; }
   bool Modified() const { return modified_; }
 
- signals:
-  // The window went out of sight with this modal result.
-  void finished(int result);
-
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Ok saves a changed template and closes; Esc and Zrušit close without saving.
+  void Accept() override { btn_okClick(); }
+  void Reject() override { btn_cancelClick(); }
   void closeEvent(QCloseEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildWindow();
+  void BuildSectionTabs();
+  void BuildNameAndLanguage();
+  void BuildButtons();
   bool LoadRecord(const std::string& schema);
   void ReadStructure();
   QWidget* CreateTemplateControl(const TSdsStructureRow& row, QVBoxLayout* area);
-  TEditBtn* MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind, bool withLabel);
+  // A field inside a group takes the group's caption; a field of its own shows its row's text.
+  enum class TFieldCaption : std::uint8_t { OwnLabel, InGroup };
+  TEditBtn* MakeField(QWidget* parent, const TSdsStructureRow& row, TSdsRowKind kind, TFieldCaption caption);
   TOfficeGroupBox* GroupOfSection(double section) const;
   void ClearPhraseFilter();
   std::string StoredField(const char* field) const;
-  void SetModalResultAndClose(int result);
 
   std::int64_t id_;
   std::unique_ptr<TJSONData> record_;
+  // The program's tables, read once when the window is made.
+  TAllData* tables_ = nullptr;
   TBasicData* table_ = nullptr;
   boost::json::object values_;
   std::vector<TSdsStructureRow> structure_;
   bool built_ = false;
   bool building_ = true;
   bool modified_ = false;
-  int modalResult_ = 0;
   QString tabWord_, pendingText_;
 
   TLabelPanel* panelTop_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <array>
 #include <boost/json.hpp>
 
 #include "client/service_result.h"
@@ -24,6 +25,7 @@
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
+#include "records/dossier_info.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -70,6 +72,36 @@ TInfoPlace InfoPlaceOf(const std::string& field) {
   if (field.rfind("pn", 0) == 0) return {6, 0};
   return {4, 2};
 }
+
+// The group boxes of the information pages, each made when its first field needs it.
+struct TInfoBoxes {
+  const std::vector<QWidget*>& pages;  // the pages' scroll areas
+  std::array<std::array<std::string, 3>, 3> titles;
+  std::array<std::array<QGridLayout*, 3>, 3> grids{};
+
+  QGridLayout* GridOf(TInfoPlace place) {
+    static const char* const kBoxes[3][3] = {{"BoxIdentification", "BoxPhysical", "BoxClassification"},
+                                             {"BoxDnelWorkers", "BoxDnelPopulation", nullptr},
+                                             {"BoxPnec", "BoxPnecOther", nullptr}};
+    const auto page = static_cast<std::size_t>(place.page - 4), at = static_cast<std::size_t>(place.box);
+    QGridLayout*& grid = grids[page][at];
+    if (grid) return grid;
+    auto* scroll = static_cast<QScrollArea*>(pages[page]);
+    if (!scroll->widget()) {
+      auto* content = new QWidget;
+      auto* column = new QVBoxLayout(content);
+      column->setContentsMargins(12, 8, 12, 8);
+      column->addStretch(1);
+      scroll->setWidget(content);
+    }
+    auto* column = static_cast<QVBoxLayout*>(scroll->widget()->layout());
+    auto* box = new QGroupBox(UTF8ToStr(titles[page][at]), scroll->widget());
+    box->setObjectName(QString::fromLatin1(kBoxes[page][at]));
+    grid = new QGridLayout(box);
+    column->insertWidget(column->count() - 1, box);
+    return grid;
+  }
+};
 
 int StackIndexOf(TSubstancePage page) {
   switch (page) {
@@ -126,12 +158,9 @@ TvtEccsEditDetailForm::TvtEccsEditDetailForm(QWidget* owner, std::uint16_t flags
   if (QWidget* url = ControlOf("url")) url->hide();
 
   if (!IsNew()) {
-    if (TBasicData* info = registry_.GetObject(ldECCSInfo)) {
-      auto rows = info->Select({"eccsid"}, {std::to_string(id)}, {"id", "du"}, SelectOption::Typed, "");
-      if (rows && rows->HasData()) {
-        TryTextToInt64(rows->GetU(1, 0), infoId_);
-        if (KindsHold(std::string(rows->GetU(1, 1)), 'D')) hasDossier_ = true;
-      }
+    if (const std::optional<TSubstanceInfoRow> info = SubstanceInfoRowOf(registry_, id)) {
+      infoId_ = info->id;
+      if (KindsHold(info->kinds, 'D')) hasDossier_ = true;
     }
     const std::string kinds = GetValue("d");
     hasDossier_ = hasDossier_ || KindsHold(kinds, 'D');
@@ -164,11 +193,35 @@ void TvtEccsEditDetailForm::BuildPages() {
   pages_ = new QStackedWidget(this);
   pages_->setObjectName(QStringLiteral("Pages"));
   pages_->addWidget(outer);
+  pages_->addWidget(BuildOverviewPage());
+  pages_->addWidget(BuildDossierPage());
+  // The dossier's working tables are local; a store that has not made them yet gets them now.
+  for (LoadData table : {ldDossierStudy, ldDossierStudyD, ldDnel, ldPNEC})
+    if (!registry_.GetObject(table)) registry_.AddTable(table);
+  for (int page = 4; page <= 6; ++page) {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("InfoPage%1").arg(page));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    infoPages_.push_back(scroll);
+    pages_->addWidget(scroll);
+  }
+  BuildPageTabs();
+  layout->insertWidget(at, pageTabs_);
+  BuildEditBar();
+  layout->insertWidget(at + 1, editBar_);
+  editBar_->hide();
+  layout->insertWidget(at + 2, pages_, 1);
+}
 
+QWidget* TvtEccsEditDetailForm::BuildOverviewPage() {
   overview_ = new QTextBrowser(this);
   overview_->setObjectName(QStringLiteral("OverviewView"));
   overview_->setOpenLinks(false);
   connect(overview_, &QTextBrowser::anchorClicked, this, &TvtEccsEditDetailForm::OpenLink);
+  overview_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(overview_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowViewerMenu(overview_, at); });
   auto* overviewPage = new QWidget(this);
   auto* overviewLayout = new QVBoxLayout(overviewPage);
   overviewLayout->setContentsMargins(12, 8, 12, 8);
@@ -178,8 +231,10 @@ void TvtEccsEditDetailForm::BuildPages() {
   pictureLayout_ = new QHBoxLayout(pictureRow_);
   pictureLayout_->setContentsMargins(0, 4, 0, 4);
   overviewLayout->addWidget(pictureRow_);
-  pages_->addWidget(overviewPage);
+  return overviewPage;
+}
 
+QWidget* TvtEccsEditDetailForm::BuildDossierPage() {
   auto* dossierPage = new QWidget(this);
   auto* dossierLayout = new QVBoxLayout(dossierPage);
   dossierLayout->setContentsMargins(12, 8, 12, 8);
@@ -192,9 +247,6 @@ void TvtEccsEditDetailForm::BuildPages() {
   dossierView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(dossierView_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowViewerMenu(dossierView_, at); });
-  overview_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(overview_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ShowViewerMenu(overview_, at); });
   connect(dossierTabs_, &QTabBar::currentChanged, this, [this] { ShowDossierView(); });
   listHolder_ = new QWidget(dossierPage);
   listHolder_->setObjectName(QStringLiteral("DossierListHolder"));
@@ -206,19 +258,10 @@ void TvtEccsEditDetailForm::BuildPages() {
   dossierLayout->addWidget(listHolder_);
   dossierLayout->addWidget(dossierView_, 1);
   dossierLayout->addWidget(detailHolder_, 1);
-  pages_->addWidget(dossierPage);
-  // The dossier's working tables are local; a store that has not made them yet gets them now.
-  for (LoadData table : {ldDossierStudy, ldDossierStudyD, ldDnel, ldPNEC})
-    if (!registry_.GetObject(table)) registry_.AddTable(table);
-  for (int page = 4; page <= 6; ++page) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("InfoPage%1").arg(page));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    infoPages_.push_back(scroll);
-    pages_->addWidget(scroll);
-  }
+  return dossierPage;
+}
 
+void TvtEccsEditDetailForm::BuildPageTabs() {
   pageTabs_ = new TOfficeTabSet(this);
   pageTabs_->setObjectName(QStringLiteral("PageTabs"));
   static const char* const kFallbacks[] = {"Identifikace", "Klasifikace", "Zdraví", "Životní prostředí",
@@ -228,9 +271,10 @@ void TvtEccsEditDetailForm::BuildPages() {
   pageTabs_->setTabVisible(2, false);
   pageTabs_->setTabVisible(3, false);
   connect(pageTabs_, &QTabBar::currentChanged, this, [this](int i) { ShowPage(static_cast<TSubstancePage>(i)); });
-  layout->insertWidget(at, pageTabs_);
+}
 
-  // The edit bar of the information pages: the import of a classification.
+// The edit bar of the information pages: the import of a classification.
+void TvtEccsEditDetailForm::BuildEditBar() {
   editBar_ = new QWidget(this);
   editBar_->setObjectName(QStringLiteral("EditBar"));
   auto* bar = new QHBoxLayout(editBar_);
@@ -252,9 +296,6 @@ void TvtEccsEditDetailForm::BuildPages() {
   importButton_->setMenu(menu);
   bar->addWidget(importButton_);
   bar->addStretch(1);
-  layout->insertWidget(at + 1, editBar_);
-  editBar_->hide();
-  layout->insertWidget(at + 2, pages_, 1);
 }
 
 void TvtEccsEditDetailForm::UpdateEditBar() {
@@ -499,33 +540,11 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
   infoBuilt_ = true;
   const bool locked = editMode_ == 2 || !WriteRefusal(*table, infoId_).isEmpty();
   const json::value& document = info_->Records.front().Document;
-  static const char* const kBoxes[3][3] = {{"BoxIdentification", "BoxPhysical", "BoxClassification"},
-                                           {"BoxDnelWorkers", "BoxDnelPopulation", nullptr},
-                                           {"BoxPnec", "BoxPnecOther", nullptr}};
-  const std::string physical = PickListEntry(registry_, "eccsinfotxt", 7, "");
-  const std::string titles[3][3] = {{PickListEntry(registry_, "eccsinfotxt", 1, ""), physical, texts_.ClassTitle},
-                                    {PickListEntry(registry_, "eccsinfotxt", 9, ""),
-                                     PickListEntry(registry_, "eccsinfotxt", 10, ""), ""},
-                                    {PickListEntry(registry_, "eccsinfotxt", 11, ""), "", ""}};
-  QGridLayout* grids[3][3] = {};
-  const auto gridOf = [&](TInfoPlace place) {
-    QGridLayout*& grid = grids[place.page - 4][place.box];
-    if (grid) return grid;
-    auto* scroll = static_cast<QScrollArea*>(infoPages_[static_cast<std::size_t>(place.page - 4)]);
-    if (!scroll->widget()) {
-      auto* content = new QWidget;
-      auto* column = new QVBoxLayout(content);
-      column->setContentsMargins(12, 8, 12, 8);
-      column->addStretch(1);
-      scroll->setWidget(content);
-    }
-    auto* column = static_cast<QVBoxLayout*>(scroll->widget()->layout());
-    auto* box = new QGroupBox(UTF8ToStr(titles[place.page - 4][place.box]), scroll->widget());
-    box->setObjectName(QString::fromLatin1(kBoxes[place.page - 4][place.box]));
-    grid = new QGridLayout(box);
-    column->insertWidget(column->count() - 1, box);
-    return grid;
-  };
+  TInfoBoxes boxes{infoPages_,
+                   {{{PickListEntry(registry_, "eccsinfotxt", 1, ""), PickListEntry(registry_, "eccsinfotxt", 7, ""),
+                      texts_.ClassTitle},
+                     {PickListEntry(registry_, "eccsinfotxt", 9, ""), PickListEntry(registry_, "eccsinfotxt", 10, ""), ""},
+                     {PickListEntry(registry_, "eccsinfotxt", 11, ""), "", ""}}}};
   const int unit = fontMetrics().horizontalAdvance(QStringLiteral("XX"));
   std::map<QGridLayout*, int> filled;
   // Made on demand, the table may predate its column definitions (they can
@@ -536,7 +555,7 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
     const TColumnType type = ColumnTypeOf(column);
     if (type == TColumnType::None || type == TColumnType::Calculated) continue;
     const TInfoPlace place = InfoPlaceOf(column.FieldName);
-    QGridLayout* grid = gridOf(place);
+    QGridLayout* grid = boxes.GridOf(place);
     TFieldSetup setup;
     setup.column = column;
     setup.parent = grid->parentWidget();
@@ -562,11 +581,11 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
       connect(edit, &QLineEdit::textEdited, this, [this, control] { OnChange(control); });
     infoFields_.push_back(std::move(field));
   }
-  BuildClassControls(gridOf({4, 2}), document, locked);
+  BuildClassControls(boxes.GridOf({4, 2}), document, locked ? TInfoAccess::Locked : TInfoAccess::Editable);
   UpdateEditBar();
 }
 
-void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::value& document, bool locked) {
+void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::value& document, TInfoAccess access) {
   const auto member = [&](const char* name) {
     const json::value* v = document.is_object() ? document.as_object().if_contains(name) : nullptr;
     return v ? (v->is_string() ? std::string(v->as_string()) : json::serialize(*v)) : std::string();
@@ -612,7 +631,7 @@ void TvtEccsEditDetailForm::BuildClassControls(QGridLayout* grid, const json::va
   kindLabel->setBuddy(classKind_);
   grid->addWidget(kindLabel, row, 0);
   grid->addWidget(classKind_, row++, 1);
-  if (locked)
+  if (access == TInfoAccess::Locked)
     for (QWidget* w : std::initializer_list<QWidget*>{classEdit_, classKind_}) w->setEnabled(false);
   ShowClassRows();
 }
@@ -819,5 +838,5 @@ bool EditSubstance(const TRecordEditorCall& call) {
   TFormPtr<TvtEccsEditDetailForm> form =
       MakeForm<TvtEccsEditDetailForm>(call.owner, call.flags, call.table, call.caption, call.schema, call.id);
   if (!form->Loaded()) return false;
-  return form->ShowModal() == kModalOk;
+  return RunModal(form).Accepted();
 }

@@ -6,6 +6,7 @@
 // record, once. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <QPointer>
 #include <boost/json/fwd.hpp>
 #include <memory>
@@ -86,6 +87,10 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
 
  private:
   void BuildPages();
+  QWidget* BuildOverviewPage();
+  QWidget* BuildDossierPage();
+  void BuildPageTabs();
+  void BuildEditBar();
   void BuildInfoPages();
   void ShowDossierView();
   void RebuildDossierTabs();
@@ -95,7 +100,8 @@ class TvtEccsEditDetailForm : public TvtEditDetailForm {
   void ShowMenuFor(const QString& text, const std::string& link, const QPoint& at);
   void ShowViewerMenu(QTextBrowser* viewer, const QPoint& at);
   void RefreshOverviewPictures();
-  void BuildClassControls(QGridLayout* grid, const boost::json::value& document, bool locked);
+  enum class TInfoAccess : std::uint8_t { Editable, Locked };
+  void BuildClassControls(QGridLayout* grid, const boost::json::value& document, TInfoAccess access);
   void FillClassRows();
   void TakeClassRows();
   // The class pick list over the working rows; what it leaves is taken.

@@ -1,4 +1,4 @@
-#include "screens/legislation/law_rows.h"
+#include "records/law_rows.h"
 
 #include <algorithm>
 #include <boost/json.hpp>

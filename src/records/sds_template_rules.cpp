@@ -1,12 +1,16 @@
 // The template editor's headless rules.
-#include "screens/registers/sds_template_rules.h"
+#include "records/sds_template_rules.h"
 
 #include <algorithm>
 #include <boost/json.hpp>
 #include <charconv>
 #include <cmath>
 
+#include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "store/all_data.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
 
 namespace json = boost::json;
 
@@ -37,6 +41,23 @@ bool SdsSectionOf(std::string_view text, double& section) {
   const char* end = trimmed.data() + trimmed.size();
   const auto [at, ec] = std::from_chars(trimmed.data(), end, section);
   return ec == std::errc() && at == end && std::isfinite(section);
+}
+
+std::vector<TSdsStructureRow> SdsStructureRows(const TAllData& tables) {
+  std::vector<TSdsStructureRow> structure;
+  TBasicData* rows = tables.GetObject(ldMsdsTemplate);
+  if (!rows) return structure;
+  const auto result = rows->Select({}, {}, {"id", "typ", "t", "shortcut", "oddil"}, 0, {});
+  for (int r = 1; result && r <= result->RowCount(); ++r) {
+    TSdsStructureRow row;
+    if (!SdsSectionOf(result->GetU(r, 4), row.section)) continue;  // a row without a section is on no tab
+    row.id = UTF8ToInt64Def(std::string(result->GetU(r, 0)), 0);
+    row.typ = std::string(result->GetU(r, 1));
+    row.text = std::string(result->GetU(r, 2));
+    row.shortcut = std::string(result->GetU(r, 3));
+    structure.push_back(std::move(row));
+  }
+  return structure;
 }
 
 std::vector<TSdsStructureRow> SdsTabRows(const std::vector<TSdsStructureRow>& rows, int tab) {

@@ -1,7 +1,8 @@
 // The rules of the safety-data-sheet template editor that need no window:
 // which structure rows a section tab shows, what kind of control a row makes,
 // the template's values object (one member per filled shortcut) and whether
-// a save would change anything. Pure functions; any thread.
+// a save would change anything. Pure functions, any thread, but for the
+// structure rows read from the store (main thread).
 #pragma once
 
 #include <boost/json/object.hpp>
@@ -35,6 +36,10 @@ struct TSdsStructureRow {
   std::string typ, text, shortcut;
 };
 
+class TAllData;
+
+// The structure rows that belong to a section; none without the table.
+std::vector<TSdsStructureRow> SdsStructureRows(const TAllData& tables);
 // The section number of an "oddil" text, read locale-free; false when it is no number.
 bool SdsSectionOf(std::string_view text, double& section);
 // The rows of tab (1 to 16): tab <= section <= tab + 0.99, by section, then by ID.
