@@ -27,6 +27,8 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
+#include "records/label_template_rows.h"
+#include "records/language_rows.h"
 #include "records/report_output.h"
 #include "reporting/label_data.h"
 #include "reporting/label_template_data.h"
@@ -463,13 +465,10 @@ void TLabelForm::ChooseLanguages(const std::vector<std::string>& chosen) {
 void TLabelForm::LanguageMenu() {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("menu_lang"));
-  TBasicData* languages = registry_.GetObject(ldLang);
-  const auto rows = languages ? languages->Select({}, {}, {"n", "label", "t"}, {}, std::string()) : nullptr;
   const auto current = Languages();
   std::vector<QAction*> items;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    if (rows->GetU(r, 1) != "1") continue;
-    const QString code = QString::fromStdString(std::string(rows->GetU(r, 0)));
+  for (const TLanguageOffer& language : OfferedLanguageRows(registry_, "label")) {
+    const QString code = QString::fromStdString(language.code);
     QAction* item = menu.addAction(code);
     item->setObjectName(QStringLiteral("lang_") + code);
     item->setCheckable(true);
@@ -591,12 +590,9 @@ void TLabelForm::ShowCompany(TEditBtn* edit, std::int64_t id, bool producer) {
   const auto types = LabelFormListTexts(registry_, "cmb_dtyp");
   int type = producer ? 2 : 0;
   TControlData* entry = AllControls().GetObject(edit);
-  TBasicData* companies = registry_.GetObject(ldDistributor);
-  const auto row = id > 0 && companies ? companies->SelectByID({"dtyp", "n"}, {}, id) : nullptr;
-  if (row && row->RowCount() > 0) {
-    std::int64_t t = 0;
-    type = TryTextToInt64(row->GetU(1, 0), t) ? static_cast<int>(t) : 0;
-    edit->setText(QString::fromStdString(std::string(row->GetU(1, 1))));
+  if (const auto company = LabelCompanyOf(registry_, id)) {
+    type = company->type;
+    edit->setText(QString::fromStdString(company->name));
     entry->Value = "[" + std::to_string(id) + "]";
   } else {
     edit->setText(QString());
@@ -615,14 +611,8 @@ void TLabelForm::FillTemplates(std::int64_t select) {
   const QSignalBlocker block(edtTemplate_);
   edtTemplate_->clear();
   edtTemplate_->addItem(QString(), QVariant::fromValue<qlonglong>(-1));
-  TBasicData* saved = registry_.GetObject(ldLabelSave);
-  const auto rows = saved ? saved->Select({}, {}, {"id", "n", "prod_id", "t"}, {}, std::string()) : nullptr;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    if (rows->GetU(r, 2) != variants_[0]->ProdId || rows->GetU(r, 3) != ProductTableName()) continue;
-    std::int64_t id = 0;
-    if (TryTextToInt64(rows->GetU(r, 0), id))
-      edtTemplate_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))), QVariant::fromValue<qlonglong>(id));
-  }
+  for (const TSavedLabelTemplate& saved : SavedLabelTemplates(registry_, variants_[0]->ProdId, ProductTableName()))
+    edtTemplate_->addItem(QString::fromStdString(saved.name), QVariant::fromValue<qlonglong>(saved.id));
   edtTemplate_->setCurrentIndex(std::max(0, edtTemplate_->findData(QVariant::fromValue<qlonglong>(select))));
   btnDel_->setEnabled(edtTemplate_->currentData().toLongLong() > 0);
 }
@@ -710,11 +700,7 @@ bool TLabelForm::SaveTemplate(bool asNew) {
   const auto& after = record->GetObject(0).Document;
   if (saved <= 0 && after.is_object())
     if (const auto* v = after.as_object().if_contains("id"); v && v->is_int64()) saved = v->as_int64();
-  if (saved <= 0) {
-    TBasicData* rows = registry_.GetObject(ldLabelSave);
-    const auto found = rows ? rows->Select({"n"}, {name}, {"id"}, {}, std::string()) : nullptr;
-    if (found && found->RowCount() > 0) TryTextToInt64(found->GetU(found->RowCount(), 0), saved);
-  }
+  if (saved <= 0) saved = SavedLabelTemplateId(registry_, name).value_or(saved);
   FillTemplates(saved);
   ShowTextMessage(Tr("labtemplatesaved", "Šablona etikety je uložena:") + QLatin1Char(' ') + QString::fromStdString(name),
                   QString(), QString(), 0, this);

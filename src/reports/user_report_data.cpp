@@ -19,6 +19,7 @@
 #include "records/view_queries.h"
 #include "reporting/key_value_lists.h"
 #include "reporting/preview.h"
+#include "reporting/user_report_sources.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -144,47 +145,6 @@ int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::st
                                       language);
 }
 
-reporting::TRegulatedMarks LoadRegulatedMarks(TAllData& registry) {
-  reporting::TRegulatedMarks marks;
-  TBasicData* substances = registry.GetObject(ldEccs);
-  if (!substances) return marks;
-  const auto rows = substances->Select({}, {}, {"id", "d"}, {}, std::string());
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    std::vector<std::string> list;
-    ParseListColumn(rows->GetU(r, 1), 0, list);
-    if (!list.empty()) marks[std::string(rows->GetU(r, 0))] = std::move(list);
-  }
-  return marks;
-}
-
-std::vector<reporting::THazardPictogramRow> LoadHazardPictogramRows(TAllData& registry) {
-  std::vector<reporting::THazardPictogramRow> out;
-  TBasicData* hazards = registry.GetObject(ldHGHS);
-  if (!hazards) return out;
-  const auto rows = hazards->Select({}, {}, {"h", "ghstyp", "ghs"}, {}, std::string());
-  for (int r = 1; rows && r <= rows->RowCount(); ++r)
-    out.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1)), std::string(rows->GetU(r, 2))});
-  return out;
-}
-
-std::string UserReportFileText(TAllData& registry, LoadData table) {
-  TBasicData* items = registry.GetObject(table);
-  if (!items) return {};
-  const std::string fileName = items->ServiceName();
-  std::string shown = fileName;
-  if (TBasicData* files = registry.GetObject(ldFiles)) {
-    const auto rows = files->Select({"filename"}, {fileName}, {"name"}, {}, std::string());
-    if (rows && rows->RowCount() > 0 && !rows->GetU(1, 0).empty()) shown = std::string(rows->GetU(1, 0));
-  }
-  std::string company;
-  if (TBasicData* companies = registry.GetObject(ldCompany)) {
-    const std::int64_t id = FileCompanyByName(registry, fileName);
-    const auto rows = id > 0 ? companies->SelectByID({"n"}, {}, id) : nullptr;
-    if (rows && rows->RowCount() > 0) company = std::string(rows->GetU(1, 0));
-  }
-  return company.empty() ? shown : company + "<br>" + shown;
-}
-
 TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
                                         const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
                                         bool allFiles, LoadData table) {
@@ -211,7 +171,7 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
   if (sums.Rows.empty())
     sums.Init(columns);
   const auto& setting = registry.State().AppSetting;
-  const std::string fileText = allFiles ? UserReportFileText(registry, table) : std::string();
+  const std::string fileText = allFiles ? reporting::UserReportFileText(registry, table) : std::string();
   TDisplayTextCache cache;
 
   std::vector<bool> passes(static_cast<std::size_t>(rows->RowCount()) + 1, false);

@@ -46,9 +46,6 @@ TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const s
 // the language. A view without columns leaves the table as it was. Gives the
 // number of rows.
 int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::string& language);
-// The regulated-list marks of every substance; the H codes behind the pictograms.
-reporting::TRegulatedMarks LoadRegulatedMarks(TAllData& registry);
-std::vector<reporting::THazardPictogramRow> LoadHazardPictogramRows(TAllData& registry);
 
 // The rows of one data-file table (its table kind) that pass the run's
 // filters, sorted; the sums collect over every call until cleared.
@@ -61,8 +58,6 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
 TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserReportRun& run,
                                             const reporting::TRegulatedMarks& marks,
                                             const std::vector<LoadData>& tables, bool allFiles);
-// The company name and the file's name joined with "<br>".
-std::string UserReportFileText(TAllData& registry, LoadData table);
 
 // Title, subtitle, per-cent widths per page and alignments. definitionName
 // empty: an unsaved definition, described by its filters.

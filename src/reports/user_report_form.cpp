@@ -26,6 +26,7 @@
 #include "records/lookup_texts.h"
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
+#include "reporting/user_report_sources.h"
 #include "reports/exporter.h"
 #include "reports/user_report_data.h"
 #include "store/all_data.h"
@@ -58,21 +59,6 @@ std::vector<std::string> UserFormListTexts(TAllData& registry, const char* key) 
 }
 
 }  // namespace
-
-std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry) {
-  std::vector<std::pair<std::int64_t, std::string>> out;
-  TBasicData* reports = registry.GetObject(ldReport);
-  if (!reports) return out;
-  const auto rows = reports->Select({}, {}, {"id", "n"}, {}, std::string());
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    std::int64_t id = 0;
-    if (TryTextToInt64(rows->GetU(r, 0), id) && id > 0) out.emplace_back(id, std::string(rows->GetU(r, 1)));
-  }
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-    return QString::fromStdString(a.second).localeAwareCompare(QString::fromStdString(b.second)) < 0;
-  });
-  return out;
-}
 
 TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                                  std::int64_t definitionId, bool editMode, TUserReportFiles files)
@@ -207,20 +193,18 @@ void TReportUserForm::BuildGHSGroup() {
   gbGhs_ = new QGroupBox(Text("gb_ghs", "Piktogramy"), this);
   gbGhs_->setObjectName(QStringLiteral("gb_ghs"));
   auto* grid = new QGridLayout(gbGhs_);
-  TBasicData* statements = registry_.GetObject(ldGHSHP);
   for (int i = 1; i <= reporting::kUserReportPictograms; ++i) {
     const std::string code = "GHS0" + std::to_string(i);
-    const auto rows = statements ? statements->Select({"typ"}, {code}, {"veta", "t"}, {}, std::string()) : nullptr;
+    const std::vector<TStatementRow> rows = StatementRowsOfType(registry_, code);
     auto* box = UserFormBox(gbGhs_, ("chck_" + code).c_str(), QStringLiteral("GHS %1").arg(i, 2, 10, QLatin1Char('0')));
     box->setToolTip(QStringLiteral("GHS"));
     auto* list = new THTMLCheckList(gbGhs_);
     list->setObjectName(QString::fromStdString("list_" + code));
     list->setToolTip(QStringLiteral("GHS"));
     list->setMinimumHeight(60);
-    for (int n = 1; rows && n <= rows->RowCount(); ++n) {
-      const std::string veta(rows->GetU(n, 0));
-      ghsItems_.AddGHSItem(veta, code, n - 1, i, std::string(rows->GetU(n, 1)));
-      list->AddItem(QString::fromStdString(veta).toHtmlEscaped());
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      ghsItems_.AddGHSItem(rows[n].code, code, static_cast<int>(n), i, rows[n].text);
+      list->AddItem(QString::fromStdString(rows[n].code).toHtmlEscaped());
     }
     pictogramBoxes_[static_cast<std::size_t>(i - 1)] = box;
     pictogramLists_[static_cast<std::size_t>(i - 1)] = list;
@@ -232,12 +216,12 @@ void TReportUserForm::BuildGHSGroup() {
     connect(list, &THTMLCheckList::CheckClicked, this, [this, i](int r) { PictogramListClicked(i, r); });
   }
   // The pictograms' own entries, for the filter's codes and texts.
-  const auto own = statements ? statements->Select({"typ"}, {"GHS"}, {"veta", "t"}, {}, std::string()) : nullptr;
+  const std::vector<TStatementRow> own = StatementRowsOfType(registry_, "GHS");
   for (int j = 1; j <= reporting::kUserReportPictograms; ++j) {
     const std::string code = "GHS0" + std::to_string(j);
     std::string text;
-    for (int n = 1; own && n <= own->RowCount(); ++n)
-      if (own->GetU(n, 0) == code) text = std::string(own->GetU(n, 1));
+    for (const TStatementRow& row : own)
+      if (row.code == code) text = row.text;
     ghsItems_.AddGHSItem(code, code, -1, j, text);
   }
   combination3_ = UserFormBox(gbGhs_, "chck_combination3", Text("chck_combination3", "Pouze tuto kombinaci"));
@@ -583,7 +567,7 @@ reporting::TReportRecords TReportUserForm::CreateFilters() const {
   if (!aouSolo_->isChecked())
     reporting::AddReportFilter(filters, files_.activeList == ldNone ? ldaou0 : files_.activeList, "aou",
                                PickValue(edtAou_), text(edtAou_), false, combination4_->isChecked());
-  const auto hazards = LoadHazardPictogramRows(registry_);
+  const auto hazards = reporting::LoadHazardPictogramRows(registry_);
   if (contain3_->isChecked()) {
     reporting::AddReportFilter(filters, ldGHSHP, "GHS", reporting::GHSFilterCodes(ghsItems_, -1, hazards), "GHS", true,
                                false);
@@ -647,7 +631,7 @@ void TReportUserForm::BuildReport() {
     run.sortColumn = std::max(ChosenSortRow(), 0) - 1;
     run.totalMode = cmbTotal_->currentIndex();
     run.rounding = edtRound_->value();
-    const reporting::TRegulatedMarks marks = LoadRegulatedMarks(registry_);
+    const reporting::TRegulatedMarks marks = reporting::LoadRegulatedMarks(registry_);
     TSumarizationRecord sums;
     const bool allFiles = allFiles_->isChecked();
     // A saved definition is named by its stored name, also when run with other output choices.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "records/user_report_rows.h"
 #include "reporting/user_report_filters.h"
 #include "reports/report_form.h"
 #include "store/load_data.h"
@@ -104,6 +105,3 @@ class TReportUserForm : public TReportForm {
   QSpinBox* edtRound_ = nullptr;
   TTolvaGlowButton* btnOk_ = nullptr;
 };
-
-// The saved definitions (id, name) ordered by name.
-std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry);

@@ -1,0 +1,21 @@
+// What the user-report dialog reads from the store: the saved report
+// definitions and the statement rows of one type (the H statements of a
+// pictogram, the pictograms' own rows). Nothing raises on missing tables. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TAllData;
+
+// {id, name} of every saved report definition, by name in the user's collation.
+std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry);
+
+// A statement row: its code ("veta") and text ("t").
+struct TStatementRow {
+  std::string code, text;
+};
+// The statement rows of the type ("typ", such as "GHS01" or "GHS"), in table order.
+std::vector<TStatementRow> StatementRowsOfType(TAllData& registry, const std::string& type);
