@@ -130,9 +130,9 @@ TWizardOutcome TClassWizardFrm::Execute() {
   dialog_ = &dialog;
   dialog.setObjectName(QStringLiteral("ClassWizardDialog"));
   dialog.SetIcon(qiNone, QStringLiteral("msdswork"));
-  dialog.AddButton(QStringLiteral("< ") + Text("btn_prev", "Previous"));
-  dialog.AddButton(Text("btn_next", "Next") + QStringLiteral(" >"));
-  dialog.AddButton(Text("btn_cancel", "Cancel"));
+  dialog.AddButton(QStringLiteral("< ") + Text("btn_prev", "Zpět"));
+  dialog.AddButton(Text("btn_next", "Další") + QStringLiteral(" >"));
+  dialog.AddButton(Text("btn_cancel", "Zrušit"));
   dialog.SetInstruction(QString(10, QLatin1Char(' ')));
   dialog.SetInputType(TTolvaQueryDialog::InputType::Custom);
   dialog.SetInputControl(cPanel_);
