@@ -32,5 +32,6 @@ std::optional<TLabelCompany> LabelCompanyOf(TAllData& tables, std::int64_t id) {
   const auto row = id > 0 && companies ? companies->SelectByID({"dtyp", "n"}, {}, id) : nullptr;
   if (!row || row->RowCount() == 0) return std::nullopt;
   std::int64_t type = 0;
-  return TLabelCompany{TryTextToInt64(row->GetU(1, 0), type) ? static_cast<int>(type) : 0, std::string(row->GetU(1, 1))};
+  const int shownType = TryTextToInt64(row->GetU(1, 0), type) ? static_cast<int>(type) : 0;
+  return TLabelCompany{shownType, std::string(row->GetU(1, 1))};
 }

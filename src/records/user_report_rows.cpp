@@ -28,6 +28,7 @@ std::vector<TStatementRow> StatementRowsOfType(TAllData& registry, const std::st
   std::vector<TStatementRow> out;
   TBasicData* statements = registry.GetObject(ldGHSHP);
   const auto rows = statements ? statements->Select({"typ"}, {type}, {"veta", "t"}, {}, std::string()) : nullptr;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) out.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1))});
+  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+    out.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1))});
   return out;
 }

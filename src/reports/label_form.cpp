@@ -244,20 +244,20 @@ void TLabelForm::BuildPanels() {
   auto* producer = new QGroupBox(Tr("edt_labproducer", "Výrobce"), this);
   producer->setObjectName(QStringLiteral("pnl_producer"));
   auto* producerForm = new QVBoxLayout(producer);
-  auto company = [&](const char* name, bool first) {
+  auto company = [&](const char* name, TLabelCompanyRole role) {
     auto* edit = new TEditBtn(producer);
     edit->setObjectName(QLatin1String(name));
     SetupEditBtn(edit, ekPick, 0);
     TControlData* entry = AllControls().GetObject(edit);
     entry->SetLookupTable(ldDistributor);
     entry->LookupKey = "dtyp";
-    entry->OnValueChanged = [this, edit, first](QObject*) { CompanyChosen(edit, first); };
+    entry->OnValueChanged = [this, edit, role](QObject*) { CompanyChosen(edit, role); };
     connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
     producerForm->addWidget(edit);
     return edit;
   };
-  edtProducer_ = company("edt_labproducer", true);
-  edtProducer2_ = company("edt_labproducer2", false);
+  edtProducer_ = company("edt_labproducer", TLabelCompanyRole::Producer);
+  edtProducer2_ = company("edt_labproducer2", TLabelCompanyRole::Distributor);
   row->addWidget(producer, 1);
 
   auto* output = new QGroupBox(this);
@@ -394,8 +394,8 @@ void TLabelForm::FieldsFromVariant() {
   edtUfi_->setText(QString::fromStdString(v.UFI));
   edtSlozeni_->setPlainText(QString::fromStdString(v.Slozeni));
   edtNote_->setPlainText(QString::fromStdString(v.Note));
-  ShowCompany(edtProducer_, v.Producer.ID, true);
-  ShowCompany(edtProducer2_, v.Distributor.ID, false);
+  ShowCompany(edtProducer_, v.Producer.ID, TLabelCompanyRole::Producer);
+  ShowCompany(edtProducer2_, v.Distributor.ID, TLabelCompanyRole::Distributor);
   const auto languages = Languages();
   std::string joined;
   for (const auto& l : languages) joined += (joined.empty() ? "" : ", ") + l;
@@ -579,16 +579,16 @@ void TLabelForm::StatementLinkClicked(THTMLCheckList* list, int row) {
   list->SetItemHtml(row, LabelMarkAsEdited(list->ItemHtml(row), state_.AppSetting.Mod_color));
 }
 
-void TLabelForm::CompanyChosen(TEditBtn* edit, bool producer) {
+void TLabelForm::CompanyChosen(TEditBtn* edit, TLabelCompanyRole role) {
   std::int64_t id = -1;
   TryTextToInt64(StripEnclosing(AllControls().GetObject(edit)->Value, '[', ']'), id);
-  for (auto& v : variants_) producer ? v->SetProducerID(id) : v->SetDistributorID(id);
-  ShowCompany(edit, id, producer);
+  for (auto& v : variants_) role == TLabelCompanyRole::Producer ? v->SetProducerID(id) : v->SetDistributorID(id);
+  ShowCompany(edit, id, role);
 }
 
-void TLabelForm::ShowCompany(TEditBtn* edit, std::int64_t id, bool producer) {
+void TLabelForm::ShowCompany(TEditBtn* edit, std::int64_t id, TLabelCompanyRole role) {
   const auto types = LabelFormListTexts(registry_, "cmb_dtyp");
-  int type = producer ? 2 : 0;
+  int type = role == TLabelCompanyRole::Producer ? 2 : 0;
   TControlData* entry = AllControls().GetObject(edit);
   if (const auto company = LabelCompanyOf(registry_, id)) {
     type = company->type;

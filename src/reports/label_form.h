@@ -69,8 +69,10 @@ class TLabelForm : public QDialog {
   void StatementClicked(THTMLCheckList* list, int row);
   void StatementLinkClicked(THTMLCheckList* list, int row);
   void FontChanged(QObject* control);
-  void CompanyChosen(TEditBtn* edit, bool producer);
-  void ShowCompany(TEditBtn* edit, std::int64_t id, bool producer);
+  // The label's two company fields: its producer and its distributor.
+  enum class TLabelCompanyRole { Producer, Distributor };
+  void CompanyChosen(TEditBtn* edit, TLabelCompanyRole role);
+  void ShowCompany(TEditBtn* edit, std::int64_t id, TLabelCompanyRole role);
   void FillTemplates(std::int64_t select);
   void LanguageMenu();
   int VariantOf(const std::string& language) const;

@@ -99,7 +99,22 @@ void TPreviewForm::BuildWindow() {
   auto* middle = new QWidget(this);
   auto* middleLayout = new QHBoxLayout(middle);
   middleLayout->setContentsMargins(4, 4, 4, 4);
-  auto* left = new QWidget(middle);
+  middleLayout->addWidget(BuildSheetsPanel(middle));
+  middleLayout->addWidget(BuildPagePanel(middle), 1);
+  middleLayout->addWidget(BuildSidePanel());
+  FormLayout()->addWidget(middle, 1);
+  FormLayout()->addWidget(BuildBottomPanel());
+  FormLayout()->addWidget(BuildStatusLine());
+
+  thumbnailTimer_ = new QTimer(this);
+  thumbnailTimer_->setInterval(0);
+  connect(thumbnailTimer_, &QTimer::timeout, this, &TPreviewForm::FillNextThumbnails);
+  ShowBuilderDocument();
+  QApplication::restoreOverrideCursor();
+}
+
+QWidget* TPreviewForm::BuildSheetsPanel(QWidget* parent) {
+  auto* left = new QWidget(parent);
   left->setObjectName(QStringLiteral("PanelSheets"));
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -120,9 +135,19 @@ void TPreviewForm::BuildWindow() {
   leftLayout->addWidget(lbSheets_);
   leftLayout->addWidget(thumbnails_, 1);
   left->setFixedWidth(160);
-  middleLayout->addWidget(left);
+  connect(chck_allsheets_, &QCheckBox::toggled, this, [this](bool all) {
+    lbSheets_->setVisible(!all);
+    ShowDocument();
+  });
+  connect(lbSheets_, &QListWidget::currentRowChanged, this, &TPreviewForm::SheetClicked);
+  connect(thumbnails_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) ShowPage(row);
+  });
+  return left;
+}
 
-  auto* centre = new QWidget(middle);
+QWidget* TPreviewForm::BuildPagePanel(QWidget* parent) {
+  auto* centre = new QWidget(parent);
   auto* centreLayout = new QVBoxLayout(centre);
   centreLayout->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(centre);
@@ -133,7 +158,12 @@ void TPreviewForm::BuildWindow() {
   pageView_->setObjectName(QStringLiteral("PageView"));
   scroll_->setWidget(pageView_);
   centreLayout->addWidget(scroll_, 1);
-  resultPanel_ = new QWidget(centre);
+  centreLayout->addWidget(BuildResultPanel(centre));
+  return centre;
+}
+
+QWidget* TPreviewForm::BuildResultPanel(QWidget* parent) {
+  resultPanel_ = new QWidget(parent);
   resultPanel_->setObjectName(QStringLiteral("PanelResult"));
   auto* resultLayout = new QHBoxLayout(resultPanel_);
   resultLabel_ = new QLabel(resultPanel_);
@@ -149,12 +179,15 @@ void TPreviewForm::BuildWindow() {
   resultLayout->addWidget(btn_openfile_);
   resultLayout->addWidget(closeResult);
   resultPanel_->hide();
-  centreLayout->addWidget(resultPanel_);
-  middleLayout->addWidget(centre, 1);
-  middleLayout->addWidget(BuildSidePanel());
-  FormLayout()->addWidget(middle, 1);
-  FormLayout()->addWidget(BuildBottomPanel());
+  connect(btn_openfile_, &QPushButton::clicked, this, &TPreviewForm::OpenFileClicked);
+  connect(closeResult, &QPushButton::clicked, this, [this] {
+    resultPanel_->hide();
+    statusText_->clear();
+  });
+  return resultPanel_;
+}
 
+QWidget* TPreviewForm::BuildStatusLine() {
   auto* status = new QWidget(this);
   auto* statusLayout = new QHBoxLayout(status);
   statusLayout->setContentsMargins(4, 0, 4, 0);
@@ -168,26 +201,10 @@ void TPreviewForm::BuildWindow() {
   statusText_->setObjectName(QStringLiteral("StatusText"));
   statusLayout->addWidget(progress_);
   statusLayout->addWidget(statusText_, 1);
-  FormLayout()->addWidget(status);
+  return status;
+}
 
-  connect(btn_openfile_, &QPushButton::clicked, this, &TPreviewForm::OpenFileClicked);
-  connect(closeResult, &QPushButton::clicked, this, [this] {
-    resultPanel_->hide();
-    statusText_->clear();
-  });
-  connect(chck_allsheets_, &QCheckBox::toggled, this, [this](bool all) {
-    lbSheets_->setVisible(!all);
-    ShowDocument();
-  });
-  connect(lbSheets_, &QListWidget::currentRowChanged, this, &TPreviewForm::SheetClicked);
-  connect(thumbnails_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) ShowPage(row);
-  });
-
-  thumbnailTimer_ = new QTimer(this);
-  thumbnailTimer_->setInterval(0);
-  connect(thumbnailTimer_, &QTimer::timeout, this, &TPreviewForm::FillNextThumbnails);
-
+void TPreviewForm::ShowBuilderDocument() {
   workbook::Workbook& book = builder_.GetOutputWorkbook();
   for (int s = 1; s <= book.sheetCount(); ++s) lbSheets_->addItem(UTF8ToStr(book.sheet(s).name()));
   lbSheets_->hide();
@@ -198,7 +215,6 @@ void TPreviewForm::BuildWindow() {
   setWindowTitle(UTF8ToStr(builder_.Title));
   resize(1000, 720);
   ShowDocument();
-  QApplication::restoreOverrideCursor();
 }
 
 QWidget* TPreviewForm::BuildSidePanel() {

@@ -86,8 +86,14 @@ class TPreviewForm : public TAdvToolBarFormPatched {
 
  private:
   void BuildWindow();
+  QWidget* BuildSheetsPanel(QWidget* parent);  // the sheet list and the thumbnails
+  QWidget* BuildPagePanel(QWidget* parent);    // the page shown and the export's result
+  QWidget* BuildResultPanel(QWidget* parent);
   QWidget* BuildSidePanel();
   QWidget* BuildBottomPanel();
+  QWidget* BuildStatusLine();
+  // The builder's sheets, output folder and file name, title and first page.
+  void ShowBuilderDocument();
   void ShowDocument();
   void FillNextThumbnails();
   void Fit(int how);

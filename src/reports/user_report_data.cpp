@@ -110,7 +110,9 @@ std::string UserReportWorkplaceAmounts(std::string_view aou, const std::string& 
 
 }  // namespace
 
-TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, bool allFiles) {
+TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language,
+                                TUserReportScope scope) {
+  const bool allFiles = scope == TUserReportScope::AllFiles;
   TColViewItems columns;
   TBasicData* views = registry.GetObject(ldView);
   if (!views || viewId <= 0) return columns;
@@ -147,14 +149,15 @@ int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::st
 
 TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
                                         const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
-                                        bool allFiles, LoadData table) {
+                                        TUserReportScope scope, LoadData table) {
+  const bool allFiles = scope == TUserReportScope::AllFiles;
   TUserReportTables out;
   out.rows = TSQLTolvaTableDB::CreateEmpty();
   out.sums = TSQLTolvaTableDB::CreateEmpty();
   TBasicData* items = registry.GetObject(table);
   if (!items) return out;
   const std::string language = UserReportLanguageOf(registry, run.language);
-  const TColViewItems columns = UserReportColumns(registry, run.viewId, language, allFiles);
+  const TColViewItems columns = UserReportColumns(registry, run.viewId, language, scope);
   const std::size_t viewCount = allFiles ? columns.size() - 1 : columns.size();
   if (columns.empty()) return out;
 
@@ -279,20 +282,20 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
 
 TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserReportRun& run,
                                             const reporting::TRegulatedMarks& marks,
-                                            const std::vector<LoadData>& tables, bool allFiles) {
+                                            const std::vector<LoadData>& tables, TUserReportScope scope) {
   TSumarizationRecord sums;
   TUserReportTables out;
   out.sums = TSQLTolvaTableDB::CreateEmpty();
   std::vector<std::unique_ptr<TSQLTolvaTableDB>> parts;
   for (LoadData table : tables) {
-    TUserReportTables one = BuildUserReportTables(registry, run, marks, sums, allFiles, table);
+    TUserReportTables one = BuildUserReportTables(registry, run, marks, sums, scope, table);
     out.pictureRow = out.pictureRow || one.pictureRow;
     // The sums run on over the files: the latest collected stay when a later file adds no rows.
     if (one.sums && one.sums->RowCount() > 0) out.sums = std::move(one.sums);
     if (one.rows && one.rows->RowCount() > 0) parts.push_back(std::move(one.rows));
   }
   std::vector<std::string> names;
-  for (const auto& c : UserReportColumns(registry, run.viewId, run.language, allFiles)) names.push_back(c.FieldName);
+  for (const auto& c : UserReportColumns(registry, run.viewId, run.language, scope)) names.push_back(c.FieldName);
   std::vector<std::vector<std::optional<std::string>>> cells;
   std::vector<std::int64_t> ids;
   for (const auto& part : parts)
@@ -310,8 +313,10 @@ TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserRepor
 }
 
 void SetUserReportLayout(reporting::TPreview& preview, TAllData& registry, const TColViewItems& columns,
-                         bool allFiles, const std::string& definitionName, const reporting::TReportRecords& filters,
-                         const std::string& language, const std::string& fileDisplayName) {
+                         TUserReportScope scope, const std::string& definitionName,
+                         const reporting::TReportRecords& filters, const std::string& language,
+                         const std::string& fileDisplayName) {
+  const bool allFiles = scope == TUserReportScope::AllFiles;
   const std::string lang = UserReportLanguageOf(registry, language);
   preview.Title = allFiles ? UserReportTranslation(registry, "chck_allfiles", lang, "Report ze všech otevřených souborů")
                            : UserReportTranslation(registry, "btn_file", lang, "Soubor") + ": " + fileDisplayName;

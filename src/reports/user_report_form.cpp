@@ -525,7 +525,8 @@ void TReportUserForm::LoadReport() {
     SetPickValue(edtView_, "[" + std::to_string(def.View) + "]");
     if (def.Sort) {
       // A stored position past the view's columns (the view changed since) shows no sort column.
-      const TColViewItems columns = UserReportColumns(registry_, def.View, state_.GetLanguage(), false);
+      const TColViewItems columns = UserReportColumns(registry_, def.View, state_.GetLanguage(),
+                                                      TUserReportScope::OneFile);
       const int row = reporting::SortRowFromStored((*def.Sort)[0], static_cast<int>(columns.size()));
       AllControls().GetObject(edtSort_)->Value = "[" + std::to_string(row) + "]";
       if (row > 0) {
@@ -634,6 +635,7 @@ void TReportUserForm::BuildReport() {
     const reporting::TRegulatedMarks marks = reporting::LoadRegulatedMarks(registry_);
     TSumarizationRecord sums;
     const bool allFiles = allFiles_->isChecked();
+    const TUserReportScope scope = allFiles ? TUserReportScope::AllFiles : TUserReportScope::OneFile;
     // A saved definition is named by its stored name, also when run with other output choices.
     std::string definitionName;
     if (definitionId_ > 0) {
@@ -641,7 +643,7 @@ void TReportUserForm::BuildReport() {
       const auto* n = stored.is_object() ? stored.as_object().if_contains("n") : nullptr;
       if (n && n->is_string()) definitionName = std::string(n->as_string());
     }
-    const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, allFiles);
+    const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, scope);
     std::vector<std::string> captions;
     for (const auto& c : columns) captions.push_back(c.Caption);
     ReportProgressNotification(0, 10);
@@ -661,12 +663,13 @@ void TReportUserForm::BuildReport() {
             ResolveIdListText(registry_, "[" + aou + "]", "aou", files_.activeList, state_.GetLanguage());
         reporting::AddReportFilter(one.filters, files_.activeList, "aou", "[" + aou + "]", name, false, false);
         one.workplace = aou;
-        TUserReportTables tables = BuildUserReportTables(registry_, one, marks, sums, false, files_.activeItems);
+        TUserReportTables tables = BuildUserReportTables(registry_, one, marks, sums, TUserReportScope::OneFile,
+                                                         files_.activeItems);
         sums.Clear();
         if (!tables.rows || tables.rows->RowCount() == 0) continue;
         auto preview = newPreview();
-        SetUserReportLayout(*preview, registry_, columns, false, definitionName, one.filters, reportLanguage_,
-                            files_.activeName);
+        SetUserReportLayout(*preview, registry_, columns, TUserReportScope::OneFile, definitionName, one.filters,
+                            reportLanguage_, files_.activeName);
         // Every page says which workplace it covers (a filter description names it already).
         if (preview->Subtitle.find(name) == std::string::npos)
           preview->Subtitle += (preview->Subtitle.empty() ? "" : "\n") + Text("edt_aou", "Provoz").toStdString() + ": " + name;
@@ -690,12 +693,12 @@ void TReportUserForm::BuildReport() {
     } else {
       sources.push_back(files_.activeItems);
     }
-    TUserReportTables tables = BuildUserReportOverTables(registry_, run, marks, sources, allFiles);
+    TUserReportTables tables = BuildUserReportOverTables(registry_, run, marks, sources, scope);
     if (!tables.rows || tables.rows->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
     auto& rows = tables.rows;
     auto& lastSums = tables.sums;
     auto preview = newPreview();
-    SetUserReportLayout(*preview, registry_, columns, allFiles, definitionName, run.filters, reportLanguage_,
+    SetUserReportLayout(*preview, registry_, columns, scope, definitionName, run.filters, reportLanguage_,
                         files_.activeName);
     preview->CreateTablePreview({rows.get(), lastSums.get()}, preview->Title, preview->Subtitle, {"Report"}, captions,
                                 templateName_, false, false);
