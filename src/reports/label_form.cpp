@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolButton>
@@ -47,6 +46,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/form_ptr.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/three_field_dialog.h"
 #include "ui/lists/lookup_list.h"
@@ -790,12 +790,9 @@ void TLabelForm::ExportLabel() {
 
 bool OpenLabelComposer(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::int64_t productId,
                        LoadData productKind) {
-  QPointer<TLabelForm> form = new TLabelForm(owner, client, registry, state, productId, productKind);
-  if (!form->CanShow()) {
-    delete form.data();
-    return false;
-  }
+  // The handle frees the composer, unless its owner went first while it ran.
+  TFormPtr<TLabelForm> form(new TLabelForm(owner, client, registry, state, productId, productKind));
+  if (!form->CanShow()) return false;
   form->exec();
-  if (form) delete form.data();
   return true;
 }

@@ -568,18 +568,22 @@ void TPreviewForm::PrinterClicked() {
     ETolvaException(TError::Err_report_progress).ShowError();
     return;
   }
-  QPrinter printer(QPrinter::HighResolution);
-  QPointer<TPreviewForm> self(this);
-  // On the heap under a guard: the dialog goes with this window if the window goes first.
-  QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, this);
+  // Run with open(): the dialog is this window's child and goes with it; the
+  // printer it fills lives as long as this window.
+  printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  auto* dialog = new QPrintDialog(printer_.get(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   const int sheets = builder_.GetOutputWorkbook().sheetCount();
   dialog->setMinMax(1, sheets);
   dialog->setFromTo(1, sheets);
   dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
-  const int result = dialog->exec();
-  if (!self || !dialog) return;
-  delete dialog.data();
-  if (result != QDialog::Accepted) return;
+  connect(dialog, &QDialog::finished, this, [this](int result) {
+    if (result == QDialog::Accepted) PrintChosen(*printer_);
+  });
+  dialog->open();
+}
+
+void TPreviewForm::PrintChosen(const QPrinter& printer) {
   reporting::TPrinterTarget target;
   if (printer.outputFormat() == QPrinter::PdfFormat)
     target.outputFile = StrToUTF8(printer.outputFileName());

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -101,6 +102,7 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   void LogoClicked(bool on);
   void WatermarkClicked(bool on);
   void PrinterClicked();
+  void PrintChosen(const QPrinter& printer);  // the print dialog's answer
   void OpenFileClicked();
   void prepareExportOptions(const std::string& fileName);
   void StartThread(std::unique_ptr<reporting::TProgressThread> thread);
@@ -145,6 +147,7 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   QPushButton* btn_edtreportp_ = nullptr;
   std::unique_ptr<reporting::TTolvaPreviewFolderThread> watcher_;
   std::unique_ptr<TMessageWindow> messages_;
+  std::unique_ptr<QPrinter> printer_;  // the one the print dialog fills
   reporting::TFileOpener editOpener_ = reporting::OpenInUserProgram;
   std::string editFolder_;
 };
