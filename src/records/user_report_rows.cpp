@@ -24,8 +24,8 @@ std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& reg
   return out;
 }
 
-std::vector<TStatementRow> StatementRowsOfType(TAllData& registry, const std::string& type) {
-  std::vector<TStatementRow> out;
+std::vector<TStatementText> StatementRowsOfType(TAllData& registry, const std::string& type) {
+  std::vector<TStatementText> out;
   TBasicData* statements = registry.GetObject(ldGHSHP);
   const auto rows = statements ? statements->Select({"typ"}, {type}, {"veta", "t"}, {}, std::string()) : nullptr;
   for (int r = 1; rows && r <= rows->RowCount(); ++r)

@@ -14,8 +14,8 @@ class TAllData;
 std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry);
 
 // A statement row: its code ("veta") and text ("t").
-struct TStatementRow {
+struct TStatementText {
   std::string code, text;
 };
 // The statement rows of the type ("typ", such as "GHS01" or "GHS"), in table order.
-std::vector<TStatementRow> StatementRowsOfType(TAllData& registry, const std::string& type);
+std::vector<TStatementText> StatementRowsOfType(TAllData& registry, const std::string& type);

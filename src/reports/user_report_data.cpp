@@ -139,7 +139,7 @@ TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const s
 }
 
 int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::string& language) {
-  const TColViewItems columns = UserReportColumns(registry, viewId, language, false);
+  const TColViewItems columns = UserReportColumns(registry, viewId, language, TUserReportScope::OneFile);
   reporting::TKeyValueRows rows;
   for (std::size_t i = 0; i < columns.size(); ++i)
     rows.emplace_back(std::to_string(i), columns[i].Caption.empty() ? columns[i].FieldName : columns[i].Caption);

@@ -195,7 +195,7 @@ void TReportUserForm::BuildGHSGroup() {
   auto* grid = new QGridLayout(gbGhs_);
   for (int i = 1; i <= reporting::kUserReportPictograms; ++i) {
     const std::string code = "GHS0" + std::to_string(i);
-    const std::vector<TStatementRow> rows = StatementRowsOfType(registry_, code);
+    const std::vector<TStatementText> rows = StatementRowsOfType(registry_, code);
     auto* box = UserFormBox(gbGhs_, ("chck_" + code).c_str(), QStringLiteral("GHS %1").arg(i, 2, 10, QLatin1Char('0')));
     box->setToolTip(QStringLiteral("GHS"));
     auto* list = new THTMLCheckList(gbGhs_);
@@ -216,11 +216,11 @@ void TReportUserForm::BuildGHSGroup() {
     connect(list, &THTMLCheckList::CheckClicked, this, [this, i](int r) { PictogramListClicked(i, r); });
   }
   // The pictograms' own entries, for the filter's codes and texts.
-  const std::vector<TStatementRow> own = StatementRowsOfType(registry_, "GHS");
+  const std::vector<TStatementText> own = StatementRowsOfType(registry_, "GHS");
   for (int j = 1; j <= reporting::kUserReportPictograms; ++j) {
     const std::string code = "GHS0" + std::to_string(j);
     std::string text;
-    for (const TStatementRow& row : own)
+    for (const TStatementText& row : own)
       if (row.code == code) text = row.text;
     ghsItems_.AddGHSItem(code, code, -1, j, text);
   }

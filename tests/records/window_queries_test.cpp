@@ -165,7 +165,7 @@ TEST_F(WindowQueries, UserReportDefinitionsAndStatementRows) {
                    {"id":2,"data":{"typ":"GHS","veta":"GHS02","t":"Flame"}},
                    {"id":3,"data":{"typ":"GHS02","veta":"H226","t":"Flammable"}}])");
   std::vector<std::string> rows;
-  for (const TStatementRow& row : StatementRowsOfType(reg, "GHS02")) rows.push_back(row.code + "=" + row.text);
+  for (const TStatementText& row : StatementRowsOfType(reg, "GHS02")) rows.push_back(row.code + "=" + row.text);
   EXPECT_EQ(rows, (std::vector<std::string>{"H225=Highly flammable", "H226=Flammable"}));
   EXPECT_EQ(StatementRowsOfType(reg, "GHS").size(), 1u);
   EXPECT_TRUE(StatementRowsOfType(reg, "GHS' or '1'='1").empty());
