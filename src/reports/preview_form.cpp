@@ -32,6 +32,7 @@
 #include "reporting/silent_export.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/modal_run.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
@@ -123,7 +124,7 @@ QWidget* TPreviewForm::BuildSheetsPanel(QWidget* parent) {
   chck_allsheets_->setChecked(true);
   lbSheets_ = new QListWidget(left);
   lbSheets_->setObjectName(QStringLiteral("lbSheets"));
-  lbSheets_->setMaximumHeight(120);
+  lbSheets_->setMaximumHeight(lbSheets_->fontMetrics().height() * 7);
   thumbnails_ = new QListWidget(left);
   thumbnails_->setObjectName(QStringLiteral("Thumbnails"));
   thumbnails_->setViewMode(QListView::IconMode);
@@ -134,7 +135,8 @@ QWidget* TPreviewForm::BuildSheetsPanel(QWidget* parent) {
   leftLayout->addWidget(chck_allsheets_);
   leftLayout->addWidget(lbSheets_);
   leftLayout->addWidget(thumbnails_, 1);
-  left->setFixedWidth(160);
+  // Room for a thumbnail and the list's scroll bar.
+  left->setFixedWidth(thumbnails_->iconSize().width() + FontUnits(*left, 3));
   connect(chck_allsheets_, &QCheckBox::toggled, this, [this](bool all) {
     lbSheets_->setVisible(!all);
     ShowDocument();
@@ -195,7 +197,7 @@ QWidget* TPreviewForm::BuildStatusLine() {
   progress_->setObjectName(QStringLiteral("ExportProgress"));
   progress_->setRange(0, 100);
   progress_->setValue(0);
-  progress_->setFixedWidth(200);
+  progress_->setFixedWidth(FontUnits(*progress_, 12));
   progress_->hide();
   statusText_ = new QLabel(status);
   statusText_->setObjectName(QStringLiteral("StatusText"));
@@ -213,7 +215,7 @@ void TPreviewForm::ShowBuilderDocument() {
   edt_path_->setText(UTF8ToStr(folder_));
   edt_file_->setText(UTF8ToStr(builder_.OutputFileName));
   setWindowTitle(UTF8ToStr(builder_.Title));
-  resize(1000, 720);
+  resize(FontUnits(*this, 62), fontMetrics().height() * 42);
   ShowDocument();
 }
 
@@ -269,7 +271,7 @@ QWidget* TPreviewForm::BuildSidePanel() {
   layout->addWidget(fileLabel);
   layout->addWidget(edt_file_);
   layout->addStretch(1);
-  side->setFixedWidth(230);
+  side->setFixedWidth(FontUnits(*side, 15));
 
   connect(btn_logo_, &QPushButton::clicked, this, &TPreviewForm::LogoClicked);
   connect(btn_watermark_, &QPushButton::clicked, this, &TPreviewForm::WatermarkClicked);

@@ -201,7 +201,7 @@ void TReportUserForm::BuildGHSGroup() {
     auto* list = new THTMLCheckList(gbGhs_);
     list->setObjectName(QString::fromStdString("list_" + code));
     list->setToolTip(QStringLiteral("GHS"));
-    list->setMinimumHeight(60);
+    list->setMinimumHeight(list->fontMetrics().height() * 4);
     for (std::size_t n = 0; n < rows.size(); ++n) {
       ghsItems_.AddGHSItem(rows[n].code, code, static_cast<int>(n), i, rows[n].text);
       list->AddItem(QString::fromStdString(rows[n].code).toHtmlEscaped());
