@@ -32,3 +32,8 @@ std::vector<TStatementText> StatementRowsOfType(TAllData& registry, const std::s
     out.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1))});
   return out;
 }
+
+std::unique_ptr<TSQLTolvaTableDB> UserReportItemRows(TBasicData& items, const std::vector<std::string>& fields) {
+  auto rows = items.Select({}, {}, fields, {}, std::string());
+  return rows ? std::move(rows) : TSQLTolvaTableDB::CreateEmpty();
+}

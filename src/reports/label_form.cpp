@@ -463,20 +463,22 @@ void TLabelForm::ChooseLanguages(const std::vector<std::string>& chosen) {
 }
 
 void TLabelForm::LanguageMenu() {
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("menu_lang"));
+  // Shown with popup(), no nested loop: the menu is this window's child and frees itself once closed.
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("menu_lang"));
   const auto current = Languages();
   std::vector<QAction*> items;
   for (const TLanguageOffer& language : OfferedLanguageRows(registry_, "label")) {
     const QString code = QString::fromStdString(language.code);
-    QAction* item = menu.addAction(code);
+    QAction* item = menu->addAction(code);
     item->setObjectName(QStringLiteral("lang_") + code);
     item->setCheckable(true);
     item->setChecked(std::find(current.begin(), current.end(), code.toStdString()) != current.end());
     items.push_back(item);
   }
   // A single-language size takes the picked language alone.
-  connect(&menu, &QMenu::triggered, this, [this, &items](QAction* picked) {
+  connect(menu, &QMenu::triggered, this, [this, items](QAction* picked) {
     std::vector<std::string> chosen;
     if (languageCount_ == 1) {
       chosen.push_back(picked->text().toStdString());
@@ -486,7 +488,7 @@ void TLabelForm::LanguageMenu() {
     }
     if (!chosen.empty()) ChooseLanguages(chosen);
   });
-  menu.exec(edtLang_->mapToGlobal(QPoint(0, edtLang_->height())));
+  menu->popup(edtLang_->mapToGlobal(QPoint(0, edtLang_->height())));
 }
 
 void TLabelForm::ApplySize(int index) {

@@ -16,6 +16,7 @@
 #include "records/cell_texts.h"
 #include "records/item_amounts.h"
 #include "records/item_info.h"
+#include "records/user_report_rows.h"
 #include "records/view_queries.h"
 #include "reporting/key_value_lists.h"
 #include "reporting/preview.h"
@@ -168,8 +169,8 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
   fields.emplace_back("hustota");
   const std::size_t firstView = fields.size();
   for (std::size_t c = 0; c < viewCount; ++c) fields.push_back(UserReportSourceField(columns[c].FieldName));
-  const auto rows = items->Select({}, {}, fields, {}, std::string());
-  if (!rows || rows->RowCount() == 0) return out;
+  const auto rows = UserReportItemRows(*items, fields);
+  if (rows->RowCount() == 0) return out;
 
   if (sums.Rows.empty())
     sums.Init(columns);

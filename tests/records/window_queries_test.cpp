@@ -169,4 +169,11 @@ TEST_F(WindowQueries, UserReportDefinitionsAndStatementRows) {
   EXPECT_EQ(rows, (std::vector<std::string>{"H225=Highly flammable", "H226=Flammable"}));
   EXPECT_EQ(StatementRowsOfType(reg, "GHS").size(), 1u);
   EXPECT_TRUE(StatementRowsOfType(reg, "GHS' or '1'='1").empty());
+  // Any table answers its rows with the fields asked for; an empty one an empty result, not null.
+  Put(ldProducer, R"([{"id":1,"data":{"vyrobce":"Acme","stat":"CZ"}},{"id":2,"data":{"vyrobce":"Beta"}}])");
+  const auto items = UserReportItemRows(*reg.GetObject(ldProducer), {"vyrobce", "stat"});
+  ASSERT_EQ(items->RowCount(), 2);
+  EXPECT_EQ(std::string(items->GetU(1, 0)) + " " + std::string(items->GetU(1, 1)), "Acme CZ");
+  Put(ldCompany, "[]");
+  EXPECT_EQ(UserReportItemRows(*reg.GetObject(ldCompany), {"n"})->RowCount(), 0);
 }
