@@ -234,6 +234,18 @@ QWidget* TPreviewForm::BuildSidePanel() {
   btn_sfile_->setCheckable(true);
   btn_edtreportp_ = AddButton(side, layout, "btn_edtreportp", QStringLiteral("Upravit v tabulkovém procesoru"));
   layout->addSpacing(12);
+  AddZoomControls(side, layout);
+  layout->addSpacing(12);
+  AddOutputFields(side, layout);
+  layout->addStretch(1);
+  side->setFixedWidth(FontUnits(*side, 15));
+  connect(btn_logo_, &QPushButton::clicked, this, &TPreviewForm::LogoClicked);
+  connect(btn_watermark_, &QPushButton::clicked, this, &TPreviewForm::WatermarkClicked);
+  connect(btn_edtreportp_, &QPushButton::clicked, this, &TPreviewForm::EditInSpreadsheet);
+  return side;
+}
+
+void TPreviewForm::AddZoomControls(QWidget* side, QVBoxLayout* layout) {
   auto* zoomRow = new QHBoxLayout;
   QPushButton* fitPage = AddButton(side, zoomRow, "btn_fitpage", QStringLiteral("Stránka"));
   QPushButton* fitWidth = AddButton(side, zoomRow, "btn_fitwidth", QStringLiteral("Šířka"));
@@ -248,7 +260,15 @@ QWidget* TPreviewForm::BuildSidePanel() {
   zoomBar_->setToolTip(QStringLiteral("Zvětšení"));
   zoomBar_->setAccessibleName(QStringLiteral("Zvětšení"));
   layout->addWidget(zoomBar_);
-  layout->addSpacing(12);
+  connect(fitPage, &QPushButton::clicked, this, [this] { Fit(0); });
+  connect(fitWidth, &QPushButton::clicked, this, [this] { Fit(1); });
+  connect(fitHeight, &QPushButton::clicked, this, [this] { Fit(2); });
+  connect(zoomBar_, &QSlider::valueChanged, this, [this](int value) {
+    if (value != zoom_) SetZoom(value);
+  });
+}
+
+void TPreviewForm::AddOutputFields(QWidget* side, QVBoxLayout* layout) {
   auto* pathLabel = new QLabel(QStringLiteral("Složka"), side);
   pathLabel->setObjectName(QStringLiteral("lbl_path"));
   edt_path_ = new QLineEdit(side);
@@ -270,25 +290,12 @@ QWidget* TPreviewForm::BuildSidePanel() {
   fileLabel->setBuddy(edt_file_);
   layout->addWidget(fileLabel);
   layout->addWidget(edt_file_);
-  layout->addStretch(1);
-  side->setFixedWidth(FontUnits(*side, 15));
-
-  connect(btn_logo_, &QPushButton::clicked, this, &TPreviewForm::LogoClicked);
-  connect(btn_watermark_, &QPushButton::clicked, this, &TPreviewForm::WatermarkClicked);
-  connect(btn_edtreportp_, &QPushButton::clicked, this, &TPreviewForm::EditInSpreadsheet);
-  connect(fitPage, &QPushButton::clicked, this, [this] { Fit(0); });
-  connect(fitWidth, &QPushButton::clicked, this, [this] { Fit(1); });
-  connect(fitHeight, &QPushButton::clicked, this, [this] { Fit(2); });
-  connect(zoomBar_, &QSlider::valueChanged, this, [this](int value) {
-    if (value != zoom_) SetZoom(value);
-  });
   connect(edt_path_, &QLineEdit::textChanged, this, [this](const QString& text) { folder_ = StrToUTF8(text.trimmed()); });
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString chosen = QFileDialog::getExistingDirectory(this, UTF8ToStr(Text("selpath", "Vyberte složku")),
                                                              edt_path_->text());
     if (!chosen.isEmpty()) edt_path_->setText(chosen);
   });
-  return side;
 }
 
 QWidget* TPreviewForm::BuildBottomPanel() {
@@ -460,53 +467,59 @@ bool TPreviewForm::beforeReport(const std::string& extension) {
     edt_path_->setFocus();
     return false;
   }
-  workbook::Workbook& book = builder_.GetOutputWorkbook();
   std::string name = StrToUTF8(edt_file_->text().trimmed());
   if (name.empty()) name = builder_.OutputFileName;
   if (name.empty()) name = NewGUIDText();
   name = ReplaceInvalidFileChars(name, '_');
-  if (btn_sfile_->isChecked()) {
-    const std::string prefix = name + " ";
-    for (int s = 1; s <= book.sheetCount(); ++s) {
-      const std::string path = folder_ + prefix + ReplaceInvalidFileChars(book.sheet(s).name(), '_') + extension;
-      if (!CanOpenExclusive(path)) {
-        ETolvaException(TError::Err_File_used, {path, "beforeReport: Delete File"}).ShowError();
-        return false;
-      }
-    }
-    target_ = folder_;
-    resultText_ = Text("filemsg", "Soubory byly uloženy #");
-    if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.erase(at, 1);
-    prepareExportOptions(folder_ + name + extension);
-    options_.sheetFilePrefix = prefix;
-  } else {
-    std::string file = name + extension;
-    if (std::filesystem::exists(folder_ + file)) {
-      // A second export of the same document keeps the first: a free "(n)" name is offered.
-      const std::string proposed = NumberedFileName(folder_, file, 1);
-      const int answer = ShowNumberedMessage(5, {TVariant(file), TVariant(proposed)}, {mrYes, mrNo, mrCancel}, this,
-                                             "Soubor " + file + " již existuje. Uložit jako " + proposed + "?", mrYes);
-      if (answer == mrCancel) return false;
-      if (answer == mrYes || answer == mrVerified) {
-        file = proposed;
-        if (!edt_file_->text().trimmed().isEmpty())
-          edt_file_->setText(UTF8ToStr(std::filesystem::path(proposed).stem().string()));
-      }
-    }
-    if (!CanOpenExclusive(folder_ + file)) {
-      ETolvaException(TError::Err_File_used, {folder_ + file, "beforeReport: Delete File"}).ShowError();
-      return false;
-    }
-    target_ = folder_ + file;
-    resultText_ = Text("filemsg", "Soubor # byl uložen");
-    if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.replace(at, 1, file);
-    resultText_ += " [" + target_ + "]";
-    prepareExportOptions(target_);
-  }
+  if (!(btn_sfile_->isChecked() ? PrepareSheetFiles(name, extension) : PrepareOneFile(name, extension))) return false;
   exportRunning_ = true;
   printing_ = false;
   resultPanel_->hide();
   progress_->show();
+  return true;
+}
+
+bool TPreviewForm::PrepareSheetFiles(const std::string& name, const std::string& extension) {
+  workbook::Workbook& book = builder_.GetOutputWorkbook();
+  const std::string prefix = name + " ";
+  for (int s = 1; s <= book.sheetCount(); ++s) {
+    const std::string path = folder_ + prefix + ReplaceInvalidFileChars(book.sheet(s).name(), '_') + extension;
+    if (!CanOpenExclusive(path)) {
+      ETolvaException(TError::Err_File_used, {path, "beforeReport: Delete File"}).ShowError();
+      return false;
+    }
+  }
+  target_ = folder_;
+  resultText_ = Text("filemsg", "Soubory byly uloženy #");
+  if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.erase(at, 1);
+  prepareExportOptions(folder_ + name + extension);
+  options_.sheetFilePrefix = prefix;
+  return true;
+}
+
+bool TPreviewForm::PrepareOneFile(const std::string& name, const std::string& extension) {
+  std::string file = name + extension;
+  if (std::filesystem::exists(folder_ + file)) {
+    // A second export of the same document keeps the first: a free "(n)" name is offered.
+    const std::string proposed = NumberedFileName(folder_, file, 1);
+    const int answer = ShowNumberedMessage(5, {TVariant(file), TVariant(proposed)}, {mrYes, mrNo, mrCancel}, this,
+                                           "Soubor " + file + " již existuje. Uložit jako " + proposed + "?", mrYes);
+    if (answer == mrCancel) return false;
+    if (answer == mrYes || answer == mrVerified) {
+      file = proposed;
+      if (!edt_file_->text().trimmed().isEmpty())
+        edt_file_->setText(UTF8ToStr(std::filesystem::path(proposed).stem().string()));
+    }
+  }
+  if (!CanOpenExclusive(folder_ + file)) {
+    ETolvaException(TError::Err_File_used, {folder_ + file, "beforeReport: Delete File"}).ShowError();
+    return false;
+  }
+  target_ = folder_ + file;
+  resultText_ = Text("filemsg", "Soubor # byl uložen");
+  if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.replace(at, 1, file);
+  resultText_ += " [" + target_ + "]";
+  prepareExportOptions(target_);
   return true;
 }
 

@@ -26,6 +26,7 @@ class QPushButton;
 class QScrollArea;
 class QSlider;
 class QTimer;
+class QVBoxLayout;
 
 namespace reporting {
 class TPreview;
@@ -91,6 +92,8 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   QWidget* BuildPagePanel(QWidget* parent);    // the page shown and the export's result
   QWidget* BuildResultPanel(QWidget* parent);
   QWidget* BuildSidePanel();
+  void AddZoomControls(QWidget* side, QVBoxLayout* layout);  // fit buttons and the zoom bar
+  void AddOutputFields(QWidget* side, QVBoxLayout* layout);  // the output folder and file name
   QWidget* BuildBottomPanel();
   QWidget* BuildStatusLine();
   // The builder's sheets, output folder and file name, title and first page.
@@ -105,6 +108,10 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   void PrintChosen(const QPrinter& printer);  // the print dialog's answer
   void OpenFileClicked();
   void prepareExportOptions(const std::string& fileName);
+  // The export's target: one file per sheet, or one file (a free "(n)" name
+  // offered when it exists); false, the reason shown, when it cannot be written.
+  bool PrepareSheetFiles(const std::string& name, const std::string& extension);
+  bool PrepareOneFile(const std::string& name, const std::string& extension);
   void StartThread(std::unique_ptr<reporting::TProgressThread> thread);
   void ProgressFeedback(int percent, const std::string& text);
   void FinalFeedback(bool success, const std::string& message);
