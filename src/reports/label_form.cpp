@@ -187,7 +187,11 @@ void TLabelForm::BuildTop() {
   grid->setColumnStretch(1, 2);
   grid->setColumnStretch(3, 1);
   layout()->addWidget(group);
+  ConnectTop();
+}
 
+// Typed top fields go to every language variant; batch, composition and note to the current one.
+void TLabelForm::ConnectTop() {
   connect(edtName_, &QLineEdit::textEdited, this, [this](const QString& text) {
     for (auto& v : variants_) v->Name = StrToUTF8(text);
   });

@@ -57,6 +57,7 @@ class TLabelForm : public QDialog {
 
  private:
   void BuildTop();
+  void ConnectTop();
   void BuildStatements();
   void BuildPanels();
   void BuildBottom();
