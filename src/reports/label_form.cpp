@@ -245,6 +245,13 @@ void TLabelForm::BuildStatements() {
 
 void TLabelForm::BuildPanels() {
   auto* row = new QHBoxLayout;
+  row->addWidget(BuildCompanyPanel(), 1);
+  row->addWidget(BuildOutputPanel(), 1);
+  row->addWidget(BuildTemplatePanel(), 1);
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+QGroupBox* TLabelForm::BuildCompanyPanel() {
   auto* producer = new QGroupBox(Tr("edt_labproducer", "Výrobce"), this);
   producer->setObjectName(QStringLiteral("pnl_producer"));
   auto* producerForm = new QVBoxLayout(producer);
@@ -262,8 +269,10 @@ void TLabelForm::BuildPanels() {
   };
   edtProducer_ = company("edt_labproducer", TLabelCompanyRole::Producer);
   edtProducer2_ = company("edt_labproducer2", TLabelCompanyRole::Distributor);
-  row->addWidget(producer, 1);
+  return producer;
+}
 
+QGroupBox* TLabelForm::BuildOutputPanel() {
   auto* output = new QGroupBox(this);
   output->setObjectName(QStringLiteral("pnl_output"));
   auto* outputForm = new QFormLayout(output);
@@ -288,8 +297,13 @@ void TLabelForm::BuildPanels() {
     cmbOutput_->addItem(QString::fromStdString(s));
   cmbOutput_->setCurrentIndex(std::min(1, cmbOutput_->count() - 1));
   outputForm->addRow(Tr("cmb_output", "Výstup"), cmbOutput_);
-  row->addWidget(output, 1);
+  connect(cmbSize_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!restoring_) ApplySize(index);
+  });
+  return output;
+}
 
+QGroupBox* TLabelForm::BuildTemplatePanel() {
   auto* templates = new QGroupBox(Tr("edt_labtemplate", "Šablona"), this);
   templates->setObjectName(QStringLiteral("pnl_template"));
   auto* templateLayout = new QVBoxLayout(templates);
@@ -305,12 +319,6 @@ void TLabelForm::BuildPanels() {
   btnDel_->setObjectName(QStringLiteral("btn_del"));
   for (auto* b : {btnAdd_, btnSave_, btnDel_}) buttons->addWidget(b);
   templateLayout->addLayout(buttons);
-  row->addWidget(templates, 1);
-  static_cast<QVBoxLayout*>(layout())->addLayout(row);
-
-  connect(cmbSize_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!restoring_) ApplySize(index);
-  });
   connect(edtTemplate_, &QComboBox::activated, this, [this] {
     const std::int64_t id = edtTemplate_->currentData().toLongLong();
     btnDel_->setEnabled(id > 0);
@@ -319,6 +327,7 @@ void TLabelForm::BuildPanels() {
   connect(btnAdd_, &QPushButton::clicked, this, [this] { SaveTemplate(true); });
   connect(btnSave_, &QPushButton::clicked, this, [this] { SaveTemplate(false); });
   connect(btnDel_, &QPushButton::clicked, this, [this] { DeleteTemplate(); });
+  return templates;
 }
 
 void TLabelForm::BuildBottom() {

@@ -17,6 +17,7 @@
 #include "store/load_data.h"
 
 class QComboBox;
+class QGroupBox;
 class QFontComboBox;
 class QLabel;
 class QLineEdit;
@@ -59,7 +60,10 @@ class TLabelForm : public QDialog {
   void BuildTop();
   void ConnectTop();
   void BuildStatements();
-  void BuildPanels();
+  void BuildPanels();  // the company, output and template panels in a row
+  QGroupBox* BuildCompanyPanel();
+  QGroupBox* BuildOutputPanel();
+  QGroupBox* BuildTemplatePanel();
   void BuildBottom();
   void SetupStatements();
   void SetFontUI();
