@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <boost/json.hpp>
 
 #include "foundation/json_list_texts.h"
@@ -641,26 +642,22 @@ std::string TLabelForm::DefaultTemplateName() const {
                                              });
 }
 
-bool TLabelForm::SaveTemplate(bool asNew) {
-  std::int64_t id = asNew ? -1 : edtTemplate_->currentData().toLongLong();
-  std::string name;
-  if (id > 0) {
-    name = StrToUTF8(edtTemplate_->currentText());
-  } else {
-    id = -1;
-    const std::string prompt = TranslatedText(&registry_, "edt_labtemplate");
-    std::string proposed = DefaultTemplateName();
-    for (;;) {
-      name = InputText(prompt.empty() ? std::string("Název šablony") : prompt, proposed, this, std::string());
-      name = StrToUTF8(QString::fromStdString(name).trimmed());
-      if (name.empty()) return false;
-      bool taken = false;
-      for (int i = 1; i < edtTemplate_->count(); ++i) taken = taken || StrToUTF8(edtTemplate_->itemText(i)) == name;
-      if (!taken) break;
-      ETolvaException(TError::Err_Unique_Value, {name}).ShowError();
-      proposed = name;
-    }
+std::optional<std::string> TLabelForm::AskNewTemplateName() {
+  const std::string prompt = TranslatedText(&registry_, "edt_labtemplate");
+  std::string proposed = DefaultTemplateName();
+  for (;;) {
+    std::string name = InputText(prompt.empty() ? std::string("Název šablony") : prompt, proposed, this, std::string());
+    name = StrToUTF8(QString::fromStdString(name).trimmed());
+    if (name.empty()) return std::nullopt;
+    bool taken = false;
+    for (int i = 1; i < edtTemplate_->count(); ++i) taken = taken || StrToUTF8(edtTemplate_->itemText(i)) == name;
+    if (!taken) return name;
+    ETolvaException(TError::Err_Unique_Value, {name}).ShowError();
+    proposed = name;
   }
+}
+
+void TLabelForm::OfferNextBatchNumber() {
   // The next batch number is offered; only a user who may edit products also stores it in the product.
   // With batches turned off the field is hidden: nothing is asked about a number the user cannot see.
   const bool batchesShown = state_.AppSetting.LabelSetting.Sarze == 1;
@@ -687,6 +684,20 @@ bool TLabelForm::SaveTemplate(bool asNew) {
     const int i = VariantOf(currentLanguage_);
     if (i >= 0) variants_[static_cast<std::size_t>(i)]->Sarze = batch;
   }
+}
+
+bool TLabelForm::SaveTemplate(bool asNew) {
+  std::int64_t id = asNew ? -1 : edtTemplate_->currentData().toLongLong();
+  std::string name;
+  if (id > 0) {
+    name = StrToUTF8(edtTemplate_->currentText());
+  } else {
+    id = -1;
+    const std::optional<std::string> asked = AskNewTemplateName();
+    if (!asked) return false;
+    name = *asked;
+  }
+  OfferNextBatchNumber();
   StoreEditors();
   TBasicData* table = registry_.GetObject(ldLabelSave);
   if (!table) {

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ class TLabelForm : public QDialog {
   std::string DefaultTemplateName() const;
   // Saves the template: a new one asks for its name. False when nothing was saved.
   bool SaveTemplate(bool asNew);
+  // The name a new template is saved under, asked until it is free; none when the user gives none.
+  std::optional<std::string> AskNewTemplateName();
+  // Offers the next batch number and takes it into the field (and the product, for a user who may edit).
+  void OfferNextBatchNumber();
   void RestoreLabelTemplate(std::int64_t id);
   bool DeleteTemplate();
   // Builds the label and shows the preview window.
