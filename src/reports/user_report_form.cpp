@@ -83,23 +83,7 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
   BuildCopyGroups();
   BuildOutputGroup();
   if (editMode_) {
-    auto* okRow = new QWidget(this);
-    auto* okLayout = new QHBoxLayout(okRow);
-    okLayout->setContentsMargins(0, 0, 0, 0);
-    btnOk_ = new TTolvaGlowButton(Text("btn_ok", "&Ok"), okRow);
-    btnOk_->setObjectName(QStringLiteral("btn_ok"));
-    btnOk_->setDefault(true);
-    okLayout->addStretch(1);
-    okLayout->addWidget(btnOk_);
-    AddGroup(okRow);
-    connect(btnOk_, &QPushButton::clicked, this, [this] {
-      if (ConfirmSave()) accept();
-    });
-    if (auto* close = findChild<QPushButton*>(QStringLiteral("btn_close"))) close->setText(Text("btn_cancel", "Zrušit"));
-    // The preview needs a file to run over; the fast export is not offered here.
-    if (auto* fast = findChild<QWidget*>(QStringLiteral("btn_exportfast"))) fast->hide();
-    if (files_.activeItems == ldNone)
-      if (auto* exportButton = findChild<QWidget*>(QStringLiteral("btn_export"))) exportButton->hide();
+    AddEditFoot();
   } else {
     gbName_->hide();
     gbGhs_->hide();
@@ -115,7 +99,31 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
     layout()->activate();
     adjustSize();
   }
-  // The status line explains what is under the mouse or in focus.
+  WatchForHints();
+}
+
+// The designer's foot: Ok saves the definition (the exports below need a data file to run over).
+void TReportUserForm::AddEditFoot() {
+  auto* okRow = new QWidget(this);
+  auto* okLayout = new QHBoxLayout(okRow);
+  okLayout->setContentsMargins(0, 0, 0, 0);
+  btnOk_ = new TTolvaGlowButton(Text("btn_ok", "&Ok"), okRow);
+  btnOk_->setObjectName(QStringLiteral("btn_ok"));
+  btnOk_->setDefault(true);
+  okLayout->addStretch(1);
+  okLayout->addWidget(btnOk_);
+  AddGroup(okRow);
+  connect(btnOk_, &QPushButton::clicked, this, [this] {
+    if (ConfirmSave()) accept();
+  });
+  if (auto* close = findChild<QPushButton*>(QStringLiteral("btn_close"))) close->setText(Text("btn_cancel", "Zrušit"));
+  // The preview needs a file to run over; the fast export is not offered here.
+  if (auto* fast = findChild<QWidget*>(QStringLiteral("btn_exportfast"))) fast->hide();
+  if (files_.activeItems == ldNone)
+    if (auto* exportButton = findChild<QWidget*>(QStringLiteral("btn_export"))) exportButton->hide();
+}
+
+void TReportUserForm::WatchForHints() {
   for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_, edtView_, edtSort_}) {
     edit->Edit()->installEventFilter(this);
     edit->installEventFilter(this);

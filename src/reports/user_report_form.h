@@ -66,6 +66,8 @@ class TReportUserForm : public TReportForm {
   void BuildGHSGroup();
   void BuildCopyGroups();
   void BuildOutputGroup();
+  void AddEditFoot();    // the Ok row of the designer
+  void WatchForHints();  // the status line explains what is under the mouse or in focus
   TEditBtn* AddPickField(QWidget* group, const char* name, const char* fallback, LoadData table,
                          const std::string& lookupKey);
   void SetPickValue(TEditBtn* edit, const std::string& ids);
