@@ -372,7 +372,10 @@ void TReportUserForm::BuildOutputGroup() {
   form->addRow(aouSolo_);
   form->addRow(allFiles_);
   AddGroup(gbOutput_);
+  ConnectOutputGroup();
+}
 
+void TReportUserForm::ConnectOutputGroup() {
   AllControls().GetObject(edtView_)->OnValueChanged = [this](QObject*) { ViewChanged(); };
   // The saved views are kept without column definitions until a list shows them.
   AllControls().GetObject(edtView_)->OnBeforeLookup = [this](QObject*) {

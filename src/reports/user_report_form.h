@@ -66,6 +66,7 @@ class TReportUserForm : public TReportForm {
   void BuildGHSGroup();
   void BuildCopyGroups();
   void BuildOutputGroup();
+  void ConnectOutputGroup();  // the output group's picks and boxes mark the definition changed
   void AddEditFoot();    // the Ok row of the designer
   void WatchForHints();  // the status line explains what is under the mouse or in focus
   TEditBtn* AddPickField(QWidget* group, const char* name, const char* fallback, LoadData table,
