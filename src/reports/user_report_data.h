@@ -43,7 +43,8 @@ struct TUserReportRun {
 
 // The view's columns captioned in the language (the data files' and the
 // workplaces' column definitions); over all files the file column follows.
-TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, TUserReportScope scope);
+TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language,
+                                TUserReportScope scope);
 // The sort-column pick list of a view ("ureportsort"): one key/value row per
 // column in the view's order, key = its position ("0", "1", …), value = its
 // caption, titled with the sort field's caption; into the scratch table of
