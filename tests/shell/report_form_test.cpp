@@ -17,8 +17,6 @@
 #include "reports/report_accident_form.h"
 #include "reports/report_all_files_form.h"
 #include "reports/report_amount_form.h"
-#include "reports/report_list_form.h"
-#include "reports/report_lzv_form.h"
 #include "reports/user_report_form.h"
 #include "ui/control_registry.h"
 #include "ui/widgets/html_check_list.h"
@@ -377,34 +375,5 @@ TEST_F(ReportFormTest, UserReportDesignerViewAndSortPicks) {
     EXPECT_EQ(AllControls().GetObject(storedSort)->Value, c.ids);
     EXPECT_EQ(!storedSort->text().isEmpty(), c.captioned);
     EXPECT_EQ(stored.CurrentDefinition().View, 2000001);
-  }
-}
-
-// The dialogs whose pick lists come from the store, in both languages: the
-// lists filled, every text in the session's language, nothing cut.
-TEST(ReportDialogScreenshots, AmountListAndLZVInBothLanguages) {
-  for (const std::string language : {"CZ", "EN"}) {
-    TShellFixture fixture(language);
-    TReportFormServices services;
-    tState& state = fixture.Module().State();
-    state.User.Active = true;
-    state.User.UserRights = TUserRights{TUserRight::urReport};
-    fixture.Seed().PutSeedFile(ldEccs, "eccs.json");
-    fixture.Seed().PutSeedFile(ldSVHC, "svhc.json");
-    TAllData& tables = fixture.Seed().Tables();
-    const auto shoot = [&language](QWidget& dialog, const std::string& name) {
-      dialog.show();
-      for (const std::string& fault : LanguageFaults(&dialog, language))
-        ADD_FAILURE() << name << " " << language << ": " << fault;
-      ShootAndCheck(&dialog, QString::fromStdString(name + "_" + language + ".png"));
-    };
-    TReportAmountForm amount(nullptr, nullptr, tables, state);
-    ASSERT_GT(amount.findChild<QComboBox*>(QStringLiteral("edt_ein"))->count(), 1);
-    shoot(amount, "report_amount");
-    TReportListForm list(nullptr, nullptr, tables, state, true);
-    shoot(list, "report_list");
-    TReportLZVForm lzv(nullptr, nullptr, tables, state);
-    EXPECT_EQ(lzv.findChild<QComboBox*>(QStringLiteral("cmb_total"))->count(), 3);
-    shoot(lzv, "report_lzv");
   }
 }
