@@ -11,6 +11,7 @@
 #include "records/hghs_info.h"
 #include "records/lookup_texts.h"
 #include "reporting/preview.h"
+#include "reporting/report_choices.h"
 #include "reporting/report_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -56,12 +57,6 @@ constexpr TAllFilesCriterionRow kAllFilesCriterionRows[kAllFilesCriteria] = {
 const TAllFilesCriterionRow* AllFilesRow(int criterion) {
   if (criterion < 1 || criterion > kAllFilesCriteria) return nullptr;
   return &kAllFilesCriterionRows[criterion - 1];
-}
-
-std::string AllFilesText(TAllData& registry, const std::string& key, const std::string& language) {
-  const auto rows = registry.SelectTranslation({key}, 0, language);
-  const std::string text = rows ? rows->LookupUTF8(key, "n", "t") : std::string();
-  return text.empty() ? key : text;
 }
 
 // The pictogram keys ("ghs02") of a selection as the codes of the hazard table ("GHS02").
@@ -235,7 +230,7 @@ std::unique_ptr<TSQLTolvaTableDB> SearchAllFiles(TAllData& registry, const TUser
 std::vector<std::string> AllFilesColumnCaptions(TAllData& registry, const std::string& language) {
   const TColumnsInfo columns = registry.LoadColumns("table", language);
   std::string product = GetColumnCaption(columns, "prod_id"), name = GetColumnCaption(columns, "nazev_prod");
-  return {AllFilesText(registry, "btn_company", language), AllFilesText(registry, "btn_file", language),
+  return {ReportText(registry, "btn_company", language), ReportText(registry, "btn_file", language),
           product.empty() ? "prod_id" : product, name.empty() ? "nazev_prod" : name};
 }
 
@@ -243,7 +238,7 @@ std::string AllFilesValueText(TAllData& registry, int criterion, const std::stri
                               const std::string& fieldText, const std::string& language) {
   if (criterion == 5) {
     const bool yes = AllFilesSearchValue(registry, criterion, selection, fieldText, language).value == "1";
-    return AllFilesText(registry, yes ? "yes" : "no", language);
+    return ReportText(registry, yes ? "yes" : "no", language);
   }
   const LoadData kind = AllFilesCriterionKind(criterion);
   const bool names = (criterion == 3 && !registry.State().AppSetting.EnClass) || criterion == 8 || criterion == 9 ||
@@ -261,8 +256,8 @@ std::string AllFilesSubtitle(const std::string& caption, const std::string& valu
 
 void AllFilesHeader(TPreview& preview, TAllData& registry, int criterion, const std::string& selection,
                     const std::string& language, const std::string& fieldText) {
-  preview.Title = AllFilesText(registry, "btn_reportallfiles", language);
-  preview.Subtitle = AllFilesSubtitle(AllFilesText(registry, AllFilesCaptionKey(criterion), language),
+  preview.Title = ReportText(registry, "btn_reportallfiles", language);
+  preview.Subtitle = AllFilesSubtitle(ReportText(registry, AllFilesCaptionKey(criterion), language),
                                       AllFilesValueText(registry, criterion, selection, fieldText, language));
   preview.WidthPercents = {24, 24, 12, 40};
   preview.ColumnAlignments = {0, 0, 0, 0};

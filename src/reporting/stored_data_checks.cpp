@@ -12,6 +12,7 @@
 #include "records/lookup_texts.h"
 #include "reporting/data_file_rows.h"
 #include "reporting/preview.h"
+#include "reporting/report_choices.h"
 #include "reporting/report_rows.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -24,21 +25,6 @@ namespace reporting {
 namespace {
 
 namespace json = boost::json;
-
-std::string InspectText(TAllData& registry, const std::string& key, const std::string& language) {
-  const auto rows = registry.SelectTranslation({key}, 0, language);
-  const std::string text = rows ? rows->LookupUTF8(key, "n", "t") : std::string();
-  return text.empty() ? key : text;
-}
-
-// The "v" list of a translator row in a language.
-std::vector<std::string> InspectList(TAllData& registry, const std::string& key, const std::string& language) {
-  TBasicData* texts = registry.GetObject(ldTranslator);
-  if (!texts) return {};
-  const auto rows = texts->SelectByName({key}, "v", language);
-  if (!rows || rows->RowCount() == 0) return {};
-  return JSONArrayToTexts(rows->GetU(1, 0));
-}
 
 std::string InspectMember(const json::object& doc, const char* key) {
   const json::value* v = doc.if_contains(key);
@@ -196,9 +182,9 @@ std::unique_ptr<TSQLTolvaTableDB> BuildInspectionTable(TAllData& registry, int s
   const std::vector<std::string> docs = InspectionDocuments(registry, source, fileId, customer, language);
   json::array rows;
   if (!docs.empty()) {
-    std::vector<std::string> labels = InspectList(registry, "btn_repinspection", language);
+    std::vector<std::string> labels = ReportTextList(registry, "btn_repinspection", language);
     labels.resize(std::max<std::size_t>(labels.size(), 100));
-    const std::vector<std::string> classNames = InspectList(registry, "cmb_trida_horlavosti", language);
+    const std::vector<std::string> classNames = ReportTextList(registry, "cmb_trida_horlavosti", language);
     const TColumnsInfo fields = registry.LoadColumns("table", language);
     // Fields the file's columns do not show (the exposure limits, the flammability class)
     // are named by their own texts or their editor captions.
@@ -207,7 +193,7 @@ std::unique_ptr<TSQLTolvaTableDB> BuildInspectionTable(TAllData& registry, int s
       if (!text.empty()) return text;
       for (const char* prefix : {"insp_", "edt_"}) {
         const std::string key = prefix + std::string(field);
-        const std::string named = InspectText(registry, key, language);
+        const std::string named = ReportText(registry, key, language);
         if (named != key) return named;
       }
       return std::string(field);
@@ -254,15 +240,15 @@ std::vector<std::string> InspectionCaptions(TAllData& registry, const std::strin
   std::vector<std::string> out;
   if (source == 0) out.push_back(GetColumnCaption(fields, "prod_id"));
   out.push_back(GetColumnCaption(fields, "nazev_prod"));
-  out.push_back(InspectText(registry, "evalue", language));
-  out.push_back(InspectText(registry, "typ", language));
+  out.push_back(ReportText(registry, "evalue", language));
+  out.push_back(ReportText(registry, "typ", language));
   return out;
 }
 
 void SetInspectionLayout(TPreview& preview, TAllData& registry, const std::string& fileName,
                          const std::string& language, int source) {
-  preview.Title = InspectText(registry, "btn_repinspection", language);
-  preview.Subtitle = source == 0 ? fileName : InspectText(registry, "btn_msds", language);
+  preview.Title = ReportText(registry, "btn_repinspection", language);
+  preview.Subtitle = source == 0 ? fileName : ReportText(registry, "btn_msds", language);
   preview.WidthPercents = source == 0 ? std::vector<int>{10, 20, 48, 12} : std::vector<int>{30, 56, 14};
   preview.ColumnAlignments = source == 0 ? std::vector<int>{0, 0, 0, 0} : std::vector<int>{0, 0, 0};
 }

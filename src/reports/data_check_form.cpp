@@ -6,10 +6,10 @@
 #include <QGroupBox>
 
 #include "foundation/files_folders.h"
-#include "foundation/json_list_texts.h"
 #include "foundation/tolva_exception.h"
 #include "reporting/stored_data_checks.h"
 #include "reporting/preview.h"
+#include "reporting/report_choices.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
 #include "store/all_data.h"
@@ -26,10 +26,7 @@ TReportInspectForm::TReportInspectForm(QWidget* owner, TServiceClient* client, T
   auto* form = new QFormLayout(group);
   cmbDataTyp_ = new QComboBox(group);
   cmbDataTyp_->setObjectName(QStringLiteral("cmb_datatyp"));
-  std::vector<std::string> sources;
-  if (TBasicData* texts = registry_.GetObject(ldTranslator))
-    if (const auto rows = texts->SelectByName({"cmb_datatyp"}, "v", state_.GetLanguage()); rows && rows->RowCount() > 0)
-      sources = JSONArrayToTexts(rows->GetU(1, 0));
+  std::vector<std::string> sources = reporting::ReportTextList(registry_, "cmb_datatyp", state_.GetLanguage());
   if (sources.empty()) sources = {Text("btn_file", "Soubor").toStdString()};
   // The third source (the service's own sheets) is not offered.
   for (std::size_t i = 0; i < sources.size(); ++i)

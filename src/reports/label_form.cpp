@@ -13,13 +13,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <boost/json.hpp>
 
 #include "foundation/json_list_texts.h"
@@ -27,6 +27,8 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
+#include "records/label_template_rows.h"
+#include "records/language_rows.h"
 #include "records/report_output.h"
 #include "reporting/label_data.h"
 #include "reporting/label_template_data.h"
@@ -45,6 +47,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/form_ptr.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/three_field_dialog.h"
 #include "ui/lists/lookup_list.h"
@@ -185,7 +188,11 @@ void TLabelForm::BuildTop() {
   grid->setColumnStretch(1, 2);
   grid->setColumnStretch(3, 1);
   layout()->addWidget(group);
+  ConnectTop();
+}
 
+// Typed top fields go to every language variant; batch, composition and note to the current one.
+void TLabelForm::ConnectTop() {
   connect(edtName_, &QLineEdit::textEdited, this, [this](const QString& text) {
     for (auto& v : variants_) v->Name = StrToUTF8(text);
   });
@@ -239,25 +246,34 @@ void TLabelForm::BuildStatements() {
 
 void TLabelForm::BuildPanels() {
   auto* row = new QHBoxLayout;
+  row->addWidget(BuildCompanyPanel(), 1);
+  row->addWidget(BuildOutputPanel(), 1);
+  row->addWidget(BuildTemplatePanel(), 1);
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+QGroupBox* TLabelForm::BuildCompanyPanel() {
   auto* producer = new QGroupBox(Tr("edt_labproducer", "Výrobce"), this);
   producer->setObjectName(QStringLiteral("pnl_producer"));
   auto* producerForm = new QVBoxLayout(producer);
-  auto company = [&](const char* name, bool first) {
+  auto company = [&](const char* name, TLabelCompanyRole role) {
     auto* edit = new TEditBtn(producer);
     edit->setObjectName(QLatin1String(name));
     SetupEditBtn(edit, ekPick, 0);
     TControlData* entry = AllControls().GetObject(edit);
     entry->SetLookupTable(ldDistributor);
     entry->LookupKey = "dtyp";
-    entry->OnValueChanged = [this, edit, first](QObject*) { CompanyChosen(edit, first); };
+    entry->OnValueChanged = [this, edit, role](QObject*) { CompanyChosen(edit, role); };
     connect(edit, &TEditBtn::ButtonClicked, this, [edit] { OpenLookupList(edit); });
     producerForm->addWidget(edit);
     return edit;
   };
-  edtProducer_ = company("edt_labproducer", true);
-  edtProducer2_ = company("edt_labproducer2", false);
-  row->addWidget(producer, 1);
+  edtProducer_ = company("edt_labproducer", TLabelCompanyRole::Producer);
+  edtProducer2_ = company("edt_labproducer2", TLabelCompanyRole::Distributor);
+  return producer;
+}
 
+QGroupBox* TLabelForm::BuildOutputPanel() {
   auto* output = new QGroupBox(this);
   output->setObjectName(QStringLiteral("pnl_output"));
   auto* outputForm = new QFormLayout(output);
@@ -282,8 +298,13 @@ void TLabelForm::BuildPanels() {
     cmbOutput_->addItem(QString::fromStdString(s));
   cmbOutput_->setCurrentIndex(std::min(1, cmbOutput_->count() - 1));
   outputForm->addRow(Tr("cmb_output", "Výstup"), cmbOutput_);
-  row->addWidget(output, 1);
+  connect(cmbSize_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!restoring_) ApplySize(index);
+  });
+  return output;
+}
 
+QGroupBox* TLabelForm::BuildTemplatePanel() {
   auto* templates = new QGroupBox(Tr("edt_labtemplate", "Šablona"), this);
   templates->setObjectName(QStringLiteral("pnl_template"));
   auto* templateLayout = new QVBoxLayout(templates);
@@ -299,12 +320,6 @@ void TLabelForm::BuildPanels() {
   btnDel_->setObjectName(QStringLiteral("btn_del"));
   for (auto* b : {btnAdd_, btnSave_, btnDel_}) buttons->addWidget(b);
   templateLayout->addLayout(buttons);
-  row->addWidget(templates, 1);
-  static_cast<QVBoxLayout*>(layout())->addLayout(row);
-
-  connect(cmbSize_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!restoring_) ApplySize(index);
-  });
   connect(edtTemplate_, &QComboBox::activated, this, [this] {
     const std::int64_t id = edtTemplate_->currentData().toLongLong();
     btnDel_->setEnabled(id > 0);
@@ -313,6 +328,7 @@ void TLabelForm::BuildPanels() {
   connect(btnAdd_, &QPushButton::clicked, this, [this] { SaveTemplate(true); });
   connect(btnSave_, &QPushButton::clicked, this, [this] { SaveTemplate(false); });
   connect(btnDel_, &QPushButton::clicked, this, [this] { DeleteTemplate(); });
+  return templates;
 }
 
 void TLabelForm::BuildBottom() {
@@ -392,8 +408,8 @@ void TLabelForm::FieldsFromVariant() {
   edtUfi_->setText(QString::fromStdString(v.UFI));
   edtSlozeni_->setPlainText(QString::fromStdString(v.Slozeni));
   edtNote_->setPlainText(QString::fromStdString(v.Note));
-  ShowCompany(edtProducer_, v.Producer.ID, true);
-  ShowCompany(edtProducer2_, v.Distributor.ID, false);
+  ShowCompany(edtProducer_, v.Producer.ID, TLabelCompanyRole::Producer);
+  ShowCompany(edtProducer2_, v.Distributor.ID, TLabelCompanyRole::Distributor);
   const auto languages = Languages();
   std::string joined;
   for (const auto& l : languages) joined += (joined.empty() ? "" : ", ") + l;
@@ -461,23 +477,22 @@ void TLabelForm::ChooseLanguages(const std::vector<std::string>& chosen) {
 }
 
 void TLabelForm::LanguageMenu() {
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("menu_lang"));
-  TBasicData* languages = registry_.GetObject(ldLang);
-  const auto rows = languages ? languages->Select({}, {}, {"n", "label", "t"}, {}, std::string()) : nullptr;
+  // Shown with popup(), no nested loop: the menu is this window's child and frees itself once closed.
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("menu_lang"));
   const auto current = Languages();
   std::vector<QAction*> items;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    if (rows->GetU(r, 1) != "1") continue;
-    const QString code = QString::fromStdString(std::string(rows->GetU(r, 0)));
-    QAction* item = menu.addAction(code);
+  for (const TLanguageOffer& language : OfferedLanguageRows(registry_, "label")) {
+    const QString code = QString::fromStdString(language.code);
+    QAction* item = menu->addAction(code);
     item->setObjectName(QStringLiteral("lang_") + code);
     item->setCheckable(true);
     item->setChecked(std::find(current.begin(), current.end(), code.toStdString()) != current.end());
     items.push_back(item);
   }
   // A single-language size takes the picked language alone.
-  connect(&menu, &QMenu::triggered, this, [this, &items](QAction* picked) {
+  connect(menu, &QMenu::triggered, this, [this, items](QAction* picked) {
     std::vector<std::string> chosen;
     if (languageCount_ == 1) {
       chosen.push_back(picked->text().toStdString());
@@ -487,7 +502,7 @@ void TLabelForm::LanguageMenu() {
     }
     if (!chosen.empty()) ChooseLanguages(chosen);
   });
-  menu.exec(edtLang_->mapToGlobal(QPoint(0, edtLang_->height())));
+  menu->popup(edtLang_->mapToGlobal(QPoint(0, edtLang_->height())));
 }
 
 void TLabelForm::ApplySize(int index) {
@@ -580,23 +595,20 @@ void TLabelForm::StatementLinkClicked(THTMLCheckList* list, int row) {
   list->SetItemHtml(row, LabelMarkAsEdited(list->ItemHtml(row), state_.AppSetting.Mod_color));
 }
 
-void TLabelForm::CompanyChosen(TEditBtn* edit, bool producer) {
+void TLabelForm::CompanyChosen(TEditBtn* edit, TLabelCompanyRole role) {
   std::int64_t id = -1;
   TryTextToInt64(StripEnclosing(AllControls().GetObject(edit)->Value, '[', ']'), id);
-  for (auto& v : variants_) producer ? v->SetProducerID(id) : v->SetDistributorID(id);
-  ShowCompany(edit, id, producer);
+  for (auto& v : variants_) role == TLabelCompanyRole::Producer ? v->SetProducerID(id) : v->SetDistributorID(id);
+  ShowCompany(edit, id, role);
 }
 
-void TLabelForm::ShowCompany(TEditBtn* edit, std::int64_t id, bool producer) {
+void TLabelForm::ShowCompany(TEditBtn* edit, std::int64_t id, TLabelCompanyRole role) {
   const auto types = LabelFormListTexts(registry_, "cmb_dtyp");
-  int type = producer ? 2 : 0;
+  int type = role == TLabelCompanyRole::Producer ? 2 : 0;
   TControlData* entry = AllControls().GetObject(edit);
-  TBasicData* companies = registry_.GetObject(ldDistributor);
-  const auto row = id > 0 && companies ? companies->SelectByID({"dtyp", "n"}, {}, id) : nullptr;
-  if (row && row->RowCount() > 0) {
-    std::int64_t t = 0;
-    type = TryTextToInt64(row->GetU(1, 0), t) ? static_cast<int>(t) : 0;
-    edit->setText(QString::fromStdString(std::string(row->GetU(1, 1))));
+  if (const auto company = LabelCompanyOf(registry_, id)) {
+    type = company->type;
+    edit->setText(QString::fromStdString(company->name));
     entry->Value = "[" + std::to_string(id) + "]";
   } else {
     edit->setText(QString());
@@ -615,14 +627,8 @@ void TLabelForm::FillTemplates(std::int64_t select) {
   const QSignalBlocker block(edtTemplate_);
   edtTemplate_->clear();
   edtTemplate_->addItem(QString(), QVariant::fromValue<qlonglong>(-1));
-  TBasicData* saved = registry_.GetObject(ldLabelSave);
-  const auto rows = saved ? saved->Select({}, {}, {"id", "n", "prod_id", "t"}, {}, std::string()) : nullptr;
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    if (rows->GetU(r, 2) != variants_[0]->ProdId || rows->GetU(r, 3) != ProductTableName()) continue;
-    std::int64_t id = 0;
-    if (TryTextToInt64(rows->GetU(r, 0), id))
-      edtTemplate_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))), QVariant::fromValue<qlonglong>(id));
-  }
+  for (const TSavedLabelTemplate& saved : SavedLabelTemplates(registry_, variants_[0]->ProdId, ProductTableName()))
+    edtTemplate_->addItem(QString::fromStdString(saved.name), QVariant::fromValue<qlonglong>(saved.id));
   edtTemplate_->setCurrentIndex(std::max(0, edtTemplate_->findData(QVariant::fromValue<qlonglong>(select))));
   btnDel_->setEnabled(edtTemplate_->currentData().toLongLong() > 0);
 }
@@ -636,26 +642,22 @@ std::string TLabelForm::DefaultTemplateName() const {
                                              });
 }
 
-bool TLabelForm::SaveTemplate(bool asNew) {
-  std::int64_t id = asNew ? -1 : edtTemplate_->currentData().toLongLong();
-  std::string name;
-  if (id > 0) {
-    name = StrToUTF8(edtTemplate_->currentText());
-  } else {
-    id = -1;
-    const std::string prompt = TranslatedText(&registry_, "edt_labtemplate");
-    std::string proposed = DefaultTemplateName();
-    for (;;) {
-      name = InputText(prompt.empty() ? std::string("Název šablony") : prompt, proposed, this, std::string());
-      name = StrToUTF8(QString::fromStdString(name).trimmed());
-      if (name.empty()) return false;
-      bool taken = false;
-      for (int i = 1; i < edtTemplate_->count(); ++i) taken = taken || StrToUTF8(edtTemplate_->itemText(i)) == name;
-      if (!taken) break;
-      ETolvaException(TError::Err_Unique_Value, {name}).ShowError();
-      proposed = name;
-    }
+std::optional<std::string> TLabelForm::AskNewTemplateName() {
+  const std::string prompt = TranslatedText(&registry_, "edt_labtemplate");
+  std::string proposed = DefaultTemplateName();
+  for (;;) {
+    std::string name = InputText(prompt.empty() ? std::string("Název šablony") : prompt, proposed, this, std::string());
+    name = StrToUTF8(QString::fromStdString(name).trimmed());
+    if (name.empty()) return std::nullopt;
+    bool taken = false;
+    for (int i = 1; i < edtTemplate_->count(); ++i) taken = taken || StrToUTF8(edtTemplate_->itemText(i)) == name;
+    if (!taken) return name;
+    ETolvaException(TError::Err_Unique_Value, {name}).ShowError();
+    proposed = name;
   }
+}
+
+void TLabelForm::OfferNextBatchNumber() {
   // The next batch number is offered; only a user who may edit products also stores it in the product.
   // With batches turned off the field is hidden: nothing is asked about a number the user cannot see.
   const bool batchesShown = state_.AppSetting.LabelSetting.Sarze == 1;
@@ -682,6 +684,20 @@ bool TLabelForm::SaveTemplate(bool asNew) {
     const int i = VariantOf(currentLanguage_);
     if (i >= 0) variants_[static_cast<std::size_t>(i)]->Sarze = batch;
   }
+}
+
+bool TLabelForm::SaveTemplate(bool asNew) {
+  std::int64_t id = asNew ? -1 : edtTemplate_->currentData().toLongLong();
+  std::string name;
+  if (id > 0) {
+    name = StrToUTF8(edtTemplate_->currentText());
+  } else {
+    id = -1;
+    const std::optional<std::string> asked = AskNewTemplateName();
+    if (!asked) return false;
+    name = *asked;
+  }
+  OfferNextBatchNumber();
   StoreEditors();
   TBasicData* table = registry_.GetObject(ldLabelSave);
   if (!table) {
@@ -710,11 +726,7 @@ bool TLabelForm::SaveTemplate(bool asNew) {
   const auto& after = record->GetObject(0).Document;
   if (saved <= 0 && after.is_object())
     if (const auto* v = after.as_object().if_contains("id"); v && v->is_int64()) saved = v->as_int64();
-  if (saved <= 0) {
-    TBasicData* rows = registry_.GetObject(ldLabelSave);
-    const auto found = rows ? rows->Select({"n"}, {name}, {"id"}, {}, std::string()) : nullptr;
-    if (found && found->RowCount() > 0) TryTextToInt64(found->GetU(found->RowCount(), 0), saved);
-  }
+  if (saved <= 0) saved = SavedLabelTemplateId(registry_, name).value_or(saved);
   FillTemplates(saved);
   ShowTextMessage(Tr("labtemplatesaved", "Šablona etikety je uložena:") + QLatin1Char(' ') + QString::fromStdString(name),
                   QString(), QString(), 0, this);
@@ -804,12 +816,9 @@ void TLabelForm::ExportLabel() {
 
 bool OpenLabelComposer(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::int64_t productId,
                        LoadData productKind) {
-  QPointer<TLabelForm> form = new TLabelForm(owner, client, registry, state, productId, productKind);
-  if (!form->CanShow()) {
-    delete form.data();
-    return false;
-  }
+  // The handle frees the composer, unless its owner went first while it ran.
+  TFormPtr<TLabelForm> form(new TLabelForm(owner, client, registry, state, productId, productKind));
+  if (!form->CanShow()) return false;
   form->exec();
-  if (form) delete form.data();
   return true;
 }

@@ -11,12 +11,14 @@
 #include <QDialog>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "store/load_data.h"
 
 class QComboBox;
+class QGroupBox;
 class QFontComboBox;
 class QLabel;
 class QLineEdit;
@@ -50,6 +52,10 @@ class TLabelForm : public QDialog {
   std::string DefaultTemplateName() const;
   // Saves the template: a new one asks for its name. False when nothing was saved.
   bool SaveTemplate(bool asNew);
+  // The name a new template is saved under, asked until it is free; none when the user gives none.
+  std::optional<std::string> AskNewTemplateName();
+  // Offers the next batch number and takes it into the field (and the product, for a user who may edit).
+  void OfferNextBatchNumber();
   void RestoreLabelTemplate(std::int64_t id);
   bool DeleteTemplate();
   // Builds the label and shows the preview window.
@@ -57,8 +63,12 @@ class TLabelForm : public QDialog {
 
  private:
   void BuildTop();
+  void ConnectTop();
   void BuildStatements();
-  void BuildPanels();
+  void BuildPanels();  // the company, output and template panels in a row
+  QGroupBox* BuildCompanyPanel();
+  QGroupBox* BuildOutputPanel();
+  QGroupBox* BuildTemplatePanel();
   void BuildBottom();
   void SetupStatements();
   void SetFontUI();
@@ -69,8 +79,10 @@ class TLabelForm : public QDialog {
   void StatementClicked(THTMLCheckList* list, int row);
   void StatementLinkClicked(THTMLCheckList* list, int row);
   void FontChanged(QObject* control);
-  void CompanyChosen(TEditBtn* edit, bool producer);
-  void ShowCompany(TEditBtn* edit, std::int64_t id, bool producer);
+  // The label's two company fields: its producer and its distributor.
+  enum class TLabelCompanyRole { Producer, Distributor };
+  void CompanyChosen(TEditBtn* edit, TLabelCompanyRole role);
+  void ShowCompany(TEditBtn* edit, std::int64_t id, TLabelCompanyRole role);
   void FillTemplates(std::int64_t select);
   void LanguageMenu();
   int VariantOf(const std::string& language) const;

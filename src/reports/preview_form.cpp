@@ -32,6 +32,7 @@
 #include "reporting/silent_export.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/modal_run.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
@@ -99,7 +100,22 @@ void TPreviewForm::BuildWindow() {
   auto* middle = new QWidget(this);
   auto* middleLayout = new QHBoxLayout(middle);
   middleLayout->setContentsMargins(4, 4, 4, 4);
-  auto* left = new QWidget(middle);
+  middleLayout->addWidget(BuildSheetsPanel(middle));
+  middleLayout->addWidget(BuildPagePanel(middle), 1);
+  middleLayout->addWidget(BuildSidePanel());
+  FormLayout()->addWidget(middle, 1);
+  FormLayout()->addWidget(BuildBottomPanel());
+  FormLayout()->addWidget(BuildStatusLine());
+
+  thumbnailTimer_ = new QTimer(this);
+  thumbnailTimer_->setInterval(0);
+  connect(thumbnailTimer_, &QTimer::timeout, this, &TPreviewForm::FillNextThumbnails);
+  ShowBuilderDocument();
+  QApplication::restoreOverrideCursor();
+}
+
+QWidget* TPreviewForm::BuildSheetsPanel(QWidget* parent) {
+  auto* left = new QWidget(parent);
   left->setObjectName(QStringLiteral("PanelSheets"));
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +124,7 @@ void TPreviewForm::BuildWindow() {
   chck_allsheets_->setChecked(true);
   lbSheets_ = new QListWidget(left);
   lbSheets_->setObjectName(QStringLiteral("lbSheets"));
-  lbSheets_->setMaximumHeight(120);
+  lbSheets_->setMaximumHeight(lbSheets_->fontMetrics().height() * 7);
   thumbnails_ = new QListWidget(left);
   thumbnails_->setObjectName(QStringLiteral("Thumbnails"));
   thumbnails_->setViewMode(QListView::IconMode);
@@ -119,10 +135,21 @@ void TPreviewForm::BuildWindow() {
   leftLayout->addWidget(chck_allsheets_);
   leftLayout->addWidget(lbSheets_);
   leftLayout->addWidget(thumbnails_, 1);
-  left->setFixedWidth(160);
-  middleLayout->addWidget(left);
+  // Room for a thumbnail and the list's scroll bar.
+  left->setFixedWidth(thumbnails_->iconSize().width() + FontUnits(*left, 3));
+  connect(chck_allsheets_, &QCheckBox::toggled, this, [this](bool all) {
+    lbSheets_->setVisible(!all);
+    ShowDocument();
+  });
+  connect(lbSheets_, &QListWidget::currentRowChanged, this, &TPreviewForm::SheetClicked);
+  connect(thumbnails_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) ShowPage(row);
+  });
+  return left;
+}
 
-  auto* centre = new QWidget(middle);
+QWidget* TPreviewForm::BuildPagePanel(QWidget* parent) {
+  auto* centre = new QWidget(parent);
   auto* centreLayout = new QVBoxLayout(centre);
   centreLayout->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(centre);
@@ -133,7 +160,12 @@ void TPreviewForm::BuildWindow() {
   pageView_->setObjectName(QStringLiteral("PageView"));
   scroll_->setWidget(pageView_);
   centreLayout->addWidget(scroll_, 1);
-  resultPanel_ = new QWidget(centre);
+  centreLayout->addWidget(BuildResultPanel(centre));
+  return centre;
+}
+
+QWidget* TPreviewForm::BuildResultPanel(QWidget* parent) {
+  resultPanel_ = new QWidget(parent);
   resultPanel_->setObjectName(QStringLiteral("PanelResult"));
   auto* resultLayout = new QHBoxLayout(resultPanel_);
   resultLabel_ = new QLabel(resultPanel_);
@@ -149,12 +181,15 @@ void TPreviewForm::BuildWindow() {
   resultLayout->addWidget(btn_openfile_);
   resultLayout->addWidget(closeResult);
   resultPanel_->hide();
-  centreLayout->addWidget(resultPanel_);
-  middleLayout->addWidget(centre, 1);
-  middleLayout->addWidget(BuildSidePanel());
-  FormLayout()->addWidget(middle, 1);
-  FormLayout()->addWidget(BuildBottomPanel());
+  connect(btn_openfile_, &QPushButton::clicked, this, &TPreviewForm::OpenFileClicked);
+  connect(closeResult, &QPushButton::clicked, this, [this] {
+    resultPanel_->hide();
+    statusText_->clear();
+  });
+  return resultPanel_;
+}
 
+QWidget* TPreviewForm::BuildStatusLine() {
   auto* status = new QWidget(this);
   auto* statusLayout = new QHBoxLayout(status);
   statusLayout->setContentsMargins(4, 0, 4, 0);
@@ -162,32 +197,16 @@ void TPreviewForm::BuildWindow() {
   progress_->setObjectName(QStringLiteral("ExportProgress"));
   progress_->setRange(0, 100);
   progress_->setValue(0);
-  progress_->setFixedWidth(200);
+  progress_->setFixedWidth(FontUnits(*progress_, 12));
   progress_->hide();
   statusText_ = new QLabel(status);
   statusText_->setObjectName(QStringLiteral("StatusText"));
   statusLayout->addWidget(progress_);
   statusLayout->addWidget(statusText_, 1);
-  FormLayout()->addWidget(status);
+  return status;
+}
 
-  connect(btn_openfile_, &QPushButton::clicked, this, &TPreviewForm::OpenFileClicked);
-  connect(closeResult, &QPushButton::clicked, this, [this] {
-    resultPanel_->hide();
-    statusText_->clear();
-  });
-  connect(chck_allsheets_, &QCheckBox::toggled, this, [this](bool all) {
-    lbSheets_->setVisible(!all);
-    ShowDocument();
-  });
-  connect(lbSheets_, &QListWidget::currentRowChanged, this, &TPreviewForm::SheetClicked);
-  connect(thumbnails_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) ShowPage(row);
-  });
-
-  thumbnailTimer_ = new QTimer(this);
-  thumbnailTimer_->setInterval(0);
-  connect(thumbnailTimer_, &QTimer::timeout, this, &TPreviewForm::FillNextThumbnails);
-
+void TPreviewForm::ShowBuilderDocument() {
   workbook::Workbook& book = builder_.GetOutputWorkbook();
   for (int s = 1; s <= book.sheetCount(); ++s) lbSheets_->addItem(UTF8ToStr(book.sheet(s).name()));
   lbSheets_->hide();
@@ -196,9 +215,8 @@ void TPreviewForm::BuildWindow() {
   edt_path_->setText(UTF8ToStr(folder_));
   edt_file_->setText(UTF8ToStr(builder_.OutputFileName));
   setWindowTitle(UTF8ToStr(builder_.Title));
-  resize(1000, 720);
+  resize(FontUnits(*this, 62), fontMetrics().height() * 42);
   ShowDocument();
-  QApplication::restoreOverrideCursor();
 }
 
 QWidget* TPreviewForm::BuildSidePanel() {
@@ -216,6 +234,18 @@ QWidget* TPreviewForm::BuildSidePanel() {
   btn_sfile_->setCheckable(true);
   btn_edtreportp_ = AddButton(side, layout, "btn_edtreportp", QStringLiteral("Upravit v tabulkovém procesoru"));
   layout->addSpacing(12);
+  AddZoomControls(side, layout);
+  layout->addSpacing(12);
+  AddOutputFields(side, layout);
+  layout->addStretch(1);
+  side->setFixedWidth(FontUnits(*side, 15));
+  connect(btn_logo_, &QPushButton::clicked, this, &TPreviewForm::LogoClicked);
+  connect(btn_watermark_, &QPushButton::clicked, this, &TPreviewForm::WatermarkClicked);
+  connect(btn_edtreportp_, &QPushButton::clicked, this, &TPreviewForm::EditInSpreadsheet);
+  return side;
+}
+
+void TPreviewForm::AddZoomControls(QWidget* side, QVBoxLayout* layout) {
   auto* zoomRow = new QHBoxLayout;
   QPushButton* fitPage = AddButton(side, zoomRow, "btn_fitpage", QStringLiteral("Stránka"));
   QPushButton* fitWidth = AddButton(side, zoomRow, "btn_fitwidth", QStringLiteral("Šířka"));
@@ -230,7 +260,15 @@ QWidget* TPreviewForm::BuildSidePanel() {
   zoomBar_->setToolTip(QStringLiteral("Zvětšení"));
   zoomBar_->setAccessibleName(QStringLiteral("Zvětšení"));
   layout->addWidget(zoomBar_);
-  layout->addSpacing(12);
+  connect(fitPage, &QPushButton::clicked, this, [this] { Fit(0); });
+  connect(fitWidth, &QPushButton::clicked, this, [this] { Fit(1); });
+  connect(fitHeight, &QPushButton::clicked, this, [this] { Fit(2); });
+  connect(zoomBar_, &QSlider::valueChanged, this, [this](int value) {
+    if (value != zoom_) SetZoom(value);
+  });
+}
+
+void TPreviewForm::AddOutputFields(QWidget* side, QVBoxLayout* layout) {
   auto* pathLabel = new QLabel(QStringLiteral("Složka"), side);
   pathLabel->setObjectName(QStringLiteral("lbl_path"));
   edt_path_ = new QLineEdit(side);
@@ -252,25 +290,12 @@ QWidget* TPreviewForm::BuildSidePanel() {
   fileLabel->setBuddy(edt_file_);
   layout->addWidget(fileLabel);
   layout->addWidget(edt_file_);
-  layout->addStretch(1);
-  side->setFixedWidth(230);
-
-  connect(btn_logo_, &QPushButton::clicked, this, &TPreviewForm::LogoClicked);
-  connect(btn_watermark_, &QPushButton::clicked, this, &TPreviewForm::WatermarkClicked);
-  connect(btn_edtreportp_, &QPushButton::clicked, this, &TPreviewForm::EditInSpreadsheet);
-  connect(fitPage, &QPushButton::clicked, this, [this] { Fit(0); });
-  connect(fitWidth, &QPushButton::clicked, this, [this] { Fit(1); });
-  connect(fitHeight, &QPushButton::clicked, this, [this] { Fit(2); });
-  connect(zoomBar_, &QSlider::valueChanged, this, [this](int value) {
-    if (value != zoom_) SetZoom(value);
-  });
   connect(edt_path_, &QLineEdit::textChanged, this, [this](const QString& text) { folder_ = StrToUTF8(text.trimmed()); });
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString chosen = QFileDialog::getExistingDirectory(this, UTF8ToStr(Text("selpath", "Vyberte složku")),
                                                              edt_path_->text());
     if (!chosen.isEmpty()) edt_path_->setText(chosen);
   });
-  return side;
 }
 
 QWidget* TPreviewForm::BuildBottomPanel() {
@@ -442,53 +467,59 @@ bool TPreviewForm::beforeReport(const std::string& extension) {
     edt_path_->setFocus();
     return false;
   }
-  workbook::Workbook& book = builder_.GetOutputWorkbook();
   std::string name = StrToUTF8(edt_file_->text().trimmed());
   if (name.empty()) name = builder_.OutputFileName;
   if (name.empty()) name = NewGUIDText();
   name = ReplaceInvalidFileChars(name, '_');
-  if (btn_sfile_->isChecked()) {
-    const std::string prefix = name + " ";
-    for (int s = 1; s <= book.sheetCount(); ++s) {
-      const std::string path = folder_ + prefix + ReplaceInvalidFileChars(book.sheet(s).name(), '_') + extension;
-      if (!CanOpenExclusive(path)) {
-        ETolvaException(TError::Err_File_used, {path, "beforeReport: Delete File"}).ShowError();
-        return false;
-      }
-    }
-    target_ = folder_;
-    resultText_ = Text("filemsg", "Soubory byly uloženy #");
-    if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.erase(at, 1);
-    prepareExportOptions(folder_ + name + extension);
-    options_.sheetFilePrefix = prefix;
-  } else {
-    std::string file = name + extension;
-    if (std::filesystem::exists(folder_ + file)) {
-      // A second export of the same document keeps the first: a free "(n)" name is offered.
-      const std::string proposed = NumberedFileName(folder_, file, 1);
-      const int answer = ShowNumberedMessage(5, {TVariant(file), TVariant(proposed)}, {mrYes, mrNo, mrCancel}, this,
-                                             "Soubor " + file + " již existuje. Uložit jako " + proposed + "?", mrYes);
-      if (answer == mrCancel) return false;
-      if (answer == mrYes || answer == mrVerified) {
-        file = proposed;
-        if (!edt_file_->text().trimmed().isEmpty())
-          edt_file_->setText(UTF8ToStr(std::filesystem::path(proposed).stem().string()));
-      }
-    }
-    if (!CanOpenExclusive(folder_ + file)) {
-      ETolvaException(TError::Err_File_used, {folder_ + file, "beforeReport: Delete File"}).ShowError();
-      return false;
-    }
-    target_ = folder_ + file;
-    resultText_ = Text("filemsg", "Soubor # byl uložen");
-    if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.replace(at, 1, file);
-    resultText_ += " [" + target_ + "]";
-    prepareExportOptions(target_);
-  }
+  if (!(btn_sfile_->isChecked() ? PrepareSheetFiles(name, extension) : PrepareOneFile(name, extension))) return false;
   exportRunning_ = true;
   printing_ = false;
   resultPanel_->hide();
   progress_->show();
+  return true;
+}
+
+bool TPreviewForm::PrepareSheetFiles(const std::string& name, const std::string& extension) {
+  workbook::Workbook& book = builder_.GetOutputWorkbook();
+  const std::string prefix = name + " ";
+  for (int s = 1; s <= book.sheetCount(); ++s) {
+    const std::string path = folder_ + prefix + ReplaceInvalidFileChars(book.sheet(s).name(), '_') + extension;
+    if (!CanOpenExclusive(path)) {
+      ETolvaException(TError::Err_File_used, {path, "beforeReport: Delete File"}).ShowError();
+      return false;
+    }
+  }
+  target_ = folder_;
+  resultText_ = Text("filemsg", "Soubory byly uloženy #");
+  if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.erase(at, 1);
+  prepareExportOptions(folder_ + name + extension);
+  options_.sheetFilePrefix = prefix;
+  return true;
+}
+
+bool TPreviewForm::PrepareOneFile(const std::string& name, const std::string& extension) {
+  std::string file = name + extension;
+  if (std::filesystem::exists(folder_ + file)) {
+    // A second export of the same document keeps the first: a free "(n)" name is offered.
+    const std::string proposed = NumberedFileName(folder_, file, 1);
+    const int answer = ShowNumberedMessage(5, {TVariant(file), TVariant(proposed)}, {mrYes, mrNo, mrCancel}, this,
+                                           "Soubor " + file + " již existuje. Uložit jako " + proposed + "?", mrYes);
+    if (answer == mrCancel) return false;
+    if (answer == mrYes || answer == mrVerified) {
+      file = proposed;
+      if (!edt_file_->text().trimmed().isEmpty())
+        edt_file_->setText(UTF8ToStr(std::filesystem::path(proposed).stem().string()));
+    }
+  }
+  if (!CanOpenExclusive(folder_ + file)) {
+    ETolvaException(TError::Err_File_used, {folder_ + file, "beforeReport: Delete File"}).ShowError();
+    return false;
+  }
+  target_ = folder_ + file;
+  resultText_ = Text("filemsg", "Soubor # byl uložen");
+  if (const std::size_t at = resultText_.find('#'); at != std::string::npos) resultText_.replace(at, 1, file);
+  resultText_ += " [" + target_ + "]";
+  prepareExportOptions(target_);
   return true;
 }
 
@@ -552,18 +583,22 @@ void TPreviewForm::PrinterClicked() {
     ETolvaException(TError::Err_report_progress).ShowError();
     return;
   }
-  QPrinter printer(QPrinter::HighResolution);
-  QPointer<TPreviewForm> self(this);
-  // On the heap under a guard: the dialog goes with this window if the window goes first.
-  QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, this);
+  // Run with open(): the dialog is this window's child and goes with it; the
+  // printer it fills lives as long as this window.
+  printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  auto* dialog = new QPrintDialog(printer_.get(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
   const int sheets = builder_.GetOutputWorkbook().sheetCount();
   dialog->setMinMax(1, sheets);
   dialog->setFromTo(1, sheets);
   dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
-  const int result = dialog->exec();
-  if (!self || !dialog) return;
-  delete dialog.data();
-  if (result != QDialog::Accepted) return;
+  connect(dialog, &QDialog::finished, this, [this](int result) {
+    if (result == QDialog::Accepted) PrintChosen(*printer_);
+  });
+  dialog->open();
+}
+
+void TPreviewForm::PrintChosen(const QPrinter& printer) {
   reporting::TPrinterTarget target;
   if (printer.outputFormat() == QPrinter::PdfFormat)
     target.outputFile = StrToUTF8(printer.outputFileName());

@@ -21,10 +21,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QSlider;
 class QTimer;
+class QVBoxLayout;
 
 namespace reporting {
 class TPreview;
@@ -86,8 +88,16 @@ class TPreviewForm : public TAdvToolBarFormPatched {
 
  private:
   void BuildWindow();
+  QWidget* BuildSheetsPanel(QWidget* parent);  // the sheet list and the thumbnails
+  QWidget* BuildPagePanel(QWidget* parent);    // the page shown and the export's result
+  QWidget* BuildResultPanel(QWidget* parent);
   QWidget* BuildSidePanel();
+  void AddZoomControls(QWidget* side, QVBoxLayout* layout);  // fit buttons and the zoom bar
+  void AddOutputFields(QWidget* side, QVBoxLayout* layout);  // the output folder and file name
   QWidget* BuildBottomPanel();
+  QWidget* BuildStatusLine();
+  // The builder's sheets, output folder and file name, title and first page.
+  void ShowBuilderDocument();
   void ShowDocument();
   void FillNextThumbnails();
   void Fit(int how);
@@ -95,8 +105,13 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   void LogoClicked(bool on);
   void WatermarkClicked(bool on);
   void PrinterClicked();
+  void PrintChosen(const QPrinter& printer);  // the print dialog's answer
   void OpenFileClicked();
   void prepareExportOptions(const std::string& fileName);
+  // The export's target: one file per sheet, or one file (a free "(n)" name
+  // offered when it exists); false, the reason shown, when it cannot be written.
+  bool PrepareSheetFiles(const std::string& name, const std::string& extension);
+  bool PrepareOneFile(const std::string& name, const std::string& extension);
   void StartThread(std::unique_ptr<reporting::TProgressThread> thread);
   void ProgressFeedback(int percent, const std::string& text);
   void FinalFeedback(bool success, const std::string& message);
@@ -139,6 +154,7 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   QPushButton* btn_edtreportp_ = nullptr;
   std::unique_ptr<reporting::TTolvaPreviewFolderThread> watcher_;
   std::unique_ptr<TMessageWindow> messages_;
+  std::unique_ptr<QPrinter> printer_;  // the one the print dialog fills
   reporting::TFileOpener editOpener_ = reporting::OpenInUserProgram;
   std::string editFolder_;
 };

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <boost/json.hpp>
@@ -17,6 +18,7 @@
 #include "reporting/amount_data.h"
 #include "reporting/amount_layout.h"
 #include "reporting/preview.h"
+#include "reporting/report_choices.h"
 #include "reporting/report_rows.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
@@ -84,19 +86,9 @@ TReportAmountForm::TReportAmountForm(QWidget* owner, TServiceClient* client, TAl
     for (const auto& [id, name] : reporting::FetchOperations(registry_, state.CurrentFile->ServiceName(),
                                                              state_.CustomerCode, state_.GetLanguage()))
       AddAmountChoice(edtAou_, id, name);
-  if (TBasicData* states = registry_.GetObject(ldStatus)) {
-    const auto rows = states->Select({}, {}, {"id", "t"}, SelectOption::OrderBy, "order by id");
-    for (int r = 1; rows && r <= rows->RowCount(); ++r)
-      AddAmountChoice(edtStates_, rows->GetString(r, 0).toLongLong(), std::string(rows->GetU(r, 1)));
-  }
-  if (TBasicData* eccs = registry_.GetObject(ldEccs)) {
-    const auto rows = eccs->Select({}, {}, {"id", "t", "c"}, SelectOption::OrderBy, "order by t");
-    for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-      const std::string cas(rows->GetU(r, 2));
-      edtEin_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1)) + (cas.empty() ? "" : " (" + cas + ")")),
-                       QVariant::fromValue<qlonglong>(rows->GetString(r, 0).toLongLong()));
-    }
-  }
+  for (const auto& [id, name] : reporting::UseStateChoices(registry_)) AddAmountChoice(edtStates_, id, name);
+  for (const auto& [id, name] : reporting::SubstanceChoices(registry_))
+    edtEin_->addItem(QString::fromStdString(name), QVariant::fromValue<qlonglong>(id));
   // An empty list would be a control that does nothing.
   for (QListWidget* list : {edtAou_, edtStates_})
     if (list->count() == 0) list->setEnabled(false);

@@ -15,6 +15,7 @@
 
 #include "foundation/tolva_exception.h"
 #include "reporting/accident_data.h"
+#include "reporting/report_choices.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
 #include "store/all_data.h"
@@ -98,8 +99,7 @@ QString TReportForm::Text(const std::string& key, const char* fallback) const {
 }
 
 std::string TReportForm::Field(const std::string& key, const char* field, const char* fallback) const {
-  const auto rows = registry_.SelectTranslation({key}, 0, std::string());
-  const std::string text = rows ? rows->LookupUTF8(key, "n", field) : std::string();
+  const std::string text = reporting::ReportTextField(registry_, key, field);
   return text.empty() ? std::string(fallback) : text;
 }
 

@@ -15,6 +15,7 @@
 #include "reporting/key_value_lists.h"
 #include "reporting/list_report_data.h"
 #include "reporting/preview.h"
+#include "reporting/report_choices.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
 #include "store/all_data.h"
@@ -93,19 +94,12 @@ void TReportListForm::FillSubmenu(int kind) {
   edtSubmenu_->clear();
   edtSubmenu_->addItem(QString(), QString());
   if (kind == reporting::lkSafetySheets) {
-    if (TBasicData* producers = registry_.GetObject(ldProducer)) {
-      const auto rows = producers->Select({}, {}, {"id", "vyrobce"}, SelectOption::OrderBy, "order by vyrobce");
-      for (int r = 1; rows && r <= rows->RowCount(); ++r)
-        edtSubmenu_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))), rows->GetString(r, 0));
-    }
+    for (const auto& [id, name] : reporting::ProducerChoices(registry_))
+      edtSubmenu_->addItem(QString::fromStdString(name), QString::fromStdString(id));
     return;
   }
-  if (TBasicData* lists = registry_.GetObject(ldSVHC)) {
-    const auto rows = lists->Select({}, {}, {"mark", "t"}, SelectOption::OrderBy, "order by id");
-    for (int r = 1; rows && r <= rows->RowCount(); ++r)
-      edtSubmenu_->addItem(QString::fromStdString(std::string(rows->GetU(r, 1))),
-                           QString::fromStdString(std::string(rows->GetU(r, 0))));
-  }
+  for (const auto& [mark, name] : reporting::RegulatedListChoices(registry_))
+    edtSubmenu_->addItem(QString::fromStdString(name), QString::fromStdString(mark));
 }
 
 void TReportListForm::ListKindChosen() {

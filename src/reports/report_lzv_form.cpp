@@ -7,36 +7,16 @@
 #include <boost/json.hpp>
 
 #include "foundation/files_folders.h"
-#include "foundation/json_list_texts.h"
 #include "foundation/tolva_exception.h"
 #include "reporting/lzv_data.h"
 #include "reporting/preview.h"
+#include "reporting/report_choices.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
-
-namespace {
-
-std::string LZVTextIn(TAllData& registry, const std::string& key, const std::string& language) {
-  const auto rows = registry.SelectTranslation({key}, 0, language);
-  const std::string text = rows ? rows->LookupUTF8(key, "n", "t") : std::string();
-  return text.empty() ? key : text;
-}
-
-// The company of a data file (its files-table row); 0 when none is named.
-std::int64_t LZVFileCompany(TAllData& registry, const std::string& fileId) {
-  TBasicData* files = registry.GetObject(ldFiles);
-  if (!files) return 0;
-  const auto rows = files->Select({}, {}, {"filename", "company"}, SelectOption::OrderBy, "order by id");
-  for (int r = 1; rows && r <= rows->RowCount(); ++r)
-    if (rows->GetU(r, 0) == fileId) return rows->GetString(r, 1).toLongLong();
-  return 0;
-}
-
-}  // namespace
 
 TReportLZVForm::TReportLZVForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
     : TReportForm(owner, client, registry, state, "btn_replzv", "reportlzv.xlsx", static_cast<std::uint8_t>(103)) {
@@ -48,11 +28,8 @@ TReportLZVForm::TReportLZVForm(QWidget* owner, TServiceClient* client, TAllData&
   cmbTotal_ = new QComboBox(group);
   cmbTotal_->setObjectName(QStringLiteral("cmb_total"));
   cmbTotal_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  std::string modes;
-  if (TBasicData* texts = registry_.GetObject(ldTranslator))
-    if (const auto rows = texts->SelectByName({"cmb_total"}, "v", state_.GetLanguage()); rows && rows->RowCount() > 0)
-      modes = std::string(rows->GetU(1, 0));
-  for (const std::string& mode : JSONArrayToTexts(modes)) cmbTotal_->addItem(QString::fromStdString(mode));
+  for (const std::string& mode : reporting::ReportTextList(registry_, "cmb_total", state_.GetLanguage()))
+    cmbTotal_->addItem(QString::fromStdString(mode));
   // Without the translator's list the three modes still can be told apart.
   for (int i = cmbTotal_->count(); i < 3; ++i) cmbTotal_->addItem(QString::number(i));
   while (cmbTotal_->count() > 3) cmbTotal_->removeItem(cmbTotal_->count() - 1);
@@ -82,13 +59,13 @@ void TReportLZVForm::BuildReport() {
     auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
                                                          std::string(), reporting::TOutputFolder::KindAndDataFile);
     preview->TemplateSet = templateAccount_;
-    const std::string title = LZVTextIn(registry_, "btn_replzv", reportLanguage_);
+    const std::string title = reporting::ReportText(registry_, "btn_replzv", reportLanguage_);
     preview->Title = title;
-    preview->Subtitle = LZVTextIn(registry_, "btn_file", reportLanguage_) + ": " + fileName;
+    preview->Subtitle = reporting::ReportText(registry_, "btn_file", reportLanguage_) + ": " + fileName;
     // The file's name comes from data: it may hold characters a file name may not.
     const std::string name = ReplaceInvalidFileChars(title + " " + fileName, '_');
     preview->OutputFileName = name;
-    if (const std::int64_t company = LZVFileCompany(registry_, fileId)) preview->LoadLogoAndWatermark(company);
+    if (const std::int64_t company = reporting::DataFileCompany(registry_, fileId)) preview->LoadLogoAndWatermark(company);
     preview->CreateLZVPreview(*table, templateName_, mode);
     Exporter().ReportName = name;
     Exporter().SetPreview(std::move(preview));

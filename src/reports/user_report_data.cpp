@@ -16,9 +16,11 @@
 #include "records/cell_texts.h"
 #include "records/item_amounts.h"
 #include "records/item_info.h"
+#include "records/user_report_rows.h"
 #include "records/view_queries.h"
 #include "reporting/key_value_lists.h"
 #include "reporting/preview.h"
+#include "reporting/user_report_sources.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -109,7 +111,9 @@ std::string UserReportWorkplaceAmounts(std::string_view aou, const std::string& 
 
 }  // namespace
 
-TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, bool allFiles) {
+TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language,
+                                TUserReportScope scope) {
+  const bool allFiles = scope == TUserReportScope::AllFiles;
   TColViewItems columns;
   TBasicData* views = registry.GetObject(ldView);
   if (!views || viewId <= 0) return columns;
@@ -136,7 +140,7 @@ TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const s
 }
 
 int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::string& language) {
-  const TColViewItems columns = UserReportColumns(registry, viewId, language, false);
+  const TColViewItems columns = UserReportColumns(registry, viewId, language, TUserReportScope::OneFile);
   reporting::TKeyValueRows rows;
   for (std::size_t i = 0; i < columns.size(); ++i)
     rows.emplace_back(std::to_string(i), columns[i].Caption.empty() ? columns[i].FieldName : columns[i].Caption);
@@ -144,57 +148,17 @@ int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::st
                                       language);
 }
 
-reporting::TRegulatedMarks LoadRegulatedMarks(TAllData& registry) {
-  reporting::TRegulatedMarks marks;
-  TBasicData* substances = registry.GetObject(ldEccs);
-  if (!substances) return marks;
-  const auto rows = substances->Select({}, {}, {"id", "d"}, {}, std::string());
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    std::vector<std::string> list;
-    ParseListColumn(rows->GetU(r, 1), 0, list);
-    if (!list.empty()) marks[std::string(rows->GetU(r, 0))] = std::move(list);
-  }
-  return marks;
-}
-
-std::vector<reporting::THazardPictogramRow> LoadHazardPictogramRows(TAllData& registry) {
-  std::vector<reporting::THazardPictogramRow> out;
-  TBasicData* hazards = registry.GetObject(ldHGHS);
-  if (!hazards) return out;
-  const auto rows = hazards->Select({}, {}, {"h", "ghstyp", "ghs"}, {}, std::string());
-  for (int r = 1; rows && r <= rows->RowCount(); ++r)
-    out.push_back({std::string(rows->GetU(r, 0)), std::string(rows->GetU(r, 1)), std::string(rows->GetU(r, 2))});
-  return out;
-}
-
-std::string UserReportFileText(TAllData& registry, LoadData table) {
-  TBasicData* items = registry.GetObject(table);
-  if (!items) return {};
-  const std::string fileName = items->ServiceName();
-  std::string shown = fileName;
-  if (TBasicData* files = registry.GetObject(ldFiles)) {
-    const auto rows = files->Select({"filename"}, {fileName}, {"name"}, {}, std::string());
-    if (rows && rows->RowCount() > 0 && !rows->GetU(1, 0).empty()) shown = std::string(rows->GetU(1, 0));
-  }
-  std::string company;
-  if (TBasicData* companies = registry.GetObject(ldCompany)) {
-    const std::int64_t id = FileCompanyByName(registry, fileName);
-    const auto rows = id > 0 ? companies->SelectByID({"n"}, {}, id) : nullptr;
-    if (rows && rows->RowCount() > 0) company = std::string(rows->GetU(1, 0));
-  }
-  return company.empty() ? shown : company + "<br>" + shown;
-}
-
 TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
                                         const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
-                                        bool allFiles, LoadData table) {
+                                        TUserReportScope scope, LoadData table) {
+  const bool allFiles = scope == TUserReportScope::AllFiles;
   TUserReportTables out;
   out.rows = TSQLTolvaTableDB::CreateEmpty();
   out.sums = TSQLTolvaTableDB::CreateEmpty();
   TBasicData* items = registry.GetObject(table);
   if (!items) return out;
   const std::string language = UserReportLanguageOf(registry, run.language);
-  const TColViewItems columns = UserReportColumns(registry, run.viewId, language, allFiles);
+  const TColViewItems columns = UserReportColumns(registry, run.viewId, language, scope);
   const std::size_t viewCount = allFiles ? columns.size() - 1 : columns.size();
   if (columns.empty()) return out;
 
@@ -205,13 +169,13 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
   fields.emplace_back("hustota");
   const std::size_t firstView = fields.size();
   for (std::size_t c = 0; c < viewCount; ++c) fields.push_back(UserReportSourceField(columns[c].FieldName));
-  const auto rows = items->Select({}, {}, fields, {}, std::string());
-  if (!rows || rows->RowCount() == 0) return out;
+  const auto rows = UserReportItemRows(*items, fields);
+  if (rows->RowCount() == 0) return out;
 
   if (sums.Rows.empty())
     sums.Init(columns);
   const auto& setting = registry.State().AppSetting;
-  const std::string fileText = allFiles ? UserReportFileText(registry, table) : std::string();
+  const std::string fileText = allFiles ? reporting::UserReportFileText(registry, table) : std::string();
   TDisplayTextCache cache;
 
   std::vector<bool> passes(static_cast<std::size_t>(rows->RowCount()) + 1, false);
@@ -319,20 +283,20 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
 
 TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserReportRun& run,
                                             const reporting::TRegulatedMarks& marks,
-                                            const std::vector<LoadData>& tables, bool allFiles) {
+                                            const std::vector<LoadData>& tables, TUserReportScope scope) {
   TSumarizationRecord sums;
   TUserReportTables out;
   out.sums = TSQLTolvaTableDB::CreateEmpty();
   std::vector<std::unique_ptr<TSQLTolvaTableDB>> parts;
   for (LoadData table : tables) {
-    TUserReportTables one = BuildUserReportTables(registry, run, marks, sums, allFiles, table);
+    TUserReportTables one = BuildUserReportTables(registry, run, marks, sums, scope, table);
     out.pictureRow = out.pictureRow || one.pictureRow;
     // The sums run on over the files: the latest collected stay when a later file adds no rows.
     if (one.sums && one.sums->RowCount() > 0) out.sums = std::move(one.sums);
     if (one.rows && one.rows->RowCount() > 0) parts.push_back(std::move(one.rows));
   }
   std::vector<std::string> names;
-  for (const auto& c : UserReportColumns(registry, run.viewId, run.language, allFiles)) names.push_back(c.FieldName);
+  for (const auto& c : UserReportColumns(registry, run.viewId, run.language, scope)) names.push_back(c.FieldName);
   std::vector<std::vector<std::optional<std::string>>> cells;
   std::vector<std::int64_t> ids;
   for (const auto& part : parts)
@@ -350,8 +314,10 @@ TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserRepor
 }
 
 void SetUserReportLayout(reporting::TPreview& preview, TAllData& registry, const TColViewItems& columns,
-                         bool allFiles, const std::string& definitionName, const reporting::TReportRecords& filters,
-                         const std::string& language, const std::string& fileDisplayName) {
+                         TUserReportScope scope, const std::string& definitionName,
+                         const reporting::TReportRecords& filters, const std::string& language,
+                         const std::string& fileDisplayName) {
+  const bool allFiles = scope == TUserReportScope::AllFiles;
   const std::string lang = UserReportLanguageOf(registry, language);
   preview.Title = allFiles ? UserReportTranslation(registry, "chck_allfiles", lang, "Report ze všech otevřených souborů")
                            : UserReportTranslation(registry, "btn_file", lang, "Soubor") + ": " + fileDisplayName;

@@ -20,6 +20,10 @@ namespace reporting {
 class TPreview;
 }
 
+// A report over the data file worked on, or over every open data file (then
+// each row names its file in a last column).
+enum class TUserReportScope { OneFile, AllFiles };
+
 struct TUserReportTables {
   std::unique_ptr<TSQLTolvaTableDB> rows;
   std::unique_ptr<TSQLTolvaTableDB> sums;  // none, one or two rows
@@ -38,34 +42,31 @@ struct TUserReportRun {
 };
 
 // The view's columns captioned in the language (the data files' and the
-// workplaces' column definitions); with allFiles the file column follows.
-TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language, bool allFiles);
+// workplaces' column definitions); over all files the file column follows.
+TColViewItems UserReportColumns(TAllData& registry, std::int64_t viewId, const std::string& language,
+                                TUserReportScope scope);
 // The sort-column pick list of a view ("ureportsort"): one key/value row per
 // column in the view's order, key = its position ("0", "1", …), value = its
 // caption, titled with the sort field's caption; into the scratch table of
 // the language. A view without columns leaves the table as it was. Gives the
 // number of rows.
 int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::string& language);
-// The regulated-list marks of every substance; the H codes behind the pictograms.
-reporting::TRegulatedMarks LoadRegulatedMarks(TAllData& registry);
-std::vector<reporting::THazardPictogramRow> LoadHazardPictogramRows(TAllData& registry);
 
 // The rows of one data-file table (its table kind) that pass the run's
 // filters, sorted; the sums collect over every call until cleared.
 TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
                                         const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
-                                        bool allFiles, LoadData table);
+                                        TUserReportScope scope, LoadData table);
 // The rows of several tables one after another (each file's rows sorted) and
 // the sums collected over all of them: a last file without matching rows
 // keeps the sums of the earlier ones.
 TUserReportTables BuildUserReportOverTables(TAllData& registry, const TUserReportRun& run,
                                             const reporting::TRegulatedMarks& marks,
-                                            const std::vector<LoadData>& tables, bool allFiles);
-// The company name and the file's name joined with "<br>".
-std::string UserReportFileText(TAllData& registry, LoadData table);
+                                            const std::vector<LoadData>& tables, TUserReportScope scope);
 
 // Title, subtitle, per-cent widths per page and alignments. definitionName
 // empty: an unsaved definition, described by its filters.
 void SetUserReportLayout(reporting::TPreview& preview, TAllData& registry, const TColViewItems& columns,
-                         bool allFiles, const std::string& definitionName, const reporting::TReportRecords& filters,
-                         const std::string& language, const std::string& fileDisplayName);
+                         TUserReportScope scope, const std::string& definitionName,
+                         const reporting::TReportRecords& filters, const std::string& language,
+                         const std::string& fileDisplayName);

@@ -26,6 +26,7 @@
 #include "records/lookup_texts.h"
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
+#include "reporting/user_report_sources.h"
 #include "reports/exporter.h"
 #include "reports/user_report_data.h"
 #include "store/all_data.h"
@@ -59,21 +60,6 @@ std::vector<std::string> UserFormListTexts(TAllData& registry, const char* key) 
 
 }  // namespace
 
-std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry) {
-  std::vector<std::pair<std::int64_t, std::string>> out;
-  TBasicData* reports = registry.GetObject(ldReport);
-  if (!reports) return out;
-  const auto rows = reports->Select({}, {}, {"id", "n"}, {}, std::string());
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    std::int64_t id = 0;
-    if (TryTextToInt64(rows->GetU(r, 0), id) && id > 0) out.emplace_back(id, std::string(rows->GetU(r, 1)));
-  }
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-    return QString::fromStdString(a.second).localeAwareCompare(QString::fromStdString(b.second)) < 0;
-  });
-  return out;
-}
-
 TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                                  std::int64_t definitionId, bool editMode, TUserReportFiles files)
     : TReportForm(owner, client, registry, state, "btn_repuser", "report.xlsx", static_cast<std::uint8_t>(103)),
@@ -97,23 +83,7 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
   BuildCopyGroups();
   BuildOutputGroup();
   if (editMode_) {
-    auto* okRow = new QWidget(this);
-    auto* okLayout = new QHBoxLayout(okRow);
-    okLayout->setContentsMargins(0, 0, 0, 0);
-    btnOk_ = new TTolvaGlowButton(Text("btn_ok", "&Ok"), okRow);
-    btnOk_->setObjectName(QStringLiteral("btn_ok"));
-    btnOk_->setDefault(true);
-    okLayout->addStretch(1);
-    okLayout->addWidget(btnOk_);
-    AddGroup(okRow);
-    connect(btnOk_, &QPushButton::clicked, this, [this] {
-      if (ConfirmSave()) accept();
-    });
-    if (auto* close = findChild<QPushButton*>(QStringLiteral("btn_close"))) close->setText(Text("btn_cancel", "Zrušit"));
-    // The preview needs a file to run over; the fast export is not offered here.
-    if (auto* fast = findChild<QWidget*>(QStringLiteral("btn_exportfast"))) fast->hide();
-    if (files_.activeItems == ldNone)
-      if (auto* exportButton = findChild<QWidget*>(QStringLiteral("btn_export"))) exportButton->hide();
+    AddEditFoot();
   } else {
     gbName_->hide();
     gbGhs_->hide();
@@ -129,7 +99,31 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
     layout()->activate();
     adjustSize();
   }
-  // The status line explains what is under the mouse or in focus.
+  WatchForHints();
+}
+
+// The designer's foot: Ok saves the definition (the exports below need a data file to run over).
+void TReportUserForm::AddEditFoot() {
+  auto* okRow = new QWidget(this);
+  auto* okLayout = new QHBoxLayout(okRow);
+  okLayout->setContentsMargins(0, 0, 0, 0);
+  btnOk_ = new TTolvaGlowButton(Text("btn_ok", "&Ok"), okRow);
+  btnOk_->setObjectName(QStringLiteral("btn_ok"));
+  btnOk_->setDefault(true);
+  okLayout->addStretch(1);
+  okLayout->addWidget(btnOk_);
+  AddGroup(okRow);
+  connect(btnOk_, &QPushButton::clicked, this, [this] {
+    if (ConfirmSave()) accept();
+  });
+  if (auto* close = findChild<QPushButton*>(QStringLiteral("btn_close"))) close->setText(Text("btn_cancel", "Zrušit"));
+  // The preview needs a file to run over; the fast export is not offered here.
+  if (auto* fast = findChild<QWidget*>(QStringLiteral("btn_exportfast"))) fast->hide();
+  if (files_.activeItems == ldNone)
+    if (auto* exportButton = findChild<QWidget*>(QStringLiteral("btn_export"))) exportButton->hide();
+}
+
+void TReportUserForm::WatchForHints() {
   for (TEditBtn* edit : {edtH_, edtP_, edtClass_, edtEin_, edtSvhc_, edtAou_, edtView_, edtSort_}) {
     edit->Edit()->installEventFilter(this);
     edit->installEventFilter(this);
@@ -207,20 +201,18 @@ void TReportUserForm::BuildGHSGroup() {
   gbGhs_ = new QGroupBox(Text("gb_ghs", "Piktogramy"), this);
   gbGhs_->setObjectName(QStringLiteral("gb_ghs"));
   auto* grid = new QGridLayout(gbGhs_);
-  TBasicData* statements = registry_.GetObject(ldGHSHP);
   for (int i = 1; i <= reporting::kUserReportPictograms; ++i) {
     const std::string code = "GHS0" + std::to_string(i);
-    const auto rows = statements ? statements->Select({"typ"}, {code}, {"veta", "t"}, {}, std::string()) : nullptr;
+    const std::vector<TStatementText> rows = StatementRowsOfType(registry_, code);
     auto* box = UserFormBox(gbGhs_, ("chck_" + code).c_str(), QStringLiteral("GHS %1").arg(i, 2, 10, QLatin1Char('0')));
     box->setToolTip(QStringLiteral("GHS"));
     auto* list = new THTMLCheckList(gbGhs_);
     list->setObjectName(QString::fromStdString("list_" + code));
     list->setToolTip(QStringLiteral("GHS"));
-    list->setMinimumHeight(60);
-    for (int n = 1; rows && n <= rows->RowCount(); ++n) {
-      const std::string veta(rows->GetU(n, 0));
-      ghsItems_.AddGHSItem(veta, code, n - 1, i, std::string(rows->GetU(n, 1)));
-      list->AddItem(QString::fromStdString(veta).toHtmlEscaped());
+    list->setMinimumHeight(list->fontMetrics().height() * 4);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      ghsItems_.AddGHSItem(rows[n].code, code, static_cast<int>(n), i, rows[n].text);
+      list->AddItem(QString::fromStdString(rows[n].code).toHtmlEscaped());
     }
     pictogramBoxes_[static_cast<std::size_t>(i - 1)] = box;
     pictogramLists_[static_cast<std::size_t>(i - 1)] = list;
@@ -232,12 +224,12 @@ void TReportUserForm::BuildGHSGroup() {
     connect(list, &THTMLCheckList::CheckClicked, this, [this, i](int r) { PictogramListClicked(i, r); });
   }
   // The pictograms' own entries, for the filter's codes and texts.
-  const auto own = statements ? statements->Select({"typ"}, {"GHS"}, {"veta", "t"}, {}, std::string()) : nullptr;
+  const std::vector<TStatementText> own = StatementRowsOfType(registry_, "GHS");
   for (int j = 1; j <= reporting::kUserReportPictograms; ++j) {
     const std::string code = "GHS0" + std::to_string(j);
     std::string text;
-    for (int n = 1; own && n <= own->RowCount(); ++n)
-      if (own->GetU(n, 0) == code) text = std::string(own->GetU(n, 1));
+    for (const TStatementText& row : own)
+      if (row.code == code) text = row.text;
     ghsItems_.AddGHSItem(code, code, -1, j, text);
   }
   combination3_ = UserFormBox(gbGhs_, "chck_combination3", Text("chck_combination3", "Pouze tuto kombinaci"));
@@ -380,7 +372,10 @@ void TReportUserForm::BuildOutputGroup() {
   form->addRow(aouSolo_);
   form->addRow(allFiles_);
   AddGroup(gbOutput_);
+  ConnectOutputGroup();
+}
 
+void TReportUserForm::ConnectOutputGroup() {
   AllControls().GetObject(edtView_)->OnValueChanged = [this](QObject*) { ViewChanged(); };
   // The saved views are kept without column definitions until a list shows them.
   AllControls().GetObject(edtView_)->OnBeforeLookup = [this](QObject*) {
@@ -541,7 +536,8 @@ void TReportUserForm::LoadReport() {
     SetPickValue(edtView_, "[" + std::to_string(def.View) + "]");
     if (def.Sort) {
       // A stored position past the view's columns (the view changed since) shows no sort column.
-      const TColViewItems columns = UserReportColumns(registry_, def.View, state_.GetLanguage(), false);
+      const TColViewItems columns = UserReportColumns(registry_, def.View, state_.GetLanguage(),
+                                                      TUserReportScope::OneFile);
       const int row = reporting::SortRowFromStored((*def.Sort)[0], static_cast<int>(columns.size()));
       AllControls().GetObject(edtSort_)->Value = "[" + std::to_string(row) + "]";
       if (row > 0) {
@@ -583,7 +579,7 @@ reporting::TReportRecords TReportUserForm::CreateFilters() const {
   if (!aouSolo_->isChecked())
     reporting::AddReportFilter(filters, files_.activeList == ldNone ? ldaou0 : files_.activeList, "aou",
                                PickValue(edtAou_), text(edtAou_), false, combination4_->isChecked());
-  const auto hazards = LoadHazardPictogramRows(registry_);
+  const auto hazards = reporting::LoadHazardPictogramRows(registry_);
   if (contain3_->isChecked()) {
     reporting::AddReportFilter(filters, ldGHSHP, "GHS", reporting::GHSFilterCodes(ghsItems_, -1, hazards), "GHS", true,
                                false);
@@ -647,9 +643,10 @@ void TReportUserForm::BuildReport() {
     run.sortColumn = std::max(ChosenSortRow(), 0) - 1;
     run.totalMode = cmbTotal_->currentIndex();
     run.rounding = edtRound_->value();
-    const reporting::TRegulatedMarks marks = LoadRegulatedMarks(registry_);
+    const reporting::TRegulatedMarks marks = reporting::LoadRegulatedMarks(registry_);
     TSumarizationRecord sums;
     const bool allFiles = allFiles_->isChecked();
+    const TUserReportScope scope = allFiles ? TUserReportScope::AllFiles : TUserReportScope::OneFile;
     // A saved definition is named by its stored name, also when run with other output choices.
     std::string definitionName;
     if (definitionId_ > 0) {
@@ -657,7 +654,7 @@ void TReportUserForm::BuildReport() {
       const auto* n = stored.is_object() ? stored.as_object().if_contains("n") : nullptr;
       if (n && n->is_string()) definitionName = std::string(n->as_string());
     }
-    const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, allFiles);
+    const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, scope);
     std::vector<std::string> captions;
     for (const auto& c : columns) captions.push_back(c.Caption);
     ReportProgressNotification(0, 10);
@@ -677,12 +674,13 @@ void TReportUserForm::BuildReport() {
             ResolveIdListText(registry_, "[" + aou + "]", "aou", files_.activeList, state_.GetLanguage());
         reporting::AddReportFilter(one.filters, files_.activeList, "aou", "[" + aou + "]", name, false, false);
         one.workplace = aou;
-        TUserReportTables tables = BuildUserReportTables(registry_, one, marks, sums, false, files_.activeItems);
+        TUserReportTables tables = BuildUserReportTables(registry_, one, marks, sums, TUserReportScope::OneFile,
+                                                         files_.activeItems);
         sums.Clear();
         if (!tables.rows || tables.rows->RowCount() == 0) continue;
         auto preview = newPreview();
-        SetUserReportLayout(*preview, registry_, columns, false, definitionName, one.filters, reportLanguage_,
-                            files_.activeName);
+        SetUserReportLayout(*preview, registry_, columns, TUserReportScope::OneFile, definitionName, one.filters,
+                            reportLanguage_, files_.activeName);
         // Every page says which workplace it covers (a filter description names it already).
         if (preview->Subtitle.find(name) == std::string::npos)
           preview->Subtitle += (preview->Subtitle.empty() ? "" : "\n") + Text("edt_aou", "Provoz").toStdString() + ": " + name;
@@ -706,12 +704,12 @@ void TReportUserForm::BuildReport() {
     } else {
       sources.push_back(files_.activeItems);
     }
-    TUserReportTables tables = BuildUserReportOverTables(registry_, run, marks, sources, allFiles);
+    TUserReportTables tables = BuildUserReportOverTables(registry_, run, marks, sources, scope);
     if (!tables.rows || tables.rows->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
     auto& rows = tables.rows;
     auto& lastSums = tables.sums;
     auto preview = newPreview();
-    SetUserReportLayout(*preview, registry_, columns, allFiles, definitionName, run.filters, reportLanguage_,
+    SetUserReportLayout(*preview, registry_, columns, scope, definitionName, run.filters, reportLanguage_,
                         files_.activeName);
     preview->CreateTablePreview({rows.get(), lastSums.get()}, preview->Title, preview->Subtitle, {"Report"}, captions,
                                 templateName_, false, false);

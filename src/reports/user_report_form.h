@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "records/user_report_rows.h"
 #include "reporting/user_report_filters.h"
 #include "reports/report_form.h"
 #include "store/load_data.h"
@@ -65,6 +66,9 @@ class TReportUserForm : public TReportForm {
   void BuildGHSGroup();
   void BuildCopyGroups();
   void BuildOutputGroup();
+  void ConnectOutputGroup();  // the output group's picks and boxes mark the definition changed
+  void AddEditFoot();    // the Ok row of the designer
+  void WatchForHints();  // the status line explains what is under the mouse or in focus
   TEditBtn* AddPickField(QWidget* group, const char* name, const char* fallback, LoadData table,
                          const std::string& lookupKey);
   void SetPickValue(TEditBtn* edit, const std::string& ids);
@@ -104,6 +108,3 @@ class TReportUserForm : public TReportForm {
   QSpinBox* edtRound_ = nullptr;
   TTolvaGlowButton* btnOk_ = nullptr;
 };
-
-// The saved definitions (id, name) ordered by name.
-std::vector<std::pair<std::int64_t, std::string>> SavedUserReports(TAllData& registry);

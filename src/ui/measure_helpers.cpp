@@ -135,6 +135,10 @@ int PopupMenuHeight(const QMenu* menu) {
   return height;
 }
 
+int FontUnits(const QWidget& widget, int units) {
+  return widget.fontMetrics().horizontalAdvance(QStringLiteral("XX")) * units;
+}
+
 int HeightWithMargins(const QWidget* control) {
   if (!control) return 0;
   const QWidget* parent = control->parentWidget();

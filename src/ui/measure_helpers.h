@@ -14,6 +14,9 @@ class QMenu;
 class QPainter;
 class QWidget;
 
+// Window sizes are counted in font units: the width of "XX" in the widget's
+// font, and for heights its lines (fontMetrics().height()).
+int FontUnits(const QWidget& widget, int units);
 // Width in pixels of text in that font; size and pixel height apply only from -499 on.
 int TextWidthInFont(const QString& text, const QString& family, QFont::Style style, bool bold, int pointSize,
                     int pixelHeight);

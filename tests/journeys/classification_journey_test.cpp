@@ -62,7 +62,7 @@ TTolvaQueryDialog* WizardDialog() {
 
 TClassWizardFrm* Wizard() {
   for (QWidget* w : QApplication::allWidgets())
-    if (w->objectName() == QLatin1String("ClassWizard")) return static_cast<TClassWizardFrm*>(w);
+    if (w->objectName() == QLatin1String("ClassWizardFrm")) return static_cast<TClassWizardFrm*>(w);
   return nullptr;
 }
 

@@ -6,12 +6,14 @@
 
 #include "records/dossier_info.h"
 #include "records/editor_queries.h"
+#include "records/label_template_rows.h"
 #include "records/language_rows.h"
 #include "records/law_rows.h"
 #include "records/list_rows.h"
 #include "records/recent_files.h"
 #include "records/row_fields.h"
 #include "records/sds_template_rules.h"
+#include "records/user_report_rows.h"
 #include "records/view_queries.h"
 #include "seed_store.h"
 #include "store/result_table.h"
@@ -185,3 +187,52 @@ TEST_F(WindowQueries, SubstanceInformationRow) {
 }
 
 }  // namespace
+
+TEST_F(WindowQueries, SavedLabelTemplatesOfOneProduct) {
+  Put(ldLabelSave, R"([{"id":1,"data":{"n":"Big","prod_id":"P1","t":"msds"}},
+                       {"id":2,"data":{"n":"Small","prod_id":"P1","t":"msds"}},
+                       {"id":3,"data":{"n":"Other table","prod_id":"P1","t":"t2000001"}},
+                       {"id":4,"data":{"n":"Small","prod_id":"P2","t":"msds"}}])");
+  std::vector<std::string> shown;
+  for (const TSavedLabelTemplate& t : SavedLabelTemplates(reg, "P1", "msds"))
+    shown.push_back(std::to_string(t.id) + "=" + t.name);
+  EXPECT_EQ(shown, (std::vector<std::string>{"1=Big", "2=Small"}));
+  // A name saved twice answers the newer row.
+  EXPECT_EQ(SavedLabelTemplateId(reg, "Small"), 4);
+  EXPECT_EQ(SavedLabelTemplateId(reg, "Big"), 1);
+  EXPECT_FALSE(SavedLabelTemplateId(reg, "Big' or '1'='1").has_value());
+}
+
+TEST_F(WindowQueries, TheLabelsCompanyRow) {
+  Put(ldDistributor, R"([{"id":1,"data":{"n":"Acme","dtyp":2}},{"id":2,"data":{"n":"Beta","dtyp":"x"}}])");
+  const struct {
+    std::int64_t id;
+    const char* shown;
+  } cases[] = {{1, "2 Acme"}, {2, "0 Beta"}, {3, "none"}, {0, "none"}, {-1, "none"}};
+  for (const auto& c : cases) {
+    const auto company = LabelCompanyOf(reg, c.id);
+    EXPECT_EQ(company ? std::to_string(company->type) + " " + company->name : "none", c.shown) << c.id;
+  }
+}
+
+TEST_F(WindowQueries, UserReportDefinitionsAndStatementRows) {
+  Put(ldReport, R"([{"id":1,"data":{"n":"Zásoby"}},{"id":2,"data":{"n":"Archiv"}},{"id":-3,"data":{"n":"Not saved"}}])");
+  std::vector<std::string> names;
+  for (const auto& [id, name] : SavedUserReports(reg)) names.push_back(std::to_string(id) + "=" + name);
+  EXPECT_EQ(names, (std::vector<std::string>{"2=Archiv", "1=Zásoby"}));
+  Put(ldGHSHP, R"([{"id":1,"data":{"typ":"GHS02","veta":"H225","t":"Highly flammable"}},
+                   {"id":2,"data":{"typ":"GHS","veta":"GHS02","t":"Flame"}},
+                   {"id":3,"data":{"typ":"GHS02","veta":"H226","t":"Flammable"}}])");
+  std::vector<std::string> rows;
+  for (const TStatementText& row : StatementRowsOfType(reg, "GHS02")) rows.push_back(row.code + "=" + row.text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"H225=Highly flammable", "H226=Flammable"}));
+  EXPECT_EQ(StatementRowsOfType(reg, "GHS").size(), 1u);
+  EXPECT_TRUE(StatementRowsOfType(reg, "GHS' or '1'='1").empty());
+  // Any table answers its rows with the fields asked for; an empty one an empty result, not null.
+  Put(ldProducer, R"([{"id":1,"data":{"vyrobce":"Acme","stat":"CZ"}},{"id":2,"data":{"vyrobce":"Beta"}}])");
+  const auto items = UserReportItemRows(*reg.GetObject(ldProducer), {"vyrobce", "stat"});
+  ASSERT_EQ(items->RowCount(), 2);
+  EXPECT_EQ(std::string(items->GetU(1, 0)) + " " + std::string(items->GetU(1, 1)), "Acme CZ");
+  Put(ldCompany, "[]");
+  EXPECT_EQ(UserReportItemRows(*reg.GetObject(ldCompany), {"n"})->RowCount(), 0);
+}

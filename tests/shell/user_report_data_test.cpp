@@ -94,7 +94,8 @@ TEST_F(UserReportRun, RowsOrderAndSumsOverFiles) {
     run.direction = c.direction;
     run.sortColumn = 0;
     const TUserReportTables out =
-        BuildUserReportOverTables(*reg_, run, {}, c.tables, c.tables.size() > 1);
+        BuildUserReportOverTables(*reg_, run, {}, c.tables,
+                                  c.tables.size() > 1 ? TUserReportScope::AllFiles : TUserReportScope::OneFile);
     ASSERT_TRUE(out.rows);
     EXPECT_EQ(Column(*out.rows, "nazev_prod"), c.names);
     ASSERT_TRUE(out.sums);
@@ -107,7 +108,7 @@ TEST_F(UserReportRun, RowsOrderAndSumsOverFiles) {
   // Nothing passes: no rows and no sums.
   TUserReportRun none = run;
   reporting::AddReportFilter(none.filters, ldGHSHP, "H", R"(["H400"])", "H400", false, true);
-  const TUserReportTables empty = BuildUserReportOverTables(*reg_, none, {}, {ldtable0, ldtable1}, true);
+  const TUserReportTables empty = BuildUserReportOverTables(*reg_, none, {}, {ldtable0, ldtable1}, TUserReportScope::AllFiles);
   EXPECT_EQ(empty.rows->RowCount(), 0);
   EXPECT_EQ(empty.sums->RowCount(), 0);
 }
@@ -143,7 +144,7 @@ TEST_F(UserReportRun, WorkplaceRunCountsThatWorkplaceOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workplace);
     run.workplace = c.workplace;
-    const TUserReportTables out = BuildUserReportOverTables(*reg_, run, {}, {ldtable0}, false);
+    const TUserReportTables out = BuildUserReportOverTables(*reg_, run, {}, {ldtable0}, TUserReportScope::OneFile);
     ASSERT_TRUE(out.rows && out.sums);
     EXPECT_EQ(Column(*out.rows, "nazev_prod"), (std::vector<std::string>{"Butanol", "Xylen"}));
     EXPECT_EQ(Column(*out.rows, "rsp"), c.cells);
@@ -199,10 +200,10 @@ TEST(UserReportInOtherLanguage, CaptionsAndSubstanceNamesFromTheService) {
     TUserReportRun run;
     run.viewId = 2000009;
     run.language = c.language;
-    const TColViewItems columns = UserReportColumns(reg, run.viewId, run.language, false);
+    const TColViewItems columns = UserReportColumns(reg, run.viewId, run.language, TUserReportScope::OneFile);
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0].Caption, c.caption);
-    const TUserReportTables out = BuildUserReportOverTables(reg, run, {}, {ldtable0}, false);
+    const TUserReportTables out = BuildUserReportOverTables(reg, run, {}, {ldtable0}, TUserReportScope::OneFile);
     ASSERT_TRUE(out.rows);
     ASSERT_EQ(out.rows->RowCount(), 1);
     EXPECT_EQ(UserReportCells(*out.rows, "nazev_prod"), (std::vector<std::string>{"Ředidlo"}));

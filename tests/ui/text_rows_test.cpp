@@ -1,5 +1,6 @@
-// Every text key the code looks up, and every object name that has a
-// translation row at all, has its CZ, SK and EN rows in the stand-in's seed.
+// Every text key the code looks up, every control's object name and every
+// other object name that has a translation row at all, has its CZ, SK and EN
+// rows in the stand-in's seed.
 // The keys and names are read from the sources, so a new window is checked
 // without anybody listing it here.
 #include <gtest/gtest.h>
@@ -42,6 +43,12 @@ std::map<std::string, std::set<std::string>> SeedRows() {
 std::string WithoutTrailingDigits(std::string name) {
   while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
   return name;
+}
+
+// A control's name starts with its kind; a kind alone ("lbl_") is a prefix completed at run time.
+bool IsControlName(const std::string& name) {
+  static const std::regex control(R"re((btn|chck|cmb|edt|lbl|rb|spin)_\w+)re");
+  return std::regex_match(name, control);
 }
 
 struct TUse {
@@ -93,7 +100,9 @@ TEST(TextRows, EveryKeyAndTranslatedNameHasItsThreeLanguages) {
   }
   for (const TUse& use : names) {
     const auto* found = languages(use.name);
-    if (!found) continue;  // a name without any row is a part, not a text
-    EXPECT_EQ(*found, all) << "object name " << use.name << " (" << use.file << ") lacks a CZ, SK or EN row";
+    // A name without any row is a part (a window, panel, page or group), unless it names a control.
+    if (!found && !IsControlName(use.name)) continue;
+    EXPECT_TRUE(found && *found == all) << "object name " << use.name << " (" << use.file
+                                        << ") lacks a CZ, SK or EN row";
   }
 }

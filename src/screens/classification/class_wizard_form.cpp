@@ -71,7 +71,7 @@ TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResu
                                  const std::string& msdsRevision)
     : QWidget(owner, Qt::Window), registry_(registry), cPanel_(new QScrollArea(this)),
       messages_(new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this)) {
-  setObjectName(QStringLiteral("ClassWizard"));
+  setObjectName(QStringLiteral("ClassWizardFrm"));
   cPanel_->setObjectName(QStringLiteral("cPanel"));
   cPanel_->setWidgetResizable(true);
   // Room for a question's text and a few of its choices, in the screen's font.
