@@ -6,7 +6,6 @@
 
 #include <string>
 
-class TAllData;
 class TServiceClient;
 
 // Brings the help folder up to date; true when a help archive was available.
@@ -18,10 +17,3 @@ std::string ReadHelpMenuTemplate(TServiceClient& client, const std::string& lang
 // The help's PDF name for a data language.
 std::string HelpPdfName(const std::string& language);
 
-// The help context's row of the help table: its chapter number ("ref") and
-// its title in the data language; found false when there is none.
-struct THelpContextRow {
-  bool found = false;
-  std::string ref, title;
-};
-THelpContextRow ReadHelpContextRow(TAllData& registry, int context, const std::string& language);

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "foundation/tolva_exception.h"
+#include "records/help_context_row.h"
 #include "shell/help/help_files.h"
 #include "store/service_client.h"
 #include "store/service_files.h"
