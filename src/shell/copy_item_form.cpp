@@ -44,7 +44,7 @@ QString CopyResultText(const QString& oldItem, const QString& newItem) {
 TCopyFrm::TCopyFrm(QWidget* grid, TItemTransfer transfer, std::int64_t itemId, TBasicData* target,
                    TBasicData& source)
     : grid_(grid), move_(transfer == TItemTransfer::Move), itemId_(itemId), target_(target), source_(source) {
-  rowExists_ = RowExists(source_, itemId_);
+  rowExists_ = ::RowExists(source_, itemId_);
   if (!rowExists_) return;
   // A copy from the grid's own menu goes into the same file unless told otherwise.
   if (!move_ && !target_) target_ = &source_;

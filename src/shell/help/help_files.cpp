@@ -11,14 +11,10 @@
 #include "store/service_files.h"
 #include "store/table_catalogue.h"
 
-namespace {
-
 std::string HelpFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
-
-}  // namespace
 
 bool DownloadHelp(TServiceClient& client, const std::string& helpFolder, const std::string& language) {
   const std::string account(kMainSchema);

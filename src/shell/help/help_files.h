@@ -14,6 +14,8 @@ class TServiceClient;
 bool DownloadHelp(TServiceClient& client, const std::string& helpFolder, const std::string& language);
 // The menu page template; empty when the store has none.
 std::string ReadHelpMenuTemplate(TServiceClient& client, const std::string& language);
+// The whole text of a file of the help folder; empty when it cannot be read.
+std::string HelpFileText(const std::string& path);
 // The help's PDF name for a data language.
 std::string HelpPdfName(const std::string& language);
 

@@ -170,13 +170,6 @@ QString HelpChannelScript() {
   return QString::fromUtf8(file.readAll()) + QString::fromUtf8(kHelpMenuScript);
 }
 
-std::string HelpFileText(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 }  // namespace
 
 THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry, std::string helpFolder,
