@@ -56,6 +56,8 @@ void TDialogForm::SetDefaultButton(QPushButton* button) {
   if (button) button->setDefault(true);
 }
 
+QPushButton* TDialogForm::DefaultButton() const { return defaultButton_.data(); }
+
 void TDialogForm::keyPressEvent(QKeyEvent* event) {
   const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
   switch (event->key()) {

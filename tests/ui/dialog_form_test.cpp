@@ -123,7 +123,9 @@ TEST(DialogForm, RunModalAnswersHowTheRunEnded) {
     if (form) {
       EXPECT_FALSE(form->isVisible());
       // Its owner gone, the window is the handle's alone.
-      if (!owner) EXPECT_EQ(form->parentWidget(), nullptr);
+      if (!owner) {
+        EXPECT_EQ(form->parentWidget(), nullptr);
+      }
     }
     form.reset();
     delete caller;
@@ -141,10 +143,9 @@ TEST(DialogForm, AskNameAnswersTheNameOrNothing) {
       QTest::keyClick(edit, static_cast<Qt::Key>(key));
     });
     const std::optional<QString> name = AskName(nullptr);
-    if (key == Qt::Key_Return)
-      EXPECT_EQ(name, std::optional<QString>(QStringLiteral("Žluťoučký kůň")));
-    else
-      EXPECT_EQ(name, std::nullopt);
+    const std::optional<QString> expected =
+        key == Qt::Key_Return ? std::optional<QString>(QStringLiteral("Žluťoučký kůň")) : std::nullopt;
+    EXPECT_EQ(name, expected);
   }
 }
 
