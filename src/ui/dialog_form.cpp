@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "ui/controls/glow_button.h"
 #include "ui/dialogs/modal_run.h"
@@ -101,7 +102,10 @@ void TDialogForm::SizeToLayout() {
   QScreen* where = parentWidget() ? parentWidget()->screen() : screen();
   if (!where) return;
   const QSize wanted = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
-  resize(wanted.boundedTo(where->availableGeometry().size()));
+  // The frame the window system draws around it takes room of the area too.
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize room = where->availableGeometry().size().shrunkBy(frame);
+  resize(wanted.boundedTo(room));
 }
 
 TModalAnswer RunModalWindow(TDialogForm* window, const QObject* caller) {

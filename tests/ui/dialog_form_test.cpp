@@ -139,7 +139,7 @@ TEST(DialogForm, AskNameAnswersTheNameOrNothing) {
     SCOPED_TRACE(key);
     WhenModalShows([key](QWidget* dialog) {
       auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ed_name"));
-      QTest::keyClicks(edit, QStringLiteral("Žluťoučký kůň"));
+      edit->insert(QStringLiteral("Žluťoučký kůň"));  // keyClicks types ASCII only
       QTest::keyClick(edit, static_cast<Qt::Key>(key));
     });
     const std::optional<QString> name = AskName(nullptr);
@@ -190,18 +190,25 @@ TEST(DialogForm, ApplyKeepsTheWindowOpen) {
   EXPECT_EQ(form->DefaultButton(), form->row.ok);
 }
 
-// The first show sizes the window from its layout, within the screen's free area.
+// The first show sizes the window from its layout, within the screen's free
+// area (names of their own: no placement stored by the other tests applies).
 TEST(DialogForm, SizedByItsLayoutWithinTheScreen) {
   TFormPtr<TNameDialog> small = MakeForm<TNameDialog>();
+  small->setObjectName(QStringLiteral("SmallNameDialog"));
   small->show();
   EXPECT_EQ(small->size(), small->sizeHint().expandedTo(small->minimumSizeHint()));
   small->hide();
 
   TFormPtr<TNameDialog> large = MakeForm<TNameDialog>();
+  large->setObjectName(QStringLiteral("LargeNameDialog"));
   const QRect area = large->screen()->availableGeometry();
   large->FormLayout()->addWidget(new TGreedy(large.get()), 1);
   large->show();
-  EXPECT_TRUE(area.contains(large->frameGeometry())) << "beyond the screen's free area";
+  const QRect frame = large->frameGeometry();
+  EXPECT_TRUE(area.contains(frame)) << "beyond the screen's free area: " << frame.x() << ',' << frame.y() << ' '
+                                    << frame.width() << 'x' << frame.height() << " in " << area.width() << 'x'
+                                    << area.height() << ", minimum " << large->minimumWidth() << 'x'
+                                    << large->minimumHeight();
   EXPECT_GE(large->width(), area.width() / 2) << "not sized from its layout";
   large->hide();
 }
