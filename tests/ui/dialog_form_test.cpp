@@ -209,7 +209,8 @@ TEST(DialogForm, SizedByItsLayoutWithinTheScreen) {
                                     << frame.width() << 'x' << frame.height() << " in " << area.width() << 'x'
                                     << area.height() << ", minimum " << large->minimumWidth() << 'x'
                                     << large->minimumHeight();
-  EXPECT_GE(large->width(), area.width() / 2) << "not sized from its layout";
+  // Qt alone would stop at two thirds of the screen.
+  EXPECT_GT(large->width(), area.width() * 3 / 4) << "not sized from its layout";
   large->hide();
 }
 
