@@ -125,9 +125,9 @@ class TAdvToolBarFormPatched : public QWidget {
   bool placementRestored_ = false;
 };
 
-// Makes a window and finishes its base part. The handle owns the window; a
-// parent that frees it first (closed while the window ran modally) leaves
-// the handle null, never a second free (see form_ptr.h).
+// Makes a window and finishes its base part. The handle is the window's one
+// owner; its Qt parent only places it (form_ptr.h). Run it with RunModal
+// (dialog_form.h).
 template <class T, class... Args>
 TFormPtr<T> MakeForm(Args&&... args) {
   TFormPtr<T> form(new T(std::forward<Args>(args)...));

@@ -274,9 +274,8 @@ TEST(ControlRegistry, EntriesByControlAndFieldName) {
   EXPECT_EQ(registry.GetObjectS("name"), nullptr);
 }
 
-// A window with a parent is freed by that parent when the parent goes first
-// (here while the window runs modally): the handle then reads null and frees
-// nothing again.
+// The handle is a window's one owner: when its parent goes first (here while
+// the window runs modally), the run ends and the window stays the handle's.
 TEST(BaseForm, ParentFreedWhileItsWindowRunsModally) {
   auto* parent = new QWidget;
   TFormPtr<TSampleForm> form = MakeForm<TSampleForm>(parent);
@@ -286,8 +285,10 @@ TEST(BaseForm, ParentFreedWhileItsWindowRunsModally) {
   auto* run = new TModalRun(form.get());
   EXPECT_EQ(run->Exec(mrCancel), mrCancel);
   EXPECT_FALSE(parentAlive);
-  EXPECT_FALSE(form);
-  form.reset();  // nothing left to free
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->parentWidget(), nullptr);
+  EXPECT_FALSE(form->isVisible());
+  form.reset();
 }
 
 // Where a window opens, as a table: the frame it asked for, its minimum, the

@@ -314,8 +314,7 @@ void TItemForm::SubListAddOrEdit(bool add) {
       MakeForm<TvtEditDetailForm>(this, isMSDS_ ? kSheetFileEditorFlags : 0, work, caption.simplified(), schema_, id);
   if (!editor->Loaded()) return;
   if (!isMSDS_) editor->SetPackageSize(PackageSize());
-  const bool saved = editor->ShowModal() == kModalOk;
-  if (!editor || !saved) return;
+  if (!RunModal(editor, this).Accepted()) return;
   if (isMSDS_) {
     const TFileUpload& own = editor->Uploads();
     const int queued = IndexOfUploadKind(own, static_cast<std::uint8_t>(ldMSDSI));

@@ -819,5 +819,5 @@ bool EditSubstance(const TRecordEditorCall& call) {
   TFormPtr<TvtEccsEditDetailForm> form =
       MakeForm<TvtEccsEditDetailForm>(call.owner, call.flags, call.table, call.caption, call.schema, call.id);
   if (!form->Loaded()) return false;
-  return form->ShowModal() == kModalOk;
+  return RunModal(form).Accepted();
 }

@@ -40,7 +40,9 @@ void TModalRun::Finish(int result) {
 }
 
 bool TModalRun::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close && loop_ && !finished_) {
+  // Closed, or taken off its owner as the owner went (form_ptr.h): the run ends.
+  const bool orphaned = event->type() == QEvent::ParentChange && window_ && !window_->parent();
+  if (watched == window_ && (event->type() == QEvent::Close || orphaned) && loop_ && !finished_) {
     finished_ = true;
     loop_->quit();
   }

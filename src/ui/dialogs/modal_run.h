@@ -15,7 +15,7 @@ class TModalRun : public QObject {
   explicit TModalRun(QWidget* window);
   ~TModalRun() override;
   // Shows the window application-modal and waits; the result set, or
-  // closeResult when the window was closed otherwise.
+  // closeResult when the window was closed otherwise or lost its owner.
   int Exec(int closeResult);
   // Ends the wait with result (the window is hidden).
   void Finish(int result);

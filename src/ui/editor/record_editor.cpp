@@ -78,7 +78,7 @@ constexpr int kLabelInset = 14;
 
 TvtEditDetailForm::TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasicData* data, const QString& caption,
                                      const std::string& key, std::int64_t id)
-    : TAdvToolBarFormPatched(owner),
+    : TDialogForm(owner),
       flags_(flags),
       table_(data),
       key_(key),
@@ -174,6 +174,7 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
   bottomLayout->addWidget(btnCancel_);
   // Outside a dialog only these press with Return when focused.
   for (QPushButton* b : {btnOk_, btnCancel_}) b->setAutoDefault(true);
+  SetDefaultButton(btnOk_);
   connect(btnOk_, &QPushButton::clicked, this, [this] { btn_okClick(); });
   connect(btnCancel_, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
   AddSaveKeys(this, btnOk_, btnOk_);
@@ -616,7 +617,7 @@ void TvtEditDetailForm::SetInputWidth(QWidget* control, int width) {
 }
 
 void TvtEditDetailForm::showEvent(QShowEvent* event) {
-  TAdvToolBarFormPatched::showEvent(event);
+  TDialogForm::showEvent(event);
   if (!gb2_->isVisible()) {
     layout()->activate();
     resize(width(), sizeHint().height());
@@ -744,20 +745,6 @@ void TvtEditDetailForm::ComboClick(QWidget* combo) {
   if (const TEditorHooks* hooks = Hooks(); hooks && hooks->picked) hooks->picked(*this, combo);
 }
 
-void TvtEditDetailForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    btn_cancelClick();
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ControlModifier)) {
-    ShowHelp(this, HelpContext());
-    event->accept();
-    return;
-  }
-  TAdvToolBarFormPatched::keyPressEvent(event);
-}
-
 void TvtEditDetailForm::SetReadOnly(const QString& reason) {
   readOnly_ = true;
   auto* why = new QLabel(reason, this);
@@ -776,33 +763,18 @@ void TvtEditDetailForm::SetReadOnly(const QString& reason) {
   if (uploadButton_) uploadButton_->setEnabled(false);
   btnOk_->setEnabled(false);
   btnOk_->setToolTip(reason);
-  btnCancel_->setDefault(true);
-}
-
-int TvtEditDetailForm::ShowModal() {
-  setWindowModality(Qt::ApplicationModal);
-  modalResult_ = kModalNone;
-  closingAllowed_ = false;
-  show();
-  if (!isVisible()) return modalResult_ == kModalNone ? kModalCancel : modalResult_;
-  return WaitWhileShown(this) ? modalResult_ : kModalCancel;
-}
-
-void TvtEditDetailForm::hideEvent(QHideEvent* event) {
-  TAdvToolBarFormPatched::hideEvent(event);
-  if (!isVisible()) emit finished(modalResult_);
+  SetDefaultButton(btnCancel_);
 }
 
 TRecordEditResult EditRecord(const TRecordEditRequest& request) {
   TRecordEditResult result;
   if (!request.table) return result;
-  // The owner may go while the editor runs and take the editor with it: the handle then reads null.
   TFormPtr<TvtEditDetailForm> form = MakeForm<TvtEditDetailForm>(
       request.owner, request.flags, request.table, request.caption, request.key, request.id);
   result.loaded = form->Loaded();
   if (result.loaded) {
-    result.saved = form->ShowModal() == kModalOk;
-    if (form && result.saved) result.rowActions = form->UpdateRecords();
+    result.saved = RunModal(form).Accepted();
+    if (result.saved) result.rowActions = form->UpdateRecords();
   }
   return result;
 }

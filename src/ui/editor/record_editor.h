@@ -19,7 +19,7 @@
 #include "store/file_upload.h"
 #include "store/load_data.h"
 #include "store/update_record.h"
-#include "ui/base_form.h"
+#include "ui/dialog_form.h"
 #include "ui/editor/pull_pause.h"
 
 class QGridLayout;
@@ -58,13 +58,7 @@ inline constexpr std::uint16_t efPlaceBeside = 0x200;
 inline constexpr std::uint16_t efShowIfRefused = 0x4000;
 }  // namespace EditorFlag
 
-// Modal results of the editor.
-inline constexpr int kModalNone = 0;
-inline constexpr int kModalOk = 1;
-inline constexpr int kModalCancel = 2;
-inline constexpr int kModalIgnore = 5;
-
-class TvtEditDetailForm : public TAdvToolBarFormPatched {
+class TvtEditDetailForm : public TDialogForm {
   Q_OBJECT
  public:
   // id -1 edits a new record. Test Loaded() before showing the window.
@@ -130,12 +124,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   void SetReadOnly(const QString& reason);
   bool IsReadOnly() const { return readOnly_; }
 
-  // The modal run: shows the window and returns its modal result (it ends
-  // when the window hides, closes or is freed).
-  int ShowModal();
-  int ModalResult() const { return modalResult_; }
-  void SetModalResult(int result) { modalResult_ = result; }
-
   // --- editing
   virtual void OnChange(QWidget* control);
   void ComboClick(QWidget* combo);
@@ -177,14 +165,11 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   // The save's end: applied and closed (true), or the window stays with the user's values.
   virtual void EndSave(bool saved);
   void closeEvent(QCloseEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  // Ok (Return) saves, Esc and Zrušit ask before dropping changes.
+  void Accept() override { btn_okClick(); }
+  void Reject() override { btn_cancelClick(); }
   void showEvent(QShowEvent* event) override;
   bool focusNextPrevChild(bool next) override;
-
- signals:
-  // The window went out of sight with this modal result.
-  void finished(int result);
 
  private:
   // The hooks a screen registered for this table kind; null when none.
@@ -248,7 +233,6 @@ class TvtEditDetailForm : public TAdvToolBarFormPatched {
   double packageSize_ = 0;
   std::function<bool(int number)> ask_;
   int labelWidth_ = 8;
-  int modalResult_ = kModalNone;
   bool readOnly_ = false;
   bool loaded_ = false;
   bool modified_ = false;

@@ -183,7 +183,7 @@ bool TvtEditDetailForm::SaveData() {
 
 void TvtEditDetailForm::btn_okClick() {
   if (!modified_ || readOnly_) {
-    modalResult_ = kModalCancel;
+    SetModalResult(kModalCancel);
     closingAllowed_ = true;
     close();
     return;
@@ -204,11 +204,11 @@ void TvtEditDetailForm::btn_cancelClick() {
   // Changes are not dropped without asking: no keeps the window with them.
   if (modified_ && !readOnly_ &&
       ShowNumberedMessage(31, {}, {mrYes, mrNo}, this, kDropChangesFallback, mrYes) != mrYes) {
-    modalResult_ = kModalNone;
+    SetModalResult(kModalNone);
     return;
   }
   modified_ = false;
-  modalResult_ = kModalCancel;
+  SetModalResult(kModalCancel);
   close();
 }
 
@@ -216,12 +216,12 @@ void TvtEditDetailForm::btn_cancelClick() {
 void TvtEditDetailForm::EndSave(bool saved) {
   if (saved) {
     if (const TEditorHooks* hooks = Hooks(); hooks && hooks->afterSave) hooks->afterSave(*this);
-    modalResult_ = kModalOk;
+    SetModalResult(kModalOk);
     closingAllowed_ = true;
     close();
     return;
   }
-  modalResult_ = kModalNone;
+  SetModalResult(kModalNone);
 }
 
 void TvtEditDetailForm::UpdateCallBack(TWindowMessage& message) {
@@ -271,9 +271,9 @@ bool TvtEditDetailForm::CheckDataUpdating() {
 }
 
 void TvtEditDetailForm::closeEvent(QCloseEvent* event) {
-  if (modalResult_ == kModalIgnore) {
-    modalResult_ = kModalCancel;
-    TAdvToolBarFormPatched::closeEvent(event);
+  if (ModalResult() == kModalIgnore) {
+    SetModalResult(kModalCancel);
+    TDialogForm::closeEvent(event);
     return;
   }
   if (!closingAllowed_ && CheckDataUpdating()) {
@@ -281,6 +281,6 @@ void TvtEditDetailForm::closeEvent(QCloseEvent* event) {
     return;
   }
   closingAllowed_ = false;
-  if (modalResult_ == kModalNone) modalResult_ = kModalCancel;
-  TAdvToolBarFormPatched::closeEvent(event);
+  if (ModalResult() == kModalNone) SetModalResult(kModalCancel);
+  TDialogForm::closeEvent(event);
 }
