@@ -24,6 +24,12 @@ std::optional<std::string> RowTextField(TBasicData& table, std::int64_t id, cons
   return std::string(row->GetU(1, 0));
 }
 
+std::optional<std::string> RowFieldByID(TBasicData& table, std::int64_t id, const std::string& field) {
+  const auto row = table.SelectByID({field}, 0, id);
+  if (!row || !row->HasData()) return std::nullopt;
+  return std::string(row->GetU(1, 0));
+}
+
 bool RowExists(TBasicData& table, std::int64_t id) {
   const auto row = table.SelectIDs({"id"}, {std::to_string(id)}, 0);
   return row && row->HasData();

@@ -19,6 +19,9 @@ std::optional<std::string> InfoRowField(const TAllData& tables, const std::strin
                                         const std::string& field);
 // The field of the row with that "id" as text; none when the row or the value is missing.
 std::optional<std::string> RowTextField(TBasicData& table, std::int64_t id, const std::string& field);
+// The field of the row with that identifier ("rowid" on the multi-language
+// table, else "id"), empty when null; none when the row is missing.
+std::optional<std::string> RowFieldByID(TBasicData& table, std::int64_t id, const std::string& field);
 // Whether a row with that "id" exists.
 bool RowExists(TBasicData& table, std::int64_t id);
 // The identifiers of every row of the table.

@@ -4,6 +4,7 @@
 #include "screens/companies/distributor_rules.h"
 #include "screens/consignments/cmr_line_rules.h"
 #include "screens/documents/document_file_rules.h"
+#include "screens/files/merge_file_form.h"
 #include "screens/hazards/hazard_row_rules.h"
 #include "screens/registers/register_rules.h"
 #include "screens/substances/substance_save_rules.h"
@@ -11,6 +12,26 @@
 #include "screens/products/product_editor.h"
 #include "screens/substances/substance_editor.h"
 #include "screens/workplaces/workplace_row_rules.h"
+#include "ui/lists/edit_list_options.h"
+
+namespace {
+
+// The program's setup tables, whose windows are the shell's own.
+TTableListRuleSet SetupListRules() {
+  return {{ldUser, {eoNoCopy, 0, {}}}, {ldTranslator, {0, 0, "n"}}, {ldView, {0, 0, "n"}}};
+}
+
+// Every screen's list and copy rules in one set.
+TTableListRuleSet AllListRules() {
+  TTableListRuleSet all;
+  for (TTableListRuleSet screen : {CompanyListRules(), SubstanceListRules(), ProductListRules(), DocumentListRules(),
+                                   HazardListRules(), RegisterListRules(), DataFileListRules(),
+                                   SetupListRules()})
+    all.merge(screen);
+  return all;
+}
+
+}  // namespace
 
 TScreenRules::TScreenRules(TEditorRegistry& registry) {
   registrations_.push_back(std::make_unique<TEditorRegistration>(registry, ldProducer, CompanyRegisterRules(ldProducer)));
@@ -19,6 +40,9 @@ TScreenRules::TScreenRules(TEditorRegistry& registry) {
   for (auto& products : RegisterProductEditor(registry)) registrations_.push_back(std::move(products));
   registrations_.push_back(
       std::make_unique<TEditorRegistration>(registry, ldEccs, TEditorRegistry::TEditor(EditSubstance)));
+  // Data files are edited, copied and merged by their own editors.
+  registrations_.push_back(
+      std::make_unique<TEditorRegistration>(registry, ldFiles, TEditorRegistry::TEditor(EditDataFileRecord)));
   // The table kinds' rules inside the generic record editor.
   const std::pair<LoadData, TEditorHooks> kindRules[] = {
       {ldDistributor, DistributorRules()},     {ldMSDSI, SafetySheetFileRules()},
@@ -35,6 +59,7 @@ TScreenRules::TScreenRules(TEditorRegistry& registry) {
   };
   for (const auto& [kind, hooks] : kindRules)
     registrations_.push_back(std::make_unique<TEditorRegistration>(registry, kind, hooks));
+  listRules_ = std::make_unique<TTableListRegistration>(AllListRules());
 }
 
 TScreenRules::~TScreenRules() = default;

@@ -11,6 +11,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "foundation/tolva_data_row.h"
+#include "records/row_fields.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -40,10 +41,10 @@ QString CopyResultText(const QString& oldItem, const QString& newItem) {
   return oldItem + QStringLiteral("\n..\n") + newItem;
 }
 
-TCopyFrm::TCopyFrm(QWidget* grid, bool move, std::int64_t itemId, TBasicData* target, TBasicData& source)
-    : grid_(grid), move_(move), itemId_(itemId), target_(target), source_(source) {
-  const auto row = source_.SelectByID({"id"}, 0, itemId_);
-  rowExists_ = row && row->HasData();
+TCopyFrm::TCopyFrm(QWidget* grid, TItemTransfer transfer, std::int64_t itemId, TBasicData* target,
+                   TBasicData& source)
+    : grid_(grid), move_(transfer == TItemTransfer::Move), itemId_(itemId), target_(target), source_(source) {
+  rowExists_ = ::RowExists(source_, itemId_);
   if (!rowExists_) return;
   // A copy from the grid's own menu goes into the same file unless told otherwise.
   if (!move_ && !target_) target_ = &source_;
@@ -112,9 +113,8 @@ bool TCopyFrm::FillFiles() {
 }
 
 QString TCopyFrm::ItemText(std::int64_t id, TBasicData& table) const {
-  const auto row = table.SelectByID({"prod_id", "nazev_prod"}, 0, id);
-  if (!row || !row->HasData()) return {};
-  return ProductLine(std::string(row->GetU(1, 0)), std::string(row->GetU(1, 1)));
+  const std::optional<TItemProduct> product = ItemProductOf(table, id);
+  return product ? ProductLine(product->id, product->name) : QString();
 }
 
 TCopyItemRequest TCopyFrm::BuildCopyRequest() const {

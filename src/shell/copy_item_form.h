@@ -20,10 +20,13 @@ class QGroupBox;
 class QWidget;
 class TBasicData;
 
+// Whether an item is copied into the target file or moved there.
+enum class TItemTransfer { Copy, Move };
+
 class TCopyFrm {
  public:
   // target null: a copy goes into the source file itself.
-  TCopyFrm(QWidget* grid, bool move, std::int64_t itemId, TBasicData* target, TBasicData& source);
+  TCopyFrm(QWidget* grid, TItemTransfer transfer, std::int64_t itemId, TBasicData* target, TBasicData& source);
   ~TCopyFrm();
   TCopyFrm(const TCopyFrm&) = delete;
   TCopyFrm& operator=(const TCopyFrm&) = delete;

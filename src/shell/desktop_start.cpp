@@ -24,7 +24,6 @@
 #include "platform/descriptor_limit.h"
 #include "platform/window_messages.h"
 #include "screens/screen_rules.h"
-#include "shell/merge_file_form.h"
 #include "ui/editor/editor_registry.h"
 #include "shell/desktop_web_server.h"
 #include "shell/file_class.h"
@@ -190,8 +189,6 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
     TWindowServicesScope servicesScope(services);
     // The screens' own rules for their tables in the record editor.
     const TScreenRules screenRules(RecordEditors());
-    // Data files are edited, copied and merged by the shell's own editors.
-    const TEditorRegistration dataFileEditor(RecordEditors(), ldFiles, TEditorRegistry::TEditor(EditDataFileRecord));
     std::unique_ptr<TMainForm> form = ShowMainWindow(app, client, instance, std::move(splash));
     if (options.onShown) {
       TMainForm* window = form.get();

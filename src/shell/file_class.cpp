@@ -95,12 +95,14 @@ class TTabDropFilter : public QObject {
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const int index = tabs_->tabAt(drop->position().toPoint());
-        const bool copy = !(drop->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        const TItemTransfer transfer = drop->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)
+                                           ? TItemTransfer::Move
+                                           : TItemTransfer::Copy;
         drop->acceptProposedAction();
         // The question runs after the drag has ended.
         TFileGrid* grid = files_.ActiveGrid();
         const std::int64_t id = grid ? grid->DraggedRow() : -1;
-        QTimer::singleShot(0, tabs_, [this, index, copy, id] { files_.DropOnTab(index, copy, id); });
+        QTimer::singleShot(0, tabs_, [this, index, transfer, id] { files_.DropOnTab(index, transfer, id); });
         return true;
       }
       default:
@@ -115,13 +117,13 @@ class TTabDropFilter : public QObject {
 
 }  // namespace
 
-bool TFileClass::DropOnTab(int index, bool copy, std::int64_t itemId) {
+bool TFileClass::DropOnTab(int index, TItemTransfer transfer, std::int64_t itemId) {
   TFileGrid* source = ActiveGrid();
   if (!source || index < 0 || index >= OpenCount() || itemId <= 0) return false;
   TFileGrid* target = tabs_[static_cast<std::size_t>(index)].Grid.data();
   if (!target) return false;
   source->SetDraggedRow(itemId);
-  return source->CopyDraggedRow(copy, target->Items());
+  return source->CopyDraggedRow(transfer, target->Items());
 }
 
 TFileClass::TFileClass(TMetroClass& metro, TOfficeTabSet* tabSet, QStackedWidget* host, QList<TMetroTile*> recentTiles)

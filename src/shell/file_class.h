@@ -15,6 +15,7 @@
 
 #include "store/load_data.h"
 #include "foundation/update_record.h"
+#include "shell/copy_item_form.h"
 #include "store/register_files.h"
 
 class QStackedWidget;
@@ -47,7 +48,7 @@ class TFileClass {
   const std::vector<TFileTab>& Tabs() const { return tabs_; }
   // The active grid's product dropped on the tab of index: copied or moved
   // into that tab's file; false when nothing was copied.
-  bool DropOnTab(int index, bool copy, std::int64_t itemId);
+  bool DropOnTab(int index, TItemTransfer transfer, std::int64_t itemId);
   // The grid of the active tab; null without one.
   TFileGrid* ActiveGrid() const;
   // A row of the company, file, view or workplace tables changed or went on

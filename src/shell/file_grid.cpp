@@ -24,6 +24,7 @@
 #include "records/hazard_texts.h"
 #include "records/item_amounts.h"
 #include "records/recent_files.h"
+#include "records/row_fields.h"
 #include "records/view_queries.h"
 #include "shell/copy_item_form.h"
 #include "shell/main_form.h"
@@ -595,7 +596,7 @@ void TFileGrid::RunCommand(int tag) {
       break;
     case fgCopy:
     case fgMove:
-      Copy(tag == fgMove);
+      Copy(tag == fgMove ? TItemTransfer::Move : TItemTransfer::Copy);
       break;
     case fgDelete:
       Delete();
@@ -650,22 +651,22 @@ void TFileGrid::RunModuleCommand(int tag) {
   entry->Flag = false;
 }
 
-void TFileGrid::Copy(bool move) {
+void TFileGrid::Copy(TItemTransfer transfer) {
   TDataModul* dm = DataModul();
   if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, false, this)) return;
   const std::int64_t id = FocusedRowID();
   if (id <= 0) return;
-  TCopyFrm form(this, move, id, nullptr, *items_);
+  TCopyFrm form(this, transfer, id, nullptr, *items_);
   if (form.RowExists()) form.ExecuteCopy();
 }
 
-bool TFileGrid::CopyDraggedRow(bool copy, TBasicData* target) {
+bool TFileGrid::CopyDraggedRow(TItemTransfer transfer, TBasicData* target) {
   TDataModul* dm = DataModul();
   if (!dm || !items_ || draggedId_ <= 0) return false;
   const std::int64_t id = draggedId_;
   draggedId_ = -1;
   if (!dm->State().HasRight({TUserRight::uRedit}, false, this)) return false;
-  TCopyFrm form(this, !copy, id, target ? target : items_, *items_);
+  TCopyFrm form(this, transfer, id, target ? target : items_, *items_);
   return form.RowExists() && form.ExecuteCopy();
 }
 
@@ -692,7 +693,7 @@ void TFileGrid::ConnectDrag() {
     const std::int64_t id = draggedId_;
     QTimer::singleShot(0, this, [this, id] {
       draggedId_ = id;
-      CopyDraggedRow(true, nullptr);
+      CopyDraggedRow(TItemTransfer::Copy, nullptr);
     });
   };
 }
@@ -719,10 +720,10 @@ void TFileGrid::Delete() {
   const std::int64_t id = FocusedRowID();
   if (id <= 0) return;
   // A row deleted meanwhile: no question.
-  const auto row = items_->SelectByID({"prod_id", "nazev_prod"}, 0, id);
-  if (!row || !row->HasData()) return;
+  const std::optional<TItemProduct> product = ItemProductOf(*items_, id);
+  if (!product) return;
   const std::string question = TranslatedText(UiTables(), "deldlg") + " ?";
-  const std::string content = std::string(row->GetU(1, 0)) + " - " + std::string(row->GetU(1, 1));
+  const std::string content = product->id + " - " + product->name;
   QPointer<TFileGrid> self(this);
   if (ShowTaskDialog(content, question, {mrYes, mrNo}, this, {}, 2) != mrYes || !self || !items_) return;
   // The grid learns of the deletion through the pull.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/update_record.h"
+#include "shell/copy_item_form.h"
 #include "store/register_files.h"
 #include "ui/base_form.h"
 #include "ui/grid/list_layout.h"
@@ -137,7 +138,7 @@ class TFileGrid : public TAdvToolBarFormPatched {
   // Deletes the focused product after asking.
   void Delete();
   // Copies or moves the focused product into a data file of the user's choice.
-  void Copy(bool move);
+  void Copy(TItemTransfer transfer);
   // Toggles the mark of a row (table row from 1) and saves it as "mark" 1 or 0.
   void SetMarkedRow(int tableRow);
   // The mark the last SetMarkedRow sent.
@@ -146,7 +147,7 @@ class TFileGrid : public TAdvToolBarFormPatched {
   void SetDraggedRow(std::int64_t id) { draggedId_ = id; }
   std::int64_t DraggedRow() const { return draggedId_; }
   // Copies (or moves) the dragged row into target (null: this grid's file).
-  bool CopyDraggedRow(bool copy, TBasicData* target);
+  bool CopyDraggedRow(TItemTransfer transfer, TBasicData* target);
 
   // The grid is still being filled (opened).
   bool Filling() const { return opening_; }

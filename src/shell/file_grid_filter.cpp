@@ -8,6 +8,7 @@
 #include "core/data_module.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "records/cell_texts.h"
 #include "records/list_report_titles.h"
 #include "shell/file_grid.h"
 #include "store/all_data.h"
@@ -33,8 +34,7 @@ namespace {
 constexpr std::uint8_t kFileGridOutputs = 103;
 
 std::string FileGridWord(TAllData& data, const char* key, const std::string& language) {
-  const auto rows = data.SelectTranslation({key}, 0, language);
-  const std::string word = rows ? rows->LookupUTF8(key, "n", "t") : std::string();
+  const std::string word = TranslationIn(data, key, language);
   return word.empty() ? std::string(key) : word;
 }
 

@@ -29,7 +29,7 @@
 #include "reporting/preview.h"
 #include "reporting/quantity_workbook.h"
 #include "reporting/report_services.h"
-#include "shell/dialog_footer.h"
+#include "screens/files/dialog_footer.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"

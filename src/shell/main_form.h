@@ -31,6 +31,9 @@ class TTolvaFocusHelper;
 class TTolvaGlowButton;
 
 // What a module window gets from the dispatcher.
+// Which lists the list report offers.
+enum class TReportLists { Any, Regulated };
+
 struct TModuleCall {
   int subCode = -1;
   LoadData table = ldNone;  // the active file's items for data-file modules
@@ -90,10 +93,10 @@ class TMainForm : public TAdvToolBarFormPatched {
   bool ShowTableList(LoadData ld, std::uint32_t options);
   // Opens the fixed report dialog of a module sub-code (0 major accidents);
   // false when it may not be shown or is not built.
-  // regulated: the list report of a regulated list only.
-  bool OpenFixedReport(int subCode, bool regulated = false);
+  // lists: the list report of any list or of a regulated list only.
+  bool OpenFixedReport(int subCode, TReportLists lists = TReportLists::Any);
   // The fixed report's dialog itself (the dispatcher holds the busy flag).
-  bool RunFixedReport(int subCode, bool regulated = false);
+  bool RunFixedReport(int subCode, TReportLists lists = TReportLists::Any);
   // The other reports' menu: every report by its sub-code; those not built yet disabled with a hint.
   void FillOtherReportsMenu(QMenu* menu);
   // Tiles whose table has no definitions yet and the side bar's modules are

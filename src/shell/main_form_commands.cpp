@@ -179,14 +179,14 @@ void TMainForm::FillOtherReportsMenu(QMenu* menu) {
   menu->setToolTipsVisible(true);
 }
 
-bool TMainForm::OpenFixedReport(int subCode, bool regulated) {
+bool TMainForm::OpenFixedReport(int subCode, TReportLists lists) {
   if (!DataModul() || commandBusy_) return false;
   commandBusy_ = true;
   const auto done = qScopeGuard([this] { commandBusy_ = false; });
-  return RunFixedReport(subCode, regulated);
+  return RunFixedReport(subCode, lists);
 }
 
-bool TMainForm::RunFixedReport(int subCode, bool regulated) {
+bool TMainForm::RunFixedReport(int subCode, TReportLists lists) {
   TDataModul* dm = DataModul();
   if (!dm || !FixedReportBuilt(subCode)) return false;
   // The dialog may be shown only after its checks; the opener frees it either
@@ -200,7 +200,8 @@ bool TMainForm::RunFixedReport(int subCode, bool regulated) {
   else if (subCode == mcCompare)
     dialog = new TReportCompareForm(this, client, dm->Registry(), dm->State());
   else if (subCode == mcListReport)
-    dialog = new TReportListForm(this, client, dm->Registry(), dm->State(), regulated);
+    dialog = new TReportListForm(this, client, dm->Registry(), dm->State(),
+                                 lists == TReportLists::Regulated);
   else if (subCode == mcAllFiles)
     dialog = new TReportAllFilesForm(this, client, dm->Registry(), dm->State());
   else if (subCode == mcLZV)

@@ -81,7 +81,7 @@ void TMainForm::InitControls() {
   for (int subCode = 0; subCode < kModuleCommandCount; ++subCode)
     if (FixedReportBuilt(subCode) && !moduleOpeners_[static_cast<std::size_t>(subCode)])
       moduleOpeners_[static_cast<std::size_t>(subCode)] = [this, subCode](const TModuleCall& call) {
-        return RunFixedReport(subCode, call.flag);
+        return RunFixedReport(subCode, call.flag ? TReportLists::Regulated : TReportLists::Any);
       };
   // The user reports (with the drop-down of saved ones) and the label composer.
   RegisterUserReportOpeners(*this);

@@ -1,24 +1,15 @@
 #include "shell/module_commands.h"
 
+#include "screens/table_list_rules.h"
 #include "ui/lists/edit_list_options.h"
 
 std::uint32_t ListOptionWord(LoadData table) {
-  // Lists open with the edit strip (add, edit), history and no fixed filter; most also delete.
-  constexpr std::uint32_t kEditing = eoEditStrip | eoHistory | eoOnlyAdd | eoOnlyEdit | eoClearFixedFilter;
-  constexpr std::uint32_t kAll = kEditing | eoOnlyDelete;
-  switch (table) {
-    case ldEccs:
-    case ldDistributor: return kAll | eoFilter;
-    case ldMSDS:
-    case ldAddon: return kAll | eoShowFile | eoFilter;
-    case ldDocTemplate: return kAll | eoShowFile;
-    case ldClass:
-    case ldGHSHP: return kEditing;
-    case ldCompany:
-    case ldUser:
-    case ldFiles: return kAll | eoNoCopy;
-    default: return kAll;
-  }
+  // Lists open with the edit strip (add, edit, delete), history and no fixed
+  // filter; the screen owning the table adds or drops its own.
+  constexpr std::uint32_t kUsual =
+      eoEditStrip | eoHistory | eoOnlyAdd | eoOnlyEdit | eoOnlyDelete | eoClearFixedFilter;
+  const TTableListRules* rules = TableListRulesOf(table);
+  return rules ? (kUsual | rules->addOptions) & ~rules->dropOptions : kUsual;
 }
 
 bool NeedsActiveFile(LoadData table) {

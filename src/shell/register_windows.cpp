@@ -11,6 +11,7 @@
 #include "screens/registers/cmr_form.h"
 #include "screens/registers/safety_card_form.h"
 #include "screens/products/exp_scenario_form.h"
+#include "records/row_fields.h"
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
 #include "shell/metro_class.h"
@@ -64,48 +65,37 @@ constexpr TRiskEntry kRiskEntries[] = {{"btn_safcard", "Bezpečnostní karta", m
                                        {"btn_khs", "Karta podle KHS", mcSafetyCards, false},
                                        {"btn_expscenar", "Expoziční scénář", mcExpScenario, false}};
 
+// The active data file's grid; null while none is open.
+TFileGrid* ActiveFileGrid(TMainForm& form) { return form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr; }
+
+// Whether a register window has what it shows.
+bool RegisterUsable(const TReportForm& window) { return window.CanShow(); }
+bool RegisterUsable(const TvtCHESForm& window) { return window.Usable(); }
+
+// A register window over the active file's items, opened on the call's
+// product (or all of them) and run modally.
+template <class TWindow>
+bool OpenItemRegister(TMainForm& form, const TModuleCall& call) {
+  TDataModul* dm = DataModul();
+  TFileGrid* grid = ActiveFileGrid(form);
+  if (!dm || !grid) return false;
+  QPointer<TWindow> dialog = new TWindow(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
+                                         call.rowId, grid->Slots().items);
+  return RunRegisterDialog(dialog, RegisterUsable(*dialog));
+}
+
 bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   TDataModul* dm = DataModul();
-  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
+  TFileGrid* grid = ActiveFileGrid(form);
   if (!dm || !grid) return false;
   const bool khs = !call.flag;
   if (khs && !RequireLanguage(dm->Registry(), &form, "khs", dm->State().GetLanguage(), false)) return false;
-  std::int64_t company = 0;
-  if (TBasicData* files = dm->Registry().GetObject(ldFiles)) {
-    auto row = files->SelectByID({"company"}, 0, grid->FileID());
-    if (row && row->HasData()) TryTextToInt64(row->GetU(1, 0), company);
-  }
+  TBasicData* files = dm->Registry().GetObject(ldFiles);
+  const std::int64_t company = files ? RowIntegerField(*files, grid->FileID(), "company").value_or(0) : 0;
   QPointer<TvtSafetyCardForm> dialog =
       new TvtSafetyCardForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
                             khs ? -1 : call.rowId, grid->Slots().items, grid->Slots().list, company);
   if (dialog->CanShow()) dialog->StartAtWorkplace(grid->CurrentAou());
-  return RunRegisterDialog(dialog, dialog->CanShow());
-}
-
-bool OpenADRForms(TMainForm& form, const TModuleCall& call) {
-  TDataModul* dm = DataModul();
-  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
-  if (!dm || !grid) return false;
-  QPointer<TvtADRForm> dialog = new TvtADRForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
-                                               call.rowId, grid->Slots().items);
-  return RunRegisterDialog(dialog, dialog->CanShow());
-}
-
-bool OpenNotificationList(TMainForm& form, const TModuleCall& call) {
-  TDataModul* dm = DataModul();
-  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
-  if (!dm || !grid) return false;
-  QPointer<TvtCHESForm> dialog = new TvtCHESForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
-                                                 call.rowId, grid->Slots().items);
-  return RunRegisterDialog(dialog, dialog->Usable());
-}
-
-bool OpenExpScenarios(TMainForm& form, const TModuleCall& call) {
-  TDataModul* dm = DataModul();
-  TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
-  if (!dm || !grid) return false;
-  QPointer<TvtExpScenarioForm> dialog = new TvtExpScenarioForm(&form, dm->Client().ServiceClient(), dm->Registry(),
-                                                               dm->State(), call.rowId, grid->Slots().items);
   return RunRegisterDialog(dialog, dialog->CanShow());
 }
 
@@ -157,10 +147,13 @@ void InstallRegisterWindows(TMainForm& form) {
     transport->setDropDownButton(true);
     transport->setDropDownMenu(menu);
   }
-  form.SetModuleOpener(mcADRForms, [&form](const TModuleCall& call) { return OpenADRForms(form, call); });
-  form.SetModuleOpener(mcCHES, [&form](const TModuleCall& call) { return OpenNotificationList(form, call); });
+  form.SetModuleOpener(mcADRForms,
+                       [&form](const TModuleCall& call) { return OpenItemRegister<TvtADRForm>(form, call); });
+  form.SetModuleOpener(mcCHES,
+                       [&form](const TModuleCall& call) { return OpenItemRegister<TvtCHESForm>(form, call); });
   form.SetModuleOpener(mcSafetyCards, [&form](const TModuleCall& call) { return OpenSafetyCards(form, call); });
-  form.SetModuleOpener(mcExpScenario, [&form](const TModuleCall& call) { return OpenExpScenarios(form, call); });
+  form.SetModuleOpener(mcExpScenario,
+                       [&form](const TModuleCall& call) { return OpenItemRegister<TvtExpScenarioForm>(form, call); });
   if (auto* risk = form.findChild<TStripButton*>(QStringLiteral("btn_risk"))) {
     auto* menu = new QMenu(risk);
     menu->setObjectName(QStringLiteral("menu_risk"));

@@ -22,6 +22,7 @@
 
 #include "foundation/log.h"
 #include "platform/shell_open.h"
+#include "foundation/text_conversion.h"
 #include "records/web_publish_rows.h"
 #include "shell/service_state.h"
 #include "store/all_data.h"
@@ -39,9 +40,6 @@
 namespace json = boost::json;
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 TEditBtn* MakeEdit(QWidget* parent, const char* name, const char* label, int kind) {
   auto* edit = new TEditBtn(parent);
@@ -68,8 +66,8 @@ std::optional<std::vector<std::string>> PickRows(TAllData* registry, LoadData ta
   auto* list = new QListWidget(dialog);
   list->setObjectName(QStringLiteral("lst_pick"));
   for (const TPickRow& row : WebPublishRows(*registry, table)) {
-    auto* item = new QListWidgetItem(Q(row.name), list);
-    item->setData(Qt::UserRole, Q(row.key));
+    auto* item = new QListWidgetItem(UTF8ToStr(row.name), list);
+    item->setData(Qt::UserRole, UTF8ToStr(row.key));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     const bool on = std::find(chosen.begin(), chosen.end(), row.key) != chosen.end();
     item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -85,7 +83,8 @@ std::optional<std::vector<std::string>> PickRows(TAllData* registry, LoadData ta
   if (answer != QDialog::Accepted) return std::nullopt;
   std::vector<std::string> keys;
   for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->checkState() == Qt::Checked) keys.push_back(S(list->item(i)->data(Qt::UserRole).toString()));
+    if (list->item(i)->checkState() == Qt::Checked)
+      keys.push_back(StrToUTF8(list->item(i)->data(Qt::UserRole).toString()));
   return keys;
 }
 
@@ -120,7 +119,7 @@ std::string TWebApiConfigForm::Translated(const char* key, const char* fallback)
 
 void TWebApiConfigForm::BuildControls() {
   QVBoxLayout* layout = FormLayout();
-  auto* top = new QLabel(Q(Translated("svccfg_title", "WEB API Konfigurace")), this);
+  auto* top = new QLabel(UTF8ToStr(Translated("svccfg_title", "WEB API Konfigurace")), this);
   panelTop_ = top;
   top->setObjectName(QStringLiteral("PanelTop"));
   top->setContentsMargins(12, 8, 12, 8);
@@ -254,11 +253,11 @@ TConfigOpenFailure TWebApiConfigForm::FormCreate() {
   }
   if (registry_) registry_->RefreshColumnsInfo();
   setMinimumSize(sizeHint());
-  setWindowTitle(Q(" Tolva v " + services_.version));
+  setWindowTitle(UTF8ToStr(" Tolva v " + services_.version));
   FillServerList(0);
   std::string since = state_.Start;
   if (since.size() > 10 && since[10] == 'T') since[10] = ' ';
-  statusBar_->Panel(0)->setText(Q(Translated("svccfg_runningsince", "Služba běží od ") + since));
+  statusBar_->Panel(0)->setText(UTF8ToStr(Translated("svccfg_runningsince", "Služba běží od ") + since));
   configModified_ = saving_ = false;
   newEntryID_.clear();
   btn_save_->setEnabled(false);
@@ -281,7 +280,7 @@ void TWebApiConfigForm::FailAndClose(const std::string& message) {
 void TWebApiConfigForm::FillServerList(int index) {
   loading_ = true;
   cmb_label_->clear();
-  for (const TServiceWebRecord& r : entries_) cmb_label_->addItem(Q(r.ServerID));
+  for (const TServiceWebRecord& r : entries_) cmb_label_->addItem(UTF8ToStr(r.ServerID));
   if (index >= 0 && index < cmb_label_->count()) cmb_label_->setCurrentIndex(index);
   loading_ = false;
   currentIndex_ = cmb_label_->currentIndex();
@@ -289,16 +288,16 @@ void TWebApiConfigForm::FillServerList(int index) {
   ShowClean();
 }
 
-std::string TWebApiConfigForm::ShownID() const { return S(cmb_label_->currentText()); }
+std::string TWebApiConfigForm::ShownID() const { return StrToUTF8(cmb_label_->currentText()); }
 
 // --- showing and reading an entry ------------------------------------------
 
 void TWebApiConfigForm::SetStored(TEditBtn* edit, LoadData table, const std::string& value) {
-  edit->setProperty("stored", Q(value));
-  edit->setText(registry_ ? Q(WebPublishNames(*registry_, table, value)) : Q(value));
+  edit->setProperty("stored", UTF8ToStr(value));
+  edit->setText(registry_ ? UTF8ToStr(WebPublishNames(*registry_, table, value)) : UTF8ToStr(value));
 }
 
-std::string TWebApiConfigForm::Stored(TEditBtn* edit) const { return S(edit->property("stored").toString()); }
+std::string TWebApiConfigForm::Stored(TEditBtn* edit) const { return StrToUTF8(edit->property("stored").toString()); }
 
 void TWebApiConfigForm::SettingtoUI(const std::string& serverId) {
   loading_ = true;
@@ -308,20 +307,20 @@ void TWebApiConfigForm::SettingtoUI(const std::string& serverId) {
     SetStored(e, t, {});
   btn_startservice_->setEnabled(true);
   btn_stopservice_->setEnabled(false);
-  serverLabel_->setText(Q(Translated("svccfg_notlistening", "Neběží")));
+  serverLabel_->setText(UTF8ToStr(Translated("svccfg_notlistening", "Neběží")));
   const int at = IndexOfServerID(entries_, serverId);
   if (at >= 0) {
     const TServiceWebRecord& r = entries_[static_cast<std::size_t>(at)];
-    edt_webport_->setText(Q(r.Port));
+    edt_webport_->setText(UTF8ToStr(r.Port));
     SetStored(edt_webcolumns_, ldWebColumns, r.WebColumns);
     SetStored(edt_webcompany_, ldCompany, r.WebCompany);
     SetStored(edt_webfile_, ldFiles, r.WebFile);
-    edt_accesskey_->setText(Q(r.AccessKey));
-    edt_corsorigins_->setText(Q(r.CorsOrigins));
-    edt_servernames_->setText(Q(r.ServerNames));
+    edt_accesskey_->setText(UTF8ToStr(r.AccessKey));
+    edt_corsorigins_->setText(UTF8ToStr(r.CorsOrigins));
+    edt_servernames_->setText(UTF8ToStr(r.ServerNames));
     if (r.Active) {
-      const QString link = QStringLiteral("http://localhost:%1/").arg(Q(r.Port));
-      serverLabel_->setText(Q(Translated("svccfg_runningat", "Běží na ")) +
+      const QString link = QStringLiteral("http://localhost:%1/").arg(UTF8ToStr(r.Port));
+      serverLabel_->setText(UTF8ToStr(Translated("svccfg_runningat", "Běží na ")) +
                             QStringLiteral("<a href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
     }
     chck_enclass_->setChecked(r.EnClass == "1");
@@ -340,11 +339,11 @@ std::string TWebApiConfigForm::UItoSetting(TServerChange change, const std::stri
   r.WebColumns = Stored(edt_webcolumns_);
   r.WebCompany = Stored(edt_webcompany_);
   r.WebFile = Stored(edt_webfile_);
-  r.Port = S(edt_webport_->text().trimmed());
+  r.Port = StrToUTF8(edt_webport_->text().trimmed());
   r.EnClass = chck_enclass_->isChecked() ? "1" : "0";
-  r.AccessKey = S(edt_accesskey_->text());
-  r.CorsOrigins = S(edt_corsorigins_->text().trimmed());
-  r.ServerNames = S(edt_servernames_->text().trimmed());
+  r.AccessKey = StrToUTF8(edt_accesskey_->text());
+  r.CorsOrigins = StrToUTF8(edt_corsorigins_->text().trimmed());
+  r.ServerNames = StrToUTF8(edt_servernames_->text().trimmed());
   entries_ = list;
   return json::serialize(json::object{
       {"data", ServiceWebRecordsToJSON(list)}, {"id", serverId}, {"operation", change == TServerChange::Delete ? "delete" : "update"}});
@@ -373,7 +372,7 @@ void TWebApiConfigForm::PickInto(TEditBtn* edit, LoadData table) {
 }
 
 bool TWebApiConfigForm::PortAccepted() {
-  if (ValidServicePort(entries_, ShownID(), S(edt_webport_->text().trimmed()))) return true;
+  if (ValidServicePort(entries_, ShownID(), StrToUTF8(edt_webport_->text().trimmed()))) return true;
   if (services_.ask)
     services_.ask(Translated("svccfg_badport", "Port musí být číslo od 1024 do 65535, které nepoužívá jiný server."),
                   Translated("svccfg_error", "Chyba"), {mrOk});
@@ -434,11 +433,11 @@ void TWebApiConfigForm::btn_saveClick() {
       {"WebColumns", {old.WebColumns, Stored(edt_webcolumns_)}},
       {"WebCompany", {old.WebCompany, Stored(edt_webcompany_)}},
       {"WebFile", {old.WebFile, Stored(edt_webfile_)}},
-      {"Port", {old.Port, S(edt_webport_->text().trimmed())}}};
+      {"Port", {old.Port, StrToUTF8(edt_webport_->text().trimmed())}}};
   for (const auto& [name, values] : changes)
     if (values.first != values.second)
       TTolvaLog::Write(TLogLevel::Info, name, "Old: " + values.first + " New: " + values.second);
-  statusBar_->Panel(1)->setText(Q(Translated("svccfg_saving", "Aktualizuji konfiguraci ...")));
+  statusBar_->Panel(1)->setText(UTF8ToStr(Translated("svccfg_saving", "Aktualizuji konfiguraci ...")));
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (SendChange(UItoSetting(TServerChange::Update, id))) {
     newEntryID_.clear();
@@ -448,7 +447,7 @@ void TWebApiConfigForm::btn_saveClick() {
   QApplication::restoreOverrideCursor();
   saving_ = false;
   if (!configModified_) btn_save_->setEnabled(false);
-  statusBar_->Panel(0)->setText(Q(Translated("svccfg_done", "Hotovo")));
+  statusBar_->Panel(0)->setText(UTF8ToStr(Translated("svccfg_done", "Hotovo")));
 }
 
 void TWebApiConfigForm::btn_addClick() {
@@ -535,7 +534,7 @@ void TWebApiConfigForm::btn_closeClick() {
 void TWebApiConfigForm::closeEvent(QCloseEvent* event) {
   if (saving_) {
     event->ignore();
-    statusBar_->Panel(0)->setText(Q(Translated("svccfg_wait", "Probíhá ukládání konfigurace, vyčkejte prosím ...")));
+    statusBar_->Panel(0)->setText(UTF8ToStr(Translated("svccfg_wait", "Probíhá ukládání konfigurace, vyčkejte prosím ...")));
     return;
   }
   TAdvToolBarFormPatched::closeEvent(event);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "ui/controls/glow_button.h"
 #include "ui/dialogs/modal_run.h"
@@ -56,6 +57,8 @@ void TDialogForm::SetDefaultButton(QPushButton* button) {
   if (button) button->setDefault(true);
 }
 
+QPushButton* TDialogForm::DefaultButton() const { return defaultButton_.data(); }
+
 void TDialogForm::keyPressEvent(QKeyEvent* event) {
   const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
   switch (event->key()) {
@@ -99,7 +102,10 @@ void TDialogForm::SizeToLayout() {
   QScreen* where = parentWidget() ? parentWidget()->screen() : screen();
   if (!where) return;
   const QSize wanted = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
-  resize(wanted.boundedTo(where->availableGeometry().size()));
+  // The frame the window system draws around it takes room of the area too.
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize room = where->availableGeometry().size().shrunkBy(frame);
+  resize(wanted.boundedTo(room));
 }
 
 TModalAnswer RunModalWindow(TDialogForm* window, const QObject* caller) {

@@ -59,7 +59,7 @@ class TDialogForm : public TAdvToolBarFormPatched {
   TDialogButtonRow AddButtonRow(TDialogButtons buttons);
   // The button Return presses (when enabled); the row's Ok unless set.
   void SetDefaultButton(QPushButton* button);
-  QPushButton* DefaultButton() const { return defaultButton_.data(); }
+  QPushButton* DefaultButton() const;
 
  signals:
   // The window went out of sight with this modal result.

@@ -21,7 +21,7 @@
 #include "journey_program.h"
 #include "journey_language.h"
 #include "journey_screens.h"
-#include "shell/file_form.h"
+#include "screens/files/file_form.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
 #include "ui/controls/glow_button.h"

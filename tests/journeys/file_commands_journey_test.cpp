@@ -201,7 +201,7 @@ TEST(Journeys, CopyAndMoveProductsBetweenDataFiles) {
           const std::int64_t id = store->Binder()->Model()->RowID(store->Binder()->Model()->TableRowOf(row));
           const int labTab = form.Metro()->Files().TabOfFile(lab->FileID());
           ASSERT_GE(labTab, 0);
-          QTimer::singleShot(0, &form, [&form, labTab, id] { form.Metro()->Files().DropOnTab(labTab, false, id); });
+          QTimer::singleShot(0, &form, [&form, labTab, id] { form.Metro()->Files().DropOnTab(labTab, TItemTransfer::Move, id); });
         });
         CopyIntoLab(j, true, "datafile_drop_move");
         j.WaitUntil("the dragged product left the store for the lab", [&form, labRows, storeRows] {

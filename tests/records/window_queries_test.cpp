@@ -112,6 +112,10 @@ TEST_F(WindowQueries, SingleValuesOfRows) {
   EXPECT_FALSE(RowIntegerField(classes, 5, "o").has_value());
   EXPECT_TRUE(RowExists(classes, 4));
   EXPECT_FALSE(RowExists(classes, 5));
+  // The stored text as it is; a missing row gives nothing.
+  EXPECT_EQ(RowFieldByID(classes, 1, "o"), "1");
+  EXPECT_EQ(RowFieldByID(classes, 2, "o"), " 0 ");
+  EXPECT_FALSE(RowFieldByID(classes, 5, "o").has_value());
   EXPECT_EQ(AllRowIds(classes), (std::vector<std::int64_t>{1, 2, 3, 4}));
 }
 

@@ -57,17 +57,17 @@ class CopyForm : public testing::Test {
 TEST_F(CopyForm, OffersAndPreselectsTheFilesAsTheCommandAsks) {
   struct Case {
     const char* what;
-    bool move;
+    TItemTransfer transfer;
     bool toLab;
     QStringList files;
     const char* current;
   };
   const QString store = QStringLiteral("Sklad chemikálií"), labName = QStringLiteral("Laboratoř");
-  for (const Case& c : {Case{"copy from the menu", false, false, {labName, store}, "Sklad chemikálií"},
-                        Case{"copy dropped on the lab's tab", false, true, {labName, store}, "Laboratoř"},
-                        Case{"move", true, false, {labName}, "Laboratoř"}}) {
+  for (const Case& c : {Case{"copy from the menu", TItemTransfer::Copy, false, {labName, store}, "Sklad chemikálií"},
+                        Case{"copy dropped on the lab's tab", TItemTransfer::Copy, true, {labName, store}, "Laboratoř"},
+                        Case{"move", TItemTransfer::Move, false, {labName}, "Laboratoř"}}) {
     SCOPED_TRACE(c.what);
-    TCopyFrm form(nullptr, c.move, 2000001, c.toLab ? lab : nullptr, *items);
+    TCopyFrm form(nullptr, c.transfer, 2000001, c.toLab ? lab : nullptr, *items);
     ASSERT_TRUE(form.RowExists());
     auto offer = AnswerNo();
     EXPECT_FALSE(form.ExecuteCopy());
@@ -78,7 +78,7 @@ TEST_F(CopyForm, OffersAndPreselectsTheFilesAsTheCommandAsks) {
 }
 
 TEST_F(CopyForm, RequestFollowsTheChoices) {
-  TCopyFrm form(nullptr, true, 2000003, nullptr, *items);
+  TCopyFrm form(nullptr, TItemTransfer::Move, 2000003, nullptr, *items);
   ASSERT_TRUE(form.RowExists());
   AnswerNo();
   form.ExecuteCopy();  // fills the list
@@ -106,7 +106,7 @@ TEST_F(CopyForm, RequestFollowsTheChoices) {
 }
 
 TEST_F(CopyForm, AVanishedItemOrASingleFileForAMoveSendsNothing) {
-  TCopyFrm gone(nullptr, false, 2999999, nullptr, *items);
+  TCopyFrm gone(nullptr, TItemTransfer::Copy, 2999999, nullptr, *items);
   EXPECT_FALSE(gone.RowExists());
   EXPECT_FALSE(gone.ExecuteCopy());
   // Moving needs a second file.
@@ -116,7 +116,7 @@ TEST_F(CopyForm, AVanishedItemOrASingleFileForAMoveSendsNothing) {
   TRecordingPresenter presenter;
   IErrorPresenter* windows = ErrorPresenter();
   SetErrorPresenter(&presenter);
-  TCopyFrm move(nullptr, true, 2000001, nullptr, *items);
+  TCopyFrm move(nullptr, TItemTransfer::Move, 2000001, nullptr, *items);
   EXPECT_FALSE(move.ExecuteCopy());
   SetErrorPresenter(windows);
   EXPECT_EQ(presenter.shown.size(), 1u);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include "foundation/error_presenter.h"
+#include "screens/screen_rules.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
 #include "shell/module_commands.h"
@@ -41,6 +42,8 @@ TEST(ModuleCommands, TheRowAModuleOpensOn) {
 }
 
 TEST(ModuleCommands, ListOptionsAndTheActiveFileByTable) {
+  // The screens owning the tables give their lists' options.
+  const TScreenRules screens(RecordEditors());
   struct Case {
     LoadData table;
     std::uint32_t options;

@@ -14,6 +14,7 @@
 #include "client/password_hash.h"
 #include "foundation/tolva_exception.h"
 #include "platform/window_messages.h"
+#include "screens/screen_rules.h"
 #include "shell/setup/copy_record_form.h"
 #include "shell/setup/edit_user_form.h"
 #include "shell/setup/user_record.h"
@@ -351,6 +352,26 @@ TEST(CopyRecordName, FirstFreeNumberFromOne) {
       return std::find(c.taken.begin(), c.taken.end(), name) != c.taken.end();
     };
     EXPECT_EQ(ProposeUniqueName("A", taken), c.proposal);
+  }
+}
+
+TEST_F(EditUserForm, ACopyIsNamedByTheFieldItsScreenGives) {
+  TAllData& t = seed_->Tables();
+  const TScreenRules screens(RecordEditors());
+  const struct {
+    LoadData kind;
+    const char* field;
+  } cases[] = {{ldProducer, "vyrobce"}, {ldMSDS, "nazev_prod"}, {ldAddon, "description"},
+               {ldDocTemplate, "description"}, {ldAccident, "v1"}, {ldMSDSTemplateData, "name"},
+               {ldAddonCategory, "atyp"}, {ldTranslator, "n"}, {ldView, "n"},
+               // No rule: "t" when the table has it, else its first column.
+               {ldAouPerson, "person"}};
+  for (const auto& c : cases) {
+    if (!t.GetObject(c.kind)) t.AddTable(c.kind);
+    TBasicData* table = t.GetObject(c.kind);
+    ASSERT_NE(table, nullptr) << c.kind;
+    if (c.kind == ldAouPerson) table->SetColumnsInfo({TestColumn("person", "Osoba"), TestColumn("tel", "Telefon")});
+    EXPECT_EQ(CopyNameField(*table), c.field) << c.kind;
   }
 }
 

@@ -14,8 +14,8 @@
 
 #include "foundation/error_presenter.h"
 #include "register_list_fixture.h"
-#include "shell/file_form.h"
-#include "shell/merge_file_form.h"
+#include "screens/files/file_form.h"
+#include "screens/files/merge_file_form.h"
 #include "shell_test_support.h"
 #include "ui/controls/form_status_bar.h"
 #include "store/app_state.h"

@@ -16,6 +16,7 @@
 #include "foundation/scramble_phrases.h"
 #include "foundation/tolva_crypt.h"
 #include "foundation/tolva_exception.h"
+#include "records/help_context_row.h"
 #include "shell/help/help_archive.h"
 #include "shell/help/help_files.h"
 #include "shell/help/help_menu.h"

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "core/app_setting_json.h"
+#include "records/saved_layouts.h"
 #include "shell/local_web_server.h"
 #include "shell/setup/generic_setup_form.h"
 #include "shell/setup/program_settings.h"

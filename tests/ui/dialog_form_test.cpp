@@ -123,7 +123,9 @@ TEST(DialogForm, RunModalAnswersHowTheRunEnded) {
     if (form) {
       EXPECT_FALSE(form->isVisible());
       // Its owner gone, the window is the handle's alone.
-      if (!owner) EXPECT_EQ(form->parentWidget(), nullptr);
+      if (!owner) {
+        EXPECT_EQ(form->parentWidget(), nullptr);
+      }
     }
     form.reset();
     delete caller;
@@ -137,14 +139,13 @@ TEST(DialogForm, AskNameAnswersTheNameOrNothing) {
     SCOPED_TRACE(key);
     WhenModalShows([key](QWidget* dialog) {
       auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ed_name"));
-      QTest::keyClicks(edit, QStringLiteral("Žluťoučký kůň"));
+      edit->insert(QStringLiteral("Žluťoučký kůň"));  // keyClicks types ASCII only
       QTest::keyClick(edit, static_cast<Qt::Key>(key));
     });
     const std::optional<QString> name = AskName(nullptr);
-    if (key == Qt::Key_Return)
-      EXPECT_EQ(name, std::optional<QString>(QStringLiteral("Žluťoučký kůň")));
-    else
-      EXPECT_EQ(name, std::nullopt);
+    const std::optional<QString> expected =
+        key == Qt::Key_Return ? std::optional<QString>(QStringLiteral("Žluťoučký kůň")) : std::nullopt;
+    EXPECT_EQ(name, expected);
   }
 }
 
@@ -189,19 +190,27 @@ TEST(DialogForm, ApplyKeepsTheWindowOpen) {
   EXPECT_EQ(form->DefaultButton(), form->row.ok);
 }
 
-// The first show sizes the window from its layout, within the screen's free area.
+// The first show sizes the window from its layout, within the screen's free
+// area (names of their own: no placement stored by the other tests applies).
 TEST(DialogForm, SizedByItsLayoutWithinTheScreen) {
   TFormPtr<TNameDialog> small = MakeForm<TNameDialog>();
+  small->setObjectName(QStringLiteral("SmallNameDialog"));
   small->show();
   EXPECT_EQ(small->size(), small->sizeHint().expandedTo(small->minimumSizeHint()));
   small->hide();
 
   TFormPtr<TNameDialog> large = MakeForm<TNameDialog>();
+  large->setObjectName(QStringLiteral("LargeNameDialog"));
   const QRect area = large->screen()->availableGeometry();
   large->FormLayout()->addWidget(new TGreedy(large.get()), 1);
   large->show();
-  EXPECT_TRUE(area.contains(large->frameGeometry())) << "beyond the screen's free area";
-  EXPECT_GE(large->width(), area.width() / 2) << "not sized from its layout";
+  const QRect frame = large->frameGeometry();
+  EXPECT_TRUE(area.contains(frame)) << "beyond the screen's free area: " << frame.x() << ',' << frame.y() << ' '
+                                    << frame.width() << 'x' << frame.height() << " in " << area.width() << 'x'
+                                    << area.height() << ", minimum " << large->minimumWidth() << 'x'
+                                    << large->minimumHeight();
+  // Qt alone would stop at two thirds of the screen.
+  EXPECT_GT(large->width(), area.width() * 3 / 4) << "not sized from its layout";
   large->hide();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/editor/edit_setup.h"
 #include "ui/editor/record_editor.h"
 #include "ui/window_services.h"
+#include "ui/lists/edit_list_options.h"
 
 namespace json = boost::json;
 
@@ -80,4 +81,8 @@ TEditorHooks CompanyRegisterRules(LoadData kind) {
     }
   };
   return hooks;
+}
+
+TTableListRuleSet CompanyListRules() {
+  return {{ldDistributor, {eoFilter, 0, {}}}, {ldProducer, {0, 0, "vyrobce"}}, {ldCompany, {eoNoCopy, 0, {}}}};
 }

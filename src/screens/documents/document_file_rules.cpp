@@ -9,6 +9,7 @@
 #include "ui/control_registry.h"
 #include "ui/controls/date_edit.h"
 #include "ui/editor/record_editor.h"
+#include "ui/lists/edit_list_options.h"
 
 namespace json = boost::json;
 
@@ -144,4 +145,10 @@ TEditorHooks SheetTemplateTextRules() {
     if (!ec && v.is_array() && !v.as_array().empty()) data.SetValue(0, "msdstkey", v.as_array().front());
   };
   return hooks;
+}
+
+TTableListRuleSet DocumentListRules() {
+  return {{ldAddon, {eoShowFile | eoFilter, 0, "description"}},
+          {ldDocTemplate, {eoShowFile, 0, "description"}},
+          {ldAddonCategory, {0, 0, "atyp"}}};
 }

@@ -6,6 +6,7 @@
 // upload carries, and what makes a record a copy of another.
 #pragma once
 
+#include "screens/table_list_rules.h"
 #include "ui/editor/editor_registry.h"
 
 TEditorHooks SafetySheetFileRules();
@@ -14,3 +15,5 @@ TEditorHooks PublicAddonRules();
 TEditorHooks DocumentTemplateRules();
 TEditorHooks ReportTemplateRules();
 TEditorHooks SheetTemplateTextRules();
+// The list and copy rules of the attachments, their categories and the document templates.
+TTableListRuleSet DocumentListRules();

@@ -20,6 +20,7 @@
 #include "ui/editor/edit_setup.h"
 #include "ui/editor/record_editor.h"
 #include "ui/lists/edit_list_window.h"
+#include "ui/lists/edit_list_options.h"
 
 namespace json = boost::json;
 
@@ -170,4 +171,9 @@ TEditorHooks AccidentRowRules() {
     return rule;
   };
   return hooks;
+}
+
+TTableListRuleSet HazardListRules() {
+  // Classes are not deleted from their list.
+  return {{ldClass, {0, eoOnlyDelete, {}}}, {ldAccident, {0, 0, "v1"}}};
 }

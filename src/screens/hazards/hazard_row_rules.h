@@ -4,8 +4,11 @@
 // (ldAccident) whose lists pick one item.
 #pragma once
 
+#include "screens/table_list_rules.h"
 #include "ui/editor/editor_registry.h"
 
 TEditorHooks HazardClassRowRules();
 TEditorHooks HazardRowRules();
 TEditorHooks AccidentRowRules();
+// The list and copy rules of the hazard classes and the accidents.
+TTableListRuleSet HazardListRules();

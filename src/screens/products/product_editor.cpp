@@ -2,6 +2,7 @@
 
 #include "screens/products/item_form.h"
 #include "store/basic_data.h"
+#include "ui/lists/edit_list_options.h"
 
 std::vector<std::unique_ptr<TEditorRegistration>> RegisterProductEditor(TEditorRegistry& registry) {
   std::vector<std::unique_ptr<TEditorRegistration>> registrations;
@@ -14,3 +15,5 @@ std::vector<std::unique_ptr<TEditorRegistration>> RegisterProductEditor(TEditorR
         std::make_unique<TEditorRegistration>(registry, static_cast<LoadData>(slot), TEditorRegistry::TEditor(edit)));
   return registrations;
 }
+
+TTableListRuleSet ProductListRules() { return {{ldMSDS, {eoShowFile | eoFilter, 0, "nazev_prod"}}}; }

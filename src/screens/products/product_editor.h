@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "screens/table_list_rules.h"
 #include "ui/editor/editor_registry.h"
 
 std::vector<std::unique_ptr<TEditorRegistration>> RegisterProductEditor(TEditorRegistry& registry);
+// The list and copy rules of the safety data sheets.
+TTableListRuleSet ProductListRules();

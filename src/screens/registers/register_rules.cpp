@@ -4,6 +4,7 @@
 
 #include "ui/control_registry.h"
 #include "ui/editor/record_editor.h"
+#include "ui/lists/edit_list_options.h"
 
 namespace {
 
@@ -53,4 +54,9 @@ TEditorHooks HazardStatementRules() {
   TEditorHooks hooks;
   hooks.besidePartners = {{"pcn", 0}};
   return hooks;
+}
+
+TTableListRuleSet RegisterListRules() {
+  // Statements are not deleted from their list.
+  return {{ldGHSHP, {0, eoOnlyDelete, {}}}, {ldMSDSTemplateData, {0, 0, "name"}}};
 }

@@ -5,6 +5,7 @@
 // (ldGHSHP).
 #pragma once
 
+#include "screens/table_list_rules.h"
 #include "ui/editor/editor_registry.h"
 
 TEditorHooks ModuleRules();
@@ -12,3 +13,5 @@ TEditorHooks StoragePlaceRules();
 TEditorHooks MixtureRowRules();
 TEditorHooks TransportClassRules();
 TEditorHooks HazardStatementRules();
+// The list and copy rules of the hazard statements and the sheet templates.
+TTableListRuleSet RegisterListRules();

@@ -14,6 +14,7 @@
 #include "ui/controls/list_combo.h"
 #include "ui/editor/record_editor.h"
 #include "ui/grid/list_mark.h"
+#include "ui/lists/edit_list_options.h"
 
 namespace json = boost::json;
 
@@ -113,3 +114,5 @@ TEditorHooks SubstanceInfoRules() {
   };
   return hooks;
 }
+
+TTableListRuleSet SubstanceListRules() { return {{ldEccs, {eoFilter, 0, {}}}}; }

@@ -8,12 +8,15 @@
 #include <random>
 #include <set>
 
+#include "screens/table_list_rules.h"
 #include "ui/editor/editor_registry.h"
 
 TEditorHooks SubstanceSaveRules();
 TEditorHooks VeryHighConcernRules();
 TEditorHooks DossierNoteRules();
 TEditorHooks SubstanceInfoRules();
+// The list rules of the substances.
+TTableListRuleSet SubstanceListRules();
 
 // A one-character mark not in taken: "A" to "Z" when upper, else "a" to "z"
 // or "0" to "9" with equal chance; nullopt when every mark is taken.

@@ -6,7 +6,6 @@
 
 #include <string>
 
-class TAllData;
 class TServiceClient;
 
 // Brings the help folder up to date; true when a help archive was available.
@@ -15,13 +14,8 @@ class TServiceClient;
 bool DownloadHelp(TServiceClient& client, const std::string& helpFolder, const std::string& language);
 // The menu page template; empty when the store has none.
 std::string ReadHelpMenuTemplate(TServiceClient& client, const std::string& language);
+// The whole text of a file of the help folder; empty when it cannot be read.
+std::string HelpFileText(const std::string& path);
 // The help's PDF name for a data language.
 std::string HelpPdfName(const std::string& language);
 
-// The help context's row of the help table: its chapter number ("ref") and
-// its title in the data language; found false when there is none.
-struct THelpContextRow {
-  bool found = false;
-  std::string ref, title;
-};
-THelpContextRow ReadHelpContextRow(TAllData& registry, int context, const std::string& language);

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "foundation/tolva_exception.h"
+#include "records/help_context_row.h"
 #include "shell/help/help_files.h"
 #include "store/service_client.h"
 #include "store/service_files.h"
@@ -167,13 +168,6 @@ QString HelpChannelScript() {
   QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll()) + QString::fromUtf8(kHelpMenuScript);
-}
-
-std::string HelpFileText(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace

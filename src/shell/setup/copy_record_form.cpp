@@ -11,6 +11,8 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/editor_queries.h"
+#include "records/row_fields.h"
+#include "screens/table_list_rules.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -49,18 +51,8 @@ std::string ProposeUniqueName(const std::string& name, const std::function<bool(
 }
 
 std::string CopyNameField(TBasicData& table) {
-  switch (table.GetLoadData()) {
-    case ldTranslator:
-    case ldView: return "n";
-    case ldAccident: return "v1";
-    case ldProducer: return "vyrobce";
-    case ldMSDS: return "nazev_prod";
-    case ldDocTemplate:
-    case ldAddon: return "description";
-    case ldMSDSTemplateData: return "name";
-    case ldAddonCategory: return "atyp";
-    default: break;
-  }
+  const TTableListRules* rules = TableListRulesOf(table.GetLoadData());
+  if (rules && !rules->copyNameField.empty()) return rules->copyNameField;
   const TColumnsInfo cols = table.ColumnsInfo();
   for (const TColumnInfo& c : cols)
     if (c.FieldName == "t") return "t";
@@ -70,10 +62,10 @@ std::string CopyNameField(TBasicData& table) {
 TCopyItemForm::TCopyItemForm(QWidget* owner, TBasicData& table, std::int64_t sourceId)
     : owner_(owner), table_(table), sourceId_(sourceId) {
   nameField_ = CopyNameField(table_);
-  const auto row = table_.SelectByID({nameField_}, 0, sourceId_);
-  rowExists_ = row && row->HasData();
+  const std::optional<std::string> name = RowFieldByID(table_, sourceId_, nameField_);
+  rowExists_ = name.has_value();
   if (!rowExists_) return;
-  sourceName_ = std::string(row->GetU(1, 0));
+  sourceName_ = *name;
   panel_ = std::make_unique<QWidget>();
   panel_->setObjectName(QStringLiteral("cPanel"));
   auto* layout = new QVBoxLayout(panel_.get());

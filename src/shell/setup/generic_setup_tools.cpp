@@ -13,6 +13,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
+#include "records/saved_layouts.h"
 #include "shell/setup/generic_setup_form.h"
 #include "shell/setup/program_settings.h"
 #include "store/account_routines.h"

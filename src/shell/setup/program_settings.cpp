@@ -3,12 +3,8 @@
 
 #include <boost/json.hpp>
 #include <charconv>
-#include <vector>
 
-#include "store/all_data.h"
 #include "store/app_setting.h"
-#include "store/basic_data.h"
-#include "store/result_table.h"
 
 namespace json = boost::json;
 
@@ -56,20 +52,6 @@ TConnectionStates ConnectionStatesOf(const std::string& answer) {
   states.server = longer("http");
   states.database = longer("db");
   return states;
-}
-
-int ResetSavedLayouts(TAllData& tables) {
-  TBasicData* local = tables.GetObject(ldLocalIni);
-  if (!local) return 0;
-  std::vector<std::int64_t> ids;
-  auto rows = local->Select({}, {}, {"n"}, 0, "");
-  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
-    const std::string name(rows->GetU(r, 0));
-    if (name.rfind("scre", 0) == 0 || name.rfind("view", 0) == 0) ids.push_back(rows->IDColumnHiddenValue(r));
-  }
-  for (std::int64_t id : ids) local->DeleteRow(id);
-  if (!ids.empty()) tables.Modified = true;
-  return static_cast<int>(ids.size());
 }
 
 bool SettingsNeedReload(const TAppSetting& before, const TAppSetting& after) {

@@ -1,13 +1,12 @@
 // The program settings page's rules without a window: the connection
-// settings put into the settings document, the pull interval, the states a
-// connection test reports and the reset of the saved layouts.
+// settings put into the settings document, the pull interval, and the states a
+// connection test reports.
 #pragma once
 
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <string>
 
-class TAllData;
 struct TAppSetting;
 
 struct TConnectionFields {
@@ -32,10 +31,6 @@ struct TConnectionStates {
 };
 // The test's answer {"http","db"}: each is up when its text is longer than 4.
 TConnectionStates ConnectionStatesOf(const std::string& answer);
-
-// Deletes the saved window placements and list layouts (local rows whose
-// "n" begins with "scre" or "view"); the number deleted.
-int ResetSavedLayouts(TAllData& tables);
 
 // Whether the open data files must close: a change of the pictogram columns,
 // the workplaces' persons, the English class names or the weight shares.

@@ -1,4 +1,4 @@
-#include "shell/dialog_footer.h"
+#include "screens/files/dialog_footer.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,5 +1,5 @@
 // The merge of data files into a new one.
-#include "shell/merge_file_form.h"
+#include "screens/files/merge_file_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +16,7 @@
 #include "foundation/text_search.h"
 #include "foundation/tolva_exception.h"
 #include "records/recent_files.h"
-#include "shell/file_form.h"
+#include "screens/files/file_form.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -27,6 +27,7 @@
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
+#include "ui/lists/edit_list_options.h"
 
 namespace {
 
@@ -180,3 +181,5 @@ bool EditDataFileRecord(const TRecordEditorCall& call) {
   if (call.command == "btn_merge") return TMergeFileForm(call.owner).Execute();
   return EditDataFile(call.owner, call.command == "btn_add" ? -1 : call.id);
 }
+
+TTableListRuleSet DataFileListRules() { return {{ldFiles, {eoNoCopy, 0, {}}}}; }

@@ -1,4 +1,4 @@
-// The foot of the shell's data dialogs (data-file editor, import and export):
+// The foot of the data dialogs (the data-file editor, import and export):
 // Ok and Zrušit on the right, then the window's status bar of three panels.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The data-file editor.
-#include "shell/file_form.h"
+#include "screens/files/file_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +19,7 @@
 #include "foundation/tolva_exception.h"
 #include "records/file_grid_rows.h"
 #include "records/recent_files.h"
-#include "shell/dialog_footer.h"
+#include "screens/files/dialog_footer.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -77,7 +77,7 @@ TFileNameCheck CheckDataFileName(TAllData& tables, const std::string& name, std:
 }
 
 TFileForm::TFileForm(QWidget* owner, std::int64_t fileId) : TAdvToolBarFormPatched(owner), fileId_(fileId) {
-  setObjectName(QStringLiteral("FileForm"));
+  setObjectName(QStringLiteral("TFileForm"));
   setWindowFlag(Qt::Dialog);
   BuildControls();
   TAllData* tables = FileFormTables();

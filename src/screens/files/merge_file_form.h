@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "screens/table_list_rules.h"
+
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -57,3 +59,5 @@ class TMergeFileForm {
 
 // The data-file table's editor: "btn_merge" merges, any other command edits one file.
 bool EditDataFileRecord(const TRecordEditorCall& call);
+// The data-file table's list and copy rules.
+TTableListRuleSet DataFileListRules();
