@@ -54,6 +54,7 @@ class THTTPPendingThread : public THTTPStaticThread {
   int PollsLeft() const;
 
  protected:
+  using THTTPStaticThread::Run;  // the thread's body, beside the public Run above
   void BeforeProcess() override;
   void AfterProcess(std::string& result, TServiceResult& state) override;
   void OnNoConnection(std::string& result, TServiceResult& state) override { AfterProcess(result, state); }
