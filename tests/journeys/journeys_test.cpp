@@ -1568,8 +1568,8 @@ TEST(Journeys, OfflineReadsASavedListThenReconnectsAndLogsIn) {
 }
 
 // The substance amounts of the file worked on: the menu entry waits for an
-// open file, the threshold is typed, the document lists the substances above
-// it with their masses; choosing one substance turns the threshold off.
+// open file, the default threshold finds the demo file's bulk substances with
+// their masses; choosing one substance turns the threshold off.
 TEST(Journeys, SubstanceAmountReportOfTheOpenFile) {
   TJourneyProgram program;
   auto pdf = std::make_shared<QString>();
@@ -1599,13 +1599,10 @@ TEST(Journeys, SubstanceAmountReportOfTheOpenFile) {
           ASSERT_NE(amount, nullptr);
           EXPECT_EQ(amount->text(), QStringLiteral("1000"));
           EXPECT_TRUE(ModalWindow()->windowTitle().endsWith(store)) << ModalWindow()->windowTitle().toStdString();
-          amount->setFocus();
-          Press(Qt::Key_A, Qt::ControlModifier);
-          Type(QStringLiteral("10"));
         });
-        j.Step("the threshold reads 10", [] {
+        j.Step("the threshold keeps its default", [] {
           auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));
-          return amount && amount->text() == QLatin1String("10");
+          return amount && amount->text() == QLatin1String("1000");
         }, [] {
           SaveJourneyScreen(*ModalWindow(), "report_amount");
           Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast")));
@@ -1617,9 +1614,12 @@ TEST(Journeys, SubstanceAmountReportOfTheOpenFile) {
           return ModalWindow() && ModalWindow()->objectName() == QLatin1String("ReportAmountForm");
         }, [pdf, store] {
           const QString text = ToolOutput("pdftotext", {QStringLiteral("-layout"), *pdf, QStringLiteral("-")});
-          // Acetone: 25 l at 0.79 kg/l; hydrogen chloride (0.83 kg) stays under the threshold.
+          // Acetone: 1500 l at 0.79 kg/l; propane: 60 % of 2000 kg; hydrogen chloride
+          // (0.83 kg) stays under the threshold.
           EXPECT_TRUE(text.contains(InLanguage("aceton", "acetone"))) << text.toStdString();
-          EXPECT_TRUE(text.contains(InLanguage("19,75", "19.75"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("1185"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(InLanguage("propan", "propane"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(QStringLiteral("1200"))) << text.toStdString();
           EXPECT_TRUE(text.contains(store)) << text.toStdString();
           EXPECT_FALSE(text.contains(InLanguage("chlorovodík", "hydrogen chloride"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");

@@ -145,7 +145,9 @@ TEST(Journeys, InstallRunStateStopAndUninstallTheServiceUnit) {
   // (the log is complete once the process has ended).
   const std::string log = testing_support::ReadFileText(here / "state/TolvaJson/log/ErrorLog.log");
   EXPECT_NE(log.find("listening on " + std::to_string(port)), std::string::npos) << log;
-  EXPECT_EQ(log.find("service user"), std::string::npos) << log;
+  EXPECT_NE(log.find("signed in as the service user"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused the service user"), std::string::npos) << log;
+  EXPECT_EQ(log.find("does not answer"), std::string::npos) << log;
 
   const ToolRun uninstall = Tolva("/uninstall");
   EXPECT_EQ(uninstall.code, 0) << uninstall.output;
