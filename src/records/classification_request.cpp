@@ -102,8 +102,9 @@ TClassificationItem ItemOf(TAllData& registry, const TItemInfoRecord& component)
     item.unknown = 0;
     item.note = QuoteWords(Distinct(a.note));
     for (std::size_t i = 0; i < a.classno.size(); ++i) {
+      // A row without an estimate (-1000) keeps what an earlier row gave.
       for (std::size_t k = 0; k < 5; ++k)
-        if (a.ATE[i][k] != 0) item.ld[k] = a.ATE[i][k];
+        if (a.ATE[i][k] > 0) item.ld[k] = a.ATE[i][k];
       const std::string row = BuildClassRow(registry, a.classno[i], a.h[i], a.m[i], a.l_limit[i], a.h_limit[i],
                                             a.scl[i], a.o[i]);
       item.classification.push_back(row);

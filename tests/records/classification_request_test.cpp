@@ -1,6 +1,8 @@
 // The classification request body (golden) and the reading of the answer.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include "records/classification_request.h"
 #include "seed_store.h"
 
@@ -59,6 +61,17 @@ TEST_F(Classification, RequestBodyGolden) {
 
   TClassificationRecord empty;
   EXPECT_NE(BuildClassificationRequest(reg, empty, {}).find(R"("items":[])"), std::string::npos);
+}
+
+// Nitric acid's harmonised rows: H331 with its vapour estimate first, then
+// the corrosion rows without estimates, which must not wipe it out.
+TEST_F(Classification, AnnexRowsWithoutAnEstimateKeepAnEarlierOne) {
+  TClassificationRecord record;
+  record.Components = {{.ID = 14, .Lower = 65, .Upper = 65}};
+  const boost::json::value body = boost::json::parse(BuildClassificationRequest(reg, record, {}));
+  const boost::json::array& ld = body.at("items").at(0).at("ld").as_array();
+  EXPECT_DOUBLE_EQ(ld.at(3).to_number<double>(), 2.65) << ld;
+  EXPECT_DOUBLE_EQ(ld.at(0).to_number<double>(), -1000) << ld;
 }
 
 TEST_F(Classification, ClassRowsWithLimits) {
