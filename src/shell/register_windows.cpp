@@ -69,7 +69,7 @@ bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   TFileGrid* grid = form.Metro() ? form.Metro()->Files().ActiveGrid() : nullptr;
   if (!dm || !grid) return false;
   const bool khs = !call.flag;
-  if (khs && !RequireLanguage(dm->Registry(), &form, "khs", dm->State().GetLanguage(), false)) return false;
+  if (khs && !RequireLanguage(dm->Registry(), &form, "khs", dm->State().GetLanguage(), TReport::Show)) return false;
   std::int64_t company = 0;
   if (TBasicData* files = dm->Registry().GetObject(ldFiles)) {
     auto row = files->SelectByID({"company"}, 0, grid->FileID());

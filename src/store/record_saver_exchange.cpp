@@ -127,6 +127,6 @@ TRecordSaverFactory DirectRecordSaverFactory(TServiceClient& client) {
         [&client](const std::string& function, const std::string& payload, const std::string& uploads) {
           return client.NewExchange(TServiceEndpoint::Db, function, payload, uploads);
         },
-        client.Transports(), [&client](bool silent) { return CheckConnection(client, silent); });
+        client.Transports(), [&client](bool silent) { return CheckConnection(client, silent ? TReport::Silent : TReport::Show); });
   };
 }

@@ -117,9 +117,9 @@ TEST_F(ResultTableTest, ColumnLists) {
   auto t = Query("SELECT ID, Name, JsonGet(Data,'n') AS n FROM t ORDER BY ID");
   EXPECT_EQ(t->GetColToJSONArray("n"), R"(["a","b","c"])");
   EXPECT_EQ(t->GetColToJSONArray(7), "");
-  EXPECT_EQ(t->GetColToSQLList("n", false), "('a','b','c')");
-  EXPECT_EQ(t->GetColToSQLList("ID", true), "(5,7,9)");
-  EXPECT_EQ(t->GetColToSQLList("missing", false), "");
+  EXPECT_EQ(t->GetColToSQLList("n", TSQLNumbers::Quoted), "('a','b','c')");
+  EXPECT_EQ(t->GetColToSQLList("ID", TSQLNumbers::Bare), "(5,7,9)");
+  EXPECT_EQ(t->GetColToSQLList("missing", TSQLNumbers::Quoted), "");
   std::vector<std::string> kept{"unchanged"};
   t->GetColToArray("missing", kept);
   EXPECT_EQ(kept, std::vector<std::string>{"unchanged"});

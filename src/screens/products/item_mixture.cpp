@@ -110,7 +110,7 @@ void TItemForm::FillMixtureTable(const json::array& pairs) {
   work->EmptyTable();
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  if (!rows.empty()) work->MergeRows(json::serialize(rows), stamp, actions, false);
+  if (!rows.empty()) work->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 json::array TItemForm::MixtureRows() const {

@@ -226,7 +226,7 @@ void TItemForm::InitWorkplaces() {
   work->EmptyTable();
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  if (!merged.empty()) work->MergeRows(json::serialize(merged), stamp, actions, false);
+  if (!merged.empty()) work->MergeRows(json::serialize(merged), stamp, actions, TMergeMode::Insert);
 }
 
 json::array TItemForm::WorkplaceRows() const {
@@ -286,7 +286,7 @@ void TItemForm::PackagingChanged() {
   }
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  if (!changed.empty()) work->MergeRows(json::serialize(changed), stamp, actions, false);
+  if (!changed.empty()) work->MergeRows(json::serialize(changed), stamp, actions, TMergeMode::Insert);
   RefreshSubList();
 }
 
@@ -363,7 +363,7 @@ void TItemForm::SubListDelete() {
     file = std::string(row->GetU(1, 0));
     fileType = static_cast<std::int32_t>(UTF8ToInt64Def(row->GetU(1, 1), 0));
   }
-  std::unique_ptr<TJSONData> row = TJSONData::CreateFromTemplate(this, "tolva", work, id, false, Handle(), "tolva");
+  std::unique_ptr<TJSONData> row = TJSONData::CreateFromTemplate(this, "tolva", work, id, TRecordLanguages::One, Handle(), "tolva");
   if (!row || !row->Valid || !row->Delete(true)) return;
   if (isMSDS_ && !(recordId_ == -1 && fileType == 0)) {
     const int at = IndexOfUploadID(sheetUploads_, id);
@@ -396,7 +396,7 @@ void TItemForm::LoadSheetFiles() {
   TBasicData* work = SubListTable();
   if (!work) return;
   TMSDSFiles files;
-  ParseMSDSFiles(table_->Registry(), files, JsonMemberText(data_->Records[0].Document, "files"), false);
+  ParseMSDSFiles(table_->Registry(), files, JsonMemberText(data_->Records[0].Document, "files"), TFilesTable::Skip);
   // Stamped 0, so that the editor's own saves and deletes of a row (stamped
   // with the local clock) always count as newer.
   json::array rows;
@@ -413,7 +413,7 @@ void TItemForm::LoadSheetFiles() {
   work->EmptyTable();
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  if (!rows.empty()) work->MergeRows(json::serialize(rows), stamp, actions, false);
+  if (!rows.empty()) work->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 // "files" from the work table with the queue applied; a deleted or dropped file is left out.
@@ -455,7 +455,7 @@ void TItemForm::ShowSheetKind() {
     const TEditorField* sheet = FieldOf("bl");
     const std::string value = sheet ? AllControls().GetObject(sheet->Control())->Value
                                     : JsonMemberText(data_->Records[0].Document, "bl");
-    LoadMSDSFilesOfRow(table_->Registry(), files, false, UTF8ToInt64Def(StripBrackets(TrimUTF8(value)), 0));
+    LoadMSDSFilesOfRow(table_->Registry(), files, TFilesTable::Skip, UTF8ToInt64Def(StripBrackets(TrimUTF8(value)), 0));
   }
   if (files.empty()) return;
   int kind = CurrentMSDSType(files);

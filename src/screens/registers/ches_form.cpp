@@ -90,7 +90,7 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
       number = row->GetU(1, 2);
     }
   }
-  if (!RequireLanguage(registry_, this, "ches", state_.GetLanguage(), false)) {
+  if (!RequireLanguage(registry_, this, "ches", state_.GetLanguage(), TReport::Show)) {
     refused_ = true;
     return;
   }
@@ -229,7 +229,7 @@ void TvtCHESForm::BuildReport() {
         std::int64_t sheet = 0;
         if (!TryTextToInt64(bl, sheet) || sheet <= 0) continue;
         TMSDSFiles sheetFiles;
-        LoadMSDSFilesOfRow(registry_, sheetFiles, false, sheet);
+        LoadMSDSFilesOfRow(registry_, sheetFiles, TFilesTable::Skip, sheet);
         const std::string fileName = StrToUTF8(MSDSFileValue(sheetFiles, {}, 0));
         if (fileName.empty()) continue;
         // A sheet of the customer's own (IDs from 2000000) lives in the customer's account, a shared one in the shared account.
@@ -245,7 +245,7 @@ void TvtCHESForm::BuildReport() {
         }
       }
     }
-    std::string package = SendCHESPackage(*client_, this, *checked, join);
+    std::string package = SendCHESPackage(*client_, this, *checked, join ? TPackageFiles::Attached : TPackageFiles::Without);
     if (package.empty()) return;
     std::string filled;
     const bool embedded = join && FillDocumentationXml(package, files, filled);

@@ -216,7 +216,7 @@ void TMSDSTemplateForm::BuildWindow() {
 bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
   TAllData* tables = UiTables();
   if (!tables || !table_) return false;
-  record_ = TJSONData::CreateFromTemplate(this, schema, table_, id_, false, {}, "tolva");
+  record_ = TJSONData::CreateFromTemplate(this, schema, table_, id_, TRecordLanguages::One, {}, "tolva");
   if (!record_ || !record_->Valid || record_->RecordCount < 1) {
     record_.reset();
     return false;
