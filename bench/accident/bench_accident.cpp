@@ -28,7 +28,7 @@ constexpr int kProducts = 10000;
 void Merge(TAllData& reg, LoadData ld, const std::string& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  reg.GetObject(ld)->MergeRows(rows, stamp, actions, false);
+  reg.GetObject(ld)->MergeRows(rows, stamp, actions, TMergeMode::Insert);
 }
 
 // The rows of a seed file in the data language (and the language-free ones).

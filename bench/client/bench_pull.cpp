@@ -132,7 +132,7 @@ int main() {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
     const double merge = Seconds([&] {
-      MergeServiceRows(*plain.state.Server, ldProducer, parts.at(0).rows, stamp, actions, false);
+      MergeServiceRows(*plain.state.Server, ldProducer, parts.at(0).rows, stamp, actions, TMergeMode::Insert);
     });
     std::printf("# baseline: download %.3f s, merge %.3f s\n", download, merge);
     return download + merge;

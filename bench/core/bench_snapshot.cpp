@@ -57,7 +57,7 @@ struct Store {
   void Fill(const std::string& answer) {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    reg.GetObject(kTable)->MergeRows(answer, stamp, actions, false);
+    reg.GetObject(kTable)->MergeRows(answer, stamp, actions, TMergeMode::Insert);
   }
   tState state;
   TAllData reg;

@@ -40,7 +40,7 @@ void MergeDataFileRows(TAllData& tables, LoadData ld, const json::array& rows, s
   if (!tables.GetObject(ld)) tables.AddTable(ld, fileId);
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  tables.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+  tables.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 // The demo file's products repeated to n rows, numbered anew.

@@ -44,7 +44,7 @@ void MergeProductRows(TAllData& tables, LoadData ld, const json::array& rows, st
   if (!tables.GetObject(ld)) tables.AddTable(ld, fileId);
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  tables.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+  tables.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 // The first seed row with 36 components (the first substances of the register).

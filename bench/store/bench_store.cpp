@@ -104,7 +104,7 @@ std::unique_ptr<SqliteStore> EmptyStore() {
 void Merge(const SqliteStore& store, const std::string& answer, bool knownIds) {
   std::int64_t stamp;
   TUpdateRecordArray actions;
-  MergeServiceRows(store, ldMSDS, answer, stamp, actions, knownIds);
+  MergeServiceRows(store, ldMSDS, answer, stamp, actions, knownIds ? TMergeMode::Update : TMergeMode::Insert);
   if (actions.size() != kBenchRows) {
     std::fprintf(stderr, "merge gave %zu actions\n", actions.size());
     std::exit(1);

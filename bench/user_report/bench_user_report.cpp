@@ -37,7 +37,7 @@ void MergeUserReportRows(TAllData& reg, LoadData ld, const std::string& rows) {
   }
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(rows, stamp, actions, false);
+  table->MergeRows(rows, stamp, actions, TMergeMode::Insert);
 }
 
 std::string UserReportSeedRows(const std::string& file) {

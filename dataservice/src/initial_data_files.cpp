@@ -62,7 +62,7 @@ void WriteFile(const TServiceDatabase& db, const std::vector<SnapshotTable>& tab
     const json::array rows = db.RowsSince(kGlobalSchema, t.name, 0, language);
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    MergeServiceRows(store, t.value, json::serialize(rows), stamp, actions, false);
+    MergeServiceRows(store, t.value, json::serialize(rows), stamp, actions, TMergeMode::Insert);
   }
   if (!WriteStoreDatabaseFile(store, path.string(), InitialDataPassPhrase()))
     throw ETolvaException(TError::Err_init, {"initial data file not written", path.string()});

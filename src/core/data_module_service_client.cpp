@@ -103,7 +103,7 @@ void TDataModuleServiceClient::LogoutUser() {
 bool TDataModuleServiceClient::TestConnection() {
   if (!client_) return false;
   SyncConnection();
-  connected_ = !::TestConnection(*client_, nullptr, true).empty();
+  connected_ = !::TestConnection(*client_, nullptr, TReport::Silent).empty();
   return connected_;
 }
 
@@ -111,7 +111,7 @@ std::string TDataModuleServiceClient::TemplateFile(const std::string& name, cons
                                                    const std::string& account) {
   if (!client_) return {};
   SyncConnection();
-  return GetTemplateFile(*client_, nullptr, name, language, true, {}, account);
+  return GetTemplateFile(*client_, nullptr, name, language, TWait::Wait, {}, account);
 }
 
 bool TDataModuleServiceClient::Connected() const {

@@ -12,6 +12,15 @@ QString LowerSameLength(const QString& text) {
   return s;
 }
 
+// The special texts and their entities, in the order both directions replace
+// them: "&" first, so that escaping does not touch the entities it writes.
+struct THTMLEntity {
+  const char* text;
+  const char* entity;
+};
+constexpr THTMLEntity kHTMLEntities[] = {{"&", "&amp;"},   {"<", "&lt;"},   {">", "&gt;"},
+                                         {"\"", "&quot;"}, {"'", "&#39;"}, {"\r\n", "<br/>"}};
+
 }  // namespace
 
 std::string BuildHTMLElement(std::string_view content, std::string_view tag,
@@ -44,7 +53,7 @@ QString BuildHTMLElementStr(const QString& content, const QString& tag,
                                     StrToUTF8(attributeValue)));
 }
 
-void AppendHTMLTag(std::string_view content, std::string_view tag, bool closing, std::string& html,
+void AppendHTMLTag(std::string_view content, std::string_view tag, THTMLTagEnd end, std::string& html,
                    std::initializer_list<std::string_view> attributes) {
   html += '<';
   html.append(tag);
@@ -55,7 +64,7 @@ void AppendHTMLTag(std::string_view content, std::string_view tag, bool closing,
   }
   html += '>';
   html.append(content);
-  if (closing) {
+  if (end == THTMLTagEnd::Closed) {
     html += "</";
     html.append(tag);
     html += '>';
@@ -64,23 +73,13 @@ void AppendHTMLTag(std::string_view content, std::string_view tag, bool closing,
 
 QString HTMLEscape(const QString& text) {
   QString s = text;
-  s.replace(QStringLiteral("&"), QStringLiteral("&amp;"));
-  s.replace(QStringLiteral("<"), QStringLiteral("&lt;"));
-  s.replace(QStringLiteral(">"), QStringLiteral("&gt;"));
-  s.replace(QStringLiteral("\""), QStringLiteral("&quot;"));
-  s.replace(QStringLiteral("'"), QStringLiteral("&#39;"));
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("<br/>"));
+  for (const THTMLEntity& e : kHTMLEntities) s.replace(QLatin1String(e.text), QLatin1String(e.entity));
   return s;
 }
 
 QString HTMLUnescape(const QString& text) {
   QString s = text;
-  s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-  s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-  s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-  s.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-  s.replace(QStringLiteral("<br/>"), QStringLiteral("\r\n"));
+  for (const THTMLEntity& e : kHTMLEntities) s.replace(QLatin1String(e.entity), QLatin1String(e.text));
   return s;
 }
 

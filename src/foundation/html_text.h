@@ -17,9 +17,11 @@ QString BuildHTMLElementW(std::string_view content, std::string_view tag,
                           std::string_view attributeName, std::string_view attributeValue);
 QString BuildHTMLElementStr(const QString& content, const QString& tag,
                             const QString& attributeName, const QString& attributeValue);
+// Whether AppendHTMLTag ends the element with its closing tag.
+enum class THTMLTagEnd { Open, Closed };
 // Appends "<" + tag + " ", each attribute after a space, ">" + content, and
-// "</tag>" when closing ("<td >5</td>" without attributes).
-void AppendHTMLTag(std::string_view content, std::string_view tag, bool closing, std::string& html,
+// "</tag>" when Closed ("<td >5</td>" without attributes).
+void AppendHTMLTag(std::string_view content, std::string_view tag, THTMLTagEnd end, std::string& html,
                    std::initializer_list<std::string_view> attributes = {});
 // & < > " ' escaped, CR LF pairs as "<br/>".
 QString HTMLEscape(const QString& text);

@@ -147,28 +147,28 @@ TTextArray SplitUTF8(std::string_view text, std::string_view separator) {
 
 // --- Writing ---
 
-std::string TextsToJSON(const TTextArray& texts) { return TextsToJSONArray(texts, false); }
+std::string TextsToJSON(const TTextArray& texts) { return TextsToJSONArray(texts, TJSONItems::Texts); }
 
-std::string TextsToJSONArray(const TTextArray& texts, bool asNumbers) {
-  boost::json::array items;
-  items.reserve(texts.size());
+std::string TextsToJSONArray(const TTextArray& texts, TJSONItems items) {
+  boost::json::array values;
+  values.reserve(texts.size());
   for (const auto& text : texts) {
-    if (asNumbers) {
-      items.emplace_back(UTF8ToInt64Def(text, 0));
+    if (items == TJSONItems::Numbers) {
+      values.emplace_back(UTF8ToInt64Def(text, 0));
     } else {
-      items.emplace_back(text);
+      values.emplace_back(text);
     }
   }
-  return boost::json::serialize(items);
+  return boost::json::serialize(values);
 }
 
 std::string IDArrayToJSON(const TIDArray& values) { return NumbersToJSON(values); }
 
 std::string IntArrayToJSON(const TIntArray& values) { return NumbersToJSON(values); }
 
-std::string Array2DToText(const TTextArray2D& rows, bool flat) {
+std::string Array2DToText(const TTextArray2D& rows, TRowsText form) {
   std::string out;
-  if (flat) {
+  if (form == TRowsText::Flat) {
     bool first = true;
     for (const auto& row : rows) {
       for (const auto& item : row) {

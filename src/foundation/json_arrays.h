@@ -50,10 +50,13 @@ TTextArray SplitUTF8(std::string_view text, std::string_view separator);
 
 // --- Writing ---
 std::string TextsToJSON(const TTextArray& texts);
-// asNumbers: every item read with the integer rule (0 when it does not read).
-std::string TextsToJSONArray(const TTextArray& texts, bool asNumbers);
+// How TextsToJSONArray writes the items: as strings, or each read with the
+// integer rule as a number (0 when it does not read).
+enum class TJSONItems { Texts, Numbers };
+std::string TextsToJSONArray(const TTextArray& texts, TJSONItems items);
 std::string IDArrayToJSON(const TIDArray& values);
 std::string IntArrayToJSON(const TIntArray& values);
-// flat: all items joined by ", ". Otherwise an array of row arrays; items that
+// Flat: all items joined by ", ". Nested: an array of row arrays; items that
 // are JSON numbers or true/false/null go bare, all others as JSON strings.
-std::string Array2DToText(const TTextArray2D& rows, bool flat);
+enum class TRowsText { Nested, Flat };
+std::string Array2DToText(const TTextArray2D& rows, TRowsText form);

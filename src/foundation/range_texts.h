@@ -3,8 +3,10 @@
 
 #include <QString>
 
-// The lower (or upper) end of a range text "a - b" as a number (either
-// decimal separator); a negative single number is read whole; 0 when empty.
-double RangeValue(const QString& text, bool lower);
+#include "foundation/text_conversion.h"
+
+// One end of a range text "a - b" as a number (either decimal separator); a
+// negative single number is read whole; 0 when empty.
+double RangeValue(const QString& text, TRangeEnd end);
 // Without "-": the text's number equals value; otherwise value lies between the ends.
 bool InRange(const QString& text, double value);

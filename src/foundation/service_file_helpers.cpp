@@ -37,7 +37,7 @@ void MimeTypeOfFile(std::string_view path, std::string& fileName, std::string& m
     }
 }
 
-std::string JSONFieldExpr(std::string_view name, TDatabaseKind kind, bool withAlias) {
+std::string JSONFieldExpr(std::string_view name, TDatabaseKind kind, TFieldAlias alias) {
   const std::string field(CheckSQLFieldName(name));
   std::string expr;
   switch (kind) {
@@ -46,12 +46,12 @@ std::string JSONFieldExpr(std::string_view name, TDatabaseKind kind, bool withAl
     case TDatabaseKind::dPostgreSQL: expr = "data->>'" + field + "'"; break;
     default: expr = field; break;
   }
-  if (withAlias) expr += " as " + field;
+  if (alias == TFieldAlias::AsName) expr += " as " + field;
   return expr;
 }
 
-std::string JSONFieldExprUTF8(std::string_view name, TDatabaseKind kind, bool withAlias) {
-  return JSONFieldExpr(name, kind, withAlias);
+std::string JSONFieldExprUTF8(std::string_view name, TDatabaseKind kind, TFieldAlias alias) {
+  return JSONFieldExpr(name, kind, alias);
 }
 
 int DeleteFilesByName(const std::string& folder, std::string_view fileName) {

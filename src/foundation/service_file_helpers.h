@@ -22,11 +22,12 @@ enum class TDatabaseKind { dSQLite, dMSSQL, dPostgreSQL, dOther };
 
 // The SQL expression that reads a field of the JSON column "data" in the
 // database kind's form (any other kind: the bare name), with " as " + name
-// appended when asked. Raises ETolvaException (Err_invalid_name) for a name
+// appended with AsName. Raises ETolvaException (Err_invalid_name) for a name
 // outside [A-Za-z0-9_]: it is pasted into SQL.
-std::string JSONFieldExpr(std::string_view name, TDatabaseKind kind, bool withAlias);
+enum class TFieldAlias { None, AsName };
+std::string JSONFieldExpr(std::string_view name, TDatabaseKind kind, TFieldAlias alias);
 // The same; field names are UTF-8 texts here anyway.
-std::string JSONFieldExprUTF8(std::string_view name, TDatabaseKind kind, bool withAlias);
+std::string JSONFieldExprUTF8(std::string_view name, TDatabaseKind kind, TFieldAlias alias);
 
 // Deletes every file (not folder) of the folder named like fileName without its
 // extension followed by any extension; returns the number deleted.

@@ -42,8 +42,8 @@ std::string Parenthesised(const std::vector<std::string>& values, bool emptyAsPa
 }
 
 template <typename Range>
-std::string QuotedList(const Range& items, bool unquoted, bool jsonEscaped) {
-  const TSQLQuote quote = jsonEscaped ? TSQLQuote::JsonEscaped : TSQLQuote::Apostrophe;
+std::string QuotedList(const Range& items, TSQLNumbers numbers, TSQLQuote quote) {
+  const bool unquoted = numbers == TSQLNumbers::Bare;
   std::vector<std::string> values;
   for (std::string_view item : items) {
     if (unquoted && item.empty()) continue;
@@ -82,7 +82,7 @@ bool IsSQLNumberText(std::string_view s) {
   return i == s.size();
 }
 
-std::string SQLInList(std::string_view text, bool unquoted, std::string_view separator) {
+std::string SQLInList(std::string_view text, TSQLNumbers numbers, std::string_view separator) {
   std::vector<std::string> values;
   if (IsJSONArrayText(text)) {
     std::vector<TJSONArrayItem> items;
@@ -90,25 +90,25 @@ std::string SQLInList(std::string_view text, bool unquoted, std::string_view sep
     for (const auto& item : items) values.push_back(SQLValueOfItem(item));
   } else {
     for (const auto& item : SplitToTexts(text, separator))
-      values.push_back(SQLValueOfText(item, unquoted, TSQLQuote::Apostrophe));
+      values.push_back(SQLValueOfText(item, numbers == TSQLNumbers::Bare, TSQLQuote::Apostrophe));
   }
   return Parenthesised(values, false);
 }
 
-std::string SQLQuotedList(const std::vector<std::string>& items, bool unquoted, bool jsonEscaped) {
-  return QuotedList(items, unquoted, jsonEscaped);
+std::string SQLQuotedList(const std::vector<std::string>& items, TSQLNumbers numbers, TSQLQuote quote) {
+  return QuotedList(items, numbers, quote);
 }
 
-std::string SQLQuotedList(std::initializer_list<std::string_view> items, bool unquoted,
-                          bool jsonEscaped) {
-  return QuotedList(items, unquoted, jsonEscaped);
+std::string SQLQuotedList(std::initializer_list<std::string_view> items, TSQLNumbers numbers,
+                          TSQLQuote quote) {
+  return QuotedList(items, numbers, quote);
 }
 
 std::string IntsToSQLList(const std::vector<int32_t>& values) { return IntList(values); }
 
 std::string IntsToSQLList(std::initializer_list<int32_t> values) { return IntList(values); }
 
-std::string ArrayToSQLList(std::string_view text, bool apostropheFlag) {
+std::string ArrayToSQLList(std::string_view text) {
   if (!IsJSONArrayText(text)) return {};
   std::vector<TJSONArrayItem> items;
   // A broken array gives no list: the items before the fault are no answer.

@@ -16,20 +16,22 @@
 // The whole text is a number that may stand bare in SQL: optional sign,
 // digits, optional fraction and exponent.
 bool IsSQLNumberText(std::string_view text);
+// How the items of a text list are written: all quoted, or numbers bare.
+enum class TSQLNumbers { Quoted, Bare };
 // A JSON array text: strings quoted, numbers, true, false and null bare.
 // Otherwise the items of the separated list (not trimmed), quoted, or with
-// unquoted bare when they are numbers. Empty when there is no item.
-std::string SQLInList(std::string_view text, bool unquoted, std::string_view separator);
-// Every item quoted (the apostrophe as "\u0027" with jsonEscaped); with
-// unquoted, empty items are skipped and numbers go bare. Empty when none.
-std::string SQLQuotedList(const std::vector<std::string>& items, bool unquoted, bool jsonEscaped);
-std::string SQLQuotedList(std::initializer_list<std::string_view> items, bool unquoted,
-                          bool jsonEscaped);
+// Bare, written bare when they are numbers. Empty when there is no item.
+std::string SQLInList(std::string_view text, TSQLNumbers numbers, std::string_view separator);
+// Every item quoted in the quote's form; with Bare, empty items are skipped
+// and numbers go bare. Empty when none.
+std::string SQLQuotedList(const std::vector<std::string>& items, TSQLNumbers numbers,
+                          TSQLQuote quote = TSQLQuote::Apostrophe);
+std::string SQLQuotedList(std::initializer_list<std::string_view> items, TSQLNumbers numbers,
+                          TSQLQuote quote = TSQLQuote::Apostrophe);
 // "(5,-3)"; no numbers give "()".
 std::string IntsToSQLList(const std::vector<int32_t>& values);
 std::string IntsToSQLList(std::initializer_list<int32_t> values);
 // The items of a JSON array text as an SQL list ("[]" gives "()"): numbers
-// and literals bare, strings as SQL literals (also without apostropheFlag:
-// data must not become a column name). A text that is no JSON array gives the
-// empty text.
-std::string ArrayToSQLList(std::string_view text, bool apostropheFlag);
+// and literals bare, strings always as SQL literals (data must not become a
+// column name). A text that is no JSON array gives the empty text.
+std::string ArrayToSQLList(std::string_view text);

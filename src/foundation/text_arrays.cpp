@@ -96,8 +96,8 @@ void AddUniqueTexts(TTextArray& items, std::initializer_list<std::string_view> t
   }
 }
 
-void AppendTexts(TTextArray& items, std::initializer_list<std::string_view> texts, bool reverse) {
-  if (reverse) {
+void AppendTexts(TTextArray& items, std::initializer_list<std::string_view> texts, TAppendOrder order) {
+  if (order == TAppendOrder::Reversed) {
     for (auto it = std::rbegin(texts); it != std::rend(texts); ++it) items.emplace_back(*it);
   } else {
     for (std::string_view text : texts) items.emplace_back(text);

@@ -26,7 +26,9 @@ bool AllNumeric(const TTextArray& items);
 // target := each distinct item of source once, in the order of first occurrence.
 void UniqueTexts(const TTextArray& source, TTextArray& target);
 void AddUniqueTexts(TTextArray& items, std::initializer_list<std::string_view> texts);
-void AppendTexts(TTextArray& items, std::initializer_list<std::string_view> texts, bool reverse);
+// The order in which AppendTexts adds the texts.
+enum class TAppendOrder { AsGiven, Reversed };
+void AppendTexts(TTextArray& items, std::initializer_list<std::string_view> texts, TAppendOrder order);
 void ClearTexts(TTextArray& items);
 // Removes the item at index; an index outside the array changes nothing.
 void DeleteTextAt(TTextArray& items, int index);

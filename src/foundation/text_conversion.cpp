@@ -293,11 +293,11 @@ bool IsFloatUTF8(std::string_view text) {
   return TryUTF8ToFloatAny(text, v) && v != std::numeric_limits<int32_t>::min();
 }
 
-double RangeEndValue(const QString& text, bool upper, double defaultValue) {
+double RangeEndValue(const QString& text, TRangeEnd end, double defaultValue) {
   if (text.isEmpty()) return defaultValue;
   const std::vector<QString> pieces = SplitAtMinus(text);
   if (pieces.front().trimmed().isEmpty()) return StrToFloatAny(text, 0);
-  return StrToFloatAny(upper ? pieces.back() : pieces.front(), 0);
+  return StrToFloatAny(end == TRangeEnd::Upper ? pieces.back() : pieces.front(), 0);
 }
 
 double RangeValue(const QString& text, double defaultValue) {

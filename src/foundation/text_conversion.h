@@ -60,8 +60,10 @@ std::string NonNumericPart(std::string_view text);
 // StrToFloatAny reads a number (the marker -2147483648 counts as none).
 bool IsFloatText(const QString& text);
 bool IsFloatUTF8(std::string_view text);
+// Which end of a range text "a-b" is read.
+enum class TRangeEnd { Lower, Upper };
 // One end of a range "a-b"; a leading "-" makes the whole text one negative number.
-double RangeEndValue(const QString& text, bool upper, double defaultValue);
+double RangeEndValue(const QString& text, TRangeEnd end, double defaultValue);
 // The telling value of a pH-like range: acid the lower end, alkaline the
 // higher end, a range across neutral its middle.
 double RangeValue(const QString& text, double defaultValue);

@@ -19,3 +19,10 @@ struct TUpdateRecord {
 
 // One record per input row, in the input's row order.
 using TUpdateRecordArray = std::vector<TUpdateRecord>;
+
+// How a merge treats the rows: Insert adds every live row (one whose ID the
+// table already holds is updated); Update also deletes and updates the rows
+// the table holds.
+enum class TMergeMode { Insert, Update };
+// Whether the rows are added to the table as it is or to an emptied table.
+enum class TFillStart { Append, Empty };

@@ -92,7 +92,7 @@ void ADRInfoFromJSON(TADRInfo& info, std::string_view text) {
   }
 }
 
-void LoadADRInfo(TAllData& registry, TADRInfo& info, std::string_view adrID, std::string_view unit, bool viaService,
+void LoadADRInfo(TAllData& registry, TADRInfo& info, std::string_view adrID, std::string_view unit, TADRSource source,
                  const std::string& lang, std::string_view hCodes, double amount) {
   info = TADRInfo{};
   const std::string id = TrimUTF8(adrID);
@@ -100,7 +100,7 @@ void LoadADRInfo(TAllData& registry, TADRInfo& info, std::string_view adrID, std
   const bool otherLanguage = !lang.empty() && lang != registry.State().GetLanguage();
   std::int64_t number = 0;
   const bool isNumber = TryTextToInt64(id, number);
-  if (viaService || otherLanguage) {
+  if (source == TADRSource::Service || otherLanguage) {
     if (isNumber && number > 0) {
       TADRDataFetcher fetch;
       {
@@ -144,7 +144,7 @@ void LoadADRInfoOfRow(TAllData& registry, TADRInfo& info, LoadData table, const 
   if (!rows || !rows->HasData()) return;
   double amount = 0;
   if (!TryUTF8ToFloatAny(rows->GetU(1, 1), amount)) amount = 0;
-  LoadADRInfo(registry, info, rows->GetU(1, 0), rows->GetU(1, 2), false, lang, rows->GetU(1, 3), amount);
+  LoadADRInfo(registry, info, rows->GetU(1, 0), rows->GetU(1, 2), TADRSource::Local, lang, rows->GetU(1, 3), amount);
 }
 
 bool ADRNeedsFishMark(TAllData& registry, const TADRInfo& info, std::string_view unit, std::string_view hCodes,
@@ -152,9 +152,9 @@ bool ADRNeedsFishMark(TAllData& registry, const TADRInfo& info, std::string_view
   return ADRFishMark(registry, unit, StrToUTF8(info.ADRClass), hCodes, StrToUTF8(info.UN), amount);
 }
 
-std::vector<std::string> ADRLabelList(const TADRInfo& info, bool withFish) {
+std::vector<std::string> ADRLabelList(const TADRInfo& info, TFishMark fish) {
   std::vector<std::string> names = ADRLabelNames(StrToUTF8(info.cbz));
-  if ((withFish || info.isFish) && std::find(names.begin(), names.end(), "ADR_ZP") == names.end())
+  if ((fish == TFishMark::With || info.isFish) && std::find(names.begin(), names.end(), "ADR_ZP") == names.end())
     names.emplace_back("ADR_ZP");
   return names;
 }

@@ -76,8 +76,8 @@ std::string AnnexToJSON(const TAnnexInfo& annex) {
   return "[" + JoinTexts(rows, ", ") + "]";
 }
 
-std::string AnnexHListJSON(const TAnnexInfo& annex, bool quoted) {
-  if (!quoted) return JoinTexts(annex.h, ", ");
+std::string AnnexHListJSON(const TAnnexInfo& annex, TCodeList form) {
+  if (form == TCodeList::Joined) return JoinTexts(annex.h, ", ");
   boost::json::array a;
   for (const auto& h : annex.h) a.emplace_back(h);
   return boost::json::serialize(a);
@@ -94,23 +94,23 @@ std::string EnglishClassText(TAllData& registry, const std::string& classID) {
   return ResolveIdListText(registry, "[" + classID + "]", "class", ldClass, "EN");
 }
 
-std::string ClassRowsText(TAllData& registry, const std::vector<TClassRowText>& rows, bool withH) {
+std::string ClassRowsText(TAllData& registry, const std::vector<TClassRowText>& rows, THCodes hCodes) {
   std::vector<std::string> parts;
   for (const auto& row : rows) {
     std::string text = EnglishClassText(registry, row.ClassID);
     if (row.M > 0) text += " [M " + std::to_string(row.M) + "]";
     if (row.Scl) text += " [SCL " + ShortNumber(row.Low) + " - " + ShortNumber(row.High) + "]";
-    if (withH && row.HasH) text += ", " + row.H;
+    if (hCodes == THCodes::Append && row.HasH) text += ", " + row.H;
     parts.push_back(std::move(text));
   }
   return JoinTexts(parts, ", ");
 }
 
-std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, bool withH) {
+std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, THCodes hCodes) {
   std::vector<TClassRowText> rows;
   for (std::size_t i = 0; i < annex.classno.size(); ++i)
     rows.push_back({annex.classno[i], annex.m[i], annex.scl[i], annex.l_limit[i], annex.h_limit[i], true, annex.h[i]});
-  return ClassRowsText(registry, rows, withH);
+  return ClassRowsText(registry, rows, hCodes);
 }
 
 std::vector<std::string> AnnexPictograms(TAllData& registry, const TAnnexInfo& annex) {

@@ -28,8 +28,9 @@ void LoadEccsClasses(TAllData& registry, TAnnexInfo& annex, std::int64_t id);
 bool AnnexHasClasses(const TAnnexInfo& annex);
 // "[" + rows [classno,m,l_limit,h_limit] joined with ", " + "]".
 std::string AnnexToJSON(const TAnnexInfo& annex);
-// quoted: a JSON array of the H codes; else joined with ", ".
-std::string AnnexHListJSON(const TAnnexInfo& annex, bool quoted);
+// The H codes as a JSON array, or joined with ", ".
+enum class TCodeList { Joined, JSONArray };
+std::string AnnexHListJSON(const TAnnexInfo& annex, TCodeList form);
 // The first acute-toxicity value above 0 of the row as text; empty when none.
 std::string AnnexLimitsText(const TAnnexInfo& annex, int row);
 // One class row of a classification text (harmonised or dossier).
@@ -41,10 +42,12 @@ struct TClassRowText {
   bool HasH = false;
   std::string H;
 };
+// Whether a class text ends with its H codes.
+enum class THCodes { Omit, Append };
 // Per row: English class name, " [M m]", " [SCL low - high]", ", H" when
-// withH; rows joined with ", ".
-std::string ClassRowsText(TAllData& registry, const std::vector<TClassRowText>& rows, bool withH);
-std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, bool withH);
+// Append; rows joined with ", ".
+std::string ClassRowsText(TAllData& registry, const std::vector<TClassRowText>& rows, THCodes hCodes);
+std::string AnnexClassText(TAllData& registry, const TAnnexInfo& annex, THCodes hCodes);
 std::vector<std::string> AnnexPictograms(TAllData& registry, const TAnnexInfo& annex);
 
 // The English display text of a class identifier (short or long by the user setting).

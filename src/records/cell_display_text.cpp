@@ -21,10 +21,10 @@ namespace json = boost::json;
 namespace {
 std::string ComponentsText(TAllData& registry, const std::string& composition) {
   TItemInfoRecords items;
-  LoadItemInfoRecords(registry, items, composition, 2, false, registry.State().GetLanguage());
+  LoadItemInfoRecords(registry, items, composition, 2, TDuplicates::Keep, registry.State().GetLanguage());
   std::vector<std::string> captions;
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-    const std::string caption = StrToUTF8(ItemCaption(items, i, true, false));
+    const std::string caption = StrToUTF8(ItemCaption(items, i, TConcentration::With, TItemName::Shown));
     if (!caption.empty()) captions.push_back(caption);
   }
   return JoinTexts(captions, ", ");
@@ -32,7 +32,7 @@ std::string ComponentsText(TAllData& registry, const std::string& composition) {
 
 std::string TransportText(TAllData& registry, const std::string& adrID) {
   TADRInfo info;
-  LoadADRInfo(registry, info, adrID, "", false, registry.State().GetLanguage(), "[]", 0);
+  LoadADRInfo(registry, info, adrID, "", TADRSource::Local, registry.State().GetLanguage(), "[]", 0);
   return StrToUTF8(ADRShortText(info));
 }
 

@@ -116,7 +116,7 @@ std::string SignalWord(TAllData& registry, const std::string& codes, const std::
                        TDisplayTextCache* cache) {
   THGHSInfo records;
   const std::string lang = language.empty() ? registry.State().GetLanguage() : language;
-  LoadHGHSInfo(registry, records, codes, lang, false);
+  LoadHGHSInfo(registry, records, codes, lang, THazardTexts::Skip);
   if (records.empty()) return {};
   const std::string key = "sword\x1f" + std::to_string(HGHSMaxDng(records)) + '\x1f' + lang;
   return Cached(cache, key, [&] { return HGHSSignalWord(records); });
@@ -125,7 +125,7 @@ std::string SignalWord(TAllData& registry, const std::string& codes, const std::
 std::string TransportField(TAllData& registry, std::string_view field, const std::string& text,
                            const std::string& language) {
   TADRInfo info;
-  LoadADRInfo(registry, info, text, "", false, language.empty() ? registry.State().GetLanguage() : language, "[]", 0);
+  LoadADRInfo(registry, info, text, "", TADRSource::Local, language.empty() ? registry.State().GetLanguage() : language, "[]", 0);
   QString result;
   if (field == "adr") result = info.ADRClass;
   else if (field == "un") result = info.UN;
@@ -160,7 +160,7 @@ std::string SheetDocumentURL(TAllData& registry, std::string_view text, TDisplay
   const tState& state = registry.State();
   if (id < 1 || (IsOwnID(id) && !state.AllowOwnSheetURL)) return {};
   TMSDSFiles files;
-  LoadMSDSFilesOfRow(registry, files, false, id);
+  LoadMSDSFilesOfRow(registry, files, TFilesTable::Skip, id);
   if (files.empty() || files.front().filetyp != 0) return {};
   const std::string base = Cached(cache, "webtolva", [&] {
     TBasicData* info = registry.GetObject(ldInfo);
@@ -175,7 +175,7 @@ std::string SheetDocumentURL(TAllData& registry, std::string_view text, TDisplay
 // EUH statements; the codes are the row's "h" when the row is known.
 std::string ClassLabelText(TAllData& registry, const std::string& classes, TBasicData* table, std::int64_t rowID) {
   THGHSInfo records;
-  LoadHGHSInfo(registry, records, classes, registry.State().GetLanguage(), true);
+  LoadHGHSInfo(registry, records, classes, registry.State().GetLanguage(), THazardTexts::Load);
   if (records.empty()) return {};
   std::vector<std::string> codes;
   if (table) {
@@ -190,7 +190,7 @@ std::string ClassLabelText(TAllData& registry, const std::string& classes, TBasi
 TMSDSFiles SheetFilesOfRow(TAllData& registry, LoadData ld, std::int64_t rowID, const std::string& files) {
   TMSDSFiles list;
   const std::string stored = rowID > 0 ? FieldOfRow(registry, ld, rowID, "files") : std::string();
-  ParseMSDSFiles(registry, list, stored.empty() ? files : stored, false);
+  ParseMSDSFiles(registry, list, stored.empty() ? files : stored, TFilesTable::Skip);
   return list;
 }
 
@@ -335,14 +335,14 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
   if (field == "ghs") {
     if ((table && registry.State().AppSetting.GHSSymbol) || IsEmptyJSON(text)) return {};
     THGHSInfo records;
-    LoadHGHSInfo(registry, records, text, lang, false);
+    LoadHGHSInfo(registry, records, text, lang, THazardTexts::Skip);
     return HGHSPictogramText(registry, records);
   }
   if (field == "sl") {
     if (!table) return codes(ldEccs);
     TItemInfoRecords items;
-    LoadItemsOfRow(registry, items, ld, 1, false, lang, rowID);
-    return StrToUTF8(ItemInfosToText(items, true));
+    LoadItemsOfRow(registry, items, ld, 1, TDuplicates::Keep, lang, rowID);
+    return StrToUTF8(ItemInfosToText(items, TConcentration::With));
   }
   if (field == "url") return SheetDocumentURL(registry, text, cache);
   if (field == "cllabel") return ClassLabelText(registry, text, table, rowID);
@@ -352,7 +352,7 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
     std::int64_t sheet = 0;
     if (!TryTextToInt64(text, sheet) || sheet < 1) return {};
     TMSDSFiles files;
-    LoadMSDSFilesOfRow(registry, files, false, sheet);
+    LoadMSDSFilesOfRow(registry, files, TFilesTable::Skip, sheet);
     if (files.empty()) return {};
     if (field == "datum_bl")
       return DateToText(files.front().datum_bl, registry.State().DisplayFormat);
@@ -503,7 +503,7 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
     if (field == "adr") {
       if (IsEmptyJSON(text)) return {};
       TADRInfo info;
-      LoadADRInfo(registry, info, text, "", false, registry.State().GetLanguage(), "[]", 0);
+      LoadADRInfo(registry, info, text, "", TADRSource::Local, registry.State().GetLanguage(), "[]", 0);
       return info.UN.isEmpty() ? std::string() : StrToUTF8(ADRShortText(info));
     }
     return ResolveCellText(registry, value, {}, nullptr, ld, field, 0, -1, cache);

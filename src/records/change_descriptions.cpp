@@ -96,10 +96,10 @@ std::string MarkerOf(const TAllData& registry, std::string_view part) {
 
 std::string ComponentText(TAllData& registry, TDescribeContext& context, std::string_view part,
                           const std::string& marker, bool second) {
-  LoadItemInfoRecords(registry, context.Items, part, 2, false, registry.State().GetLanguage());
+  LoadItemInfoRecords(registry, context.Items, part, 2, TDuplicates::Keep, registry.State().GetLanguage());
   if (marker.empty() || context.Items.empty()) return {};
   context.Items[0].Prefix = marker;
-  return StrToUTF8(ItemCaption(context.Items, 0, true, second));
+  return StrToUTF8(ItemCaption(context.Items, 0, TConcentration::With, second ? TItemName::Skipped : TItemName::Shown));
 }
 
 // The name of a workplace: the "aou" of its row in the workplace list.

@@ -17,10 +17,10 @@ TClassificationOverview BuildClassificationOverview(TAllData& registry, const st
   const std::string trimmed = TrimUTF8(classValue);
   if (trimmed.empty() || trimmed == "[]") return out;
   THGHSInfo list;
-  LoadHGHSInfo(registry, list, trimmed, language, true);
+  LoadHGHSInfo(registry, list, trimmed, language, THazardTexts::Load);
   std::vector<std::string> rows;
   for (const std::int32_t classID : HGHSClassIDs(registry, list, hfPresent)) {
-    std::string classText = HGHSClassText(registry, list, classID, true);
+    std::string classText = HGHSClassText(registry, list, classID, TClassName::Short);
     std::string statements;
     for (const auto& r : list) {
       if (r.ClassID != classID) continue;

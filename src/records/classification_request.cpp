@@ -88,7 +88,7 @@ TClassificationItem ItemOf(TAllData& registry, const TItemInfoRecord& component)
   item.textindex = component.NameKind;
   item.hmotnost = component.Upper;
   item.cltyp = component.ClassKind;
-  item.hmotnostdisplay = StrToUTF8(ItemConcentrationText(registry, component, true, -1));
+  item.hmotnostdisplay = StrToUTF8(ItemConcentrationText(registry, component, TConcentrationForm::Range, -1));
   TItemInfoRecord c = component;  // the record's component stays as it is
   if (c.ClassKind == -1) {
     c.ClassKind = 1;

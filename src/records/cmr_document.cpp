@@ -96,7 +96,7 @@ json::object TCMRClass::BuildCMRDocument(TAllData& registry, const TCMRDataRecor
     if (TryTextToInt64(line.ADRID, id)) ids.push_back(std::to_string(id));
   }
   if (TBasicData* adr = ids.empty() ? nullptr : registry.GetObject(ldAdr)) {
-    const std::string list = SQLQuotedList(ids, true, false);
+    const std::string list = SQLQuotedList(ids, TSQLNumbers::Bare);
     auto rows = adr->SelectLang({"id"}, {list}, {"id", "t"}, SelectOption::In, "", header.language);
     for (int r = 1; rows && r <= rows->RowCount(); ++r)
       for (TCMRLine& line : lines)

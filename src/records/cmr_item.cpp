@@ -41,6 +41,6 @@ int LoadCMRItem(TAllData& registry, TCMRItems& items, LoadData table, const std:
   item.Unit = rows->GetU(1, 4);
   item.Content = UTF8ToFloatAny(rows->GetU(1, 5));
   item.Density = UTF8ToFloatAny(rows->GetU(1, 6));
-  LoadADRInfo(registry, item.ADR, item.ADRID, item.Unit, false, lang, {}, 0);
+  LoadADRInfo(registry, item.ADR, item.ADRID, item.Unit, TADRSource::Local, lang, {}, 0);
   return index;
 }

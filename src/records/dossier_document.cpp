@@ -89,10 +89,10 @@ std::string MarkTexts(TAllData& registry, std::string_view marks, const std::str
 
 // The members a dossier adds under a prefix ("D"/"d" or "U"/"u").
 void AddDossier(TAllData& registry, json::object& doc, const TDossierInfo& d, bool service) {
-  const std::string data = DossierToJSON(d, true);
+  const std::string data = DossierToJSON(d, TDnelOrder::Display);
   const auto pictograms = DossierPictograms(registry, d);
   SetMember(doc, service ? "DossierData" : "UData", data);
-  SetMember(doc, service ? "DClass" : "UClass", DossierClassText(registry, d, false));
+  SetMember(doc, service ? "DClass" : "UClass", DossierClassText(registry, d, THCodes::Omit));
   SetMember(doc, service ? "DRClass" : "URClass", DossierRClassText(registry, d));
   SetMember(doc, service ? "dghsimage" : "ughsimage", ArrayText(pictograms));
   SetMember(doc, service ? "dghsimgcount" : "ughsimgcount", static_cast<std::int64_t>(pictograms.size()));
@@ -204,7 +204,7 @@ void CollectSubstanceMarks(TAllData& registry, const std::string& ec, const std:
   for (const auto& [field, value] : {std::pair{"e", &ec}, {"c", &cas}, {"i", &index}, {"r", &regNo}})
     if (!TrimUTF8(*value).empty()) {
       fields.emplace_back(field);
-      values.push_back(SQLQuotedList({std::string_view(TrimUTF8(*value))}, false, false));
+      values.push_back(SQLQuotedList({std::string_view(TrimUTF8(*value))}, TSQLNumbers::Quoted));
     }
   if (fields.empty()) return;
   json::array all;
@@ -252,7 +252,7 @@ std::unique_ptr<TJSONData> BuildDossierJSON(QObject* owner, TAllData& registry, 
   if (annex && AnnexHasClasses(*annex)) {
     const auto pictograms = AnnexPictograms(registry, *annex);
     doc["Annex"] = 1;
-    doc["annexclass"] = AnnexClassText(registry, *annex, false);
+    doc["annexclass"] = AnnexClassText(registry, *annex, THCodes::Omit);
     doc["ghsimage"] = ArrayText(pictograms);
     doc["ghsimgcount"] = static_cast<std::int64_t>(pictograms.size());
   } else {
@@ -264,7 +264,7 @@ std::unique_ptr<TJSONData> BuildDossierJSON(QObject* owner, TAllData& registry, 
     doc["dossier"] = 1;
     AddDossier(registry, doc, *service, true);
     SetMember(doc, "Study", StudiesText(registry, *service, language));
-    const json::object data = json::parse(DossierToJSON(*service, true)).as_object();
+    const json::object data = json::parse(DossierToJSON(*service, TDnelOrder::Display)).as_object();
     SetMember(doc, "Pnec", Member(data, "pnec"));
     SetMember(doc, "Dnel", Member(data, "dnel"));
     SetMember(doc, "atox", Member(data, "atox"));
@@ -286,7 +286,7 @@ std::unique_ptr<TJSONData> BuildDossierJSON(QObject* owner, TAllData& registry, 
       if (rows && rows->HasData()) marks = rows->GetU(1, 0);
     }
     doc["UList"] = MarkTexts(registry, marks, language);
-    const json::object data = json::parse(DossierToJSON(*customer, true)).as_object();
+    const json::object data = json::parse(DossierToJSON(*customer, TDnelOrder::Display)).as_object();
     MergeDossierValue(Member(data, "dnel"), "dnel", json::array(), doc);
     MergeDossierValue(Member(data, "pnec"), "pnec", json::array(), doc);
     MergeDossierValue(Member(data, "atox"), "atox", 0, doc);

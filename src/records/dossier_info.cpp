@@ -344,8 +344,8 @@ bool DossierHasClasses(const TDossierInfo& d) {
   return false;
 }
 
-std::string DossierHListJSON(const TDossierInfo& d, bool quoted) {
-  return quoted ? StringsJSON(d.H) : JoinTexts(d.H, ", ");
+std::string DossierHListJSON(const TDossierInfo& d, TCodeList form) {
+  return form == TCodeList::JSONArray ? StringsJSON(d.H) : JoinTexts(d.H, ", ");
 }
 
 std::string DossierRowsToJSON(const TDossierInfo& d) {
@@ -358,7 +358,7 @@ std::string DossierRowsToJSON(const TDossierInfo& d) {
 
 std::string DossierClassesToJSON(const TDossierInfo& d) { return DossierRowsToJSON(d); }
 
-std::string DossierClassText(TAllData& registry, const TDossierInfo& d, bool withH) {
+std::string DossierClassText(TAllData& registry, const TDossierInfo& d, THCodes hCodes) {
   std::vector<TClassRowText> rows;
   for (std::size_t i = 0; i < d.Classes.size(); ++i) {
     TClassRowText row;
@@ -375,7 +375,7 @@ std::string DossierClassText(TAllData& registry, const TDossierInfo& d, bool wit
     }
     rows.push_back(std::move(row));
   }
-  return ClassRowsText(registry, rows, withH);
+  return ClassRowsText(registry, rows, hCodes);
 }
 
 std::string DossierRClassText(TAllData& registry, const TDossierInfo& d) {
@@ -391,7 +391,7 @@ std::vector<std::string> DossierPictograms(TAllData& registry, const TDossierInf
   return HGHSPictograms(registry, list);
 }
 
-std::string DossierToJSON(const TDossierInfo& d, bool displayOrder) {
+std::string DossierToJSON(const TDossierInfo& d, TDnelOrder order) {
   json::object o;
   for (const char* k : {"atox", "pnec", "dnel", "class", "rclass", "H", "P"}) o[k] = "[]";
   o["T"] = d.T;
@@ -405,7 +405,7 @@ std::string DossierToJSON(const TDossierInfo& d, bool displayOrder) {
   for (double v : {d.Orl, d.Derm, d.Gas, d.Steam, d.Dust}) atox.push_back(JsonNumber(v));
   o["atox"] = json::serialize(atox);
   o["pnec"] = StringsJSON({d.Pnec.begin(), d.Pnec.end()});
-  const auto dnel = displayOrder ? DnelInDisplayOrder(d) : d.Dnel;
+  const auto dnel = order == TDnelOrder::Display ? DnelInDisplayOrder(d) : d.Dnel;
   o["dnel"] = StringsJSON({dnel.begin(), dnel.end()});
   o["class"] = DossierRowsToJSON(d);
   o["H"] = StringsJSON(d.H);
@@ -464,14 +464,14 @@ bool HasPnecValues(const TDossierInfo& d, int from, int to) {
   return false;
 }
 
-bool DossierHasStudyGroup(const TDossierInfo& d, bool human) {
+bool DossierHasStudyGroup(const TDossierInfo& d, TStudyGroup group) {
   if (d.StudyKinds.empty()) return false;
-  return human ? !IsEnvironmentalKind(d.StudyKinds.front()) : IsEnvironmentalKind(d.StudyKinds.back());
+  return group == TStudyGroup::Human ? !IsEnvironmentalKind(d.StudyKinds.front()) : IsEnvironmentalKind(d.StudyKinds.back());
 }
 
-bool IsStudyKindOfGroup(const TDossierInfo& d, std::string_view kind, bool human) {
+bool IsStudyKindOfGroup(const TDossierInfo& d, std::string_view kind, TStudyGroup group) {
   if (d.StudyKinds.empty()) return false;
-  return human != IsEnvironmentalKind(kind);
+  return (group == TStudyGroup::Human) != IsEnvironmentalKind(kind);
 }
 
 std::array<std::string, 18> DnelInDisplayOrder(const TDossierInfo& d) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "records/annex_info.h"
+
 class TAllData;
 
 struct TDossierResult {
@@ -84,19 +86,23 @@ void OrderStudyKinds(TDossierInfo& dossier, const std::vector<std::string>& kind
 
 // ---- texts and JSON
 bool DossierHasClasses(const TDossierInfo& dossier);
-std::string DossierHListJSON(const TDossierInfo& dossier, bool quoted);
+std::string DossierHListJSON(const TDossierInfo& dossier, TCodeList form);
 std::string DossierRowsToJSON(const TDossierInfo& dossier);
 std::string DossierClassesToJSON(const TDossierInfo& dossier);
-std::string DossierClassText(TAllData& registry, const TDossierInfo& dossier, bool withH);
+std::string DossierClassText(TAllData& registry, const TDossierInfo& dossier, THCodes hCodes);
 std::string DossierRClassText(TAllData& registry, const TDossierInfo& dossier);
 std::vector<std::string> DossierPictograms(TAllData& registry, const TDossierInfo& dossier);
-std::string DossierToJSON(const TDossierInfo& dossier, bool displayOrder);
+// The order of the DNEL rows in DossierToJSON.
+enum class TDnelOrder { Stored, Display };
+std::string DossierToJSON(const TDossierInfo& dossier, TDnelOrder order);
 // P codes in groups 2xx, 3xx, 4xx, 5xx, each joined with ", "; empty groups left out.
 std::vector<std::string> DossierPGroups(const TDossierInfo& dossier);
 // (flag, value) of the CMR groups the class H codes fall in, each once.
 std::vector<std::pair<std::string, std::string>> DossierCMRFlags(const TDossierInfo& dossier);
 bool HasDnelValues(const TDossierInfo& dossier, int from, int to);
 bool HasPnecValues(const TDossierInfo& dossier, int from, int to);
-bool DossierHasStudyGroup(const TDossierInfo& dossier, bool human);
-bool IsStudyKindOfGroup(const TDossierInfo& dossier, std::string_view kind, bool human);
+// The studies on people, or on the environment.
+enum class TStudyGroup { Environment, Human };
+bool DossierHasStudyGroup(const TDossierInfo& dossier, TStudyGroup group);
+bool IsStudyKindOfGroup(const TDossierInfo& dossier, std::string_view kind, TStudyGroup group);
 std::array<std::string, 18> DnelInDisplayOrder(const TDossierInfo& dossier);

@@ -38,7 +38,7 @@ std::vector<std::string> Captions(TBasicData& table, std::size_t count) {
 std::unique_ptr<TSQLTolvaTableDB> WriteAndRead(TBasicData& table, const json::array& documents,
                                                const std::vector<std::string>& fields) {
   if (documents.empty()) table.EmptyTable();
-  else table.FillRows(documents, true, "A");
+  else table.FillRows(documents, TFillStart::Empty, "A");
   return table.Select({}, {}, fields, 0, "");
 }
 

@@ -171,7 +171,7 @@ bool FileExportCountsMatch(const TFileExport& file) {
          static_cast<std::size_t>(file.AouCount) == file.Aou.size();
 }
 
-TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages, TExportRows products) {
+TFileExport BuildFileExport(TAllData& tables, LoadData items, TExportLanguages texts, TExportRows products) {
   TBasicData* itemsTable = tables.GetObject(items);
   TBasicData* list = tables.GetObject(AouListOf(items));
   if (!itemsTable || !list) throw ETolvaException(TError::Err_no_connection, {"export"});
@@ -201,7 +201,7 @@ TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages,
   file.RowCount = static_cast<std::int32_t>(file.Rows.size());
 
   std::vector<std::string> languages;
-  if (allLanguages) languages = ProgramLanguageCodes(tables);
+  if (texts == TExportLanguages::All) languages = ProgramLanguageCodes(tables);
   if (languages.empty()) languages.push_back(tables.State().GetLanguage());
   for (const auto& language : languages) AddWorkplaceRecords(file, *list, language);
   file.AouCount = static_cast<std::int32_t>(file.Aou.size());

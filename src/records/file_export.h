@@ -48,7 +48,9 @@ bool FileExportCountsMatch(const TFileExport& file);
 // items table is not open. Without products, "Rows" stays empty, for exports
 // that read the records themselves (ReadFileRecordTexts).
 enum class TExportRows { All, None };
-TFileExport BuildFileExport(TAllData& tables, LoadData items, bool allLanguages,
+// The texts of the current language, or of every language.
+enum class TExportLanguages { Current, All };
+TFileExport BuildFileExport(TAllData& tables, LoadData items, TExportLanguages texts,
                             TExportRows products = TExportRows::All);
 
 // The products' JSON texts in the store ordered by "id", as BuildFileExport

@@ -141,7 +141,7 @@ bool EvaluateFilterRule(TAllData& registry, LoadData table, const TPreparedFilte
   }
   if (rule.Kind == 8 || rule.Kind == 9) {
     TItemInfoRecords items;
-    LoadItemsOfRow(registry, items, table, 2, false, language, row.ID);
+    LoadItemsOfRow(registry, items, table, 2, TDuplicates::Keep, language, row.ID);
     bool found = false;
     for (const auto& item : items) {
       if (rule.Kind == 8) {
@@ -205,7 +205,7 @@ bool EvaluateFilterRule(TAllData& registry, LoadData table, const TPreparedFilte
       } else {
         const QString cell = QString::fromStdString(text);
         if (op == 6) return InRange(cell, rule.Number);
-        left = RangeValue(cell, op == 7);
+        left = RangeValue(cell, op == 7 ? TRangeEnd::Lower : TRangeEnd::Upper);
       }
       if (op == 6) return left == rule.Number;
       return op == 7 ? left < rule.Number : left > rule.Number;

@@ -22,7 +22,7 @@ std::string HazardMismatchNotice(TAllData& registry, LoadData table, std::int64_
   for (const std::string& code : IsJSONArrayText(hText) ? JSONArrayToTexts(hText) : SplitToTexts(hText, ";"))
     if (const std::string c = TrimUTF8(code); !c.empty()) own.push_back(c);
   THGHSInfo list;
-  LoadHGHSInfo(registry, list, classes, language, true);
+  LoadHGHSInfo(registry, list, classes, language, THazardTexts::Load);
   std::vector<std::string> implied;
   // Each class with its statements, in the order of the list.
   std::vector<std::int32_t> classOrder;

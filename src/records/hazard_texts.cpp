@@ -129,7 +129,7 @@ std::vector<std::string> ClassAndEUHTexts(TAllData& registry, THGHSInfo& list,
                                           const std::vector<std::string>& statements) {
   std::vector<std::string> lines;
   for (std::int32_t classID : HGHSClassIDs(registry, list, hfPresent)) {
-    std::string line = HGHSClassText(registry, list, classID, true);
+    std::string line = HGHSClassText(registry, list, classID, TClassName::Short);
     std::vector<std::string> codes;
     for (const auto& rec : list) {
       if (rec.ClassID != classID || (rec.Flags & hfExtra)) continue;
@@ -200,9 +200,9 @@ int FlammabilityClass(int stateIndex, std::string_view flashPoint, std::string_v
   if (stateIndex != 2) return -1;
   const QString flash = UTF8ToStr(TrimUTF8(flashPoint)), boil = UTF8ToStr(TrimUTF8(boilingPoint));
   if (flash.isEmpty()) return 0;
-  const double f = RangeEndValue(TemperatureRangeText(flash), true, 0);
+  const double f = RangeEndValue(TemperatureRangeText(flash), TRangeEnd::Upper, 0);
   if (f < 0 && boil.isEmpty()) return 1;
-  if (f < 0 && RangeEndValue(TemperatureRangeText(boil), true, 0) < 35) return 5;
+  if (f < 0 && RangeEndValue(TemperatureRangeText(boil), TRangeEnd::Upper, 0) < 35) return 5;
   if (f >= -1000 && f <= 21) return 1;
   if (f >= 21.000001 && f <= 55) return 2;
   if (f >= 55.000001 && f <= 100) return 3;

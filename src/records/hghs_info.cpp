@@ -87,7 +87,7 @@ void FillHGHSTexts(TAllData& registry, THGHSInfo& list, std::size_t first, const
     }
   }
   if (TBasicData* hp = registry.GetObject(ldGHSHP); hp && !loaded.codes.empty()) {
-    auto rows = hp->SelectLang({"veta"}, {SQLQuotedList(loaded.codes, false, false)}, {"veta", "t"}, so::In, "",
+    auto rows = hp->SelectLang({"veta"}, {SQLQuotedList(loaded.codes, TSQLNumbers::Quoted)}, {"veta", "t"}, so::In, "",
                                lang);
     for (int r = 1; rows && r <= rows->RowCount(); ++r) {
       const std::string_view veta = rows->GetU(r, 0);
@@ -152,7 +152,7 @@ bool ClassificationCodeLess(std::string_view a, std::string_view b) {
 }
 
 void LoadHGHSInfo(TAllData& registry, THGHSInfo& list, std::string_view codes, const std::string& lang,
-                  bool withTexts) {
+                  THazardTexts texts) {
   const std::string text = TrimUTF8(codes);
   if (IsEmptyJSON(text)) return;
   TBasicData* table = registry.GetObject(ldHGHS);
@@ -162,10 +162,10 @@ void LoadHGHSInfo(TAllData& registry, THGHSInfo& list, std::string_view codes, c
   if (!Has(text, "GHS")) {
     const bool classes = !Has(text, "H");
     fields = {classes ? "class" : "h"};
-    values = {array ? ArrayToSQLList(text, false) : SQLInList(text, classes, ";")};
+    values = {array ? ArrayToSQLList(text) : SQLInList(text, classes ? TSQLNumbers::Bare : TSQLNumbers::Quoted, ";")};
   } else if (array) {
     fields = {"ghstyp"};
-    values = {ArrayToSQLList(text, false)};
+    values = {ArrayToSQLList(text)};
   } else {
     json::error_code ec;
     json::value v = json::parse(text, ec);
@@ -173,7 +173,7 @@ void LoadHGHSInfo(TAllData& registry, THGHSInfo& list, std::string_view codes, c
     const auto& [name, list] = *v.as_object().begin();
     if (!list.is_string()) return;
     fields = {"ghstyp", "ghs"};
-    values = {SQLQuotedList({std::string_view(name)}, false, false), std::string(list.as_string())};
+    values = {SQLQuotedList({std::string_view(name)}, TSQLNumbers::Quoted), std::string(list.as_string())};
   }
   if (values.front().empty() || values.front() == "()") return;
   auto rows = table->Select(fields, values, kHazardFields, so::In, "");
@@ -183,14 +183,14 @@ void LoadHGHSInfo(TAllData& registry, THGHSInfo& list, std::string_view codes, c
   if (list.empty()) return;
   list.front().Reduced = false;
   list.front().Lang = lang;
-  if (withTexts) FillHGHSTexts(registry, list, first, loaded, lang);
+  if (texts == THazardTexts::Load) FillHGHSTexts(registry, list, first, loaded, lang);
 }
 
 void LoadHGHSInfoFromArray(TAllData& registry, THGHSInfo& list, const std::vector<std::string>& codes,
                            const std::string& lang) {
-  if (codes.empty()) return LoadHGHSInfo(registry, list, "[]", lang, true);
+  if (codes.empty()) return LoadHGHSInfo(registry, list, "[]", lang, THazardTexts::Load);
   const bool numbers = IsIntegerUTF8(codes.front());
-  LoadHGHSInfo(registry, list, TextsToJSONArray(codes, numbers), lang, true);
+  LoadHGHSInfo(registry, list, TextsToJSONArray(codes, numbers ? TJSONItems::Numbers : TJSONItems::Texts), lang, THazardTexts::Load);
 }
 
 void LoadHGHSInfoOfRow(TAllData& registry, THGHSInfo& list, LoadData table, const std::string& lang,
@@ -198,11 +198,11 @@ void LoadHGHSInfoOfRow(TAllData& registry, THGHSInfo& list, LoadData table, cons
   TBasicData* t = registry.GetObject(table);
   if (!t) return;
   auto rows = t->SelectByID({"class"}, 0, id);
-  if (rows && rows->HasData()) LoadHGHSInfo(registry, list, rows->GetU(1, 0), lang, true);
+  if (rows && rows->HasData()) LoadHGHSInfo(registry, list, rows->GetU(1, 0), lang, THazardTexts::Load);
 }
 
 void LoadHGHSInfoOfCode(TAllData& registry, THGHSInfo& list, std::int32_t classID, const std::string& lang) {
-  LoadHGHSInfo(registry, list, "[" + std::to_string(classID) + "]", lang, true);
+  LoadHGHSInfo(registry, list, "[" + std::to_string(classID) + "]", lang, THazardTexts::Load);
 }
 
 void ClearHGHSInfo(THGHSInfo& list) { list.clear(); }
@@ -345,11 +345,11 @@ std::string HGHSSignalWord(const THGHSInfo& list) {
 
 std::string HGHSText(const THGHSInfoRecord& record) { return ResolveHazardMarkers(record.Text, record.Organs); }
 
-std::string HGHSClassText(const TAllData& registry, const THGHSInfo& list, std::int32_t classID, bool shortName) {
+std::string HGHSClassText(const TAllData& registry, const THGHSInfo& list, std::int32_t classID, TClassName name) {
   const int at = IndexOfClassID(list, classID);
   if (at < 0) return {};
   const auto& rec = list[static_cast<std::size_t>(at)];
-  return shortName || registry.State().AppSetting.EnClass ? rec.ClassShort : rec.ClassText;
+  return name == TClassName::Short || registry.State().AppSetting.EnClass ? rec.ClassShort : rec.ClassText;
 }
 
 int IndexOfHCode(const THGHSInfo& list, std::string_view code) {

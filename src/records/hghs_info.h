@@ -44,11 +44,13 @@ struct THGHSInfoRecord {
 };
 using THGHSInfo = std::vector<THGHSInfoRecord>;
 
+// Whether LoadHGHSInfo also loads the statement and class texts.
+enum class THazardTexts { Skip, Load };
 // ---- loading (appends; ClearHGHSInfo first for a fresh list)
 // codes: class identifiers (numbers, JSON array or ";" list), H codes, a JSON
 // array of pictogram codes, or {"GHSxx":"('..')"}; "", "[]" and "{}" load nothing.
 void LoadHGHSInfo(TAllData& registry, THGHSInfo& list, std::string_view codes, const std::string& lang,
-                  bool withTexts);
+                  THazardTexts texts);
 void LoadHGHSInfoFromArray(TAllData& registry, THGHSInfo& list, const std::vector<std::string>& codes,
                            const std::string& lang);
 void LoadHGHSInfoOfRow(TAllData& registry, THGHSInfo& list, LoadData table, const std::string& lang,
@@ -78,8 +80,9 @@ std::int32_t HGHSMaxDng(const THGHSInfo& list);
 std::string HGHSSignalWord(const THGHSInfo& list);
 // The statement text with its markers resolved: organs stand in, other markers go (ResolveHazardMarkers).
 std::string HGHSText(const THGHSInfoRecord& record);
-// Short class name when shortName or the user's English class setting, else the long one.
-std::string HGHSClassText(const TAllData& registry, const THGHSInfo& list, std::int32_t classID, bool shortName);
+// Short class name when asked or by the user's English class setting, else the long one.
+enum class TClassName { Long, Short };
+std::string HGHSClassText(const TAllData& registry, const THGHSInfo& list, std::int32_t classID, TClassName name);
 int IndexOfHCode(const THGHSInfo& list, std::string_view code);
 int IndexOfClassID(const THGHSInfo& list, std::int32_t classID);
 std::vector<int> HGHSIndicesOfHCode(const THGHSInfo& list, std::string_view code);

@@ -14,9 +14,9 @@
 
 namespace json = boost::json;
 
-int IndexOfHPSentence(const THPSentences& list, std::string_view value, bool byCode) {
+int IndexOfHPSentence(const THPSentences& list, std::string_view value, THPKey key) {
   for (std::size_t i = 0; i < list.size(); ++i)
-    if ((byCode ? list[i].n : list[i].t) == value) return static_cast<int>(i);
+    if ((key == THPKey::Code ? list[i].n : list[i].t) == value) return static_cast<int>(i);
   return -1;
 }
 
@@ -57,7 +57,7 @@ void LoadHPSentencesText(TAllData& registry, THPSentences& list, std::string_vie
   list.clear();
   const std::string text = TrimUTF8(codes);
   if (IsEmptyJSON(text)) return;
-  const std::string sqlList = IsJSONArrayText(text) ? ArrayToSQLList(text, false) : SQLInList(text, false, ";");
+  const std::string sqlList = IsJSONArrayText(text) ? ArrayToSQLList(text) : SQLInList(text, TSQLNumbers::Quoted, ";");
   TBasicData* table = registry.GetObject(ldGHSHP);
   if (!table || sqlList.empty() || sqlList == "()") return;
   auto rows = table->SelectLang({"veta"}, {sqlList}, {"veta", "t"}, SelectOption::In, "", language);
@@ -117,17 +117,17 @@ json::value WizardResultValue(const TWizardResult& answer) {
   return r ? *r : json::value(nullptr);
 }
 
-int CountStudyRecords(const TStudyRecords& list, TStudyMode mode, std::string_view value, bool atMost) {
+int CountStudyRecords(const TStudyRecords& list, TStudyMode mode, std::string_view value, TStudyMatch match) {
   int count = 0;
   const std::int64_t number = UTF8ToInt64Def(value, 0);
   const std::string text = LowerUTF8(value);
   for (const auto& s : list) {
     switch (mode) {
       case TStudyMode::Year:
-        if (s.Year != 0 && (atMost ? s.Year <= number : s.Year == number)) ++count;
+        if (s.Year != 0 && (match == TStudyMatch::AtMost ? s.Year <= number : s.Year == number)) ++count;
         break;
       case TStudyMode::Level:
-        if (s.Level > 0 && (atMost ? s.Level <= number : s.Level == number)) ++count;
+        if (s.Level > 0 && (match == TStudyMatch::AtMost ? s.Level <= number : s.Level == number)) ++count;
         break;
       case TStudyMode::Name:
         if (s.Name.find(text) != std::string::npos) ++count;

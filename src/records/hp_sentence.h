@@ -21,7 +21,9 @@ struct THPSentence {
 };
 using THPSentences = std::vector<THPSentence>;
 
-int IndexOfHPSentence(const THPSentences& list, std::string_view value, bool byCode);
+// What IndexOfHPSentence compares: the sentence text or its code.
+enum class THPKey { Text, Code };
+int IndexOfHPSentence(const THPSentences& list, std::string_view value, THPKey key);
 // Copies n, t and v (not id and e).
 void CopyHPSentences(THPSentences& dest, const THPSentences& source);
 enum class THPListKind { Codes = 0, Texts = 1, CodeAndText = 2 };
@@ -62,6 +64,8 @@ struct TStudyRecord {
 using TStudyRecords = std::vector<TStudyRecord>;
 enum class TStudyMode { Year = 0, Level = 1, Name = 2 };
 
-int CountStudyRecords(const TStudyRecords& list, TStudyMode mode, std::string_view value, bool atMost);
+// Years and levels counted when equal to the value, or up to it.
+enum class TStudyMatch { Equal, AtMost };
+int CountStudyRecords(const TStudyRecords& list, TStudyMode mode, std::string_view value, TStudyMatch match);
 // Keeps the records that match at least one value.
 void FilterStudyRecords(TStudyRecords& list, TStudyMode mode, const std::vector<std::string>& values);

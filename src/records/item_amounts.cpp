@@ -166,14 +166,14 @@ TItemInfoRecords ParseItemInfos(TAllData& registry, std::string_view sheets) {
   if (shares.empty() || !msds) return list;
   std::vector<std::string> ids;
   for (const auto& s : shares) ids.push_back(std::to_string(s.first));
-  auto rows = msds->Select({"id"}, {SQLQuotedList(ids, true, false)}, {"id", "items"}, so::In, "");
+  auto rows = msds->Select({"id"}, {SQLQuotedList(ids, TSQLNumbers::Bare)}, {"id", "items"}, so::In, "");
   if (!rows || !rows->HasData()) return list;
   // Every component of every sheet, loaded once.
   json::array all;
   for (int r = 1; r <= rows->RowCount(); ++r)
     for (const auto& c : AouRows(rows->GetU(r, 1))) all.push_back(c);
   const std::string language = registry.State().GetLanguage();
-  LoadItemInfoRecords(registry, list, json::serialize(all), 2, true, language);
+  LoadItemInfoRecords(registry, list, json::serialize(all), 2, TDuplicates::Skip, language);
   for (auto& item : list) item.Lower = item.Upper = 0;
   for (int r = 1; r <= rows->RowCount(); ++r) {
     const auto sheetId = static_cast<std::int64_t>(Number(rows->GetU(r, 0)));

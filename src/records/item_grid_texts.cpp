@@ -22,7 +22,7 @@ std::string ImageTag(const std::vector<std::string>& names) {
 std::string ComponentNames(TAllData& registry, const TItemInfoRecords& components, LoadData table,
                            std::int64_t rowID) {
   TItemInfoRecords row;
-  LoadItemsOfRow(registry, row, table, 0, false, registry.State().GetLanguage(), rowID);
+  LoadItemsOfRow(registry, row, table, 0, TDuplicates::Keep, registry.State().GetLanguage(), rowID);
   std::vector<std::string> names;
   for (const auto& item : row) {
     const int at = IndexOfItemInfo(components, item.ID);
@@ -51,14 +51,14 @@ std::string GHSADRImageTags(TAllData& registry, std::string_view value, std::str
   if (column == "ghs") {
     if (!setting.GHSSymbol) return std::string(cellText);
     THGHSInfo list;
-    LoadHGHSInfo(registry, list, value, language, false);
+    LoadHGHSInfo(registry, list, value, language, THazardTexts::Skip);
     return ImageTag(HGHSPictograms(registry, list));
   }
   if (column == "adr") {
     if (!setting.ADRSymbol) return std::string(cellText);
     TADRInfo info;
     LoadADRInfoOfRow(registry, info, table, language, rowID);
-    return ImageTag(ADRLabelList(info, info.isFish));
+    return ImageTag(ADRLabelList(info, info.isFish ? TFishMark::With : TFishMark::Without));
   }
   if (column == "sl") {
     if (IsCurrentLanguage(registry, language)) return std::string(cellText);

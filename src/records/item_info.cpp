@@ -32,7 +32,7 @@ const std::vector<std::string> kSubstanceFields = {"id", "t", "t2", "t3", "e", "
 std::string IdsList(const std::vector<std::int64_t>& ids) {
   std::vector<std::string> texts;
   for (auto id : ids) texts.push_back(std::to_string(id));
-  return SQLQuotedList(texts, true, false);
+  return SQLQuotedList(texts, TSQLNumbers::Bare);
 }
 
 const std::string& NameOf(const TItemInfoRecord& item, int kind) {
@@ -151,7 +151,7 @@ void ParseConcentration(std::string_view text, double& lower, double& upper) {
 }
 
 void LoadItemInfoRecords(TAllData& registry, TItemInfoRecords& list, std::string_view composition, int level,
-                         bool unique, const std::string& language) {
+                         TDuplicates duplicates, const std::string& language) {
   list.clear();
   const std::string text = TrimUTF8(composition);
   if (!IsJSONArrayText(text)) return;
@@ -170,7 +170,7 @@ void LoadItemInfoRecords(TAllData& registry, TItemInfoRecords& list, std::string
   for (const auto& e : entries) {
     if (e.empty()) continue;
     const std::int64_t id = UTF8ToInt64Def(asText(e[0]), 0);
-    if (unique && IndexOfItemInfo(list, id) >= 0) continue;
+    if (duplicates == TDuplicates::Skip && IndexOfItemInfo(list, id) >= 0) continue;
     TItemInfoRecord item;
     item.ID = id;
     item.ClassKind = -1;
@@ -206,13 +206,13 @@ void LoadItemInfoRecords(TAllData& registry, TItemInfoRecords& list, std::string
     for (auto& item : list) LoadClassification(registry, item);
 }
 
-void LoadItemsOfRow(TAllData& registry, TItemInfoRecords& list, LoadData table, int level, bool unique,
+void LoadItemsOfRow(TAllData& registry, TItemInfoRecords& list, LoadData table, int level, TDuplicates duplicates,
                     const std::string& language, std::int64_t rowID) {
   TBasicData* t = registry.GetObject(table);
   if (!t) return;
   auto rows = t->SelectByID({"items"}, 0, rowID);
   if (rows && rows->HasData() && TrimUTF8(rows->GetU(1, 0)) != "[]")
-    LoadItemInfoRecords(registry, list, rows->GetU(1, 0), level, unique, language);
+    LoadItemInfoRecords(registry, list, rows->GetU(1, 0), level, duplicates, language);
 }
 
 int LoadItemInfoRecord(TAllData& registry, TItemInfoRecords& list, std::string_view key,
@@ -255,12 +255,12 @@ int LoadItemInfoRecord(TAllData& registry, TItemInfoRecords& list, std::string_v
   return at;
 }
 
-QString ItemCaption(const TItemInfoRecords& list, int index, bool withConcentration, bool skipName) {
+QString ItemCaption(const TItemInfoRecords& list, int index, TConcentration concentration, TItemName name) {
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return {};
   const auto& item = list[static_cast<std::size_t>(index)];
   if (item.ID == -1) return {};
   std::string text;
-  if (!skipName) {
+  if (name == TItemName::Shown) {
     if (!item.IndexNo.empty()) text = "Index: " + item.IndexNo;
     else if (!item.EC.empty()) text = "ES: " + item.EC;
     else if (!item.CAS.empty()) text = "CAS: " + item.CAS;
@@ -268,14 +268,14 @@ QString ItemCaption(const TItemInfoRecords& list, int index, bool withConcentrat
     text = item.Prefix + text;
   }
   QString caption = UTF8ToStr(text);
-  if (withConcentration) {
+  if (concentration == TConcentration::With) {
     const QString c = RangeConcentrationText(item, ProcessFormatSettings().decimalSeparator);
     if (!c.isEmpty()) caption += " " + c + "%";
   }
   return caption;
 }
 
-QString ItemHazardHTML(TAllData& registry, const TItemInfoRecords& list, int row, bool numbered) {
+QString ItemHazardHTML(TAllData& registry, const TItemInfoRecords& list, int row, TRowNumber numbering) {
   if (row < 0 || static_cast<std::size_t>(row) >= list.size()) return {};
   const auto& item = list[static_cast<std::size_t>(row)];
   std::vector<std::string> classes;
@@ -283,7 +283,7 @@ QString ItemHazardHTML(TAllData& registry, const TItemInfoRecords& list, int row
     for (const auto& code : item.LocalDossier.Classes) {
       std::string text = ResolveIdListText(registry, "[" + code + "]", "class", ldClass, "EN");
       THGHSInfo list2;
-      LoadHGHSInfo(registry, list2, "[" + code + "]", "", false);
+      LoadHGHSInfo(registry, list2, "[" + code + "]", "", THazardTexts::Skip);
       const auto visible = HGHSVisibleHCodes(list2);
       for (const auto& h : item.LocalDossier.H)
         if (std::find(visible.begin(), visible.end(), h) != visible.end()) {
@@ -311,7 +311,7 @@ QString ItemHazardHTML(TAllData& registry, const TItemInfoRecords& list, int row
   std::string classPart = "<b> " + title(ldClass) + ": </b>" + JoinTexts(classes, ", ");
   std::string markPart = marks.empty() ? std::string() : "<b> " + title(ldSVHC) + ": </b>" + JoinTexts(marks, ", ");
   if (classes.empty()) classPart.clear();
-  if (numbered) return UTF8ToStr("<b>" + std::to_string(row + 1) + ":</b>" + classPart + markPart);
+  if (numbering == TRowNumber::With) return UTF8ToStr("<b>" + std::to_string(row + 1) + ":</b>" + classPart + markPart);
   return UTF8ToStr(classPart + markPart);
 }
 
@@ -355,14 +355,14 @@ std::string ItemInfosToJSON(const TItemInfoRecords& list) {
   return json::serialize(a);
 }
 
-QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration) {
-  return ItemInfosToText(list, withConcentration, ProcessFormatSettings().decimalSeparator);
+QString ItemInfosToText(const TItemInfoRecords& list, TConcentration concentration) {
+  return ItemInfosToText(list, concentration, ProcessFormatSettings().decimalSeparator);
 }
 
-QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration, char decimalSeparator) {
+QString ItemInfosToText(const TItemInfoRecords& list, TConcentration concentration, char decimalSeparator) {
   QString text;
   for (const auto& item : list) {
-    if (withConcentration) {
+    if (concentration == TConcentration::With) {
       // A range prints as a range: its top alone reads as an exact share.
       std::string number = FixedToUTF8(item.Upper, 2);
       if (item.Lower > 0 && item.Lower < item.Upper) number = FixedToUTF8(item.Lower, 2) + "-" + number;
@@ -407,9 +407,9 @@ QString FloatText(const TAllData& registry, int decimals, double x) {
   return LocalNumber(registry, FixedToUTF8(x, std::clamp(decimals, 0, 15)));
 }
 
-QString ItemConcentrationText(const TAllData& registry, const TItemInfoRecord& item, bool asRange, int decimals) {
+QString ItemConcentrationText(const TAllData& registry, const TItemInfoRecord& item, TConcentrationForm form, int decimals) {
   if (item.Upper == 0) return {};
-  if (asRange) return RangeConcentrationText(item, registry.State().DisplayFormat.decimalSeparator);
+  if (form == TConcentrationForm::Range) return RangeConcentrationText(item, registry.State().DisplayFormat.decimalSeparator);
   if (item.Lower != item.Upper)
     return FloatText(registry, decimals, item.Lower) + "-" + FloatText(registry, decimals, item.Upper);
   return LocalNumber(registry, FloatToUTF8(item.Upper));

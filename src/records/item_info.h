@@ -36,27 +36,35 @@ using TItemInfoRecords = std::vector<TItemInfoRecord>;
 // "a-b" or "a" (either decimal separator) as lower and upper; empty counts as 0.
 void ParseConcentration(std::string_view text, double& lower, double& upper);
 
+// Whether a component already in the list is loaded again.
+enum class TDuplicates { Keep, Skip };
 // Level 0 IDs only, 1 names, 2 identifiers and marks, 3 also the classification data.
 void LoadItemInfoRecords(TAllData& registry, TItemInfoRecords& list, std::string_view composition, int level,
-                         bool unique, const std::string& language);
-void LoadItemsOfRow(TAllData& registry, TItemInfoRecords& list, LoadData table, int level, bool unique,
+                         TDuplicates duplicates, const std::string& language);
+void LoadItemsOfRow(TAllData& registry, TItemInfoRecords& list, LoadData table, int level, TDuplicates duplicates,
                     const std::string& language, std::int64_t rowID);
 // Loads or refreshes one component; its position, -1 when absent and newIndex is -1.
 int LoadItemInfoRecord(TAllData& registry, TItemInfoRecords& list, std::string_view key,
                        std::string_view substanceID, const std::string& language, int newIndex, int nameKind,
                        std::string_view concentration);
 
-QString ItemCaption(const TItemInfoRecords& list, int index, bool withConcentration, bool skipName);
-QString ItemHazardHTML(TAllData& registry, const TItemInfoRecords& list, int row, bool numbered);
+// Whether a component text shows its concentration.
+enum class TConcentration { Without, With };
+// Whether a component caption starts with its name.
+enum class TItemName { Shown, Skipped };
+QString ItemCaption(const TItemInfoRecords& list, int index, TConcentration concentration, TItemName name);
+// Whether a row text starts with its number.
+enum class TRowNumber { Without, With };
+QString ItemHazardHTML(TAllData& registry, const TItemInfoRecords& list, int row, TRowNumber numbering);
 std::string ItemDataMarks(const TItemInfoRecords& list, int index);
 bool ItemHasNoID(const TItemInfoRecords& list, int index);
 int IndexOfItemInfo(const TItemInfoRecords& list, std::int64_t id);
 bool DeleteItemInfo(TItemInfoRecords& list, std::int64_t id);
 std::string ItemInfosToJSON(const TItemInfoRecords& list);
 // "name (conc. %), …": a range as "36.00-38.00 %", an exact share as "70.00 %".
-QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration);
+QString ItemInfosToText(const TItemInfoRecords& list, TConcentration concentration);
 // The same with the concentrations' decimal separator given (a document's language).
-QString ItemInfosToText(const TItemInfoRecords& list, bool withConcentration, char decimalSeparator);
+QString ItemInfosToText(const TItemInfoRecords& list, TConcentration concentration, char decimalSeparator);
 void SubtractItemInfos(TItemInfoRecords& list, const TItemInfoRecords& other);
 void AddItemInfos(TItemInfoRecords& list, const TItemInfoRecords& other);
 // By Upper, highest first; equal values keep their order.
@@ -65,7 +73,9 @@ void SortItemInfos(TItemInfoRecords& list);
 // ---- component texts
 // decimals -1: the shortest general form; else exactly that many decimals.
 QString FloatText(const TAllData& registry, int decimals, double x);
-QString ItemConcentrationText(const TAllData& registry, const TItemInfoRecord& item, bool asRange, int decimals);
+// A concentration as its number, or as its range text.
+enum class TConcentrationForm { Number, Range };
+QString ItemConcentrationText(const TAllData& registry, const TItemInfoRecord& item, TConcentrationForm form, int decimals);
 std::string ItemIdentifierText(const TItemInfoRecord& item);
 QString ItemName(const TItemInfoRecord& item);
 

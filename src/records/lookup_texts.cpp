@@ -226,7 +226,7 @@ std::string PickedRowKeys(TAllData& registry, const TSQLTolvaTableDB& picked, Lo
   std::vector<std::string> ids;
   for (std::int64_t id : rowIds) ids.push_back(std::to_string(id));
   const std::string stored = table == ldState ? "indexint" : key;
-  auto rows = t->Select({"id"}, {SQLQuotedList(ids, true, false)}, {"id", stored}, so::In, "");
+  auto rows = t->Select({"id"}, {SQLQuotedList(ids, TSQLNumbers::Bare)}, {"id", stored}, so::In, "");
   if (!rows) return {};
   for (const auto& id : ids)
     for (int r = 1; r <= rows->RowCount(); ++r)
@@ -239,28 +239,28 @@ std::string PickedRowKeys(TAllData& registry, const TSQLTolvaTableDB& picked, Lo
 
 std::unique_ptr<TSQLTolvaTableDB> LookupTableFor(TAllData& registry, std::string_view values,
                                                  const std::string& kind, const std::string& language,
-                                                 bool withKey, LoadData table) {
+                                                 TLookupKey keyColumn, LoadData table) {
   TBasicData* t = table == ldNone ? nullptr : registry.GetObject(table);
   const std::string text = TrimUTF8(values);
   if (!t || IsEmptyJSON(text)) return TSQLTolvaTableDB::CreateEmpty();
   std::string list;
-  if (IsJSONArrayText(text)) list = ArrayToSQLList(text, false);
+  if (IsJSONArrayText(text)) list = ArrayToSQLList(text);
   else if ((table == ldSVHC || table == ldModule) && text.find(';') == std::string::npos)
-    list = ArrayToSQLList(CharsToJSONArray(text), false);
-  else list = SQLInList(text, KeyedById(table) || table == ldState, ";");
+    list = ArrayToSQLList(CharsToJSONArray(text));
+  else list = SQLInList(text, KeyedById(table) || table == ldState ? TSQLNumbers::Bare : TSQLNumbers::Quoted, ";");
   if (list.empty() || list == "()") return TSQLTolvaTableDB::CreateEmpty();
   const std::string key = LookupKeyColumn(table);
   std::vector<std::string> fields = DisplayFields(table);
   for (const auto& c : t->ColumnsInfo())
     if (!c.FieldName.empty() && std::find(fields.begin(), fields.end(), c.FieldName) == fields.end())
       fields.push_back(c.FieldName);
-  if (withKey && std::find(fields.begin(), fields.end(), key) == fields.end()) fields.push_back(key);
+  if (keyColumn == TLookupKey::With && std::find(fields.begin(), fields.end(), key) == fields.end()) fields.push_back(key);
   const std::string lang = table == ldClass && registry.State().AppSetting.EnClass ? std::string() : language;
   std::vector<std::string> conditions{key}, conditionValues{list};
   TSelectOptions options = so::In;
   if (table == ldGHSHP && !kind.empty()) {
     conditions.push_back("typ");
-    conditionValues.push_back(SQLQuotedList({std::string_view(kind)}, false, false));
+    conditionValues.push_back(SQLQuotedList({std::string_view(kind)}, TSQLNumbers::Quoted));
   }
   return t->SelectLang(conditions, conditionValues, fields, options, "", lang);
 }
@@ -280,7 +280,7 @@ std::string ResolveIdListText(TAllData& registry, std::string_view values, std::
       amounts.push_back(static_cast<std::size_t>(index) < row.size() ? row[static_cast<std::size_t>(index)] : "");
     return JoinTexts(amounts, ", ");
   }
-  auto rows = LookupTableFor(registry, text, "", language, true, table);
+  auto rows = LookupTableFor(registry, text, "", language, TLookupKey::With, table);
   if (!rows || !rows->HasData()) return {};
   if (table == ldPelNpk || table == ldPelNpkEU) {
     const std::string valueField =
@@ -324,7 +324,7 @@ std::vector<std::pair<std::string, std::string>> LookupChoices(TAllData& registr
   TSelectOptions options = so::OrderBy;
   if (table == ldGHSHP && !kind.empty()) {
     conditions.push_back("typ");
-    values.push_back(SQLQuotedList({std::string_view(kind)}, false, false));
+    values.push_back(SQLQuotedList({std::string_view(kind)}, TSQLNumbers::Quoted));
     options = static_cast<TSelectOptions>(options | so::In);
   }
   const auto rows = t->Select(conditions, values, fields, options, "order by id");

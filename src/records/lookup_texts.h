@@ -29,11 +29,13 @@ std::string LookupKeyOf(char kind, std::string_view text);
 // stores): numbers for tables keyed by identifier or "sid", texts otherwise;
 // empty for an empty pick.
 std::string PickedRowKeys(TAllData& registry, const TSQLTolvaTableDB& picked, LoadData table);
+// Whether the lookup rows also carry their key column.
+enum class TLookupKey { Without, With };
 // The rows of the table whose key is in values (a JSON array or a ";" list),
 // in the language; an empty result for ldNone or empty values.
 std::unique_ptr<TSQLTolvaTableDB> LookupTableFor(TAllData& registry, std::string_view values,
                                                  const std::string& kind, const std::string& language,
-                                                 bool withKey, LoadData table);
+                                                 TLookupKey keyColumn, LoadData table);
 // The display text of the listed keys, in the order of the values.
 std::string ResolveIdListText(TAllData& registry, std::string_view values, std::string_view column,
                               LoadData table, const std::string& language);

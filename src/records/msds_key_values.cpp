@@ -44,11 +44,11 @@ const TColumnInfo* Find(const TColumnsInfo& columns, std::string_view name) {
 }
 }  // namespace
 
-bool MSDSKeyValueTable(TAllData& registry, bool withName, std::int64_t id) {
+bool MSDSKeyValueTable(TAllData& registry, TProductName name, std::int64_t id) {
   TBasicData* sheets = registry.GetObject(ldMSDS);
   TBasicData* transfer = registry.GetObject(ldMSDSTransfer);
   if (!sheets || !transfer) return false;
-  auto record = TJSONData::CreateFromTemplate(nullptr, sheets->GetSchemaOfID(id), sheets, id, false, TWindowHandle());
+  auto record = TJSONData::CreateFromTemplate(nullptr, sheets->GetSchemaOfID(id), sheets, id, TRecordLanguages::One, TWindowHandle());
   if (!record || !record->Valid || record->Records.empty() || !record->Records[0].Document.is_object()) return false;
   const TColumnsInfo sheetColumns = sheets->ColumnsInfo();
   const TColumnsInfo itemColumns = registry.LoadColumns("table", registry.State().GetLanguage());
@@ -57,7 +57,7 @@ bool MSDSKeyValueTable(TAllData& registry, bool withName, std::int64_t id) {
   for (const auto& [key, value] : record->Records[0].Document.as_object()) {
     ++position;
     if (key == "kategorie" || key == "files" || key == "typ" || key == "blitems") continue;
-    if (key == "nazev_prod" && !withName) continue;
+    if (key == "nazev_prod" && name == TProductName::Without) continue;
     const TColumnInfo* item = Find(itemColumns, key);
     if (!item || IsEmptyValue(value)) continue;
     if (key == "adr" && value.is_number() && value.template to_number<double>() == 0) continue;
@@ -76,6 +76,6 @@ bool MSDSKeyValueTable(TAllData& registry, bool withName, std::int64_t id) {
   transfer->EmptyTable();
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  transfer->MergeRows(json::serialize(rows), stamp, actions, false);
+  transfer->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
   return true;
 }

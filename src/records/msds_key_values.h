@@ -7,6 +7,8 @@
 
 class TAllData;
 
+// Whether the rows include the product name.
+enum class TProductName { Without, With };
 // Empties ldMSDSTransfer and writes the rows of sheet id (the product name
-// only withName); false, leaving the table alone, when no field qualifies.
-bool MSDSKeyValueTable(TAllData& registry, bool withName, std::int64_t id);
+// only With); false, leaving the table alone, when no field qualifies.
+bool MSDSKeyValueTable(TAllData& registry, TProductName name, std::int64_t id);

@@ -48,7 +48,7 @@ void PrepareTemplateKeyList(TAllData& registry) {
                                      {"desc", rows->GetU(r, 1)},
                                      {"value", rows->GetU(r, 2)}});
   }
-  keys->FillRows(documents, true, "A");
+  keys->FillRows(documents, TFillStart::Empty, "A");
 }
 
 void PrepareInfoMailTypes(TAllData& registry, const std::string& language) {
@@ -60,7 +60,7 @@ void PrepareInfoMailTypes(TAllData& registry, const std::string& language) {
   json::array documents;
   for (std::size_t i = 0; i < entries.size(); ++i)
     documents.push_back(json::object{{"key", "mtyp" + std::to_string(i)}, {"value", entries[i]}});
-  types->FillRows(documents, true, "A");
+  types->FillRows(documents, TFillStart::Empty, "A");
   TColumnsInfo cols = registry.LoadColumns("keyvalue", language);
   SetColumnsTitle(cols, GetColumnsTitle(mailColumns));
   types->SetColumnsInfo(std::move(cols));

@@ -42,7 +42,7 @@ std::string ThemeImageName(std::string_view themeName, std::string_view base) {
 
 TRange ParseRange(std::string_view text) {
   const QString q = UTF8ToStr(TrimUTF8(text));
-  return {RangeEndValue(q, false, 0), RangeEndValue(q, true, 0)};
+  return {RangeEndValue(q, TRangeEnd::Lower, 0), RangeEndValue(q, TRangeEnd::Upper, 0)};
 }
 
 bool RangeMatches(const TRange& range, std::string_view text) {

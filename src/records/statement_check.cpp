@@ -20,9 +20,9 @@ bool Contains(const std::vector<T>& list, const T& value) {
 }
 
 // false when the difference ends the check.
-bool Accepted(TStatementCheck& result, std::string text, bool silent, const TStatementQuestion& ask) {
+bool Accepted(TStatementCheck& result, std::string text, TReport report, const TStatementQuestion& ask) {
   result.Message = std::move(text);
-  if (silent || (ask && !ask(kDifferenceMessage, result.Message))) {
+  if (report == TReport::Silent || (ask && !ask(kDifferenceMessage, result.Message))) {
     result.Agree = false;
     return false;
   }
@@ -31,13 +31,13 @@ bool Accepted(TStatementCheck& result, std::string text, bool silent, const TSta
 }  // namespace
 
 TStatementCheck CheckStatementsAgainstClasses(TAllData& registry, std::string_view statements,
-                                              std::string_view classes, bool silent, const TStatementQuestion& ask,
+                                              std::string_view classes, TReport report, const TStatementQuestion& ask,
                                               const std::string& productName, const std::string& productID) {
   TStatementCheck result;
   const std::string lang = registry.State().GetLanguage();
   THGHSInfo ofClasses, ofStatements;
-  LoadHGHSInfo(registry, ofClasses, classes, lang, false);
-  LoadHGHSInfo(registry, ofStatements, statements, lang, false);
+  LoadHGHSInfo(registry, ofClasses, classes, lang, THazardTexts::Skip);
+  LoadHGHSInfo(registry, ofStatements, statements, lang, THazardTexts::Skip);
   std::vector<std::string> classCodes;
   std::vector<std::int32_t> classIDs;
   for (const auto& r : ofClasses) {
@@ -50,7 +50,7 @@ TStatementCheck CheckStatementsAgainstClasses(TAllData& registry, std::string_vi
     if (r.h.empty() || Contains(seen, r.h)) continue;
     seen.push_back(r.h);
     if (Contains(classCodes, r.h) || r.h.find("EUH") != std::string::npos) continue;
-    if (!Accepted(result, productLine + "(" + r.h + ")", silent, ask)) return result;
+    if (!Accepted(result, productLine + "(" + r.h + ")", report, ask)) return result;
   }
   for (const std::int32_t id : classIDs) {
     const bool carried = std::any_of(ofStatements.begin(), ofStatements.end(),
@@ -62,18 +62,18 @@ TStatementCheck CheckStatementsAgainstClasses(TAllData& registry, std::string_vi
     for (const auto& r : ofClass)
       if (!Contains(codes, r.h)) codes.push_back(r.h);
     const std::string text =
-        productLine + "\n" + HGHSClassText(registry, ofClass, id, false) + " (" + JoinTexts(codes, ", ") + ")";
-    if (!Accepted(result, text, silent, ask)) return result;
+        productLine + "\n" + HGHSClassText(registry, ofClass, id, TClassName::Long) + " (" + JoinTexts(codes, ", ") + ")";
+    if (!Accepted(result, text, report, ask)) return result;
   }
   return result;
 }
 
-TStatementCheck CheckItemStatements(TAllData& registry, LoadData items, bool silent, const TStatementQuestion& ask,
+TStatementCheck CheckItemStatements(TAllData& registry, LoadData items, TReport report, const TStatementQuestion& ask,
                                     std::int64_t id) {
   TBasicData* t = registry.GetObject(items);
   if (!t) return {};
   auto rows = t->SelectByID({"h", "class", "prod_id", "nazev_prod"}, 0, id);
   if (!rows || !rows->HasData()) return {};
-  return CheckStatementsAgainstClasses(registry, rows->GetU(1, 0), rows->GetU(1, 1), silent, ask,
+  return CheckStatementsAgainstClasses(registry, rows->GetU(1, 0), rows->GetU(1, 1), report, ask,
                                        std::string(rows->GetU(1, 3)), std::string(rows->GetU(1, 2)));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/call_modes.h"
 #include "store/load_data.h"
 
 class TAllData;
@@ -25,8 +26,8 @@ struct TStatementCheck {
 // statements: H codes (JSON array or ";" list); classes: class identifiers.
 // productID empty: no product line in the message.
 TStatementCheck CheckStatementsAgainstClasses(TAllData& registry, std::string_view statements,
-                                              std::string_view classes, bool silent, const TStatementQuestion& ask,
+                                              std::string_view classes, TReport report, const TStatementQuestion& ask,
                                               const std::string& productName, const std::string& productID);
 // The same for the "h", "class", "prod_id" and "nazev_prod" of an item row.
-TStatementCheck CheckItemStatements(TAllData& registry, LoadData items, bool silent, const TStatementQuestion& ask,
+TStatementCheck CheckItemStatements(TAllData& registry, LoadData items, TReport report, const TStatementQuestion& ask,
                                     std::int64_t id);

@@ -56,6 +56,32 @@ json::value ParseClassificationJSON(std::string_view text) {
   return ec ? json::value() : v;
 }
 
+// The class columns of an annex entry or a dossier, one item per class.
+struct TClassColumns {
+  const std::vector<std::string>& classes;
+  const std::vector<std::int32_t>& m;
+  const std::vector<bool>& scl;
+  const std::vector<double>& low;
+  const std::vector<double>& high;
+  const std::vector<std::string>& h;
+};
+
+// One row per class; the limits hold only where the class has a specific limit.
+std::vector<TClassLimitRow> ClassRowsOfColumns(const TClassColumns& c) {
+  std::vector<TClassLimitRow> rows;
+  for (std::size_t i = 0; i < c.classes.size(); ++i) {
+    TClassLimitRow row;
+    row.Class = c.classes[i];
+    row.M = i < c.m.size() ? c.m[i] : 0;
+    const bool scl = i < c.scl.size() && c.scl[i];
+    row.Low = scl && i < c.low.size() ? c.low[i] : 0;
+    row.High = scl && i < c.high.size() ? c.high[i] : 100;
+    row.H = i < c.h.size() ? c.h[i] : "";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::vector<std::string> PairClassStatements(TAllData& registry, const std::vector<std::string>& classes,
@@ -63,7 +89,7 @@ std::vector<std::string> PairClassStatements(TAllData& registry, const std::vect
   std::vector<std::string> paired;
   for (const std::string& cl : classes) {
     THGHSInfo list;
-    LoadHGHSInfo(registry, list, cl, language, false);
+    LoadHGHSInfo(registry, list, cl, language, THazardTexts::Skip);
     const std::vector<std::string> own = HGHSVisibleHCodes(list);
     const auto given = std::find_if(h.begin(), h.end(), [&](const std::string& code) {
       return std::find(own.begin(), own.end(), code) != own.end();
@@ -134,7 +160,7 @@ void FillClassRows(TAllData& registry, const std::vector<TClassLimitRow>& rows) 
                     {"rowCount", static_cast<std::int64_t>(rows.size())}};
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(json::serialize(form), stamp, actions, false);
+  table->MergeRows(json::serialize(form), stamp, actions, TMergeMode::Insert);
 }
 
 std::vector<TClassLimitRow> TakeClassRows(TAllData& registry) {
@@ -192,37 +218,21 @@ std::string ClassLimitRowsText(TAllData& registry, const std::vector<TClassLimit
   std::vector<TClassRowText> texts;
   for (const TClassLimitRow& row : rows)
     texts.push_back({row.Class, row.M, !(row.Low == 0 && row.High == 100), row.Low, row.High, !row.H.empty(), row.H});
-  return ClassRowsText(registry, texts, false);
+  return ClassRowsText(registry, texts, THCodes::Omit);
 }
 
 TImportedClassification ClassificationFromAnnex(const TAnnexInfo& annex) {
   TImportedClassification out;
-  for (std::size_t i = 0; i < annex.classno.size(); ++i) {
-    TClassLimitRow row;
-    row.Class = annex.classno[i];
-    row.M = i < annex.m.size() ? annex.m[i] : 0;
-    const bool scl = i < annex.scl.size() && annex.scl[i];
-    row.Low = scl && i < annex.l_limit.size() ? annex.l_limit[i] : 0;
-    row.High = scl && i < annex.h_limit.size() ? annex.h_limit[i] : 100;
-    row.H = i < annex.h.size() ? annex.h[i] : "";
+  out.Rows = ClassRowsOfColumns({annex.classno, annex.m, annex.scl, annex.l_limit, annex.h_limit, annex.h});
+  for (const TClassLimitRow& row : out.Rows)
     if (!row.H.empty()) out.H.push_back(row.H);
-    out.Rows.push_back(std::move(row));
-  }
   return out;
 }
 
 TImportedClassification ClassificationFromDossier(const TDossierInfo& dossier) {
   TImportedClassification out;
-  for (std::size_t i = 0; i < dossier.Classes.size(); ++i) {
-    TClassLimitRow row;
-    row.Class = dossier.Classes[i];
-    row.M = i < dossier.MFactors.size() ? dossier.MFactors[i] : 0;
-    const bool scl = i < dossier.Scl.size() && dossier.Scl[i];
-    row.Low = scl && i < dossier.SclLow.size() ? dossier.SclLow[i] : 0;
-    row.High = scl && i < dossier.SclHigh.size() ? dossier.SclHigh[i] : 100;
-    row.H = i < dossier.H.size() ? dossier.H[i] : "";
-    out.Rows.push_back(std::move(row));
-  }
+  out.Rows = ClassRowsOfColumns(
+      {dossier.Classes, dossier.MFactors, dossier.Scl, dossier.SclLow, dossier.SclHigh, dossier.H});
   for (const std::string& h : dossier.H)
     if (!TrimUTF8(h).empty()) out.H.push_back(TrimUTF8(h));
   out.Color = TrimUTF8(dossier.Color);

@@ -69,7 +69,7 @@ std::optional<double> WizardRangeEnd(std::string_view text) {
   const std::string trimmed = TrimUTF8(std::string(text));
   // A text without a digit ("warm") is no value, not 0 °C.
   if (std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  const double value = RangeEndValue(QString::fromStdString(trimmed), true, NAN);
+  const double value = RangeEndValue(QString::fromStdString(trimmed), TRangeEnd::Upper, NAN);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }

@@ -263,7 +263,7 @@ std::optional<json::object> BuildAccidentData(TAllData& registry, const TAcciden
       // The UN number only chooses among several entries of one substance.
       if (p.Substance && !TrimUTF8(rows->GetU(r, 10)).empty()) {
         TADRInfo adr;
-        LoadADRInfo(registry, adr, rows->GetU(r, 10), p.Unit, false, request.Language, rows->GetU(r, 5), 0);
+        LoadADRInfo(registry, adr, rows->GetU(r, 10), p.Unit, TADRSource::Local, request.Language, rows->GetU(r, 5), 0);
         p.UnNumber = TrimUTF8(adr.UN.toStdString());
       }
       p.State = AccidentInt(rows->GetU(r, 12));

@@ -151,7 +151,7 @@ TAllFilesValue AllFilesSearchValue(TAllData& registry, int criterion, const std:
       json::array codes;
       for (const auto& p : pictograms) codes.emplace_back(p);
       THGHSInfo list;
-      LoadHGHSInfo(registry, list, json::serialize(codes), language, false);
+      LoadHGHSInfo(registry, list, json::serialize(codes), language, THazardTexts::Skip);
       json::array hCodes;
       for (const std::string& h : HGHSVisibleHCodes(list)) hCodes.emplace_back(h);
       return {json::serialize(hCodes), false};

@@ -103,7 +103,7 @@ json::array BuildAmountData(TAllData& registry, const TAmountRequest& request,
         !MatchesFirstValues(products->GetU(r, 5), request.Substances))
       continue;
     TItemInfoRecords items;
-    LoadItemInfoRecords(registry, items, products->GetU(r, 5), 2, false, request.Language);
+    LoadItemInfoRecords(registry, items, products->GetU(r, 5), 2, TDuplicates::Keep, request.Language);
     if (!substanceMode) {
       for (const auto& item : items) {
         auto it = std::find_if(summary.begin(), summary.end(), [&](const TSumaryItem& s) { return s.ID == item.ID; });

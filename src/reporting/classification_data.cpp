@@ -130,7 +130,7 @@ int ProtocolIndex(const json::value& v) {
 std::array<std::vector<std::string>, 3> ProtocolCardLists(TAllData& registry, const std::string& language) {
   reporting::TCardRows rows;
   if (TBasicData* card = registry.GetObject(ldCard))
-    if (auto result = card->SelectLang({"n"}, {SQLQuotedList({"filterkhs0", "filterkhs1", "filterkhs2"}, false, false)},
+    if (auto result = card->SelectLang({"n"}, {SQLQuotedList({"filterkhs0", "filterkhs1", "filterkhs2"}, TSQLNumbers::Quoted)},
                                        {"n", "o", "ghs", "t", "v"}, SelectOption::In, std::string(), language))
       for (int r = 1; r <= result->RowCount(); ++r)
         rows.push_back({std::string(result->GetU(r, 0)), std::string(result->GetU(r, 1)),
@@ -269,7 +269,7 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
 
   THGHSInfo hazards;
   if (!acceptedH.empty()) {
-    LoadHGHSInfo(registry, hazards, json::serialize(ProtocolArray(acceptedH)), language, true);
+    LoadHGHSInfo(registry, hazards, json::serialize(ProtocolArray(acceptedH)), language, THazardTexts::Load);
     AddItemLimitsToHGHS(registry, hazards, job.Components);
   }
   std::vector<std::string> codes = HGHSHCodes(registry, hazards, 0);
@@ -287,7 +287,7 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
   if (!acceptedClasses.empty()) {
     json::array ids;  // class identifiers as numbers: texts would read as H codes
     for (const auto& id : acceptedClasses) ids.emplace_back(std::stoll(id));
-    LoadHGHSInfo(registry, classRecords, json::serialize(ids), language, true);
+    LoadHGHSInfo(registry, classRecords, json::serialize(ids), language, THazardTexts::Load);
   }
   d["signalword"] = QString::fromStdString(HGHSSignalWord(classRecords)).toUpper().toStdString();
   d["ghsimage"] = ProtocolArray(HGHSPictograms(registry, classRecords));
@@ -324,8 +324,8 @@ json::object BuildDataSheetData(TAllData& registry, const TClassificationRecord&
   d["nazev_prod"] = FindAnswerValue(answers, 8, "msdsname", "");
   json::array lists[4];
   for (const auto& item : job.Components) {
-    const QString concentration = ItemConcentrationText(registry, item, true, -1);
-    const double upper = concentration.trimmed().isEmpty() ? 0 : RangeEndValue(concentration, true, 0);
+    const QString concentration = ItemConcentrationText(registry, item, TConcentrationForm::Range, -1);
+    const double upper = concentration.trimmed().isEmpty() ? 0 : RangeEndValue(concentration, TRangeEnd::Upper, 0);
     const std::size_t bucket = upper > 10 ? 0 : upper > 1 ? 1 : upper > 0.1 ? 2 : 3;
     lists[bucket].push_back(json::array{json::string(ItemName(item).toStdString()), json::string(item.CAS),
                                         json::string(item.INCI), json::string(ProtocolNumberText(upper))});
@@ -418,7 +418,7 @@ json::object BuildMsdsData(TAllData& registry, const TClassificationRecord& job,
   TADRInfo adr;
   ADRInfoFromJSON(adr, job.AdrResult);
   d["adr"] = ParseLooseOrNull(ADRInfoToJSON(adr));
-  d["adrimage"] = ProtocolArray(ADRLabelList(adr, false));  // the mark only where the transport data set it
+  d["adrimage"] = ProtocolArray(ADRLabelList(adr, TFishMark::Without));  // the mark only where the transport data set it
   const json::value* lzv = product.if_contains("lzv");
   d["lzv"] = lzv ? MsdsLzvFlag(*lzv) : 0;
   d["lzvdata"] = lzv ? *lzv : json::value("");

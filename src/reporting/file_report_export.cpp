@@ -51,7 +51,7 @@ std::string FileReportWorkplaces(const json::value& aou, const std::map<std::str
 }  // namespace
 
 TFileReportRows BuildFileReportRows(TAllData& tables, LoadData items) {
-  const TFileExport file = BuildFileExport(tables, items, true);
+  const TFileExport file = BuildFileExport(tables, items, TExportLanguages::All);
   std::map<std::string, std::string> workplaces;  // ID -> name, in the data language first
   const std::string language = tables.State().GetLanguage();
   for (bool own : {true, false})

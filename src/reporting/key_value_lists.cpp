@@ -104,7 +104,7 @@ int FillKeyValueTable(TAllData& registry, const TKeyValueRows& rows, const std::
   if (!target) return 0;
   json::array documents;
   for (const auto& [key, value] : rows) documents.push_back(json::object{{"key", key}, {"value", value}});
-  target->FillRows(documents, true, "A");
+  target->FillRows(documents, TFillStart::Empty, "A");
   TColumnsInfo cols = registry.LoadColumns("keyvalue", language);
   SetColumnsTitle(cols, title);
   target->SetColumnsInfo(std::move(cols));

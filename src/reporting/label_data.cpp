@@ -84,8 +84,8 @@ bool Contains(const std::vector<std::string>& list, std::string_view item) {
 void KeepOnePerCode(THPSentences& list, const std::vector<std::string>& order) {
   THPSentences result;
   for (const std::string& code : order) {
-    const int i = IndexOfHPSentence(list, code, true);
-    if (i >= 0 && IndexOfHPSentence(result, code, true) < 0) result.push_back(list[static_cast<std::size_t>(i)]);
+    const int i = IndexOfHPSentence(list, code, THPKey::Code);
+    if (i >= 0 && IndexOfHPSentence(result, code, THPKey::Code) < 0) result.push_back(list[static_cast<std::size_t>(i)]);
   }
   list = std::move(result);
 }
@@ -118,8 +118,8 @@ TLLRule RuleFromJson(std::string_view text) {
 // ---------------------------------------------------------------- rules and texts
 
 void LoadLabelRules(TAllData& registry, TLLRules& rules, const std::string& key, const std::string& language,
-                    bool append, int sort) {
-  if (!append) rules.clear();
+                    TRulesLoad load, int sort) {
+  if (load == TRulesLoad::Replace) rules.clear();
   TBasicData* table = registry.GetObject(ldLabel);
   if (!table) return;
   auto rows = table->SelectLang({"typ"}, {key}, {"data"}, 0, "", NormalLanguage(registry, language));
@@ -176,7 +176,7 @@ void ApplyLabelSize(TAllData& registry, TLabelSize& size, int index) {
   size.Typ = "ETKR" + std::to_string(index);
   size.etkSize = static_cast<TEtkSize>(index);
   TLLRules rules;
-  LoadLabelRules(registry, rules, size.Typ, {}, false, -1);
+  LoadLabelRules(registry, rules, size.Typ, {}, TRulesLoad::Replace, -1);
   if (rules.empty()) return;
   const TLLRule& rule = rules.front();
   size.imgsize = IntegerOf(rule.p1, -1);
@@ -242,8 +242,8 @@ void SaveProductBatch(TAllData& registry, TBasicData* table, std::int64_t produc
   if (!table) return;
   const tState& state = registry.State();
   // Checked here too, so that a reader gets the plain rights message and sends nothing.
-  if (!state.HasRight(TUserRights{TUserRight::uRedit}, true)) throw ETolvaException(TError::Err_user_rights, {});
-  auto record = TJSONData::CreateFromTemplate(nullptr, state.CustomerCode, table, productId, false,
+  if (!state.HasRight(TUserRights{TUserRight::uRedit}, TReport::Silent)) throw ETolvaException(TError::Err_user_rights, {});
+  auto record = TJSONData::CreateFromTemplate(nullptr, state.CustomerCode, table, productId, TRecordLanguages::One,
                                               progressWindow);
   if (!record || !record->Valid || record->RecordCount == 0) return;
   record->Silent = true;
@@ -344,14 +344,14 @@ void TLabelData::LoadProduct(std::int64_t id) {
   if (!ProductData.empty()) {
     const std::string adr = ProductField("adr");
     if (!adr.empty() && adr != "0")
-      LoadADRInfo(*registry_, Transport, adr, ProductField("jn"), false, DataLanguage(), ProductField("h"),
+      LoadADRInfo(*registry_, Transport, adr, ProductField("jn"), TADRSource::Local, DataLanguage(), ProductField("h"),
                   UTF8ToFloatAny(ProductField("baleni")));
     std::vector<std::string> hCodes;
     for (std::string& code : JSONArrayToTexts(ProductField("h")))
       (code.find("EUH") != std::string::npos ? euh : hCodes).push_back(std::move(code));
     const std::vector<std::string> pCodes = JSONArrayToTexts(ProductField("p"));
     const std::string classes = ProductField("class");
-    if (!IsEmptyJSON(classes)) LoadHGHSInfo(*registry_, HazardRecords, classes, DataLanguage(), false);
+    if (!IsEmptyJSON(classes)) LoadHGHSInfo(*registry_, HazardRecords, classes, DataLanguage(), THazardTexts::Skip);
     // What the label prints once the precedence rules have run.
     const TLabelElements printed = ProductLabelElements(HazardRecords, hCodes, pCodes);
     LoadHPSentencesText(*registry_, P, ProductField("p"), language);
@@ -376,11 +376,11 @@ void TLabelData::LoadProduct(std::int64_t id) {
   if (!baleni.empty() || !jn.empty()) SetVolume(baleni + " " + jn);
   TLLRules rules;
   if (IsGas) {
-    LoadLabelRules(*registry_, rules, "ETKA1", language, false, -1);
-    LoadLabelRules(*registry_, rules, "ETKA2", language, true, -1);
+    LoadLabelRules(*registry_, rules, "ETKA1", language, TRulesLoad::Replace, -1);
+    LoadLabelRules(*registry_, rules, "ETKA2", language, TRulesLoad::Append, -1);
     for (const TLLRule& r : rules) D.push_back({0, r.typ + r.p3, r.t, true, false});
   }
-  LoadLabelRules(*registry_, rules, "ETK", language, false, 3);
+  LoadLabelRules(*registry_, rules, "ETK", language, TRulesLoad::Replace, 3);
   for (const TLLRule& r : rules) {
     const bool named = std::any_of(euh.begin(), euh.end(),
                                    [&](const std::string& code) { return NamesStatementCode(r.t, code); });
@@ -406,7 +406,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
   const std::string itemsLanguage = IsKnownLanguage(*registry_, code, "eccs") ? code : std::string("EN");
   Components.clear();
   const std::string items = ProductField("items");
-  if (!IsEmptyJSON(items)) LoadItemInfoRecords(*registry_, Components, items, 3, false, itemsLanguage);
+  if (!IsEmptyJSON(items)) LoadItemInfoRecords(*registry_, Components, items, 3, TDuplicates::Keep, itemsLanguage);
   std::string slozeni;
   for (const TItemInfoRecord& item : Components) {
     if (!ComponentOnLabel(item)) continue;
@@ -417,13 +417,13 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
   VolumeLabel = LabelText(texts, "OTYP");
   for (const auto& member : texts.Data) {
     if (std::string_view(member.key()).find("ETKA") == std::string_view::npos || !member.value().is_string()) continue;
-    const int i = IndexOfHPSentence(D, member.key(), true);
+    const int i = IndexOfHPSentence(D, member.key(), THPKey::Code);
     if (i >= 0) D[static_cast<std::size_t>(i)].t = std::string(member.value().as_string());
   }
   TLLRules rules;
-  LoadLabelRules(*registry_, rules, "ETK", code, false, 3);
+  LoadLabelRules(*registry_, rules, "ETK", code, TRulesLoad::Replace, 3);
   for (const TLLRule& r : rules) {
-    const int i = IndexOfHPSentence(D, r.typ + r.p3, true);
+    const int i = IndexOfHPSentence(D, r.typ + r.p3, THPKey::Code);
     if (i >= 0) D[static_cast<std::size_t>(i)].t = r.t;
   }
   bool result = true;
@@ -431,7 +431,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     THGHSInfo records;
     std::vector<std::string> codes;
     for (const THPSentence& s : H) codes.push_back(s.n);
-    LoadHGHSInfo(*registry_, records, TextsToJSON(codes), code, true);
+    LoadHGHSInfo(*registry_, records, TextsToJSON(codes), code, THazardTexts::Load);
     AddItemLimitsToHGHS(*registry_, records, Components);
     bool any = false;
     for (THPSentence& s : H) {
@@ -449,7 +449,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     LoadHPSentencesText(*registry_, fresh, ProductField("p"), code);
     bool any = false;
     for (THPSentence& s : P) {
-      const int i = IndexOfHPSentence(fresh, s.n, true);
+      const int i = IndexOfHPSentence(fresh, s.n, THPKey::Code);
       if (i < 0) continue;
       s.t = PrintedPrecautionText(s.n, fresh[static_cast<std::size_t>(i)].t);
       any = true;
@@ -499,7 +499,7 @@ bool TLabelData::ComponentOnLabel(const TItemInfoRecord& item) const {
   else if (!item.Annex.classno.empty()) classes = item.Annex.classno;
   if (classes.empty()) return false;
   TLLRules rules;
-  LoadLabelRules(*registry_, rules, "ETKSLCLP", {}, false, -1);
+  LoadLabelRules(*registry_, rules, "ETKSLCLP", {}, TRulesLoad::Replace, -1);
   // Without the rule no component qualifies: the label lists none rather than all.
   if (rules.empty()) return false;
   const TTextArray listed = JSONArrayToTexts(rules.front().p1);

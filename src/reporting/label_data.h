@@ -74,10 +74,12 @@ struct TlabelCompany {
   bool Logo = false;
 };
 
+// Whether LoadLabelRules adds to the rules or replaces them.
+enum class TRulesLoad { Replace, Append };
 // ---- rules and texts (language: a code; empty means the current data language)
 // Rules of one key in a language; sort -1 table order, 1..3 by p1..p3.
 void LoadLabelRules(TAllData& registry, TLLRules& rules, const std::string& key, const std::string& language,
-                    bool append, int sort);
+                    TRulesLoad load, int sort);
 // The first rule whose typ + p3 equals key; an empty rule when none does.
 TLLRule FindLabelRule(const TLLRules& rules, const std::string& key);
 // Ascending by the leading integer of p1, p2 or p3 ("201A" as 201; none counts as 0); stable.

@@ -45,7 +45,7 @@ bool HasText(const TTextArray& list, std::string_view item) {
 
 TLLRule FirstRule(const TLabelData& variant, const std::string& key) {
   TLLRules rules;
-  LoadLabelRules(variant.Registry(), rules, key, {}, false, -1);
+  LoadLabelRules(variant.Registry(), rules, key, {}, TRulesLoad::Replace, -1);
   return rules.empty() ? TLLRule{} : rules.front();
 }
 
@@ -250,7 +250,7 @@ void AddTransport(json::object& r, const TLabelData& variant, int sizeIndex, boo
                                      FieldOf(variant.ProductData, "h"), amount);
   r["fish"] = fish ? 1 : 0;
   r["adrobsk"] = StrToUTF8(variant.Transport.ObSkupina);
-  const std::vector<std::string> adrImages = ADRLabelList(variant.Transport, fish);
+  const std::vector<std::string> adrImages = ADRLabelList(variant.Transport, fish ? TFishMark::With : TFishMark::Without);
   r["adrimage"] = TextsArray(adrImages);
   r["adrclass"] = StrToUTF8(variant.Transport.ADRClass);
   const bool adr = variant.Setup.adr == 1 || sizeIndex == etkAdr || printPreparation;

@@ -73,6 +73,19 @@ void DrawPngAlpha(const QImage& source, QImage& target, const QRect& rect) {
   painter.drawImage(rect, source);
 }
 
+// Scales a picture's sides so that the first fits its edge of the box, then,
+// when the other is still too long, so that it fits its own; each step rounds.
+void ShrinkToLogoBox(int first0, int other0, int firstBox, int otherBox, double& first, double& other) {
+  const double f = static_cast<double>(first0) / firstBox;
+  first = std::round(first0 / f);
+  other = std::round(other0 / f);
+  if (other > otherBox) {
+    const double g = other / otherBox;
+    first = std::round(first / g);
+    other = std::round(other / g);
+  }
+}
+
 }  // namespace
 
 TMarginList DefaultMargins() { return {0.17, 0.9055118110237, 0, 0.669291338582677, 0, 0}; }
@@ -85,25 +98,10 @@ THeaderLogo LoadHeaderLogo(const std::string& fileName, const THeaderLogoLayout&
   const int h0 = logo.height();
   double width = kLogoBoxWidth;
   double height = kLogoBoxHeight;
-  if (h0 > kLogoBoxHeight) {
-    const double f = static_cast<double>(h0) / kLogoBoxHeight;
-    width = std::round(w0 / f);
-    height = std::round(h0 / f);
-    if (width > kLogoBoxWidth) {
-      const double g = width / kLogoBoxWidth;
-      width = std::round(width / g);
-      height = std::round(height / g);
-    }
-  } else if (w0 > kLogoBoxWidth) {
-    const double f = static_cast<double>(w0) / kLogoBoxWidth;
-    width = std::round(w0 / f);
-    height = std::round(h0 / f);
-    if (height > kLogoBoxHeight) {
-      const double g = height / kLogoBoxHeight;
-      width = std::round(width / g);
-      height = std::round(height / g);
-    }
-  }
+  if (h0 > kLogoBoxHeight)
+    ShrinkToLogoBox(h0, w0, kLogoBoxHeight, kLogoBoxWidth, height, width);
+  else if (w0 > kLogoBoxWidth)
+    ShrinkToLogoBox(w0, h0, kLogoBoxWidth, kLogoBoxHeight, width, height);
   const int w = static_cast<int>(std::round(width * layout.scale));
   const int h = static_cast<int>(std::round(height * layout.scale));
   const int top = kLogoBoxHeight - h + 15 + layout.offsetY;

@@ -169,7 +169,7 @@ std::unique_ptr<TSQLTolvaTableDB> ListReportRows(TAllData& registry, const TList
         const std::string producerValue(rows->GetU(r, 1));
         if (!producer.empty() && ListProducerId(producerValue) != producer) continue;
         TMSDSFiles files;
-        ParseMSDSFiles(registry, files, rows->GetU(r, 2), false);
+        ParseMSDSFiles(registry, files, rows->GetU(r, 2), TFilesTable::Skip);
         const std::string date = MSDSFileValue(files, rows->GetU(r, 2), 1).toStdString();
         const std::string origin = rows->GetString(r, 3).toLongLong() < kListOwnIdBound ? global : own;
         ids.push_back(static_cast<std::int64_t>(ids.size() + 1));

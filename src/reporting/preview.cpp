@@ -248,7 +248,7 @@ std::string TPreview::DataText(const json::value* data, int index) const {
   return CutCharacters(ColumnRecordsToJSON(), kErrorDataLimit);
 }
 
-void TPreview::BuildErrorReport(const std::string& message, const std::string& functionName, bool raiseAfter,
+void TPreview::BuildErrorReport(const std::string& message, const std::string& functionName, TAfterReport after,
                                 const json::value* data, int index) {
   LoadTemplate(kErrorTemplate);
   if (templateFile_.empty()) return;
@@ -290,7 +290,7 @@ void TPreview::BuildErrorReport(const std::string& message, const std::string& f
   } catch (const std::exception& e) {
     TTolvaLog::Write(TLogLevel::Error, "TPreview", std::string("error workbook: ") + e.what());
   }
-  if (raiseAfter) {
+  if (after == TAfterReport::Raise) {
     ETolvaException shown(TError::Err_report, {"", message, functionName, dataText});
     ReportError(shown);
   }
@@ -312,7 +312,7 @@ int TPreview::RunReport(const std::string& name, const json::value* data, int in
     const std::string dataText = DataText(data, index);
     ETolvaException shown(TError::Err_report, {"", e.what(), name, dataText});
     ReportError(shown);
-    BuildErrorReport(e.what(), name, false, data, index);
+    BuildErrorReport(e.what(), name, TAfterReport::Continue, data, index);
     return 1;
   }
   if (copyListed) {

@@ -45,6 +45,9 @@ inline constexpr const char* kPlaceholderSheet = "<#Haverstone Tolva> Empty Shee
 inline constexpr const char* kErrorTemplate = "ReportError.xlsx";
 
 // Who and what the error workbook names.
+// Whether building the error report ends by raising the error.
+enum class TAfterReport { Continue, Raise };
+
 struct TErrorReportInfo {
   std::string customerCode;
   std::string company;  // identifier, a blank and the name
@@ -195,7 +198,7 @@ class TPreview {
   std::optional<std::vector<std::uint8_t>> FindTemplateResource(const std::string& fileName) const;
   // Replaces the document by the filled error workbook. data: an array of
   // records (the one at index is shown) or none (the collected rows are).
-  void BuildErrorReport(const std::string& message, const std::string& functionName, bool raiseAfter,
+  void BuildErrorReport(const std::string& message, const std::string& functionName, TAfterReport after,
                         const boost::json::value* data = nullptr, int index = -1);
   void OpenTemplateWorkbook();
   void CopyTemplateSheets(int first, int last);

@@ -138,7 +138,7 @@ void TPreview::CreateGHSHPPreview(const std::string& kind, const std::string& te
     }
   Title = list == "H" ? translate("btn_h") : list == "P" ? translate("btn_p") : "GHS";
   if (rows.empty()) {
-    BuildErrorReport("Nenalezena data", "ReportGHSHP", true);
+    BuildErrorReport("Nenalezena data", "ReportGHSHP", TAfterReport::Raise);
     return;
   }
   if (list == "GHS")
@@ -151,7 +151,7 @@ void TPreview::CreateGHSHPPreview(const std::string& kind, const std::string& te
   const std::string templateName = list + "_report.xlsx";
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {
-    BuildErrorReport("Nelze nahrát šablonu " + templateName + " (" + language_ + ")", "ReportGHSHP", true);
+    BuildErrorReport("Nelze nahrát šablonu " + templateName + " (" + language_ + ")", "ReportGHSHP", TAfterReport::Raise);
     return;
   }
   OpenTemplateWorkbook();

@@ -56,7 +56,7 @@ std::string ClassLines(TAllData* registry, const THGHSInfo& hazards, const std::
       if (hazard.ClassID == classId && std::find(hCodes.begin(), hCodes.end(), hazard.h) != hCodes.end() &&
           std::find(codes.begin(), codes.end(), hazard.h) == codes.end())
         codes.push_back(hazard.h);
-    std::string line = HGHSClassText(*registry, hazards, classId, false);
+    std::string line = HGHSClassText(*registry, hazards, classId, TClassName::Long);
     if (!codes.empty()) line += ", " + JoinTexts(codes, ", ");
     lines.push_back(std::move(line));
   }
@@ -75,7 +75,7 @@ std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const std:
     }
     const THGHSInfoRecord& hazard = hazards[static_cast<std::size_t>(at)];
     std::string line = code + " " + HGHSText(hazard);
-    const std::string className = HGHSClassText(*registry, hazards, hazard.ClassID, true);
+    const std::string className = HGHSClassText(*registry, hazards, hazard.ClassID, TClassName::Short);
     if (!className.empty()) line += " (" + className + ")";
     lines.push_back(std::move(line));
   }
@@ -117,10 +117,10 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   TMSDSFiles sheets;
   TAouList workplaces;
   if (TAllData* registry = services_.registry) {
-    LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "h"), language_, true);
-    LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 1, false, language_);
+    LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "h"), language_, THazardTexts::Load);
+    LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 1, TDuplicates::Keep, language_);
     if (const std::int64_t sheetId = SheetID(RecordMemberText(record, "bl")); sheetId > 0)
-      LoadMSDSFilesOfRow(*registry, sheets, false, sheetId);
+      LoadMSDSFilesOfRow(*registry, sheets, TFilesTable::Skip, sheetId);
     if (!sdsRecord) workplaces = LoadAouOfRow(*registry, kind, language_, data.ID);
   }
 
@@ -132,7 +132,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   }
   if (services_.registry) SetImageList("imgghs", HGHSPictograms(*services_.registry, hazards));
   engine_->setText("signalword", HGHSSignalWord(hazards));
-  engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, false)));
+  engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, TConcentration::Without)));
   engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
 
   engine_->setText("classvalue", ClassLines(services_.registry, hazards, RecordListTexts(record, "class"), hCodes));
@@ -181,7 +181,7 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
   TBasicData* products = services_.registry ? services_.registry->GetObject(kind) : nullptr;
   for (int r = 1; r <= table.RowCount() && !RunFailed; ++r) {
     std::unique_ptr<TJSONData> product =
-        TJSONData::CreateFromTemplate(nullptr, "tolva", products, table.IDColumnHiddenValue(r), false, {},
+        TJSONData::CreateFromTemplate(nullptr, "tolva", products, table.IDColumnHiddenValue(r), TRecordLanguages::One, {},
                                       services_.customerCode.empty() ? std::string("tolva") : services_.customerCode);
     const json::value document = product->RecordCount > 0 ? product->GetObject(0).Document : json::value();
     const json::object record = document.is_object() ? document.as_object() : json::object();
@@ -198,12 +198,12 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
     if (TAllData* registry = services_.registry) {
       workplaces = LoadAouOfRow(*registry, kind, language_, product->ID);
       // Level 2 reads the concentrations too: the report prints each component's.
-      LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 2, false, language_);
+      LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 2, TDuplicates::Keep, language_);
       LoadPelNPKInfo(*registry, limits, json::serialize(document), language_);
       ClearHGHSInfo(hazards);
-      LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "class"), language_, true);
+      LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "class"), language_, THazardTexts::Load);
       std::vector<std::string> names;
-      for (std::int32_t id : HGHSClassIDs(*registry, hazards, 0)) names.push_back(HGHSClassText(*registry, hazards, id, false));
+      for (std::int32_t id : HGHSClassIDs(*registry, hazards, 0)) names.push_back(HGHSClassText(*registry, hazards, id, TClassName::Long));
       classes = JoinTexts(names, ",");
     }
     const std::array<std::string, 4> limitTexts = PelNPKToText(limits, ", ");
@@ -211,7 +211,7 @@ void TPreview::CreateExpScenario(const TSQLTolvaTableDB& table, LoadData kind, c
     // not replace the limit texts of the same names.
     for (const auto& member : record)
       engine_->setVariable(member.key(), workbook::TemplateValue::fromJson(member.value()));
-    engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, true)));
+    engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, TConcentration::With)));
     engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
     engine_->setText("classvalue", classes);
     engine_->setText("pel", limitTexts[0]);

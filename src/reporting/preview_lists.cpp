@@ -174,7 +174,7 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
 
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {
-    BuildErrorReport("Nelze nahrát šablonu " + templateName, "ReportList", true);
+    BuildErrorReport("Nelze nahrát šablonu " + templateName, "ReportList", TAfterReport::Raise);
     return;
   }
   if (!title.empty()) Title = title;

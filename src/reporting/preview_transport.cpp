@@ -107,7 +107,7 @@ void TPreview::CreateSafetyCardPreview(const json::array& cards, const std::stri
   SheetNames.assign(cards.size(), std::string());
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {
-    BuildErrorReport("Nelze nahrát šablonu " + templateName, "CreateSafetyCardPreview", true);
+    BuildErrorReport("Nelze nahrát šablonu " + templateName, "CreateSafetyCardPreview", TAfterReport::Raise);
     return;
   }
   const json::value all(cards);
@@ -168,7 +168,7 @@ void TPreview::CreateADRPreview(const std::vector<std::string>& transport, const
   SheetNames.assign(products.size(), std::string());
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {
-    BuildErrorReport("Nelze nahrát šablonu " + templateName, "CreateADRPreview", true);
+    BuildErrorReport("Nelze nahrát šablonu " + templateName, "CreateADRPreview", TAfterReport::Raise);
     return;
   }
   SetLogoOffsetX(0);
@@ -229,7 +229,7 @@ void TPreview::CreateCMRPreview(const json::object& document, const std::string&
   Title = title;
   LoadTemplate(templateName);
   if (TemplateFile().empty()) {
-    BuildErrorReport("Nelze nahrát šablonu " + templateName, "CreateCMRPreview", true);
+    BuildErrorReport("Nelze nahrát šablonu " + templateName, "CreateCMRPreview", TAfterReport::Raise);
     return;
   }
   SetLogoOffsetX(0);

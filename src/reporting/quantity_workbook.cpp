@@ -106,10 +106,11 @@ std::string MatchSheet(const workbook::Sheet& sheet, const std::string& remoteNa
 // threads while the next one is fetched.
 constexpr std::size_t kStoreRun = 4096;
 
-std::vector<workbook::Workbook> BuildBooks(const TFileExport& file, QuantityReader& reader, bool perWorkplace,
+std::vector<workbook::Workbook> BuildBooks(const TFileExport& file, QuantityReader& reader, TWorkbookSplit split,
                                            std::vector<std::string>* suffixes) {
   if (reader.partCount() == 0) throw ETolvaException(TError::Err_no_report_data, {file.FileName});
   std::vector<workbook::Workbook> books;
+  const bool perWorkplace = split == TWorkbookSplit::PerWorkplace;
   books.reserve(perWorkplace ? reader.places().size() : 1);  // the sheets stay where they are
   std::vector<QuantitySheetFill> sheets;
   sheets.reserve(reader.places().size());
@@ -135,19 +136,19 @@ std::vector<workbook::Workbook> BuildBooks(const TFileExport& file, QuantityRead
 
 }  // namespace
 
-std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, bool perWorkplace,
+std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, TWorkbookSplit split,
                                                        std::vector<std::string>* suffixes) {
   std::vector<std::string_view> products;
   products.reserve(file.Rows.size());
   for (const auto& rec : file.Rows) products.push_back(rec.Data);
   QuantityReader reader(file.Aou);
   reader.add(products);
-  return BuildBooks(file, reader, perWorkplace, suffixes);
+  return BuildBooks(file, reader, split, suffixes);
 }
 
 std::vector<std::string> ExportFileXlsx(TAllData& tables, LoadData items, const std::string& folder,
-                                        const std::string& baseName, bool perWorkplace) {
-  const TFileExport file = BuildFileExport(tables, items, false, TExportRows::None);
+                                        const std::string& baseName, TWorkbookSplit split) {
+  const TFileExport file = BuildFileExport(tables, items, TExportLanguages::Current, TExportRows::None);
   // The products' texts come straight from the store's answers, not copied
   // into the exchange form first; helpers read each run while the next is fetched.
   std::vector<TFileRecordTexts> runs;  // outlive the reader
@@ -162,7 +163,7 @@ std::vector<std::string> ExportFileXlsx(TAllData& tables, LoadData items, const 
     if (last) break;
   }
   std::vector<std::string> suffixes;
-  const auto books = BuildBooks(file, *reader, perWorkplace, &suffixes);
+  const auto books = BuildBooks(file, *reader, split, &suffixes);
   // What the sheets were made of goes on another thread while they are saved.
   std::optional<std::jthread> release;
   try {
@@ -222,7 +223,7 @@ TQuantityImport ImportQuantitiesXlsx(TAllData& tables, LoadData items, const std
   if (QuantityKindName(kind).empty())
     throw ETolvaException(TError::Err_invalid_importXLS, {std::filesystem::path(path).filename().string()});
   const workbook::Workbook book = workbook::readXlsxFile(path);
-  return ApplyQuantityWorkbook(book, BuildFileExport(tables, items, true), kind, path);
+  return ApplyQuantityWorkbook(book, BuildFileExport(tables, items, TExportLanguages::All), kind, path);
 }
 
 }  // namespace reporting

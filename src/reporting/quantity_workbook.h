@@ -19,18 +19,20 @@ namespace reporting {
 inline constexpr int kQuantityHeaderRow = 4;
 inline constexpr int kQuantityKeyColumn = 11;
 
+// One workbook for the whole file, or one per workplace.
+enum class TWorkbookSplit { OneBook, PerWorkplace };
 // The workbook(s) of the export: all workplaces as sheets of one workbook, or
 // one workbook per workplace (each named after it). Throws Err_no_report_data
 // when the file has no products.
 // suffixes: "" for the one workbook, else "_" + the workplace name.
-std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, bool perWorkplace,
+std::vector<workbook::Workbook> BuildQuantityWorkbooks(const TFileExport& file, TWorkbookSplit split,
                                                        std::vector<std::string>* suffixes);
 
 // Writes the export into the folder as baseName.xlsx, or baseName_<workplace>.xlsx
 // per workplace (characters not allowed in file names become "_"); gives the
 // paths written. Throws Err_no_report_data, or the writer's error.
 std::vector<std::string> ExportFileXlsx(TAllData& tables, LoadData items, const std::string& folder,
-                                        const std::string& baseName, bool perWorkplace);
+                                        const std::string& baseName, TWorkbookSplit split);
 
 // A workbook row that changed nothing: its sheet, product and sheet number.
 struct TQuantityLine {

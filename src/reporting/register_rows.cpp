@@ -59,7 +59,7 @@ std::vector<std::string> BuildRegulatedComponentRows(TAllData& registry, const s
     const std::string items = member(doc, "items");
     if (items.empty() || items == "[]") continue;
     TItemInfoRecords components;
-    LoadItemInfoRecords(registry, components, items, 2, false, language);
+    LoadItemInfoRecords(registry, components, items, 2, TDuplicates::Keep, language);
     for (const TItemInfoRecord& item : components) {
       if (!onList(item.Marks) && !onList(item.InfoMarks)) continue;
       const json::object row{{"prod_id", member(doc, "prod_id")},
@@ -68,7 +68,7 @@ std::vector<std::string> BuildRegulatedComponentRows(TAllData& registry, const s
                              {"c", item.CAS},
                              {"e", item.EC},
                              {"text", ItemName(item).toStdString()},
-                             {"hm", ItemConcentrationText(registry, item, true, -1).toStdString()}};
+                             {"hm", ItemConcentrationText(registry, item, TConcentrationForm::Range, -1).toStdString()}};
       rows.push_back(json::serialize(row));
     }
   }

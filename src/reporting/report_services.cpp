@@ -51,10 +51,10 @@ void AddTranslations(TReportServices& s, TAllData& registry) {
 void AddServiceFiles(TReportServices& s, TServiceClient& client, const QObject* owner) {
   s.templateFile = [&client, owner](const std::string& name, const std::string& language, const std::string& set) {
     const std::string account = set.empty() ? std::string(kMainSchema) : set;
-    return GetTemplateFile(client, owner, name, language, true, {}, account);
+    return GetTemplateFile(client, owner, name, language, TWait::Wait, {}, account);
   };
   s.logoFile = [&client, owner](std::int64_t companyId, bool watermark) {
-    return GetLogoFile(client, owner, watermark ? TServiceFileKind::Watermark : TServiceFileKind::Logo, true,
+    return GetLogoFile(client, owner, watermark ? TServiceFileKind::Watermark : TServiceFileKind::Logo, TWait::Wait,
                        companyId);
   };
 }
@@ -147,7 +147,7 @@ TLabelBuildContext MakeLabelBuildContext(TServiceClient& client, const QObject* 
   TLabelBuildContext context;
   context.programSarze = client.AppState().AppSetting.LabelSetting.Sarze;
   context.documentLogo = [&client, owner](std::int64_t companyId) {
-    return GetLogoFile(client, owner, TServiceFileKind::DLogo, true, companyId);
+    return GetLogoFile(client, owner, TServiceFileKind::DLogo, TWait::Wait, companyId);
   };
   context.showError = [](ETolvaException& error) {
     const QCoreApplication* app = QCoreApplication::instance();

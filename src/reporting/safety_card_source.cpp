@@ -46,9 +46,9 @@ bool HasText(const std::vector<std::string>& list, const std::string& text) {
 void AddHazardStatements(TAllData& registry, LoadData fileTable, std::int64_t productId, const std::string& h,
                          const std::string& language, TClassInfo& info) {
   THGHSInfo list;
-  LoadHGHSInfo(registry, list, h, language, true);
+  LoadHGHSInfo(registry, list, h, language, THazardTexts::Load);
   TItemInfoRecords components;
-  LoadItemsOfRow(registry, components, fileTable, 3, false, language, productId);
+  LoadItemsOfRow(registry, components, fileTable, 3, TDuplicates::Keep, language, productId);
   AddItemLimitsToHGHS(registry, list, components);
   const std::vector<std::string> own = JSONArrayToTexts(h);
   std::vector<std::string> codes = HGHSHCodes(registry, list, hfPresent);
@@ -92,7 +92,7 @@ void AddClassNames(TAllData& registry, const THGHSInfo& classes, const std::stri
   for (const THGHSInfoRecord& rec : classes)
     if (rec.ClassID != 0 && !names.count(rec.ClassID)) {
       THGHSInfo local;
-      LoadHGHSInfo(registry, local, info.classes, std::string(), true);
+      LoadHGHSInfo(registry, local, info.classes, std::string(), THazardTexts::Load);
       for (const THGHSInfoRecord& l : local)
         if (!l.ClassShort.empty() && !names.count(l.ClassID) && !idOfCode.count(l.ClassShort)) {
           idOfCode[l.ClassShort] = l.ClassID;
@@ -101,7 +101,7 @@ void AddClassNames(TAllData& registry, const THGHSInfo& classes, const std::stri
       break;
     }
   if (TBasicData* table = registry.GetObject(ldClass); table && !missing.empty()) {
-    auto rows = table->SelectLang({"cl"}, {SQLQuotedList(missing, false, false)}, {"cl", "t"}, so::In, std::string(),
+    auto rows = table->SelectLang({"cl"}, {SQLQuotedList(missing, TSQLNumbers::Quoted)}, {"cl", "t"}, so::In, std::string(),
                                   language);
     for (int r = 1; rows && r <= rows->RowCount(); ++r)
       if (const auto it = idOfCode.find(std::string(rows->GetU(r, 0))); it != idOfCode.end())
@@ -146,7 +146,7 @@ TClassInfo LoadClassInfo(TAllData& registry, LoadData fileTable, std::int64_t pr
   info.record = Field(*row, 6);
 
   THGHSInfo classes;
-  if (!IsEmptyJSON(info.classes)) LoadHGHSInfo(registry, classes, info.classes, language, true);
+  if (!IsEmptyJSON(info.classes)) LoadHGHSInfo(registry, classes, info.classes, language, THazardTexts::Load);
   // What the card prints once the precedence rules have run.
   const std::vector<std::string> own = JSONArrayToTexts(h);
   const TLabelElements printed = ProductLabelElements(classes, own, JSONArrayToTexts(p));
@@ -182,8 +182,8 @@ std::string StateName(TAllData& registry, const std::string& code, const std::st
 std::string Composition(TAllData& registry, LoadData fileTable, std::int64_t productId, bool weight,
                         const std::string& language) {
   TItemInfoRecords items;
-  LoadItemsOfRow(registry, items, fileTable, 2, false, language, productId);
-  return StrToUTF8(ItemInfosToText(items, weight, DocumentDecimalSeparator(language)));
+  LoadItemsOfRow(registry, items, fileTable, 2, TDuplicates::Keep, language, productId);
+  return StrToUTF8(ItemInfosToText(items, weight ? TConcentration::With : TConcentration::Without, DocumentDecimalSeparator(language)));
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ TSafetyCardSource MakeSafetyCardSource(TServiceClient& client, const QObject* ow
     TBasicData* card = registry.GetObject(ldCard);
     if (!card || keys.empty()) return rows;
     // One query for every key a card may read.
-    auto result = card->SelectLang({"n"}, {SQLQuotedList(keys, false, false)}, {"n", "o", "ghs", "t", "v"}, so::In,
+    auto result = card->SelectLang({"n"}, {SQLQuotedList(keys, TSQLNumbers::Quoted)}, {"n", "o", "ghs", "t", "v"}, so::In,
                                    std::string(), language);
     for (int r = 1; result && r <= result->RowCount(); ++r)
       rows.push_back({std::string(result->GetU(r, 0)), std::string(result->GetU(r, 1)), std::string(result->GetU(r, 2)),
@@ -217,7 +217,7 @@ TSafetyCardSource MakeSafetyCardSource(TServiceClient& client, const QObject* ow
                                  &c.doc,  &c.doctel, &c.telh, &c.telz, &c.telpoh, &c.opf, &c.op, &c.optel};
         for (int i = 0; i < 16; ++i) *fields[i] = Field(*row, i);
       }
-    c.logo = GetLogoFile(client, owner, TServiceFileKind::Logo, true, id);
+    c.logo = GetLogoFile(client, owner, TServiceFileKind::Logo, TWait::Wait, id);
     return c;
   };
   s.classInfo = [&registry, table = options.fileTable](std::int64_t id, const std::string& language) {

@@ -98,7 +98,7 @@ std::string CheckClassificationFinding(TAllData& registry, const std::string& h,
   const std::vector<std::string> statements = JSONArrayToTexts(h);
   const std::string classText = TrimUTF8(classes);
   THGHSInfo list;
-  if (!classText.empty() && classText != "[]") LoadHGHSInfo(registry, list, classText, language, true);
+  if (!classText.empty() && classText != "[]") LoadHGHSInfo(registry, list, classText, language, THazardTexts::Load);
   std::string message;
   for (const std::string& code : statements) {
     if (code.rfind("EUH", 0) == 0 || TrimUTF8(code).empty()) continue;
@@ -136,7 +136,7 @@ std::string CheckSafetySheetNeedFinding(TAllData& registry, const std::string& h
   const std::string codes = TrimUTF8(h);
   if (source != 0 || codes.empty() || codes == "[]") return {};
   THGHSInfo list;
-  LoadHGHSInfo(registry, list, codes, language, false);
+  LoadHGHSInfo(registry, list, codes, language, THazardTexts::Skip);
   if (NeedsSafetyCard(registry, list) == storedNeed) return {};
   return "<b>" + (storedNeed ? yes : no) + "</b>: " + label;
 }
@@ -150,7 +150,7 @@ std::array<std::string, 2> CheckExposureLimitFindings(TAllData& registry, const 
   if (ec || !doc.is_object()) return out;
   TPelNPKInfo fromItems;
   TItemInfoRecords items;
-  LoadItemInfoRecords(registry, items, InspectMember(doc.as_object(), "items"), 2, true, language);
+  LoadItemInfoRecords(registry, items, InspectMember(doc.as_object(), "items"), 2, TDuplicates::Skip, language);
   for (const TItemInfoRecord& item : items) AddPelNPKForCAS(registry, fromItems, item.CAS);
   TPelNPKInfo stored;
   LoadPelNPKInfo(registry, stored, productJSON, language);

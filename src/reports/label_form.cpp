@@ -98,7 +98,7 @@ TLabelForm::TLabelForm(QWidget* owner, TServiceClient* client, TAllData& registr
   }
   currentLanguage_ = state_.GetLanguage();
   WindowServices().FetchTemplate("label.xlsx", currentLanguage_, "tolva");
-  canEditBatch_ = state_.HasRight({TUserRight::uRedit}, true);
+  canEditBatch_ = state_.HasRight({TUserRight::uRedit}, TReport::Silent);
 
   const TLabelSetup setup = state_.AppSetting.LabelSetting;
   variants_.push_back(std::make_unique<reporting::TLabelData>(registry_, setup, std::string(), productId_, table));
@@ -552,7 +552,7 @@ void TLabelForm::StatementClicked(THTMLCheckList* list, int row) {
   const std::string code = StrToUTF8(list->ItemData(row).toString());
   for (auto& v : variants_)
     for (auto* sentences : {&v->H, &v->P, &v->D}) {
-      const int i = IndexOfHPSentence(*sentences, code, true);
+      const int i = IndexOfHPSentence(*sentences, code, THPKey::Code);
       if (i >= 0) {
         (*sentences)[static_cast<std::size_t>(i)].v = list->IsChecked(row);
         break;
@@ -568,7 +568,7 @@ void TLabelForm::StatementLinkClicked(THTMLCheckList* list, int row) {
   for (std::size_t i = 0; i < variants_.size(); ++i) {
     if (!variants_[i]->Active) continue;
     auto& sentences = precautionary ? variants_[i]->P : variants_[i]->D;
-    const int s = IndexOfHPSentence(sentences, code, true);
+    const int s = IndexOfHPSentence(sentences, code, THPKey::Code);
     if (s < 0) continue;
     active.push_back(i);
     captions << QString::fromStdString(variants_[i]->Language);
@@ -582,7 +582,7 @@ void TLabelForm::StatementLinkClicked(THTMLCheckList* list, int row) {
   if (!answer) return;
   for (std::size_t k = 0; k < active.size() && k < answer->size(); ++k) {
     auto& sentences = precautionary ? variants_[active[k]]->P : variants_[active[k]]->D;
-    auto& sentence = sentences[static_cast<std::size_t>(IndexOfHPSentence(sentences, code, true))];
+    auto& sentence = sentences[static_cast<std::size_t>(IndexOfHPSentence(sentences, code, THPKey::Code))];
     if (precautionary) {
       sentence.t = (*answer)[k];
     } else {
@@ -706,7 +706,7 @@ bool TLabelForm::SaveTemplate(bool asNew) {
   }
   std::vector<reporting::TLabelData*> all;
   for (auto& v : variants_) all.push_back(v.get());
-  auto record = TJSONData::CreateFromTemplate(this, state_.CustomerCode, table, id, false, {});
+  auto record = TJSONData::CreateFromTemplate(this, state_.CustomerCode, table, id, TRecordLanguages::One, {});
   if (!record || !record->Valid || record->RecordCount == 0) return false;
   auto object = record->GetObject(0);
   if (!object.Document.is_object()) object.Document = boost::json::object();
@@ -767,7 +767,7 @@ bool TLabelForm::DeleteTemplate() {
   if (ShowTaskDialog(StrToUTF8(edtTemplate_->currentText()), (question.empty() ? "Smazat" : question) + " ?",
                      {mrYes, mrNo}, this) != mrYes)
     return false;
-  auto record = TJSONData::CreateFromTemplate(this, state_.CustomerCode, registry_.GetObject(ldLabelSave), id, false, {});
+  auto record = TJSONData::CreateFromTemplate(this, state_.CustomerCode, registry_.GetObject(ldLabelSave), id, TRecordLanguages::One, {});
   if (!record || !record->Valid || !record->Delete(true)) return false;
   FillTemplates(-1);
   return true;

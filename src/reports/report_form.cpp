@@ -80,7 +80,7 @@ TReportForm::TReportForm(QWidget* owner, TServiceClient* client, TAllData& regis
   layout->addLayout(statusLine);
 
   // The right is tested only when the service answers.
-  canShow_ = WindowServices().CheckConnection() && state_.HasRight({TUserRight::urReport}, false, this);
+  canShow_ = WindowServices().CheckConnection() && state_.HasRight({TUserRight::urReport}, TReport::Show, this);
   if (!canShow_) return;
   exporter_ = std::make_unique<TExporter>(this, "r", false, outputs, btnExport_, btnExportFast_);
   exporter_->OnReport = [this](TExporter& exporter) {

@@ -60,7 +60,7 @@ TUserReportComponentNames FetchUserReportComponentNames(TAllData& registry, cons
   for (int r = 1; r <= rows.RowCount(); ++r) {
     if (!passes[static_cast<std::size_t>(r)]) continue;
     TItemInfoRecords own;
-    LoadItemInfoRecords(registry, own, rows.GetU(r, itemsColumn), 0, false, std::string());
+    LoadItemInfoRecords(registry, own, rows.GetU(r, itemsColumn), 0, TDuplicates::Keep, std::string());
     for (const TItemInfoRecord& item : own)
       if (item.ID > 0) wanted[item.ID] = std::max(wanted[item.ID], item.NameKind == 3 ? 3 : 0);
   }
@@ -69,7 +69,7 @@ TUserReportComponentNames FetchUserReportComponentNames(TAllData& registry, cons
   boost::json::array composition;
   for (const auto& [id, kind] : wanted) composition.push_back(boost::json::array{id, "0", kind});
   TItemInfoRecords all;
-  LoadItemInfoRecords(registry, all, boost::json::serialize(composition), 1, true, language);
+  LoadItemInfoRecords(registry, all, boost::json::serialize(composition), 1, TDuplicates::Skip, language);
   for (TItemInfoRecord& item : all) out[item.ID] = std::move(item);
   return out;
 }
@@ -78,7 +78,7 @@ TUserReportComponentNames FetchUserReportComponentNames(TAllData& registry, cons
 std::string UserReportCompositionText(TAllData& registry, std::string_view composition,
                                       const TUserReportComponentNames& names) {
   TItemInfoRecords own;
-  LoadItemInfoRecords(registry, own, composition, 0, false, std::string());
+  LoadItemInfoRecords(registry, own, composition, 0, TDuplicates::Keep, std::string());
   for (TItemInfoRecord& item : own) {
     const auto found = names.find(item.ID);
     if (found == names.end()) continue;
@@ -89,7 +89,7 @@ std::string UserReportCompositionText(TAllData& registry, std::string_view compo
                                                 !item.Names[static_cast<std::size_t>(item.NameKind)].empty();
     if (!named) item.NameKind = 0;
   }
-  return StrToUTF8(ItemInfosToText(own, true));
+  return StrToUTF8(ItemInfosToText(own, TConcentration::With));
 }
 
 // The entries of one workplace in a product's workplace amounts; all of

@@ -73,7 +73,7 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
     e.ShowError();
     return;
   }
-  definitionData_ = TJSONData::CreateFromTemplate(this, state_.CustomerCode, reports, definitionId_, false, {});
+  definitionData_ = TJSONData::CreateFromTemplate(this, state_.CustomerCode, reports, definitionId_, TRecordLanguages::One, {});
   if (!definitionData_ || !definitionData_->Valid || definitionData_->RecordCount == 0) {
     definitionData_.reset();
     return;

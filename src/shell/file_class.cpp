@@ -172,7 +172,7 @@ bool TFileClass::OpenDataFile(std::int64_t fileId) {
     ETolvaException(TError::Err_no_connection).ShowError();
     return false;
   }
-  if (!tables->State().HasRight({TUserRight::urLogin}, false)) return false;
+  if (!tables->State().HasRight({TUserRight::urLogin}, TReport::Show)) return false;
   const std::optional<TRegisterFileRow> file = RegisterFileById(*tables, fileId);
   if (!file) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);

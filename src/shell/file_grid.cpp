@@ -514,7 +514,7 @@ void TFileGrid::FillSelectMenu(QMenu* menu, bool views) {
 void TFileGrid::vtPopupPopup() {
   FillSelectMenu(viewMenu_, true);
   FillSelectMenu(aouMenu_, false);
-  const bool canEdit = DataModul() && DataModul()->State().HasRight({TUserRight::uRedit}, true);
+  const bool canEdit = DataModul() && DataModul()->State().HasRight({TUserRight::uRedit}, TReport::Silent);
   for (const char* name : {"popup_add2", "popup_edititem", "popup_copy", "popup_move", "popup_delitem", "N1"})
     if (auto* item = findChild<QAction*>(QLatin1String(name))) item->setVisible(canEdit);
   const bool focused = FocusedRowID() > 0;
@@ -653,7 +653,7 @@ void TFileGrid::RunModuleCommand(int tag) {
 
 void TFileGrid::Copy(TItemTransfer transfer) {
   TDataModul* dm = DataModul();
-  if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, false, this)) return;
+  if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, TReport::Show, this)) return;
   const std::int64_t id = FocusedRowID();
   if (id <= 0) return;
   TCopyFrm form(this, transfer, id, nullptr, *items_);
@@ -665,7 +665,7 @@ bool TFileGrid::CopyDraggedRow(TItemTransfer transfer, TBasicData* target) {
   if (!dm || !items_ || draggedId_ <= 0) return false;
   const std::int64_t id = draggedId_;
   draggedId_ = -1;
-  if (!dm->State().HasRight({TUserRight::uRedit}, false, this)) return false;
+  if (!dm->State().HasRight({TUserRight::uRedit}, TReport::Show, this)) return false;
   TCopyFrm form(this, transfer, id, target ? target : items_, *items_);
   return form.RowExists() && form.ExecuteCopy();
 }
@@ -677,7 +677,7 @@ void TFileGrid::ConnectDrag() {
   vt_->DragAllowed = [this](int tableRow) {
     TDataModul* dm = DataModul();
     if (!wrap_ || tableRow < 1 || !dm || (QApplication::mouseButtons() & Qt::RightButton)) return false;
-    if (!dm->State().HasRight({TUserRight::uRedit}, true)) return false;
+    if (!dm->State().HasRight({TUserRight::uRedit}, TReport::Silent)) return false;
     draggedId_ = wrap_->Model()->RowID(tableRow);
     QString text;
     for (int c = 0; c < std::min(2, wrap_->Model()->columnCount()); ++c)
@@ -716,7 +716,7 @@ void ShowGridWriteFailure(TJSONData& record) {
 
 void TFileGrid::Delete() {
   TDataModul* dm = DataModul();
-  if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, false, this)) return;
+  if (!dm || !items_ || !dm->State().HasRight({TUserRight::uRedit}, TReport::Show, this)) return;
   const std::int64_t id = FocusedRowID();
   if (id <= 0) return;
   // A row deleted meanwhile: no question.
@@ -728,7 +728,7 @@ void TFileGrid::Delete() {
   if (ShowTaskDialog(content, question, {mrYes, mrNo}, this, {}, 2) != mrYes || !self || !items_) return;
   // The grid learns of the deletion through the pull.
   std::unique_ptr<TJSONData> record =
-      TJSONData::CreateFromTemplate(nullptr, items_->GetSchemaOfID(id), items_, id, false, {});
+      TJSONData::CreateFromTemplate(nullptr, items_->GetSchemaOfID(id), items_, id, TRecordLanguages::One, {});
   if (!record || !record->Valid) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool sent = record->Delete(true);
@@ -749,7 +749,7 @@ void TFileGrid::SetMarkedRow(int tableRow) {
   // The grid shows the mark at once; a failed save is told, the bit stays.
   lastMarkSent_ = wasMarked ? 0 : 1;
   std::unique_ptr<TJSONData> record =
-      TJSONData::CreateFromTemplate(nullptr, items_->GetSchemaOfID(id), items_, id, false, {});
+      TJSONData::CreateFromTemplate(nullptr, items_->GetSchemaOfID(id), items_, id, TRecordLanguages::One, {});
   if (!record || !record->Valid) return;
   record->SetValue(0, "mark", lastMarkSent_);
   if (record->Update(true) && record->Failed() == 0) return;

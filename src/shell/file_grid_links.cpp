@@ -129,7 +129,7 @@ void TFileGrid::OpenLinkCell(const QModelIndex& index) {
     OpenExternal(address, TOpenKind::Link, this);
     return;
   }
-  if (field == "customfile" && !dm->State().HasRight({TUserRight::urAddons}, false, this)) return;
+  if (field == "customfile" && !dm->State().HasRight({TUserRight::urAddons}, TReport::Show, this)) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct TCursorBack {
     ~TCursorBack() { QApplication::restoreOverrideCursor(); }

@@ -276,12 +276,14 @@ void TImportForm::RunExport(const std::string& typedName) {
       const std::string stamp = ReplaceInvalidFileChars(
           StrToUTF8(QDateTime::currentDateTime().toString(Qt::ISODate)), '_');
       const std::string folder = (std::filesystem::path(outputFolder_) / stamp).string();
-      const auto paths = reporting::ExportFileXlsx(tables, slots_.items, folder, name, chck_aouextra_->isChecked());
+      const auto paths = reporting::ExportFileXlsx(tables, slots_.items, folder, name,
+                                                   chck_aouextra_->isChecked() ? reporting::TWorkbookSplit::PerWorkplace
+                                                                               : reporting::TWorkbookSplit::OneBook);
       written = paths.empty() ? std::string() : paths.front();
     } else if (report) {
       written = ExportReportWorkbook(tables, name);
     } else {
-      WriteFileExportJson(BuildFileExport(tables, slots_.items, true),
+      WriteFileExportJson(BuildFileExport(tables, slots_.items, TExportLanguages::All),
                           (std::filesystem::path(outputFolder_) / name).string());
       written = (std::filesystem::path(outputFolder_) / (name + ext)).string();
     }
@@ -391,7 +393,7 @@ bool OpenImportForm(QWidget* owner, std::int64_t fileId, TImportMode mode, const
     TDataModul* dm = DataModul();
     TServiceClient* client = dm ? dm->Client().ServiceClient() : nullptr;
     if (!client) return false;
-    ImportTable(*client, owner, window, table, dm->State().CustomerCode, emptyFirst, data);
+    ImportTable(*client, owner, window, table, dm->State().CustomerCode, emptyFirst ? TFillStart::Empty : TFillStart::Append, data);
     return true;
   };
   auto form = MakeForm<TImportForm>(owner, fileId, mode, openSlots, std::move(sender));

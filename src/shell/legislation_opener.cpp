@@ -28,7 +28,7 @@ std::string ReadCachedLawFile(TDataModul& dm, const std::string& name, bool forc
   std::error_code ec;
   if (force) std::filesystem::remove(path, ec);
   if (!std::filesystem::is_regular_file(path, ec) && client)
-    DownloadFile(*client, TServiceFileKind::Legislation, name, "tolva", true, {}, nullptr);
+    DownloadFile(*client, TServiceFileKind::Legislation, name, "tolva", TWait::Wait, {}, nullptr);
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
@@ -63,7 +63,7 @@ bool OpenLegislationRegister(QWidget* owner) {
   if (!form || !form->CreateOK()) return false;
   // The stylesheet is on its way before the first law opens.
   if (TServiceClient* client = dm->Client().ServiceClient())
-    DownloadFile(*client, TServiceFileKind::Legislation, "c2", "tolva", false, {}, nullptr);
+    DownloadFile(*client, TServiceFileKind::Legislation, "c2", "tolva", TWait::NoWait, {}, nullptr);
   QPointer<TvtLegislativaForm> alive(form.get());
   TModalRun run(form.get());
   run.Exec(0);

@@ -227,7 +227,7 @@ bool TMainForm::OpenTileList(const QString& tileName) {
 bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
   TDataModul* dm = DataModul();
   if (!dm || commandBusy_) return false;
-  if (!ReadsWithoutLogin(*dm) && !dm->State().HasRight({TUserRight::urLogin}, false, this)) return false;
+  if (!ReadsWithoutLogin(*dm) && !dm->State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return false;
   TBasicData* table = ListableTable(ld);
   if (!table) {
     ETolvaException(TError::Err_connection_server, {"MainForm", "Table: " + std::to_string(ld)}).ShowError();

@@ -126,7 +126,7 @@ void TMainForm::CentralMenuClick(QObject* sender) {
   // Lists of the saved data stay readable without the service (no login possible then).
   if (module || !DispatchReadsWithoutLogin(*dm)) {
     if (!DispatchServiceReachable(*dm)) return;
-    if (!dm->State().HasRight({TUserRight::urLogin}, false, this)) return;
+    if (!dm->State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return;
   }
   if (!dm->Registry().GetObject(ldCompany)) {
     ETolvaException e(TError::Err_connection_server, {"MainForm.CentralMenuClick", "company table"});
@@ -206,7 +206,7 @@ void TMainForm::menuPopupClick(QObject* item) {
   if (!dm || !item || commandBusy_) return;
   if (!DispatchReadsWithoutLogin(*dm)) {
     if (!DispatchServiceReachable(*dm)) return;
-    if (!dm->State().HasRight({TUserRight::urLogin}, false, this)) return;
+    if (!dm->State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return;
   }
   const TControlData* entry = AllControls().GetObject(item);
   commandBusy_ = true;
@@ -231,7 +231,7 @@ void TMainForm::menuPopupClick(QObject* item) {
 void TMainForm::btn_historyClick() {
   TDataModul* dm = DataModul();
   if (!dm || commandBusy_) return;
-  if (!dm->State().HasRight({TUserRight::urLogin}, false, this)) return;
+  if (!dm->State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return;
   TFileGrid* grid = metro_ ? metro_->Files().ActiveGrid() : nullptr;
   if (!grid || !grid->Items()) return;
   commandBusy_ = true;

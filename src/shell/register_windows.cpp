@@ -89,7 +89,7 @@ bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   TFileGrid* grid = ActiveFileGrid(form);
   if (!dm || !grid) return false;
   const bool khs = !call.flag;
-  if (khs && !RequireLanguage(dm->Registry(), &form, "khs", dm->State().GetLanguage(), false)) return false;
+  if (khs && !RequireLanguage(dm->Registry(), &form, "khs", dm->State().GetLanguage(), TReport::Show)) return false;
   TBasicData* files = dm->Registry().GetObject(ldFiles);
   const std::int64_t company = files ? RowIntegerField(*files, grid->FileID(), "company").value_or(0) : 0;
   QPointer<TvtSafetyCardForm> dialog =

@@ -62,23 +62,23 @@ void TShellWindowServices::ShowHelp(QWidget*, int helpContext) { ShowProgramHelp
 
 std::optional<std::string> TShellWindowServices::Translate(const std::string& text, const std::string& source,
                                                            const std::string& target) {
-  if (!client_ || !::CheckConnection(*client_, true)) return std::nullopt;
+  if (!client_ || !::CheckConnection(*client_, TReport::Silent)) return std::nullopt;
   return TranslateText(*client_, nullptr, text, {}, {}, target, source);
 }
 
 std::optional<std::string> TShellWindowServices::LookupCompany(const std::string& number) {
-  if (!client_ || !::CheckConnection(*client_, true)) return std::nullopt;
+  if (!client_ || !::CheckConnection(*client_, TReport::Silent)) return std::nullopt;
   const std::string answer = LookupCompanyRegistry(*client_, nullptr, nullptr, number, {});
   return answer.empty() ? std::string(R"({"Status":"NotFound"})") : answer;
 }
 
 void TShellWindowServices::CMRProductList(QObject* list) { PrepareProductPicker(list); }
 
-bool TShellWindowServices::CheckConnection() { return client_ && ::CheckConnection(*client_, true); }
+bool TShellWindowServices::CheckConnection() { return client_ && ::CheckConnection(*client_, TReport::Silent); }
 
 bool TShellWindowServices::Upload(const std::string& path, std::uint8_t uploadTag, const TWindowHandle& window) {
   if (!client_) return false;
-  UploadFile(*client_, path, uploadTag, nullptr, false, window);
+  UploadFile(*client_, path, uploadTag, nullptr, TWait::NoWait, window);
   return true;
 }
 
@@ -116,7 +116,7 @@ std::optional<std::string> TShellWindowServices::TakeAnswer(std::int32_t threadI
 bool TShellWindowServices::RequestDossier(const std::string& url, std::int64_t substanceId,
                                           const TWindowHandle& window, const QObject* owner) {
   if (!client_ || substanceId <= 0) return false;
-  ::RequestDossier(*client_, owner, url, window, -1, false, substanceId);
+  ::RequestDossier(*client_, owner, url, window, -1, TDossierFetch::Normal, substanceId);
   return true;
 }
 
@@ -166,7 +166,7 @@ std::string TShellWindowServices::CachedFile(TServiceFileKind kind, const TServi
 void TShellWindowServices::FetchTemplate(const std::string& name, const std::string& language,
                                          const std::string& account) {
   // In the background: a list window opens whether or not its template arrives.
-  if (client_) GetTemplateFile(*client_, nullptr, name, language, false, {}, account);
+  if (client_) GetTemplateFile(*client_, nullptr, name, language, TWait::NoWait, {}, account);
 }
 
 std::uint8_t TShellWindowServices::OpenRegisterFile(std::int64_t fileId, TFileSlots& fileSlots) {

@@ -66,8 +66,8 @@ bool IsKnownLanguage(TAllData& tables, const std::string& language, const std::s
 }
 
 bool RequireLanguage(TAllData& tables, QObject* owner, const std::string& feature, const std::string& language,
-                     bool silent) {
+                     TReport report) {
   if (IsKnownLanguage(tables, language, feature)) return true;
-  if (!silent) ETolvaException::Create({language}, owner, &tables, TError::Err_lang_module).ShowError();
+  if (report == TReport::Show) ETolvaException::Create({language}, owner, &tables, TError::Err_lang_module).ShowError();
   return false;
 }

@@ -214,19 +214,19 @@ void SwitchAccount(TServiceClient& client) {
   update->ForceUpdate(true, kAccountPullMs);
 }
 
-std::string TestConnection(TServiceClient& client, const QObject* owner, bool quiet) {
+std::string TestConnection(TServiceClient& client, const QObject* owner, TReport report) {
   TPooledCall call(client, TServiceEndpoint::Test, kTestTimeoutMs, owner, "TestConnection");
   if (!call->ClientCreated()) return kNoConnectionAnswer;
   call->SetConnectionTest(true);
   // The payload is the bare word, as the service expects it.
   if (call->Request("test", "test", true) == TServiceResult::Ok) return StripBrackets(call->GetResult());
-  return quiet ? std::string() : std::string(kNoConnectionAnswer);
+  return report == TReport::Silent ? std::string() : std::string(kNoConnectionAnswer);
 }
 
-bool CheckConnection(TServiceClient& client, bool silent) {
+bool CheckConnection(TServiceClient& client, TReport report) {
   const THTTPUpdateThread* update = client.UpdateThread();
   if (update && update->HTTPStatus() != 503) return true;
-  if (!silent) ETolvaException(TError::Err_no_connection).ShowError();
+  if (report == TReport::Show) ETolvaException(TError::Err_no_connection).ShowError();
   return false;
 }
 
@@ -254,5 +254,5 @@ bool RequiredRights(const tState& state, LoadData ld) {
       if (!IsAouList(ld)) return false;
       needed = {TUserRight::urCiselnik};
   }
-  return state.HasRight(needed, true);
+  return state.HasRight(needed, TReport::Silent);
 }

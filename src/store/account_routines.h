@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/call_modes.h"
 #include "store/load_data.h"
 
 class QObject;
@@ -45,11 +46,11 @@ void ResetCustomerSchemas(TServiceClient& client);
 void SwitchAccount(TServiceClient& client);
 
 // The service's connection test: its answer object, {"http":"NA","db":"NA"}
-// when nothing answered (empty instead when quiet and the request failed).
-std::string TestConnection(TServiceClient& client, const QObject* owner, bool quiet);
+// when nothing answered (empty instead when Silent and the request failed).
+std::string TestConnection(TServiceClient& client, const QObject* owner, TReport report);
 // The service counts as reachable while the update thread's last status is
-// not 503; otherwise Err_no_connection is shown unless silent.
-bool CheckConnection(TServiceClient& client, bool silent);
+// not 503; otherwise Err_no_connection is shown unless Silent.
+bool CheckConnection(TServiceClient& client, TReport report);
 // True when the signed-in user may edit the table.
 bool RequiredRights(const tState& state, LoadData ld);
 
@@ -66,10 +67,10 @@ bool ResetData(TServiceClient& client, TResetTables tables, TSnapshotReset snaps
 // True when the language (code "n" of the language table) offers the
 // feature: its feature field is 1.
 bool IsKnownLanguage(TAllData& tables, const std::string& language, const std::string& feature);
-// The same test; when it fails and not silent, Err_lang_module is shown
+// The same test; when it fails and not Silent, Err_lang_module is shown
 // with the language code.
 bool RequireLanguage(TAllData& tables, QObject* owner, const std::string& feature, const std::string& language,
-                     bool silent);
+                     TReport report);
 
 // The answer to a connection test that reached nothing.
 inline constexpr const char* kNoConnectionAnswer = R"({"http":"NA","db":"NA"})";

@@ -74,12 +74,13 @@ LoadData TAllData::AddTable(LoadData ld, std::int64_t fileId) {
   const TCatalogueEntry& entry = state_.Catalogue[ld];
   if (!entry.HasTable()) return ldNone;
 
+  const TTableCreation creation = StoreOpened ? TTableCreation::Now : TTableCreation::Later;
   std::unique_ptr<TBasicData> table;
   switch (entry.Kind) {
-    case TTableKind::Visual: table = std::make_unique<TVisualData>(*this, StoreOpened, ld); break;
-    case TTableKind::Basic: table = std::make_unique<TBasicData>(*this, StoreOpened, ld); break;
+    case TTableKind::Visual: table = std::make_unique<TVisualData>(*this, creation, ld); break;
+    case TTableKind::Basic: table = std::make_unique<TBasicData>(*this, creation, ld); break;
     // The settings-file table is created at once, as the settings file needs it.
-    case TTableKind::File: table = std::make_unique<TFileData>(*this, true, ld); break;
+    case TTableKind::File: table = std::make_unique<TFileData>(*this, TTableCreation::Now, ld); break;
     case TTableKind::DataFile: table = TTableData::Create(*this, fileId, ld); break;
     case TTableKind::None: break;
   }
@@ -161,14 +162,14 @@ void TAllData::RefreshColumnsInfo() {
   for (TBasicData* t : tables) t->RefreshColumnsInfo();
 }
 
-json::array TAllData::UpdateRequestItems(bool customerSchemas) const {
+json::array TAllData::UpdateRequestItems(TPulledSchemas schemas) const {
   json::array first, second;
   std::shared_lock lock(lock_);
   for (const auto& t : tables_) {
     const std::uint16_t flags = t->Flags();
     if (!(flags & cfPulled)) continue;
     const bool use0 = !(flags & cfCustomerOnly);
-    const bool use1 = customerSchemas && (flags & (cfTwoSchemas | cfCustomerOnly)) != 0;
+    const bool use1 = schemas == TPulledSchemas::All && (flags & (cfTwoSchemas | cfCustomerOnly)) != 0;
     for (int slot = 0; slot < 2; ++slot) {
       if ((slot == 0 && !use0) || (slot == 1 && !use1)) continue;
       const std::string schema = t->GetSchema(slot);

@@ -33,6 +33,10 @@ class TSQLTolvaTableDB;
 struct TEnvelopeFields;
 class tState;
 
+// The schemas whose tables an update request asks for: the main one alone
+// (no user signed in yet), or also the customer's.
+enum class TPulledSchemas { MainOnly, All };
+
 class TAllData : public ITranslationSource {
  public:
   // Loads the column definitions of a table name in a language (empty: the current one).
@@ -100,15 +104,15 @@ class TAllData : public ITranslationSource {
   std::string BuildRequestAs(TEnvelopeFields fields) const;
   // The envelope of "requestupdate": the data member holds one array with the
   // schema, service name and stamp of every pulled table (UpdateRequestItems).
-  // Without customerSchemas only the main schema is asked for (no user yet).
-  std::string BuildUpdateRequest(TEnvelopeFields fields, bool customerSchemas = true) const;
+  // With MainOnly only the main schema is asked for (no user yet).
+  std::string BuildUpdateRequest(TEnvelopeFields fields, TPulledSchemas schemas = TPulledSchemas::All) const;
   // Which page the main window's page switcher shows; nothing without a main window.
   using THomePageSource = std::function<std::optional<int>()>;
   void SetHomePageSource(THomePageSource source);
 
   // Schema name, service name and stamp (a number) of every pulled table: all
   // schema-0 entries first, then all schema-1 entries.
-  boost::json::array UpdateRequestItems(bool customerSchemas = true) const;
+  boost::json::array UpdateRequestItems(TPulledSchemas schemas = TPulledSchemas::All) const;
 
   // Translated texts for exceptions: the translator table exists; the "t"
   // of a key; code 13 forgets the definition stamps, pulls them again through

@@ -17,7 +17,7 @@ void MergeLocalDocument(TBasicData& table, const json::object& document) {
   rows.push_back(json::object{{"data", document}});
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table.MergeRows(json::serialize(rows), stamp, actions, false);
+  table.MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 // A field as the comparison sees it: texts as they stand, anything else as JSON.

@@ -30,10 +30,10 @@ std::string TAllData::BuildRequestAs(TEnvelopeFields fields) const {
   return BuildRequestEnvelope(fields);
 }
 
-std::string TAllData::BuildUpdateRequest(TEnvelopeFields fields, bool customerSchemas) const {
+std::string TAllData::BuildUpdateRequest(TEnvelopeFields fields, TPulledSchemas schemas) const {
   fields.function = "requestupdate";
   return InsertPayload(BuildRequestAs(std::move(fields)),
-                       boost::json::serialize(UpdateRequestItems(customerSchemas)));
+                       boost::json::serialize(UpdateRequestItems(schemas)));
 }
 
 void TAllData::SetHomePageSource(THomePageSource source) {

@@ -38,7 +38,7 @@ bool TAllData::GetHistory(LoadData ld, const std::string& tableName, const std::
   // The answer names the change log; whatever it names, it goes nowhere else.
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  changeLog->MergeRows(*rows, stamp, actions, changeLog->Count() > 0);
+  changeLog->MergeRows(*rows, stamp, actions, changeLog->Count() > 0 ? TMergeMode::Update : TMergeMode::Insert);
   if (none == TNoHistory::Fails && changeLog->Count() == 0) {
     ETolvaException(TError::Err_no_report_data).ShowError();
     return false;
@@ -60,7 +60,7 @@ bool TAllData::FetchTable(const std::string& function, const std::string& payloa
   table->EmptyTable();
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(*answer, stamp, actions, false);
+  table->MergeRows(*answer, stamp, actions, TMergeMode::Insert);
   return false;
 }
 

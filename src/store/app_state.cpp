@@ -47,7 +47,7 @@ void tState::SetCurrentCompany(std::int64_t id) {
   WatermarkAvailable = true;
 }
 
-bool tState::HasRight(TUserRights rights, bool silent, QObject* owner) const {
+bool tState::HasRight(TUserRights rights, TReport report, QObject* owner) const {
   bool granted = false;
   if (User.Active) {
     const TUserRights mine = User.UserRights;
@@ -59,7 +59,7 @@ bool tState::HasRight(TUserRights rights, bool silent, QObject* owner) const {
       granted = mine.Intersects(rights);
     }
   }
-  if (granted || silent) return granted;
+  if (granted || report == TReport::Silent) return granted;
   ETolvaException denied = ETolvaException::Create(
       {}, owner, DefaultTranslationSource(), User.Active ? TError::Err_user_rights : TError::Err_no_login);
   denied.ShowError();

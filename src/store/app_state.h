@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/call_modes.h"
 #include "foundation/format_settings.h"
 #include "platform/proxy_detection.h"
 #include "store/app_setting.h"
@@ -82,8 +83,8 @@ class tState {
   // user administrator unless exactly [urAdmin] is asked, anyone else when
   // the sets share a right. A denied test shows Err_user_rights (or
   // Err_no_login without a user) at once with owner as its owner, unless
-  // silent; it never raises. Main thread.
-  bool HasRight(TUserRights rights, bool silent, QObject* owner = nullptr) const;
+  // Silent; it never raises. Main thread.
+  bool HasRight(TUserRights rights, TReport report, QObject* owner = nullptr) const;
 
  private:
   mutable std::mutex serverTimeLock_;

@@ -16,7 +16,7 @@
 
 namespace json = boost::json;
 
-TBasicData::TBasicData(TAllData& registry, bool createTable, LoadData value)
+TBasicData::TBasicData(TAllData& registry, TTableCreation creation, LoadData value)
     : registry_(registry), state_(registry.State()), loadData_(value) {
   const TCatalogueEntry& entry = state_.Catalogue[value];
   if (!entry.HasTable())
@@ -33,7 +33,7 @@ TBasicData::TBasicData(TAllData& registry, bool createTable, LoadData value)
   if (!state_.Server) state_.Server = std::make_unique<SqliteStore>();
   tableName_ = TableObjectName(recordClass_);
   serviceName_ = tableName_;
-  if (createTable) CreateStoreTable(Store(), value);
+  if (creation == TTableCreation::Now) CreateStoreTable(Store(), value);
 }
 
 TBasicData::~TBasicData() = default;
@@ -232,13 +232,13 @@ TQueryTable TBasicData::QueryTarget() const {
   TQueryTable t;
   t.name = tableName_;
   t.twoSchemas = (flags_ & cfTwoSchemas) != 0;
-  t.indexCharField = GetIndexField(columns_, true);
-  t.indexIntField = GetIndexField(columns_, false);
+  t.indexCharField = GetIndexField(columns_, TIndexField::Text);
+  t.indexIntField = GetIndexField(columns_, TIndexField::Number);
   return t;
 }
 
 void TBasicData::MergeRows(std::string_view text, std::int64_t& highestStamp, TUpdateRecordArray& actions,
-                           bool knownIds) {
+                           TMergeMode mode) {
   auto finish = [&] {
     Count();
     TMergeHook hook;
@@ -249,7 +249,7 @@ void TBasicData::MergeRows(std::string_view text, std::int64_t& highestStamp, TU
     if (hook) hook(loadData_, actions);
   };
   try {
-    MergeServiceRows(Store(), loadData_, text, highestStamp, actions, knownIds);
+    MergeServiceRows(Store(), loadData_, text, highestStamp, actions, mode);
   } catch (...) {
     finish();
     throw;
@@ -258,12 +258,12 @@ void TBasicData::MergeRows(std::string_view text, std::int64_t& highestStamp, TU
 }
 
 void TBasicData::UpdateRows(std::string_view text, std::int64_t& highestStamp, TUpdateRecordArray& actions) {
-  MergeRows(text, highestStamp, actions, true);
+  MergeRows(text, highestStamp, actions, TMergeMode::Update);
 }
 
-void TBasicData::FillRows(const json::array& documents, bool emptyFirst, const std::string& language) {
-  if (emptyFirst) EmptyTable();
+void TBasicData::FillRows(const json::array& documents, TFillStart start, const std::string& language) {
+  if (start == TFillStart::Empty) EmptyTable();
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  MergeRows(FillRowsText(documents, language), stamp, actions, false);
+  MergeRows(FillRowsText(documents, language), stamp, actions, TMergeMode::Insert);
 }

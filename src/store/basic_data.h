@@ -28,14 +28,17 @@ class TAllData;
 class TSQLTolvaTableDB;
 class tState;
 
+// Whether a table object creates its SQL table at once or when it is first loaded.
+enum class TTableCreation { Later, Now };
+
 class TBasicData {
  public:
   // Called after every merge with the table's value and the per-row actions.
   using TMergeHook = std::function<void(LoadData, const TUpdateRecordArray&)>;
 
   // Takes names and flags from the catalogue entry of value; the first table
-  // object opens the store. With createTable the SQL table is created at once.
-  TBasicData(TAllData& registry, bool createTable, LoadData value);
+  // object opens the store. With Now the SQL table is created at once.
+  TBasicData(TAllData& registry, TTableCreation creation, LoadData value);
   virtual ~TBasicData();
   TBasicData(const TBasicData&) = delete;
   TBasicData& operator=(const TBasicData&) = delete;
@@ -131,10 +134,10 @@ class TBasicData {
   // Merges rows of a service answer; counts the rows and calls the merge hook
   // afterwards, also when the merge fails.
   void MergeRows(std::string_view text, std::int64_t& highestStamp, TUpdateRecordArray& actions,
-                 bool knownIds);
+                 TMergeMode mode);
   void UpdateRows(std::string_view text, std::int64_t& highestStamp, TUpdateRecordArray& actions);
   // Inserts documents as rows 1, 2, 3 ... in the language.
-  void FillRows(const boost::json::array& documents, bool emptyFirst, const std::string& language);
+  void FillRows(const boost::json::array& documents, TFillStart start, const std::string& language);
 
  protected:
   void SetServiceName(const std::string& name);

@@ -50,7 +50,7 @@ std::unique_ptr<TSQLTolvaTableDB> TBasicData::SelectByName(const std::vector<std
                                                            const std::string& language) {
   // No names select nothing (an empty list is no valid "in" value).
   if (names.empty()) return TSQLTolvaTableDB::CreateEmpty();
-  return SelectLang({"n"}, {SQLQuotedList(names, false, false)}, {field}, so::In | so::OrderBy, "order by n",
+  return SelectLang({"n"}, {SQLQuotedList(names, TSQLNumbers::Quoted)}, {field}, so::In | so::OrderBy, "order by n",
                     language);
 }
 

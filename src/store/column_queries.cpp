@@ -10,10 +10,10 @@ constexpr std::array<std::uint8_t, 14> kValueKinds = {0, 0, 0, 0, 1, 2, 3, 4, 0,
 constexpr std::array<std::uint8_t, 14> kAlignments = {0, 0, 0, 0, 1, 2, 1, 1, 0, 2, 0, 0, 0, 1};
 
 template <class T, class F>
-std::vector<T> Collect(const TColumnsInfo& cols, bool visibleOnly, F take) {
+std::vector<T> Collect(const TColumnsInfo& cols, TColumnSet columns, F take) {
   std::vector<T> out;
   for (const TColumnInfo& c : cols)
-    if (!visibleOnly || c.Visible) out.push_back(take(c));
+    if (columns == TColumnSet::All || c.Visible) out.push_back(take(c));
   return out;
 }
 }  // namespace
@@ -57,20 +57,20 @@ std::string GetColumnCaption(const TColumnsInfo& cols, std::string_view fieldNam
   return GetColumnInfo(cols, fieldName).Caption;
 }
 
-std::vector<std::string> ColumnNames(const TColumnsInfo& cols, bool visibleOnly) {
-  return Collect<std::string>(cols, visibleOnly, [](const TColumnInfo& c) { return c.FieldName; });
+std::vector<std::string> ColumnNames(const TColumnsInfo& cols, TColumnSet columns) {
+  return Collect<std::string>(cols, columns, [](const TColumnInfo& c) { return c.FieldName; });
 }
-std::vector<std::string> ColumnCaptions(const TColumnsInfo& cols, bool visibleOnly) {
-  return Collect<std::string>(cols, visibleOnly, [](const TColumnInfo& c) { return c.Caption; });
+std::vector<std::string> ColumnCaptions(const TColumnsInfo& cols, TColumnSet columns) {
+  return Collect<std::string>(cols, columns, [](const TColumnInfo& c) { return c.Caption; });
 }
-std::vector<std::int32_t> ColumnWidths(const TColumnsInfo& cols, bool visibleOnly) {
-  return Collect<std::int32_t>(cols, visibleOnly, [](const TColumnInfo& c) { return c.Width; });
+std::vector<std::int32_t> ColumnWidths(const TColumnsInfo& cols, TColumnSet columns) {
+  return Collect<std::int32_t>(cols, columns, [](const TColumnInfo& c) { return c.Width; });
 }
-std::vector<std::uint8_t> ColumnSortTypes(const TColumnsInfo& cols, bool visibleOnly) {
-  return Collect<std::uint8_t>(cols, visibleOnly, [](const TColumnInfo& c) { return c.SortType; });
+std::vector<std::uint8_t> ColumnSortTypes(const TColumnsInfo& cols, TColumnSet columns) {
+  return Collect<std::uint8_t>(cols, columns, [](const TColumnInfo& c) { return c.SortType; });
 }
 std::vector<std::uint8_t> VisibleAlignments(const TColumnsInfo& cols) {
-  return Collect<std::uint8_t>(cols, true, [](const TColumnInfo& c) { return c.Alignment; });
+  return Collect<std::uint8_t>(cols, TColumnSet::Visible, [](const TColumnInfo& c) { return c.Alignment; });
 }
 
 void MarkVisibleColumns(TColumnsInfo& cols, const std::vector<std::string>& fieldNames) {

@@ -24,15 +24,16 @@ TColumnInfo GetColumnInfo(const TColumnsInfo& cols, std::string_view fieldName);
 TColumnInfo GetColumnInfoByCaption(const TColumnsInfo& cols, std::string_view caption);
 std::string GetColumnCaption(const TColumnsInfo& cols, std::string_view fieldName);
 
-// All definitions, or with visibleOnly those with Visible set, in order.
-std::vector<std::string> ColumnNames(const TColumnsInfo& cols, bool visibleOnly);
-std::vector<std::string> ColumnCaptions(const TColumnsInfo& cols, bool visibleOnly);
-std::vector<std::int32_t> ColumnWidths(const TColumnsInfo& cols, bool visibleOnly);
-std::vector<std::uint8_t> ColumnSortTypes(const TColumnsInfo& cols, bool visibleOnly);
-inline std::vector<std::string> VisibleColumnNames(const TColumnsInfo& c) { return ColumnNames(c, true); }
-inline std::vector<std::string> VisibleColumnCaptions(const TColumnsInfo& c) { return ColumnCaptions(c, true); }
-inline std::vector<std::int32_t> VisibleWidths(const TColumnsInfo& c) { return ColumnWidths(c, true); }
-inline std::vector<std::uint8_t> VisibleSortTypes(const TColumnsInfo& c) { return ColumnSortTypes(c, true); }
+// All definitions, or only those with Visible set, in order.
+enum class TColumnSet { All, Visible };
+std::vector<std::string> ColumnNames(const TColumnsInfo& cols, TColumnSet columns);
+std::vector<std::string> ColumnCaptions(const TColumnsInfo& cols, TColumnSet columns);
+std::vector<std::int32_t> ColumnWidths(const TColumnsInfo& cols, TColumnSet columns);
+std::vector<std::uint8_t> ColumnSortTypes(const TColumnsInfo& cols, TColumnSet columns);
+inline std::vector<std::string> VisibleColumnNames(const TColumnsInfo& c) { return ColumnNames(c, TColumnSet::Visible); }
+inline std::vector<std::string> VisibleColumnCaptions(const TColumnsInfo& c) { return ColumnCaptions(c, TColumnSet::Visible); }
+inline std::vector<std::int32_t> VisibleWidths(const TColumnsInfo& c) { return ColumnWidths(c, TColumnSet::Visible); }
+inline std::vector<std::uint8_t> VisibleSortTypes(const TColumnsInfo& c) { return ColumnSortTypes(c, TColumnSet::Visible); }
 std::vector<std::uint8_t> VisibleAlignments(const TColumnsInfo& cols);
 
 // Shows exactly the listed fields.

@@ -53,9 +53,10 @@ using TColumnsInfo = std::vector<TColumnInfo>;
 inline TColumnType ColumnTypeOf(std::uint8_t typeCode) { return static_cast<TColumnType>(typeCode); }
 inline TColumnType ColumnTypeOf(const TColumnInfo& column) { return ColumnTypeOf(column.TypeCode); }
 
-// The text index field ("ic") when text is set, else the number index field
-// ("i"); empty for a table without definitions.
-inline std::string GetIndexField(const TColumnsInfo& cols, bool text) {
+// The text index field ("ic") or the number index field ("i"); empty for a
+// table without definitions.
+enum class TIndexField { Number, Text };
+inline std::string GetIndexField(const TColumnsInfo& cols, TIndexField field) {
   if (cols.empty()) return {};
-  return text ? cols.front().IndexCharField : cols.front().IndexIntField;
+  return field == TIndexField::Text ? cols.front().IndexCharField : cols.front().IndexIntField;
 }

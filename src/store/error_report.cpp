@@ -105,7 +105,7 @@ TErrorReportResult SendErrorReport(TServiceClient& client, const TErrorReportSet
   if (client.AppState().AppSetting.ExtendedError && settings.screenshot) screen = settings.screenshot();
 
   bool sent = false;
-  if (CheckConnection(client, true)) {
+  if (CheckConnection(client, TReport::Silent)) {
     const std::string content =
         ErrorReportContent(client, archiveBase64, screen.empty() ? std::string(kPlaceholderPng) : Base64Encode(screen));
     sent = SendMailViaService(client, settings.sender, settings.supportMailbox, kErrorReportSubject,

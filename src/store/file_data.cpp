@@ -114,8 +114,8 @@ std::int64_t SettingsInt(const json::value& document, std::string_view name) {
   return 0;
 }
 
-TFileData::TFileData(TAllData& registry, bool createTable, LoadData value)
-    : TBasicData(registry, createTable, value) {
+TFileData::TFileData(TAllData& registry, TTableCreation creation, LoadData value)
+    : TBasicData(registry, creation, value) {
   fileName_ = TableName();
   for (char& c : fileName_)
     if (c == '_') c = '.';
@@ -159,7 +159,7 @@ void TFileData::StoreIni(const std::string& jsonText) {
   rows.push_back(json::object{{"id", 1}, {"data", std::move(document)}});
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  MergeRows(json::serialize(rows), stamp, actions, false);
+  MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 std::string TFileData::Document() {

@@ -31,7 +31,7 @@ class TFileData : public TBasicData {
   // Creates the table, chooses the file's folder and loads the file; a
   // missing or unusable file is replaced by the defaults, written at once.
   // The state's settings document is the row's document afterwards.
-  TFileData(TAllData& registry, bool createTable, LoadData value);
+  TFileData(TAllData& registry, TTableCreation creation, LoadData value);
 
   const std::string& FileName() const { return fileName_; }
   const std::string& Folder() const { return folder_; }

@@ -116,7 +116,7 @@ void BuildFileUploads(TAllData& registry, TFileUpload& queue, std::int64_t id, s
         e.Cmd = fcNone;  // the list itself is not sent, its sheet files are
         const std::string files = e.uf;
         TMSDSFiles sheets;
-        ParseMSDSFiles(registry, sheets, files, false);
+        ParseMSDSFiles(registry, sheets, files, TFilesTable::Skip);
         for (std::size_t i = 0; i < sheets.size(); ++i) {
           if (sheets[i].filetyp != 0) continue;
           const int s = AddFileUpload(queue, queueKind, static_cast<std::int64_t>(i));

@@ -91,7 +91,7 @@ std::unique_ptr<TJSONData> TJSONData::CreateFromJSON(QObject* owner, std::string
 }
 
 std::unique_ptr<TJSONData> TJSONData::CreateFromTemplate(QObject* owner, const std::string& schema, TBasicData* table,
-                                                         std::int64_t id, bool multiLanguage,
+                                                         std::int64_t id, TRecordLanguages languages,
                                                          const TWindowHandle& progressWindow,
                                                          const std::string& languageSet) {
   std::unique_ptr<TJSONData> d(new TJSONData);
@@ -100,7 +100,7 @@ std::unique_ptr<TJSONData> TJSONData::CreateFromTemplate(QObject* owner, const s
   d->LastStatus = 200;
   d->Table = table;
   d->Schema = schema;
-  d->MultiLanguage = multiLanguage;
+  d->MultiLanguage = languages == TRecordLanguages::All;
   d->ID = id;
   d->SetNewRecord(id == -1);
   if (!table) return d;

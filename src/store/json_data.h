@@ -36,6 +36,9 @@ using TJSONDataRecords = std::vector<TJSONDataRecord>;
 // The running operation of a record.
 enum TJSONDataOperation : std::uint8_t { joNone = 0, joSave = 2, joDelete = 3 };
 
+// A record in the current language, or one holding every language (multi-language tables).
+enum class TRecordLanguages { One, All };
+
 class TJSONData {
  public:
   // Documents of the objects of a JSON text ("[{..},{..}]", "{..}", "{..},").
@@ -43,7 +46,7 @@ class TJSONData {
   // The record of row id (-1: a new row) of the table. Always returns an
   // object; Valid tells whether it is usable. Errors are logged and shown.
   static std::unique_ptr<TJSONData> CreateFromTemplate(QObject* owner, const std::string& schema, TBasicData* table,
-                                                       std::int64_t id, bool multiLanguage,
+                                                       std::int64_t id, TRecordLanguages languages,
                                                        const TWindowHandle& progressWindow,
                                                        const std::string& languageSet = "tolva");
   ~TJSONData();

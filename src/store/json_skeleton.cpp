@@ -9,7 +9,8 @@ namespace json = boost::json;
 
 namespace {
 
-void BuildTemplate(TJSonSkeleton& skeleton, bool withID) {
+void BuildTemplate(TJSonSkeleton& skeleton, TSkeletonID id) {
+  const bool withID = id == TSkeletonID::With;
   std::string text = withID ? "{\"ID\"" : "";
   bool first = !withID;
   for (const std::string& name : skeleton.names) {
@@ -29,14 +30,14 @@ std::string ValueText(const json::value& v) {
 
 }  // namespace
 
-void InitSkeleton(TJSonSkeleton& skeleton, const std::vector<std::string>& names, bool withID) {
+void InitSkeleton(TJSonSkeleton& skeleton, const std::vector<std::string>& names, TSkeletonID id) {
   if (!names.empty()) skeleton.names = names;
-  BuildTemplate(skeleton, withID);
+  BuildTemplate(skeleton, id);
 }
 
-void AddSkeletonField(TJSonSkeleton& skeleton, const std::string& name, bool withID) {
+void AddSkeletonField(TJSonSkeleton& skeleton, const std::string& name, TSkeletonID id) {
   skeleton.names.push_back(name);
-  BuildTemplate(skeleton, withID);
+  BuildTemplate(skeleton, id);
 }
 
 std::string SkeletonToJSON(const TJSonSkeleton& skeleton, const std::vector<json::value>& values,

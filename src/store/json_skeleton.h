@@ -14,11 +14,13 @@ struct TJSonSkeleton {
   std::string templ;               // the object text with "?" for every value
 };
 
+// Whether the template starts with the "ID" field.
+enum class TSkeletonID { Without, With };
 // Replaces the names (an empty list keeps the present ones) and rebuilds the
 // template text: {"ID":?,'a':?,'b':?} with the identifier, {'a':?,'b':?} without.
-void InitSkeleton(TJSonSkeleton& skeleton, const std::vector<std::string>& names, bool withID);
+void InitSkeleton(TJSonSkeleton& skeleton, const std::vector<std::string>& names, TSkeletonID id);
 // Appends one name and rebuilds the template text.
-void AddSkeletonField(TJSonSkeleton& skeleton, const std::string& name, bool withID);
+void AddSkeletonField(TJSonSkeleton& skeleton, const std::string& name, TSkeletonID id);
 // Fills the template: every "?" in order takes the next value written as JSON
 // (texts quoted and escaped, numbers bare, null for empty values). An id other
 // than -1 is the first value and fills "ID". Missing values are written null.

@@ -102,24 +102,33 @@ std::unordered_set<std::int64_t> HeldIds(const SqliteStore& store, const std::st
   return ids;
 }
 
-// The five stored fields of one row, bound to parameters 2..6.
-void BindFields(SqliteStatement& s, std::string_view lang, std::string_view data, std::int64_t stamp,
-                std::string_view indexChar, std::int64_t indexInt) {
-  s.BindText(2, lang).BindText(3, data).BindInt64(4, stamp).BindText(5, indexChar).BindInt64(6, indexInt);
-}
+// The five stored fields of one row.
+struct TStoredFields {
+  std::string_view lang, data;
+  std::int64_t stamp = 0;
+  std::string_view indexChar;
+  std::int64_t indexInt = 0;
+};
 
-void BindId(SqliteStatement& s, std::int64_t id) {
+// Binds the identifier to parameter 1 and the fields to 2..6, runs the insert
+// or update and readies it for the next row; gives the rows it changed.
+int WriteRow(SqliteStatement& s, std::int64_t id, const TStoredFields& f) {
   if (id == 0) {
     s.BindNull(1);  // no identifier: the table numbers the row
   } else {
     s.BindInt64(1, id);
   }
+  s.BindText(2, f.lang).BindText(3, f.data).BindInt64(4, f.stamp).BindText(5, f.indexChar).BindInt64(6, f.indexInt);
+  const int changed = s.Run();
+  s.Reset();
+  return changed;
 }
 
 }  // namespace
 
 void MergeServiceRows(const SqliteStore& store, int loadData, std::string_view text,
-                      std::int64_t& highestStamp, TUpdateRecordArray& actions, bool knownIds) {
+                      std::int64_t& highestStamp, TUpdateRecordArray& actions, TMergeMode mode) {
+  const bool knownIds = mode == TMergeMode::Update;
   actions.clear();
   highestStamp = 0;
   const auto& entry = CatalogueEntry(loadData);
@@ -164,36 +173,23 @@ void MergeServiceRows(const SqliteStore& store, int loadData, std::string_view t
         continue;
       }
 
-      const std::string_view lang = TextOf(CellAt(rows, r, col.lang), "A", langScratch);
-      const std::string_view data = TextOf(CellAt(rows, r, col.data), "{}", dataScratch);
-      const std::string_view indexChar = TextOf(CellAt(rows, r, col.indexChar), "", charScratch);
-      const std::int64_t indexInt = IntOf(CellAt(rows, r, col.indexInt));
+      const TStoredFields fields{TextOf(CellAt(rows, r, col.lang), "A", langScratch),
+                                 TextOf(CellAt(rows, r, col.data), "{}", dataScratch), stamp,
+                                 TextOf(CellAt(rows, r, col.indexChar), "", charScratch),
+                                 IntOf(CellAt(rows, r, col.indexInt))};
 
-      if (knownIds && id != 0 && held.count(id) != 0) {
-        BindId(st.update, id);
-        BindFields(st.update, lang, data, stamp, indexChar, indexInt);
-        const int changed = st.update.Run();
-        st.update.Reset();
-        if (changed > 0) {
-          action.Action = uaUpdated;
-          continue;
-        }
+      if (knownIds && id != 0 && held.count(id) != 0 && WriteRow(st.update, id, fields) > 0) {
+        action.Action = uaUpdated;
+        continue;
       }
-      BindId(st.insert, id);
-      BindFields(st.insert, lang, data, stamp, indexChar, indexInt);
-      const int inserted = st.insert.Run();
-      st.insert.Reset();
-      if (inserted > 0) {
+      if (WriteRow(st.insert, id, fields) > 0) {
         action.Action = uaAdded;
         if (id == 0 && !multiLang) action.ID = store.LastInsertRowId();
         if (knownIds) held.insert(action.ID);
         continue;
       }
       // The ID is taken: the row is an update, not an addition.
-      BindId(st.update, id);
-      BindFields(st.update, lang, data, stamp, indexChar, indexInt);
-      st.update.Run();
-      st.update.Reset();
+      WriteRow(st.update, id, fields);
       action.Action = uaUpdated;
     }
   } catch (...) {

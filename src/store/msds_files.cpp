@@ -55,7 +55,7 @@ bool MSDSFileComesFirst(const TMSDSFileRecord& a, const TMSDSFileRecord& b) {
   return a.revize > b.revize;
 }
 
-void ParseMSDSFiles(TAllData& registry, TMSDSFiles& list, std::string_view text, bool toTable) {
+void ParseMSDSFiles(TAllData& registry, TMSDSFiles& list, std::string_view text, TFilesTable transfer) {
   if (IsEmptyJSON(text)) return;
   json::error_code ec;
   json::value v = json::parse(text, ec);
@@ -72,7 +72,7 @@ void ParseMSDSFiles(TAllData& registry, TMSDSFiles& list, std::string_view text,
     list.push_back(std::move(f));
   }
   if (list.size() > 1) std::stable_sort(list.begin(), list.end(), MSDSFileComesFirst);
-  if (!toTable) return;
+  if (transfer == TFilesTable::Skip) return;
   TBasicData* table = registry.GetObject(ldMSDSI);
   if (!table) return;
   table->EmptyTable();
@@ -84,15 +84,15 @@ void ParseMSDSFiles(TAllData& registry, TMSDSFiles& list, std::string_view text,
                                 {"lastmodifieddate", stamp}, {"state", 1}});
   std::int64_t highest = 0;
   TUpdateRecordArray actions;
-  if (!rows.empty()) table->MergeRows(json::serialize(rows), highest, actions, false);
+  if (!rows.empty()) table->MergeRows(json::serialize(rows), highest, actions, TMergeMode::Insert);
 }
 
-void LoadMSDSFilesOfRow(TAllData& registry, TMSDSFiles& list, bool toTable, std::int64_t id) {
+void LoadMSDSFilesOfRow(TAllData& registry, TMSDSFiles& list, TFilesTable transfer, std::int64_t id) {
   if (id <= 0) return;
   TBasicData* t = registry.GetObject(ldMSDS);
   if (!t) return;
   auto rows = t->SelectByID({"files"}, 0, id);
-  if (rows && rows->HasData()) ParseMSDSFiles(registry, list, rows->GetU(1, 0), toTable);
+  if (rows && rows->HasData()) ParseMSDSFiles(registry, list, rows->GetU(1, 0), transfer);
 }
 
 void LoadMSDSFilesFromTable(TAllData& registry, TMSDSFiles& list) {

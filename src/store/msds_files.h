@@ -26,10 +26,12 @@ using TMSDSFiles = std::vector<TMSDSFileRecord>;
 
 // Ordering: kind 2 after the others; later dates first; higher revisions first.
 bool MSDSFileComesFirst(const TMSDSFileRecord& a, const TMSDSFileRecord& b);
-// Appends the files of a "files" text and orders the list; with toTable the
+// Whether the file list is also written to its transfer table.
+enum class TFilesTable { Skip, Fill };
+// Appends the files of a "files" text and orders the list; with Fill the
 // sheet-file working table is rewritten (main thread).
-void ParseMSDSFiles(TAllData& registry, TMSDSFiles& list, std::string_view text, bool toTable);
-void LoadMSDSFilesOfRow(TAllData& registry, TMSDSFiles& list, bool toTable, std::int64_t id);
+void ParseMSDSFiles(TAllData& registry, TMSDSFiles& list, std::string_view text, TFilesTable transfer);
+void LoadMSDSFilesOfRow(TAllData& registry, TMSDSFiles& list, TFilesTable transfer, std::int64_t id);
 void LoadMSDSFilesFromTable(TAllData& registry, TMSDSFiles& list);
 std::string MSDSFilesToJSON(const TMSDSFiles& list);
 // Element column (0 file, 1 date in display form, 2 type, 3 revision, 4 kind) of the first row.

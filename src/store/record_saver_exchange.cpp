@@ -130,7 +130,7 @@ TRecordSaverFactory DirectRecordSaverFactory(TServiceClient& client) {
         client.Transports(), [&client](bool silent) {
           // The pull's last answer is no proof: the service may be back since, and
           // the save itself tells. Without a pull (offline) nothing goes out.
-          return client.UpdateThread() != nullptr || CheckConnection(client, silent);
+          return client.UpdateThread() != nullptr || CheckConnection(client, silent ? TReport::Silent : TReport::Show);
         });
   };
 }

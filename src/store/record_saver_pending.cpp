@@ -10,7 +10,7 @@ TPendingRecordSaver::TPendingRecordSaver(TServiceClient& client, int pollCount, 
 
 TPendingRecordSaver::~TPendingRecordSaver() { Stop(); }
 
-bool TPendingRecordSaver::Reachable(bool silent) { return CheckConnection(client_, silent); }
+bool TPendingRecordSaver::Reachable(bool silent) { return CheckConnection(client_, silent ? TReport::Silent : TReport::Show); }
 
 bool TPendingRecordSaver::Send(const std::string& function, const std::string& body, const std::string& uploads,
                                bool /*wait*/) {

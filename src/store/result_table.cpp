@@ -449,11 +449,11 @@ std::string TSQLTolvaTableDB::GetColToJSONArray(std::string_view column) const {
   return TextsToJSONArray(values);
 }
 
-std::string TSQLTolvaTableDB::GetColToSQLList(std::string_view column, bool bare) const {
+std::string TSQLTolvaTableDB::GetColToSQLList(std::string_view column, TSQLNumbers numbers) const {
   std::vector<std::string> values;
   GetColToArray(column, values);
   if (values.empty()) return {};
-  return SQLQuotedList(values, bare, false);
+  return SQLQuotedList(values, numbers);
 }
 
 std::vector<std::string> TSQLTolvaTableDB::GetJSONToArray(int row, int column) const {
@@ -468,7 +468,7 @@ void TSQLTolvaTableDB::GetIDs(std::vector<std::int64_t>& ids) const {
   for (int row = 1; row <= rowCount_; ++row) ids.push_back(IDColumnHiddenValue(row));
 }
 
-std::string TSQLTolvaTableDB::ToJSONWithID(bool expand, int firstRow, int lastRow) const {
+std::string TSQLTolvaTableDB::ToJSONWithID(TRowsForm form, int firstRow, int lastRow) const {
   if (rowCount_ == 0) return "[]";
   if (firstRow <= 0) firstRow = 1;
   if (lastRow <= 0 || lastRow > rowCount_) lastRow = rowCount_;
@@ -492,7 +492,7 @@ std::string TSQLTolvaTableDB::ToJSONWithID(bool expand, int firstRow, int lastRo
     out += boost::json::serialize(boost::json::string_view(text.data(), text.size()));
   };
   std::string out;
-  if (expand) {
+  if (form == TRowsForm::Objects) {
     // One line per row.
     out += '[';
     for (int row = firstRow; row <= lastRow; ++row) {

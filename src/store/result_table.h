@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include "foundation/sql_lists.h"
 #include "foundation/variant.h"
 #include "platform/large_array.h"
 
@@ -104,15 +105,16 @@ class TSQLTolvaTableDB {
   // A JSON array of strings; "" when there are no values.
   std::string GetColToJSONArray(int column) const;
   std::string GetColToJSONArray(std::string_view column) const;
-  // "('a','b')", or with bare "(a,b)" (numbers only bare, empty values left out); "" when none.
-  std::string GetColToSQLList(std::string_view column, bool bare) const;
+  // "('a','b')", or with Bare "(a,b)" (numbers only bare, empty values left out); "" when none.
+  std::string GetColToSQLList(std::string_view column, TSQLNumbers numbers) const;
   // A cell holding a JSON array text as its texts; another cell as itself; an empty cell as none.
   std::vector<std::string> GetJSONToArray(int row, int column) const;
   void GetIDs(std::vector<std::int64_t>& ids) const;
   // Rows first..last (0 = from the first / to the last) with "id" first: an
-  // array of objects, one line per row, when expand, else
+  // array of objects, one line per row, when Objects, else
   // {"fieldCount","values","rowCount"}; "[]" when empty. Numbers keep their text.
-  std::string ToJSONWithID(bool expand, int firstRow = 0, int lastRow = 0) const;
+  enum class TRowsForm { Compact, Objects };
+  std::string ToJSONWithID(TRowsForm form, int firstRow = 0, int lastRow = 0) const;
 
   // ---- row-by-row stepping
   void ResetStep() { stepRow_ = 0; }

@@ -139,8 +139,8 @@ std::string TServiceClient::BuildRequest(const std::string& function, const std:
 std::string TServiceClient::BuildUpdateRequest(const std::string& language, int log) const {
   TEnvelopeFields fields = CallerFields(language, log);
   // The customer's schemas are pulled once a user is signed in.
-  const bool customerSchemas = !fields.user.empty();
-  return tables_.BuildUpdateRequest(std::move(fields), customerSchemas);
+  const TPulledSchemas schemas = fields.user.empty() ? TPulledSchemas::MainOnly : TPulledSchemas::All;
+  return tables_.BuildUpdateRequest(std::move(fields), schemas);
 }
 
 std::string TServiceClient::Language() const {
@@ -182,7 +182,7 @@ TAppliedTable TServiceClient::ApplyTable(std::string_view rows, const std::strin
   // An empty table gets the plain first load.
   const bool holdsRows = table->Count() > 0;
   std::int64_t highest = 0;
-  table->MergeRows(rows, highest, applied.updates, holdsRows);
+  table->MergeRows(rows, highest, applied.updates, holdsRows ? TMergeMode::Update : TMergeMode::Insert);
   if (!table->HasFlag(cfLocal) && highest > 0) table->SetLastModifiedDateS(schema, std::to_string(highest));
   return applied;
 }

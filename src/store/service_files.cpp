@@ -38,11 +38,11 @@ std::string Cell(const TSQLTolvaTableDB& rows, int row, const char* column) {
 }
 
 // Waits for a download when asked; the pool entry goes afterwards.
-std::string RunDownload(TServiceClient& client, std::unique_ptr<TDownloadThread> thread, bool wait,
+std::string RunDownload(TServiceClient& client, std::unique_ptr<TDownloadThread> thread, TWait wait,
                         const QObject* owner) {
   TDownloadThread* raw = thread.get();
   client.Pool().Add(std::move(thread), owner, "download");
-  if (!wait) return {};
+  if (wait == TWait::NoWait) return {};
   std::string path;
   try {
     path = raw->WaitResult();
@@ -84,19 +84,19 @@ std::string DownloadRequestData(TServiceFileKind kind, const TServiceFileRef& re
 }
 
 std::string UploadFile(TServiceClient& client, const std::string& localPath, std::uint8_t uploadTag,
-                       const QObject* owner, bool wait, const TWindowHandle& progressWindow) {
-  auto thread = std::make_unique<TUploadThread>(client, wait, progressWindow, uploadTag, localPath);
+                       const QObject* owner, TWait wait, const TWindowHandle& progressWindow) {
+  auto thread = std::make_unique<TUploadThread>(client, wait == TWait::Wait, progressWindow, uploadTag, localPath);
   thread->SetPumpMessages(client.PumpMessages());
   TUploadThread* raw = thread.get();
   client.Pool().Add(std::move(thread), owner, "upload");
-  if (!wait) return {};
+  if (wait == TWait::NoWait) return {};
   const std::string remote = raw->WaitResult();
   client.Pool().DeleteThread(raw);
   return remote;
 }
 
 std::string DownloadServiceFile(TServiceClient& client, TServiceFileKind kind, const TServiceFileRef& ref,
-                                bool wait, const TWindowHandle& progressWindow, const QObject* owner,
+                                TWait wait, const TWindowHandle& progressWindow, const QObject* owner,
                                 const std::string& targetPath) {
   auto thread = std::make_unique<TDownloadThread>(client, false, progressWindow, targetPath,
                                                   DownloadRequestData(kind, ref));
@@ -105,7 +105,7 @@ std::string DownloadServiceFile(TServiceClient& client, TServiceFileKind kind, c
 }
 
 std::string DownloadFile(TServiceClient& client, TServiceFileKind kind, const std::string& fileName,
-                         const std::string& account, bool wait, const TWindowHandle& progressWindow,
+                         const std::string& account, TWait wait, const TWindowHandle& progressWindow,
                          const QObject* owner) {
   // A name from the service never leaves its folder.
   const std::string local = KindFolder(client.AppState(), kind) + SafePathComponent(fileName);
@@ -116,7 +116,7 @@ std::string GetCachedFile(TServiceClient& client, TServiceFileKind kind, const T
                           const QObject* owner, const std::string& fileName, const std::string& folder) {
   const std::string path = BuildFolderPath({folder}) + SafePathComponent(fileName);
   if (fs::exists(path)) return path;
-  return DownloadServiceFile(client, kind, ref, true, {}, owner, path);
+  return DownloadServiceFile(client, kind, ref, TWait::Wait, {}, owner, path);
 }
 
 std::string TemplateLanguage(TAllData& tables, const std::string& name, const std::string& account) {
@@ -173,7 +173,7 @@ bool TemplateExists(TAllData& tables, const std::string& name) {
 }
 
 std::string GetTemplateFile(TServiceClient& client, const QObject* owner, const std::string& name,
-                            const std::string& language, bool wait, const TWindowHandle& progressWindow,
+                            const std::string& language, TWait wait, const TWindowHandle& progressWindow,
                             const std::string& account) {
   TAllData& tables = client.Registry();
   const std::string file = TemplateLanguage(tables, name, account) == "A" ? name : AddFileSuffix(name, language);
@@ -185,7 +185,7 @@ std::string GetTemplateFile(TServiceClient& client, const QObject* owner, const 
       return DownloadServiceFile(client, TServiceFileKind::Template, {file, account, std::nullopt}, wait,
                                  progressWindow, owner, path);
     if (IsTemplateCurrent(tables, path, name, file, std::string(), account)) {
-      if (!wait && !progressWindow.IsNull())
+      if (wait == TWait::NoWait && !progressWindow.IsNull())
         SendProgress(path, pkDone, 100, static_cast<std::uint8_t>(TServiceResult::Ok), WM_DOWNLOAD_PROGRESS,
                      progressWindow, 100);
       return path;
@@ -196,7 +196,7 @@ std::string GetTemplateFile(TServiceClient& client, const QObject* owner, const 
   return path;
 }
 
-std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, bool wait,
+std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, TWait wait,
                         std::int64_t companyId) {
   if (companyId <= 0) return {};
   tState& state = client.AppState();
@@ -224,11 +224,11 @@ std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFi
   path = DownloadServiceFile(client, kind, {file, state.CustomerCode, std::nullopt}, wait, {}, owner, path);
   // A download that is not waited for says nothing yet about the company's
   // picture: only a waited failure stops asking for the rest of the run.
-  if (available && wait) *available = !path.empty();
+  if (available && wait == TWait::Wait) *available = !path.empty();
   return path;
 }
 
-std::string GetRowFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, bool wait,
+std::string GetRowFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, TWait wait,
                        std::int64_t recordId) {
   if (kind != TServiceFileKind::DocTemplate) return {};
   TBasicData* table = client.Registry().GetObject(ldDocTemplate);
@@ -244,7 +244,7 @@ std::string GetRowFile(TServiceClient& client, const QObject* owner, TServiceFil
 }
 
 std::string FetchSetupVersion(TServiceClient& client, const TWindowHandle& progressWindow) {
-  const bool wait = progressWindow.IsNull();
+  const TWait wait = progressWindow.IsNull() ? TWait::Wait : TWait::NoWait;
   const std::string path = DownloadFile(client, TServiceFileKind::Other, "setup.version",
                                         std::string(kMainSchema), wait, progressWindow, nullptr);
   if (path.empty()) return {};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/call_modes.h"
 #include "platform/window_messages.h"
 
 class QObject;
@@ -44,14 +45,14 @@ std::string DownloadRequestData(TServiceFileKind kind, const TServiceFileRef& re
 
 // Uploads a file; waiting, gives the service's name for it (empty on failure).
 std::string UploadFile(TServiceClient& client, const std::string& localPath, std::uint8_t uploadTag,
-                       const QObject* owner, bool wait, const TWindowHandle& progressWindow = {});
+                       const QObject* owner, TWait wait, const TWindowHandle& progressWindow = {});
 // Fetches a file to target; waiting, gives the path (empty on failure).
 std::string DownloadServiceFile(TServiceClient& client, TServiceFileKind kind, const TServiceFileRef& ref,
-                                bool wait, const TWindowHandle& progressWindow, const QObject* owner,
+                                TWait wait, const TWindowHandle& progressWindow, const QObject* owner,
                                 const std::string& targetPath);
 // Fetches a file into its kind folder under its (sanitised) name.
 std::string DownloadFile(TServiceClient& client, TServiceFileKind kind, const std::string& fileName,
-                         const std::string& account, bool wait, const TWindowHandle& progressWindow,
+                         const std::string& account, TWait wait, const TWindowHandle& progressWindow,
                          const QObject* owner);
 // The existing folder + file, else fetched there (waiting).
 std::string GetCachedFile(TServiceClient& client, TServiceFileKind kind, const TServiceFileRef& ref,
@@ -69,16 +70,16 @@ bool IsTemplateCurrent(TAllData& tables, const std::string& path, const std::str
 bool TemplateExists(TAllData& tables, const std::string& name);
 // The local copy of a template in a language, fetched when missing or out of date.
 std::string GetTemplateFile(TServiceClient& client, const QObject* owner, const std::string& name,
-                            const std::string& language, bool wait, const TWindowHandle& progressWindow,
+                            const std::string& language, TWait wait, const TWindowHandle& progressWindow,
                             const std::string& account);
 // The watermark (4), logo (5) or document logo (9) of a company; empty for
 // company 0 or below and other kinds (no request).
-std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, bool wait,
+std::string GetLogoFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, TWait wait,
                         std::int64_t companyId);
 // The file of a document template record (kind 11 only, else empty): the
 // local copy in the "doctemplate" folder, fetched from the record's account
 // when missing; empty when the record has no file or, waiting, the download failed.
-std::string GetRowFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, bool wait,
+std::string GetRowFile(TServiceClient& client, const QObject* owner, TServiceFileKind kind, TWait wait,
                        std::int64_t recordId);
 // The content of the service's version file.
 std::string FetchSetupVersion(TServiceClient& client, const TWindowHandle& progressWindow);

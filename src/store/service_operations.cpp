@@ -48,33 +48,33 @@ bool EmptyDocument(const std::string& text) { return text.empty() || text == "{}
 }  // namespace
 
 void ImportTable(TServiceClient& client, const QObject* form, const TWindowHandle& formWindow,
-                 const std::string& fileName, const std::string& account, bool emptyFirst,
+                 const std::string& fileName, const std::string& account, TFillStart start,
                  const std::string& rows) {
   TPoolEntry call(client, client.NewStaticThread(TServiceEndpoint::Db, kCallTimeoutMs), form, "tableimport");
   call->SetProgressWindow(formWindow);
-  const json::object payload{{"table", fileName}, {"lic", account}, {"empty", emptyFirst ? "1" : "0"}, {"data", rows}};
+  const json::object payload{{"table", fileName}, {"lic", account}, {"empty", start == TFillStart::Empty ? "1" : "0"}, {"data", rows}};
   call->Request("tableimport", json::serialize(payload), false);
   call.Keep();  // the form's closing removes it
 }
 
-std::string CHESPackagePayload(const tState& state, const std::vector<std::int64_t>& rowIds, bool attachFiles) {
+std::string CHESPackagePayload(const tState& state, const std::vector<std::int64_t>& rowIds, TPackageFiles files) {
   json::array ids;
   for (std::int64_t id : rowIds) ids.emplace_back(std::to_string(id));
   const json::object payload{{"lic", state.CustomerCode},
                              {"company", state.CurrentCompany},
-                             {"addfile", attachFiles ? 1 : 0},
+                             {"addfile", files == TPackageFiles::Attached ? 1 : 0},
                              {"file", state.CurrentFile ? state.CurrentFile->ServiceName() : std::string()},
                              {"ids", ids}};
   return json::serialize(payload);
 }
 
 std::string SendCHESPackage(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB& items,
-                            bool attachFiles) {
+                            TPackageFiles files) {
   if (items.RowCount() == 0) return {};
   std::vector<std::int64_t> rowIds;
   items.GetIDs(rowIds);
   TPoolEntry call(client, client.NewStaticThread(TServiceEndpoint::Script, kCallTimeoutMs), owner, "chlap");
-  if (call->Request("chlap", CHESPackagePayload(client.AppState(), rowIds, attachFiles), true) != TServiceResult::Ok)
+  if (call->Request("chlap", CHESPackagePayload(client.AppState(), rowIds, files), true) != TServiceResult::Ok)
     return {};
   return GetResultValue(*call, "result");
 }
@@ -163,11 +163,11 @@ std::int32_t RequestClassification(TServiceClient& client, const QObject* owner,
 }
 
 void RequestDossier(TServiceClient& client, const QObject* owner, const std::string& url,
-                    const TWindowHandle& resultWindow, int ghs, bool force, std::int64_t substanceId) {
+                    const TWindowHandle& resultWindow, int ghs, TDossierFetch fetch, std::int64_t substanceId) {
   if (substanceId <= 0) return;
-  TPoolEntry call(client, client.NewPendingThread(100000, force ? 3000 : 1000, resultWindow), owner, "dossier");
+  TPoolEntry call(client, client.NewPendingThread(100000, fetch == TDossierFetch::Forced ? 3000 : 1000, resultWindow), owner, "dossier");
   call->SetResultCaption("dossier");
-  call->Run("dossier", json::serialize(json::object{{"id", substanceId}, {"url", url}, {"force", force ? 1 : 0},
+  call->Run("dossier", json::serialize(json::object{{"id", substanceId}, {"url", url}, {"force", fetch == TDossierFetch::Forced ? 1 : 0},
                                                     {"ghs", ghs}}));
   call.Keep();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/update_record.h"
 #include "platform/window_messages.h"
 
 class QObject;
@@ -25,15 +26,17 @@ class tState;
 // Starts the import of rows (a JSON array text) into a register file and
 // returns at once; the form's window receives the progress messages.
 void ImportTable(TServiceClient& client, const QObject* form, const TWindowHandle& formWindow,
-                 const std::string& fileName, const std::string& account, bool emptyFirst,
+                 const std::string& fileName, const std::string& account, TFillStart start,
                  const std::string& rows);
+// Whether a package carries the products' files.
+enum class TPackageFiles { Without, Attached };
 // The notification XML of the selected items (their row identifiers) of
 // the current register file; empty when nothing was selected or the call failed.
 // The "chlap" request's data: account, company, whether files are attached,
 // the current register file and the row identifiers as texts.
-std::string CHESPackagePayload(const tState& state, const std::vector<std::int64_t>& rowIds, bool attachFiles);
+std::string CHESPackagePayload(const tState& state, const std::vector<std::int64_t>& rowIds, TPackageFiles files);
 std::string SendCHESPackage(TServiceClient& client, const QObject* owner, const TSQLTolvaTableDB& items,
-                            bool attachFiles);
+                            TPackageFiles files);
 // The register files holding a record. Nothing is asked without an account.
 // With a result window the answer arrives there; otherwise it is returned.
 std::string FindInFiles(TServiceClient& client, const QObject* owner, const std::string& column,
@@ -59,9 +62,11 @@ std::string GeocodeAddress(TServiceClient& client, const QObject* owner, const s
 // carry it); 0 when nothing was asked.
 std::int32_t RequestClassification(TServiceClient& client, const QObject* owner, const void* resultTarget,
                            const std::string& requestDocument, const TWindowHandle& resultWindow);
+// Forced asks the source again and waits longer for it.
+enum class TDossierFetch { Normal, Forced };
 // A substance's dossier; the result reaches the window. Nothing without an identifier.
 void RequestDossier(TServiceClient& client, const QObject* owner, const std::string& url,
-                    const TWindowHandle& resultWindow, int ghs, bool force, std::int64_t substanceId);
+                    const TWindowHandle& resultWindow, int ghs, TDossierFetch fetch, std::int64_t substanceId);
 // The transport data of identifiers joined by "," (the answer's "result" as
 // JSON text); empty without identifiers ("" or "0") or when the call failed.
 std::string RequestADRInfo(TServiceClient& client, const QObject* owner, const std::string& ids,

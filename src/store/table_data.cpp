@@ -39,7 +39,7 @@ std::unique_ptr<TTableData> TTableData::Create(TAllData& registry, std::int64_t 
 }
 
 TTableData::TTableData(TAllData& registry, std::int64_t fileId, LoadData slot, const TFileRow& row)
-    : TVisualData(registry, true, slot), fileId_(fileId), fileNumber_(row.number), fileName_(row.name) {
+    : TVisualData(registry, TTableCreation::Now, slot), fileId_(fileId), fileNumber_(row.number), fileName_(row.name) {
   SetServiceName(IsDataFileTable(slot) ? row.fileName : row.fileName + "_aoulist");
   SetSchema(1, State().CustomerCode);
   RefreshColumnsInfo();

@@ -5,8 +5,8 @@
 
 #include "foundation/log.h"
 
-TVisualData::TVisualData(TAllData& registry, bool createTable, LoadData value)
-    : TBasicData(registry, createTable, value) {}
+TVisualData::TVisualData(TAllData& registry, TTableCreation creation, LoadData value)
+    : TBasicData(registry, creation, value) {}
 
 TVisualData::~TVisualData() {
   // Newest first, as the windows registered them; a failing binding does not

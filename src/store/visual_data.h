@@ -49,7 +49,7 @@ class TGridBinding {
 
 class TVisualData : public TBasicData {
  public:
-  TVisualData(TAllData& registry, bool createTable, LoadData value);
+  TVisualData(TAllData& registry, TTableCreation creation, LoadData value);
   ~TVisualData() override;
 
   // Takes ownership of a binding.

@@ -57,7 +57,7 @@ TWebHost MakeDataModuleWebHost(TDataModul& dm) {
     return GetCachedFile(*client, kind, ref, nullptr, ref.file, folder);
   };
   host.templateFile = [client, registry](const std::string& name, const std::string& language, const std::string&) {
-    return GetTemplateFile(*client, nullptr, name, language, true, {}, WebAppAccount(*registry, name, language));
+    return GetTemplateFile(*client, nullptr, name, language, TWait::Wait, {}, WebAppAccount(*registry, name, language));
   };
   host.webAppCurrent = [registry](const std::string& hash) {
     const std::string name = "webapi.zip";

@@ -73,7 +73,7 @@ std::shared_ptr<const TFileCopy> TFileMemory::Current(const std::string& key) co
 }
 
 std::shared_ptr<const TFileCopy> TFileMemory::Load(const std::string& key, const std::filesystem::path& path,
-                                                   bool attachmentTypes, bool keep) {
+                                                   TFileTypes types, TFileKeep keep) {
   const auto forget = [&] {
     std::unique_lock guard(lock_);
     if (const auto it = files_.find(key); it != files_.end()) {
@@ -110,7 +110,7 @@ std::shared_ptr<const TFileCopy> TFileMemory::Load(const std::string& key, const
   copy->lastModified = HttpDate(before.st_mtim.tv_sec);
   copy->etag = "\"" + HexOf(static_cast<std::uint64_t>(copy->modifiedNs)) + "-" + HexOf(copy->size) + "\"";
   std::string type;
-  if (attachmentTypes) {
+  if (types == TFileTypes::Attachment) {
     std::string fileName;
     MimeTypeOfFile(copy->path, fileName, type);
     if (!type.empty()) {
@@ -123,7 +123,7 @@ std::shared_ptr<const TFileCopy> TFileMemory::Load(const std::string& key, const
   // A file written while it was read is sent as read, but not kept.
   struct stat after {};
   const bool whole = done == copy->size && ::fstat(file.fd, &after) == 0 && SameFile(*copy, after);
-  if (!keep || !whole || copy->size > maxFileBytes_) {
+  if (keep == TFileKeep::Once || !whole || copy->size > maxFileBytes_) {
     forget();
     return copy;
   }

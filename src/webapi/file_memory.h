@@ -26,6 +26,12 @@ struct TFileCopy {
   std::shared_ptr<const TSharedBody> body;
 };
 
+// The types a served file gets: the web's own, or for documents their own
+// type and a download name.
+enum class TFileTypes { Web, Attachment };
+// Whether a served file's copy stays in memory for the next asks, or is sent once.
+enum class TFileKeep { Keep, Once };
+
 class TFileMemory {
  public:
   explicit TFileMemory(std::uint64_t maxBytes = kMaxBytes, std::uint64_t maxFileBytes = kMaxFileBytes)
@@ -35,9 +41,9 @@ class TFileMemory {
   std::shared_ptr<const TFileCopy> Current(const std::string& key) const;
   // Reads the file at path (confined by the caller) and keeps the copy under
   // key when it fits; nullptr when it is no regular file or cannot be read.
-  // attachmentTypes: documents get their own type and a download name.
+  // Attachment: documents get their own type and a download name.
   std::shared_ptr<const TFileCopy> Load(const std::string& key, const std::filesystem::path& path,
-                                        bool attachmentTypes, bool keep = true);
+                                        TFileTypes types, TFileKeep keep = TFileKeep::Keep);
   // Files read from disk so far (a test's measure of the copies used).
   std::uint64_t Reads() const { return reads_.load(); }
   std::uint64_t Bytes() const;

@@ -177,7 +177,7 @@ TWebParams TTolvaRestServer::ParseParams(std::string_view uri, std::string_view 
   std::size_t from = 0;
   while (from <= query.size()) {
     const std::size_t amp = std::min(query.find('&', from), query.size());
-    const std::string item = UrlDecode(query.substr(from, amp - from), true);
+    const std::string item = UrlDecode(query.substr(from, amp - from), TUrlPlus::Blank);
     if (!item.empty()) {
       const std::size_t eq = item.find('=');
       if (eq == std::string::npos) {
@@ -208,7 +208,7 @@ bool TTolvaRestServer::KeyAccepted(const TWebRequest& request) const {
       while (from <= query.size()) {
         const std::size_t amp = std::min(query.find('&', from), query.size());
         const std::string_view item = query.substr(from, amp - from);
-        if (item.substr(0, 4) == "key=") given = UrlDecode(item.substr(4), true);
+        if (item.substr(0, 4) == "key=") given = UrlDecode(item.substr(4), TUrlPlus::Blank);
         from = amp + 1;
       }
     }
@@ -277,8 +277,8 @@ void TTolvaRestServer::AfterURI(const TWebRequest& request, std::string_view met
   // The application's own files change with an update of its archive: a
   // browser asks again each time (an unchanged file costs a 304).
   std::string folder;
-  bool attachmentTypes = false;
-  if (FileRoute(methodName, folder, attachmentTypes)) response.headers.emplace_back("Cache-Control", "no-cache");
+  TFileTypes types = TFileTypes::Web;
+  if (FileRoute(methodName, folder, types)) response.headers.emplace_back("Cache-Control", "no-cache");
 }
 
 bool TTolvaRestServer::HandleKept(const TWebRequest& request, TWebResponse& response) {
@@ -288,9 +288,9 @@ bool TTolvaRestServer::HandleKept(const TWebRequest& request, TWebResponse& resp
   const std::string_view name = path.substr(0, path.find('/'));
   const std::string_view rest = path.substr(name.size());
   std::string folder;
-  bool attachmentTypes = false;
-  if (FileRoute(name, folder, attachmentTypes)) {
-    const std::string relative = UrlDecode(rest, false);
+  TFileTypes types = TFileTypes::Web;
+  if (FileRoute(name, folder, types)) {
+    const std::string relative = UrlDecode(rest, TUrlPlus::Kept);
     if (HasHiddenSegment(relative)) return false;
     const auto copy = fileMemory_.Current(FileKey(folder, relative));
     if (!copy) return false;
@@ -311,13 +311,13 @@ bool TTolvaRestServer::HandleKept(const TWebRequest& request, TWebResponse& resp
     response.SetHeader("Content-Type", "application/json; charset=UTF-8");
     answered = true;
   } else if (name == "init") {
-    answered = InitAnswer(request, response, true);
+    answered = InitAnswer(request, response, TAnswerPath::KeptOnly);
   } else if (name == "refresh") {
-    answered = RefreshAnswer(params, response, true);
+    answered = RefreshAnswer(params, response, TAnswerPath::KeptOnly);
   } else if (name == "msds") {
-    answered = SheetAnswer(request, params, response, true);
+    answered = SheetAnswer(request, params, response, TAnswerPath::KeptOnly);
   } else if (name == "addon") {
-    answered = AddonAnswer(request, params, response, true);
+    answered = AddonAnswer(request, params, response, TAnswerPath::KeptOnly);
   }
   if (!answered) return false;
   AfterURI(request, name, response);
@@ -413,13 +413,13 @@ std::string TTolvaRestServer::FileKey(const std::string& folder, std::string_vie
   return key;
 }
 
-bool TTolvaRestServer::FileRoute(std::string_view name, std::string& folder, bool& attachmentTypes) const {
-  attachmentTypes = true;
+bool TTolvaRestServer::FileRoute(std::string_view name, std::string& folder, TFileTypes& types) const {
+  types = TFileTypes::Attachment;
   if (name == "images" || name == "fonts" || name == "css" || name == "static") {
     folder = webFolder_ + "api/" + std::string(name) + "/";
     return true;
   }
-  attachmentTypes = false;
+  types = TFileTypes::Web;
   if (name == "html") {
     folder = webFolder_;
     return true;
@@ -428,14 +428,14 @@ bool TTolvaRestServer::FileRoute(std::string_view name, std::string& folder, boo
 }
 
 bool TTolvaRestServer::ReturnFile(const TWebRequest& request, const std::string& folder,
-                                  std::string_view relative, TWebResponse& response, bool attachmentTypes,
-                                  bool keep) const {
+                                  std::string_view relative, TWebResponse& response, TFileTypes types,
+                                  TFileKeep keep) const {
   const std::string key = FileKey(folder, relative);
-  std::shared_ptr<const TFileCopy> copy = keep ? fileMemory_.Current(key) : nullptr;
+  std::shared_ptr<const TFileCopy> copy = keep == TFileKeep::Keep ? fileMemory_.Current(key) : nullptr;
   if (!copy) {
     const auto path = ConfinedPath(folder, relative);
     if (!path) return false;
-    copy = fileMemory_.Load(key, *path, attachmentTypes, keep);
+    copy = fileMemory_.Load(key, *path, types, keep);
     if (!copy) return false;
   }
   AnswerWithCopy(*copy, request, response);
@@ -445,11 +445,11 @@ bool TTolvaRestServer::ReturnFile(const TWebRequest& request, const std::string&
 void TTolvaRestServer::ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
                                         TWebResponse& response) const {
   std::string folder;
-  bool attachmentTypes = false;
-  FileRoute(kind, folder, attachmentTypes);
+  TFileTypes types = TFileTypes::Web;
+  FileRoute(kind, folder, types);
   // Decoded first, so an encoded ".." meets the confinement like a plain one.
-  const std::string relative = UrlDecode(rest, false);
-  if (HasHiddenSegment(relative) || !ReturnFile(request, folder, relative, response, attachmentTypes))
+  const std::string relative = UrlDecode(rest, TUrlPlus::Kept);
+  if (HasHiddenSegment(relative) || !ReturnFile(request, folder, relative, response, types))
     NotFound(response);
 }
 
@@ -466,8 +466,8 @@ void TTolvaRestServer::Static(const TWebRequest& r, const TWebParams&, std::stri
   ReturnFolderFile("static", r, rest, a);
 }
 void TTolvaRestServer::Html(const TWebRequest& r, const TWebParams&, std::string_view rest, TWebResponse& a) {
-  const std::string relative = UrlDecode(rest, false);
-  if (!HasHiddenSegment(relative)) ReturnFile(r, webFolder_, relative, a, false);
+  const std::string relative = UrlDecode(rest, TUrlPlus::Kept);
+  if (!HasHiddenSegment(relative)) ReturnFile(r, webFolder_, relative, a, TFileTypes::Web);
 }
 
 // ---------------------------------------------------------------- settings and files

@@ -93,10 +93,10 @@ class TTolvaRestServer {
   // File answers: false when the file is missing or outside its folder.
   // Copies are kept in memory unless the file is sent once (documents).
   bool ReturnFile(const TWebRequest& request, const std::string& folder, std::string_view relative,
-                  TWebResponse& response, bool attachmentTypes, bool keep = true) const;
+                  TWebResponse& response, TFileTypes types, TFileKeep keep = TFileKeep::Keep) const;
   static std::string FileKey(const std::string& folder, std::string_view relative);
-  // The folder of a file route and whether its files get attachment types; false for other routes.
-  bool FileRoute(std::string_view name, std::string& folder, bool& attachmentTypes) const;
+  // The folder of a file route and the types its files get; false for other routes.
+  bool FileRoute(std::string_view name, std::string& folder, TFileTypes& types) const;
   static void NotFound(TWebResponse& response);
   void ReturnFolderFile(const std::string& kind, const TWebRequest& request, std::string_view rest,
                         TWebResponse& response) const;
@@ -176,14 +176,21 @@ class TTolvaRestServer {
     std::shared_ptr<const TSharedBody> Body(std::int64_t time, bool flag) const;
   };
   static void SendTimed(const TTimedAnswer& answer, std::int64_t time, bool flag, TWebResponse& response);
-  // Init and refresh; keptOnly: only from a kept answer (false when there is none).
-  bool InitAnswer(const TWebRequest& request, TWebResponse& response, bool keptOnly);
-  bool RefreshAnswer(const TWebParams& params, TWebResponse& response, bool keptOnly);
+  // KeptOnly: answered only from a kept answer (false when there is none);
+  // Full: built when nothing current is kept.
+  enum class TAnswerPath { KeptOnly, Full };
+  // Init and refresh.
+  bool InitAnswer(const TWebRequest& request, TWebResponse& response, TAnswerPath source);
+  bool RefreshAnswer(const TWebParams& params, TWebResponse& response, TAnswerPath source);
   std::shared_ptr<const TTimedAnswer> BuildInit(std::int64_t now, const TFileCopy* translate, TWebResponse& failed);
   std::shared_ptr<const TTimedAnswer> BuildRefresh(bool& complete);
-  // Msds and addon; keptOnly as above.
-  bool SheetAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response, bool keptOnly);
-  bool AddonAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response, bool keptOnly);
+  // Msds and addon.
+  bool SheetAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response, TAnswerPath source);
+  bool AddonAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response, TAnswerPath source);
+  // A file the cache fetched to path inside folder, answered and kept under
+  // slot while index is current; 404 when it lies outside folder or is missing.
+  void ReturnFetchedDocument(const TWebRequest& request, const std::string& folder, const std::string& slot,
+                             const std::string& path, const TReferences* index, TWebResponse& response);
   // A kept file of a sheet or add-on answered from memory; false when it is not current.
   bool SendKeptDocument(const TWebRequest& request, const std::string& folder, const std::string& slot,
                         const std::string& key, std::int64_t changes, TWebResponse& response);

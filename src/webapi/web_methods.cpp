@@ -248,7 +248,7 @@ json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t 
       row[key] = text;
     } else if (key == "class") {
       // The language of class names is this server's own choice, not the program's.
-      const auto classes = LookupTableFor(reg, MemberText(record, "class"), {}, lang, true, ldClass);
+      const auto classes = LookupTableFor(reg, MemberText(record, "class"), {}, lang, TLookupKey::With, ldClass);
       const int column = classes ? classes->FieldIndex(englishClasses ? "cl" : "t") : -1;
       const int idColumn = classes ? classes->FieldIndex("id") : -1;
       std::vector<std::pair<std::int64_t, std::string>> named;
@@ -327,7 +327,7 @@ std::string TTolvaRestServer::InitKey(std::int64_t now, std::shared_ptr<const TF
   const std::string fileKey = FileKey(folder, "translate.json");
   translate = fileMemory_.Current(fileKey);
   if (!translate && read) {
-    if (const auto path = ConfinedPath(folder, "translate.json")) translate = fileMemory_.Load(fileKey, *path, false);
+    if (const auto path = ConfinedPath(folder, "translate.json")) translate = fileMemory_.Load(fileKey, *path, TFileTypes::Web);
   }
   const std::time_t t = static_cast<std::time_t>(now);
   std::tm tm{};
@@ -367,16 +367,16 @@ void TTolvaRestServer::SendTimed(const TTimedAnswer& answer, std::int64_t time, 
 // ---------------------------------------------------------------- init
 
 void TTolvaRestServer::Init(const TWebRequest& request, const TWebParams&, std::string_view, TWebResponse& response) {
-  InitAnswer(request, response, false);
+  InitAnswer(request, response, TAnswerPath::Full);
 }
 
-bool TTolvaRestServer::InitAnswer(const TWebRequest&, TWebResponse& response, bool keptOnly) {
+bool TTolvaRestServer::InitAnswer(const TWebRequest&, TWebResponse& response, TAnswerPath source) {
   const std::int64_t now = Now();
   std::shared_ptr<const TFileCopy> translate;
   // The sockets' threads read no file: a changed translate.json goes the whole way.
-  const std::string key = InitKey(now, translate, !keptOnly);
+  const std::string key = InitKey(now, translate, source == TAnswerPath::Full);
   std::shared_ptr<const TTimedAnswer> kept;
-  if (keptOnly) {
+  if (source == TAnswerPath::KeptOnly) {
     kept = timedAnswers_.Find("init", key, Changes());
     if (!kept) return false;
     MarkActivity(0);
@@ -467,13 +467,13 @@ std::shared_ptr<const TTolvaRestServer::TTimedAnswer> TTolvaRestServer::BuildIni
 
 void TTolvaRestServer::Refresh(const TWebRequest&, const TWebParams& params, std::string_view,
                                TWebResponse& response) {
-  RefreshAnswer(params, response, false);
+  RefreshAnswer(params, response, TAnswerPath::Full);
 }
 
-bool TTolvaRestServer::RefreshAnswer(const TWebParams& params, TWebResponse& response, bool keptOnly) {
+bool TTolvaRestServer::RefreshAnswer(const TWebParams& params, TWebResponse& response, TAnswerPath source) {
   const std::string key = FilesKey();
   std::shared_ptr<const TTimedAnswer> kept;
-  if (keptOnly) {
+  if (source == TAnswerPath::KeptOnly) {
     kept = timedAnswers_.Find("refresh", key, Changes());
     if (!kept) return false;
   }
@@ -596,12 +596,12 @@ void TTolvaRestServer::Files(const TWebRequest&, const TWebParams& params, std::
 
 void TTolvaRestServer::Msds(const TWebRequest& request, const TWebParams& params, std::string_view,
                             TWebResponse& response) {
-  SheetAnswer(request, params, response, false);
+  SheetAnswer(request, params, response, TAnswerPath::Full);
 }
 
 void TTolvaRestServer::Addon(const TWebRequest& request, const TWebParams& params, std::string_view,
                              TWebResponse& response) {
-  AddonAnswer(request, params, response, false);
+  AddonAnswer(request, params, response, TAnswerPath::Full);
 }
 
 bool TTolvaRestServer::SendKeptDocument(const TWebRequest& request, const std::string& folder,
@@ -616,11 +616,11 @@ bool TTolvaRestServer::SendKeptDocument(const TWebRequest& request, const std::s
 }
 
 bool TTolvaRestServer::SheetAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response,
-                                   bool keptOnly) {
+                                   TAnswerPath source) {
   const std::int64_t id = ParamID(params, 0);
   const std::string folder = options_.tempFolder + "msds/";
   const std::string slot = "msds/" + std::to_string(id);
-  if (keptOnly) {
+  if (source == TAnswerPath::KeptOnly) {
     // Only an ID the current index knows about: a sheet no product names is refused at once.
     const auto index = CurrentReferences();
     if (!index || !host_.cachedFile) return false;
@@ -638,7 +638,7 @@ bool TTolvaRestServer::SheetAnswer(const TWebRequest& request, const TWebParams&
   }
   const auto index = CurrentReferences();
   TMSDSFiles files;
-  LoadMSDSFilesOfRow(*host_.registry, files, false, id);
+  LoadMSDSFilesOfRow(*host_.registry, files, TFilesTable::Skip, id);
   // Only files the data service holds: a path named in a record is never served.
   if (files.empty() || files.front().filetyp != 0) {
     NotFound(response);
@@ -646,22 +646,17 @@ bool TTolvaRestServer::SheetAnswer(const TWebRequest& request, const TWebParams&
   }
   const std::string account = id < kOwnIdStart ? kSharedAccount : options_.customerCode;
   const std::string path = host_.cachedFile(TServiceFileKind::Msds, {files.front().file, account, id}, folder);
-  const std::string relative = path.rfind(folder, 0) == 0 ? path.substr(folder.size()) : std::string();
-  if (relative.empty() || !ReturnFile(request, folder, relative, response, true)) {
-    NotFound(response);
-  } else if (index) {
-    documentFiles_.Keep(slot, index->key, index->changes, std::make_shared<const std::string>(relative));
-  }
+  ReturnFetchedDocument(request, folder, slot, path, index.get(), response);
   return true;
 }
 
 bool TTolvaRestServer::AddonAnswer(const TWebRequest& request, const TWebParams& params, TWebResponse& response,
-                                   bool keptOnly) {
+                                   TAnswerPath source) {
   const std::int64_t id = ParamID(params, 0);
   const bool allowed = !host_.addonsAllowed || host_.addonsAllowed();
   const std::string folder = options_.tempFolder + "addon/";
   const std::string slot = "addon/" + std::to_string(id);
-  if (keptOnly) {
+  if (source == TAnswerPath::KeptOnly) {
     const auto index = CurrentReferences();
     if (!index || !host_.cachedFile) return false;
     MarkActivity(0);
@@ -684,13 +679,19 @@ bool TTolvaRestServer::AddonAnswer(const TWebRequest& request, const TWebParams&
   }
   const std::string path =
       host_.cachedFile(TServiceFileKind::Addon, {std::string(row->GetU(1, 0)), options_.customerCode, id}, folder);
+  ReturnFetchedDocument(request, folder, slot, path, index.get(), response);
+  return true;
+}
+
+void TTolvaRestServer::ReturnFetchedDocument(const TWebRequest& request, const std::string& folder,
+                                             const std::string& slot, const std::string& path,
+                                             const TReferences* index, TWebResponse& response) {
   const std::string relative = path.rfind(folder, 0) == 0 ? path.substr(folder.size()) : std::string();
-  if (relative.empty() || !ReturnFile(request, folder, relative, response, true)) {
+  if (relative.empty() || !ReturnFile(request, folder, relative, response, TFileTypes::Attachment)) {
     NotFound(response);
   } else if (index) {
     documentFiles_.Keep(slot, index->key, index->changes, std::make_shared<const std::string>(relative));
   }
-  return true;
 }
 
 // ---------------------------------------------------------------- scard and adr
@@ -742,7 +743,7 @@ void TTolvaRestServer::Document(TWebDocumentKind kind, const TWebRequest& reques
   if (result == TWebDocumentResult::Unavailable) {
     response.status = 503;
     response.SetHeader("Content-Type", "text/html; charset=UTF-8");
-  } else if (result != TWebDocumentResult::Made || !ReturnFile(request, folder, name, response, false, false)) {
+  } else if (result != TWebDocumentResult::Made || !ReturnFile(request, folder, name, response, TFileTypes::Web, TFileKeep::Once)) {
     NotFound(response);
   }
   ClearWebCache();

@@ -26,7 +26,7 @@ std::string LowerAscii(std::string_view text) {
 
 }  // namespace
 
-std::string UrlDecode(std::string_view text, bool plusAsBlank) {
+std::string UrlDecode(std::string_view text, TUrlPlus plus) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -40,7 +40,7 @@ std::string UrlDecode(std::string_view text, bool plusAsBlank) {
         continue;
       }
     }
-    out += (c == '+' && plusAsBlank) ? ' ' : c;
+    out += (c == '+' && plus == TUrlPlus::Blank) ? ' ' : c;
   }
   return out;
 }

@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-// "%41+b" gives "A b" with plusAsBlank (query texts), "A+b" without; a bad
+// "%41+b" gives "A b" with Blank (query texts), "A+b" with Kept; a bad
 // escape stays as it stands.
-std::string UrlDecode(std::string_view text, bool plusAsBlank);
+enum class TUrlPlus { Kept, Blank };
+std::string UrlDecode(std::string_view text, TUrlPlus plus);
 
 // The file that relative names inside root, after decoding nothing further:
 // "\" counts as "/", one leading "/" is skipped; nothing when it is empty,

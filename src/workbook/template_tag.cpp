@@ -21,11 +21,13 @@ std::string Normalized(std::string_view s) {
   return r;
 }
 
-// The end of a tag that starts at begin ("<#"): the ">" outside quotes and parentheses.
-std::optional<size_t> TagEnd(std::string_view s, size_t begin) {
+// The first stop character from begin outside quotes and at a parenthesis
+// depth the caller accepts; npos when there is none.
+template <class DepthAccepted>
+size_t FindOutsideQuotes(std::string_view s, size_t begin, char stop, DepthAccepted accepted) {
   int depth = 0;
   bool quoted = false;
-  for (size_t i = begin + 2; i < s.size(); ++i) {
+  for (size_t i = begin; i < s.size(); ++i) {
     char c = s[i];
     if (quoted) {
       if (c == '"') quoted = false;
@@ -34,27 +36,21 @@ std::optional<size_t> TagEnd(std::string_view s, size_t begin) {
     if (c == '"') quoted = true;
     else if (c == '(') ++depth;
     else if (c == ')') --depth;
-    else if (c == '>' && depth <= 0) return i;
+    else if (c == stop && accepted(depth)) return i;
   }
-  return std::nullopt;
+  return std::string_view::npos;
+}
+
+// The end of a tag that starts at begin ("<#"): the ">" outside quotes and parentheses.
+std::optional<size_t> TagEnd(std::string_view s, size_t begin) {
+  const size_t end = FindOutsideQuotes(s, begin + 2, '>', [](int depth) { return depth <= 0; });
+  if (end == std::string_view::npos) return std::nullopt;
+  return end;
 }
 
 // Splits "expr;default" at the first ";" outside quotes and parentheses.
 size_t DefaultSplit(std::string_view s) {
-  int depth = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (quoted) {
-      if (c == '"') quoted = false;
-      continue;
-    }
-    if (c == '"') quoted = true;
-    else if (c == '(') ++depth;
-    else if (c == ')') --depth;
-    else if (c == ';' && depth == 0) return i;
-  }
-  return std::string_view::npos;
+  return FindOutsideQuotes(s, 0, ';', [](int depth) { return depth == 0; });
 }
 
 [[noreturn]] void Fail(std::string_view tag, const std::string& why) {

@@ -251,7 +251,7 @@ TEST_F(DataModule, RecordsSaveThroughTheInstalledClient) {
       EXPECT_FALSE(dm.Registry().GetObject(ld)->ColumnsInfo().empty()) << dm.Registry().GetObject(ld)->TableName();
     TFileSlots file;
     ASSERT_EQ(OpenRegisterFile(*client, 2000001, file), kFileOpened);
-    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", dm.Registry().GetObject(file.items), -1, false,
+    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", dm.Registry().GetObject(file.items), -1, TRecordLanguages::One,
                                                 TWindowHandle());
     ASSERT_TRUE(record && record->Valid);
     ASSERT_NE(record->Saver(), nullptr);

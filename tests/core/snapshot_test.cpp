@@ -45,7 +45,7 @@ struct Store {
                                  {"lastmodifieddate", stamp}});
     std::int64_t highest = 0;
     TUpdateRecordArray actions;
-    reg.GetObject(ld)->MergeRows(json::serialize(arr), highest, actions, true);
+    reg.GetObject(ld)->MergeRows(json::serialize(arr), highest, actions, TMergeMode::Update);
   }
   std::vector<std::int64_t> Ids(LoadData ld) {
     std::vector<std::int64_t> ids;

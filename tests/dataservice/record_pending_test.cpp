@@ -36,7 +36,7 @@ class PendingSave : public ServiceClientEndToEnd {
   }
 
   std::unique_ptr<TJSONData> Open(std::int64_t id, const TWindowHandle& window = {}) {
-    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", tables_->GetObject(file_), id, false, window);
+    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", tables_->GetObject(file_), id, TRecordLanguages::One, window);
     record->Silent = true;
     record->SetSaver(std::make_unique<TPendingRecordSaver>(*client_, 100, 20));
     record->SetProgressWindow(window);

@@ -65,7 +65,7 @@ struct ClientStore {
           },
           CurlTransportFactory());
     });
-    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", reg.GetObject(table), id, false, TWindowHandle());
+    auto record = TJSONData::CreateFromTemplate(nullptr, "demo", reg.GetObject(table), id, TRecordLanguages::One, TWindowHandle());
     record->Silent = true;
     SetRecordSaverFactory({});
     return record;

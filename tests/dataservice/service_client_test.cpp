@@ -41,8 +41,8 @@ TEST_F(ServiceClientEndToEnd, PullBeforeAndAfterLoginAndLogout) {
   EXPECT_EQ(Rows(ldFiles), 2);
   EXPECT_EQ(Rows(ldCompany), 1);
   EXPECT_NE(state_.CurrentCompany, 0);
-  EXPECT_EQ(TestConnection(*client_, nullptr, false), R"({"http":"Ok","db":"Ok"})");
-  EXPECT_TRUE(CheckConnection(*client_, true));
+  EXPECT_EQ(TestConnection(*client_, nullptr, TReport::Show), R"({"http":"Ok","db":"Ok"})");
+  EXPECT_TRUE(CheckConnection(*client_, TReport::Silent));
 
   EXPECT_TRUE(LogoutUser(*client_));
   EXPECT_FALSE(state_.User.Active);
@@ -175,11 +175,11 @@ TEST_F(ServiceClientEndToEnd, ResetDataPullsTheTablesAgain) {
 TEST_F(ServiceClientEndToEnd, LanguageFeatures) {
   ASSERT_EQ(client_->UpdateThread()->ForceUpdate(true, 20000), TServiceResult::Ok);
   EXPECT_TRUE(IsKnownLanguage(*tables_, "CZ", "tolva"));
-  EXPECT_TRUE(RequireLanguage(*tables_, nullptr, "tolva", "EN", false));
+  EXPECT_TRUE(RequireLanguage(*tables_, nullptr, "tolva", "EN", TReport::Show));
   EXPECT_FALSE(IsKnownLanguage(*tables_, "XX", "tolva"));
   EXPECT_FALSE(IsKnownLanguage(*tables_, "CZ", "nosuchfeature"));
-  EXPECT_FALSE(RequireLanguage(*tables_, nullptr, "nosuchfeature", "CZ", true));
-  EXPECT_FALSE(RequireLanguage(*tables_, nullptr, "tolva", "", false));  // shown (here: logged), still false
+  EXPECT_FALSE(RequireLanguage(*tables_, nullptr, "nosuchfeature", "CZ", TReport::Silent));
+  EXPECT_FALSE(RequireLanguage(*tables_, nullptr, "tolva", "", TReport::Show));  // shown (here: logged), still false
 }
 
 }  // namespace

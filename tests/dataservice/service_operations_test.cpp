@@ -183,7 +183,7 @@ TEST_F(ServiceOperations, OperationsAnswerThroughTheirThreads) {
   EXPECT_EQ(json::parse(*both).as_array()[1].as_object().at("t"), "ACETON");
 
   // Import two rows into a file, then the package of its items.
-  ImportTable(*client_, nullptr, {}, "t2000002", "demo", false,
+  ImportTable(*client_, nullptr, {}, "t2000002", "demo", TFillStart::Append,
               R"([{"prod_id":"90","nazev_prod":"Import A"},{"prod_id":"91","nazev_prod":"Import B"}])");
   ASSERT_TRUE(testing_support::PumpEventsUntil([&] {
     return SearchFiles(*client_, nullptr, "nazev_prod", "Import", {}, 1) &&
@@ -199,8 +199,8 @@ TEST_F(ServiceOperations, ClassificationAndDossierReachTheResultWindow) {
                         R"({"hmotnost":0.05,"classforcalculation":[[74,"H350",0,0,100,0,"",""]]}]})",
                         inbox_.window.Handle());
   RequestClassification(*client_, nullptr, &target, "{}", inbox_.window.Handle());  // nothing asked
-  RequestDossier(*client_, nullptr, "", inbox_.window.Handle(), 0, false, 1);
-  RequestDossier(*client_, nullptr, "", inbox_.window.Handle(), 0, false, 0);  // nothing asked
+  RequestDossier(*client_, nullptr, "", inbox_.window.Handle(), 0, TDossierFetch::Normal, 1);
+  RequestDossier(*client_, nullptr, "", inbox_.window.Handle(), 0, TDossierFetch::Normal, 0);  // nothing asked
   std::vector<TThreadProgressInfo> results;
   ASSERT_TRUE(testing_support::PumpEventsUntil([&] {
     for (auto& m : inbox_.messages)
@@ -252,10 +252,10 @@ TEST_F(ServiceOperations, NotificationPackageOfSelectedItems) {
   ASSERT_GT(items->RowCount(), 0);
   // The request as the service reads it.
   state_.CurrentCompany = 2000001;
-  EXPECT_EQ(CHESPackagePayload(state_, {2000006, 2000001}, true),
+  EXPECT_EQ(CHESPackagePayload(state_, {2000006, 2000001}, TPackageFiles::Attached),
             R"({"lic":")" + state_.CustomerCode +
                 R"(","company":2000001,"addfile":1,"file":"t2000001","ids":["2000006","2000001"]})");
-  const std::string xml = SendCHESPackage(*client_, nullptr, *items, true);
+  const std::string xml = SendCHESPackage(*client_, nullptr, *items, TPackageFiles::Attached);
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<oznameni company=\"2000001\">", 0), 0u) << xml;
   // Each item with a sheet names it, by the sheet's record number.
   EXPECT_NE(xml.find("<nel>\n    <id>2000006</id>\n    <nazev>Methanol</nazev>\n    <dokumentace>\n      "
@@ -267,7 +267,7 @@ TEST_F(ServiceOperations, NotificationPackageOfSelectedItems) {
             std::string::npos)
       << xml;
   // Without files no documentation at all.
-  EXPECT_EQ(SendCHESPackage(*client_, nullptr, *items, false).find("<dokumentace>"), std::string::npos);
+  EXPECT_EQ(SendCHESPackage(*client_, nullptr, *items, TPackageFiles::Without).find("<dokumentace>"), std::string::npos);
   state_.CurrentFile = nullptr;
 }
 
@@ -285,7 +285,7 @@ TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
   fs::create_directories(dir_ / "data" / "template");
   const std::string czech = (dir_ / "data" / "template" / "ReportError_CZ.xlsx").string();
   std::ofstream(czech) << "local";
-  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "ReportError.xlsx", "CZ", true, {}, "tolva"), czech);
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "ReportError.xlsx", "CZ", TWait::Wait, {}, "tolva"), czech);
   EXPECT_EQ(Read(czech), "local");
   std::ofstream(path) << "stale";
   json::array rows{json::object{{"id", 1},
@@ -298,10 +298,10 @@ TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
                                                       {"hash", "00"}}}}};
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  tables_->GetObject(ldTemplate)->MergeRows(json::serialize(rows), stamp, actions, false);
+  tables_->GetObject(ldTemplate)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 
   // "lang" "A": no language suffix; a stale copy is replaced.
-  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "ReportError.xlsx", "CZ", true, {}, "tolva"), path);
+  EXPECT_EQ(GetTemplateFile(*client_, nullptr, "ReportError.xlsx", "CZ", TWait::Wait, {}, "tolva"), path);
   EXPECT_EQ(Read(path), seed);
   EXPECT_TRUE(IsTemplateCurrent(*tables_, path, "ReportError.xlsx", "ReportError.xlsx", "", "tolva"));
 
@@ -309,7 +309,7 @@ TEST_F(ServiceOperations, TemplatesAreFetchedWhenMissingOrStale) {
   EXPECT_EQ(TemplateOwner(*tables_, "ReportError.xlsx", "ReportError_CZ.xlsx", "demo"), "tolva");
   EXPECT_TRUE(TemplateExists(*tables_, "report.xlsx"));
   EXPECT_FALSE(TemplateExists(*tables_, "ReportError.xlsx"));
-  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 0), "");
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, TWait::Wait, 0), "");
   EXPECT_EQ(FetchSetupVersion(*client_, {}), Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "other" / "setup.version"));
   EXPECT_FALSE(fs::exists(dir_ / "data" / "other" / "setup.version"));
 }
@@ -328,26 +328,26 @@ TEST_F(ServiceOperations, DocumentTemplateFilesAndLogos) {
                    json::object{{"id", 2}, {"data", json::object{{"n", "no file"}}}}};
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  tables_->GetObject(ldDocTemplate)->MergeRows(json::serialize(rows), stamp, actions, false);
+  tables_->GetObject(ldDocTemplate)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 
   const std::string path = (dir_ / "data" / "doctemplate" / "pruvodni_dopis.txt").string();
-  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 1), path);
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, TWait::Wait, 1), path);
   EXPECT_EQ(Read(path), Read(fs::path(TOLVA_SEED_DIR) / "files" / "tolva" / "doctemplate" / "pruvodni_dopis.txt"));
   std::ofstream(path) << "kept";
-  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 1), path) << "a local copy is used";
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, TWait::Wait, 1), path) << "a local copy is used";
   EXPECT_EQ(Read(path), "kept");
-  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 2), "");
-  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, true, 99), "");
-  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::Template, true, 1), "");
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, TWait::Wait, 2), "");
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::DocTemplate, TWait::Wait, 99), "");
+  EXPECT_EQ(GetRowFile(*client_, nullptr, TServiceFileKind::Template, TWait::Wait, 1), "");
 
   // A logo asked for without waiting leaves logos on for the run; a waited
   // failure switches them off.
-  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, false, 2000001), "");
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, TWait::NoWait, 2000001), "");
   EXPECT_TRUE(state_.LogoAvailable);
-  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Watermark, false, 2000001), "");
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Watermark, TWait::NoWait, 2000001), "");
   EXPECT_TRUE(state_.WatermarkAvailable);
   // (the demo company has a logo; this one has none)
-  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, true, 2009999), "");
+  EXPECT_EQ(GetLogoFile(*client_, nullptr, TServiceFileKind::Logo, TWait::Wait, 2009999), "");
   EXPECT_FALSE(state_.LogoAvailable);
   state_.LogoAvailable = true;
 }
@@ -410,7 +410,7 @@ TEST_F(ServiceOperations, ErrorReportGoesByServiceOrToTheMailProgram) {
   setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
   server_->Stop();
   client_->UpdateThread()->ForceUpdate(true, 20000);
-  EXPECT_FALSE(CheckConnection(*client_, true));
+  EXPECT_FALSE(CheckConnection(*client_, TReport::Silent));
   EXPECT_EQ(SendErrorReport(*client_, settings), TErrorReportResult::HandedToMailProgram);
   setenv("PATH", oldPath.c_str(), 1);
   TTolvaLog::Stop();

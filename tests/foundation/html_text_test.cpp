@@ -11,10 +11,10 @@ TEST(HtmlText, Elements) {
   EXPECT_EQ(BuildHTMLElementW("\xC4\x8D", "b", "", ""), QString::fromUtf8("<b>\xC4\x8D</b>"));
   EXPECT_EQ(BuildHTMLElementStr("a", "i", "id", "k"), "<i id=\"k\">a</i>");
   std::string html = "x";
-  AppendHTMLTag("5", "td", true, html);
+  AppendHTMLTag("5", "td", THTMLTagEnd::Closed, html);
   EXPECT_EQ(html, "x<td >5</td>");
   html.clear();
-  AppendHTMLTag("", "tr", false, html, {"class=\"a\"", "id=\"b\""});
+  AppendHTMLTag("", "tr", THTMLTagEnd::Open, html, {"class=\"a\"", "id=\"b\""});
   EXPECT_EQ(html, "<tr  class=\"a\" id=\"b\">");
 }
 

@@ -127,7 +127,7 @@ TEST(JsonArrays, ReadingNumbers) {
 TEST(JsonArrays, Writing) {
   EXPECT_EQ(TextsToJSON({}), "[]");
   EXPECT_EQ(TextsToJSON({"a", "\"b\""}), "[\"a\",\"\\\"b\\\"\"]");
-  EXPECT_EQ(TextsToJSONArray({"1", "x", "-3"}, true), "[1,0,-3]");
+  EXPECT_EQ(TextsToJSONArray({"1", "x", "-3"}, TJSONItems::Numbers), "[1,0,-3]");
   EXPECT_EQ(IDArrayToJSON({1, 2000000}), "[1,2000000]");
   EXPECT_EQ(IDArrayToJSON({}), "[]");
   EXPECT_EQ(IntArrayToJSON({-5}), "[-5]");
@@ -135,11 +135,11 @@ TEST(JsonArrays, Writing) {
 
 TEST(JsonArrays, Array2DToText) {
   const TTextArray2D rows = {{"1", "0123", "true", "a\"b"}, {"-2.5e3", ""}};
-  const std::string json = Array2DToText(rows, false);
+  const std::string json = Array2DToText(rows, TRowsText::Nested);
   EXPECT_EQ(json, "[[1,\"0123\",true,\"a\\\"b\"],[-2.5e3,\"\"]]");
   EXPECT_TRUE(IsValidJSON(json));
-  EXPECT_EQ(Array2DToText(rows, true), "1, 0123, true, a\"b, -2.5e3, ");
-  EXPECT_EQ(Array2DToText({}, false), "[]");
+  EXPECT_EQ(Array2DToText(rows, TRowsText::Flat), "1, 0123, true, a\"b, -2.5e3, ");
+  EXPECT_EQ(Array2DToText({}, TRowsText::Nested), "[]");
 }
 
 TEST(JsonArrayItems, NumbersAndLiterals) {

@@ -52,14 +52,14 @@ TEST(ServiceFileHelpers, AddressesTypesAndExpressions) {
 
 TEST(ServiceFileHelpers, JSONFieldExprByDatabaseKind) {
   using K = TDatabaseKind;
-  EXPECT_EQ(JSONFieldExpr("name", K::dSQLite, false), "JsonGet(data,'name')");
-  EXPECT_EQ(JSONFieldExpr("name", K::dSQLite, true), "JsonGet(data,'name') as name");
-  EXPECT_EQ(JSONFieldExpr("name", K::dMSSQL, false), "JSON_Value(data,'$.name')");
-  EXPECT_EQ(JSONFieldExpr("name", K::dPostgreSQL, true), "data->>'name' as name");
-  EXPECT_EQ(JSONFieldExprUTF8("n_2", K::dOther, false), "n_2");
+  EXPECT_EQ(JSONFieldExpr("name", K::dSQLite, TFieldAlias::None), "JsonGet(data,'name')");
+  EXPECT_EQ(JSONFieldExpr("name", K::dSQLite, TFieldAlias::AsName), "JsonGet(data,'name') as name");
+  EXPECT_EQ(JSONFieldExpr("name", K::dMSSQL, TFieldAlias::None), "JSON_Value(data,'$.name')");
+  EXPECT_EQ(JSONFieldExpr("name", K::dPostgreSQL, TFieldAlias::AsName), "data->>'name' as name");
+  EXPECT_EQ(JSONFieldExprUTF8("n_2", K::dOther, TFieldAlias::None), "n_2");
   // The name is pasted into SQL: anything beyond a plain name is refused.
   for (const char* bad : {"n') or 1=1 --", "", "a b", "n'"})
-    EXPECT_THROW(JSONFieldExpr(bad, K::dSQLite, true), ETolvaException) << bad;
+    EXPECT_THROW(JSONFieldExpr(bad, K::dSQLite, TFieldAlias::AsName), ETolvaException) << bad;
 }
 
 TEST(ServiceFileHelpers, DeleteFilesByNameKeepsOthers) {

@@ -8,25 +8,25 @@ namespace {
 TEST(SqlLists, SQLInList) {
   struct Case {
     std::string_view text;
-    bool unquoted;
+    TSQLNumbers numbers;
     std::string_view expected;
   } cases[] = {
-      {"[1,\"a\"]", false, "(1,'a')"},
-      {"[1,\"a\"]", true, "(1,'a')"},  // the flag is for separated lists only
-      {"a;b", false, "('a','b')"},
-      {"5;-3;1.5", true, "(5,-3,1.5)"},
-      {"", false, ""},
-      {"[]", false, ""},
-      {"{}", false, ""},
-      {"x y;z", false, "('x y','z')"},
-      {"[\"O'Neil\"]", false, "('O''Neil')"},
-      {"O'Neil", false, "('O''Neil')"},
-      {"[true,null,-2.5e3]", false, "(true,null,-2.5e3)"},
-      {"[\"\\u0027)\"]", false, "(''')')"},  // an escaped apostrophe is still doubled
-      {"[1,2", false, "(1,2)"},
-      {"a;", false, "('a','')"},
+      {"[1,\"a\"]", TSQLNumbers::Quoted, "(1,'a')"},
+      {"[1,\"a\"]", TSQLNumbers::Bare, "(1,'a')"},  // the flag is for separated lists only
+      {"a;b", TSQLNumbers::Quoted, "('a','b')"},
+      {"5;-3;1.5", TSQLNumbers::Bare, "(5,-3,1.5)"},
+      {"", TSQLNumbers::Quoted, ""},
+      {"[]", TSQLNumbers::Quoted, ""},
+      {"{}", TSQLNumbers::Quoted, ""},
+      {"x y;z", TSQLNumbers::Quoted, "('x y','z')"},
+      {"[\"O'Neil\"]", TSQLNumbers::Quoted, "('O''Neil')"},
+      {"O'Neil", TSQLNumbers::Quoted, "('O''Neil')"},
+      {"[true,null,-2.5e3]", TSQLNumbers::Quoted, "(true,null,-2.5e3)"},
+      {"[\"\\u0027)\"]", TSQLNumbers::Quoted, "(''')')"},  // an escaped apostrophe is still doubled
+      {"[1,2", TSQLNumbers::Quoted, "(1,2)"},
+      {"a;", TSQLNumbers::Quoted, "('a','')"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SQLInList(c.text, c.unquoted, ";"), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(SQLInList(c.text, c.numbers, ";"), c.expected) << c.text;
 }
 
 TEST(SqlLists, BareItemsMustBeNumbers) {
@@ -38,18 +38,18 @@ TEST(SqlLists, BareItemsMustBeNumbers) {
                {"1;2 union select 1", "(1,'2 union select 1')"},
                {"id", "('id')"},
                {" 5", "(' 5')"}};
-  for (const auto& c : cases) EXPECT_EQ(SQLInList(c.text, true, ";"), c.expected) << c.text;
-  EXPECT_EQ(SQLQuotedList({"7", "x'y"}, true, false), "(7,'x''y')");
+  for (const auto& c : cases) EXPECT_EQ(SQLInList(c.text, TSQLNumbers::Bare, ";"), c.expected) << c.text;
+  EXPECT_EQ(SQLQuotedList({"7", "x'y"}, TSQLNumbers::Bare), "(7,'x''y')");
 }
 
 TEST(SqlLists, SQLQuotedList) {
-  EXPECT_EQ(SQLQuotedList({"a", ""}, false, false), "('a','')");
-  EXPECT_EQ(SQLQuotedList({"1", ""}, true, false), "(1)");
-  EXPECT_EQ(SQLQuotedList({"a"}, false, true), "(\\u0027a\\u0027)");
-  EXPECT_EQ(SQLQuotedList({"O'Neil"}, false, false), "('O''Neil')");
-  EXPECT_EQ(SQLQuotedList({}, false, false), "");
-  EXPECT_EQ(SQLQuotedList({""}, true, false), "");
-  EXPECT_EQ(SQLQuotedList(std::vector<std::string>{"a", "b"}, false, false), "('a','b')");
+  EXPECT_EQ(SQLQuotedList({"a", ""}, TSQLNumbers::Quoted), "('a','')");
+  EXPECT_EQ(SQLQuotedList({"1", ""}, TSQLNumbers::Bare), "(1)");
+  EXPECT_EQ(SQLQuotedList({"a"}, TSQLNumbers::Quoted, TSQLQuote::JsonEscaped), "(\\u0027a\\u0027)");
+  EXPECT_EQ(SQLQuotedList({"O'Neil"}, TSQLNumbers::Quoted), "('O''Neil')");
+  EXPECT_EQ(SQLQuotedList({}, TSQLNumbers::Quoted), "");
+  EXPECT_EQ(SQLQuotedList({""}, TSQLNumbers::Bare), "");
+  EXPECT_EQ(SQLQuotedList(std::vector<std::string>{"a", "b"}, TSQLNumbers::Quoted), "('a','b')");
 }
 
 TEST(SqlLists, IntsToSQLList) {
@@ -61,21 +61,19 @@ TEST(SqlLists, IntsToSQLList) {
 TEST(SqlLists, ArrayToSQLList) {
   struct Case {
     std::string_view text;
-    bool apostrophes;
     std::string_view expected;
   } cases[] = {
-      {"[1,2]", false, "(1,2)"},
-      {"[\"a\",\"b\"]", true, "('a','b')"},
-      {"[\"a\",\"b\"]", false, "('a','b')"},  // never a double-quoted name
-      {"[\"it's\"]", true, "('it''s')"},
-      {"[]", true, "()"},
-      {"1,2", false, ""},                      // no array: no list
-      {"[", false, ""},
-      {"[1]) or (1=1", false, "(1)"},          // nothing after the array is taken
-      {"[1,2); drop table x]", false, ""},     // broken inside: nothing, not the items before
+      {"[1,2]", "(1,2)"},
+      {"[\"a\",\"b\"]", "('a','b')"},  // never a double-quoted name
+      {"[\"it's\"]", "('it''s')"},
+      {"[]", "()"},
+      {"1,2", ""},                      // no array: no list
+      {"[", ""},
+      {"[1]) or (1=1", "(1)"},          // nothing after the array is taken
+      {"[1,2); drop table x]", ""},     // broken inside: nothing, not the items before
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ArrayToSQLList(c.text, c.apostrophes), c.expected) << c.text;
+    EXPECT_EQ(ArrayToSQLList(c.text), c.expected) << c.text;
 }
 
 TEST(SqlLists, NumberCheck) {

@@ -38,8 +38,8 @@ TEST(TextArrays, Editing) {
   AddUniqueTexts(target, {"a", "d"});
   EXPECT_EQ(target, (TTextArray{"b", "a", "c", "d"}));
   TTextArray items;
-  AppendTexts(items, {"1", "2"}, false);
-  AppendTexts(items, {"3", "4"}, true);
+  AppendTexts(items, {"1", "2"}, TAppendOrder::AsGiven);
+  AppendTexts(items, {"3", "4"}, TAppendOrder::Reversed);
   EXPECT_EQ(items, (TTextArray{"1", "2", "4", "3"}));
   DeleteTextAt(items, 1);
   DeleteTextAt(items, 9);

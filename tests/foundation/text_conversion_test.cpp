@@ -152,8 +152,8 @@ TEST(TextConversion, RangeValues) {
   for (const auto& c : cases) {
     const QString t = QString::fromUtf8(c.text);
     EXPECT_DOUBLE_EQ(RangeValue(t, 99), c.value) << c.text;
-    EXPECT_DOUBLE_EQ(RangeEndValue(t, false, 99), c.lower) << c.text;
-    EXPECT_DOUBLE_EQ(RangeEndValue(t, true, 99), c.upper) << c.text;
+    EXPECT_DOUBLE_EQ(RangeEndValue(t, TRangeEnd::Lower, 99), c.lower) << c.text;
+    EXPECT_DOUBLE_EQ(RangeEndValue(t, TRangeEnd::Upper, 99), c.upper) << c.text;
   }
   EXPECT_TRUE(FloatInRange(1, 1, 2));
   EXPECT_FALSE(FloatInRange(2.01, 1, 2));

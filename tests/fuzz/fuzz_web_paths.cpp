@@ -18,8 +18,8 @@ const std::filesystem::path& WebRoot() {
 
 int WebPaths(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::string decoded = UrlDecode(text, false);
-  (void)UrlDecode(text, true);
+  const std::string decoded = UrlDecode(text, TUrlPlus::Kept);
+  (void)UrlDecode(text, TUrlPlus::Blank);
   (void)ContentTypeOf(decoded);
   if (auto path = ConfinedPath(WebRoot(), decoded)) {
     // Whatever it gives lies inside the root.

@@ -28,7 +28,7 @@ TEST_F(Transport, SeedRowsOfEthanolTolueneAndSodiumHydroxide) {
                {"3", "1230", "3", "II", "3;6.1", "METHANOL", "(D/E)"}};
   for (const auto& c : cases) {
     TADRInfo info;
-    LoadADRInfo(reg, info, c.id, "kg", false, "", "[]", 0);
+    LoadADRInfo(reg, info, c.id, "kg", TADRSource::Local, "", "[]", 0);
     EXPECT_EQ(info.UN.toStdString(), c.un);
     EXPECT_EQ(info.ADRClass.toStdString(), c.cls);
     EXPECT_EQ(info.ObSkupina.toStdString(), c.group);
@@ -40,21 +40,21 @@ TEST_F(Transport, SeedRowsOfEthanolTolueneAndSodiumHydroxide) {
     EXPECT_EQ(info.PLimitAmmount.toStdString(), "333") << c.id;
   }
   TADRInfo methanol;
-  LoadADRInfo(reg, methanol, "3", "kg", false, "", "[]", 0);
-  EXPECT_EQ(ADRLabelList(methanol, false), (std::vector<std::string>{"ADR_3", "ADR_61"}));
+  LoadADRInfo(reg, methanol, "3", "kg", TADRSource::Local, "", "[]", 0);
+  EXPECT_EQ(ADRLabelList(methanol, TFishMark::Without), (std::vector<std::string>{"ADR_3", "ADR_61"}));
   EXPECT_EQ(ADRShortText(methanol).toStdString(), "UN 1230, 3,LQ1 1 L, LQ2 ");
 }
 
 TEST_F(Transport, FishMarkFollowsAmountAndStatements) {
   TADRInfo info;
-  LoadADRInfo(reg, info, "5", "kg", false, "", R"(["H411"])", 5);
+  LoadADRInfo(reg, info, "5", "kg", TADRSource::Local, "", R"(["H411"])", 5);
   EXPECT_FALSE(info.isFish);
-  LoadADRInfo(reg, info, "5", "kg", false, "", R"(["H411"])", 6);
+  LoadADRInfo(reg, info, "5", "kg", TADRSource::Local, "", R"(["H411"])", 6);
   EXPECT_TRUE(info.isFish);
-  EXPECT_EQ(ADRLabelList(info, false), (std::vector<std::string>{"ADR_3", "ADR_ZP"}));
-  LoadADRInfo(reg, info, "13", "kg", false, "", "[]", 6);
+  EXPECT_EQ(ADRLabelList(info, TFishMark::Without), (std::vector<std::string>{"ADR_3", "ADR_ZP"}));
+  LoadADRInfo(reg, info, "13", "kg", TADRSource::Local, "", "[]", 6);
   EXPECT_TRUE(info.isFish) << "class 9 with a UN number of the list";
-  LoadADRInfo(reg, info, "", "kg", false, "", R"(["H411"])", 100);
+  LoadADRInfo(reg, info, "", "kg", TADRSource::Local, "", R"(["H411"])", 100);
   EXPECT_TRUE(info.UN.isEmpty());
   EXPECT_FALSE(info.isFish);
 }
@@ -69,12 +69,12 @@ TEST_F(Transport, AnotherLanguageAsksTheServiceAndSaysWhenItCannot) {
     return std::string(R"x([{"id":"1","un":"1170","a_c":"3","t":"ETHANOL (ETHYLALKOHOL)","cbz":"3","podlimit":"2;333"}])x");
   });
   TADRInfo info;
-  LoadADRInfo(reg, info, "1", "kg", false, "CZ", "[]", 0);
+  LoadADRInfo(reg, info, "1", "kg", TADRSource::Local, "CZ", "[]", 0);
   EXPECT_EQ(info.ADRName.toStdString(), "ETHANOL (ETHYLALKOHOL)");
   EXPECT_EQ(info.PLimitKat.toStdString(), "2");
-  LoadADRInfo(reg, info, "404", "kg", false, "CZ", "[]", 0);
+  LoadADRInfo(reg, info, "404", "kg", TADRSource::Local, "CZ", "[]", 0);
   EXPECT_TRUE(info.UN.isEmpty()) << "an answer without data";
-  LoadADRInfo(reg, info, "1", "kg", false, "EN", "[]", 0);
+  LoadADRInfo(reg, info, "1", "kg", TADRSource::Local, "EN", "[]", 0);
   EXPECT_EQ(info.ADRName.toStdString(), "ETHANOL (ETHYL ALCOHOL)") << "the program's language: its own table";
   EXPECT_EQ(asked, (std::vector<std::pair<std::int64_t, std::string>>{{1, "CZ"}, {404, "CZ"}}));
 
@@ -84,7 +84,7 @@ TEST_F(Transport, AnotherLanguageAsksTheServiceAndSaysWhenItCannot) {
     })
                                 : TADRDataFetcher());
     try {
-      LoadADRInfo(reg, info, "1", "kg", false, "CZ", "[]", 0);
+      LoadADRInfo(reg, info, "1", "kg", TADRSource::Local, "CZ", "[]", 0);
       ADD_FAILURE() << "no error, fetcher installed: " << installed;
     } catch (const ETolvaException& e) {
       EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_no_connection));

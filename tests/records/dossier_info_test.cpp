@@ -61,9 +61,9 @@ TEST_F(Dossiers, ServiceDocumentWithLimitsAndStudies) {
   ASSERT_EQ(d.Studies.size(), 2u);
   EXPECT_EQ(d.Studies[0].Results.size(), 1u);
   EXPECT_EQ(d.StudyKinds, (std::vector<std::string>{"oral", "fish"}));
-  EXPECT_TRUE(DossierHasStudyGroup(d, true));
-  EXPECT_TRUE(DossierHasStudyGroup(d, false));
-  EXPECT_FALSE(IsStudyKindOfGroup(d, "fish", true));
+  EXPECT_TRUE(DossierHasStudyGroup(d, TStudyGroup::Human));
+  EXPECT_TRUE(DossierHasStudyGroup(d, TStudyGroup::Environment));
+  EXPECT_FALSE(IsStudyKindOfGroup(d, "fish", TStudyGroup::Human));
   EXPECT_EQ(DossierPGroups(d), (std::vector<std::string>{"P210", "P305+P351+P338", "P501"}));
   EXPECT_EQ(DossierRowsToJSON(d), "[[21,1,0,0], [67,0,10,100], [65,0,5,100]]");
 }
@@ -83,7 +83,7 @@ TEST_F(Dossiers, HCodesOfTwoClassesAndOfMissingClasses) {
 
 TEST(DossierJSON, EmptyDossierDocument) {
   TDossierInfo d;
-  const auto o = json::parse(DossierToJSON(d, true)).as_object();
+  const auto o = json::parse(DossierToJSON(d, TDnelOrder::Display)).as_object();
   EXPECT_EQ(o.at("class"), "[]");
   EXPECT_EQ(o.at("rclass"), "[]");
   EXPECT_EQ(o.at("H"), "[]");

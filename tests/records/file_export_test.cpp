@@ -32,7 +32,7 @@ TFileExport OneProduct(const std::string& data) {
 }  // namespace
 
 TEST_F(FileExport, BuiltFromTheStoreInFieldOrderAndReadBackEqual) {
-  const TFileExport file = BuildFileExport(reg, ldtable0, false);
+  const TFileExport file = BuildFileExport(reg, ldtable0, TExportLanguages::Current);
   EXPECT_EQ(file.FileName, "Sklad chemikálií");
   EXPECT_EQ(file.RemoteFileName, "t2000001");
   ASSERT_GE(file.Rows.size(), 3u);
@@ -64,8 +64,8 @@ TEST_F(FileExport, BuiltFromTheStoreInFieldOrderAndReadBackEqual) {
 }
 
 TEST_F(FileExport, RecordTextsInRunsAreTheRecordsOfTheExchangeForm) {
-  const TFileExport file = BuildFileExport(reg, ldtable0, false);
-  const TFileExport bare = BuildFileExport(reg, ldtable0, false, TExportRows::None);
+  const TFileExport file = BuildFileExport(reg, ldtable0, TExportLanguages::Current);
+  const TFileExport bare = BuildFileExport(reg, ldtable0, TExportLanguages::Current, TExportRows::None);
   EXPECT_TRUE(bare.Rows.empty());
   EXPECT_EQ(bare.Aou.size(), file.Aou.size());
   EXPECT_EQ(bare.RemoteFileName, file.RemoteFileName);

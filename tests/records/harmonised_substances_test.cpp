@@ -36,7 +36,7 @@ class HarmonisedSubstances : public SeedStore {
 
   std::set<std::string> ClassShorts(THGHSInfo& list) {
     std::set<std::string> out;
-    for (auto id : HGHSClassIDs(reg, list, hfPresent)) out.insert(HGHSClassText(reg, list, id, true));
+    for (auto id : HGHSClassIDs(reg, list, hfPresent)) out.insert(HGHSClassText(reg, list, id, TClassName::Short));
     return out;
   }
 };
@@ -94,7 +94,7 @@ TEST_F(HarmonisedSubstances, SodiumHydroxideKeepsItsConcentrationLimits) {
   // Ordered by lower limit: Skin Irrit. 2 and Eye Irrit. 2 from 0.5 %, Skin Corr. 1B from 2 %, 1A from 5 %.
   EXPECT_EQ(annex.classno, (std::vector<std::string>{"65", "67", "63", "62"}));
   EXPECT_EQ(annex.l_limit, (std::vector<double>{0.5, 0.5, 2, 5}));
-  EXPECT_EQ(AnnexClassText(reg, annex, true),
+  EXPECT_EQ(AnnexClassText(reg, annex, THCodes::Append),
             "Skin Irrit. 2 [SCL 0.5 - 2], H315, Eye Irrit. 2 [SCL 0.5 - 2], H319, Skin Corr. 1B [SCL 2 - 5], H314, "
             "Skin Corr. 1A [SCL 5 - 100], H314");
   // Corrosion makes the irritation classes redundant: the exclamation mark is not shown.

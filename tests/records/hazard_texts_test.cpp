@@ -72,7 +72,7 @@ TEST_F(HazardTexts, FishMarkByAmountStatementsAndClassNine) {
 
 TEST_F(HazardTexts, ClassLinesWithTheirStatements) {
   THGHSInfo list;
-  LoadHGHSInfo(reg, list, "[21,65]", "", true);
+  LoadHGHSInfo(reg, list, "[21,65]", "", THazardTexts::Load);
   EXPECT_EQ(ClassAndEUHTexts(reg, list, {"H225", "EUH066"}),
             (std::vector<std::string>{"Flam. Liq. 2, H225", "Skin Irrit. 2", "EUH066"}));
 }
@@ -99,8 +99,8 @@ TEST(StatementLists, FilterKindsAndCopies) {
             (std::vector<std::string>{"Flammable", "Irritant", "Keep away"}));
   EXPECT_EQ(HPSentenceList(list, THPListKind::CodeAndText, R"(["P210","H315"])", " "),
             (std::vector<std::string>{"H315 Irritant", "P210 Keep away"}));
-  EXPECT_EQ(IndexOfHPSentence(list, "Irritant", false), 1);
-  EXPECT_EQ(IndexOfHPSentence(list, "H999", true), -1);
+  EXPECT_EQ(IndexOfHPSentence(list, "Irritant", THPKey::Text), 1);
+  EXPECT_EQ(IndexOfHPSentence(list, "H999", THPKey::Code), -1);
   THPSentences copy;
   CopyHPSentences(copy, list);
   EXPECT_EQ(copy[0].id, 0);
@@ -138,10 +138,10 @@ TEST(WizardAnswers, ResultFormsAndReplacement) {
 TEST(StudyRecords, CountAndFilterByLevel) {
   TStudyRecords studies = {{0, "key study", 0, 1990, ""}, {1, "weight of evidence", 1, 2005, ""},
                            {2, "key study", 2, 2010, ""}, {3, "supporting", 3, 2010, ""}};
-  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Level, "2", true), 2);
-  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Level, "2", false), 1);
-  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Year, "2005", true), 2);
-  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Name, "KEY", false), 2);
+  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Level, "2", TStudyMatch::AtMost), 2);
+  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Level, "2", TStudyMatch::Equal), 1);
+  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Year, "2005", TStudyMatch::AtMost), 2);
+  EXPECT_EQ(CountStudyRecords(studies, TStudyMode::Name, "KEY", TStudyMatch::Equal), 2);
   FilterStudyRecords(studies, TStudyMode::Level, {"2"});
   ASSERT_EQ(studies.size(), 3u) << "level 0 counts as not above the value";
   EXPECT_EQ(studies[0].Row, 0);

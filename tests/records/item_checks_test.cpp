@@ -41,14 +41,14 @@ TEST_F(ItemChecks, StatementsAgainstClasses) {
       {R"(["H225"])", "[21,65]", false, "\n\n7, Ethanol\n\nSkin irritation, Category 2 (H315)"},
   };
   for (const auto& c : cases) {
-    const auto check = CheckStatementsAgainstClasses(reg, c.statements, c.classes, true, {}, "Ethanol", "7");
+    const auto check = CheckStatementsAgainstClasses(reg, c.statements, c.classes, TReport::Silent, {}, "Ethanol", "7");
     EXPECT_EQ(check.Agree, c.agree) << c.statements << c.classes;
     EXPECT_EQ(check.Message, c.message) << c.statements << c.classes;
   }
   // Not silent: the user is asked about each difference and may accept it.
   std::vector<std::string> asked;
   const auto accepted = CheckStatementsAgainstClasses(
-      reg, R"(["H225","H315"])", "[21,67]", false,
+      reg, R"(["H225","H315"])", "[21,67]", TReport::Show,
       [&](int message, const std::string& text) {
         EXPECT_EQ(message, 25);
         asked.push_back(text);

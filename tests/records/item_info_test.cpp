@@ -30,20 +30,23 @@ class Components : public SeedStore {
 TEST_F(Components, CompositionForms) {
   struct Case {
     const char* text;
-    bool unique;
+    TDuplicates duplicates;
     std::vector<std::int64_t> ids;
-  } cases[] = {{"[1,5]", false, {1, 5}},       {"[[1,\"5-10\",2],[5,\"1\"]]", false, {1, 5}},
-               {"[[1,\"2\"],[1,\"3\"]]", true, {1}}, {"[[1,\"2\"],[1,\"3\"]]", false, {1, 1}},
-               {"[]", false, {}},              {"nonsense", false, {}}};
+  } cases[] = {{"[1,5]", TDuplicates::Keep, {1, 5}},
+               {"[[1,\"5-10\",2],[5,\"1\"]]", TDuplicates::Keep, {1, 5}},
+               {"[[1,\"2\"],[1,\"3\"]]", TDuplicates::Skip, {1}},
+               {"[[1,\"2\"],[1,\"3\"]]", TDuplicates::Keep, {1, 1}},
+               {"[]", TDuplicates::Keep, {}},
+               {"nonsense", TDuplicates::Keep, {}}};
   for (const auto& c : cases) {
     TItemInfoRecords list;
-    LoadItemInfoRecords(reg, list, c.text, 2, c.unique, "");
+    LoadItemInfoRecords(reg, list, c.text, 2, c.duplicates, "");
     std::vector<std::int64_t> ids;
     for (const auto& i : list) ids.push_back(i.ID);
     EXPECT_EQ(ids, c.ids) << c.text;
   }
   TItemInfoRecords list;
-  LoadItemInfoRecords(reg, list, R"([[1,"5-10",2],[5,"1,5",3]])", 2, false, "");
+  LoadItemInfoRecords(reg, list, R"([[1,"5-10",2],[5,"1,5",3]])", 2, TDuplicates::Keep, "");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].Lower, 5);
   EXPECT_EQ(list[0].Upper, 10);
@@ -57,7 +60,7 @@ TEST_F(Components, CompositionForms) {
 
 TEST_F(Components, HarmonisedDataAtTheFullLevel) {
   TItemInfoRecords list;
-  LoadItemInfoRecords(reg, list, "[[15,\"10\"]]", 3, false, "");
+  LoadItemInfoRecords(reg, list, "[[15,\"10\"]]", 3, TDuplicates::Keep, "");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].ClassKind, 1);
   EXPECT_EQ(list[0].Annex.classno.size(), 4u);
@@ -70,18 +73,18 @@ TEST_F(Components, CaptionsAndTexts) {
   list[0] = {.ID = 1, .EC = "200-578-6", .IndexNo = "603-002-00-5", .Lower = 5, .Upper = 10, .Names = {"ethanol"}};
   list[1] = {.ID = 2, .CAS = "67-64-1", .Lower = 0.5, .Upper = 0.5, .Names = {"acetone"}};
   list[2] = {.ID = 3, .Names = {"water"}};
-  EXPECT_EQ(ItemCaption(list, 0, true, false).toStdString(), "Index: 603-002-00-5 5 - 10%");
-  EXPECT_EQ(ItemCaption(list, 1, true, false).toStdString(), "CAS: 67-64-1 0.5%");
-  EXPECT_EQ(ItemCaption(list, 2, true, false).toStdString(), "water");
-  EXPECT_EQ(ItemCaption(list, 7, true, false).toStdString(), "");
-  EXPECT_EQ(ItemConcentrationText(reg, list[0], true, 2).toStdString(), "5 - 10");
-  EXPECT_EQ(ItemConcentrationText(reg, list[0], false, 2).toStdString(), "5.00-10.00");
-  EXPECT_EQ(ItemConcentrationText(reg, list[1], true, -1).toStdString(), "0.5");
+  EXPECT_EQ(ItemCaption(list, 0, TConcentration::With, TItemName::Shown).toStdString(), "Index: 603-002-00-5 5 - 10%");
+  EXPECT_EQ(ItemCaption(list, 1, TConcentration::With, TItemName::Shown).toStdString(), "CAS: 67-64-1 0.5%");
+  EXPECT_EQ(ItemCaption(list, 2, TConcentration::With, TItemName::Shown).toStdString(), "water");
+  EXPECT_EQ(ItemCaption(list, 7, TConcentration::With, TItemName::Shown).toStdString(), "");
+  EXPECT_EQ(ItemConcentrationText(reg, list[0], TConcentrationForm::Range, 2).toStdString(), "5 - 10");
+  EXPECT_EQ(ItemConcentrationText(reg, list[0], TConcentrationForm::Number, 2).toStdString(), "5.00-10.00");
+  EXPECT_EQ(ItemConcentrationText(reg, list[1], TConcentrationForm::Range, -1).toStdString(), "0.5");
   TItemInfoRecord wide{.Lower = 0.1234, .Upper = 10.5555};
-  EXPECT_EQ(ItemConcentrationText(reg, wide, true, -1).toStdString(), "0.1234-10.5555") << "16 characters lose their blanks";
+  EXPECT_EQ(ItemConcentrationText(reg, wide, TConcentrationForm::Range, -1).toStdString(), "0.1234-10.5555") << "16 characters lose their blanks";
   TItemInfoRecord narrow{.Lower = 0.123, .Upper = 10.5555};
-  EXPECT_EQ(ItemConcentrationText(reg, narrow, true, -1).toStdString(), "0.123 - 10.5555");
-  EXPECT_EQ(ItemInfosToText(list, true).toStdString(), "ethanol (5.00-10.00 %), acetone (0.50 %), water (0.00 %)");
+  EXPECT_EQ(ItemConcentrationText(reg, narrow, TConcentrationForm::Range, -1).toStdString(), "0.123 - 10.5555");
+  EXPECT_EQ(ItemInfosToText(list, TConcentration::With).toStdString(), "ethanol (5.00-10.00 %), acetone (0.50 %), water (0.00 %)");
   EXPECT_EQ(ItemInfosToJSON(list), R"([[1,"5-10"],[2,"0.5"],[3,""]])");
   list[0].NameKind = 2;
   list[1].ID = 0;
@@ -96,12 +99,12 @@ TEST_F(Components, TextsWithTheDecimalComma) {
   TItemInfoRecords list(2);
   list[0] = {.ID = 1, .CAS = "64-17-5", .Lower = 12.5, .Upper = 12.5, .Names = {"ethanol"}};
   list[1] = {.ID = 2, .CAS = "67-64-1", .Lower = 12.5, .Upper = 20, .Names = {"acetone"}};
-  EXPECT_EQ(ItemCaption(list, 0, true, false).toStdString(), "CAS: 64-17-5 12,5%");
-  EXPECT_EQ(ItemCaption(list, 1, true, true).toStdString(), " 12,5 - 20%");
-  EXPECT_EQ(ItemConcentrationText(reg, list[0], true, -1).toStdString(), "12,5");
-  EXPECT_EQ(ItemConcentrationText(reg, list[1], true, -1).toStdString(), "12,5 - 20");
-  EXPECT_EQ(ItemConcentrationText(reg, list[1], false, 2).toStdString(), "12,50-20,00");
-  EXPECT_EQ(ItemInfosToText(list, true).toStdString(), "ethanol (12,50 %), acetone (12,50-20,00 %)");
+  EXPECT_EQ(ItemCaption(list, 0, TConcentration::With, TItemName::Shown).toStdString(), "CAS: 64-17-5 12,5%");
+  EXPECT_EQ(ItemCaption(list, 1, TConcentration::With, TItemName::Skipped).toStdString(), " 12,5 - 20%");
+  EXPECT_EQ(ItemConcentrationText(reg, list[0], TConcentrationForm::Range, -1).toStdString(), "12,5");
+  EXPECT_EQ(ItemConcentrationText(reg, list[1], TConcentrationForm::Range, -1).toStdString(), "12,5 - 20");
+  EXPECT_EQ(ItemConcentrationText(reg, list[1], TConcentrationForm::Number, 2).toStdString(), "12,50-20,00");
+  EXPECT_EQ(ItemInfosToText(list, TConcentration::With).toStdString(), "ethanol (12,50 %), acetone (12,50-20,00 %)");
   EXPECT_EQ(ItemInfosToJSON(list), R"([[1,"12.5"],[2,"12.5-20"]])");
 }
 

@@ -48,7 +48,7 @@ class SheetFields : public SeedStore {
 };
 
 TEST_F(SheetFields, OneRowPerFilledItemField) {
-  ASSERT_TRUE(MSDSKeyValueTable(reg, false, 7));
+  ASSERT_TRUE(MSDSKeyValueTable(reg, TProductName::Without, 7));
   auto rows = reg.GetObject(ldMSDSTransfer)->Select({}, {}, {"id", "key", "keyname", "valuename"}, 0, "");
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->RowCount(), 2) << "name, category, zero transport and empty note are left out";
@@ -58,11 +58,11 @@ TEST_F(SheetFields, OneRowPerFilledItemField) {
   EXPECT_EQ(rows->GetU(1, 3), "Labora Brno s.r.o., Chemika Praha a.s.");
   EXPECT_EQ(rows->GetU(2, 1), "h");
 
-  ASSERT_TRUE(MSDSKeyValueTable(reg, true, 7));
+  ASSERT_TRUE(MSDSKeyValueTable(reg, TProductName::With, 7));
   rows = reg.GetObject(ldMSDSTransfer)->Select({}, {}, {"key", "valuename"}, 0, "");
   ASSERT_EQ(rows->RowCount(), 3);
   EXPECT_EQ(rows->GetU(1, 1), "Ředidlo");
-  EXPECT_FALSE(MSDSKeyValueTable(reg, true, 99)) << "no such sheet";
+  EXPECT_FALSE(MSDSKeyValueTable(reg, TProductName::With, 99)) << "no such sheet";
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class SeedStore : public ::testing::Test {
     }
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    reg.GetObject(ld)->MergeRows(rows, stamp, actions, false);
+    reg.GetObject(ld)->MergeRows(rows, stamp, actions, TMergeMode::Insert);
   }
 
   // The reference tables the hazard texts read.

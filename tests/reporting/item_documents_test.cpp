@@ -97,7 +97,7 @@ class ItemDocuments : public SeedStore {
   std::unique_ptr<TJSONData> Product(std::int64_t id, const json::object& changes = {}) {
     json::object record;
     auto data = TJSONData::CreateFromJSON(nullptr, "{}");
-    auto stored = TJSONData::CreateFromTemplate(nullptr, "tolva", reg.GetObject(ldtable0), id, false, {}, "tolva");
+    auto stored = TJSONData::CreateFromTemplate(nullptr, "tolva", reg.GetObject(ldtable0), id, TRecordLanguages::One, {}, "tolva");
     if (stored->RecordCount > 0 && stored->Records[0].Document.is_object()) record = stored->Records[0].Document.as_object();
     for (const auto& change : changes) record[change.key()] = change.value();
     data->Records[0].Document = record;

@@ -467,7 +467,7 @@ TEST_F(LabelRecord, SupplierRoleNoteLogoAndUfi) {
   TLabelSetup setup;
   setup.pl = 1;
   TLabelData v = Variant(kMixture, {}, setup);
-  const int euh210 = IndexOfHPSentence(v.D, "ETK210", true);
+  const int euh210 = IndexOfHPSentence(v.D, "ETK210", THPKey::Code);
   ASSERT_GE(euh210, 0);
   v.D[static_cast<std::size_t>(euh210)].v = true;  // EUH210 with its "..."
   v.Note = "Skladujte v chladu.\r\nChraňte před mrazem.";

@@ -65,7 +65,7 @@ class LabelService : public service_client_test::ServiceClientEndToEnd {
     }
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+    tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
   }
 
   // The register of the data language and the demo data file t2000001, opened.
@@ -318,7 +318,7 @@ TEST_F(LabelService, TheBatchNumberIsRefusedToAReader) {
   EXPECT_EQ(ServiceBatch(kAcetone), before);
 
   // The service refuses the same save on its own, with its reason.
-  auto record = TJSONData::CreateFromTemplate(nullptr, "demo", products, kAcetone, false, TWindowHandle());
+  auto record = TJSONData::CreateFromTemplate(nullptr, "demo", products, kAcetone, TRecordLanguages::One, TWindowHandle());
   ASSERT_TRUE(record->Valid);
   record->Silent = true;
   record->SetValue(0, "sarze", json::value("A-008"));

@@ -292,7 +292,7 @@ std::string ErrorData(const workbook::Sheet& sheet) {
 TEST_F(PreviewTest, ErrorWorkbookShowsTheDataWholeAndCutsOnlyTheCollectedRows) {
   TPreview p(Services(), "", "", nullptr, "");
   for (int i = 0; i < 5000; ++i) p.AddColumnRecord(0, {"řádek", std::to_string(i)});
-  p.BuildErrorReport("boom", "CreateEccsPreview", false);
+  p.BuildErrorReport("boom", "CreateEccsPreview", TAfterReport::Continue);
   const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
   const std::string data = ErrorData(sheet);
   EXPECT_EQ(QString::fromStdString(data).size(), 10000);
@@ -308,11 +308,11 @@ TEST_F(PreviewTest, ErrorWorkbookShowsTheDataWholeAndCutsOnlyTheCollectedRows) {
   // A record is shown whole, however long.
   const std::string note(15000, 'x');
   const boost::json::value longRecord = boost::json::parse(R"([{"n":")" + note + R"("}])");
-  p.BuildErrorReport("boom", "X", false, &longRecord, 0);
+  p.BuildErrorReport("boom", "X", TAfterReport::Continue, &longRecord, 0);
   EXPECT_EQ(ErrorData(p.OutputWorkbook().sheet(1)), R"({"n":")" + note + R"("})");
 
   const boost::json::value records = boost::json::parse(R"([{"n":"a"},{"n":"b"}])");
-  p.BuildErrorReport("boom", "X", true, &records, 1);
+  p.BuildErrorReport("boom", "X", TAfterReport::Raise, &records, 1);
   EXPECT_EQ(p.OutputWorkbook().sheet(1).text(14, 2), R"({"n":"b"})");
   EXPECT_EQ(p.OutputWorkbook().sheet(1).text(13, 2), "1");
   EXPECT_EQ(p.OutputWorkbook().sheet(1).text(9, 2), "  ");  // no data file open

@@ -52,7 +52,7 @@ class QuantityWorkbook : public SeedStore {
 }  // namespace
 
 TEST_F(QuantityWorkbook, OneSheetPerWorkplaceWithHeaderAndKey) {
-  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", TWorkbookSplit::OneBook);
   ASSERT_EQ(paths.size(), 1u);
   const workbook::Workbook book = workbook::readXlsxFile(paths[0]);
   ASSERT_EQ(book.sheetCount(), 3);
@@ -70,7 +70,7 @@ TEST_F(QuantityWorkbook, OneSheetPerWorkplaceWithHeaderAndKey) {
   EXPECT_EQ(book.sheet(2).text(5, 1), "1");  // the product at two workplaces is on both sheets
   EXPECT_EQ(book.sheet(3).lastRow(), 4);     // only the header row
 
-  const auto each = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", true);
+  const auto each = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", TWorkbookSplit::PerWorkplace);
   ASSERT_EQ(each.size(), 3u);
   EXPECT_EQ(std::filesystem::path(each[2]).filename(), "Sklad_Sklad C_ prázdný.xlsx");
 }
@@ -85,7 +85,7 @@ TEST_F(QuantityWorkbook, FractionalCountsEqualTheStockRow) {
     {"id":2000004,"lang":"A","data":{"prod_id":"4","nazev_prod":"Xylen","jn":"kg","baleni":11,
      "aou":[["2000001","1","2","-2.2"]]}}
   ])");
-  const auto books = BuildQuantityWorkbooks(BuildFileExport(reg, ldtable0, false), false, nullptr);
+  const auto books = BuildQuantityWorkbooks(BuildFileExport(reg, ldtable0, TExportLanguages::Current), TWorkbookSplit::OneBook, nullptr);
   const auto& a = books.at(0).sheet(1);
   const std::vector<std::vector<std::string>> rows = {{"2000001", "0.1", "123456.789", "1e-7"},
                                                       {"2000001", "1", "2", "-2.2"}};
@@ -101,8 +101,8 @@ TEST_F(QuantityWorkbook, FractionalCountsEqualTheStockRow) {
 }
 
 TEST_F(QuantityWorkbook, EveryKindReadBackGivesTheSameFile) {
-  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
-  const TFileExport before = BuildFileExport(reg, ldtable0, true);
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", TWorkbookSplit::OneBook);
+  const TFileExport before = BuildFileExport(reg, ldtable0, TExportLanguages::All);
   for (int kind = 0; kind < 6; ++kind) {
     const TQuantityImport read = ImportQuantitiesXlsx(reg, ldtable0, paths[0], kind);
     EXPECT_EQ(read.changedProducts, 2) << kind;
@@ -116,7 +116,7 @@ TEST_F(QuantityWorkbook, EveryKindReadBackGivesTheSameFile) {
 }
 
 TEST_F(QuantityWorkbook, ChangedCellsAndRowsThatChangeNothing) {
-  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", TWorkbookSplit::OneBook);
   workbook::Workbook book = workbook::readXlsxFile(paths[0]);
   book.sheet(1).setNumber(5, 6, 3);       // skl_ks of product 1 at A
   book.sheet(1).setText(6, 6, "");        // an empty cell
@@ -132,8 +132,8 @@ TEST_F(QuantityWorkbook, ChangedCellsAndRowsThatChangeNothing) {
 }
 
 TEST_F(QuantityWorkbook, AWorkbookOfAnotherFileOrKindIsRefused) {
-  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false);
-  const TFileExport file = BuildFileExport(reg, ldtable0, true);
+  const auto paths = ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", TWorkbookSplit::OneBook);
+  const TFileExport file = BuildFileExport(reg, ldtable0, TExportLanguages::All);
   workbook::Workbook other = workbook::readXlsxFile(paths[0]);
   for (int s = 1; s <= other.sheetCount(); ++s)
     other.sheet(s).setText(4, 11, R"({"t":"t2000002","aou":"2000001"})");
@@ -147,7 +147,7 @@ TEST_F(QuantityWorkbook, AWorkbookOfAnotherFileOrKindIsRefused) {
 
 TEST_F(QuantityWorkbook, AFileWithoutProductsHasNothingToExport) {
   reg.GetObject(ldtable0)->EmptyTable();
-  EXPECT_EQ(ErrorCodeOf([&] { ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", false); }),
+  EXPECT_EQ(ErrorCodeOf([&] { ExportFileXlsx(reg, ldtable0, folder.string(), "Sklad", TWorkbookSplit::OneBook); }),
             static_cast<int>(TError::Err_no_report_data));
   reporting::TPreview preview(reporting::TReportServices{}, "CZ", "");
   EXPECT_EQ(ErrorCodeOf([&] { ExportFileReport(reg, ldtable0, preview, folder.string(), "Přehled"); }),

@@ -39,7 +39,7 @@ class ReportServiceDocuments : public service_client_test::ServiceClientEndToEnd
       rows.push_back(json::object{{"id", row.at("id")}, {"data", row.at("data")}});
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    tables_->GetObject(ldTemplate)->MergeRows(json::serialize(rows), stamp, actions, false);
+    tables_->GetObject(ldTemplate)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
   }
 };
 

@@ -50,7 +50,7 @@ class ReportService : public service_client_test::ServiceClientEndToEnd {
         rows.push_back(json::object{{"id", row.at("id")}, {"data", row.at("data")}});
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+    tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
   }
 
   std::string CachePath(const std::string& name) const { return (dir_ / "data" / "template" / name).string(); }

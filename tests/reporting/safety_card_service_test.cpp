@@ -66,7 +66,7 @@ class SafetyCardService : public service_client_test::ServiceClientEndToEnd {
     }
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+    tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
   }
 
   // TOLVA_DOC_SHOTS=dir keeps a copy of the PDF there.

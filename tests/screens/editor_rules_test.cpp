@@ -63,7 +63,7 @@ class EditorRules : public testing::Test {
   static void Put(TBasicData* table, const json::array& rows) {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    table->MergeRows(json::serialize(rows), stamp, actions, false);
+    table->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
   }
   TBasicData* Table(LoadData ld, const std::string& name, json::object templ, const TColumnsInfo& columns) {
     TAllData& t = seed_->Tables();

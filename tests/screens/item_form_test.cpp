@@ -149,7 +149,7 @@ class ItemForm : public testing::Test {
   static void Put(TBasicData* table, const json::array& rows) {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    table->MergeRows(json::serialize(rows), stamp, actions, false);
+    table->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
   }
   std::unique_ptr<TItemForm> OpenNew() {
     auto form = std::make_unique<TItemForm>(nullptr, "demo", -1, items_);

@@ -99,7 +99,7 @@ TColumnInfo SubstanceColumn(const std::string& field, const std::string& caption
 void PutSubstanceRows(TBasicData* table, const json::array& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(json::serialize(rows), stamp, actions, false);
+  table->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 // Ethanol (1) with its information row, acetone (2) without one.
@@ -360,7 +360,7 @@ TEST_F(SubstanceEditor, ClassRowsGoThroughThePickListsWorkingTable) {
   t.GetObject(ldClassI)->MergeRows(
       R"({"fieldCount":7,"rowCount":1,"values":["id","data","lang","lastmodifieddate","state","indexchar","indexint",)"
       R"(3,{"cl":[82],"m":0,"sllow":0E0,"slhigh":1E2,"h":["H335"]},"A",0,1,"",0]})",
-      stamp, actions, false);
+      stamp, actions, TMergeMode::Insert);
   const std::vector<TClassLimitRow> taken = TakeClassRows(t);
   ASSERT_EQ(taken.size(), 3u);
   EXPECT_EQ(taken[0], rows[0]);

@@ -62,7 +62,7 @@ class TableRulesPresenter final : public IErrorPresenter {
 void PutRuleRows(TBasicData* table, const json::array& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(json::serialize(rows), stamp, actions, false);
+  table->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 TColumnInfo RuleColumn(const std::string& field, std::uint8_t type, int maxLength = 20) {

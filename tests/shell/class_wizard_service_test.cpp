@@ -65,7 +65,7 @@ void PutWizardSeed(TAllData& tables, LoadData ld, const std::string& file, const
   if (!tables.GetObject(ld)) tables.AddTable(ld);
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  tables.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+  tables.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 void SaveWizardShot(QWidget* dialog, const std::string& language, int page) {

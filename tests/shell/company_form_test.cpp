@@ -83,7 +83,7 @@ void PutCompanyTables(TSeedTables& seed) {
   t.AddTable(ldCompany);
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  t.GetObject(ldCompany)->MergeRows(kCompanyRows, stamp, actions, false);
+  t.GetObject(ldCompany)->MergeRows(kCompanyRows, stamp, actions, TMergeMode::Insert);
   t.State().CustomerCode = "demo";
   t.State().User.Active = true;
   t.State().User.UserRights = TUserRights::FromNumber(255);

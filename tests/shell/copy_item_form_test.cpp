@@ -112,7 +112,7 @@ TEST_F(CopyForm, AVanishedItemOrASingleFileForAMoveSendsNothing) {
   // Moving needs a second file.
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  fixture.Module().Registry().GetObject(ldFiles)->MergeRows(R"([{"id":2000002,"state":"0"}])", stamp, actions, true);
+  fixture.Module().Registry().GetObject(ldFiles)->MergeRows(R"([{"id":2000002,"state":"0"}])", stamp, actions, TMergeMode::Update);
   TRecordingPresenter presenter;
   IErrorPresenter* windows = ErrorPresenter();
   SetErrorPresenter(&presenter);

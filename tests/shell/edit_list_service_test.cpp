@@ -57,7 +57,7 @@ TEST(EditListAgainstService, DeletionCheckListsTheFilesUsingASubstance) {
   TUpdateRecordArray actions;
   // Acetone (2) is an item of the demo customer's register files.
   substances->MergeRows(R"([{"id":2,"lang":"A","data":{"n":"Aceton"}},{"id":900,"lang":"A","data":{"n":"Nepoužitá"}}])",
-                        stamp, actions, false);
+                        stamp, actions, TMergeMode::Insert);
   substances->SetColumnsInfo({TestColumn("n", "Název")});
   TFormPtr<TvtEditForm> list(MakeForm<TvtEditForm>(nullptr, substances, nullptr, 0, eoEditStrip));
   const int threads = client->Pool().Count();

@@ -80,9 +80,9 @@ class EditUserForm : public testing::Test {
     t.AddTable(ldCompany);
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    t.GetObject(ldUser)->MergeRows(kUserRows, stamp, actions, false);
+    t.GetObject(ldUser)->MergeRows(kUserRows, stamp, actions, TMergeMode::Insert);
     t.GetObject(ldCompany)->MergeRows(R"([{"id":2000001,"lang":"A","data":{"n":"Demo Chemie s.r.o."}}])", stamp,
-                                      actions, false);
+                                      actions, TMergeMode::Insert);
     t.State().CustomerCode = "demo";
     LogIn(2000001, "admin", 255, {});
     SetRecordSaverFactory([this](TAllData&) { return std::make_unique<UserSaver>(sent_); });
@@ -157,7 +157,7 @@ TEST_F(EditUserForm, CompanyLookupOffersOnlyAUserAdministratorsOwnCompanies) {
   TBasicData* companies = seed_->Tables().GetObject(ldCompany);
   companies->MergeRows(R"([{"id":2000003,"lang":"A","data":{"n":"Druhá s.r.o."}},)"
                        R"({"id":2000005,"lang":"A","data":{"n":"Třetí a.s."}}])",
-                       stamp, actions, false);
+                       stamp, actions, TMergeMode::Insert);
   if (companies->ColumnsInfo().empty()) companies->SetColumnsInfo({TestColumn("n", "Název")});
   struct Case {
     const char* who;
@@ -316,7 +316,7 @@ TEST(UserEditorScreens, NewAndOwnRecordInBothLanguages) {
     t.AddTable(ldCompany);
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    t.GetObject(ldUser)->MergeRows(kUserRows, stamp, actions, false);
+    t.GetObject(ldUser)->MergeRows(kUserRows, stamp, actions, TMergeMode::Insert);
     t.State().CustomerCode = "demo";
     t.State().User.Active = true;
     t.State().User.Id = 2000001;
@@ -384,7 +384,7 @@ TEST_F(EditUserForm, CopyOfAPersonTakesAFreeExactName) {
   people->MergeRows(R"j([{"id":2000001,"lang":"A","data":{"person":"Petr","tel":"1"}},)j"
                     R"j({"id":2000002,"lang":"A","data":{"person":"Petr (1)","tel":"2"}},)j"
                     R"j({"id":2000003,"lang":"A","data":{"person":"Petr (2)","tel":"3"}}])j",
-                    stamp, actions, false);
+                    stamp, actions, TMergeMode::Insert);
   people->SetColumnsInfo({TestColumn("person", "Osoba"), TestColumn("tel", "Telefon")});
   TCopyItemForm form(nullptr, *people, 2000001);
   ASSERT_TRUE(form.RowExists());

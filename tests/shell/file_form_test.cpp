@@ -74,10 +74,10 @@ class DataFileForms : public testing::Test {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
     tables.GetObject(ldCompany)->MergeRows(
-        R"([{"id":2000002,"lang":"A","data":{"n":"Druhá firma a.s.","p":""}}])", stamp, actions, false);
+        R"([{"id":2000002,"lang":"A","data":{"n":"Druhá firma a.s.","p":""}}])", stamp, actions, TMergeMode::Insert);
     tables.GetObject(ldFiles)->MergeRows(
         R"([{"id":2000003,"lang":"A","data":{"name":"Laboratoř","filename":"t2000003","no":2000002,"company":2000002}}])",
-        stamp, actions, false);
+        stamp, actions, TMergeMode::Insert);
     fixture.Module().State().User.Active = true;
     fixture.Module().State().CustomerCode = "c1001";
     SetRecordSaverFactory([this](TAllData&) { return std::make_unique<FileOrderSaver>(log); });

@@ -146,12 +146,12 @@ TEST_F(FileGrid, CurrentViewDeletedOrChangedElsewhere) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
   views->MergeRows(R"([{"id":2000002,"lang":"A","data":{"n":"Piktogramy","cols":[["prod_id",0,"false",6,60],["nazev_prod",0,"false",0,260]]}}])",
-                   stamp, actions, false);
+                   stamp, actions, TMergeMode::Insert);
   EXPECT_TRUE(grid->RemoteUpdate(ldView, TUpdateRecord{uaUpdated, 2000002}));
   EXPECT_EQ(Columns(), 2);
   EXPECT_EQ(grid->CurrentView(), 2000002);
   // Deleted: the grid says so and falls back to the view that is left.
-  views->MergeRows(R"([{"id":2000002,"state":"0"}])", stamp, actions, true);
+  views->MergeRows(R"([{"id":2000002,"state":"0"}])", stamp, actions, TMergeMode::Update);
   auto message = AnswerMessage();
   EXPECT_TRUE(grid->RemoteUpdate(ldView, TUpdateRecord{uaDeleted, 2000002}));
   EXPECT_EQ(grid->CurrentView(), 2000001);
@@ -162,7 +162,7 @@ TEST_F(FileGrid, NoViewAtAllDoesNotOpen) {
   TBasicData* views = fixture.Module().Registry().GetObject(ldView);
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  views->MergeRows(R"([{"id":2000001,"state":"0"},{"id":2000002,"state":"0"}])", stamp, actions, true);
+  views->MergeRows(R"([{"id":2000001,"state":"0"},{"id":2000002,"state":"0"}])", stamp, actions, TMergeMode::Update);
   TRecordingPresenter presenter;
   IErrorPresenter* windows = ErrorPresenter();
   SetErrorPresenter(&presenter);
@@ -331,7 +331,7 @@ TEST(FileGridCells, SheetLabelsLinksAndPictureRowsInBothLanguages) {
     PutSeed(tables, ldaou0, "t2000001_aoulist", language, "demo", 2000001);
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    tables.GetObject(ldView)->MergeRows(kLinkAndPictureView, stamp, actions, false);
+    tables.GetObject(ldView)->MergeRows(kLinkAndPictureView, stamp, actions, TMergeMode::Insert);
     fixture.Module().State().User.Active = true;
     TFormPtr<TFileGrid> grid = MakeForm<TFileGrid>(2000001, TFileSlots{ldtable0, ldaou0});
     ASSERT_TRUE(grid->Open());

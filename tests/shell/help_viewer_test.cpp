@@ -254,7 +254,7 @@ TEST(HelpAgainstService, TheHelpIsUnpackedOncePerChangeOfItsTemplate) {
   // The menu template comes from the store too.
   EXPECT_NE(ReadHelpMenuTemplate(*client, "CZ").find("<#content>"), std::string::npos);
   // The help's PDF, named without a second language suffix.
-  const std::string pdf = GetTemplateFile(*client, nullptr, HelpPdfName("EN"), "EN", true, {}, "tolva");
+  const std::string pdf = GetTemplateFile(*client, nullptr, HelpPdfName("EN"), "EN", TWait::Wait, {}, "tolva");
   ASSERT_FALSE(pdf.empty());
   EXPECT_EQ(HelpTestFileText(pdf).rfind("%PDF", 0), 0u);
 }

@@ -117,7 +117,7 @@ TEST_F(ImportForm, JsonExportedIntoTheFilesFolderComesBackEqual) {
   EXPECT_EQ(sent[0].table, "t2000001");
   const auto back = FileExportFromJson(sent[0].data);
   ASSERT_TRUE(back);
-  const TFileExport now = BuildFileExport(fixture.Module().Registry(), ldtable0, true);
+  const TFileExport now = BuildFileExport(fixture.Module().Registry(), ldtable0, TExportLanguages::All);
   ASSERT_EQ(back->Rows.size(), now.Rows.size());
   for (std::size_t i = 0; i < now.Rows.size(); ++i) EXPECT_EQ(back->Rows[i].Data, now.Rows[i].Data) << i;
   AnswerFirst();  // message 17
@@ -220,7 +220,7 @@ TEST_F(ImportForm, EmptyFieldsBrokenFilesAndRefusedImportsSayWhy) {
 
   // The service refuses: the error is shown and the dialog stays.
   const fs::path good = fs::path(reports.path()) / "good";
-  WriteFileExportJson(BuildFileExport(fixture.Module().Registry(), ldtable0, false), good.string());
+  WriteFileExportJson(BuildFileExport(fixture.Module().Registry(), ldtable0, TExportLanguages::Current), good.string());
   form->FormList()->setCurrentIndex(ikJson);
   form->FileEdit()->setText(QString::fromStdString(good.string() + ".json"));
   AnswerFirst();

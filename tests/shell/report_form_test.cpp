@@ -367,7 +367,7 @@ TEST_F(ReportFormTest, UserReportDesignerViewAndSortPicks) {
     seed.Tables().GetObject(ldReport)->MergeRows(R"([{"id":)" + std::to_string(c.id) + R"(,"data":{"n":"R)" +
                                                      std::to_string(c.id) + R"(","view":2000001,"sort":)" +
                                                      c.sortJson + "}}]",
-                                                 stamp, actions, false);
+                                                 stamp, actions, TMergeMode::Insert);
     TReportUserForm stored(nullptr, nullptr, seed.Tables(), Shared().Module().State(), c.id, true, files);
     ASSERT_TRUE(stored.Ready());
     auto* storedSort = stored.findChild<TEditBtn*>(QStringLiteral("edt_sort"));

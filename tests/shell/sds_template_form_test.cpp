@@ -68,7 +68,7 @@ void PutTemplateTables(TSeedTables& seed) {
     const std::string rows((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    t.GetObject(ld)->MergeRows(rows, stamp, actions, false);
+    t.GetObject(ld)->MergeRows(rows, stamp, actions, TMergeMode::Insert);
   }
   t.State().CustomerCode = "demo";
   t.State().User.Active = true;

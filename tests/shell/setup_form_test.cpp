@@ -148,10 +148,10 @@ TEST_F(SetupHub, HistoryMenuListsTheGroupsAndLoadsTheChosenTable) {
   TUpdateRecordArray actions;
   t.GetObject(ldCompany)->MergeRows(R"([{"id":2000001,"lang":"A","data":{"n":"Demo Chemie"}},)"
                                     R"({"id":2000002,"lang":"A","data":{"n":"Cizí firma"}}])",
-                                    stamp, actions, false);
+                                    stamp, actions, TMergeMode::Insert);
   t.GetObject(ldFiles)->MergeRows(R"([{"id":2000010,"lang":"A","data":{"name":"Sklad","company":2000001,)"
                                   R"("filename":"items_sklad"}}])",
-                                  stamp, actions, false);
+                                  stamp, actions, TMergeMode::Insert);
   std::vector<std::string> asked;
   std::string answer = R"([{"id":1,"data":{"ido":"2000001","date":1710498000000,"user":"admin","o":"log_add","log":"{}"}}])";
   t.SetServiceFetcher([&](const std::string& fn, const std::string& payload, const std::string&)
@@ -583,7 +583,7 @@ TEST_F(ProgramSettingsControls, LabelLookupsOfferProducersAndDistributorsOnlyWhi
   TUpdateRecordArray actions;
   distributors->MergeRows(R"([{"id":2000101,"lang":"A","data":{"n":"Výrobce","dtyp":1}},)"
                           R"({"id":2000102,"lang":"A","data":{"n":"Jiný","dtyp":7}}])",
-                          stamp, actions, false);
+                          stamp, actions, TMergeMode::Insert);
   auto offered = ListRows(*distributors, {"n"}, 0);
   ASSERT_EQ(offered->RowCount(), 1) << "the list reads the filter as a list of kinds";
   EXPECT_EQ(offered->IDColumnHiddenValue(1), 2000101);
@@ -666,12 +666,12 @@ TEST_F(SetupHub, AUserLimitedToSomeCompaniesListsOnlyTheirsAndTheirFiles) {
   TUpdateRecordArray actions;
   t.GetObject(ldCompany)->MergeRows(R"([{"id":2000001,"lang":"A","data":{"n":"Demo Chemie"}},)"
                                     R"({"id":2000002,"lang":"A","data":{"n":"Cizí firma"}}])",
-                                    stamp, actions, false);
+                                    stamp, actions, TMergeMode::Insert);
   // The company of a file is stored as a number or as a text.
   t.GetObject(ldFiles)->MergeRows(R"([{"id":2000010,"lang":"A","data":{"name":"Sklad","company":2000001}},)"
                                   R"({"id":2000011,"lang":"A","data":{"name":"Cizí sklad","company":"2000002"}},)"
                                   R"({"id":2000012,"lang":"A","data":{"name":"Laboratoř","company":"2000001"}}])",
-                                  stamp, actions, false);
+                                  stamp, actions, TMergeMode::Insert);
   struct Case {
     const char* who;
     std::vector<std::int32_t> companies;
@@ -709,7 +709,7 @@ TEST_F(SetupHub, AUserLimitedToSomeCompaniesListsOnlyTheirsAndTheirFiles) {
   TUpdateRecordArray pulled;
   files->MergeRows(R"([{"id":2000013,"lang":"A","data":{"name":"Další cizí","company":2000002}},)"
                    R"({"id":2000014,"lang":"A","data":{"name":"Nový sklad","company":"2000001"}}])",
-                   stamp, pulled, false);
+                   stamp, pulled, TMergeMode::Insert);
   const std::string condition = FixedFilterCondition(*files);
   ASSERT_FALSE(condition.empty());
   ASSERT_TRUE(hub.ListEditor() && hub.ListEditor()->Binder()->RowQuery());

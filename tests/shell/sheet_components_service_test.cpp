@@ -79,7 +79,7 @@ TEST(SheetAgainstService, ASavedSheetKeepsItsComponents) {
     TUpdateRecordArray actions;
     tables.GetObject(ldMSDSI)->MergeRows(
         R"([{"id":1,"lang":"A","data":{"file":"https://example.org/list.pdf","datum_bl":"2025-01-01","revize":1}}])",
-        stamp, actions, false);
+        stamp, actions, TMergeMode::Insert);
     form.MainTabs()->setCurrentIndex(1);
     ASSERT_TRUE(form.TakeComponent(1, 1));
     QLineEdit* concentration = form.ComponentEdit(4, 1)->Edit();

@@ -26,7 +26,7 @@ void PutUserReportRows(TAllData& reg, LoadData ld, const json::array& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
   ASSERT_NE(reg.GetObject(ld), nullptr);
-  reg.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, false);
+  reg.GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 json::object UserReportProduct(std::int64_t id, const char* name, const char* h, const char* unit, int amount) {

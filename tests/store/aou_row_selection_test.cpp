@@ -40,7 +40,7 @@ class AouRowSelection : public ::testing::Test {
                                                                     {"aou", aou[id - 1]}}}});
     std::int64_t stamp = 0;
     TUpdateRecordArray merged;
-    table->MergeRows(json::serialize(rows), stamp, merged, false);
+    table->MergeRows(json::serialize(rows), stamp, merged, TMergeMode::Insert);
     older = static_cast<HidingGrid*>(table->AddWrap(std::make_unique<HidingGrid>()));
     grid = static_cast<HidingGrid*>(table->AddWrap(std::make_unique<HidingGrid>()));
   }

@@ -23,7 +23,7 @@ class FileQueue : public testing::Test {
   void Put(LoadData ld, const std::string& rows) {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    reg.GetObject(ld)->MergeRows(rows, stamp, actions, false);
+    reg.GetObject(ld)->MergeRows(rows, stamp, actions, TMergeMode::Insert);
   }
   tState state;
   TAllData reg;
@@ -115,14 +115,14 @@ TEST_F(FileQueue, SheetOrder) {
   };
   for (const auto& c : cases) {
     TMSDSFiles list;
-    ParseMSDSFiles(reg, list, c.files, false);
+    ParseMSDSFiles(reg, list, c.files, TFilesTable::Skip);
     std::vector<std::string> order;
     for (const auto& f : list) order.push_back(f.file);
     EXPECT_EQ(order, c.order) << c.files;
     EXPECT_EQ(CurrentMSDSType(list), c.current) << c.files;
   }
   TMSDSFiles list;
-  ParseMSDSFiles(reg, list, R"([["a","2020-01-02",0,1.5,0]])", true);
+  ParseMSDSFiles(reg, list, R"([["a","2020-01-02",0,1.5,0]])", TFilesTable::Fill);
   EXPECT_EQ(MSDSFilesToJSON(list), R"([["a","2020-01-02",0,1.5E0,0]])");
   TMSDSFiles fromTable;
   LoadMSDSFilesFromTable(reg, fromTable);
@@ -130,7 +130,7 @@ TEST_F(FileQueue, SheetOrder) {
   EXPECT_EQ(fromTable[0].datum_bl, QDate(2020, 1, 2));
   EXPECT_EQ(fromTable[0].revize, 1.5);
   TMSDSFiles none;
-  LoadMSDSFilesOfRow(reg, none, false, 0);
+  LoadMSDSFilesOfRow(reg, none, TFilesTable::Skip, 0);
   EXPECT_TRUE(none.empty());
 }
 

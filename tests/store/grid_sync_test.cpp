@@ -43,7 +43,7 @@ TEST(GridSync, ChangedRowsAreReadWithTheGridsOwnCondition) {
                                                                   {"s", id == 2 ? "b" : "a"}}}});
   std::int64_t stamp = 0;
   TUpdateRecordArray merged;
-  table->MergeRows(json::serialize(rows), stamp, merged, false);
+  table->MergeRows(json::serialize(rows), stamp, merged, TMergeMode::Insert);
 
   auto* grid = static_cast<Grid*>(table->AddWrap(std::make_unique<Grid>()));
   TUpdateRecordArray updates{{uaAdded, 1}, {uaUpdated, 2}, {uaDeleted, 9}, {uaIgnored, 3}};
@@ -82,7 +82,7 @@ TEST(GridSync, AliasedColumnsAreReadUnderTheGridsNames) {
   ASSERT_NE(table, nullptr);
   std::int64_t stamp = 0;
   TUpdateRecordArray merged;
-  table->MergeRows(R"([{"id":1,"data":{"n":"a"}},{"id":2,"data":{"n":"b"}}])", stamp, merged, false);
+  table->MergeRows(R"([{"id":1,"data":{"n":"a"}},{"id":2,"data":{"n":"b"}}])", stamp, merged, TMergeMode::Insert);
   auto* grid = static_cast<AliasedGrid*>(table->AddWrap(std::make_unique<AliasedGrid>()));
   TUpdateRecordArray updates{{uaAdded, 1}, {uaUpdated, 2}, {uaUpdated, 7}};
   table->SynchronizeGrids(updates);

@@ -70,10 +70,10 @@ class Records : public testing::Test {
   void Put(LoadData ld, const std::string& rows) {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    reg.GetObject(ld)->MergeRows(rows, stamp, actions, false);
+    reg.GetObject(ld)->MergeRows(rows, stamp, actions, TMergeMode::Insert);
   }
   std::unique_ptr<TJSONData> Open(LoadData ld, std::int64_t id, bool multi = false) {
-    auto d = TJSONData::CreateFromTemplate(nullptr, "demo", reg.GetObject(ld), id, multi, TWindowHandle(), "tolva");
+    auto d = TJSONData::CreateFromTemplate(nullptr, "demo", reg.GetObject(ld), id, multi ? TRecordLanguages::All : TRecordLanguages::One, TWindowHandle(), "tolva");
     d->Silent = true;
     return d;
   }

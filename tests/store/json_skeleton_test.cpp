@@ -13,16 +13,16 @@ namespace {
 
 TEST(JsonSkeleton, TemplateText) {
   TJSonSkeleton s;
-  InitSkeleton(s, {"a", "b"}, true);
+  InitSkeleton(s, {"a", "b"}, TSkeletonID::With);
   EXPECT_EQ(s.templ, R"({"ID":?,'a':?,'b':?})");
-  InitSkeleton(s, {}, false);  // keeps the names
+  InitSkeleton(s, {}, TSkeletonID::Without);  // keeps the names
   EXPECT_EQ(s.templ, "{'a':?,'b':?}");
-  InitSkeleton(s, {"a"}, false);
+  InitSkeleton(s, {"a"}, TSkeletonID::Without);
   EXPECT_EQ(s.templ, "{'a':?}");
 }
 
 TEST(JsonSkeleton, AddFieldEqualsLongerInit) {
-  for (bool withID : {true, false}) {
+  for (TSkeletonID withID : {TSkeletonID::With, TSkeletonID::Without}) {
     TJSonSkeleton grown, direct;
     InitSkeleton(grown, {"a", "b"}, withID);
     AddSkeletonField(grown, "c", withID);
@@ -34,7 +34,7 @@ TEST(JsonSkeleton, AddFieldEqualsLongerInit) {
 
 TEST(JsonSkeleton, Filling) {
   TJSonSkeleton s;
-  InitSkeleton(s, {"t", "n", "e", "q?"}, true);
+  InitSkeleton(s, {"t", "n", "e", "q?"}, TSkeletonID::With);
   EXPECT_EQ(SkeletonToJSON(s, {json::value("say \"hi\""), json::value(2.5), json::value(""), json::value(true)}, 7),
             R"({"ID":7,'t':"say \"hi\"",'n':2.5,'e':null,'q?':true})");
   // Without an identifier the values fill "ID" too; missing values are null.
@@ -44,7 +44,7 @@ TEST(JsonSkeleton, Filling) {
 
 TEST(JsonSkeleton, FilledObjectsReadAsRows) {
   TJSonSkeleton s;
-  InitSkeleton(s, {"t", "v"}, true);
+  InitSkeleton(s, {"t", "v"}, TSkeletonID::With);
   const std::string rows = "[" + SkeletonToJSON(s, {json::value("it's"), json::value(0.1)}, 15) + "," +
                            SkeletonToJSON(s, {json::value("b"), json::value(1e-5)}, 16) + "]";
   const TServiceRowTable table = TServiceRowTable::Read(rows);

@@ -31,7 +31,7 @@ class MergeRowsTest : public ::testing::Test {
   std::string Merge(const char* text, bool knownIds, std::int64_t* stamp = nullptr) {
     std::int64_t highest = -1;
     TUpdateRecordArray actions;
-    MergeServiceRows(store_, ldProducer, text, highest, actions, knownIds);
+    MergeServiceRows(store_, ldProducer, text, highest, actions, knownIds ? TMergeMode::Update : TMergeMode::Insert);
     if (stamp) *stamp = highest;
     std::string out;
     for (const auto& a : actions) out += std::to_string(a.Action) + "/" + std::to_string(a.ID) + " ";
@@ -126,13 +126,13 @@ TEST_F(MergeRowsTest, MalformedAnswerWritesNothing) {
                            R"({"fieldCount":2,"values":["id","data",1]})"}) {
     std::int64_t stamp = -1;
     TUpdateRecordArray actions{{uaAdded, 99}};
-    EXPECT_THROW(MergeServiceRows(store_, ldProducer, text, stamp, actions, true), ETolvaException) << text;
+    EXPECT_THROW(MergeServiceRows(store_, ldProducer, text, stamp, actions, TMergeMode::Update), ETolvaException) << text;
     EXPECT_TRUE(actions.empty());
     EXPECT_EQ(Rows(), before);
   }
   std::int64_t stamp;
   TUpdateRecordArray actions;
-  EXPECT_THROW(MergeServiceRows(store_, ldNone, "[]", stamp, actions, false), ETolvaException);
+  EXPECT_THROW(MergeServiceRows(store_, ldNone, "[]", stamp, actions, TMergeMode::Insert), ETolvaException);
 }
 
 TEST_F(MergeRowsTest, FillRowsFormNumbersTheDocuments) {
@@ -157,10 +157,10 @@ TEST_F(MergeRowsTest, MultiLanguageTableKeepsOneRowPerLanguage) {
   std::int64_t stamp;
   TUpdateRecordArray actions;
   MergeServiceRows(store_, ldLngTemp, R"([{"id":5,"lang":"cs","data":{}},{"id":5,"lang":"en","data":{}}])", stamp,
-                   actions, false);
+                   actions, TMergeMode::Insert);
   EXPECT_EQ(actions, (TUpdateRecordArray{{uaAdded, 5}, {uaAdded, 5}}));
   EXPECT_EQ(store_.QueryText("SELECT group_concat(Lang) FROM langtemplate WHERE rowid=5"), "cs,en");
-  MergeServiceRows(store_, ldLngTemp, R"([{"id":5,"lang":"de","data":{}}])", stamp, actions, true);
+  MergeServiceRows(store_, ldLngTemp, R"([{"id":5,"lang":"de","data":{}}])", stamp, actions, TMergeMode::Update);
   EXPECT_EQ(actions, (TUpdateRecordArray{{uaUpdated, 5}}));
   EXPECT_EQ(store_.QueryText("SELECT group_concat(Lang) FROM langtemplate WHERE rowid=5"), "de,de");
 }

@@ -117,9 +117,9 @@ TEST_F(ResultTableTest, ColumnLists) {
   auto t = Query("SELECT ID, Name, JsonGet(Data,'n') AS n FROM t ORDER BY ID");
   EXPECT_EQ(t->GetColToJSONArray("n"), R"(["a","b","c"])");
   EXPECT_EQ(t->GetColToJSONArray(7), "");
-  EXPECT_EQ(t->GetColToSQLList("n", false), "('a','b','c')");
-  EXPECT_EQ(t->GetColToSQLList("ID", true), "(5,7,9)");
-  EXPECT_EQ(t->GetColToSQLList("missing", false), "");
+  EXPECT_EQ(t->GetColToSQLList("n", TSQLNumbers::Quoted), "('a','b','c')");
+  EXPECT_EQ(t->GetColToSQLList("ID", TSQLNumbers::Bare), "(5,7,9)");
+  EXPECT_EQ(t->GetColToSQLList("missing", TSQLNumbers::Quoted), "");
   std::vector<std::string> kept{"unchanged"};
   t->GetColToArray("missing", kept);
   EXPECT_EQ(kept, std::vector<std::string>{"unchanged"});
@@ -128,27 +128,27 @@ TEST_F(ResultTableTest, ColumnLists) {
 TEST_F(ResultTableTest, JsonWithIdentifiers) {
   auto t = Query("SELECT ID, Name, Amount, JsonGet(Data,'v') AS v FROM t ORDER BY ID");
   // One line per row; numbers keep the text they were stored with.
-  EXPECT_EQ(t->ToJSONWithID(true),
+  EXPECT_EQ(t->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Objects),
             "[{\"id\":5,\"Name\":\"Čepro\",\"Amount\":1.5,\"v\":12},\n"
             "{\"id\":7,\"Name\":\"beta\",\"Amount\":null,\"v\":\"1,5\"},\n"
             "{\"id\":9,\"Name\":null,\"Amount\":3.0,\"v\":null}]");
-  EXPECT_EQ(t->ToJSONWithID(false, 2, 2),
+  EXPECT_EQ(t->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Compact, 2, 2),
             R"({"fieldCount":4,"values":["id","Name","Amount","v",7,"beta",null,"1,5"],"rowCount":1})");
-  EXPECT_EQ(Query("SELECT ID, Name FROM t WHERE ID < 0")->ToJSONWithID(true), "[]");
+  EXPECT_EQ(Query("SELECT ID, Name FROM t WHERE ID < 0")->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Objects), "[]");
 }
 
 TEST_F(ResultTableTest, NumbersAreWrittenAsStored) {
   store_.ExecuteBatch("CREATE TABLE n(ID INTEGER PRIMARY KEY, Data TEXT);"
                       "INSERT INTO n VALUES(1,'{\"a\":0.1,\"b\":12345678901234567890123}');");
   auto t = Query("SELECT ID, Data, JsonGet(Data,'a') AS a FROM n");
-  EXPECT_EQ(t->ToJSONWithID(true),
+  EXPECT_EQ(t->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Objects),
             R"([{"id":1,"Data":"{\"a\":0.1,\"b\":12345678901234567890123}","a":0.1}])");
 }
 
 TEST_F(ResultTableTest, CopyIsIndependent) {
   auto t = Query("SELECT ID, Name FROM t ORDER BY ID");
   auto copy = TSQLTolvaTableDB::CreateCopy(*t);
-  EXPECT_EQ(copy->ToJSONWithID(true), t->ToJSONWithID(true));
+  EXPECT_EQ(copy->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Objects), t->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Objects));
   EXPECT_TRUE(copy->HasIDColumn());
   copy->DeleteID(5);
   EXPECT_EQ(t->RowCount(), 3);

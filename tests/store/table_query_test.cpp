@@ -34,7 +34,7 @@ class Queries : public testing::Test {
   void Put(LoadData ld, const std::string& rows) {
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    reg.GetObject(ld)->MergeRows(rows, stamp, actions, false);
+    reg.GetObject(ld)->MergeRows(rows, stamp, actions, TMergeMode::Insert);
   }
 
   static std::vector<std::string> Col(const TSQLTolvaTableDB& r, std::string_view column) {
@@ -122,7 +122,7 @@ TEST_F(Queries, TranslationLookup) {
 TEST_F(Queries, CurrentLanguageIsAPlainSelect) {
   auto plain = T(ldTranslator).Select({"n"}, {"a"}, {"t"}, 0, "");
   auto lang = T(ldTranslator).SelectLang({"n"}, {"a"}, {"t"}, 0, "", state.GetLanguage());
-  EXPECT_EQ(plain->ToJSONWithID(true), lang->ToJSONWithID(true));
+  EXPECT_EQ(plain->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Objects), lang->ToJSONWithID(TSQLTolvaTableDB::TRowsForm::Objects));
 }
 
 TEST_F(Queries, ForeignTranslatorRowsComeFromTheExternalTable) {

@@ -40,7 +40,7 @@ class Registry : public testing::Test {
       arr.push_back(json::object{{"id", id}, {"data", json::parse(doc)}, {"lastmodifieddate", id * 10}});
     std::int64_t stamp = 0;
     TUpdateRecordArray actions;
-    t.MergeRows(json::serialize(arr), stamp, actions, true);
+    t.MergeRows(json::serialize(arr), stamp, actions, TMergeMode::Update);
   }
 
   void AddFile(std::int64_t id, const std::string& filename) {
@@ -212,7 +212,7 @@ TEST_F(Registry, CountingAndDeleting) {
 TEST_F(Registry, FillRowsNumbersDocuments) {
   TBasicData& temp = Add(ldTemp);
   Put(temp, {{40, R"({"a":0})"}});
-  temp.FillRows(json::array{json::object{{"k", "x"}}, json::object{{"k", "y"}}}, true, "CZ");
+  temp.FillRows(json::array{json::object{{"k", "x"}}, json::object{{"k", "y"}}}, TFillStart::Empty, "CZ");
   EXPECT_EQ(temp.Count(), 2);
   EXPECT_EQ(temp.ExecuteValue("select JsonGet(data,'k') || lang from temp where id = 2"), "yCZ");
 }

@@ -68,10 +68,10 @@ TEST_P(HasRight, DecidesAndShowsDenial) {
   state.User.UserRights = c.user;
   std::vector<std::string>& shown = presenter.shown;
 
-  EXPECT_EQ(state.HasRight(c.asked, /*silent=*/true), c.granted);
+  EXPECT_EQ(state.HasRight(c.asked, TReport::Silent), c.granted);
   EXPECT_TRUE(shown.empty());
 
-  EXPECT_EQ(state.HasRight(c.asked, /*silent=*/false), c.granted);
+  EXPECT_EQ(state.HasRight(c.asked, TReport::Show), c.granted);
   if (c.granted) {
     EXPECT_TRUE(shown.empty());
   } else {
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HasRight, testing::ValuesIn(kRightCases),
 
 TEST(HasRightWithoutPresenter, DeniesWithoutRaising) {
   tState state;
-  EXPECT_FALSE(state.HasRight({R::urLogin}, false));
+  EXPECT_FALSE(state.HasRight({R::urLogin}, TReport::Show));
 }
 
 TEST(UserRights, NumberIsTheBitSet) {

@@ -12,7 +12,7 @@ namespace {
 void Put(TBasicData* table, const std::string& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(rows, stamp, actions, false);
+  table->MergeRows(rows, stamp, actions, TMergeMode::Insert);
 }
 }  // namespace
 
@@ -45,8 +45,8 @@ TEST(ColumnsLoader, StructureFromTableInfoCaptionsFromTranslations) {
   EXPECT_EQ(cols[2].Caption, "");
   EXPECT_FALSE(cols[2].Visible);
   EXPECT_TRUE(GetColumnsTableFlag(cols));
-  EXPECT_EQ(GetIndexField(cols, false), "id");
-  EXPECT_EQ(GetIndexField(cols, true), "");
+  EXPECT_EQ(GetIndexField(cols, TIndexField::Number), "id");
+  EXPECT_EQ(GetIndexField(cols, TIndexField::Text), "");
   EXPECT_EQ(GetColumnsTitle(cols), "Pracoviště");
   EXPECT_TRUE(LoadColumnsInfo(tables, "unknown", "").empty());
 }

@@ -40,7 +40,7 @@ namespace {
 void PutRows(TBasicData* table, const std::string& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(rows, stamp, actions, false);
+  table->MergeRows(rows, stamp, actions, TMergeMode::Insert);
 }
 
 // Answers the next task dialog with a button and keeps its text.

@@ -120,7 +120,7 @@ class EditorLookup : public PooledEditList {
     tables.GetObject(ldTableInfo)->MergeRows(
         boost::json::serialize(boost::json::array{boost::json::object{
             {"id", 990}, {"data", boost::json::object{{"n", distributors_->TableName()}, {"template", templ}}}}}),
-        stamp, actions, false);
+        stamp, actions, TMergeMode::Insert);
     // After the merge: a merged definition reloads every table's columns.
     distributors_->SetColumnsInfo({name, producer});
     producers_->SetColumnsInfo(producerColumns);
@@ -404,7 +404,7 @@ TEST_F(PooledEditList, BackgroundFillRunningWhenEmbeddedStillEndsInTheList) {
                                                                     {"city", "Brno"}}}});
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  producers_->MergeRows(boost::json::serialize(rows), stamp, actions, false);
+  producers_->MergeRows(boost::json::serialize(rows), stamp, actions, TMergeMode::Insert);
   QWidget panel;
   TFormPtr<TvtEditForm> list(TvtEditForm::CreateEmbedded(nullptr, producers_, nullptr, 0, 0));
   ASSERT_FALSE(list->DataReady());

@@ -51,7 +51,7 @@ class EditListTest : public testing::Test {
     table_->MergeRows(R"([{"id":1999999,"lang":"CZ","data":{"nazev":"Dodaný výrobce","kod":"D1"}},)"
                       R"({"id":2000000,"lang":"CZ","data":{"nazev":"Vlastní výrobce","kod":"V1"}},)"
                       R"({"id":2000001,"lang":"CZ","data":{"nazev":"Další výrobce","kod":"V2"}}])",
-                      stamp, actions, false);
+                      stamp, actions, TMergeMode::Insert);
     TColumnsInfo cols = {TestColumn("nazev", "Název"), TestColumn("kod", "Kód")};
     cols.front().Title = "Výrobci";
     cols.front().TableFlag = true;
@@ -421,7 +421,7 @@ TEST(EditListScreens, DialogModesAndTheListInBothLanguages) {
     TUpdateRecordArray actions;
     table->MergeRows(R"([{"id":2000000,"lang":"A","data":{"nazev":"Chemie Brno","kod":"CB","pocet":"12,5","datum":"2024-03-15"}},)"
                      R"({"id":2000001,"lang":"A","data":{"nazev":"Lak a barva","kod":"LB","pocet":"3","datum":"2023-11-02"}}])",
-                     stamp, actions, false);
+                     stamp, actions, TMergeMode::Insert);
     const bool cz = std::string(language) == "CZ";
     TColumnInfo name = TestColumn("nazev", cz ? "Název" : "Name"), code = TestColumn("kod", cz ? "Kód" : "Code"),
                 count = TestColumn("pocet", cz ? "Počet" : "Count"), date = TestColumn("datum", cz ? "Datum" : "Date");

@@ -400,7 +400,7 @@ TEST_F(FilterDialogTest, ViewNameMustBeGivenAndUnique) {
   TUpdateRecordArray actions;
   views->MergeRows(R"([{"id":2000001,"data":{"n":"Sklad","cols":[["prod_id",0,0,6,0]]}},)"
                    R"({"id":2000002,"data":{"n":"Nákup","cols":[]}}])",
-                   stamp, actions, false);
+                   stamp, actions, TMergeMode::Insert);
   TAdvFilterArg arg;
   arg.viewId = 2000001;
   auto form = TFormPtr<TAdvFilterForm>(MakeForm<TAdvFilterForm>(nullptr, -1, std::string(), arg, afView, nullptr));

@@ -229,7 +229,7 @@ TEST(ColumnQueries, TypeCodesAndTableValues) {
   other[0].FieldName = "d";
   AddMissingColumns(cols, other);
   DeleteColumnInfo(cols, "b");
-  EXPECT_EQ(ColumnNames(cols, false), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(ColumnNames(cols, TColumnSet::All), (std::vector<std::string>{"a", "c", "d"}));
 }
 
 TEST(ListLayout, JsonFormKeepsEveryField) {

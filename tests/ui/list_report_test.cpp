@@ -141,7 +141,7 @@ TEST(ListReportTable, RowsHeldPerLanguageAreReadAgainAndNumbered) {
   TBasicData* eccs = tables.GetObject(ldEccs);
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  eccs->MergeRows(R"([{"id": 2000005, "lang": "EN", "data": {"t": "own blend", "c": ""}}])", stamp, actions, false);
+  eccs->MergeRows(R"([{"id": 2000005, "lang": "EN", "data": {"t": "own blend", "c": ""}}])", stamp, actions, TMergeMode::Insert);
   eccs->SetSchema(1, "demo");
   std::vector<std::string> schemas;
   tables.SetServiceFetcher([&](const std::string&, const std::string& payload, const std::string& language)
@@ -176,7 +176,7 @@ TEST(ListReportTable, KeyValueListPreparedAgainInTheReportLanguage) {
   TUpdateRecordArray actions;
   temp->MergeRows(R"([{"id": 1, "lang": "A", "data": {"key": "h", "value": "H statements"}},)"
                   R"({"id": 2, "lang": "A", "data": {"key": "p", "value": "P statements"}}])",
-                  stamp, actions, false);
+                  stamp, actions, TMergeMode::Insert);
   TSeedGrid grid(*temp, {"key", "value"});
   TTreeReportRequest request{"CZ", nullptr, false, {}};
   std::vector<std::string> prepared;
@@ -187,7 +187,7 @@ TEST(ListReportTable, KeyValueListPreparedAgainInTheReportLanguage) {
     TUpdateRecordArray a;
     other->MergeRows(R"([{"id": 1, "lang": "A", "data": {"key": "h", "value": "Věty H"}},)"
                      R"({"id": 2, "lang": "A", "data": {"key": "p", "value": "Věty P"}}])",
-                     s, a, false);
+                     s, a, TMergeMode::Insert);
     TColumnsInfo cols(1);
     for (auto [field, caption] : {std::pair{"key", "Klíč"}, {"value", "Hodnota"}}) {
       TColumnInfo c;

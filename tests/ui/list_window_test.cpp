@@ -609,7 +609,7 @@ TEST_F(ListWindowTest, LayoutKeepsOneArrangementPerView) {
   TBasicData* views = fixture.Tables().GetObject(ldView);
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  views->MergeRows(R"([{"id":2000002,"data":{"n":"Nákup","cols":[]}}])", stamp, actions, false);
+  views->MergeRows(R"([{"id":2000002,"data":{"n":"Nákup","cols":[]}}])", stamp, actions, TMergeMode::Insert);
   EXPECT_TRUE(layout.CheckView(fixture.Tables(), kStock));
   EXPECT_EQ(layout.IndexOfView(kStock), -1);
   EXPECT_GE(layout.IndexOfView(kBuying), 0);
@@ -821,7 +821,7 @@ TEST(GridWorkplaces, SelectRowsByAouHidesThroughTheNewestBinder) {
   table->MergeRows(R"([{"id":1,"data":{"nazev_prod":"Lak","aou":[[7,1]]}},)"
                    R"({"id":2,"data":{"nazev_prod":"Olej","aou":[[8,1]]}},)"
                    R"({"id":3,"data":{"nazev_prod":"Tuž","aou":[[7,2],[8,1]]}}])",
-                   stamp, merged, false);
+                   stamp, merged, TMergeMode::Insert);
   auto rows = table->Select({}, {}, {"nazev_prod"}, 0, std::string());
   TGridView view;
   auto* wrap = static_cast<TVgWrap*>(
@@ -867,7 +867,7 @@ TEST_F(ListWindowTest, Screenshot) {
   fixture.SetCaptionLanguage("EN");
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  fixture.Tables().GetObject(ldTranslator)->MergeRows(SeedTranslatorRows("EN"), stamp, actions, false);
+  fixture.Tables().GetObject(ldTranslator)->MergeRows(SeedTranslatorRows("EN"), stamp, actions, TMergeMode::Insert);
   auto english = Open();
   pose(*english, QStringLiteral("list_window_en.png"));
   EXPECT_EQ(english->StatusText(2), QStringLiteral("Found: 2380"));

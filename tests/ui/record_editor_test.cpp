@@ -50,7 +50,7 @@ namespace {
 void PutRows(TBasicData* table, const json::array& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(json::serialize(rows), stamp, actions, false);
+  table->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 TColumnInfo Column(const std::string& field, std::uint8_t type, int maxLength = 20, std::uint8_t display = 0) {

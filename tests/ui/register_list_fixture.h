@@ -35,7 +35,7 @@ inline void PutSeed(TAllData& tables, LoadData ld, const std::string& name, cons
   }
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  tables.GetObject(ld)->MergeRows(boost::json::serialize(rows), stamp, actions, false);
+  tables.GetObject(ld)->MergeRows(boost::json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 // A grid in a window over fields of the table, its binder owned by the table.

@@ -78,7 +78,7 @@ json::array SeedRows(const std::string& file, const std::string& language) {
 void Put(TBasicData* table, const std::string& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(rows, stamp, actions, false);
+  table->MergeRows(rows, stamp, actions, TMergeMode::Insert);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ namespace {
 void Put(TBasicData* table, const json::array& rows) {
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  table->MergeRows(json::serialize(rows), stamp, actions, false);
+  table->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 // The tables of one language: the seed's translation rows (the editor's too),

@@ -60,7 +60,7 @@ TEST(WebPaths, ConfinementAndDates) {
   } cases[] = {
       {"/sub/a.txt", true},          {"sub\\a.txt", true},         {"in.txt", true},
       {"../secret.txt", false},      {"/sub/../../secret.txt", false}, {"sub\\..\\..\\secret.txt", false},
-      {UrlDecode("%2e%2e/secret.txt", false), false},             {"//etc/passwd", false},
+      {UrlDecode("%2e%2e/secret.txt", TUrlPlus::Kept), false},             {"//etc/passwd", false},
       {"out.txt", false},            {"", false},                  {std::string("a\0b", 3), false},
   };
   for (const auto& c : cases) EXPECT_EQ(ConfinedPath(root, c.relative).has_value(), c.allowed) << c.relative;

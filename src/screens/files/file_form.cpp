@@ -88,7 +88,7 @@ TFileForm::TFileForm(QWidget* owner, std::int64_t fileId) : TAdvToolBarFormPatch
     e.ShowError();
     return;
   }
-  record_ = TJSONData::CreateFromTemplate(nullptr, DataFileSchema(*files), files, fileId_, false, {});
+  record_ = TJSONData::CreateFromTemplate(nullptr, DataFileSchema(*files), files, fileId_, TRecordLanguages::One, {});
   if (!record_ || !record_->Valid) return;
   ready_ = true;
 

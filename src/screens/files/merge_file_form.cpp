@@ -160,7 +160,7 @@ bool TMergeFileForm::WriteMergeRecord() {
   TAllData* tables = MergeTables();
   TBasicData* files = tables ? tables->GetObject(ldFiles) : nullptr;
   if (!files) return false;
-  record_ = TJSONData::CreateFromTemplate(nullptr, DataFileSchema(*files), files, -1, false, {});
+  record_ = TJSONData::CreateFromTemplate(nullptr, DataFileSchema(*files), files, -1, TRecordLanguages::One, {});
   if (!record_ || !record_->Valid) return false;
   const std::vector<std::string> chosen = ChosenFileNames();
   if (chosen.empty()) return false;

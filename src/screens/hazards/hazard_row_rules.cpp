@@ -37,7 +37,7 @@ std::string HazardLookupWithoutBrackets(std::string value) {
 std::vector<std::string> ClassHCodes(TAllData& registry, const std::string& classCode) {
   if (classCode.empty()) return {};
   THGHSInfo list;
-  LoadHGHSInfo(registry, list, classCode, registry.State().GetLanguage(), false);
+  LoadHGHSInfo(registry, list, classCode, registry.State().GetLanguage(), THazardTexts::Skip);
   std::vector<std::string> codes;
   for (const std::string& h : HGHSVisibleHCodes(list))
     if (std::find(codes.begin(), codes.end(), h) == codes.end()) codes.push_back(h);

@@ -187,7 +187,7 @@ void TItemForm::LoadComponents() {
   components_.clear();
   try {
     LoadItemInfoRecords(table_->Registry(), components_, JsonMemberText(data_->Records[0].Document, "items"), 3,
-                        false, table_->State().GetLanguage());
+                        TDuplicates::Keep, table_->State().GetLanguage());
   } catch (ETolvaException& e) {
     e.LogError();
   }
@@ -238,12 +238,12 @@ void TItemForm::ShowComponentRow(int row, int index) {
   w.cells[1]->setText(c ? UTF8ToStr(c->IndexNo) : QString());
   w.cells[2]->setText(c ? UTF8ToStr(c->CAS) : QString());
   w.cells[3]->setText(c ? UTF8ToStr(c->RegNo) : QString());
-  w.cells[4]->setText(c ? ItemConcentrationText(table_->Registry(), *c, true, -1) : QString());
+  w.cells[4]->setText(c ? ItemConcentrationText(table_->Registry(), *c, TConcentrationForm::Range, -1) : QString());
   std::string marks = c ? ItemDataMarks(components_, index) : std::string();
   if (c && marks.empty()) marks = "DNGE";
   w.button->setIcon(c ? PictureIcon(QString::fromStdString(marks)) : QIcon());
   w.button->setText(QStringLiteral("  ") + QString::number(index + 1));
-  const QString hint = c ? ItemHazardHTML(table_->Registry(), components_, index, true) : QString();
+  const QString hint = c ? ItemHazardHTML(table_->Registry(), components_, index, TRowNumber::With) : QString();
   w.button->setToolTip(hint);
   w.button->setEnabled(c != nullptr);
 }
@@ -406,7 +406,7 @@ QString TItemForm::OverviewHtml(int anchored) const {
                           : QStringLiteral("<b class =\"bfs\"><a href=\"%1\">%2</a></b>");
     cell = cell.arg(id).arg(number) + QStringLiteral("&nbsp;");
     QString text = QStringLiteral("<div class =\"%1\">").arg(anchor ? "blackcolor" : "shadowcolor") + HTMLEscape(name);
-    const QString hazard = ItemHazardHTML(table_->Registry(), components_, static_cast<int>(i), false);
+    const QString hazard = ItemHazardHTML(table_->Registry(), components_, static_cast<int>(i), TRowNumber::Without);
     if (!hazard.isEmpty()) text += QStringLiteral("<br>") + hazard;
     text += QStringLiteral("</div>");
     rows << cell << text;

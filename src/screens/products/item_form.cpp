@@ -189,9 +189,9 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
   const tState& state = table_->State();
-  canEdit_ = state.HasRight({TUserRight::uRedit}, true);
+  canEdit_ = state.HasRight({TUserRight::uRedit}, TReport::Silent);
   // A new record needs the edit right; the rights message says so.
-  if (id == -1 && !state.HasRight({TUserRight::uRedit}, false, this)) return;
+  if (id == -1 && !state.HasRight({TUserRight::uRedit}, TReport::Show, this)) return;
   if (!LoadAndBuild(id)) return;
   const std::string name = JsonMemberText(data_->Records[0].Document, "nazev_prod");
   panelTop_->setText(id == -1 ? Text("newitem", "Nová položka", isMSDS_ ? "t2" : "t") : UTF8ToStr(name));
@@ -208,7 +208,7 @@ TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id,
 // Reads the record and builds the window over it; false (the failure shown) when it cannot.
 bool TItemForm::LoadAndBuild(std::int64_t id) {
   try {
-    data_ = TJSONData::CreateFromTemplate(this, schema_, table_, id, false, Handle(), "tolva");
+    data_ = TJSONData::CreateFromTemplate(this, schema_, table_, id, TRecordLanguages::One, Handle(), "tolva");
     if (!data_ || !data_->Valid) {
       data_.reset();
       return false;
@@ -547,9 +547,9 @@ void TItemForm::ApplyRights() {
       FormLayout()->insertWidget(FormLayout()->indexOf(panelTop_) + 1, readOnlyLabel_);
     }
   }
-  if (!isMSDS_ && tabs_) tabs_->setTabVisible(3, state.HasRight({TUserRight::urProvoz}, true));
+  if (!isMSDS_ && tabs_) tabs_->setTabVisible(3, state.HasRight({TUserRight::urProvoz}, TReport::Silent));
   if (QWidget* custom = FieldControl("customfile")) {
-    const bool addons = canEdit_ && state.HasRight({TUserRight::urAddons}, true);
+    const bool addons = canEdit_ && state.HasRight({TUserRight::urAddons}, TReport::Silent);
     custom->setEnabled(addons);
     if (QWidget* pub = FieldControl("addonpublic")) pub->setEnabled(addons);
   }

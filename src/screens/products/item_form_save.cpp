@@ -217,7 +217,7 @@ void TItemForm::SaveClick(bool closeAfter) {
     return;
   }
   modalResult_ = kItemModalNone;
-  if (!table_->State().HasRight({TUserRight::uRedit}, false, this)) return;
+  if (!table_->State().HasRight({TUserRight::uRedit}, TReport::Show, this)) return;
   if (!CheckRecord()) return;
   if (!ResolveRemoteChange()) return;
   closeAfterSave_ = closeAfter;

@@ -111,7 +111,7 @@ void TItemForm::ShowTransportData() {
   TADRInfo info;
   if (!TrimUTF8(id).empty()) {
     try {
-      LoadADRInfo(registry, info, id, unitText, false, registry.State().GetLanguage(), hText, packageAmount);
+      LoadADRInfo(registry, info, id, unitText, TADRSource::Local, registry.State().GetLanguage(), hText, packageAmount);
     } catch (ETolvaException& e) {
       e.ShowError();
     }
@@ -120,7 +120,7 @@ void TItemForm::ShowTransportData() {
   for (std::size_t i = 0; i < std::size(kAdrTexts); ++i)
     if (auto* edit = box->findChild<TEditBtn*>(QLatin1String(kAdrTexts[i].name))) edit->setText(texts[i]);
   if (TrimUTF8(id).empty() || info.UN.isEmpty()) return;
-  adrPictures_ = ADRLabelList(info, ADRNeedsFishMark(registry, info, unitText, hText, packageAmount));
+  adrPictures_ = ADRLabelList(info, ADRNeedsFishMark(registry, info, unitText, hText, packageAmount) ? TFishMark::With : TFishMark::Without);
   // Four places: the labels first, the environmental mark after them.
   for (std::size_t i = 0; i < adrImages_.size() && i < adrPictures_.size(); ++i) {
     QLabel* image = adrImages_[i];
@@ -160,7 +160,7 @@ void TItemForm::VocCalculate(int tag) {
   TryUTF8ToFloatAny(TrimUTF8(voc->Text().toStdString()), a);
   const TEditorField* density = FieldOf("hustota");
   const QString densityText = density ? density->Text().trimmed() : QString();
-  const double d = densityText.isEmpty() ? 0 : RangeEndValue(densityText, true, 0);
+  const double d = densityText.isEmpty() ? 0 : RangeEndValue(densityText, TRangeEnd::Upper, 0);
   if (tag == 0 && d == 0) {
     ETolvaException e(TError::Err_Zero_Value, {density ? density->Label().toStdString() : std::string("hustota")});
     ActivateTab(2);

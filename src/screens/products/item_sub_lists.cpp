@@ -345,7 +345,7 @@ void TItemForm::SubListDelete() {
   std::int32_t fileType = 0;
   file = RowTextField(*work, id, "file").value_or(std::string());
   fileType = static_cast<std::int32_t>(UTF8ToInt64Def(RowTextField(*work, id, "filetyp").value_or(std::string()), 0));
-  std::unique_ptr<TJSONData> row = TJSONData::CreateFromTemplate(this, "tolva", work, id, false, Handle(), "tolva");
+  std::unique_ptr<TJSONData> row = TJSONData::CreateFromTemplate(this, "tolva", work, id, TRecordLanguages::One, Handle(), "tolva");
   if (!row || !row->Valid || !row->Delete(true)) return;
   if (isMSDS_ && !(recordId_ == -1 && fileType == 0)) {
     const int at = IndexOfUploadID(sheetUploads_, id);
@@ -378,7 +378,7 @@ void TItemForm::LoadSheetFiles() {
   TBasicData* work = SubListTable();
   if (!work) return;
   TMSDSFiles files;
-  ParseMSDSFiles(table_->Registry(), files, JsonMemberText(data_->Records[0].Document, "files"), false);
+  ParseMSDSFiles(table_->Registry(), files, JsonMemberText(data_->Records[0].Document, "files"), TFilesTable::Skip);
   std::vector<json::object> rows;
   for (const TMSDSFileRecord& f : files)
     rows.push_back(json::object{{"file", f.file},
@@ -421,7 +421,7 @@ void TItemForm::ShowSheetKind() {
     const TEditorField* sheet = FieldOf("bl");
     const std::string value = sheet ? AllControls().GetObject(sheet->Control())->Value
                                     : JsonMemberText(data_->Records[0].Document, "bl");
-    LoadMSDSFilesOfRow(table_->Registry(), files, false, UTF8ToInt64Def(StripBrackets(TrimUTF8(value)), 0));
+    LoadMSDSFilesOfRow(table_->Registry(), files, TFilesTable::Skip, UTF8ToInt64Def(StripBrackets(TrimUTF8(value)), 0));
   }
   if (files.empty()) return;
   int kind = CurrentMSDSType(files);

@@ -90,7 +90,7 @@ void TvtADRForm::PackingInstructionsClick() {
   QPointer<TvtADRForm> self(this);
   std::string path;
   try {
-    path = GetTemplateFile(*client_, this, "pokyny_baleni_adr.pdf", state_.GetLanguage(), true, TWindowHandle{},
+    path = GetTemplateFile(*client_, this, "pokyny_baleni_adr.pdf", state_.GetLanguage(), TWait::Wait, TWindowHandle{},
                            "tolva");
   } catch (ETolvaException& e) {
     if (!self) return;

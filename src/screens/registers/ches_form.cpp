@@ -82,7 +82,7 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
     password = RowTextField(*companies, state_.CurrentCompany, "chcp").value_or(std::string());
     number = RowTextField(*companies, state_.CurrentCompany, "chn").value_or(std::string());
   }
-  if (!RequireLanguage(registry_, this, "ches", state_.GetLanguage(), false)) {
+  if (!RequireLanguage(registry_, this, "ches", state_.GetLanguage(), TReport::Show)) {
     refused_ = true;
     return;
   }
@@ -219,7 +219,7 @@ void TvtCHESForm::BuildReport() {
         }
       }
     }
-    std::string package = SendCHESPackage(*client_, this, *checked, join);
+    std::string package = SendCHESPackage(*client_, this, *checked, join ? TPackageFiles::Attached : TPackageFiles::Without);
     if (package.empty()) return;
     std::string filled;
     const bool embedded = join && FillDocumentationXml(package, files, filled);

@@ -314,7 +314,7 @@ void TvtSafetyCardForm::FilterButtonClick(QToolButton* button) {
   } else {
     AllControls().GetObject(btn_h_)->Value.clear();
     THGHSInfo records;
-    if (!IsEmptyJSON(entry->Value)) LoadHGHSInfo(registry_, records, entry->Value, state_.GetLanguage(), false);
+    if (!IsEmptyJSON(entry->Value)) LoadHGHSInfo(registry_, records, entry->Value, state_.GetLanguage(), THazardTexts::Skip);
     codes = HGHSHCodes(registry_, records, 0);
   }
   // A pick that names no statement falls back to the category lists.

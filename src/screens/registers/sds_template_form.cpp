@@ -206,7 +206,7 @@ void TMSDSTemplateForm::BuildButtons() {
 bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
   TAllData* tables = tables_;
   if (!tables || !table_) return false;
-  record_ = TJSONData::CreateFromTemplate(this, schema, table_, id_, false, {}, "tolva");
+  record_ = TJSONData::CreateFromTemplate(this, schema, table_, id_, TRecordLanguages::One, {}, "tolva");
   if (!record_ || !record_->Valid || record_->RecordCount < 1) {
     record_.reset();
     return false;

@@ -151,7 +151,7 @@ TvtEccsEditDetailForm::TvtEccsEditDetailForm(QWidget* owner, std::uint16_t flags
   if (texts_.NoteCaption.empty()) texts_.NoteCaption = "Poznámky";
 
   // The substance's own row of the register may be shared: then only its information record is edited.
-  editMode_ = registry_.State().HasRight(TUserRights{TUserRight::urCiselnik}, true) ? 1 : 2;
+  editMode_ = registry_.State().HasRight(TUserRights{TUserRight::urCiselnik}, TReport::Silent) ? 1 : 2;
   const bool identityLocked = editMode_ == 2 || !WriteRefusal(*data, id).isEmpty();
   if (identityLocked)
     for (QWidget* c : Controls()) c->setEnabled(false);
@@ -388,7 +388,7 @@ void TvtEccsEditDetailForm::RebuildDossierTabs() {
   const QSignalBlocker block(dossierTabs_);
   while (dossierTabs_->count() > 0) dossierTabs_->removeTab(0);
   for (const std::string& kind : dossier_.StudyKinds) {
-    if (!IsStudyKindOfGroup(dossier_, kind, health)) continue;
+    if (!IsStudyKindOfGroup(dossier_, kind, health ? TStudyGroup::Human : TStudyGroup::Environment)) continue;
     for (std::size_t k = 0; k < kStudyKinds.size(); ++k)
       if (kind == kStudyKinds[k]) dossierTabs_->setTabData(dossierTabs_->addTab(UTF8ToStr(kind)), static_cast<int>(k));
   }
@@ -520,8 +520,8 @@ bool TvtEccsEditDetailForm::TakeDossierAnswer(const std::string& answer) {
   if (QWidget* r = ControlOf("r"); r && !dossier_.RegNo.empty() && ControlText(r) != UTF8ToStr(dossier_.RegNo))
     SetControlText(r, UTF8ToStr(dossier_.RegNo));
   pageTabs_->setTabVisible(1, true);
-  pageTabs_->setTabVisible(2, DossierHasStudyGroup(dossier_, true) || HasDnelValues(dossier_, 0, 17));
-  pageTabs_->setTabVisible(3, DossierHasStudyGroup(dossier_, false) || HasPnecValues(dossier_, 0, 8));
+  pageTabs_->setTabVisible(2, DossierHasStudyGroup(dossier_, TStudyGroup::Human) || HasDnelValues(dossier_, 0, 17));
+  pageTabs_->setTabVisible(3, DossierHasStudyGroup(dossier_, TStudyGroup::Environment) || HasPnecValues(dossier_, 0, 8));
   const auto page = static_cast<TSubstancePage>(pageTabs_->currentIndex());
   if (page == TSubstancePage::Overview || page == TSubstancePage::Health || page == TSubstancePage::Environment)
     ShowPage(page);
@@ -532,7 +532,7 @@ void TvtEccsEditDetailForm::BuildInfoPages() {
   if (infoBuilt_) return;
   TBasicData* table = registry_.GetObject(ldECCSInfo);
   if (!table) return;
-  info_ = TJSONData::CreateFromTemplate(this, table->GetSchema(1), table, infoId_, false, inbox_->Handle(), "tolva");
+  info_ = TJSONData::CreateFromTemplate(this, table->GetSchema(1), table, infoId_, TRecordLanguages::One, inbox_->Handle(), "tolva");
   if (!info_ || !info_->Valid) {
     info_.reset();
     return;

@@ -19,7 +19,7 @@ std::string HelpFileText(const std::string& path) {
 bool DownloadHelp(TServiceClient& client, const std::string& helpFolder, const std::string& language) {
   const std::string account(kMainSchema);
   const std::string stored = HelpFileText(helpFolder + ".hash");
-  const std::string archive = GetTemplateFile(client, nullptr, "help.zip", language, true, {}, account);
+  const std::string archive = GetTemplateFile(client, nullptr, "help.zip", language, TWait::Wait, {}, account);
   if (archive.empty()) return false;
   std::string current = TemplateHash(client.Registry(), "help.zip", "help_" + language + ".zip", account);
   // Without a template row the archive's own digest tells a change.
@@ -31,7 +31,7 @@ bool DownloadHelp(TServiceClient& client, const std::string& helpFolder, const s
 }
 
 std::string ReadHelpMenuTemplate(TServiceClient& client, const std::string& language) {
-  const std::string archive = GetTemplateFile(client, nullptr, "HELPUTILS", language, true, {}, std::string(kMainSchema));
+  const std::string archive = GetTemplateFile(client, nullptr, "HELPUTILS", language, TWait::Wait, {}, std::string(kMainSchema));
   return archive.empty() ? std::string() : ReadFirstHelpEntry(archive);
 }
 

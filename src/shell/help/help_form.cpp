@@ -434,7 +434,7 @@ void THelpForm::ExportPdf() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string path;
   try {
-    path = GetTemplateFile(*client_, this, HelpPdfName(language_), language_, true, {}, std::string(kMainSchema));
+    path = GetTemplateFile(*client_, this, HelpPdfName(language_), language_, TWait::Wait, {}, std::string(kMainSchema));
   } catch (...) {
     QApplication::restoreOverrideCursor();
     throw;

@@ -115,7 +115,7 @@ TCompanyForm::TCompanyForm(QWidget* owner, TCompanyFormMode mode, std::int64_t c
   WindowServices().SetPullActive(false);
   messages_ = std::make_unique<TMessageWindow>([this](TWindowMessage& m) { HandleMessage(m); });
   BuildPanel();
-  record_ = TJSONData::CreateFromTemplate(panel_.get(), tables->State().CustomerCode, companies, companyId_, false, {},
+  record_ = TJSONData::CreateFromTemplate(panel_.get(), tables->State().CustomerCode, companies, companyId_, TRecordLanguages::One, {},
                                           "tolva");
   if (!record_ || !record_->Valid || record_->RecordCount < 1) {
     record_.reset();

@@ -121,7 +121,7 @@ bool TCopyItemForm::CheckName() {
 bool TCopyItemForm::CopyRecord(bool withFiles) {
   TAllData& registry = table_.Registry();
   const std::string sourceSchema = table_.GetSchemaOfID(sourceId_);
-  auto record = TJSONData::CreateFromTemplate(panel_.get(), sourceSchema, &table_, sourceId_, false, {}, "tolva");
+  auto record = TJSONData::CreateFromTemplate(panel_.get(), sourceSchema, &table_, sourceId_, TRecordLanguages::One, {}, "tolva");
   if (!record || !record->Valid || record->RecordCount < 1) return false;
   record->SetNewRecord(true);
   record->Schema = registry.State().CustomerCode;

@@ -107,7 +107,7 @@ TEditUserForm::TEditUserForm(QWidget* owner, std::int64_t userId) : owner_(owner
     gbTyp_->hide();
     gbUserOptions_->hide();
   }
-  record_ = TJSONData::CreateFromTemplate(panel_.get(), state.CustomerCode, users, userId_, false, {}, "tolva");
+  record_ = TJSONData::CreateFromTemplate(panel_.get(), state.CustomerCode, users, userId_, TRecordLanguages::One, {}, "tolva");
   if (!record_ || !record_->Valid || record_->RecordCount < 1) {
     record_.reset();
     return;

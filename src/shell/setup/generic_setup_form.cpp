@@ -148,7 +148,7 @@ TGenericSetupForm::TGenericSetupForm(QWidget* parent) : QWidget(parent) {
   tester_ = [this]() -> std::string {
     TDataModul* dm = DataModul();
     TServiceClient* client = dm ? dm->Client().ServiceClient() : nullptr;
-    return client ? TestConnection(*client, this, true) : std::string();
+    return client ? TestConnection(*client, this, TReport::Silent) : std::string();
   };
 }
 

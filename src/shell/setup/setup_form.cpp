@@ -171,7 +171,7 @@ void TSetupForm::UpdateMenuByRights() {
   // Without the service only the program settings page can be used.
   TDataModul* dm = DataModul();
   TServiceClient* client = dm ? dm->Client().ServiceClient() : nullptr;
-  const bool reachable = !client || CheckConnection(*client, true);
+  const bool reachable = !client || CheckConnection(*client, TReport::Silent);
   for (auto& [group, tile] : tiles_) {
     if (group < 0) {
       tile->setVisible(group == -1 || state.User.Active);

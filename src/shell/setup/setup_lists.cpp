@@ -51,14 +51,14 @@ const std::vector<TSetupListEntry>& SetupGroupLists(int group) {
 
 bool CanShowSetupList(const tState& state, const TSetupListEntry& entry, bool dataFileActive) {
   if (entry.workplaces && !dataFileActive) return false;
-  return entry.right.Empty() || state.HasRight(entry.right, true);
+  return entry.right.Empty() || state.HasRight(entry.right, TReport::Silent);
 }
 
 bool SetupTileVisible(const tState& state, int group) {
   switch (group) {
     case sgProgram: return true;
-    case sgFiles: return state.HasRight(kSetupFiles, true);
-    case sgUsers: return state.HasRight(TUserRights{TUserRight::urAdmUsers}, true);
-    default: return state.HasRight(kSetupCiselnik, true);
+    case sgFiles: return state.HasRight(kSetupFiles, TReport::Silent);
+    case sgUsers: return state.HasRight(TUserRights{TUserRight::urAdmUsers}, TReport::Silent);
+    default: return state.HasRight(kSetupCiselnik, TReport::Silent);
   }
 }

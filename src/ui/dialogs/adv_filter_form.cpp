@@ -74,7 +74,7 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
       viewId_ = arg.viewId;
       TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
       if (views) {
-        viewDoc_ = TJSONData::CreateFromTemplate(this, views->GetSchema(1), views, viewId_, true, {}, "tolva");
+        viewDoc_ = TJSONData::CreateFromTemplate(this, views->GetSchema(1), views, viewId_, TRecordLanguages::All, {}, "tolva");
       }
       std::string name;
       if (viewDoc_ && !viewDoc_->Records.empty()) name = DocGetUTF8(viewDoc_->Records.front().Document, TDocKey("n"));

@@ -639,7 +639,7 @@ void TFilterPanel::PrepareGHSLookup(TEditBtn* edit) {
     const std::string key = "GHS0" + std::to_string(n);
     rows.push_back(boost::json::object{{"key", key}, {"value", "GHS 0" + std::to_string(n)}});
   }
-  temp->FillRows(rows, true, "A");
+  temp->FillRows(rows, TFillStart::Empty, "A");
   TColumnsInfo cols = LoadColumnsInfo(*tables, "keyvalue", tables->State().GetLanguage());
   SetColumnsTitle(cols, "GHS");
   temp->SetColumnsInfo(cols);
@@ -650,9 +650,9 @@ void TFilterPanel::ShortenSubstanceText(TEditBtn* edit) {
   if (!tables || edit->text().size() <= 100) return;
   TControlData* meta = AllControls().GetObject(edit);
   TItemInfoRecords list;
-  LoadItemInfoRecords(*tables, list, meta->Value, 2, false, tables->State().GetLanguage());
+  LoadItemInfoRecords(*tables, list, meta->Value, 2, TDuplicates::Keep, tables->State().GetLanguage());
   QStringList captions;
-  for (int i = 0; i < static_cast<int>(list.size()); ++i) captions << ItemCaption(list, i, false, false);
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) captions << ItemCaption(list, i, TConcentration::Without, TItemName::Shown);
   edit->setText(captions.join(QStringLiteral(", ")));
 }
 

@@ -158,7 +158,7 @@ std::string FilterCaption(const TFilterRecord& rule, std::string_view operationC
 std::string PresetToJSON(std::string_view text) {
   if (IsJSONArrayText(text)) return std::string(text);
   const TTextArray parts = SplitUTF8(text, ", ");
-  return TextsToJSONArray(parts, AllNumeric(parts));
+  return TextsToJSONArray(parts, AllNumeric(parts) ? TJSONItems::Numbers : TJSONItems::Texts);
 }
 
 std::string ViewColumnsJSON(const TColViewItems& columns) {

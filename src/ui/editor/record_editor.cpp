@@ -239,7 +239,7 @@ bool TvtEditDetailForm::InitControls() {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  data_ = TJSONData::CreateFromTemplate(this, key_, table_, id_, true, Handle(), "tolva");
+  data_ = TJSONData::CreateFromTemplate(this, key_, table_, id_, TRecordLanguages::All, Handle(), "tolva");
   if (!data_ || !data_->Valid) {
     data_.reset();
     return false;

@@ -59,7 +59,7 @@ class TFileOpener {
   // A sheet: its one file, else the list of its files.
   TFound Sheet(std::int64_t id) {
     TMSDSFiles files;
-    LoadMSDSFilesOfRow(tables_, files, true, id);
+    LoadMSDSFilesOfRow(tables_, files, TFilesTable::Fill, id);
     TBasicData* sheets = tables_.GetObject(ldMSDS);
     if (files.size() == 1) {
       const TMSDSFileRecord& f = files.front();
@@ -156,8 +156,8 @@ void ShowVtFile(QWidget* owner, LoadData table, const std::string& fieldName, co
   const tState& state = tables->State();
   if (table != ldDocTemplate) {
     // Both rights are needed for private add-ons (one check asks for any of its rights).
-    if (!state.HasRight({TUserRight::urReport}, false, owner)) return;
-    if (table == ldAddon && fieldName != "addonpublic" && !state.HasRight({TUserRight::urAddons}, false, owner))
+    if (!state.HasRight({TUserRight::urReport}, TReport::Show, owner)) return;
+    if (table == ldAddon && fieldName != "addonpublic" && !state.HasRight({TUserRight::urAddons}, TReport::Show, owner))
       return;
   }
   TFileOpener opener(owner, *tables, ownerCode.empty() ? state.CustomerCode : ownerCode);

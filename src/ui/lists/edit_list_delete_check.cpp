@@ -142,7 +142,7 @@ void TvtEditForm::DeleteRecord(QObject* sender) {
   if (ShowTaskDialog(content, question, {mrYes, mrNo}, this, {}, 2) != mrYes || !self) return;
   if (data_->GetLoadData() == ldLegislativa) {
     if (DeleteRecordDoc) return;  // the previous deletion is still under way
-    DeleteRecordDoc = TJSONData::CreateFromTemplate(this, schema, data_, id, false, Handle(), "tolva");
+    DeleteRecordDoc = TJSONData::CreateFromTemplate(this, schema, data_, id, TRecordLanguages::One, Handle(), "tolva");
     if (!DeleteRecordDoc || !DeleteRecordDoc->Valid) {
       DeleteRecordDoc.reset();
       return;
@@ -150,7 +150,7 @@ void TvtEditForm::DeleteRecord(QObject* sender) {
     DeleteLegislation(*DeleteRecordDoc);
   } else {
     TWaitCursor hourglass;
-    std::unique_ptr<TJSONData> doc = TJSONData::CreateFromTemplate(this, schema, data_, id, false, {}, "tolva");
+    std::unique_ptr<TJSONData> doc = TJSONData::CreateFromTemplate(this, schema, data_, id, TRecordLanguages::One, {}, "tolva");
     if (!doc || !doc->Valid || !doc->Delete(true)) return;
   }
   emit recordChanged(sender);

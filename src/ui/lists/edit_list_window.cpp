@@ -315,7 +315,7 @@ bool TvtEditForm::RefuseSuppliedRow(std::int64_t id) const {
 }
 
 bool TvtEditForm::HasEditRight() {
-  return data_->State().HasRight(TUserRights{WriteRightOf(data_->ServiceName())}, false, this);
+  return data_->State().HasRight(TUserRights{WriteRightOf(data_->ServiceName())}, TReport::Show, this);
 }
 
 int TvtEditForm::ShowDialog(TAdvFilterForm& dialog) {

@@ -150,12 +150,12 @@ TTreeReportTables BuildTreeReportTable(const TVgWrap& wrap, TAllData& registry, 
     std::set<std::int64_t> ids;
     for (int r : model->VisibleRows()) {
       TItemInfoRecords items;
-      LoadItemsOfRow(registry, items, kind, 0, false, current, model->RowID(r));
+      LoadItemsOfRow(registry, items, kind, 0, TDuplicates::Keep, current, model->RowID(r));
       for (const auto& item : items) ids.insert(item.ID);
     }
     std::vector<std::string> list;
     for (auto id : ids) list.push_back(std::to_string(id));
-    if (!list.empty()) LoadItemInfoRecords(registry, components, "[" + JoinTexts(list, ",") + "]", 1, true, language);
+    if (!list.empty()) LoadItemInfoRecords(registry, components, "[" + JoinTexts(list, ",") + "]", 1, TDuplicates::Skip, language);
   }
   if (otherLanguage) TranslateCaptions(registry, table, language, dataFile, columns);
 

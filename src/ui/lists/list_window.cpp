@@ -680,7 +680,7 @@ void TvtForm::vtPopupPopup(const QPoint& viewportPos) {
 
 bool TvtForm::vtDragAllowed(int tableRow) {
   if (!wrap_ || tableRow < 1 || !allData_ || (QApplication::mouseButtons() & Qt::RightButton)) return false;
-  if (!allData_->State().HasRight({TUserRight::uRedit}, true)) return false;
+  if (!allData_->State().HasRight({TUserRight::uRedit}, TReport::Silent)) return false;
   activeNode_.TableObject = data_;
   activeNode_.Node = tableRow;
   activeNode_.Capture(*wrap_);

@@ -120,7 +120,7 @@ void OpenLookupList(QWidget* control) {
   const bool colsChanged = !entry->LookupKey.empty() || svhcTitle;
   const TLookupListSetup setup = LookupListSetup(tables->State(), *entry, hasFilter);
   std::unique_ptr<TSQLTolvaTableDB> chosen =
-      LookupTableFor(*tables, entry->Value, entry->LookupKey, language, true, entry->LookupTable);
+      LookupTableFor(*tables, entry->Value, entry->LookupKey, language, TLookupKey::With, entry->LookupTable);
 
   // A pooled list that is already showing cannot serve a second lookup.
   TVTFormList& pool = FormPool();

@@ -17,7 +17,7 @@ QString ErrorText(TError code) { return QString::fromUtf8(ETolvaException(code, 
 QString WriteRefusal(TBasicData& table, std::int64_t id) {
   const tState& state = table.State();
   if (!state.User.Active) return ErrorText(TError::Err_no_login);
-  if (!state.HasRight(TUserRights{WriteRightOf(table.ServiceName())}, true)) return ErrorText(TError::Err_user_rights);
+  if (!state.HasRight(TUserRights{WriteRightOf(table.ServiceName())}, TReport::Silent)) return ErrorText(TError::Err_user_rights);
   if (id >= 0 && id < kOwnIdBound && table.HasFlag(cfTwoSchemas)) return ErrorText(TError::Err_baselist_edit);
   return {};
 }
