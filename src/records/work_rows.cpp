@@ -17,7 +17,7 @@ void MergeWorkRows(TBasicData& work, const json::array& rows) {
   if (rows.empty()) return;
   std::int64_t stamp = 0;
   TUpdateRecordArray actions;
-  work.MergeRows(json::serialize(rows), stamp, actions, false);
+  work.MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
 }
 
 json::object WorkRowRecord(std::int64_t id, const json::object& data) {

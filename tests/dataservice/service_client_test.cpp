@@ -113,7 +113,7 @@ TEST_F(ServiceClientEndToEnd, SaveAfterTheServiceCameBackBeforeThePull) {
   const std::uint16_t port = server_->Port();
   server_->Stop();
   client_->UpdateThread()->ForceUpdate(false, 0);
-  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return !CheckConnection(*client_, true); }, 20000));
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return !CheckConnection(*client_, TReport::Silent); }, 20000));
   server_ = std::make_unique<THttpServer>(*service_, THttpServerOptions{port, false, 8u << 20, 2});
   server_->Start();
   ASSERT_EQ(server_->Port(), port);

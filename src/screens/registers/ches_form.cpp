@@ -179,7 +179,7 @@ void TvtCHESForm::QueueSheetFiles(const TSQLTolvaTableDB& checked, TFileDownload
     std::int64_t sheet = 0;
     if (!TryTextToInt64(bl, sheet) || sheet <= 0) continue;
     TMSDSFiles sheetFiles;
-    LoadMSDSFilesOfRow(registry_, sheetFiles, false, sheet);
+    LoadMSDSFilesOfRow(registry_, sheetFiles, TFilesTable::Skip, sheet);
     const std::string fileName = StrToUTF8(MSDSFileValue(sheetFiles, {}, 0));
     if (fileName.empty()) continue;
     // A sheet of the customer's own (IDs from 2000000) lives in the customer's account, a shared one in the shared account.
