@@ -201,6 +201,8 @@ void TMSDSTemplateForm::BuildButtons() {
   const TDialogButtonRow row = AddButtonRow(TDialogButton::Ok | TDialogButton::Cancel);
   ok_ = row.ok;
   cancel_ = row.cancel;
+  // The window is made untranslated: its row takes the program's language here.
+  TranslateControls({ok_, cancel_});
 }
 
 bool TMSDSTemplateForm::LoadRecord(const std::string& schema) {
