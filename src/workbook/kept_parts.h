@@ -114,6 +114,15 @@ struct KeptBookParts {
   };
   std::vector<PivotCache> pivotCaches;
   int connections = -1;
+  // Chart sheets, written back as they came, each after the worksheet it followed in
+  // the file (after: the model's sheet index, 0 before the first).
+  struct ChartSheet {
+    std::string name;
+    std::string state;  // "", "hidden" or "veryHidden"
+    int after = 0;
+    int part = -1;
+  };
+  std::vector<ChartSheet> chartSheets;
 };
 
 // Gives what links name (and all it names in turn) copies in another workbook's parts,

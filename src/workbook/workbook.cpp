@@ -110,6 +110,9 @@ Sheet& Workbook::addSheet(std::string_view name, int position) {
   Sheet& added = *s;
   int at = (position < 1 || position > sheetCount()) ? sheetCount() : position - 1;
   sheets_.insert(sheets_.begin() + at, std::move(s));
+  // Kept chart sheets stay beside the worksheet they followed.
+  for (auto& c : data_->kept.chartSheets)
+    if (c.after > at) ++c.after;
   if (active_ == 0)
     active_ = 1;
   else if (at + 1 <= active_)
@@ -135,6 +138,8 @@ void Workbook::deleteSheet(int index) {
   if (sheetCount() == 1)
     throw ETolvaException(TError::Err_PreserveLastItem, {"The only sheet of a workbook cannot be deleted"});
   sheets_.erase(sheets_.begin() + (index - 1));
+  for (auto& c : data_->kept.chartSheets)
+    if (c.after >= index) --c.after;
   if (active_ > index || active_ > sheetCount()) --active_;
 }
 

@@ -33,7 +33,7 @@ bool wellFormedIfXml(const KeptBookParts::PackagePart& part) {
 }  // namespace
 
 bool isModelledRelationship(std::string_view type) {
-  for (std::string_view kind : {"/worksheet", "/chartsheet", "/officeDocument", "/styles", "/sharedStrings", "/theme",
+  for (std::string_view kind : {"/worksheet", "/officeDocument", "/styles", "/sharedStrings", "/theme",
                                 "/vbaProject", "/externalLink", "/table", "/comments", "/vmlDrawing", "/drawing"})
     if (type.ends_with(kind)) return true;
   return false;
@@ -123,11 +123,20 @@ std::optional<int> KeptPartCollector::keep(const std::string& path) {
   return index;
 }
 
+std::optional<int> KeptPartCollector::keepChartSheet(const std::string& path) {
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{ownDrawing_};
+  ownDrawing_ = true;
+  return keep(path);
+}
+
 std::optional<std::vector<KeptPartLink>> KeptPartCollector::keepAll(const std::vector<RawRelationship>& rels) {
   std::vector<KeptPartLink> links;
   for (const auto& r : rels) {
     if (r.external) continue;
-    if (isModelledRelationship(r.type)) return std::nullopt;
+    if (isModelledRelationship(r.type) && !(ownDrawing_ && r.type.ends_with("/drawing"))) return std::nullopt;
     auto index = keep(r.target);
     if (!index) return std::nullopt;
     links.push_back({r.id, r.type, *index, {}});

@@ -33,6 +33,8 @@ class KeptPartCollector {
 
   // The kept part at path; none when it, or a part it needs, cannot be kept.
   std::optional<int> keep(const std::string& path);
+  // A chart sheet's part: its drawing is its own, so it is kept with it.
+  std::optional<int> keepChartSheet(const std::string& path);
   // The links of rels (of a part that is not kept itself), each target kept; none when one cannot be.
   std::optional<std::vector<KeptPartLink>> keepAll(const std::vector<RawRelationship>& rels);
   std::vector<RawRelationship> relationshipsOf(const std::string& path);
@@ -45,6 +47,7 @@ class KeptPartCollector {
   std::map<std::string, std::string> overrides_, defaults_;  // lower-case keys
   std::vector<std::string> modelled_;
   std::map<std::string, int> done_;  // by path; -1: cannot be kept
+  bool ownDrawing_ = false;          // keeping a chart sheet: its drawing link is kept too
 };
 
 // The comments of a comments part.

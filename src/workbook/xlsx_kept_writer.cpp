@@ -77,6 +77,7 @@ std::vector<std::string> keptPartNames(const Workbook& book) {
   };
   // Pivot caches go with the pivot tables that use them, the connections always.
   reach(kept.connections);
+  for (const auto& c : kept.chartSheets) reach(c.part);
   for (int i = 1; i <= book.sheetCount(); ++i) {
     const KeptSheetParts& s = book.sheet(i).keptParts();
     reachAll(s.pivotTables);

@@ -18,6 +18,7 @@ inline constexpr std::string_view kNsMain = "http://schemas.openxmlformats.org/s
 inline constexpr std::string_view kNsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::string_view kNsPkgRel = "http://schemas.openxmlformats.org/package/2006/relationships";
 inline constexpr std::string_view kRelWorksheet = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+inline constexpr std::string_view kRelChartsheet = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
 inline constexpr std::string_view kRelStyles = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 inline constexpr std::string_view kRelSharedStrings = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 inline constexpr std::string_view kRelHyperlink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";

@@ -170,8 +170,9 @@ std::string relsPathOf(const std::string& part) {
 }
 
 // Relationship types of sheets that hold no cells for the model: they are skipped.
+// Chart sheets are kept as their parts.
 bool isSheetWithoutCells(std::string_view type) {
-  for (std::string_view kind : {"/chartsheet", "/dialogsheet", "/xlMacrosheet", "/xlIntlMacrosheet"})
+  for (std::string_view kind : {"/dialogsheet", "/xlMacrosheet", "/xlIntlMacrosheet"})
     if (type.ends_with(kind)) return true;
   return false;
 }
@@ -365,7 +366,7 @@ SharedParts PackageReader::readSharedParts(Workbook& book, const Relationships& 
   return shared;
 }
 
-// Sheets in workbook order; chart, dialog and macro sheets are left out.
+// Sheets in workbook order; chart sheets are kept as parts, dialog and macro sheets left out.
 std::vector<int> PackageReader::readSheets(Workbook& book, pugi::xml_node root, const Relationships& bookRels,
                                            const SheetReadContext& context) {
   std::vector<int> sheetIndex;
@@ -376,12 +377,19 @@ std::vector<int> PackageReader::readSheets(Workbook& book, pugi::xml_node root, 
     std::string name = s.attribute("name").value();
     auto target = bookRels.find(relId(s));
     if (target == bookRels.end() || !zip_.has(target->second.target)) continue;
+    std::string_view state = s.attribute("state").value();
+    if (target->second.type.ends_with("/chartsheet")) {
+      if (!Workbook::isValidSheetName(name)) continue;
+      if (auto part = keptParts_->keepChartSheet(target->second.target))
+        book.data().kept.chartSheets.push_back(
+            {name, state == "hidden" || state == "veryHidden" ? std::string(state) : std::string(), book.sheetCount(), *part});
+      continue;
+    }
     if (isSheetWithoutCells(target->second.type)) continue;
     std::string problem = book.sheetNameProblem(name);
     if (!problem.empty()) throwBrokenPackage("sheet name \"" + name + "\": " + problem);
     Sheet& sheet = book.addSheet(name);
     sheetIndex.back() = book.sheetCount();
-    std::string_view state = s.attribute("state").value();
     if (state == "hidden") sheet.setVisibility(SheetVisibility::Hidden);
     if (state == "veryHidden") sheet.setVisibility(SheetVisibility::VeryHidden);
     readSheet(sheet, target->second.target, context);

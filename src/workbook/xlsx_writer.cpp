@@ -110,20 +110,63 @@ std::string appProps(const DocumentProperties& p) {
   return std::move(x.str());
 }
 
+// The sheets in the file's order: the worksheets in the model's, each kept chart sheet
+// after the worksheet it followed. A chart sheet whose part is not written, or whose
+// name a worksheet now has, stays out.
+struct SheetOrder {
+  struct Entry {
+    int sheet = 0;  // the model's sheet index; 0 for a chart sheet
+    int chart = -1;  // index in the kept chart sheets
+  };
+  std::vector<Entry> entries;
+  std::vector<int> fileIndex;  // by the model's sheet index: the 0-based place in the file
+};
+
+SheetOrder sheetOrder(const Workbook& book, const std::vector<std::string>& keptNames) {
+  const auto& charts = book.data().kept.chartSheets;
+  const int count = book.sheetCount();
+  SheetOrder order;
+  order.fileIndex.assign(static_cast<std::size_t>(count) + 1, 0);
+  auto chartsAfter = [&](int sheet) {
+    for (std::size_t k = 0; k < charts.size(); ++k) {
+      const auto& c = charts[k];
+      if (std::clamp(c.after, 0, count) != sheet || keptNames[static_cast<std::size_t>(c.part)].empty()) continue;
+      if (book.findSheet(c.name)) continue;
+      order.entries.push_back({0, static_cast<int>(k)});
+    }
+  };
+  chartsAfter(0);
+  for (int i = 1; i <= count; ++i) {
+    order.fileIndex[static_cast<std::size_t>(i)] = static_cast<int>(order.entries.size());
+    order.entries.push_back({i, -1});
+    chartsAfter(i);
+  }
+  return order;
+}
+
 std::string workbookPart(const Workbook& book, bool macros, const std::vector<std::string>& keptNames) {
+  const SheetOrder order = sheetOrder(book, keptNames);
+  auto fileIndex = [&](int sheet) { return order.fileIndex[static_cast<std::size_t>(sheet)]; };
   XmlText x;
   x.raw(kXmlHead).raw("<workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel).raw('>');
   x.raw("<workbookPr");
   if (const std::string& code = book.data().kept.codeName; !code.empty() && macros) x.attr("codeName", code);
   x.raw("/>").raw(book.data().kept.protection).raw("<bookViews><workbookView");
-  if (book.activeSheetIndex() > 1) x.attr("activeTab", book.activeSheetIndex() - 1);
+  if (fileIndex(std::max(book.activeSheetIndex(), 1)) > 0) x.attr("activeTab", fileIndex(std::max(book.activeSheetIndex(), 1)));
   x.raw("/></bookViews><sheets>");
-  for (int i = 1; i <= book.sheetCount(); ++i) {
-    const Sheet& s = book.sheet(i);
-    x.raw("<sheet").attr("name", s.name()).attr("sheetId", i);
+  for (const auto& e : order.entries) {
+    if (e.chart >= 0) {
+      const auto& c = book.data().kept.chartSheets[static_cast<std::size_t>(e.chart)];
+      x.raw("<sheet").attr("name", c.name).attr("sheetId", book.sheetCount() + 1 + e.chart);
+      if (!c.state.empty()) x.attr("state", c.state);
+      x.attr("r:id", "rIdChartSheet" + std::to_string(e.chart + 1)).raw("/>");
+      continue;
+    }
+    const Sheet& s = book.sheet(e.sheet);
+    x.raw("<sheet").attr("name", s.name()).attr("sheetId", e.sheet);
     if (s.visibility() == SheetVisibility::Hidden) x.raw(" state=\"hidden\"");
     if (s.visibility() == SheetVisibility::VeryHidden) x.raw(" state=\"veryHidden\"");
-    x.attr("r:id", "rId" + std::to_string(i)).raw("/>");
+    x.attr("r:id", "rId" + std::to_string(e.sheet)).raw("/>");
   }
   x.raw("</sheets>");
   const auto& links = book.data().kept.externalLinks;
@@ -141,7 +184,7 @@ std::string workbookPart(const Workbook& book, bool macros, const std::vector<st
   for (int i = 1; i <= book.sheetCount(); ++i) {
     const Sheet& s = book.sheet(i);
     if (const auto& area = s.pageSetup().printArea) {
-      names.raw("<definedName name=\"_xlnm.Print_Area\"").attr("localSheetId", i - 1).raw('>');
+      names.raw("<definedName name=\"_xlnm.Print_Area\"").attr("localSheetId", fileIndex(i)).raw('>');
       names.text(detail::quoteSheetName(s.name()) + "!" + rangeName(*area, true)).raw("</definedName>");
     }
     const auto& rows = s.pageSetup().titleRows;
@@ -155,11 +198,11 @@ std::string workbookPart(const Workbook& book, bool macros, const std::vector<st
         if (!titles.empty()) titles += ',';
         titles += detail::quoteSheetName(s.name()) + "!$" + std::to_string(rows->first) + ":$" + std::to_string(rows->second);
       }
-      names.raw("<definedName name=\"_xlnm.Print_Titles\"").attr("localSheetId", i - 1).raw('>');
+      names.raw("<definedName name=\"_xlnm.Print_Titles\"").attr("localSheetId", fileIndex(i)).raw('>');
       names.text(titles).raw("</definedName>");
     }
     for (const auto& n : s.definedNames()) {
-      names.raw("<definedName").attr("name", n.name).attr("localSheetId", i - 1);
+      names.raw("<definedName").attr("name", n.name).attr("localSheetId", fileIndex(i));
       if (n.hidden) names.raw(" hidden=\"1\"");
       names.raw('>').text(n.formula).raw("</definedName>");
     }
@@ -192,6 +235,12 @@ std::string workbookRels(const Workbook& book, bool macros, const std::vector<st
   if (macros)
     x.raw("<Relationship").attr("Id", "rId" + std::to_string(n + 3)).attr("Type", kRelVbaProject)
         .raw(" Target=\"vbaProject.bin\"/>");
+  for (const auto& e : sheetOrder(book, keptNames).entries)
+    if (e.chart >= 0)
+      x.raw("<Relationship").attr("Id", "rIdChartSheet" + std::to_string(e.chart + 1)).attr("Type", kRelChartsheet)
+          .attr("Target", relativeTarget("xl/workbook.xml",
+                                         keptNames[static_cast<std::size_t>(book.data().kept.chartSheets[static_cast<std::size_t>(e.chart)].part)]))
+          .raw("/>");
   for (std::size_t i = 1; i <= book.data().kept.externalLinks.size(); ++i)
     x.raw("<Relationship").attr("Id", "rIdLink" + std::to_string(i)).attr("Type", kRelExternalLink)
         .attr("Target", "externalLinks/externalLink" + std::to_string(i) + ".xml").raw("/>");

@@ -703,3 +703,92 @@ TEST(KeptParts, ProtectionFiltersLinksExtensionsAndArrayFormulasSurviveWrites) {
     EXPECT_LT(sheet.find("xmlns:x14=", at), sheet.find('>', at)) << sheet.substr(at, 80);
   }
 }
+
+namespace {
+// Two worksheets with a chart sheet "Graph" between them (hidden, the active tab
+// after it), its drawing and chart; a print area on the sheet after it.
+std::string chartSheetBook() {
+  auto parts = xlsx_test::minimalParts(R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)");
+  const std::string ct = "application/vnd.openxmlformats-officedocument.";
+  partText(parts, "[Content_Types].xml") =
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/>)"
+      R"(<Override PartName="/xl/chartsheets/sheet1.xml" ContentType=")" + ct + R"(spreadsheetml.chartsheet+xml"/>)"
+      R"(<Override PartName="/xl/drawings/drawing1.xml" ContentType=")" + ct + R"(drawing+xml"/>)"
+      R"(<Override PartName="/xl/charts/chart1.xml" ContentType=")" + ct + R"(drawingml.chart+xml"/></Types>)";
+  partText(parts, "xl/workbook.xml") =
+      R"(<workbook xmlns=")" + kMain + R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+      R"(<bookViews><workbookView activeTab="2"/></bookViews><sheets><sheet name="Data" sheetId="1" r:id="rId1"/>)"
+      R"(<sheet name="Graph" sheetId="3" state="hidden" r:id="rId4"/><sheet name="Notes" sheetId="2" r:id="rId5"/></sheets>)"
+      R"(<definedNames><definedName name="_xlnm.Print_Area" localSheetId="2">Notes!$A$1:$B$2</definedName></definedNames></workbook>)";
+  replaceIn(partText(parts, "xl/_rels/workbook.xml.rels"), "</Relationships>",
+            R"(<Relationship Id="rId4" Type=")" + kRels + R"(chartsheet" Target="chartsheets/sheet1.xml"/>)"
+            R"(<Relationship Id="rId5" Type=")" + kRels + R"(worksheet" Target="worksheets/sheet2.xml"/></Relationships>)");
+  parts.push_back({"xl/worksheets/sheet2.xml",
+                   R"(<worksheet xmlns=")" + kMain + R"("><sheetData><row r="1"><c r="A1"><v>3</v></c></row></sheetData></worksheet>)"});
+  parts.push_back({"xl/chartsheets/sheet1.xml",
+                   R"(<chartsheet xmlns=")" + kMain + R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                   R"(<sheetViews><sheetView workbookViewId="0"/></sheetViews><drawing r:id="rId1"/></chartsheet>)"});
+  parts.push_back({"xl/chartsheets/_rels/sheet1.xml.rels",
+                   R"(<Relationships xmlns=")" + kRelsNs + R"("><Relationship Id="rId1" Type=")" + kRels +
+                       R"(drawing" Target="../drawings/drawing1.xml"/></Relationships>)"});
+  parts.push_back({"xl/drawings/drawing1.xml",
+                   R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">)"
+                   R"(<xdr:absoluteAnchor><xdr:pos x="0" y="0"/><xdr:ext cx="8666049" cy="6293304"/><xdr:graphicFrame macro="">)"
+                   R"(<xdr:nvGraphicFramePr><xdr:cNvPr id="2" name="Chart 1"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>)"
+                   R"(<xdr:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/></xdr:xfrm><a:graphic><a:graphicData uri=")" + kChartNs + R"(">)"
+                   R"(<c:chart xmlns:c=")" + kChartNs + R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:id="rId1"/>)"
+                   R"(</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>)"});
+  parts.push_back({"xl/drawings/_rels/drawing1.xml.rels",
+                   R"(<Relationships xmlns=")" + kRelsNs + R"("><Relationship Id="rId1" Type=")" + kRels +
+                       R"(chart" Target="../charts/chart1.xml"/></Relationships>)"});
+  parts.push_back({"xl/charts/chart1.xml",
+                   R"(<c:chartSpace xmlns:c=")" + kChartNs + R"("><c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:f>Data!$A$1:$B$1</c:f></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>)"});
+  return xlsx_test::package(parts);
+}
+
+// The names and states of the <sheet> entries of a written workbook, in order.
+std::string sheetEntries(const std::string& package) {
+  pugi::xml_document doc;
+  const std::string xml = partOf(package, "xl/workbook.xml");
+  EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+  std::string out;
+  for (pugi::xml_node s : doc.document_element().child("sheets").children("sheet"))
+    out += std::string(s.attribute("name").value()) + (s.attribute("state") ? std::string(":") + s.attribute("state").value() : "") + " ";
+  return out;
+}
+}  // namespace
+
+// A chart sheet comes back where it was, with its drawing and chart; the sheet numbers
+// that names and the active tab use count it, as the file's do.
+TEST(KeptParts, ChartSheetsTravelInTheirPlace) {
+  const std::string source = chartSheetBook();
+  const Workbook book = readXlsxBytes(source);
+  ASSERT_EQ(book.sheetCount(), 2);
+  ASSERT_EQ(book.data().kept.chartSheets.size(), 1u);
+  EXPECT_EQ(book.activeSheetIndex(), 2) << "the active tab after the chart sheet is Notes";
+  const std::string once = writeXlsxBytes(book);
+  const std::string twice = writeXlsxBytes(readXlsxBytes(once));
+  for (const std::string* written : {&once, &twice}) {
+    expectNothingDangles(*written);
+    EXPECT_EQ(sheetEntries(*written), "Data Graph:hidden Notes ");
+    const std::string workbookXml = partOf(*written, "xl/workbook.xml");
+    EXPECT_NE(workbookXml.find(R"(<workbookView activeTab="2"/>)"), std::string::npos) << workbookXml;
+    EXPECT_NE(workbookXml.find(R"(<definedName name="_xlnm.Print_Area" localSheetId="2">)"), std::string::npos) << workbookXml;
+    EXPECT_EQ(partOf(*written, "xl/charts/chart1.xml"), partOf(source, "xl/charts/chart1.xml"));
+    EXPECT_NE(partOf(*written, "[Content_Types].xml").find("spreadsheetml.chartsheet+xml"), std::string::npos);
+  }
+
+  // Sheets the program drops or adds move it along; a worksheet taking its name keeps
+  // the name, and the chart sheet stays out rather than make the name twice.
+  Workbook fewer = readXlsxBytes(source);
+  fewer.deleteSheet(1);
+  EXPECT_EQ(sheetEntries(writeXlsxBytes(fewer)), "Graph:hidden Notes ");
+  Workbook more = readXlsxBytes(source);
+  more.addSheet("First", 1);
+  EXPECT_EQ(sheetEntries(writeXlsxBytes(more)), "First Data Graph:hidden Notes ");
+  Workbook clash = readXlsxBytes(source);
+  clash.addSheet("Graph");
+  const std::string clashed = writeXlsxBytes(clash);
+  expectNothingDangles(clashed);
+  EXPECT_EQ(sheetEntries(clashed), "Data Notes Graph ");
+}

@@ -408,3 +408,37 @@ wb.save('template.xlsx')
   const std::string loMoved = python(std::string(kDescribeRich) + "print(rich('" + again + "'))\n");
   EXPECT_NE(loMoved.find("comment B2= /the band | comment A1002= /the total | chart at row 1004"), std::string::npos) << loMoved;
 }
+
+// A chart sheet between two worksheets comes back in its place from our write, with
+// its chart, for openpyxl and for LibreOffice's re-save (which has no chart sheets of its
+// own and makes it a sheet holding the chart).
+TEST_F(KeptPartsInterop, AChartSheetKeepsItsPlaceAndItsChart) {
+  const char* describe = R"PY(
+import openpyxl
+def sheets(path):
+    wb = openpyxl.load_workbook(path)
+    return ' '.join('%s:%s:%d' % (s.title, type(s).__name__, len(getattr(s, '_charts', []))) for s in wb._sheets)
+)PY";
+  const std::string source = python(std::string(describe) + R"PY(
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+for i in range(1, 6):
+    ws.append([i, i * i])
+cs = wb.create_chartsheet('Graph')
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=5))
+cs.add_chart(chart)
+wb.create_sheet('Notes')['A1'] = 'see the graph'
+wb.save('source.xlsx')
+print(sheets('source.xlsx'))
+)PY");
+  EXPECT_EQ(source, "Data:Worksheet:0 Graph:Chartsheet:1 Notes:Worksheet:0\n");
+  Workbook book = readXlsxFile((dir_ / "source.xlsx").string());
+  writeXlsxFile(book, (dir_ / "ours.xlsx").string());
+  EXPECT_EQ(python(std::string(describe) + "print(sheets('ours.xlsx'))\n"), source);
+  const std::string again = convert("ours.xlsx", "xlsx:Calc MS Excel 2007 XML", "lo");
+  const std::string lo = python(std::string(describe) + "print(sheets('" + again + "'))\n");
+  EXPECT_EQ(lo, "Data:Worksheet:0 Graph:Worksheet:1 Notes:Worksheet:0\n");
+}
