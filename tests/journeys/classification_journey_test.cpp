@@ -484,6 +484,12 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
           return SheetField("h").find("\"H225\"") != std::string::npos &&
                  SheetOverview().contains(danger, Qt::CaseInsensitive);
         });
+        j.Do("toluene's reproductive statement is the variant it carries, alone", [] {
+          const std::string h = SheetField("h");
+          EXPECT_NE(h.find("\"H361d\""), std::string::npos) << h;
+          for (const char* other : {"\"H361f\"", "\"H361fd\"", "\"H360"})
+            EXPECT_EQ(h.find(other), std::string::npos) << other << " in " << h;
+        });
         j.Do("Esc closes the sheet", [] { Press(Qt::Key_Escape); });
         j.WaitUntil("the editor is gone", [] { return SheetList() && !SheetEditor(); });
       },
