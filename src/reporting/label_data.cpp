@@ -434,7 +434,8 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     const int i = IndexOfHPSentence(D, r.typ + r.p3, THPKey::Code);
     if (i >= 0) D[static_cast<std::size_t>(i)].t = r.t;
   }
-  FillNamingStatements(D, Name, SensitiserNames(Components));
+  // Without names the marker stays: the label is refused when it is built, not while it is composed.
+  if (const std::string names = SensitiserNames(Components); !names.empty()) FillNamingStatements(D, Name, names);
   bool result = true;
   if (!H.empty()) {
     THGHSInfo records;

@@ -232,7 +232,7 @@ void AddCompanies(json::object& r, const TLabelData& variant, const TLabelBuildC
 json::array SupplementalTexts(const TLabelData& variant) {
   THPSentences d;
   CopyHPSentences(d, variant.D);
-  // A naming statement ticked on in the editor after its names were found missing.
+  // A naming statement whose names the composition did not give is not printed blank.
   FillNamingStatements(d, variant.Name, {});
   if (variant.Producer.ID > 0) {
     const std::string role = CompanyRoleText(variant, variant.Producer.typ) + ".";

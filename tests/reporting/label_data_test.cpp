@@ -546,21 +546,22 @@ TEST_P(LabelSensitisers, EuhTwoHundredEightNamesTheSensitisersOrRefuses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items);
     PutProduct(++id, "Lepidlo L-7", c.items);
+    const TLabelData v = Variant(id, language);
+    std::vector<std::string> errors;
+    TLabelBuildContext context;
+    context.showError = [&](ETolvaException& e) {
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report));
+      errors.push_back(e.Texts().empty() ? std::string() : e.Texts()[0]);
+    };
+    const auto record = BuildLabelData(v, 1, false, context);
     if (c.names.empty()) {
-      try {
-        Variant(id, language);
-        ADD_FAILURE() << "printed without a name";
-      } catch (const ETolvaException& e) {
-        EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report));
-        ASSERT_FALSE(e.Texts().empty());
-        EXPECT_NE(e.Texts()[0].find("Lepidlo L-7: EUH208 "), std::string::npos) << e.Texts()[0];
-      }
+      EXPECT_FALSE(record) << "printed without a name";
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("Lepidlo L-7: EUH208 "), std::string::npos) << errors[0];
       continue;
     }
-    const TLabelData v = Variant(id, language);
-    TLabelBuildContext context;
-    const auto record = BuildLabelData(v, 1, false, context);
     ASSERT_TRUE(record);
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(Texts(record->at("d_list")),
               std::vector<std::string>{words.at(language).first + c.names + words.at(language).second});
   }
