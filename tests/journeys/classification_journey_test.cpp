@@ -489,6 +489,7 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
           EXPECT_NE(h.find("\"H361d\""), std::string::npos) << h;
           for (const char* other : {"\"H361f\"", "\"H361fd\"", "\"H360"})
             EXPECT_EQ(h.find(other), std::string::npos) << other << " in " << h;
+          SaveJourneyScreen(*SheetEditor(), "sheet_solvent_reopened");
           // Methanol's three routes of one short class name, each with its own statement.
           const QString classes = SheetEditor()->FieldOf("class")->Text();
           for (const char* shown : {"Acute Tox. 3 (H301)", "Acute Tox. 3 (H311)", "Acute Tox. 3 (H331)"})

@@ -49,6 +49,9 @@ TEST_F(ClassificationOverview, AtMostSixPictograms) {
   EXPECT_EQ(o.pictograms.size(), 6u);
   const auto two = BuildClassificationOverview(reg, "[21,67]", {"H225", "H319"}, "EN");
   EXPECT_EQ(two.pictograms, (std::vector<std::string>{"GHS02", "GHS07"}));
+  // The skull takes the exclamation mark of the skin irritation, as the label does.
+  const auto poison = BuildClassificationOverview(reg, "[21,60,65]", {"H225", "H331", "H315"}, "EN");
+  EXPECT_EQ(poison.pictograms, (std::vector<std::string>{"GHS02", "GHS06"}));
 }
 
 // The editor's class field: classes of one short name tell their routes apart by
