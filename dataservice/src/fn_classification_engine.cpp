@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/clp_precedence.h"
+#include "records/sensitiser_names.h"
 #include "records/statement_markers.h"
 #include "service_call.h"
 
@@ -565,9 +566,9 @@ TMixtureSupplements MixtureSupplemental(const std::vector<TMixtureComponent>& co
   std::vector<std::string> sensitisers;
   for (const auto& c : comps)
     for (const auto& row : c.rows) {
-      // A sensitiser counts from 0.1 % or a tenth of its specific limit, whichever is lower.
       const bool sensitiser = row.cls == 68 || row.cls == 69;
-      const double sensitiserFrom = std::min(0.1, (row.scl && row.low > 0 ? row.low : 1) / 10);
+      const double sensitiserFrom =
+          SensitiserStatementFrom(row.scl ? TSpecificLimit::Given : TSpecificLimit::None, row.low);
       if (sensitiser && !classified(68) && !classified(69) && c.c >= sensitiserFrom &&
           std::find(sensitisers.begin(), sensitisers.end(), c.label) == sensitisers.end())
         sensitisers.push_back(c.label);

@@ -4,6 +4,7 @@
 
 #include "foundation/text_editing.h"
 #include "records/hghs_info.h"
+#include "records/product_label_elements.h"
 
 namespace {
 constexpr std::uint8_t kOverviewNoClassCell = 16;  // the class's statements stand without the class text
@@ -49,7 +50,8 @@ TClassificationOverview BuildClassificationOverview(TAllData& registry, const st
   if (!euh.empty()) parts.push_back(R"(<p class="pclass">)" + euh + "</p>");
   parts.push_back("</body></html>");
   for (const auto& p : parts) AddSeparated(out.html, p, "\r\n");
-  out.pictograms = HGHSPictograms(registry, list);
+  // The pictograms the label shows: the skull takes the exclamation mark, as on every document.
+  out.pictograms = CodesKept(HGHSPictograms(registry, list), ProductLabelElements(list, hCodes, {}).pictograms);
   if (out.pictograms.size() > kOverviewPictograms) out.pictograms.resize(kOverviewPictograms);
   return out;
 }

@@ -43,6 +43,11 @@ bool HasOrganMarker(std::string_view text) {
   return false;
 }
 
+// A statement left with a blank to fill in stops the document that would print it.
+[[noreturn]] void RefuseBlank(std::string_view who, std::string_view text) {
+  throw ETolvaException(TError::Err_report, {std::string(who) + ": " + std::string(text)});
+}
+
 }  // namespace
 
 std::string ResolveHazardMarkers(std::string_view text, std::string_view organs) {
@@ -88,6 +93,11 @@ std::string FillNameMarker(std::string_view text, std::string_view names) {
   return ResolveHazardMarkers(filled, {});
 }
 
+std::string PrintedNamingText(std::string_view product, std::string_view text, std::string_view names) {
+  if (names.empty() && text.find('<') != std::string_view::npos && HasFillInMarker(text)) RefuseBlank(product, text);
+  return FillNameMarker(text, names);
+}
+
 std::string ResolveChoiceBrackets(std::string_view text) {
   std::string out(text);
   for (std::size_t open = out.find('['); open != std::string::npos; open = out.find('[', open)) {
@@ -123,7 +133,6 @@ bool HasFillInMarker(std::string_view text) {
 
 std::string PrintedPrecautionText(std::string_view code, std::string_view text) {
   std::string printed = ResolveChoiceBrackets(text);
-  if (HasFillInMarker(printed))
-    throw ETolvaException(TError::Err_report, {std::string(code) + ": " + printed});
+  if (HasFillInMarker(printed)) RefuseBlank(code, printed);
   return printed;
 }

@@ -23,6 +23,12 @@ std::string ResolveHazardMarkers(std::string_view text, std::string_view organs)
 // names the text is resolved as that function does.
 std::string FillNameMarker(std::string_view text, std::string_view names);
 
+// The text a document prints for a statement that names substances: the
+// names fill its marker (FillNameMarker). Without names it is never printed
+// with the blank: throws ETolvaException (Err_report) naming the product and
+// the statement as it stands, so that the composition is completed first.
+std::string PrintedNamingText(std::string_view product, std::string_view text, std::string_view names);
+
 // A precautionary statement as printed when the record names no choice: the
 // choice brackets go with the ellipsis of open lists ("[electrical/…]" gives
 // "electrical", "[or shower]" gives "or shower"); "/…/" between two words

@@ -6,7 +6,10 @@
 
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "foundation/json_list_texts.h"
+#include "foundation/text_arrays.h"
 #include "records/hghs_info.h"
+#include "records/lookup_texts.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -98,6 +101,19 @@ std::vector<std::string> PairClassStatements(TAllData& registry, const std::vect
     if (given != h.end()) h.erase(given);
   }
   return paired;
+}
+
+std::string ClassesWithStatementsText(TAllData& registry, std::string_view classValue,
+                                      const std::vector<std::string>& hCodes, const std::string& language) {
+  const std::vector<std::string> classes = JSONArrayToTexts(classValue);
+  const std::vector<std::string> paired = PairClassStatements(registry, classes, hCodes, language);
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    std::string name = ResolveIdListText(registry, "[" + classes[i] + "]", "class", ldClass, language);
+    if (name.empty()) name = classes[i];
+    parts.push_back(paired[i].empty() ? name : name + " (" + paired[i] + ")");
+  }
+  return JoinTexts(parts, ", ");
 }
 
 std::vector<TClassLimitRow> BuildClassLimitRows(TAllData& registry, std::string_view classesJSON,

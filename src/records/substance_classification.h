@@ -29,6 +29,12 @@ struct TClassLimitRow {
 // to one class only, and a class none of whose codes is left gets none.
 std::vector<std::string> PairClassStatements(TAllData& registry, const std::vector<std::string>& classes,
                                              std::vector<std::string> h, const std::string& language);
+// A product's classes (a JSON list of class identifiers) as its editor shows
+// them: each class's name with the statement PairClassStatements pairs it
+// with from hCodes, so that classes of one name tell their routes apart
+// ("Acute Tox. 4 (H302), Acute Tox. 4 (H312)"); a class without one shows its name.
+std::string ClassesWithStatementsText(TAllData& registry, std::string_view classValue,
+                                      const std::vector<std::string>& hCodes, const std::string& language);
 // The rows of a stored classification ([[class, m, low, high], ...]) with the
 // H statements of the record's H list paired as PairClassStatements does.
 std::vector<TClassLimitRow> BuildClassLimitRows(TAllData& registry, std::string_view classesJSON,

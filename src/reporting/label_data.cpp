@@ -18,6 +18,7 @@
 #include "foundation/tolva_exception.h"
 #include "foundation/units_texts.h"
 #include "records/product_label_elements.h"
+#include "records/sensitiser_names.h"
 #include "records/statement_markers.h"
 #include "store/account_routines.h"
 #include "store/all_data.h"
@@ -125,6 +126,13 @@ void LoadLabelRules(TAllData& registry, TLLRules& rules, const std::string& key,
   auto rows = table->SelectLang({"typ"}, {key}, {"data"}, 0, "", NormalLanguage(registry, language));
   for (int r = 1; rows && r <= rows->RowCount(); ++r) rules.push_back(RuleFromJson(rows->GetU(r, 0)));
   if (sort >= 1 && sort <= 3) SortLabelRules(rules, sort);
+}
+
+void FillNamingStatements(THPSentences& statements, std::string_view product, std::string_view names) {
+  for (THPSentence& s : statements) {
+    if (!NamesStatementCode(s.t, "EUH208") || s.t.find('<') == std::string::npos || (names.empty() && !s.v)) continue;
+    s.t = PrintedNamingText(product, s.t, names);
+  }
 }
 
 TLLRule FindLabelRule(const TLLRules& rules, const std::string& key) {
@@ -426,6 +434,8 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
     const int i = IndexOfHPSentence(D, r.typ + r.p3, THPKey::Code);
     if (i >= 0) D[static_cast<std::size_t>(i)].t = r.t;
   }
+  // Without names the marker stays: the label is refused when it is built, not while it is composed.
+  if (const std::string names = SensitiserNames(Components); !names.empty()) FillNamingStatements(D, Name, names);
   bool result = true;
   if (!H.empty()) {
     THGHSInfo records;

@@ -87,6 +87,11 @@ void SortLabelRules(TLLRules& rules, int field);
 // Adds the texts of a language unless present; true when one was added.
 bool LoadLabelLanguage(TAllData& registry, TLDLabelData& texts, const std::string& language);
 int IndexOfLabelLanguage(const TLDLabelData& texts, const std::string& language);
+// The supplemental statements that name substances (EUH208 "Contains <name
+// of sensitising substance>. …") get the names (", "-joined) in their marker.
+// Without names a printed one stops the label (PrintedNamingText names the
+// product and the statement); one not printed keeps its marker.
+void FillNamingStatements(THPSentences& statements, std::string_view product, std::string_view names);
 // The text of a key in a label-text entry; empty when absent or not a text.
 std::string LabelText(const TLDLabel& texts, const std::string& key);
 // Fills size from the rule "ETKR" + index of the current data language. Without

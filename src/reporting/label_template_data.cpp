@@ -232,6 +232,8 @@ void AddCompanies(json::object& r, const TLabelData& variant, const TLabelBuildC
 json::array SupplementalTexts(const TLabelData& variant) {
   THPSentences d;
   CopyHPSentences(d, variant.D);
+  // A naming statement whose names the composition did not give is not printed blank.
+  FillNamingStatements(d, variant.Name, {});
   if (variant.Producer.ID > 0) {
     const std::string role = CompanyRoleText(variant, variant.Producer.typ) + ".";
     for (THPSentence& s : d)
@@ -292,7 +294,13 @@ std::optional<json::object> BuildLabelData(const TLabelData& variant, int sizeIn
   const bool prefix = sizeIndex != etk125 && variant.Setup.hpprefix != 0;
   r["h_list"] = TextsArray(PrintedTexts(StatementsForSize(variant, sizeIndex, variant.H, variant.IntendedUseZero, true), prefix));
   r["p_list"] = TextsArray(PrintedTexts(StatementsForSize(variant, sizeIndex, variant.P, variant.IntendedUseZero, false), prefix));
-  r["d_list"] = SupplementalTexts(variant);
+  try {
+    r["d_list"] = SupplementalTexts(variant);
+  } catch (ETolvaException& refused) {
+    refused.LogError();
+    if (context.showError) context.showError(refused);
+    return std::nullopt;
+  }
   std::vector<std::string> images;
   for (const std::string& code : variant.GHS) images.push_back(sizeIndex == etk3 && !printPreparation ? code + "L" : code);
   r["ghsimage"] = TextsArray(images);

@@ -484,6 +484,17 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
           return SheetField("h").find("\"H225\"") != std::string::npos &&
                  SheetOverview().contains(danger, Qt::CaseInsensitive);
         });
+        j.Do("toluene's reproductive statement is the variant it carries, alone; the classes show theirs", [] {
+          const std::string h = SheetField("h");
+          EXPECT_NE(h.find("\"H361d\""), std::string::npos) << h;
+          for (const char* other : {"\"H361f\"", "\"H361fd\"", "\"H360"})
+            EXPECT_EQ(h.find(other), std::string::npos) << other << " in " << h;
+          SaveJourneyScreen(*SheetEditor(), "sheet_solvent_reopened");
+          // Methanol's three routes of one short class name, each with its own statement.
+          const QString classes = SheetEditor()->FieldOf("class")->Text();
+          for (const char* shown : {"Acute Tox. 3 (H301)", "Acute Tox. 3 (H311)", "Acute Tox. 3 (H331)"})
+            EXPECT_TRUE(classes.contains(QLatin1String(shown))) << shown << " in " << classes.toStdString();
+        });
         j.Do("Esc closes the sheet", [] { Press(Qt::Key_Escape); });
         j.WaitUntil("the editor is gone", [] { return SheetList() && !SheetEditor(); });
       },

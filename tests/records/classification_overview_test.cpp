@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "records/classification_overview.h"
+#include "records/substance_classification.h"
 #include "seed_store.h"
 
 namespace {
@@ -48,6 +49,26 @@ TEST_F(ClassificationOverview, AtMostSixPictograms) {
   EXPECT_EQ(o.pictograms.size(), 6u);
   const auto two = BuildClassificationOverview(reg, "[21,67]", {"H225", "H319"}, "EN");
   EXPECT_EQ(two.pictograms, (std::vector<std::string>{"GHS02", "GHS07"}));
+  // The skull takes the exclamation mark of the skin irritation, as the label does.
+  const auto poison = BuildClassificationOverview(reg, "[21,60,65]", {"H225", "H331", "H315"}, "EN");
+  EXPECT_EQ(poison.pictograms, (std::vector<std::string>{"GHS02", "GHS06"}));
+}
+
+// The editor's class field: classes of one short name tell their routes apart by
+// their own statements; a statement goes to one class, the variant the product holds.
+TEST_F(ClassificationOverview, ClassesShowTheirOwnStatements) {
+  struct Case {
+    const char* classes;
+    std::vector<std::string> h;
+    const char* shown;
+  } cases[] = {
+      {"[53,57,61]", {"H332", "H302", "H312"}, "Acute Tox. 4 (H302), Acute Tox. 4 (H312), Acute Tox. 4 (H332)"},
+      {"[78]", {"H361d"}, "Repr. 2 (H361d)"},
+      {"[21,67]", {"H319"}, "Flam. Liq. 2, Eye Irrit. 2 (H319)"},
+      {"[21,21]", {"H225"}, "Flam. Liq. 2 (H225), Flam. Liq. 2"},
+      {"[]", {"H225"}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassesWithStatementsText(reg, c.classes, c.h, "EN"), c.shown) << c.classes;
 }
 
 }  // namespace

@@ -176,7 +176,9 @@ TEST_F(LabelData, EveryEuhStatementIsPrintedInEveryLabelLanguage) {
                          "EUH430",  "EUH431", "EUH440", "EUH441", "EUH450", "EUH451"};
   std::int64_t id = 2000300;
   for (const char* code : codes) {
-    json::object data{{"nazev_prod", code}, {"class", json::array{}}, {"h", json::array{code}}, {"p", json::array{}}};
+    // A trace of formaldehyde gives EUH208 its name.
+    json::object data{{"nazev_prod", code}, {"class", json::array{}}, {"h", json::array{code}}, {"p", json::array{}},
+                      {"items", json::array{json::array{11, "0.05"}}}};
     Put(products_, json::serialize(json::array{json::object{{"id", ++id}, {"lang", "A"}, {"data", data}}}));
     for (const char* language : {"CZ"}) {  // the fixture holds the Czech label rows
       TLabelData v = Variant(id, language);
@@ -496,6 +498,94 @@ TEST_F(LabelRecord, AVariantWithoutTextsGivesNoRecordAndAnError) {
   EXPECT_FALSE(BuildLabelData(v, 1, false, context));
   EXPECT_EQ(shown, 1);
 }
+
+// EUH208 on a label names the sensitisers of the product's composition in
+// the label's language (those from their EUH208 limit, else every one); a
+// label whose composition names none is refused, naming product and statement.
+class LabelSensitisers : public LabelStore, public ::testing::WithParamInterface<const char*> {
+ protected:
+  LabelSensitisers() : LabelStore(GetParam()) {}
+
+  void SetUp() override {
+    LabelStore::SetUp();
+    const std::map<std::string, std::string> limonene = {{"CZ", "limonen"}, {"SK", "limonén"}, {"EN", "limonene"}};
+    // A second sensitiser without a specific limit: EUH208 from 0.1 %.
+    Put(ldEccs, R"([{"id": 900001, "lang": ")" + std::string(GetParam()) + R"(", "data": {"t": ")" +
+                    limonene.at(GetParam()) + R"(", "i": "601-029-00-7", "c": "5989-27-5", "d": ["C"]}}])");
+    Put(ldAnnex, R"([{"id": 900001, "lang": "A", "data": {"i": "601-029-00-7", "classno": 69, "h": "H317",
+        "hlabel": "H317", "haddon": "", "m": 0, "l_limit": 0, "h_limit": 100, "scl": 0, "sclt": "", "o": "",
+        "note": "", "orl": -1000, "derm": -1000, "gas": -1000, "steam": -1000, "dust": -1000}}])");
+  }
+
+  void PutProduct(std::int64_t id, const std::string& name, const std::string& items) {
+    Put(products_, R"([{"id": )" + std::to_string(id) + R"(, "lang": "A", "data": {"nazev_prod": ")" + name +
+                       R"(", "class": [], "h": ["EUH208"], "p": [], "items": )" + items + "}}]");
+  }
+};
+
+TEST_P(LabelSensitisers, EuhTwoHundredEightNamesTheSensitisersOrRefuses) {
+  const std::string language = GetParam();
+  const std::map<std::string, std::pair<std::string, std::string>> words = {
+      {"CZ", {"EUH208 Obsahuje ", ". Může vyvolat alergickou reakci."}},
+      {"SK", {"EUH208 Obsahuje ", ". Môže vyvolať alergickú reakciu."}},
+      {"EN", {"EUH208 Contains ", ". May produce an allergic reaction."}}};
+  const std::string formaldehyde = language == "EN" ? "formaldehyde" : "formaldehyd";
+  const std::string limonene = language == "CZ" ? "limonen" : language == "SK" ? "limonén" : "limonene";
+  struct Case {
+    const char* items;
+    std::string names;  // empty: refused
+  } cases[] = {
+      {R"([[11, "0.15"]])", formaldehyde},                           // below its limit of 0.2 %
+      {R"([[11, "0.15"], [900001, "0.5"]])", formaldehyde + ", " + limonene},
+      {R"([[11, "0.01"], [900001, "0.5"]])", limonene},             // under a tenth of 0.2 %: not named
+      {R"([[11, "0.01"]])", formaldehyde},                           // the only sensitiser present
+      {R"([[1, "50"]])", ""},
+      {R"([])", ""},
+  };
+  std::int64_t id = 2000600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    PutProduct(++id, "Lepidlo L-7", c.items);
+    const TLabelData v = Variant(id, language);
+    std::vector<std::string> errors;
+    TLabelBuildContext context;
+    context.showError = [&](ETolvaException& e) {
+      EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_report));
+      errors.push_back(e.Texts().empty() ? std::string() : e.Texts()[0]);
+    };
+    const auto record = BuildLabelData(v, 1, false, context);
+    if (c.names.empty()) {
+      EXPECT_FALSE(record) << "printed without a name";
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("Lepidlo L-7: EUH208 "), std::string::npos) << errors[0];
+      continue;
+    }
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Texts(record->at("d_list")),
+              std::vector<std::string>{words.at(language).first + c.names + words.at(language).second});
+  }
+}
+
+// A statement ticked on in the editor after no name was found is not printed blank.
+TEST_P(LabelSensitisers, ATickedNamelessStatementStopsTheLabel) {
+  Put(products_, R"([{"id": 2000610, "lang": "A", "data": {"nazev_prod": "Lepidlo L-8", "class": [],
+      "h": [], "p": [], "items": [[1, "50"]]}}])");
+  TLabelData v = Variant(2000610, GetParam());
+  const int at = IndexOfHPSentence(v.D, "ETK208", THPKey::Code);
+  ASSERT_GE(at, 0);
+  v.D[static_cast<std::size_t>(at)].v = true;
+  int shown = 0;
+  TLabelBuildContext context;
+  context.showError = [&](ETolvaException& e) {
+    ++shown;
+    EXPECT_NE(e.Texts().at(0).find("Lepidlo L-8: EUH208 "), std::string::npos) << e.Texts().at(0);
+  };
+  EXPECT_FALSE(BuildLabelData(v, 1, false, context));
+  EXPECT_EQ(shown, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LabelSensitisers, ::testing::Values("CZ", "SK", "EN"));
 
 class LabelDataEN : public LabelStore {
  protected:

@@ -21,6 +21,7 @@
 #include <boost/json.hpp>
 
 #include "foundation/json_arrays.h"
+#include "foundation/json_list_texts.h"
 #include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
@@ -29,6 +30,7 @@
 #include "records/lookup_texts.h"
 #include "records/hazard_texts.h"
 #include "records/product_fields.h"
+#include "records/substance_classification.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -406,7 +408,13 @@ TEditorField* TItemForm::MakeField(const TColumnInfo& column, QGroupBox* box) {
     setup.items = TranslatorFieldText(&registry, listKey, "v");
   }
   const LoadData lookupTable = type == TColumnType::Lookup ? TableIdByName(registry, column.FieldName) : ldNone;
-  if (type == TColumnType::Lookup)
+  if (type == TColumnType::Lookup && column.FieldName == "class")
+    // Classes of one short name ("Acute Tox. 4") tell their routes apart by their statements.
+    setup.lookupText = [this, &registry](const std::string& value) {
+      return UTF8ToStr(ClassesWithStatementsText(registry, value, JSONArrayToTexts(CurrentHCodes()),
+                                                 registry.State().GetLanguage()));
+    };
+  else if (type == TColumnType::Lookup)
     setup.lookupText = [&registry, field = column.FieldName, lookupTable](const std::string& value) {
       return UTF8ToStr(ResolveIdListText(registry, value, field, lookupTable, registry.State().GetLanguage()));
     };
@@ -454,6 +462,12 @@ TEditorField* TItemForm::FieldOf(const std::string& name) const {
   for (const auto& f : fields_)
     if (f->FieldName() == name) return f.get();
   return nullptr;
+}
+
+std::string TItemForm::CurrentHCodes() const {
+  const TEditorField* h = FieldOf("h");
+  return h && h->Type() == TColumnType::Lookup ? AllControls().GetObject(h->Control())->Value
+                                               : JsonMemberText(data_->Records[0].Document, "h");
 }
 
 QWidget* TItemForm::FieldControl(const std::string& name) const {

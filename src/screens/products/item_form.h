@@ -91,6 +91,8 @@ class TItemForm : public TAdvToolBarFormPatched {
   int TagOf(const QGroupBox* box) const;
   // The field bound to the record field; null when the form shows none.
   TEditorField* FieldOf(const std::string& name) const;
+  // The product's H codes as the editor holds them now (the stored ones before the field exists).
+  std::string CurrentHCodes() const;
   // The control of a record field ("edt_"/"chck_"/"cmb_"/"dt_" + name); null when none.
   QWidget* FieldControl(const std::string& name) const;
   // The workplace rows as "aou" keeps them: [workplace, rsp, skl, prmn].

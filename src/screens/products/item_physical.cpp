@@ -101,11 +101,8 @@ void TItemForm::ShowTransportData() {
   TAllData& registry = table_->Registry();
   const TEditorField* unit = FieldOf("jn");
   const TEditorField* amount = FieldOf("baleni");
-  const TEditorField* hCodes = FieldOf("h");
   const std::string unitText = unit ? unit->Text().toStdString() : JsonMemberText(data_->Records[0].Document, "jn");
-  const std::string hText = hCodes && hCodes->Type() == TColumnType::Lookup
-                                ? AllControls().GetObject(hCodes->Control())->Value
-                                : JsonMemberText(data_->Records[0].Document, "h");
+  const std::string hText = CurrentHCodes();
   double packageAmount = 0;
   if (amount && !TryUTF8ToFloatAny(TrimUTF8(amount->Text().toStdString()), packageAmount)) packageAmount = 0;
   TADRInfo info;
