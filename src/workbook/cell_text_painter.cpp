@@ -101,6 +101,32 @@ void alignLines(QTextLayout& layout, HorizontalAlignment h, double width) {
   }
 }
 
+// Width a text has inside its cell: the cell less padding and indent.
+double textRoom(const Style& style, double cellWidth) {
+  return cellWidth - 2 * kPadding - style.alignment.indent * kIndentPoints;
+}
+
+// A width measured apart from a layout can differ from the layout's by rounding of the
+// advances: a text this close to its cell's edge is left to the layout.
+constexpr double kFitMarginPoints = 1;
+
+// Characters the style's own font lays out on one line without help: no breaks, tabs,
+// marks or other scripts, whose fallback font could make the line taller.
+bool plainLineCharacter(QChar c) {
+  switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return false;
+    default:
+      return c.script() == QChar::Script_Latin || c.script() == QChar::Script_Common;
+  }
+}
+
 // Up to 90 turns counter-clockwise, 91..180 clockwise by the part above 90.
 double rotationDegrees(int rotation) { return rotation <= 90 ? rotation : -(rotation - 90); }
 
@@ -136,7 +162,7 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
   const Alignment& a = style.alignment;
   Laid l = prepare(value, style, locale, fonts);
   if (l.text.isEmpty()) return;
-  room_ = cellWidth - 2 * kPadding - a.indent * kIndentPoints;
+  room_ = textRoom(style, cellWidth);
   rotated_ = a.rotation != 0 && a.rotation != 255;
   stacked_ = a.rotation == 255;
   wrap_ = (a.wrapText || a.horizontal == HorizontalAlignment::Justify) && !rotated_ && !stacked_;
@@ -206,6 +232,47 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
 }
 
 CellTextLayout::~CellTextLayout() = default;
+
+std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, double cellWidth, NumberLocale locale,
+                                    FontCache& fonts, LineFitCache& cache) {
+  const Alignment& a = style.alignment;
+  if (a.rotation != 0 || a.shrinkToFit) return std::nullopt;
+  const CellValue& value = raw.kind() == CellKind::Formula ? raw.cachedValue() : raw;
+  if (value.kind() == CellKind::RichText) return std::nullopt;
+  const QString text = UTF8ToStr(displayText(value, style.numberFormat, locale).text);
+  if (text.isEmpty()) return 0.0;
+  const QFont& font = fonts.font(style.font, style.font.size);
+  const QPaintDevice* device = &pointDevice();
+  auto line = cache.lines_.constFind(&font);
+  if (line == cache.lines_.constEnd()) {
+    LineFitCache::FontLine known;
+    const QFontMetricsF metrics(font, device);
+    known.printableAscii = true;
+    for (char32_t c = 0x20; c < 0x7F && known.printableAscii; ++c) known.printableAscii = metrics.inFontUcs4(c);
+    if (known.printableAscii) {
+      QTextLayout probe(QStringLiteral("0"), font, const_cast<QPaintDevice*>(device));
+      known.height = layOut(probe, 0).height;
+    }
+    line = cache.lines_.insert(&font, known);
+  }
+  if (!line->printableAscii) return std::nullopt;
+  std::optional<QFontMetricsF> metrics;
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7F) continue;
+    if (!plainLineCharacter(c)) return std::nullopt;
+    if (!metrics) metrics.emplace(font, device);
+    if (!metrics->inFontUcs4(c.unicode())) return std::nullopt;
+  }
+  if (a.wrapText || a.horizontal == HorizontalAlignment::Justify) {
+    auto width = cache.widths_.constFind({&font, text});
+    if (width == cache.widths_.constEnd()) {
+      if (cache.widths_.size() > 4096) cache.widths_.clear();
+      width = cache.widths_.insert({&font, text}, QFontMetricsF(font, device).horizontalAdvance(text));
+    }
+    if (*width > std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - *width / 64) return std::nullopt;
+  }
+  return line->height;
+}
 
 double CellTextLayout::naturalWidth() const {
   return empty() ? 0 : width_ + 2 * kPadding + style_.alignment.indent * kIndentPoints;

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "workbook/cell_value.h"
 #include "workbook/font_map.h"
@@ -58,6 +59,27 @@ class CellTextLayout {
   double room_ = 0;                // the cell's width less padding and indent
   bool rotated_ = false, stacked_ = false, wrap_ = false;
 };
+
+// What the row fit keeps between cells: per font its one-line height, and the widths
+// of texts already measured. Filled from one FontCache and lives no longer than it.
+class LineFitCache {
+ private:
+  friend std::optional<double> oneLineHeight(const CellValue&, const Style&, double, NumberLocale, FontCache&,
+                                             LineFitCache&);
+  struct FontLine {
+    double height = 0;          // of one line laid out as CellTextLayout lays it
+    bool printableAscii = false;  // the font itself holds every printable ASCII character
+  };
+  QHash<const QFont*, FontLine> lines_;
+  QHash<std::pair<const QFont*, QString>, double> widths_;
+};
+
+// The height CellTextLayout gives the cell's text when that text is surely one line
+// in the style's own font (no line break, no rich text, no turn, fits its cell when
+// wrapped); nothing when only laying it out can tell. Shaping a text costs far more
+// than measuring its width, and most cells of a list hold one short line.
+std::optional<double> oneLineHeight(const CellValue& value, const Style& style, double cellWidth, NumberLocale locale,
+                                    FontCache& fonts, LineFitCache& cache);
 
 // Horizontal alignment a value takes under "General".
 HorizontalAlignment effectiveAlignment(const CellValue& value, const Style& style);

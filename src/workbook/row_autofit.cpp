@@ -54,10 +54,18 @@ bool fontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::
 
 }  // namespace
 
-double fittedRowHeight(const Sheet& sheet, int row, NumberLocale locale) {
-  const bool measure = fontsAvailable();
-  std::optional<FontCache> fonts;
-  if (measure) fonts.emplace();
+struct RowHeightFitter::Measures {
+  FontCache fonts;
+  detail::LineFitCache lines;
+};
+
+RowHeightFitter::RowHeightFitter(RowFitMethod method) : method_(method) {
+  if (fontsAvailable()) measures_ = std::make_unique<Measures>();
+}
+
+RowHeightFitter::~RowHeightFitter() = default;
+
+double RowHeightFitter::height(const Sheet& sheet, int row, NumberLocale locale) {
   double height = sheet.defaultRowHeight();
   sheet.forEachCellInRow(row, [&](int column, const CellValue& value, StyleId styleId) {
     if (value.isEmpty()) return;
@@ -69,13 +77,17 @@ double fittedRowHeight(const Sheet& sheet, int row, NumberLocale locale) {
     }
     const Style& style = sheet.styleOf(styleId);
     double need = 0;
-    if (measure) {
+    if (measures_) {
       double width = 0;
       for (int c = first; c <= last; ++c) width += printedColumnWidth(sheet, c);
       if (width <= 0) return;  // hidden columns show nothing
+      std::optional<double> text;
+      if (method_ == RowFitMethod::Fast)
+        text = detail::oneLineHeight(value, style, width, locale, measures_->fonts, measures_->lines);
+      if (!text) text = detail::CellTextLayout(value, style, width, locale, measures_->fonts).height();
       // A point of room: a line of the default font (14 points) in its default row of 15,
       // on the screen's pixel grid (0.75 point) as office programs keep row heights.
-      need = detail::CellTextLayout(value, style, width, locale, *fonts).height() + 1;
+      need = *text + 1;
       need = std::ceil(need / 0.75 - 1e-6) * 0.75;
     } else {
       double width = 0;
@@ -85,6 +97,10 @@ double fittedRowHeight(const Sheet& sheet, int row, NumberLocale locale) {
     height = std::max(height, need);
   });
   return std::min(height, kLargestRowHeight);
+}
+
+double fittedRowHeight(const Sheet& sheet, int row, NumberLocale locale) {
+  return RowHeightFitter().height(sheet, row, locale);
 }
 
 }  // namespace workbook

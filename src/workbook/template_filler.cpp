@@ -147,7 +147,8 @@ class SheetFiller {
     state_.rowMap.finish(outRow_ - 1);
     mapTitleRows(titleRows);
     moveKeptRanges();
-    for (int row : autofitRows_) out_.setRowHeight(row, std::max(fittedRowHeight(out_, row), pictureHeight(row)));
+    RowHeightFitter fitter;
+    for (int row : autofitRows_) out_.setRowHeight(row, std::max(fitter.height(out_, row), pictureHeight(row)));
     fillHeaderFooter();
   }
 

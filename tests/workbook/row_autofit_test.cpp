@@ -4,7 +4,10 @@
 
 #include <QFontMetricsF>
 
+#include <vector>
+
 #include "support/gui_application.h"
+#include "workbook/cell_text_painter.h"
 #include "workbook/font_map.h"
 #include "workbook/row_autofit.h"
 #include "workbook/workbook.h"
@@ -65,4 +68,92 @@ TEST(RowAutofit, MeasuresTextInItsFonts) {
   const double length = m.horizontalAdvance(QString::fromUtf8("Klasifikace výrobku"));
   EXPECT_NEAR(fittedRowHeight(s, 6), length + 1, 1.5);
   EXPECT_DOUBLE_EQ(fittedRowHeight(s, 7), s.defaultRowHeight());
+}
+
+// A one-line text's height is taken from its font without laying the text out: it must
+// be the very height the layout gives, or a label's text is cut. Each case is measured
+// both ways; where the short way declines, the layout decides.
+TEST(RowAutofit, OneLineHeightEqualsTheLayout) {
+  testing_support::GuiApplication();
+  enum class Expect { OneLine, Declines, Either };
+  struct Case {
+    const char* name;
+    CellValue value;
+    Font font;
+    double cellWidth;  // points
+    bool wrap;
+    int rotation;
+    Expect expect;
+  };
+  const Font calibri;
+  const Font arialBold{.name = "Arial", .size = 10, .bold = true};
+  const Font timesItalic{.name = "Times New Roman", .size = 14, .italic = true};
+  const Font courier{.name = "Courier New", .size = 9};
+  const Font superscript{.name = "Calibri", .size = 11, .script = Script::Superscript};
+  const std::string czech = "Příliš žluťoučký kůň úpěl ďábelské ódy";
+  const std::vector<Case> cases = {
+      {"short", CellValue::fromText("H225"), calibri, 60, false, 0, Expect::OneLine},
+      {"wrapped, fits", CellValue::fromText("Manganistan draselný – oxidant"), calibri, 300, true, 0, Expect::OneLine},
+      {"czech, bold", CellValue::fromText(czech), arialBold, 400, true, 0, Expect::OneLine},
+      {"czech, bold, narrow", CellValue::fromText(czech), arialBold, 80, true, 0, Expect::Declines},
+      {"czech, unwrapped, narrow", CellValue::fromText(czech), arialBold, 40, false, 0, Expect::OneLine},
+      {"long word, wrapped", CellValue::fromText(std::string(60, 'a')), calibri, 60, true, 0, Expect::Declines},
+      {"italic serif", CellValue::fromText("Ethanol; Isopropanol"), timesItalic, 300, true, 0, Expect::OneLine},
+      {"monospace", CellValue::fromText("UN 1170 / 3 / II"), courier, 200, true, 0, Expect::OneLine},
+      {"superscript", CellValue::fromText("m3"), superscript, 60, false, 0, Expect::OneLine},
+      {"spaces", CellValue::fromText("   "), calibri, 60, true, 0, Expect::OneLine},
+      {"number too wide", CellValue::fromNumber(12345678.901), calibri, 20, false, 0, Expect::OneLine},
+      {"date", CellValue::fromDate(46000), calibri, 80, false, 0, Expect::OneLine},
+      {"symbols", CellValue::fromText("≥ 25 % · 5 °C · € 10"), calibri, 300, true, 0, Expect::Either},
+      {"line break", CellValue::fromText("Flam. Liq. 2\nSkin Corr. 1A"), calibri, 300, true, 0, Expect::Declines},
+      {"tab", CellValue::fromText("H225\tH319"), calibri, 300, true, 0, Expect::Declines},
+      {"cyrillic", CellValue::fromText("Кислота серная"), calibri, 300, true, 0, Expect::Declines},
+      {"chinese", CellValue::fromText("硫酸"), calibri, 300, false, 0, Expect::Declines},
+      {"turned", CellValue::fromText("Klasifikace"), calibri, 60, false, 90, Expect::Declines},
+      {"stacked", CellValue::fromText("ABC"), calibri, 60, false, 255, Expect::Declines},
+  };
+  // Bold text runs wider: a width the regular face fits in and the bold face does not.
+  const QString wide = QString::fromUtf8("Skin Corr. 1A; Eye Dam. 1; Aquatic Chronic 2");
+  const Font arial{.name = "Arial", .size = 11};
+  const Font bold{.name = "Arial", .size = 11, .bold = true};
+  const double regularWidth = QFontMetricsF(toQFont(arial), &pointDevice()).horizontalAdvance(wide);
+  const double boldWidth = QFontMetricsF(toQFont(bold), &pointDevice()).horizontalAdvance(wide);
+  const double between = regularWidth + 1.5 + regularWidth / 64 + 3;
+  ASSERT_GT(boldWidth, between - 3 + 1) << "the bold face must not fit where the regular one does";
+  std::vector<Case> all = cases;
+  all.push_back({"regular fits", CellValue::fromText(wide.toStdString()), arial, between, true, 0, Expect::OneLine});
+  all.push_back({"bold does not fit", CellValue::fromText(wide.toStdString()), bold, between, true, 0, Expect::Declines});
+
+  FontCache fonts;
+  detail::LineFitCache lines;
+  Workbook book;
+  Sheet& sheet = book.addSheet("S");
+  sheet.setDefaultRowHeight(1);  // every height shows, not only those above a default row
+  RowHeightFitter fast(RowFitMethod::Fast), exact(RowFitMethod::Exact);
+  int row = 0;
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.name);
+    Style style;
+    style.font = c.font;
+    style.alignment.wrapText = c.wrap;
+    style.alignment.rotation = c.rotation;
+    const double layoutHeight = detail::CellTextLayout(c.value, style, c.cellWidth, NumberLocale::Czech, fonts).height();
+    const auto oneLine = detail::oneLineHeight(c.value, style, c.cellWidth, NumberLocale::Czech, fonts, lines);
+    if (c.expect == Expect::OneLine) {
+      EXPECT_TRUE(oneLine.has_value());
+    }
+    if (c.expect == Expect::Declines) {
+      EXPECT_FALSE(oneLine.has_value());
+    }
+    if (oneLine) {
+      EXPECT_EQ(*oneLine, layoutHeight);
+    }
+
+    // The same through the row fit, the column about as wide as the case's cell.
+    ++row;
+    sheet.setColumnWidth(row, c.cellWidth / 5.25);
+    sheet.setValue(row, row, c.value);
+    sheet.setCellStyle(row, row, sheet.addStyle(style));
+    EXPECT_EQ(fast.height(sheet, row), exact.height(sheet, row));
+  }
 }
