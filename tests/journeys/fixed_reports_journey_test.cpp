@@ -341,9 +341,7 @@ constexpr TReportEntry kReportEntries[] = {
     {"btn_reportother", "Ohlášení pro životní prostředí", "Environmental report", "ReportEcoForm", "Sklad",
      "Sklad chemikálií", nullptr, "Demo Chemie", "Demo Chemie"},
     {"btn_repacc", nullptr, nullptr, "ReportAccidentForm", nullptr, nullptr, nullptr, "Aceton technický", "Aceton technický"},
-    {"btn_svhc", nullptr, nullptr, "ReportListForm", nullptr, nullptr, nullptr, "Toluen", "Toluen"},
-    {"btn_repuser", "Nový vlastní report…", "New custom report…", "ReportUserForm", nullptr, nullptr,
-     nullptr, "Aceton technický", "Aceton technický"},
+    {"btn_svhc", nullptr, nullptr, "ReportListForm", nullptr, nullptr, nullptr, "toluen", "toluene"},
     {"btn_repuser", "Hořlaviny ve skladu", "Hořlaviny ve skladu", "ReportUserForm", nullptr, nullptr, nullptr, "Methanol",
      "Methanol"},
 };

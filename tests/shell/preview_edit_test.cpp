@@ -153,8 +153,8 @@ TEST_F(PreviewEditTest, TheLogoStaysAfterARoundTrip) {
   fs::rename(work_ + "/save.tmp", file);
   ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return doc.FirstCell() == "Bez obrázku"; })) << doc.FirstCell();
   EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("btn_logo"))->isChecked());
-  EXPECT_FALSE(doc.Builder().OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader)
-                   .bytes.empty());
+  const auto& header = doc.Builder().OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader);
+  EXPECT_TRUE(header.bytes && !header.bytes->empty());
   fs::remove(work_ + "/.~lock." + name + "#");
 }
 

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -246,24 +245,16 @@ TEST_F(PreviewFormTest, FiguresInTheDocumentsLanguage) {
     const std::string& language = c.language;
     const std::string& figure = c.figure;
     SCOPED_TRACE(language);
-    TPreviewFixture doc(out_ / language, 5, language);
+    const std::string folder = out_ / language;
+    TPreviewFixture doc(folder, 5, language);
     TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
     ASSERT_TRUE(Export(*form, TPreviewOutput::pfPdf).first);
-    const std::string text = PdfText(out_ / language / "Report.pdf");
+    const std::string text = PdfText(folder + "/Report.pdf");
     EXPECT_NE(text.find(figure), std::string::npos) << text;
     EXPECT_EQ(text.find(c.other), std::string::npos) << text;
     ASSERT_TRUE(Export(*form, TPreviewOutput::pfHTML).first);
-    EXPECT_NE(ReadFile(out_ / language / "Report.html").find(">" + figure + "<"), std::string::npos);
+    EXPECT_NE(ReadFile(folder + "/Report.html").find(">" + figure + "<"), std::string::npos);
   }
-}
-
-// The number of pictures a PDF holds (its page images: the header logo).
-int PdfImageCount(const std::string& path) {
-  QProcess run;
-  run.start("pdfimages", {"-list", QString::fromStdString(path)});
-  run.waitForFinished(60000);
-  // Two heading lines, then one line per picture.
-  return std::max(0, static_cast<int>(run.readAllStandardOutput().trimmed().split('\n').size()) - 2);
 }
 
 // An export writes a copy of the document taken as it starts: the logo
@@ -288,23 +279,26 @@ TEST_F(PreviewFormTest, ExportKeepsTheDocumentAsItWasWhenStarted) {
   ASSERT_TRUE(logoButton->isChecked());
 
   QSignalSpy done(form.get(), &TPreviewForm::exportFinished);
-  form->ExportAs(TPreviewOutput::pfPdf);
+  form->ExportAs(TPreviewOutput::pfExcel);
   ASSERT_TRUE(form->ExportRunning());
   logoButton->click();
   allSheets->click();
   sheets->setCurrentRow(1);
   ASSERT_TRUE(done.wait(120000));
   ASSERT_TRUE(done.front().at(0).toBool()) << done.front().at(1).toString().toStdString();
-  const std::string text = PdfText(out_ / "Report.pdf");
-  EXPECT_NE(text.find("Zásoby 1"), std::string::npos);
-  EXPECT_NE(text.find("Obaly 5"), std::string::npos);
-  EXPECT_GT(PdfImageCount(out_ / "Report.pdf"), 0) << "the logo on at the start is in the file";
+  const workbook::Workbook written = workbook::readXlsxFile(out_ / "Report.xlsx");
+  ASSERT_EQ(written.sheetCount(), 3);
+  EXPECT_EQ(written.sheet(1).text(400, 1), "Zásoby 400");
+  for (int s = 1; s <= 3; ++s) {
+    const auto& image = written.sheet(s).headerFooter().image(workbook::HeaderSection::LeftHeader);
+    EXPECT_TRUE(image.bytes && !image.bytes->empty()) << "the logo on at the start is in the file, sheet " << s;
+  }
   // The window shows what the user chose meanwhile.
   EXPECT_FALSE(logoButton->isChecked());
   EXPECT_EQ(doc.Builder().OutputWorkbook().activeSheetIndex(), 2);
   EXPECT_EQ(sheets->currentRow(), 1);
-  EXPECT_TRUE(doc.Builder().OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader)
-                  .bytes.empty());
+  const auto& header = doc.Builder().OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader);
+  EXPECT_TRUE(!header.bytes || header.bytes->empty());
   // The logo back on leaves the sheet shown where it is.
   logoButton->click();
   EXPECT_EQ(doc.Builder().OutputWorkbook().activeSheetIndex(), 2);
