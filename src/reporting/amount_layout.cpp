@@ -73,9 +73,11 @@ void SetAmountHeader(TPreview& preview, TAllData& registry, const TAmountHeader&
   if (header.SubstanceMode) {
     preview.WidthPercents = {10, 40, 20, 15, 15};
     preview.ColumnAlignments = {0, 0, 1, 1, 1};
+    preview.ColumnNumberFormats = {"", "", "0.00", "0.00", "0.00"};
   } else {
     preview.WidthPercents = {12, 9, 9, 50, 20};
     preview.ColumnAlignments = {0, 0, 0, 1, 1};
+    preview.ColumnNumberFormats = {"", "", "", "", "0.00"};
   }
   preview.Subtitle = WrapReportText(subtitle, 70);
 }

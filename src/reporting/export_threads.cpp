@@ -143,6 +143,7 @@ void TPdfThread::Execute() {
   workbook::PdfExportOptions pdf;
   pdf.bookmarkText = "BookMark";
   pdf.title = o.title;
+  pdf.render.locale = o.numberLocale;
   pdf.afterPage = WatermarkPainter(o.watermarkFile);
   pdf.progress = [this, &o](int page, int total) {
     CheckCancelled();
@@ -187,6 +188,7 @@ void TPrintingThread::Execute() {
   printer.setCopyCount(std::max(1, target_.copies));
   workbook::PrintOptions print;
   print.documentName = o.title.empty() ? std::string("Tolva") : o.title;
+  print.render.locale = o.numberLocale;
   print.progress = [this, &o](int page, int total) {
     CheckCancelled();
     Progress(PagePercent(page, total), PageProgressText(o, page, total));

@@ -204,6 +204,7 @@ std::string THTMLExporter::Page() {
   const TLogoMargin margin(book_, !options_.logoFile.empty());
   workbook::HtmlExportOptions html;
   html.title = options_.title;
+  html.locale = options_.numberLocale;
   html.headExtra = Head();
   html.headersAndFooters = options_.headerMode < 2;
   html.pageBackground = options_.watermarkFile.empty();
@@ -220,6 +221,7 @@ std::string THTMLExporter::SheetPage(int sheet) {
   workbook::HtmlExportOptions html;
   html.sheets.choice = workbook::SheetChoice::Active;
   html.title = options_.title;
+  html.locale = options_.numberLocale;
   html.headExtra = Head();
   html.headersAndFooters = options_.headerMode < 2;
   html.pageBackground = options_.watermarkFile.empty();

@@ -14,6 +14,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/document_format.h"
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/json_writing.h"
@@ -116,6 +117,9 @@ TPreview::TPreview(TReportServices services, const std::string& language, const 
   ExportOptions.ofWord = services_.translate ? services_.translate("of", language_) : std::string();
   if (ExportOptions.pageWord.empty()) ExportOptions.pageWord = builtIn.page;
   if (ExportOptions.ofWord.empty()) ExportOptions.ofWord = builtIn.of;
+  ExportOptions.numberLocale = DocumentConvention(language_) == TDocumentConvention::Czech
+                                   ? workbook::NumberLocale::Czech
+                                   : workbook::NumberLocale::English;
 }
 
 TPreview::~TPreview() = default;
@@ -135,11 +139,13 @@ void TPreview::LoadLogoAndWatermark(std::int64_t companyId) {
 
 void TPreview::ShowHeaderLogo(bool show) {
   if (LogoFile.empty()) return;
+  // The sheet shown stays the one shown.
+  const int shown = output_.activeSheetIndex();
   for (int i = 1; i <= output_.sheetCount(); ++i) {
     output_.setActiveSheet(i);
     SetSheetHeaderImage(output_, show ? LogoFile : std::string(), logoLayout_);
   }
-  output_.setActiveSheet(1);
+  if (output_.sheetCount() > 0) output_.setActiveSheet(std::clamp(shown, 1, output_.sheetCount()));
 }
 
 workbook::Workbook& TPreview::GetOutputWorkbook() {

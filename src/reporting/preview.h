@@ -24,6 +24,7 @@
 #include "store/load_data.h"
 #include "reporting/layout_helpers.h"
 #include "reporting/template_functions.h"
+#include "workbook/number_display.h"
 #include "workbook/workbook.h"
 
 class ETolvaException;
@@ -136,6 +137,8 @@ struct TPreviewOptions {
   std::string title, subtitle;
   std::string logoFile;  // empty: no logo above the HTML page
   bool oneFilePerSheet = false;
+  // Numbers and dates print in the form of the document's language.
+  workbook::NumberLocale numberLocale = workbook::NumberLocale::Czech;
 };
 
 // The levels of a document's output folder below the company's report folder.
@@ -169,6 +172,8 @@ class TPreview {
   int PageColumns = 8;
   std::vector<int> WidthPercents;
   std::vector<int> ColumnAlignments;
+  // List documents: each column's number format ("0.00"); empty keeps the template's.
+  std::vector<std::string> ColumnNumberFormats;
   TMarginList Margins;
   TColumnRecords Rows;
   std::uint8_t Outputs = 103;  // bit n for output kind n

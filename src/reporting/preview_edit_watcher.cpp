@@ -18,9 +18,11 @@ namespace reporting {
 
 namespace fs = std::filesystem;
 
-void OpenInUserProgram(const std::string& path) {
-  std::thread([path] {
-    if (!ShellOpen(path, {})) TTolvaLog::Write(TLogLevel::Error, "OpenInUserProgram", "xdg-open failed: " + path);
+void OpenInUserProgram(const std::string& path, TOpenFailed failed) {
+  std::thread([path, failed = std::move(failed)] {
+    if (ShellOpen(path, {})) return;
+    TTolvaLog::Write(TLogLevel::Error, "OpenInUserProgram", "xdg-open failed: " + path);
+    if (failed) failed();
   }).detach();
 }
 
@@ -37,7 +39,15 @@ void TTolvaFolderThread::Watch(bool open, const std::string& fileName) {
   Activate();
   if (fileName.empty()) return;
   fileName_ = fileName;
-  if (open && opener_) opener_(FilePath());
+  if (!open || !opener_) return;
+  // The window hears of a file no program took, by the file's own name.
+  opener_(FilePath(), [window = window_, path = FilePath()] {
+    TThreadProgressInfo info;
+    info.Caption = path;
+    info.Event = 5;
+    info.State = 5;
+    PostProgressInfo(window, WM_WORKBOOK_EVENT, info);
+  });
 }
 
 std::string TTolvaPreviewFolderThread::WorkingFolder() { return DataFolder() + "edtpreview/"; }

@@ -3,7 +3,7 @@
 // data folder and opened there; the folder is watched, and the window hears
 // WM_WORKBOOK_EVENT with Event 3 when the program saved the file (a rename or
 // a finished write onto it while its lock file exists) and 4 when the program
-// closed it (its lock file went). Lock files: LibreOffice's ".~lock.<name>#"
+// closed it (its lock file went), 5 when no program could open it. Lock files: LibreOffice's ".~lock.<name>#"
 // and names with "~$". Main thread only.
 #pragma once
 
@@ -19,10 +19,12 @@ class Workbook;
 
 namespace reporting {
 
+// Called, on any thread, when no program could open the file.
+using TOpenFailed = std::function<void()>;
 // Starts the user's program on a file without waiting for it.
-using TFileOpener = std::function<void(const std::string& path)>;
-// Opens through xdg-open on a thread of its own.
-void OpenInUserProgram(const std::string& path);
+using TFileOpener = std::function<void(const std::string& path, TOpenFailed failed)>;
+// Opens through xdg-open on a thread of its own; failed when that cannot.
+void OpenInUserProgram(const std::string& path, TOpenFailed failed);
 
 // A watched working file of the program: the folder (created when missing) is
 // watched for file names and writes; the file is opened when asked.

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include "foundation/document_format.h"
 #include "foundation/log.h"
 #include "foundation/tolva_exception.h"
 #include "reporting/preview.h"
@@ -14,15 +13,6 @@
 #include "workbook/xlsx_writer.h"
 
 namespace reporting {
-namespace {
-
-// Numbers, dates and truth values print in the form of the document's language.
-workbook::NumberLocale DocumentLocale(const std::string& language) {
-  return DocumentConvention(language) == TDocumentConvention::Czech ? workbook::NumberLocale::Czech
-                                                                    : workbook::NumberLocale::English;
-}
-
-}  // namespace
 
 bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const TPreviewOptions& options) {
   if (static_cast<int>(kind) > static_cast<int>(TPreviewOutput::pfPrinter) || static_cast<int>(kind) < 0) return true;
@@ -34,7 +24,7 @@ bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const 
       workbook::PdfExportOptions pdf;
       pdf.bookmarkText = "BookMark";
       pdf.title = Title;
-      pdf.render.locale = DocumentLocale(language_);
+      pdf.render.locale = options.numberLocale;
       if (!options.watermarkFile.empty()) {
         // The watermark of this export's own options, drawn over every page.
         QImage watermark;
@@ -52,14 +42,14 @@ bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const 
     case TPreviewOutput::pfHTML: {
       workbook::HtmlExportOptions html;
       html.title = Title;
-      html.locale = DocumentLocale(language_);
+      html.locale = options.numberLocale;
       workbook::exportHtmlFile(output_, fileName, html);
       return true;
     }
     case TPreviewOutput::pfPrinter:
     {
       workbook::PrintOptions print;
-      print.render.locale = DocumentLocale(language_);
+      print.render.locale = options.numberLocale;
       workbook::printWorkbook(output_, std::string(), print);
       return true;
     }
@@ -79,7 +69,9 @@ bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const 
 }
 
 bool TPreview::ExportToFile(const std::string& fileName, TPreviewOutput kind) {
-  return ExportTo(fileName, kind, TPreviewOptions{});
+  TPreviewOptions options;
+  options.numberLocale = ExportOptions.numberLocale;
+  return ExportTo(fileName, kind, options);
 }
 
 }  // namespace reporting

@@ -72,6 +72,22 @@ void ApplyColumnAlignments(workbook::Sheet& sheet, const std::vector<int>& align
   }
 }
 
+// A column of figures shows one number of decimals, never "12" beside "11,1".
+void ApplyColumnNumberFormats(workbook::Sheet& sheet, const std::vector<std::string>& formats, std::size_t first,
+                              int count) {
+  constexpr int kFirstDataRow = 3;
+  for (int j = 0; j < count; ++j) {
+    const std::size_t index = first + static_cast<std::size_t>(j);
+    if (index >= formats.size() || formats[index].empty()) continue;
+    for (int r = kFirstDataRow; r <= sheet.lastRow(); ++r) {
+      if (sheet.kind(r, j + 1) != workbook::CellKind::Number) continue;
+      workbook::Style style = sheet.style(r, j + 1);
+      style.numberFormat = formats[index];
+      sheet.setStyle(r, j + 1, style);
+    }
+  }
+}
+
 bool IsConfigSheet(const workbook::Workbook& book, int index) {
   return book.sheet(index).name() == "<#Config>";
 }
@@ -237,6 +253,8 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
     ClearColumnsBeyond(target.sheet(sheet), pageColumns[page]);
     ApplyColumnAlignments(target.sheet(sheet), ColumnAlignments, static_cast<std::size_t>(p * PageColumns),
                           pageColumns[page]);
+    ApplyColumnNumberFormats(target.sheet(sheet), ColumnNumberFormats, static_cast<std::size_t>(p * PageColumns),
+                             pageColumns[page]);
     if (p == 0) producedSheet = sheet;
     if (p + 1 < pages) OpenTemplateWorkbook();
   }

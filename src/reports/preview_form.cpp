@@ -171,6 +171,8 @@ QWidget* TPreviewForm::BuildResultPanel(QWidget* parent) {
   resultLabel_ = new QLabel(resultPanel_);
   resultLabel_->setObjectName(QStringLiteral("ResultText"));
   resultLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long result is elided to the panel; it never widens the window.
+  resultLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   btn_openfile_ = new QPushButton(UTF8ToStr(Text("btn_open", "Otevřít")), resultPanel_);
   btn_openfile_->setObjectName(QStringLiteral("btn_openfile"));
   auto* closeResult = new QPushButton(QStringLiteral("×"), resultPanel_);
@@ -201,6 +203,7 @@ QWidget* TPreviewForm::BuildStatusLine() {
   progress_->hide();
   statusText_ = new QLabel(status);
   statusText_->setObjectName(QStringLiteral("StatusText"));
+  statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusLayout->addWidget(progress_);
   statusLayout->addWidget(statusText_, 1);
   return status;
@@ -332,6 +335,11 @@ void TPreviewForm::ShowDocument() {
   workbook::SheetSelection selection;
   if (!chck_allsheets_->isHidden() && !chck_allsheets_->isChecked()) selection.choice = workbook::SheetChoice::Active;
   pages_ = std::make_unique<workbook::DocumentPages>(builder_.GetOutputWorkbook(), selection);
+  if (selection.choice == workbook::SheetChoice::Active) {
+    // The list marks the sheet shown.
+    const QSignalBlocker block(lbSheets_);
+    lbSheets_->setCurrentRow(builder_.GetOutputWorkbook().activeSheetIndex() - 1);
+  }
   for (int i = 0; i < pages_->pageCount(); ++i) {
     auto* item = new QListWidgetItem(QString::number(i + 1), thumbnails_);
     item->setSizeHint(QSize(130, 175));
@@ -361,7 +369,9 @@ void TPreviewForm::ShowPage(int index) {
   }
   page_ = std::clamp(index, 0, pages_->pageCount() - 1);
   try {
-    const QImage image = workbook::renderPageImage(*pages_, page_, kScreenDpi * zoom_ / 100.0);
+    workbook::RenderOptions render;
+    render.locale = builder_.ExportOptions.numberLocale;
+    const QImage image = workbook::renderPageImage(*pages_, page_, kScreenDpi * zoom_ / 100.0, {}, render);
     pageView_->setPixmap(QPixmap::fromImage(image));
     pageView_->resize(image.size());
   } catch (ETolvaException& e) {
@@ -706,6 +716,14 @@ void TPreviewForm::OnExcelChange(TWindowMessage& message) {
   TThreadProgressInfo info;
   ReadProgressMessage(message, info);
   const std::uint8_t event = info.Event;
+  if (event == 5) {
+    // No program took the working file: say so, with the file to open by hand.
+    if (watcher_) watcher_->Deactivate();  // the next click tries again
+    ETolvaException error(TError::Err_OLE_Excel, {info.Caption});
+    error.LogError();
+    error.ShowError();
+    return;
+  }
   // The program may still hold the file for a moment after its save.
   QTimer::singleShot(300, this, [this, event] {
     if (!watcher_) return;
@@ -725,6 +743,8 @@ void TPreviewForm::ReloadEditedFile() {
     workbook::Workbook edited = workbook::readXlsxFile(watcher_->FilePath());
     // Exports run on copies: replacing the shown document races none of them.
     builder_.GetOutputWorkbook() = std::move(edited);
+    // The spreadsheet program may drop the header picture: the Logo button says what is shown.
+    if (!builder_.LogoFile.empty()) builder_.ShowHeaderLogo(btn_logo_->isChecked());
     ShowDocument();
   } catch (ETolvaException& e) {
     e.LogError();

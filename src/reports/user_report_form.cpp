@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,6 +90,7 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
   } else {
     gbName_->hide();
     gbGhs_->hide();
+    ghsScroll_->hide();
     gbCopy_->hide();
     gbEccs_->hide();
   }
@@ -238,7 +242,40 @@ void TReportUserForm::BuildGHSGroup() {
   grid->addWidget(contain3_, 6, 1, 1, 2);
   connect(combination3_, &QCheckBox::clicked, this, [this] { Changed(); });
   connect(contain3_, &QCheckBox::clicked, this, [this] { ContainClicked(contain3_); });
-  AddGroup(gbGhs_);
+  // The tallest group: it scrolls when the designer would not fit the screen.
+  ghsScroll_ = new QScrollArea(this);
+  ghsScroll_->setObjectName(QStringLiteral("scr_ghs"));
+  ghsScroll_->setFrameShape(QFrame::NoFrame);
+  ghsScroll_->setWidgetResizable(true);
+  ghsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ghsScroll_->setWidget(gbGhs_);
+  AddGroup(ghsScroll_);
+}
+
+void TReportUserForm::showEvent(QShowEvent* event) {
+  TReportForm::showEvent(event);
+  if (QScreen* where = screen()) FitIntoArea(where->availableGeometry());
+}
+
+void TReportUserForm::FitIntoArea(const QRect& area) {
+  if (!ghsScroll_ || ghsScroll_->isHidden()) return;
+  const int frame = std::max(0, frameGeometry().height() - height());
+  const int whole = gbGhs_->sizeHint().height();
+  ghsScroll_->setMinimumHeight(0);
+  layout()->activate();
+  const int others = layout()->sizeHint().height() - ghsScroll_->sizeHint().height();
+  // At least a row of pictograms and their lists stays in view.
+  const int least = std::min(whole, fontMetrics().height() * 8);
+  const int shown = std::clamp(area.height() - frame - others, least, whole);
+  ghsScroll_->setMinimumSize(gbGhs_->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent), shown);
+  layout()->activate();
+  const QSize size = sizeHint().expandedTo(minimumSizeHint()).boundedTo(area.size() - QSize(0, frame));
+  resize(size);
+  // Whole inside the area, as near the placement Qt chose as that allows.
+  QRect placed(frameGeometry().topLeft(), QSize(size.width(), size.height() + frame));
+  placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1)));
+  placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1)));
+  move(placed.topLeft());
 }
 
 TEditBtn* TReportUserForm::AddPickField(QWidget* group, const char* name, const char* fallback, LoadData table,

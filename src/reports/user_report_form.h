@@ -20,6 +20,7 @@ class QCheckBox;
 class QPoint;
 class QComboBox;
 class QGroupBox;
+class QScrollArea;
 class QLineEdit;
 class QSpinBox;
 class TEditBtn;
@@ -55,9 +56,13 @@ class TReportUserForm : public TReportForm {
   // The status line's hint for a control (a viewport position for the
   // pictogram lists); empty for controls without one.
   QString StatusHint(QObject* control, const QPoint& viewportPos) const;
+  // Sizes and moves the window to open whole inside area (a screen's free
+  // area): the pictogram lists scroll when the designer is taller than that.
+  void FitIntoArea(const QRect& area);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void ValidateAndRun() override;
   void BuildReport() override;
 
@@ -103,6 +108,7 @@ class TReportUserForm : public TReportForm {
             *combination2_ = nullptr, *contain2_ = nullptr, *combination3_ = nullptr, *contain3_ = nullptr,
             *combination4_ = nullptr, *combination5_ = nullptr, *contain5_ = nullptr, *aouSolo_ = nullptr,
             *allFiles_ = nullptr;
+  QScrollArea* ghsScroll_ = nullptr;  // holds the pictogram group
   QGroupBox *gbName_ = nullptr, *gbGhs_ = nullptr, *gbCopy_ = nullptr, *gbEccs_ = nullptr, *gbOutput_ = nullptr;
   QComboBox *cmbAsc_ = nullptr, *cmbTotal_ = nullptr;
   QSpinBox* edtRound_ = nullptr;

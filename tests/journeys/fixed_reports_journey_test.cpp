@@ -26,10 +26,10 @@
 
 namespace {
 
-// Clicks the other reports' button and the menu entry reading text.
-void FixedReportsFromMenu(TJourney& j, TMainForm& form, const QString& text) {
-  j.Do("open the other reports' menu", [&form] {
-    auto* button = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_reportother"));
+// Clicks a side-bar button (by default the other reports') and the menu entry reading text.
+void FixedReportsFromMenu(TJourney& j, TMainForm& form, const QString& text, const char* buttonName = "btn_reportother") {
+  j.Do(std::string("open the menu of ") + buttonName, [&form, buttonName] {
+    auto* button = form.findChild<TTolvaGlowButton*>(QLatin1String(buttonName));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled());
     Click(button);
@@ -305,6 +305,114 @@ TEST(Journeys, RegulatedListPerProductAndTheSafetySheetsList) {
           Press(Qt::Key_Escape);
         });
         j.WaitUntil("the list dialog is gone", [] { return ModalWindow() == nullptr; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+// One entry of the side bar's report menus, run with its defaults. Where the
+// dialog leaves its data file for the user to choose, the journey types the
+// start of a file's name, as a user picks one.
+struct TReportEntry {
+  const char* button;             // the side-bar button
+  const char* menuCz;             // its menu entry; null: the button opens the dialog
+  const char* menuEn;
+  const char* dialog;             // the dialog's object name
+  const char* typedFile;          // typed into the file field; null: the default stays
+  const char* chosenFile;         // the file that choice gives
+  const char* tickedValue;        // a search value typed and ticked in the value list; null: none
+  const char* figureCz;           // a name or figure of the demo data the document shows
+  const char* figureEn;
+};
+
+constexpr TReportEntry kReportEntries[] = {
+    {"btn_reportother", "Množství látek", "Substance amounts", "ReportAmountForm", nullptr, nullptr, nullptr, "1185", "1185"},
+    {"btn_reportother", "Seznamy", "Lists", "ReportListForm", nullptr, nullptr, nullptr, "H225", "H225"},
+    {"btn_reportother", "Porovnání souborů", "File comparison", "ReportCompareForm", nullptr, nullptr, nullptr,
+     "Aceton technický", "Aceton technický"},
+    // A search asks for its value, as a user gives one.
+    {"btn_reportother", "Všechny soubory", "All data files", "ReportAllFilesForm", nullptr, nullptr, "H225",
+     "Aceton technický", "Aceton technický"},
+    // The laboratory is not open: it is read for the report.
+    {"btn_reportother", "Kontrola dat", "Data inspection", "ReportInspectForm", "Lab", "Laboratoř", nullptr, "Laboratoř",
+     "Laboratoř"},
+    {"btn_reportother", "Souhrn LZV", "LZV summary", "ReportLZVForm", "Sklad", "Sklad chemikálií", nullptr, "50,00", "50.00"},
+    {"btn_reportother", "Ohlášení pro životní prostředí", "Environmental report", "ReportEcoForm", "Sklad",
+     "Sklad chemikálií", nullptr, "Demo Chemie", "Demo Chemie"},
+    {"btn_repacc", nullptr, nullptr, "ReportAccidentForm", nullptr, nullptr, nullptr, "Aceton technický", "Aceton technický"},
+    {"btn_svhc", nullptr, nullptr, "ReportListForm", nullptr, nullptr, nullptr, "toluen", "toluene"},
+    {"btn_repuser", "Hořlaviny ve skladu", "Hořlaviny ve skladu", "ReportUserForm", nullptr, nullptr, nullptr, "Methanol",
+     "Methanol"},
+};
+
+}  // namespace
+
+// Every entry of the report menus, with its defaults, on the demo register
+// with the store's file open: each gives a document with data, saved as PDF
+// and read back.
+TEST(Journeys, EveryReportEntryWithItsDefaults) {
+  TJourneyProgram program;
+  auto pdf = std::make_shared<QString>();
+  program.Run(
+      [pdf](TJourney& j, TMainForm& form) {
+        InJourneyLanguage(j, form);
+        j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
+        j.Step("the menu offers the store", [] { return OpenMenu() != nullptr; },
+               [] { ClickMenuItem(OpenMenu(), QStringLiteral("Sklad chemikálií")); });
+        j.WaitUntil("the file's grid shows its products", [&form] {
+          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+            if (grid->isVisible() && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2) return true;
+          return false;
+        });
+        for (const TReportEntry& entry : kReportEntries) {
+          const std::string what = std::string(entry.dialog) + " of " + entry.button +
+                                   (entry.menuCz ? std::string(" / ") + entry.menuEn : std::string());
+          if (entry.menuCz) {
+            FixedReportsFromMenu(j, form, InLanguage(entry.menuCz, entry.menuEn), entry.button);
+          } else {
+            j.Do("click " + what, [&form, entry] {
+              auto* button = form.findChild<QWidget*>(QLatin1String(entry.button));
+              ASSERT_TRUE(button && button->isEnabled()) << entry.button;
+              Click(button);
+            });
+          }
+          j.WaitUntil(what + " opens", [entry] { return FixedReportDialogIs(entry.dialog); });
+          if (entry.typedFile) {
+            j.Do("type the start of a file's name", [entry] {
+              auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+              ASSERT_NE(file, nullptr);
+              file->setFocus();
+              Type(QString::fromUtf8(entry.typedFile));
+            });
+            j.WaitUntil("the file is chosen", [entry] {
+              auto* file = ModalWindow()->findChild<QComboBox*>(QStringLiteral("edt_newfile"));
+              return file && file->currentText() == QString::fromUtf8(entry.chosenFile);
+            });
+          }
+          if (entry.tickedValue) {
+            j.Do("type the search value and tick it", [entry] {
+              auto* values = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_submenu"));
+              ASSERT_NE(values, nullptr);
+              values->setFocus();
+              Type(QString::fromUtf8(entry.tickedValue));
+              Press(Qt::Key_Space);
+            });
+            j.WaitUntil("the value is ticked", [entry] {
+              auto* values = ModalWindow()->findChild<QListWidget*>(QStringLiteral("edt_submenu"));
+              return values && values->currentItem() &&
+                     values->currentItem()->text().startsWith(QString::fromUtf8(entry.tickedValue)) &&
+                     values->currentItem()->checkState() == Qt::Checked;
+            });
+          }
+          FixedReportToPdf(j, entry.dialog, pdf);
+          j.Do("the document of " + what + " shows the demo data", [pdf, entry] {
+            const QString text = FixedReportPdfText(*pdf, entry.dialog);
+            EXPECT_TRUE(text.contains(InLanguage(entry.figureCz, entry.figureEn))) << text.toStdString();
+            Press(Qt::Key_Escape);
+          });
+          j.WaitUntil(what + " is gone", [] { return ModalWindow() == nullptr; });
+        }
       },
       kAdminUser, kAdminPassword);
 }

@@ -265,6 +265,8 @@ TEST(Journeys, ReadTwoLawsFollowALinkAndSaveOneAsPdf) {
           const QString text = LawPdfText(*pdf);
           EXPECT_TRUE(text.contains(QStringLiteral("350/2011"))) << text.toStdString();
           EXPECT_TRUE(text.contains(QStringLiteral("Předmět úpravy"))) << text.toStdString();
+          // The program's notice as every page's footer, in the program's language.
+          EXPECT_TRUE(text.contains(InLanguage("Vytvořeno programem Tolva", "Created with Tolva"))) << text.toStdString();
           const QString shots = qEnvironmentVariable("TOLVA_JOURNEY_SHOTS");
           if (!shots.isEmpty())
             QFile::copy(*pdf, shots + QStringLiteral("/legislation_") + JourneyLanguage() + QStringLiteral(".pdf"));

@@ -55,6 +55,16 @@ class AccidentDemo : public SeedStore {
        "substance":"0","jn":"kg","baleni":"1","aou":[["2000001","0","1000","0"]]}},
       {"id":2,"lang":"A","data":{"prod_id":"Z2","nazev_prod":"Toxický","h":["H331"],"class":[60],
        "substance":"0","jn":"kg","baleni":"1","aou":[["2000001","0","1000","0"]]}}])");
+    // Rows of class "0" (tied to no class): an oxidiser toxic to aquatic life
+    // and a product reacting violently with water.
+    Put(ldFiles, R"([{"id":2000004,"lang":"A","data":{"name":"Oxidanty","filename":"t2000004","no":4,
+                      "company":2000001}}])");
+    EXPECT_EQ(reg.AddTable(ldtable2, 2000004), ldtable2);
+    Put(ldtable2, R"([
+      {"id":1,"lang":"A","data":{"prod_id":"O1","nazev_prod":"Oxidant","h":["H272","H400"],"class":[40,90],
+       "substance":"0","jn":"kg","baleni":"1","aou":[["2000001","0","500","0"]]}},
+      {"id":2,"lang":"A","data":{"prod_id":"O2","nazev_prod":"Reaguje s vodou","h":["EUH014"],"class":[],
+       "substance":"0","jn":"kg","baleni":"1","aou":[["2000001","0","1000","0"]]}}])");
   }
 };
 
@@ -80,7 +90,9 @@ TEST_F(AccidentDemo, HandComputedSumsAreThoseOfTheDocument) {
   // 167.98 kg of flammable liquids (5000 t); ammonia 4.55 kg and hypochlorite
   // 30.25 kg (100 t). Sklad A holds 119.28 kg of the liquids and the ammonia.
   // The file with a zero-limit row reaches column B through it (1 t / 0.001 t),
-  // yet its sum holds the other row only: 1 t / 200 t.
+  // yet its sum holds the other row only: 1 t / 200 t. Oxidanty: 0.5 t on the
+  // H272 row of class "0" (50 t) and on H400 (100 t); 1 t of EUH014 on its
+  // row of class "0" (100 t).
   struct Case {
     const char* name;
     std::string file;
@@ -92,6 +104,7 @@ TEST_F(AccidentDemo, HandComputedSumsAreThoseOfTheDocument) {
       {"Sklad chemikálií", "t2000001", {}, {0.000158, 0.0050336, 0.000348, 0}, 0},
       {"Sklad A", "t2000001", {2000001}, {0.000158, 0.00502386, 0.0000455, 0}, 0},
       {"zero limit", "t2000003", {}, {0.005, 0, 0, 0}, 3},
+      {"rows of class 0", "t2000004", {}, {0, 0.01, 0.005, 0.01}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,8 +5,17 @@
 
 #include <boost/json.hpp>
 
+#include <regex>
+
 #include "../records/seed_store.h"
 #include "reporting/amount_data.h"
+#include "reporting/amount_layout.h"
+#include "reporting/preview.h"
+#include "reporting/report_rows.h"
+#include "store/result_table.h"
+#include "support/gui_application.h"
+#include "workbook/number_display.h"
+#include "workbook/workbook.h"
 
 using namespace reporting;
 namespace json = boost::json;
@@ -79,6 +88,50 @@ TEST_F(AmountData, SubstanceModeListsTheProductsHoldingIt) {
   // A product below the threshold is left out.
   EXPECT_EQ(AmountColumn(Run({}, {}, {1}, "600"), "prod_id", "value"),
             (std::vector<std::string>{"B=1200,00", "C=700,00"}));
+}
+
+// The printed figures of a column all show two decimals: "1 200,00" beside
+// "1 120,50", never "1200" beside "1120,5".
+TEST_F(AmountData, EachFigureColumnPrintsTwoDecimals) {
+  testing_support::GuiApplication();
+  Put(ldtable0, R"([{"id":5,"lang":"A","data":{"prod_id":"E","nazev_prod":"Zbytek","stav_pouzivani":[1],"jn":"kg",
+                    "aou":[["2000001","0,5","0","0"]],"items":[[1,"100"]]}}])");
+  const std::regex twoDecimals(R"(^[0-9 ]+,[0-9]{2}$)");
+  struct Case {
+    const char* mode;
+    std::vector<std::int64_t> substances;
+    std::vector<int> figureColumns;
+  } cases[]{{"summary", {}, {5}}, {"one substance", {1}, {3, 4, 5}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const bool substanceMode = !c.substances.empty();
+    const json::array rows = Run({}, {}, c.substances, "0");
+    ASSERT_FALSE(rows.empty());
+    const auto table = ReportRowsTable(rows, AmountRowColumns(substanceMode));
+    TReportServices services;
+    services.currentLanguage = "CZ";
+    TPreview preview(services, "CZ", "");
+    TAmountHeader header;
+    header.FileName = "Sklad";
+    header.SubstanceMode = substanceMode;
+    header.Language = "CZ";
+    SetAmountHeader(preview, reg, header);
+    preview.CreateTablePreview({table.get()}, "", "", {"Množství"}, AmountColumnCaptions(reg, substanceMode, "CZ"),
+                               "report.xlsx", false, false);
+    ASSERT_FALSE(preview.RunFailed);
+    const workbook::Sheet& sheet = preview.OutputWorkbook().sheet(1);
+    int figures = 0;
+    for (int column : c.figureColumns)
+      for (int r = 3; r <= sheet.lastRow(); ++r) {
+        if (sheet.kind(r, column) != workbook::CellKind::Number) continue;
+        const std::string shown =
+            workbook::displayText(sheet.value(r, column), sheet.style(r, column).numberFormat,
+                                  workbook::NumberLocale::Czech).text;
+        EXPECT_TRUE(std::regex_match(shown, twoDecimals)) << "row " << r << " column " << column << ": " << shown;
+        ++figures;
+      }
+    EXPECT_GE(figures, static_cast<int>(rows.size()));
+  }
 }
 
 TEST(AmountFilters, FirstValuesOfEntries) {

@@ -42,7 +42,7 @@ class PreviewEditWatcherTest : public ::testing::Test {
 
   std::unique_ptr<TTolvaPreviewFolderThread> Make() {
     return std::make_unique<TTolvaPreviewFolderThread>(
-        window_.Handle(), SmallBook(), [this](const std::string& path) { opened_.push_back(path); }, folder_);
+        window_.Handle(), SmallBook(), [this](const std::string& path, reporting::TOpenFailed) { opened_.push_back(path); }, folder_);
   }
 
   testing_support::TempDir dir_;

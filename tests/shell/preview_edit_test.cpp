@@ -4,12 +4,14 @@
 // round trip through LibreOffice runs with TOLVA_INTEROP set (label interop).
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "reporting/preview.h"
 #include "reports/preview_form.h"
@@ -65,7 +67,7 @@ TEST_F(PreviewEditTest, ASaveShowsInThePreviewAndClosingDeletesTheCopy) {
   form->show();
   ASSERT_TRUE(form->findChild<QPushButton*>(QStringLiteral("btn_edtreportp"))->isVisible());
   std::vector<std::string> opened;
-  form->SetEditTarget([&opened](const std::string& path) { opened.push_back(path); }, work_);
+  form->SetEditTarget([&opened](const std::string& path, reporting::TOpenFailed) { opened.push_back(path); }, work_);
   form->findChild<QPushButton*>(QStringLiteral("btn_edtreportp"))->click();
   ASSERT_NE(form->EditWatcher(), nullptr);
   const std::string file = form->EditWatcher()->FilePath();
@@ -100,11 +102,60 @@ TEST_F(PreviewEditTest, AFolderThatCannotBeWatchedIsReported) {
   TEditedDocument doc(out_.folder());
   TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
   std::ofstream(work_) << "a file where the folder should be";
-  form->SetEditTarget([](const std::string&) {}, work_);
+  form->SetEditTarget([](const std::string&, reporting::TOpenFailed) {}, work_);
   form->EditInSpreadsheet();
   ASSERT_EQ(presenter_.shown.size(), 1u);
   form->SetEditable(false);
   EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("btn_edtreportp"))->isHidden());
+}
+
+// Without a program for workbooks the click says so and names the working
+// file; the next click tries again with a new one.
+TEST_F(PreviewEditTest, NoProgramForTheWorkbookIsSaidWithItsFile) {
+  TEditedDocument doc(out_.folder());
+  TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
+  std::vector<std::string> opened;
+  form->SetEditTarget([&opened](const std::string& path, reporting::TOpenFailed failed) {
+    opened.push_back(path);
+    std::thread(failed).join();
+  }, work_);
+  form->EditInSpreadsheet();
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return !presenter_.shown.empty(); }));
+  EXPECT_NE((presenter_.shown.front() + presenter_.details.front()).find(opened.front()), std::string::npos)
+      << presenter_.shown.front();
+  form->EditInSpreadsheet();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_NE(opened[1], opened[0]);
+}
+
+// The spreadsheet program drops the header picture: back in the preview the
+// logo shows again, as the Logo button says.
+TEST_F(PreviewEditTest, TheLogoStaysAfterARoundTrip) {
+  TEditedDocument doc(out_.folder());
+  const std::string logo = out_ / "logo.png";
+  QImage picture(60, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkBlue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(logo)));
+  doc.Builder().LogoFile = logo;
+  doc.Builder().HasLogo = true;
+  doc.Builder().ShowHeaderLogo(true);
+  TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
+  form->SetEditTarget([](const std::string&, reporting::TOpenFailed) {}, work_);
+  form->EditInSpreadsheet();
+  ASSERT_NE(form->EditWatcher(), nullptr);
+  const std::string file = form->EditWatcher()->FilePath();
+  const std::string name = form->EditWatcher()->FileName();
+  std::ofstream(work_ + "/.~lock." + name + "#") << "lock";
+  workbook::Workbook changed;
+  changed.addSheet("Látky").setText(1, 1, "Bez obrázku");
+  workbook::writeXlsxFile(changed, work_ + "/save.tmp");
+  fs::rename(work_ + "/save.tmp", file);
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return doc.FirstCell() == "Bez obrázku"; })) << doc.FirstCell();
+  EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("btn_logo"))->isChecked());
+  const auto& header = doc.Builder().OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader);
+  EXPECT_TRUE(header.bytes && !header.bytes->empty());
+  fs::remove(work_ + "/.~lock." + name + "#");
 }
 
 // LibreOffice changes the working copy: read as text, one cell changed, written
@@ -125,7 +176,7 @@ TEST_F(PreviewEditTest, LibreOfficeRoundTrip) {
     return p.waitForFinished(300000) && p.exitCode() == 0;
   };
   std::string opened;
-  form->SetEditTarget([&opened](const std::string& path) { opened = path; }, work_);
+  form->SetEditTarget([&opened](const std::string& path, reporting::TOpenFailed) { opened = path; }, work_);
   form->EditInSpreadsheet();
   ASSERT_FALSE(opened.empty());
   const std::string name = form->EditWatcher()->FileName();

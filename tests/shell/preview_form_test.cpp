@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QImage>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,7 +47,8 @@ std::string PdfText(const std::string& path) {
 // A builder whose document has three sheets of rows, the first long enough for several pages.
 class TPreviewFixture {
  public:
-  TPreviewFixture(const std::string& folder, int rows = 150) : preview_(Services(), "CZ", {}, nullptr, "Sklad") {
+  TPreviewFixture(const std::string& folder, int rows = 150, const std::string& language = "CZ")
+      : preview_(Services(), language, {}, nullptr, "Sklad") {
     preview_.OutputFolder = folder;
     preview_.OutputFileName = "Report";
     preview_.Title = "Sklad chemikálií";
@@ -229,6 +234,86 @@ TEST_F(PreviewFormTest, OneFilePerSheetPrintAndCancel) {
   bigForm->ExportAs(TPreviewOutput::pfPdf);
   bigForm->ExportAs(TPreviewOutput::pfExcel);
   EXPECT_EQ(presenter_.shown.size(), 1u);
+}
+
+// Each export thread prints the figures in the document's language.
+TEST_F(PreviewFormTest, FiguresInTheDocumentsLanguage) {
+  struct Case {
+    std::string language, figure, other;
+  } cases[]{{"CZ", "7,5", "7.5"}, {"EN", "7.5", "7,5"}};
+  for (const Case& c : cases) {
+    const std::string& language = c.language;
+    const std::string& figure = c.figure;
+    SCOPED_TRACE(language);
+    const std::string folder = out_ / language;
+    TPreviewFixture doc(folder, 5, language);
+    TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
+    ASSERT_TRUE(Export(*form, TPreviewOutput::pfPdf).first);
+    const std::string text = PdfText(folder + "/Report.pdf");
+    EXPECT_NE(text.find(figure), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.other), std::string::npos) << text;
+    ASSERT_TRUE(Export(*form, TPreviewOutput::pfHTML).first);
+    EXPECT_NE(ReadFile(folder + "/Report.html").find(">" + figure + "<"), std::string::npos);
+  }
+}
+
+// An export writes a copy of the document taken as it starts: the logo
+// switched off and another sheet chosen while it runs change the window's
+// document, not the file. The window keeps its width whatever the result
+// says, and the sheet list marks the sheet shown.
+TEST_F(PreviewFormTest, ExportKeepsTheDocumentAsItWasWhenStarted) {
+  TPreviewFixture doc(out_.folder(), 400);
+  const std::string logo = out_ / "logo.png";
+  QImage picture(60, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkBlue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(logo)));
+  doc.Builder().LogoFile = logo;
+  doc.Builder().HasLogo = true;
+  doc.Builder().ShowHeaderLogo(true);
+  TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
+  form->show();
+  const int width = form->width();
+  auto* logoButton = form->findChild<QPushButton*>("btn_logo");
+  auto* allSheets = form->findChild<QCheckBox*>("chck_allsheets");
+  auto* sheets = form->findChild<QListWidget*>("lbSheets");
+  ASSERT_TRUE(logoButton->isChecked());
+
+  QSignalSpy done(form.get(), &TPreviewForm::exportFinished);
+  form->ExportAs(TPreviewOutput::pfExcel);
+  ASSERT_TRUE(form->ExportRunning());
+  logoButton->click();
+  allSheets->click();
+  sheets->setCurrentRow(1);
+  ASSERT_TRUE(done.wait(120000));
+  ASSERT_TRUE(done.front().at(0).toBool()) << done.front().at(1).toString().toStdString();
+  const workbook::Workbook written = workbook::readXlsxFile(out_ / "Report.xlsx");
+  ASSERT_EQ(written.sheetCount(), 3);
+  EXPECT_EQ(written.sheet(1).text(400, 1), "Zásoby 400");
+  for (int s = 1; s <= 3; ++s) {
+    const auto& image = written.sheet(s).headerFooter().image(workbook::HeaderSection::LeftHeader);
+    EXPECT_TRUE(image.bytes && !image.bytes->empty()) << "the logo on at the start is in the file, sheet " << s;
+  }
+  // The window shows what the user chose meanwhile.
+  EXPECT_FALSE(logoButton->isChecked());
+  EXPECT_EQ(doc.Builder().OutputWorkbook().activeSheetIndex(), 2);
+  EXPECT_EQ(sheets->currentRow(), 1);
+  const auto& header = doc.Builder().OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader);
+  EXPECT_TRUE(!header.bytes || header.bytes->empty());
+  // The logo back on leaves the sheet shown where it is.
+  logoButton->click();
+  EXPECT_EQ(doc.Builder().OutputWorkbook().activeSheetIndex(), 2);
+  EXPECT_EQ(sheets->currentRow(), 1);
+  // A long result text is elided: exports never widen the window.
+  form->findChild<QLineEdit*>("edt_file")->setText(QString(120, QLatin1Char('x')));
+  ASSERT_TRUE(Export(*form, TPreviewOutput::pfPdf).first);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->width(), width);
+
+  // Back to all sheets and to one: the list marks the sheet the document shows.
+  allSheets->click();
+  doc.Builder().GetOutputWorkbook().setActiveSheet(3);
+  allSheets->click();
+  EXPECT_EQ(sheets->currentRow(), 2);
 }
 
 TEST(PreviewFormScreenshots, MultiPageDocumentInBothLanguages) {

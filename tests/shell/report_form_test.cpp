@@ -259,6 +259,40 @@ TEST_F(ReportFormTest, UserReportDesignerEnableRules) {
 
 // The designer's status line: a pick field in focus, a pictogram box and a
 // statement of a pictogram's list under the mouse.
+// The designer in edit mode opens whole inside a screen's free area: its Ok
+// row in view; on a tall screen its pictogram lists show whole, on a low one
+// they scroll.
+TEST_F(ReportFormTest, UserReportDesignerOpensWithinTheScreen) {
+  TSeedTables& seed = Shared().Seed();
+  seed.PutSeedFile(ldTableInfo, "tableinfo.userreports.json");
+  seed.PutSeedFile(ldGHSHP, "ghshp.json");
+  if (!seed.Tables().GetObject(ldReport)) seed.Tables().AddTable(ldReport);
+  Shared().Module().State().CustomerCode = "demo";
+  TReportUserForm dialog(nullptr, nullptr, seed.Tables(), Shared().Module().State(), -1, true,
+                         TUserReportFiles{ldtable0, ldaou0, "Sklad", 1});
+  ASSERT_TRUE(dialog.Ready());
+  dialog.show();
+  auto* ghs = dialog.findChild<QWidget*>(QStringLiteral("gb_ghs"));
+  auto* ok = dialog.findChild<QWidget*>(QStringLiteral("btn_ok"));
+  ASSERT_TRUE(ghs && ok);
+  for (const QRect& area : {QRect(0, 0, 1280, 860), QRect(0, 0, 1600, 1000)}) {
+    SCOPED_TRACE(std::to_string(area.width()) + "x" + std::to_string(area.height()));
+    dialog.FitIntoArea(area);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(dialog.geometry()))
+        << dialog.x() << ',' << dialog.y() << ' ' << dialog.width() << 'x' << dialog.height();
+    EXPECT_GE(dialog.minimumHeight(), 0);
+    EXPECT_LE(dialog.minimumSizeHint().height(), area.height());
+    // The bottom row lies inside the window.
+    const QRect okInWindow(ok->mapTo(&dialog, QPoint(0, 0)), ok->size());
+    EXPECT_TRUE(dialog.rect().contains(okInWindow)) << okInWindow.y() << " in " << dialog.height();
+    const bool tall = ghs->sizeHint().height() + 300 < area.height();
+    if (tall) {
+      EXPECT_GE(ghs->height(), ghs->sizeHint().height()) << "lists cut on a screen with room";
+    }
+  }
+}
+
 TEST_F(ReportFormTest, UserReportDesignerStatusHints) {
   TSeedTables& seed = Shared().Seed();
   seed.PutSeedFile(ldTableInfo, "tableinfo.userreports.json");

@@ -51,11 +51,16 @@ class TRecordingPresenter : public IErrorPresenter {
  public:
   int ShowTextMessage(const TErrorBox& box) override {
     shown.push_back(box.message);
+    details.push_back(box.detail);
     return 1;
   }
-  void ShowSystemBox(const TErrorBox& box) override { shown.push_back(box.message); }
+  void ShowSystemBox(const TErrorBox& box) override {
+    shown.push_back(box.message);
+    details.push_back(box.detail);
+  }
   void SendErrorReport(const ETolvaException&) override {}
   std::vector<std::string> shown;
+  std::vector<std::string> details;  // the box's second text, beside each message
 };
 
 // A visible column definition (width 150).

@@ -568,6 +568,9 @@ void TvtLegislativaForm::ExportDocument() {
   call.images = page->CollectImages(call.html);
   if (!alive) return;
   call.targetFile = target;
+  // Every page of a saved law carries the program's notice.
+  call.footerText = TranslatedText(&registry_, "pdfnotice");
+  if (call.footerText.empty()) call.footerText = "Tolva";
   try {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     HtmlToPdf(this, call, Handle());
