@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/heap_limits.h"
 #include "reporting/preview.h"
 #include "store/result_table.h"
 #include "support/bench_setup.h"
@@ -57,7 +56,6 @@ TGridReport Grid(const TSQLTolvaTableDB& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepFreedMemoryForReuse();  // as the program's start does
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
   QTemporaryDir dir;

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap_limits.h"
 #include "shell/desktop_start.h"
 #include "shell/service_start.h"
 #include "shell/start_mode.h"
 
 int RunTolva(int argc, char** argv) {
-  KeepFreedMemoryForReuse();
   const std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
   const TStartMode mode = SelectStartMode(params);
   switch (mode) {

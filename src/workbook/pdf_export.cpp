@@ -12,6 +12,7 @@
 
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "platform/heap_limits.h"
 #include "workbook/pdf_outline.h"
 #include "workbook/workbook.h"
 
@@ -69,6 +70,7 @@ QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std:
 }  // namespace
 
 void exportPdf(const Workbook& book, QIODevice& device, const PdfExportOptions& options) {
+  const TFreedMemoryKept keptWhileWriting;
   std::vector<OutlineItem> outline;
   QByteArray pdf = renderPdf(book, options, outline);
   if (!outline.empty()) pdf = addPdfOutline(pdf, outline);
