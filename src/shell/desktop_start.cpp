@@ -85,7 +85,8 @@ void WatchTerminate(QObject* parent) {
 
 // For the start benchmark: once the main window shows and the loop is idle,
 // say so on standard output and close; the snapshot is written only when
-// the variable says "snapshot".
+// the variable says "snapshot", and "hold" keeps running (until SIGTERM) so
+// that the memory of the idle program can be read.
 void QuitWhenIdle(TMainForm* form) {
   const QByteArray mode = qgetenv("TOLVA_QUIT_WHEN_IDLE");
   if (mode.isEmpty()) return;
@@ -94,7 +95,7 @@ void QuitWhenIdle(TMainForm* form) {
     const bool user = dm && dm->State().User.Active;
     std::printf("window idle: %s\n", user ? dm->State().User.UserName.c_str() : "-");
     std::fflush(stdout);
-    form->ForceClose(mode != "snapshot");
+    if (mode != "hold") form->ForceClose(mode != "snapshot");
   });
 }
 
