@@ -136,6 +136,9 @@ struct TPreviewOptions {
   std::string title, subtitle;
   std::string logoFile;  // empty: no logo above the HTML page
   bool oneFilePerSheet = false;
+  // After each page of a PDF written by ExportTo: its number (from 1) and the
+  // page count. It may throw to stop the export, which then writes nothing.
+  std::function<void(int page, int pageCount)> pdfPageDone;
 };
 
 // The levels of a document's output folder below the company's report folder.

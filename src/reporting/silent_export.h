@@ -30,7 +30,7 @@ bool ExportPreviewToFolder(TPreview& preview, const std::string& folder, const s
 struct TSilentExportResult {
   std::string path;
   std::string error;
-  bool cancelled = false;  // the user cancelled the print dialog
+  bool cancelled = false;  // the user cancelled the print dialog or stopped the export
 };
 using TSilentExportEnd = std::function<void(const TSilentExportResult& result)>;
 // Prints the document; false when the user cancelled. Unset: the default printer.
@@ -40,6 +40,6 @@ using TSilentPrint = std::function<bool(TPreview& preview)>;
 // added, the name made unique ("(1)"), "#file#" filled when the preview asks
 // for it. Failures are not thrown: the end callback gets them.
 void ExportPreviewAs(TPreview& preview, TPreviewOutput kind, const TSilentPrint& print,
-                     const TSilentExportEnd& finished);
+                     const TSilentExportEnd& finished, const TSilentProgress& progress = {});
 
 }  // namespace reporting
