@@ -317,6 +317,12 @@ TEST(WindowPlacement, FitsTheScreenAndCentresOnTheOwner) {
        {QRect(0, 0, 600, 1200), QSize(100, 100), shifted, QRect(), false}, QRect(1706, 40, 600, 984)},
       {"minimum larger than the screen: the minimum, top left on the area",
        {QRect(0, 0, 700, 900), QSize(700, 900), laptop, QRect(), false}, QRect(333, 0, 700, 900)},
+      {"main window remembered at the top of a 1280x860 screen: its title bar inside too",
+       {QRect(0, 0, 1280, 860), QSize(660, 720), QRect(0, 0, 1280, 860), QRect(), true, QMargins(1, 30, 1, 1)},
+       QRect(1, 30, 1278, 829)},
+      {"a new window centred with its frame inside the area",
+       {QRect(0, 0, 600, 1000), QSize(100, 100), laptop, QRect(), false, QMargins(2, 28, 2, 2)},
+       QRect(383, 28, 600, 830)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
