@@ -234,7 +234,11 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   if (ServiceRunsHere(options)) return 0;
   // One instance per user; a start before the first one's window exists goes on.
   TSingleInstance instance(QString::fromStdString(options.instanceFolder));
-  if (!instance.TryLock() && instance.HandOver()) return 0;
+  if (!instance.TryLock() && instance.HandOver()) {
+    // The running program brings its window forward; a start from a terminal is told why it ends.
+    std::fprintf(stderr, "Tolva already runs for this user: its window was brought forward.\n");
+    return 0;
+  }
   SetupUiApplication(app);
   // The splash's and the main window's pictures come from the last run's drawings.
   std::optional<TPictureCache> pictures;
