@@ -182,6 +182,14 @@ TEST(ProxyDetection, ResolverWhenNothingIsSet) {
   EXPECT_EQ(info.Port, proxy.Port());
   EXPECT_EQ(asked, std::vector<std::string>{"https://svc.example:8443/"});
 
+  // A script named in a proxy variable is no proxy address: the resolver runs it.
+  sources.env = Sources({{"https_proxy", "pac+http://wpad.example/proxy.pac"}}).env;
+  asked.clear();
+  DetectProxy("svc.example", "https", "443", info, sources, 1000);
+  EXPECT_TRUE(info.Valid);
+  EXPECT_EQ(info.Port, proxy.Port());
+  EXPECT_EQ(asked.size(), 1u);
+
   // A proxy variable set by hand wins; no_proxy naming the service sends it direct.
   sources.env = Sources({{"https_proxy", "127.0.0.1:" + ClosedPort()}, {"no_proxy", ".example"}}).env;
   asked.clear();
