@@ -35,6 +35,9 @@ struct TSilentExportResult {
 using TSilentExportEnd = std::function<void(const TSilentExportResult& result)>;
 // Prints the document; false when the user cancelled. Unset: the default printer.
 using TSilentPrint = std::function<bool(TPreview& preview)>;
+// After each page of a PDF: its number (from 1) and the page count; false
+// stops the export, which then leaves no file and ends as cancelled.
+using TSilentProgress = std::function<bool(int page, int pageCount)>;
 
 // Writes the preview set up by ExportPreviewToFolder as kind: the extension
 // added, the name made unique ("(1)"), "#file#" filled when the preview asks
