@@ -241,7 +241,7 @@ void TExporter::ExportSilently() {
     progress->setMinimumDuration(500);
     progress->reset();  // shown by the pages' progress once they take long, not by a timer
   }
-  const TPreviewOptions pageTexts = running->ExportOptions;
+  const reporting::TPreviewOptions pageTexts = running->ExportOptions;
   auto pageDone = [progress, pageTexts](int page, int pageCount) {
     if (!progress || progress->wasCanceled()) return false;
     progress->setMaximum(std::max(pageCount, 1));
