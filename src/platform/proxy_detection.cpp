@@ -94,6 +94,22 @@ bool NamesAutoConfiguration(const std::string& value) {
   return v.rfind("pac+", 0) == 0 || v.rfind("wpad:", 0) == 0;
 }
 
+// The desktops (XDG_CURRENT_DESKTOP, a list such as "ubuntu:GNOME") that
+// keep their proxy settings in gsettings, which only the resolver reads.
+bool DesktopSettingsByResolver(const std::string& currentDesktop) {
+  std::string name;
+  for (char c : currentDesktop + ":") {
+    if (c != ':') {
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      continue;
+    }
+    for (const char* known : {"gnome", "unity", "cinnamon", "budgie", "pantheon"})
+      if (name == known) return true;
+    name.clear();
+  }
+  return false;
+}
+
 struct DesktopProxy {
   std::string list, bypass;
   bool autoDetect = false;
@@ -268,7 +284,11 @@ int DetectProxy(const std::string& serviceHost, const std::string& scheme, const
   if (!list.empty() && BypassesProxy(serviceHost, info.ProxyBypass)) list.clear();
   // Nothing set by hand: the system's resolver runs scripts and detection,
   // and applies its own exceptions.
-  if (list.empty() && info.ProxyBypass.empty() && sources.resolver) {
+  // Starting the resolver takes a quarter of a second (it loads a script
+  // engine): it is asked only where automatic configuration is named.
+  const bool automatic = (variable && NamesAutoConfiguration(*variable)) || info.ProxyAutoDetected ||
+                         DesktopSettingsByResolver(EnvEither(sources, "xdg_current_desktop").value_or(""));
+  if (list.empty() && info.ProxyBypass.empty() && sources.resolver && automatic) {
     std::string url = s + "://" + serviceHost;
     if (!servicePort.empty()) url += ":" + servicePort;
     list = ResolverProxyList(sources.resolver(url + "/"));

@@ -166,7 +166,8 @@ TEST(ProxyDetection, ResolverAnswers) {
   for (const auto& [in, out] : answers) EXPECT_EQ(ResolverProxyList(in), out) << (in.empty() ? "" : in.front());
 }
 
-// Asked only when nothing is set by hand, with the service's own address.
+// Asked only when nothing is set by hand and automatic configuration is
+// named somewhere, with the service's own address.
 TEST(ProxyDetection, ResolverWhenNothingIsSet) {
   Listener proxy;
   std::vector<std::string> asked;
@@ -176,6 +177,18 @@ TEST(ProxyDetection, ResolverWhenNothingIsSet) {
     return std::vector<std::string>{"http://127.0.0.1:" + proxy.Port(), "direct://"};
   };
   TProxyInfo info;
+  // Nothing names it: the slow resolver is not started.
+  DetectProxy("svc.example", "https", "8443", info, sources, 1000);
+  EXPECT_FALSE(info.Valid);
+  EXPECT_TRUE(asked.empty());
+
+  // Desktops whose settings only the resolver reads, by XDG_CURRENT_DESKTOP.
+  for (const char* other : {"KDE", "XFCE", "GNOME-Flashback-X"}) {
+    sources.env = Sources({{"XDG_CURRENT_DESKTOP", other}}).env;
+    DetectProxy("svc.example", "https", "8443", info, sources, 1000);
+    EXPECT_TRUE(asked.empty()) << other;
+  }
+  sources.env = Sources({{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}).env;
   EXPECT_EQ(DetectProxy("svc.example", "https", "8443", info, sources, 1000), 0);
   EXPECT_TRUE(info.Valid);
   EXPECT_TRUE(info.ProxyAutoDetected);
