@@ -2,6 +2,8 @@
 // started from a snapshot with the data service down (offscreen), against
 // the minimal Qt Widgets program. Each start is a fresh process; the time
 // runs from the spawn to the line "window idle" on its output.
+// start_logged_in_rss_mb: the resident memory of the program idle after a
+// start logged in to the running data service (the median of its starts).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,9 +15,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/scramble_phrases.h"
@@ -86,7 +90,9 @@ double TimedStart(const std::string& program, const std::vector<std::string>& ex
   if (keep) {
     *keep = pid;
     // The service's address is the rest of its first line.
-    std::FILE* url = std::fopen((g_home / "service.url").c_str(), "w");
+    std::FILE* url = program.find("dataservice") != std::string::npos
+                         ? std::fopen((g_home / "service.url").c_str(), "w")
+                         : nullptr;
     if (url) {
       std::fputs(got.substr(line.size()).c_str(), url);
       std::fclose(url);
@@ -112,7 +118,36 @@ std::string ServiceUrl() {
   return url;
 }
 
-// A first run against the service makes the snapshot; then the service goes.
+// Resident kB of a process, from /proc; 0 when it cannot be read.
+double ResidentKb(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = static_cast<double>(std::strtol(line + 6, nullptr, 10));
+  std::fclose(f);
+  return kb;
+}
+
+// One logged-in start held idle: its resident memory in MB, then it is told to close.
+double LoggedInResidentMb() {
+  pid_t program = 0;
+  if (TimedStart((g_build / "src/tolva").string(), {"TOLVA_QUIT_WHEN_IDLE=hold"}, "window idle", &program) < 0)
+    throw std::runtime_error("the program did not start");
+  // What the first moments after the window start in the background counts too.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double mb = ResidentKb(program) / 1024;
+  ::kill(program, SIGTERM);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  return mb;
+}
+
+TFigureRuns g_loggedInMb;
+
+// A first run against the service makes the snapshot; the logged-in starts
+// are measured; then the service goes.
 void Prepare() {
   fs::remove_all(g_home);
   for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "service"})
@@ -127,6 +162,7 @@ void Prepare() {
                                  boost::json::serialize(settings), DataFilePassPhrase());
   if (TimedStart((g_build / "src/tolva").string(), {"TOLVA_QUIT_WHEN_IDLE=snapshot"}, "window idle") < 0)
     throw std::runtime_error("the program did not start");
+  g_loggedInMb = RepeatRuns(LoggedInResidentMb, 3, false);
   ::kill(service, SIGTERM);
   int status = 0;
   ::waitpid(service, &status, 0);
@@ -156,5 +192,6 @@ int main(int, char** argv) {
   program.values.erase(program.values.begin());  // the warm-up
   PrintFigure("start_to_window_ms", program, 1);
   PrintFigure("start_to_window_ratio", ratio, 2);
+  PrintFigure("start_logged_in_rss_mb", g_loggedInMb, 1);
   return 0;
 }

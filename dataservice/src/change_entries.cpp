@@ -4,16 +4,11 @@
 #include <boost/json.hpp>
 #include <string>
 
+#include "foundation/json_writing.h"
+
 namespace json = boost::json;
 
 namespace {
-
-// A value as the log shows it: texts bare, anything else as JSON.
-std::string ValueText(const json::value& v) {
-  if (v.is_string()) return std::string(v.as_string());
-  if (v.is_null()) return {};
-  return json::serialize(v);
-}
 
 bool IsEmptyValue(const json::value& v) {
   if (v.is_null()) return true;
@@ -38,7 +33,7 @@ json::object ChangedFields(const json::value* before, const json::value& after, 
   for (const auto& [field, value] : after.as_object()) {
     const json::value* was = old ? old->if_contains(field) : nullptr;
     if (was ? *was == value : IsEmptyValue(value)) continue;
-    changes[field] = (was ? ValueText(*was) : std::string()) + " -> " + ValueText(value);
+    changes[field] = (was ? JsonValueText(*was) : std::string()) + " -> " + JsonValueText(value);
   }
   return changes;
 }

@@ -1,4 +1,5 @@
-// Proxy detection from the environment and the desktop settings, with TCP tests.
+// Proxy detection from the environment, the desktop settings and the system's
+// resolver (libproxy), with TCP tests.
 #include "platform/proxy_detection.h"
 
 #include <fcntl.h>
@@ -12,7 +13,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include <proxy.h>
 
 namespace {
 
@@ -77,6 +81,33 @@ std::string KdeProxyValue(std::string value) {
   const auto blank = value.find(' ');
   if (blank != std::string::npos) value = value.substr(0, blank) + ":" + Trim(value.substr(blank + 1));
   return value;
+}
+
+struct ProxyFactoryFree {
+  void operator()(pxProxyFactory* f) const { px_proxy_factory_free(f); }
+};
+
+// "pac+URL" (a script) and "wpad://" are libproxy's way of naming automatic
+// configuration in a proxy variable; only its resolver understands them.
+bool NamesAutoConfiguration(const std::string& value) {
+  const std::string v = Lower(value);
+  return v.rfind("pac+", 0) == 0 || v.rfind("wpad:", 0) == 0;
+}
+
+// The desktops (XDG_CURRENT_DESKTOP, a list such as "ubuntu:GNOME") that
+// keep their proxy settings in gsettings, which only the resolver reads.
+bool DesktopSettingsByResolver(const std::string& currentDesktop) {
+  std::string name;
+  for (char c : currentDesktop + ":") {
+    if (c != ':') {
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      continue;
+    }
+    for (const char* known : {"gnome", "unity", "cinnamon", "budgie", "pantheon"})
+      if (name == known) return true;
+    name.clear();
+  }
+  return false;
 }
 
 struct DesktopProxy {
@@ -155,8 +186,38 @@ int TestCandidates(TProxyInfo& info, int timeoutMs) {
   return result;
 }
 
+std::vector<std::string> SystemProxiesFor(const std::string& url) {
+  static std::mutex guard;
+  static std::unique_ptr<pxProxyFactory, ProxyFactoryFree> factory;
+  std::vector<std::string> proxies;
+  std::lock_guard lock(guard);
+  if (!factory) factory.reset(px_proxy_factory_new());
+  if (!factory) return proxies;
+  char** answer = px_proxy_factory_get_proxies(factory.get(), url.c_str());
+  if (!answer) return proxies;
+  for (char** p = answer; *p; ++p) proxies.emplace_back(*p);
+  px_proxy_factory_free_proxies(answer);
+  return proxies;
+}
+
+std::string ResolverProxyList(const std::vector<std::string>& proxies) {
+  std::string list;
+  for (const std::string& proxy : proxies) {
+    const std::string p = Lower(Trim(proxy));
+    if (p.rfind("direct://", 0) == 0) break;
+    // The client speaks to HTTP proxies only.
+    if (p.rfind("http://", 0) != 0 && p.rfind("https://", 0) != 0) continue;
+    const std::string hostPort = ProxyHostPort(proxy);
+    if (hostPort.empty()) continue;
+    if (!list.empty()) list += ';';
+    list += hostPort;
+  }
+  return list;
+}
+
 TProxySources SystemProxySources() {
   TProxySources sources;
+  sources.resolver = SystemProxiesFor;
   sources.env = [](const std::string& name) -> std::optional<std::string> {
     const char* v = std::getenv(name.c_str());
     return v ? std::optional<std::string>(v) : std::nullopt;
@@ -207,11 +268,11 @@ bool BypassesProxy(const std::string& host, const std::string& bypassList) {
 
 int DetectProxy(const std::string& serviceHost, const std::string& scheme, const std::string& servicePort,
                 TProxyInfo& info, const TProxySources& sources, int timeoutMs) {
-  (void)servicePort;
   info = TProxyInfo{};
   const std::string s = Lower(scheme);
   std::string list;
-  if (auto v = EnvEither(sources, s == "https" ? "https_proxy" : "http_proxy")) list = ProxyHostPort(*v);
+  const auto variable = EnvEither(sources, s == "https" ? "https_proxy" : "http_proxy");
+  if (variable && !NamesAutoConfiguration(*variable)) list = ProxyHostPort(*variable);
   if (!list.empty()) {
     info.ProxyBypass = EnvEither(sources, "no_proxy").value_or("");
   } else if (!sources.desktopSettingsFile.empty()) {
@@ -221,6 +282,18 @@ int DetectProxy(const std::string& serviceHost, const std::string& scheme, const
     info.ProxyAutoDetected = desktop.autoDetect;
   }
   if (!list.empty() && BypassesProxy(serviceHost, info.ProxyBypass)) list.clear();
+  // Nothing set by hand: the system's resolver runs scripts and detection,
+  // and applies its own exceptions.
+  // Starting the resolver takes a quarter of a second (it loads a script
+  // engine): it is asked only where automatic configuration is named.
+  const bool automatic = (variable && NamesAutoConfiguration(*variable)) || info.ProxyAutoDetected ||
+                         DesktopSettingsByResolver(EnvEither(sources, "xdg_current_desktop").value_or(""));
+  if (list.empty() && info.ProxyBypass.empty() && sources.resolver && automatic) {
+    std::string url = s + "://" + serviceHost;
+    if (!servicePort.empty()) url += ":" + servicePort;
+    list = ResolverProxyList(sources.resolver(url + "/"));
+    info.ProxyAutoDetected = info.ProxyAutoDetected || !list.empty();
+  }
   info.ProxyList = WithoutBlanks(list);
   info.ProxyURL.clear();
   const int result = TestCandidates(info, timeoutMs);

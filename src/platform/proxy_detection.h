@@ -1,14 +1,17 @@
 // Which proxy, if any, leads to the data service when the user has not
 // configured one: the environment's proxy variables (http_proxy, https_proxy,
 // no_proxy, in lower or upper case), else the desktop's manual proxy settings
-// where they are readable (the KDE settings file). Every candidate is tested
-// by opening a TCP connection with a time-out. Proxy auto-configuration
-// scripts are never fetched or run. Nothing here raises; any thread.
+// where they are readable (the KDE settings file), else the system's proxy
+// resolver (libproxy: auto-configuration scripts named as "pac+URL" in the
+// environment, the desktop's automatic settings, WPAD). Every candidate is
+// tested by opening a TCP connection with a time-out. Nothing here raises;
+// any thread.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct TProxyInfo {
   bool Valid = false;          // a proxy was found and a candidate answered
@@ -16,7 +19,7 @@ struct TProxyInfo {
   std::string Port;            // its port
   std::string ProxyList;       // "host:port;host:port", blanks removed
   std::string ProxyBypass;     // hosts that go direct, as configured
-  bool ProxyAutoDetected = false;  // the desktop asks for automatic detection (not run)
+  bool ProxyAutoDetected = false;  // the list came from the system's resolver
   int ActiveProxy = -1;        // index of the last candidate tested
   int ProxyCount = -1;         // index of the last candidate (count - 1)
 };
@@ -38,8 +41,15 @@ int TestCandidates(TProxyInfo& info, int timeoutMs = kProxyConnectTimeoutMs);
 struct TProxySources {
   std::function<std::optional<std::string>(const std::string& name)> env;  // environment variable
   std::string desktopSettingsFile;  // the KDE "kioslaverc"; empty: none
+  // The system resolver: the proxies for a URL in order ("http://host:port",
+  // "direct://" for none); unset: not asked.
+  std::function<std::vector<std::string>(const std::string& url)> resolver;
 };
 TProxySources SystemProxySources();
+
+// The system resolver of SystemProxySources: libproxy, its factory made at
+// the first call and kept (it loads the script runner); empty on failure.
+std::vector<std::string> SystemProxiesFor(const std::string& url);
 
 // Fills info with the system's proxy for scheme://host:port and tests the
 // candidates; the result as TestCandidates, Valid set when one answered.
@@ -53,3 +63,6 @@ std::string ProxyHostPort(const std::string& address);
 // True when the host goes direct under a no_proxy list ("*", "example.com",
 // ".example.com", separated by "," or blanks).
 bool BypassesProxy(const std::string& host, const std::string& bypassList);
+// "host:port;host:port" of a resolver's answer; "direct://" and schemes
+// other than http, https and socks end the list's use (nothing after DIRECT).
+std::string ResolverProxyList(const std::vector<std::string>& proxies);

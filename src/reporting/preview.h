@@ -139,6 +139,9 @@ struct TPreviewOptions {
   bool oneFilePerSheet = false;
   // Numbers and dates print in the form of the document's language.
   workbook::NumberLocale numberLocale = workbook::NumberLocale::Czech;
+  // After each page of a PDF written by ExportTo: its number (from 1) and the
+  // page count. It may throw to stop the export, which then writes nothing.
+  std::function<void(int page, int pageCount)> pdfPageDone;
 };
 
 // The levels of a document's output folder below the company's report folder.

@@ -25,6 +25,7 @@ bool TPreview::ExportTo(const std::string& fileName, TPreviewOutput kind, const 
       pdf.bookmarkText = "BookMark";
       pdf.title = Title;
       pdf.render.locale = options.numberLocale;
+      pdf.progress = options.pdfPageDone;
       if (!options.watermarkFile.empty()) {
         // The watermark of this export's own options, drawn over every page.
         QImage watermark;

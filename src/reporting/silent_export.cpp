@@ -80,9 +80,17 @@ class TSilentEndGuard {
   const TSilentExportEnd& finished_;
 };
 
-void WriteSilentFile(TPreview& preview, TPreviewOutput kind, const std::string& path) {
+// Thrown from a page's progress when the user stopped the export.
+struct TSilentExportStopped {};
+
+void WriteSilentFile(TPreview& preview, TPreviewOutput kind, const std::string& path,
+                     const TSilentProgress& progress) {
   TPreviewOptions options = preview.ExportOptions;
   options.fileName = path;
+  if (progress)
+    options.pdfPageDone = [&progress](int page, int pageCount) {
+      if (!progress(page, pageCount)) throw TSilentExportStopped{};
+    };
   workbook::Workbook& book = preview.GetOutputWorkbook();
   if (preview.FillFileNames) options = FillFilePlaceholders(book, options);
   struct TRestore {
@@ -99,7 +107,7 @@ void WriteSilentFile(TPreview& preview, TPreviewOutput kind, const std::string& 
 }  // namespace
 
 void ExportPreviewAs(TPreview& preview, TPreviewOutput kind, const TSilentPrint& print,
-                     const TSilentExportEnd& finished) {
+                     const TSilentExportEnd& finished, const TSilentProgress& progress) {
   TSilentEndGuard end(finished);
   try {
     if (static_cast<int>(kind) < 0 || kind > TPreviewOutput::pfPrinter) return;
@@ -110,8 +118,11 @@ void ExportPreviewAs(TPreview& preview, TPreviewOutput kind, const TSilentPrint&
       return;
     }
     const std::string path = UniqueFileName(preview.ExportOptions.fileName + OutputExtension(kind));
-    WriteSilentFile(preview, kind, path);
+    WriteSilentFile(preview, kind, path, progress);
     end.result.path = path;
+  } catch (const TSilentExportStopped&) {
+    end.result.path.clear();
+    end.result.cancelled = true;
   } catch (const std::exception& e) {
     end.result.path.clear();
     end.result.error = e.what();

@@ -30,16 +30,19 @@ bool ExportPreviewToFolder(TPreview& preview, const std::string& folder, const s
 struct TSilentExportResult {
   std::string path;
   std::string error;
-  bool cancelled = false;  // the user cancelled the print dialog
+  bool cancelled = false;  // the user cancelled the print dialog or stopped the export
 };
 using TSilentExportEnd = std::function<void(const TSilentExportResult& result)>;
 // Prints the document; false when the user cancelled. Unset: the default printer.
 using TSilentPrint = std::function<bool(TPreview& preview)>;
+// After each page of a PDF: its number (from 1) and the page count; false
+// stops the export, which then leaves no file and ends as cancelled.
+using TSilentProgress = std::function<bool(int page, int pageCount)>;
 
 // Writes the preview set up by ExportPreviewToFolder as kind: the extension
 // added, the name made unique ("(1)"), "#file#" filled when the preview asks
 // for it. Failures are not thrown: the end callback gets them.
 void ExportPreviewAs(TPreview& preview, TPreviewOutput kind, const TSilentPrint& print,
-                     const TSilentExportEnd& finished);
+                     const TSilentExportEnd& finished, const TSilentProgress& progress = {});
 
 }  // namespace reporting

@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "foundation/files_folders.h"
 #include "foundation/tolva_exception.h"
 #include "platform/known_folders.h"
+#include "reporting/export_threads.h"
 #include "reporting/preview.h"
 #include "reports/preview_form.h"
 #include "store/all_data.h"
@@ -20,6 +24,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/menu_builders.h"
+#include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
 
@@ -222,16 +227,54 @@ void TExporter::ExportSilently() {
     busy_ = false;
     return;
   }
+  // The document lives until the export ends, even if its window does not.
+  std::unique_ptr<reporting::TPreview> running = std::move(preview_);
+  const std::weak_ptr<int> alive = life_;
+  // Long work shows its pages and can be stopped: the dialog's own button, or Esc.
+  QPointer<QProgressDialog> progress;
+  if (output_.Output != TPreviewOutput::pfPrinter) {
+    progress = new QProgressDialog(owner_);
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setWindowTitle(QString::fromStdString(running->Title));
+    progress->setCancelButtonText(QString::fromStdString(TranslatedTextOr(UiTables(), "btn_cancel", "Zrušit")));
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(500);
+    progress->reset();  // shown by the pages' progress once they take long, not by a timer
+  }
+  const reporting::TPreviewOptions pageTexts = running->ExportOptions;
+  auto pageDone = [progress, pageTexts](int page, int pageCount) {
+    if (!progress || progress->wasCanceled()) return false;
+    progress->setMaximum(std::max(pageCount, 1));
+    progress->setLabelText(QString::fromStdString(reporting::PageProgressText(pageTexts, page, pageCount)));
+    progress->setValue(page);
+    QCoreApplication::processEvents();
+    return progress && !progress->wasCanceled();
+  };
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  reporting::ExportPreviewAs(preview, output_.Output, PrintHook,
-                             [this](const reporting::TSilentExportResult& result) { ExportFinished(result); });
+  reporting::ExportPreviewAs(
+      *running, output_.Output, PrintHook,
+      [this, alive](const reporting::TSilentExportResult& result) {
+        if (!alive.expired()) ExportFinished(result);
+      },
+      pageDone);
+  if (progress) {
+    progress->hide();
+    progress->deleteLater();
+  }
+  if (alive.expired()) QApplication::restoreOverrideCursor();
 }
 
 void TExporter::ExportFinished(const reporting::TSilentExportResult& result) {
   busy_ = false;
   QApplication::restoreOverrideCursor();
   FreePreview();
-  if (result.path == "PRINT" || result.cancelled) return;
+  if (result.path == "PRINT") return;
+  // A cancelled print dialog speaks for itself; a stopped export is said.
+  if (result.cancelled) {
+    if (output_.Output != TPreviewOutput::pfPrinter)
+      ShowTaskDialog(TranslatedTextOr(UiTables(), "cancelmsg", "Export byl přerušen."), {}, {mrOk}, owner_);
+    return;
+  }
   std::error_code ignored;
   if (result.path.empty() || !std::filesystem::exists(result.path, ignored)) {
     std::vector<std::string> texts{ReportName};

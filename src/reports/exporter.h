@@ -88,4 +88,6 @@ class TExporter : public IExportController {
   std::string templateSource_ = "tolva";
   std::unique_ptr<reporting::TPreview> preview_;
   bool busy_ = false;
+  // Expires with the exporter: a long export's progress lets events run.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -85,7 +85,8 @@ void WatchTerminate(QObject* parent) {
 
 // For the start benchmark: once the main window shows and the loop is idle,
 // say so on standard output and close; the snapshot is written only when
-// the variable says "snapshot".
+// the variable says "snapshot", and "hold" keeps running (until SIGTERM) so
+// that the memory of the idle program can be read.
 void QuitWhenIdle(TMainForm* form) {
   const QByteArray mode = qgetenv("TOLVA_QUIT_WHEN_IDLE");
   if (mode.isEmpty()) return;
@@ -94,7 +95,7 @@ void QuitWhenIdle(TMainForm* form) {
     const bool user = dm && dm->State().User.Active;
     std::printf("window idle: %s\n", user ? dm->State().User.UserName.c_str() : "-");
     std::fflush(stdout);
-    form->ForceClose(mode != "snapshot");
+    if (mode != "hold") form->ForceClose(mode != "snapshot");
   });
 }
 
@@ -233,7 +234,11 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   if (ServiceRunsHere(options)) return 0;
   // One instance per user; a start before the first one's window exists goes on.
   TSingleInstance instance(QString::fromStdString(options.instanceFolder));
-  if (!instance.TryLock() && instance.HandOver()) return 0;
+  if (!instance.TryLock() && instance.HandOver()) {
+    // The running program brings its window forward; a start from a terminal is told why it ends.
+    std::fprintf(stderr, "Tolva already runs for this user: its window was brought forward.\n");
+    return 0;
+  }
   SetupUiApplication(app);
   // The splash's and the main window's pictures come from the last run's drawings.
   std::optional<TPictureCache> pictures;

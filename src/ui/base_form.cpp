@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -354,6 +355,21 @@ void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
+namespace {
+
+// The window system's frame of a window; before its first show it is not
+// known yet, and a shown window's frame stands for it (the same decorations).
+QMargins FrameMarginsOf(const QWidget* window) {
+  if (const QWindow* own = window->windowHandle(); own && !own->frameMargins().isNull()) return own->frameMargins();
+  for (const QWidget* other : QApplication::topLevelWidgets())
+    if (other != window && other->isVisible() && other->windowHandle() &&
+        !other->windowFlags().testFlag(Qt::FramelessWindowHint) && !other->windowHandle()->frameMargins().isNull())
+      return other->windowHandle()->frameMargins();
+  return {};
+}
+
+}  // namespace
+
 void TAdvToolBarFormPatched::PlaceOnScreen(bool stored) {
   if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
@@ -368,6 +384,7 @@ void TAdvToolBarFormPatched::PlaceOnScreen(bool stored) {
   fit.available = where->availableGeometry();
   if (owner) fit.owner = owner->frameGeometry();
   fit.stored = stored;
+  fit.frame = FrameMarginsOf(this);
   const QRect placed = FitWindowIntoScreen(fit);
   if (placed != fit.window) setGeometry(placed);
 }

@@ -51,6 +51,11 @@ std::string TranslatedText(const TAllData* tables, const std::string& key) {
   return TranslatorField(*tables, key, "t").value_or(std::string());
 }
 
+std::string TranslatedTextOr(const TAllData* tables, const std::string& key, const char* fallback) {
+  std::string text = TranslatedText(tables, key);
+  return text.empty() ? std::string(fallback) : text;
+}
+
 std::string TranslatorFieldText(const TAllData* tables, const std::string& key, const std::string& field) {
   if (!tables) return {};
   return TranslatorField(*tables, key, field).value_or(std::string());

@@ -29,7 +29,8 @@ IWindowPlacementStore& WindowPlacementStore() { return g_store ? *g_store : g_me
 void SetWindowPlacementStore(IWindowPlacementStore* store) { g_store = store; }
 
 QRect FitWindowIntoScreen(const TWindowFit& fit) {
-  const QRect& area = fit.available;
+  // The client area lies where its frame still fits inside the free area.
+  const QRect area = fit.available.marginsRemoved(fit.frame);
   if (!area.isValid() || !fit.window.isValid()) return fit.window;
   QRect rect = fit.window;
   rect.setWidth(std::max(std::min(rect.width(), area.width()), fit.minimum.width()));

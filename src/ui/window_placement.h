@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -19,7 +20,7 @@ IWindowPlacementStore& WindowPlacementStore();
 // Replaces the store (not owned); null goes back to the in-memory one.
 void SetWindowPlacementStore(IWindowPlacementStore* store);
 
-// Where a window opens: whole inside the screen's free area (shrunk to it,
+// Where a window opens: whole inside the screen's free area, its frame too (shrunk to it,
 // never below its minimum size) and, unless a stored placement put it
 // somewhere, centred on its owner's frame or, without an owner, on the area.
 struct TWindowFit {
@@ -28,5 +29,6 @@ struct TWindowFit {
   QRect available;    // the free area of the screen it opens on
   QRect owner;        // the owner's frame; empty when there is none
   bool stored = false;  // a stored placement was applied: keep where it is
+  QMargins frame;       // what the window system draws around window (title bar): inside the area too
 };
 QRect FitWindowIntoScreen(const TWindowFit& fit);

@@ -89,8 +89,9 @@ TEST_F(ServiceFunctions, HistoryListsWhatChangedInTheChangeLogsColumns) {
     EXPECT_EQ(r.status, 200) << r.body;
     return Payload(r).as_array().at(0).as_object().at("Rows").as_array().at(0).as_object().at("id").as_int64();
   };
-  const std::int64_t id = save("-1", R"({"name":"Aceton","cas":"","amount":5})");
-  save(std::to_string(id), R"({"name":"Aceton","cas":"67-64-1","amount":7})");
+  // Numbers read as numbers whatever form the client wrote them in (never "1E0").
+  const std::int64_t id = save("-1", R"({"name":"Aceton","cas":"","amount":5,"density":1.0})");
+  save(std::to_string(id), R"({"name":"Aceton","cas":"67-64-1","amount":7,"density":0.79})");
   save("-1", R"({"name":"Other"})");
 
   auto r = Call(kDb, "history", R"({"t":"t2000002","s":"demo","row":)" + std::to_string(id) + "}");
@@ -102,8 +103,8 @@ TEST_F(ServiceFunctions, HistoryListsWhatChangedInTheChangeLogsColumns) {
     const char* log;
   };
   const Expected expected[] = {
-      {"log_add", R"({"name":" -> Aceton","amount":" -> 5"})"},  // empty fields of a new row are no change
-      {"log_update", R"({"cas":" -> 67-64-1","amount":"5 -> 7"})"},
+      {"log_add", R"({"name":" -> Aceton","amount":" -> 5","density":" -> 1"})"},  // empty fields are no change
+      {"log_update", R"({"cas":" -> 67-64-1","amount":"5 -> 7","density":"1 -> 0.79"})"},
   };
   for (std::size_t i = 0; i < 2; ++i) {
     const auto& data = entries[i].as_object().at("data").as_object();

@@ -704,6 +704,11 @@ TEST(Journeys, AUserWithoutTheRightReadsButDoesNotChange) {
           ASSERT_NE(field, nullptr);
           EXPECT_TRUE(field->Edit()->isReadOnly());
           EXPECT_FALSE(EditorWindow()->findChild<QWidget*>(QStringLiteral("btn_ok"))->isEnabled());
+          // Classifying would change the sheet: off too, with the reason.
+          auto* classify = EditorWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_classm"));
+          ASSERT_NE(classify, nullptr);
+          EXPECT_FALSE(classify->isEnabled());
+          EXPECT_EQ(classify->toolTip(), refused);
           SaveJourneyScreen(*EditorWindow(), "editor_readonly");
         });
         PressEditorButton(j, "btn_cancel");

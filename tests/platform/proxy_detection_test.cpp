@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -145,11 +147,96 @@ TEST(ProxyDetection, EnvironmentThenDesktop) {
   EXPECT_EQ(info.Port, proxy.Port());
   EXPECT_EQ(info.ProxyBypass, "localhost");
 
-  // A configuration script is never fetched: nothing to test, flagged only.
+  // The desktop asks for automatic configuration: flagged, left to the resolver.
   WriteFile(dir / "kioslaverc", "[Proxy Settings]\nProxyType=2\nProxy Config Script=http://wpad/wpad.dat\n");
   EXPECT_EQ(DetectProxy("svc.example", "https", "443", info, Sources({}, dir / "kioslaverc"), 1000), 0);
   EXPECT_TRUE(info.ProxyAutoDetected);
   EXPECT_FALSE(info.Valid);
+}
+
+TEST(ProxyDetection, ResolverAnswers) {
+  const std::pair<std::vector<std::string>, std::string> answers[] = {
+      {{"direct://"}, ""},
+      {{}, ""},
+      {{"http://127.0.0.1:3128", "direct://"}, "127.0.0.1:3128"},
+      {{"http://a.example:8080", "https://b.example:8443/"}, "a.example:8080;b.example:8443"},
+      {{"socks5://s.example:1080", "http://a.example:8080"}, "a.example:8080"},  // not an HTTP proxy
+      {{"direct://", "http://a.example:8080"}, ""},  // nothing after DIRECT
+  };
+  for (const auto& [in, out] : answers) EXPECT_EQ(ResolverProxyList(in), out) << (in.empty() ? "" : in.front());
+}
+
+// Asked only when nothing is set by hand and automatic configuration is
+// named somewhere, with the service's own address.
+TEST(ProxyDetection, ResolverWhenNothingIsSet) {
+  Listener proxy;
+  std::vector<std::string> asked;
+  TProxySources sources = Sources({});
+  sources.resolver = [&](const std::string& url) {
+    asked.push_back(url);
+    return std::vector<std::string>{"http://127.0.0.1:" + proxy.Port(), "direct://"};
+  };
+  TProxyInfo info;
+  // Nothing names it: the slow resolver is not started.
+  DetectProxy("svc.example", "https", "8443", info, sources, 1000);
+  EXPECT_FALSE(info.Valid);
+  EXPECT_TRUE(asked.empty());
+
+  // Desktops whose settings only the resolver reads, by XDG_CURRENT_DESKTOP.
+  for (const char* other : {"KDE", "XFCE", "GNOME-Flashback-X"}) {
+    sources.env = Sources({{"XDG_CURRENT_DESKTOP", other}}).env;
+    DetectProxy("svc.example", "https", "8443", info, sources, 1000);
+    EXPECT_TRUE(asked.empty()) << other;
+  }
+  sources.env = Sources({{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}).env;
+  EXPECT_EQ(DetectProxy("svc.example", "https", "8443", info, sources, 1000), 0);
+  EXPECT_TRUE(info.Valid);
+  EXPECT_TRUE(info.ProxyAutoDetected);
+  EXPECT_EQ(info.Port, proxy.Port());
+  EXPECT_EQ(asked, std::vector<std::string>{"https://svc.example:8443/"});
+
+  // A script named in a proxy variable is no proxy address: the resolver runs it.
+  sources.env = Sources({{"https_proxy", "pac+http://wpad.example/proxy.pac"}}).env;
+  asked.clear();
+  DetectProxy("svc.example", "https", "443", info, sources, 1000);
+  EXPECT_TRUE(info.Valid);
+  EXPECT_EQ(info.Port, proxy.Port());
+  EXPECT_EQ(asked.size(), 1u);
+
+  // A proxy variable set by hand wins; no_proxy naming the service sends it direct.
+  sources.env = Sources({{"https_proxy", "127.0.0.1:" + ClosedPort()}, {"no_proxy", ".example"}}).env;
+  asked.clear();
+  DetectProxy("svc.example", "https", "443", info, sources, 1000);
+  EXPECT_FALSE(info.Valid);
+  EXPECT_TRUE(asked.empty());
+}
+
+// The real resolver runs a local auto-configuration script named in the
+// environment the way the desktop's settings tools write it.
+TEST(ProxyDetection, ConfigurationScript) {
+  Listener proxy;
+  TempDir dir;
+  WriteFile(dir / "proxy.pac",
+            "function FindProxyForURL(url, host) {\n"
+            "  if (host == \"direct.example\") return \"DIRECT\";\n"
+            "  return \"PROXY 127.0.0.1:" + proxy.Port() + "; DIRECT\";\n"
+            "}\n");
+  const std::string script = "pac+file://" + (dir / "proxy.pac");
+  ASSERT_EQ(::setenv("http_proxy", script.c_str(), 1), 0);
+  ::unsetenv("https_proxy");
+  TProxySources sources = Sources({{"http_proxy", script}});
+  sources.resolver = SystemProxiesFor;
+
+  TProxyInfo info;
+  EXPECT_EQ(DetectProxy("svc.example", "http", "80", info, sources, 1000), 0);
+  EXPECT_TRUE(info.Valid);
+  EXPECT_EQ(info.ProxyList, "127.0.0.1:" + proxy.Port());
+  EXPECT_EQ(info.Port, proxy.Port());
+
+  DetectProxy("direct.example", "http", "80", info, sources, 1000);
+  EXPECT_FALSE(info.Valid);
+  EXPECT_EQ(info.ProxyList, "");
+  ::unsetenv("http_proxy");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "foundation/tolva_exception.h"
 #include "reporting/preview.h"
+#include "reporting/silent_export.h"
 #include "store/result_table.h"
 #include "support/gui_application.h"
 #include "support/temp_dir.h"
@@ -614,6 +615,40 @@ TEST_F(PreviewTest, SynchronousExport) {
   TPreviewOptions watermark;
   watermark.watermarkFile = dir_ / "missing.png";
   EXPECT_THROW(p.ExportTo(dir_ / "w.pdf", TPreviewOutput::pfPdf, watermark), ETolvaException);
+}
+
+// The quick export of a long list: each PDF page is reported, and a stop
+// leaves no file behind and ends as cancelled, not as a failure.
+TEST_F(PreviewTest, SilentPdfExportReportsPagesAndStops) {
+  TPreview p(Services(), "", "", nullptr, "");
+  workbook::Sheet& sheet = p.GetOutputWorkbook().activeSheet();
+  for (int row = 1; row <= 3; ++row) {
+    sheet.setText(row, 1, "řádek " + std::to_string(row));
+    sheet.setRowHeight(row, 700);  // a page each
+  }
+  const std::string folder = dir_ / "out";
+  struct Case {
+    int stopAt;  // 0: never
+    bool written;
+  };
+  for (const Case c : {Case{2, false}, Case{0, true}}) {
+    ASSERT_TRUE(ExportPreviewToFolder(p, folder, "seznam"));
+    std::vector<std::pair<int, int>> pages;
+    TSilentExportResult result;
+    ExportPreviewAs(
+        p, TPreviewOutput::pfPdf, {}, [&result](const TSilentExportResult& r) { result = r; },
+        [&pages, &c](int page, int count) {
+          pages.emplace_back(page, count);
+          return page != c.stopAt;
+        });
+    EXPECT_EQ(result.cancelled, !c.written) << c.stopAt;
+    EXPECT_TRUE(result.error.empty()) << result.error;
+    EXPECT_EQ(!result.path.empty(), c.written);
+    EXPECT_EQ(fs::exists(fs::path(folder) / "seznam.pdf"), c.written) << c.stopAt;
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back().first, c.written ? pages.back().second : c.stopAt);
+    EXPECT_GE(pages.front().second, 3);
+  }
 }
 
 }  // namespace

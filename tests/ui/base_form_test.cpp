@@ -303,20 +303,26 @@ TEST(WindowPlacement, FitsTheScreenAndCentresOnTheOwner) {
   };
   const Case cases[] = {
       {"main window taller than the screen: shrunk to it, centred on it",
-       {QRect(0, 0, 980, 892), QSize(660, 720), laptop, QRect(), false}, QRect(193, 0, 980, 860)},
+       {QRect(0, 0, 980, 892), QSize(660, 720), laptop, QRect(), false, QMargins()}, QRect(193, 0, 980, 860)},
       {"editor centred on its owner",
-       {QRect(0, 0, 600, 400), QSize(100, 100), laptop, QRect(100, 100, 800, 600), false}, QRect(200, 200, 600, 400)},
+       {QRect(0, 0, 600, 400), QSize(100, 100), laptop, QRect(100, 100, 800, 600), false, QMargins()}, QRect(200, 200, 600, 400)},
       {"owner near the right edge: pulled in, not off screen",
-       {QRect(0, 0, 600, 400), QSize(100, 100), laptop, QRect(1100, 500, 266, 360), false},
+       {QRect(0, 0, 600, 400), QSize(100, 100), laptop, QRect(1100, 500, 266, 360), false, QMargins()},
        QRect(766, 460, 600, 400)},
       {"stored placement stays where it was put",
-       {QRect(50, 60, 600, 400), QSize(100, 100), laptop, QRect(100, 100, 800, 600), true}, QRect(50, 60, 600, 400)},
+       {QRect(50, 60, 600, 400), QSize(100, 100), laptop, QRect(100, 100, 800, 600), true, QMargins()}, QRect(50, 60, 600, 400)},
       {"stored placement partly off screen is pulled in",
-       {QRect(1200, -30, 600, 400), QSize(100, 100), laptop, QRect(), true}, QRect(766, 0, 600, 400)},
+       {QRect(1200, -30, 600, 400), QSize(100, 100), laptop, QRect(), true, QMargins()}, QRect(766, 0, 600, 400)},
       {"on the second screen below its panel",
-       {QRect(0, 0, 600, 1200), QSize(100, 100), shifted, QRect(), false}, QRect(1706, 40, 600, 984)},
+       {QRect(0, 0, 600, 1200), QSize(100, 100), shifted, QRect(), false, QMargins()}, QRect(1706, 40, 600, 984)},
       {"minimum larger than the screen: the minimum, top left on the area",
-       {QRect(0, 0, 700, 900), QSize(700, 900), laptop, QRect(), false}, QRect(333, 0, 700, 900)},
+       {QRect(0, 0, 700, 900), QSize(700, 900), laptop, QRect(), false, QMargins()}, QRect(333, 0, 700, 900)},
+      {"main window remembered at the top of a 1280x860 screen: its title bar inside too",
+       {QRect(0, 0, 1280, 860), QSize(660, 720), QRect(0, 0, 1280, 860), QRect(), true, QMargins(1, 30, 1, 1)},
+       QRect(1, 30, 1278, 829)},
+      {"a new window centred with its frame inside the area",
+       {QRect(0, 0, 600, 1000), QSize(100, 100), laptop, QRect(), false, QMargins(2, 28, 2, 2)},
+       QRect(383, 28, 600, 830)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

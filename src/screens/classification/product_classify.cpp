@@ -44,7 +44,7 @@ bool FetchWizardDossiers(TItemForm& form, TAllData& registry) {
   const TComponentDossiers::TFetch fetch =
       TComponentDossiers::Of(&form).Fetch(registry, form.Components(), g_wizardDossierLimit);
   if (!alive) return false;
-  if (button) button->setEnabled(true);
+  if (button) button->setEnabled(form.CanEdit());
   if (fetch.late.empty()) return true;
   std::string names;
   for (const std::string& name : fetch.late) names += (names.empty() ? "" : ", ") + name;

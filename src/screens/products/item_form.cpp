@@ -545,7 +545,7 @@ void TItemForm::ApplyRights() {
     }
     for (const TComponentRow& row : componentRows_)
       if (row.cells[kComponentColumns - 1]) row.cells[kComponentColumns - 1]->Edit()->setReadOnly(true);
-    for (const char* name : {"btn_add", "btn_edt", "btn_del", "btn_mixture"})
+    for (const char* name : {"btn_add", "btn_edt", "btn_del", "btn_mixture", "btn_classm"})
       if (auto* button = findChild<QPushButton*>(QLatin1String(name))) {
         button->setEnabled(false);
         button->setToolTip(refusal);

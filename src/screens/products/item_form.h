@@ -71,6 +71,8 @@ class TItemForm : public TAdvToolBarFormPatched {
   ~TItemForm() override;
 
   bool IsMSDS() const { return isMSDS_; }
+  // The user may change this record (the edit right and nothing else refusing it).
+  bool CanEdit() const { return canEdit_; }
   std::int64_t RecordID() const { return recordId_; }
   bool Modified() const { return modified_; }
   // A save of this window reached the service (OK or apply).
