@@ -239,6 +239,10 @@ void TPreview::PrepareLabelReport(const json::object& data, const std::string& s
   AddColumnRecordsFromVariant(MemberOrNull(data, "p_list"), 2, false);
   AddColumnRecordsFromVariant(MemberOrNull(data, "s_list"), 3, false);
   AddColumnRecordTable(*engine_, "record", Rows);
+  // The lists as one paragraph each, for the sheets of small stocks and of languages side by side.
+  engine_->setText("hlist", JoinReportList(MemberOrNull(data, "h_list")));
+  engine_->setText("plist", JoinReportList(MemberOrNull(data, "p_list")));
+  engine_->setText("dlist", JoinReportList(MemberOrNull(data, "d_list")));
 }
 
 void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int sizeIndex, int outputIndex,
@@ -259,9 +263,6 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
     engine_->setNumber("datacount", static_cast<double>(data.size()));
     engine_->setText("ldata1", "");
     engine_->setText("ldata2", "");
-    engine_->setText("hlist", JoinReportList(MemberOrNull(first, "h_list")));
-    engine_->setText("plist", JoinReportList(MemberOrNull(first, "p_list")));
-    engine_->setText("dlist", JoinReportList(MemberOrNull(first, "d_list")));
     if (const std::string logo = RecordMemberText(first, "producer_logo"); !logo.empty()) SetImageValue("imgplogo", {}, logo);
     if (const std::string logo = RecordMemberText(first, "distributor_logo"); !logo.empty())
       SetImageValue("imgdlogo", {}, logo);

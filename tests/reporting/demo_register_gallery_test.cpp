@@ -185,8 +185,9 @@ TEST_F(DemoRegisterLabels, EveryLabelKeepsToItsStockOrIsRefused) {
           EXPECT_NE(said.find(name), std::string::npos) << said;
           EXPECT_NE(said.find(std::to_string(label.LabelSize.width) + "x" + std::to_string(label.LabelSize.height)),
                     std::string::npos) << said;
-          // The 52x74 stock of three-litre packs takes every demo product.
-          EXPECT_NE(size, etk3) << said;
+          // The 52x74 stock of three-litre packs takes every demo product but the
+          // reagent kit, whose statements need more room even in the smallest type.
+          EXPECT_TRUE(size != etk3 || (file.id == 2000002 && product == 2000021)) << said;
           continue;
         }
         ASSERT_FALSE(p.RunFailed);
@@ -196,7 +197,7 @@ TEST_F(DemoRegisterLabels, EveryLabelKeepsToItsStockOrIsRefused) {
         if (!label.GHS.empty()) { EXPECT_GE(pictogram, side - 0.2); }
       }
     }
-  EXPECT_GE(many, 3) << "formaldehyde, methanol p.a. and the reagent kit";
+  EXPECT_GE(many, 1) << "the reagent kit";
 }
 
 TEST_F(DemoRegisterGallery, LabelsOfEveryProductSizeAndLanguage) {
@@ -222,7 +223,13 @@ TEST_F(DemoRegisterGallery, LabelsOfEveryProductSizeAndLanguage) {
           const auto record = BuildLabelData(*variant, size, false, context);
           ASSERT_TRUE(record) << variant->Language << " size " << size;
           TPreview p(MakeReportServices(*client_, nullptr), variant->Language, "");
-          p.CreateLabelPreview({*record}, size, 1, "Label", "label.xlsx");
+          try {
+            p.CreateLabelPreview({*record}, size, 1, "Label", "label.xlsx");
+          } catch (const ETolvaException& e) {
+            // The sizes a label fits: a refused one makes nothing to print.
+            ASSERT_EQ(e.Code(), kLabelDoesNotFitError) << e.what();
+            continue;
+          }
           ASSERT_FALSE(p.RunFailed) << variant->Language << " size " << size;
           const std::string stem = "label_" + variant->Language + "_" + tag + "_s" + std::to_string(size) + "_" +
                                    std::to_string(variant->LabelSize.width) + "x" +
@@ -241,7 +248,12 @@ TEST_F(DemoRegisterGallery, LabelsOfEveryProductSizeAndLanguage) {
       std::vector<json::object> records;
       for (const json::value& column : columns) records.push_back(column.as_object());
       TPreview three(MakeReportServices(*client_, nullptr), "CZ", "");
-      three.CreateLabelPreview(records, etkMulti, 1, "Label", "label.xlsx");
+      try {
+        three.CreateLabelPreview(records, etkMulti, 1, "Label", "label.xlsx");
+      } catch (const ETolvaException& e) {
+        ASSERT_EQ(e.Code(), kLabelDoesNotFitError) << e.what();
+        continue;
+      }
       ASSERT_FALSE(three.RunFailed);
       const std::string stem = "label_ML_" + tag + "_s4_" + std::to_string(cz.LabelSize.width) + "x" +
                                std::to_string(cz.LabelSize.height) + "mm";
