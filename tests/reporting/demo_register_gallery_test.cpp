@@ -286,20 +286,15 @@ TEST_F(DemoRegisterGallery, SafetyCardsOfEveryProductInEachLanguage) {
         const std::string stem = "card_" + std::string(language) + "_" + std::to_string(file.id) + "-" +
                                  std::to_string(product);
         ASSERT_TRUE(preview.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
-        // The card's statements as the checks read them: code and text in one line.
-        json::array h, p, pictograms;
-        const json::array& codes = card.at("h").as_array();
-        const json::array& texts = card.at("htext").as_array();
-        for (std::size_t i = 0; i < codes.size() && i < texts.size(); ++i)
-          h.push_back(json::string(std::string(codes[i].as_string()) + " " + std::string(texts[i].as_string())));
-        const json::array& pcodes = card.at("p").as_array();
-        const json::array& ptexts = card.at("ptext").as_array();
-        for (std::size_t i = 0; i < pcodes.size() && i < ptexts.size(); ++i)
-          p.push_back(json::string(std::string(pcodes[i].as_string()) + " " + std::string(ptexts[i].as_string())));
+        // The card prints a statement's code and text in cells of their own: each checked on its own.
+        json::array texts, codes, pictograms;
+        for (const char* list : {"h", "htext", "p", "ptext"})
+          for (const json::value& item : card.at(list).as_array())
+            (std::string(list).find("text") == std::string::npos ? codes : texts).push_back(item);
         for (std::int64_t i = 0; i < card.at("ghsimgcount").to_number<std::int64_t>(); ++i)
           pictograms.push_back(card.at("imgghs" + std::to_string(i)));
-        Write(folder / (stem + ".json"), json::object{{"lang", language}, {"document", "card"}, {"h_list", h},
-                                                      {"p_list", p}, {"signalword", card.at("warning")},
+        Write(folder / (stem + ".json"), json::object{{"lang", language}, {"document", "card"}, {"h_list", texts},
+                                                      {"codes", codes}, {"signalword", card.at("warning")},
                                                       {"ghsimage", pictograms}});
       }
     }
