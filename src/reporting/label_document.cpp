@@ -8,7 +8,9 @@
 #include <boost/json.hpp>
 
 #include "foundation/files_folders.h"
+#include "foundation/tolva_exception.h"
 #include "foundation/text_editing.h"
+#include "records/label_stock.h"
 #include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
 #include "reporting/record_texts.h"
@@ -68,8 +70,19 @@ bool HasPicture(const workbook::Sheet& sheet, int row) {
                      [row](const workbook::Picture& p) { return p.row == row; });
 }
 
-// Pictures placed before the columns changed keep inside their cells.
-void FitPicturesToCells(workbook::Sheet& sheet) {
+// How a fitted label lies on its stock (millimetres).
+struct TLabelFit {
+  double height = 0;
+  double smallestPictogram = 0;  // 0: no pictogram
+};
+
+bool IsPictogram(const workbook::Picture& picture, const std::vector<std::vector<std::uint8_t>>& pictograms) {
+  return picture.bytes && std::find(pictograms.begin(), pictograms.end(), *picture.bytes) != pictograms.end();
+}
+
+// Pictures placed before the columns changed keep inside their cells; a
+// pictogram fills its cell, as large as the cell allows.
+void FitPicturesToCells(workbook::Sheet& sheet, const std::vector<std::vector<std::uint8_t>>& pictograms) {
   std::vector<workbook::Picture> pictures = sheet.pictures();
   for (std::size_t i = pictures.size(); i-- > 0;) sheet.removePicture(i);
   for (workbook::Picture& picture : pictures) {
@@ -78,21 +91,42 @@ void FitPicturesToCells(workbook::Sheet& sheet) {
     int width = 0, height = 0;
     for (int c = box.firstColumn; c <= box.lastColumn; ++c) width += sheet.columnWidthPixels(c);
     for (int r = box.firstRow; r <= box.lastRow; ++r) height += sheet.rowHeightPixels(r);
-    const double scale = std::min({1.0, static_cast<double>(width) / std::max(1, picture.offsetX + picture.width),
-                                   static_cast<double>(height) / std::max(1, picture.offsetY + picture.height)});
+    double scale = std::min(static_cast<double>(width) / std::max(1, picture.offsetX + picture.width),
+                            static_cast<double>(height) / std::max(1, picture.offsetY + picture.height));
+    if (!IsPictogram(picture, pictograms)) scale = std::min(1.0, scale);
     picture.width = std::max(1, static_cast<int>(picture.width * scale));
     picture.height = std::max(1, static_cast<int>(picture.height * scale));
     sheet.addPicture(std::move(picture));
   }
 }
 
+// The printed side of the smallest pictogram: its shown pixels at the scale of
+// the printed columns and rows it sits in.
+double SmallestPictogramMm(const workbook::Sheet& sheet, const std::vector<std::vector<std::uint8_t>>& pictograms) {
+  double smallest = 0;
+  for (const workbook::Picture& picture : sheet.pictures()) {
+    if (!IsPictogram(picture, pictograms)) continue;
+    workbook::CellRange box{picture.row, picture.column, picture.row, picture.column};
+    if (auto merged = sheet.mergedRangeAt(picture.row, picture.column)) box = *merged;
+    int width = 0, height = 0;
+    for (int c = box.firstColumn; c <= box.lastColumn; ++c) width += sheet.columnWidthPixels(c);
+    for (int r = box.firstRow; r <= box.lastRow; ++r) height += sheet.rowHeightPixels(r);
+    if (width <= 0 || height <= 0) continue;
+    const double side = std::min(picture.width * PrintedWidth(sheet, box) / width,
+                                 picture.height * PrintedHeight(sheet, box) / height) / kPointsPerMm;
+    smallest = smallest > 0 ? std::min(smallest, side) : side;
+  }
+  return smallest;
+}
+
 // A label prints in its nominal box (millimetres): the columns share the box's
 // width; when the rows run taller than the box, empty rows close first, then
 // every text steps down in size, to kSmallestLabelFont at the least, and the
-// text rows are fitted again.
-void FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm) {
+// text rows are fitted again. Pictograms keep their size.
+TLabelFit FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm,
+                        const std::vector<std::vector<std::uint8_t>>& pictograms) {
   const std::optional<workbook::CellRange> area = workbook::printedArea(sheet);
-  if (!area || widthMm <= 0 || heightMm <= 0) return;
+  if (!area || widthMm <= 0 || heightMm <= 0) return {};
   const double width = widthMm * kPointsPerMm, height = heightMm * kPointsPerMm;
   // Widths go in characters with a fixed padding: a few passes converge.
   for (int pass = 0; pass < 4; ++pass) {
@@ -100,6 +134,14 @@ void FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm) {
     if (total <= 0 || std::abs(total - width) < 0.5) break;
     for (int c = area->firstColumn; c <= area->lastColumn; ++c)
       sheet.setColumnWidth(c, sheet.columnWidth(c) * width / total);
+  }
+  // A pictogram's row is as tall as the stock asks of a pictogram, before any text is fitted.
+  const double pictogramSide = MinimumPictogramSideMm(widthMm, heightMm) * kPointsPerMm;
+  for (const workbook::Picture& picture : sheet.pictures()) {
+    if (!IsPictogram(picture, pictograms)) continue;
+    const auto merged = sheet.mergedRangeAt(picture.row, picture.column);
+    if (merged && merged->firstRow != merged->lastRow) continue;  // a picture over several rows sizes none
+    sheet.setRowHeight(picture.row, std::max(workbook::printedRowHeight(sheet, picture.row), pictogramSide));
   }
   std::vector<int> textRows, emptyRows;
   for (int r = area->firstRow; r <= area->lastRow; ++r) {
@@ -137,7 +179,30 @@ void FitLabelToBox(workbook::Sheet& sheet, double widthMm, double heightMm) {
       for (int r : textRows) sheet.setRowHeight(r, workbook::fittedRowHeight(sheet, r));
     }
   }
-  FitPicturesToCells(sheet);
+  FitPicturesToCells(sheet, pictograms);
+  return {PrintedHeight(sheet, *area) / kPointsPerMm, SmallestPictogramMm(sheet, pictograms)};
+}
+
+// The pictures of the record's pictograms, as the label draws them.
+std::vector<std::vector<std::uint8_t>> PictogramPictures(const json::object& record) {
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (const std::string& code : MemberTexts(record, "ghsimage"))
+    if (auto bytes = LoadResourceBytes(code); !bytes.empty()) pictures.push_back(std::move(bytes));
+  return pictures;
+}
+
+// A label that does not keep to its stock is refused, naming product and size.
+void CheckLabelFit(const TLabelFit& fit, const json::object& record) {
+  constexpr double kSlackMm = 0.1;  // rounding of row heights to whole pixels
+  const double width = NumberMember(record, "labelwidth"), height = NumberMember(record, "labelheight");
+  const double smallest = MinimumPictogramSideMm(width, height);
+  const bool tall = fit.height > height + kSlackMm;
+  const bool small = fit.smallestPictogram > 0 && fit.smallestPictogram + kSlackMm < smallest;
+  if (!tall && !small) return;
+  // "Do 3 l 52x74 mm."
+  std::string size = RecordMemberText(record, "sizetxt");
+  if (!size.empty() && size.back() == '.') size.pop_back();
+  throw ETolvaException(kLabelDoesNotFitError, {RecordMemberText(record, "name") + " – " + size});
 }
 
 }  // namespace
@@ -174,6 +239,10 @@ void TPreview::PrepareLabelReport(const json::object& data, const std::string& s
   AddColumnRecordsFromVariant(MemberOrNull(data, "p_list"), 2, false);
   AddColumnRecordsFromVariant(MemberOrNull(data, "s_list"), 3, false);
   AddColumnRecordTable(*engine_, "record", Rows);
+  // The lists as one paragraph each, for the sheets of small stocks and of languages side by side.
+  engine_->setText("hlist", JoinReportList(MemberOrNull(data, "h_list")));
+  engine_->setText("plist", JoinReportList(MemberOrNull(data, "p_list")));
+  engine_->setText("dlist", JoinReportList(MemberOrNull(data, "d_list")));
 }
 
 void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int sizeIndex, int outputIndex,
@@ -194,9 +263,6 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
     engine_->setNumber("datacount", static_cast<double>(data.size()));
     engine_->setText("ldata1", "");
     engine_->setText("ldata2", "");
-    engine_->setText("hlist", JoinReportList(MemberOrNull(first, "h_list")));
-    engine_->setText("plist", JoinReportList(MemberOrNull(first, "p_list")));
-    engine_->setText("dlist", JoinReportList(MemberOrNull(first, "d_list")));
     if (const std::string logo = RecordMemberText(first, "producer_logo"); !logo.empty()) SetImageValue("imgplogo", {}, logo);
     if (const std::string logo = RecordMemberText(first, "distributor_logo"); !logo.empty())
       SetImageValue("imgdlogo", {}, logo);
@@ -219,7 +285,9 @@ void TPreview::CreateLabelPreview(const std::vector<json::object>& data, int siz
     const int sheet = RunReport("CreateLabelPreview", &record);
     output_.setActiveSheet(std::min(sheet, output_.sheetCount()));
     if (!RunFailed && sheet >= 1 && sheet <= output_.sheetCount())
-      FitLabelToBox(output_.sheet(sheet), NumberMember(first, "labelwidth"), NumberMember(first, "labelheight"));
+      CheckLabelFit(FitLabelToBox(output_.sheet(sheet), NumberMember(first, "labelwidth"),
+                                  NumberMember(first, "labelheight"), PictogramPictures(first)),
+                    first);
   } else {
     SheetNames.assign(data.size(), {});
     for (std::size_t i = 0; i < data.size(); ++i) {

@@ -103,10 +103,10 @@ THPSentences StatementsForSize(const TLabelData& variant, int sizeIndex, const T
 
 std::string LabelSheetName(const TLabelData& variant, int sizeIndex, int pictogramCount, bool printPreparation) {
   if (printPreparation) return "PREVIEW";
-  int group = pictogramCount < 4 ? 3 : pictogramCount <= 5 ? 5 : 6;
-  // Languages side by side keep their own sheet, which has room for six pictograms.
-  if (sizeIndex == etkMulti && group == 6 && pictogramCount <= 6) return "ETK4_GHS5_P2";
-  if (group == 6 || (sizeIndex == etk125 && pictogramCount > 4)) return "ETK7_GHS5_P2";
+  // The sheets of four to six pictograms hold them three to a row, each as
+  // large as its stock asks; only more than six go to the sheet of eight.
+  int group = pictogramCount < 4 ? 3 : 5;
+  if (pictogramCount > 6) return "ETK7_GHS5_P2";
   const int companies = (variant.Producer.ID > 0 ? 1 : 0) + (variant.Distributor.ID > 0 ? 1 : 0);
   int part = 0;
   switch (sizeIndex) {

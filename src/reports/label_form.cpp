@@ -801,9 +801,18 @@ void TLabelForm::ExportLabel() {
     return;
   }
   reporting::TPreview preview(std::move(services), "CZ", "label");
-  preview.CreateLabelPreview(data, cmbSize_->currentIndex(), cmbOutput_->currentIndex(),
-                             StrToUTF8(cmbOutput_->currentText() + QLatin1Char(' ') + cmbSize_->currentText()),
-                             templateFile);
+  try {
+    preview.CreateLabelPreview(data, cmbSize_->currentIndex(), cmbOutput_->currentIndex(),
+                               StrToUTF8(cmbOutput_->currentText() + QLatin1Char(' ') + cmbSize_->currentText()),
+                               templateFile);
+  } catch (ETolvaException& e) {
+    // A label that does not keep to its stock is not shown, so nothing prints over its edge.
+    restore.dismiss();
+    QApplication::restoreOverrideCursor();
+    e.LogError();
+    e.ShowError();
+    return;
+  }
   preview.Title = StrToUTF8(panelTop_->text());
   // A label goes to a workbook or a PDF; the print preparation also straight to the printer.
   preview.Outputs = static_cast<std::uint8_t>((1u << static_cast<int>(TPreviewOutput::pfExcel)) |

@@ -335,7 +335,8 @@ TEST_F(LabelData, SheetNameByLayout) {
     const char* sheet;
   } cases[] = {
       {&one, 1, 2, false, "ETK1_GHS3_P1"},  {&two, 1, 2, false, "ETK1_GHS3_P2"},  {&none, 2, 3, false, "ETK2_GHS3_P1"},
-      {&one, 1, 6, false, "ETK7_GHS5_P2"},  {&one, 5, 5, false, "ETK7_GHS5_P2"},  {&one, 5, 2, false, "ETK5_GHS5_P2"},
+      {&one, 1, 6, false, "ETK1_GHS5_P1"},  {&one, 5, 5, false, "ETK5_GHS5_P2"},  {&one, 5, 2, false, "ETK5_GHS5_P2"},
+      {&one, 0, 6, false, "ETK0_GHS5_P1"},  {&one, 5, 6, false, "ETK5_GHS5_P2"},  {&one, 1, 7, false, "ETK7_GHS5_P2"},
       {&one, 0, 4, false, "ETK0_GHS5_P1"},  {&two, 0, 1, false, "ETK0_GHS3_P1"},  {&one, 4, 1, false, "ETK4_GHS3_P2"},
       {&one, 6, 5, false, "ETK6_GHS5_P2"},  {&one, 7, 1, false, "ETK7_GHS5_P2"},  {&two, 3, 4, false, "ETK3_GHS5_P2"},
       {&one, 4, 6, false, "ETK4_GHS5_P2"},  {&one, 4, 7, false, "ETK7_GHS5_P2"},

@@ -161,6 +161,9 @@ TEST_F(LabelDocument, TheRecordTableCarriesEachListUnderItsFilter) {
 TEST_F(LabelDocument, EveryLayoutOfTheTemplateFills) {
   json::object r = Record(kMixture, 1, false);
   r["ghsimage"] = json::array{"GHS02", "GHS05", "GHS06", "GHS07", "GHS09"};
+  // Each sheet filled on its own, not held to the stock of size 1.
+  r.erase("labelwidth");
+  r.erase("labelheight");
   const char* sheets[] = {"ETK0_GHS3_P1", "ETK0_GHS5_P1", "ETK1_GHS3_P1", "ETK1_GHS3_P2", "ETK1_GHS5_P1",
                           "ETK1_GHS5_P2", "ETK2_GHS3_P1", "ETK2_GHS3_P2", "ETK2_GHS5_P1", "ETK2_GHS5_P2",
                           "ETK3_GHS3_P1", "ETK3_GHS3_P2", "ETK3_GHS5_P1", "ETK3_GHS5_P2", "ETK4_GHS3_P2",
@@ -185,13 +188,16 @@ TEST_F(LabelDocument, EveryPictogramOfAProductReachesItsLabel) {
   EXPECT_EQ(StringTexts(six.at("ghsimage")),
             (std::vector<std::string>{"GHS02", "GHS03", "GHS05", "GHS06", "GHS08", "GHS09"}));
   const std::vector<std::string> all = {"GHS01", "GHS02", "GHS03", "GHS04", "GHS05", "GHS06", "GHS08", "GHS09"};
+  // Six go three to a row on the sheet of their size; more on the sheet of nine, on a stock large enough.
+  const json::object large = Record(2000231, 3, false);
   for (std::size_t count : {6u, 7u, 8u}) {
-    json::object r = six;
+    json::object r = count == 6 ? six : large;
     r["ghsimage"] = json::array(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+    if (count > 6) r["pagename"] = "ETK7_GHS5_P2";  // as the sheet name for that many
     TPreview p(Services(), "CZ", "");
-    p.CreateLabelPreview({r}, 1, 1, "Štítek", "label.xlsx");
+    p.CreateLabelPreview({r}, count == 6 ? 1 : 3, 1, "Štítek", "label.xlsx");
     ASSERT_FALSE(p.RunFailed) << (shown_.empty() ? "" : shown_.back());
-    EXPECT_EQ(p.OutputWorkbook().sheet(1).name(), "ETK7_GHS5_P2");
+    EXPECT_EQ(p.OutputWorkbook().sheet(1).name().substr(0, 9), count == 6 ? "ETK1_GHS5" : "ETK7_GHS5");
     EXPECT_EQ(p.OutputWorkbook().sheet(1).pictures().size(), count);
   }
   TPreview p(Services(), "CZ", "");

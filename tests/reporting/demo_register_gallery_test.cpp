@@ -1,0 +1,303 @@
+// The document gallery of the demo register (tools/document-gallery), built
+// against the stand-in service as the program builds them: every product of
+// both demo files as a label of each size in CZ, SK and EN and as the
+// three-language label, and its safety card in each language. Beside each PDF
+// lies the data it was built from (<name>.json) for the gallery's checks.
+// Runs only when TOLVA_LABEL_SHOTS names the gallery's folder;
+// TOLVA_GALLERY_SUBSET keeps to a few products for the quick run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "foundation/tolva_exception.h"
+#include "reporting/label_data.h"
+#include "reporting/label_document.h"
+#include "reporting/label_template_data.h"
+#include "reporting/layout_helpers.h"
+#include "reporting/preview.h"
+#include "reporting/report_services.h"
+#include "reporting/safety_card.h"
+#include "reporting/safety_card_source.h"
+#include "service_client_fixture.h"
+#include "store/result_table.h"
+#include "support/gui_application.h"
+#include "workbook/page_layout.h"
+#include "workbook/sheet.h"
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+using namespace reporting;
+
+namespace {
+
+const char* DemoGalleryFolder() {
+  const char* folder = std::getenv("TOLVA_LABEL_SHOTS");
+  return folder && *folder ? folder : nullptr;
+}
+
+bool DemoGallerySubset() {
+  const char* subset = std::getenv("TOLVA_GALLERY_SUBSET");
+  return subset && *subset && std::string(subset) != "0";
+}
+
+const char* const kLanguages[] = {"CZ", "SK", "EN"};
+
+// The demo data files: the table they open in and the product ids of their seed.
+struct TDemoFile {
+  LoadData table;
+  std::int64_t id;
+  std::vector<std::pair<std::int64_t, std::string>> products;
+};
+
+// The quick run: formaldehyde (six statements, GHS06 beside GHS08), the reagent
+// kit (most pictograms), sodium hypochlorite (EUH031, precedence of H314/H318).
+const std::set<std::pair<std::int64_t, std::int64_t>> kSubset = {
+    {2000002, 2000001}, {2000002, 2000021}, {2000001, 2000012}};
+
+// The demo register opened from the stand-in: both data files and the tables labels and cards read.
+class DemoRegister : public service_client_test::ServiceClientEndToEnd {
+ protected:
+  void SetUp() override {
+    testing_support::GuiApplication();
+    ServiceClientEndToEnd::SetUp();
+    state_.DataPath = (dir_ / "data").string();
+    SignIn("admin", "admin123");
+    for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
+             {ldHGHS, "hghs"}, {ldClass, "class"}, {ldGHSHP, "ghshp"}, {ldEccs, "eccs"}, {ldAnnex, "annexvi"},
+             {ldAnnexOrgan, "annexorgan"}, {ldInfo, "info"}, {ldLabel, "label"}, {ldAdr, "adr"},
+             {ldTemplate, "template"}, {ldTranslator, "translator"}, {ldState, "state"}, {ldCard, "card"},
+             {ldTIS, "tis"}, {ldLang, "languages"}, {ldTableInfo, "tableinfo"}})
+      Seed(ld, "tolva", name);
+    Seed(ldDistributor, "demo", "distributor");
+    tables_->GetObject(ldDistributor)->SetSchema(1, "demo");
+    Seed(ldCompany, "demo", "company");
+    Seed(ldFiles, "demo", "files");
+    tables_->GetObject(ldFiles)->SetSchema(1, "demo");
+    ASSERT_EQ(tables_->AddTable(ldLngTemp), ldLngTemp);  // rows of another language land here
+    ASSERT_EQ(tables_->AddTable(ldExtTranslator), ldExtTranslator);
+    for (auto [ld, id] : std::vector<std::pair<LoadData, std::int64_t>>{{ldtable0, 2000001}, {ldtable1, 2000002}}) {
+      ASSERT_EQ(tables_->AddTable(ld, id), ld);
+      const std::string name = "t" + std::to_string(id);
+      Seed(ld, "demo", name);
+      TDemoFile file{ld, id, {}};
+      for (const json::value& row : SeedRows("demo", name))
+        if (!Subset() || kSubset.count({id, row.at("id").to_number<std::int64_t>()}))
+          file.products.emplace_back(row.at("id").to_number<std::int64_t>(),
+                                     std::string(row.at("data").at("nazev_prod").as_string()));
+      files_.push_back(std::move(file));
+    }
+  }
+
+  static std::vector<json::value> SeedRows(const std::string& schema, const std::string& name) {
+    std::vector<json::value> rows;
+    for (const auto& entry : fs::directory_iterator(fs::path(TOLVA_SEED_DIR) / schema)) {
+      const std::string stem = entry.path().stem().string();
+      if (stem.substr(0, stem.find('.')) != name) continue;
+      std::ifstream in(entry.path());
+      const json::value seed = json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+      for (const json::value& row : seed.as_array()) rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // The rows of the data language, as the snapshot holds them.
+  void Seed(LoadData ld, const std::string& schema, const std::string& name) {
+    if (!tables_->GetObject(ld)) { ASSERT_EQ(tables_->AddTable(ld), ld); }
+    json::array rows;
+    for (const json::value& row : SeedRows(schema, name))
+      if (row.at("lang").as_string() == "A" || row.at("lang").as_string() == state_.GetLanguage())
+        rows.push_back(json::object{{"id", row.at("id")}, {"data", row.at("data")},
+                                    {"indexchar", row.as_object().contains("indexchar") ? row.at("indexchar") : ""}});
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    tables_->GetObject(ld)->MergeRows(json::serialize(rows), stamp, actions, TMergeMode::Insert);
+  }
+
+  virtual bool Subset() const { return false; }
+
+  std::vector<TDemoFile> files_;
+};
+
+class DemoRegisterGallery : public DemoRegister {
+ protected:
+  void SetUp() override {
+    if (!DemoGalleryFolder()) GTEST_SKIP() << "TOLVA_LABEL_SHOTS names no gallery folder";
+    fs::create_directories(DemoGalleryFolder());
+    DemoRegister::SetUp();
+  }
+  bool Subset() const override { return DemoGallerySubset(); }
+  static void Write(const fs::path& path, const json::value& data) { std::ofstream(path) << json::serialize(data); }
+};
+
+using DemoRegisterLabels = DemoRegister;
+
+// The printed label on its stock (millimetres): its height, and the side of its smallest pictogram.
+std::pair<double, double> PrintedOnStock(const workbook::Sheet& sheet, const std::vector<std::string>& codes) {
+  constexpr double kMmPerPoint = 25.4 / 72;
+  const auto area = workbook::printedArea(sheet);
+  double height = 0;
+  for (int r = area->firstRow; r <= area->lastRow; ++r) height += workbook::printedRowHeight(sheet, r);
+  double smallest = 1e9;
+  for (const workbook::Picture& picture : sheet.pictures()) {
+    const bool pictogram = std::any_of(codes.begin(), codes.end(), [&](const std::string& code) {
+      return picture.bytes && *picture.bytes == LoadResourceBytes(code);
+    });
+    if (!pictogram) continue;
+    const double pointsPerPixel = workbook::printedColumnWidth(sheet, picture.column) /
+                                  std::max(1, sheet.columnWidthPixels(picture.column));
+    smallest = std::min(smallest, std::min(picture.width, picture.height) * pointsPerPixel * kMmPerPoint);
+  }
+  return {height * kMmPerPoint, smallest};
+}
+
+// Every demo product on the small stocks, and the products of four to six
+// pictograms on every stock: a label keeps to its stock with pictograms of a
+// fifteenth of its area (1 cm² at least), or is refused naming product and size.
+TEST_F(DemoRegisterLabels, EveryLabelKeepsToItsStockOrIsRefused) {
+  const TLabelBuildContext context = MakeLabelBuildContext(*client_, nullptr);
+  TLabelSetup setup;
+  setup.pl = 1;
+  int many = 0;
+  for (const TDemoFile& file : files_)
+    for (const auto& [product, name] : file.products) {
+      TLabelData label(*tables_, setup, "", product, tables_->GetObject(file.table));
+      const bool fourToSix = label.GHS.size() >= 4 && label.GHS.size() <= 6;
+      many += fourToSix;
+      const std::vector<int> sizes = fourToSix ? std::vector<int>{etk3, etk50, etk500, etk500plus, etk125, etkAdr, etk6Symbol}
+                                               : std::vector<int>{etk3, etk125};
+      for (int size : sizes) {
+        SCOPED_TRACE(name + " size " + std::to_string(size));
+        ApplyLabelSize(*tables_, label.LabelSize, size);
+        const auto record = BuildLabelData(label, size, false, context);
+        ASSERT_TRUE(record);
+        TPreview p(MakeReportServices(*client_, nullptr), "CZ", "");
+        try {
+          p.CreateLabelPreview({*record}, size, 1, "Štítek", "label.xlsx");
+        } catch (const ETolvaException& e) {
+          EXPECT_EQ(e.Code(), kLabelDoesNotFitError);
+          std::string said;
+          for (const std::string& text : e.Texts()) said += text + "\n";
+          EXPECT_NE(said.find(name), std::string::npos) << said;
+          EXPECT_NE(said.find(std::to_string(label.LabelSize.width) + "x" + std::to_string(label.LabelSize.height)),
+                    std::string::npos) << said;
+          // The 52x74 stock of three-litre packs takes every demo product but the
+          // reagent kit, whose statements need more room even in the smallest type.
+          EXPECT_TRUE(size != etk3 || (file.id == 2000002 && product == 2000021)) << said;
+          continue;
+        }
+        ASSERT_FALSE(p.RunFailed);
+        const auto [height, pictogram] = PrintedOnStock(p.OutputWorkbook().sheet(1), label.GHS);
+        EXPECT_LE(height, label.LabelSize.height + 0.2);
+        const double side = std::max(10.0, std::sqrt(label.LabelSize.width * label.LabelSize.height / 15.0));
+        if (!label.GHS.empty()) { EXPECT_GE(pictogram, side - 0.2); }
+      }
+    }
+  EXPECT_GE(many, 1) << "the reagent kit";
+}
+
+TEST_F(DemoRegisterGallery, LabelsOfEveryProductSizeAndLanguage) {
+  const TLabelBuildContext context = MakeLabelBuildContext(*client_, nullptr);
+  const fs::path folder = DemoGalleryFolder();
+  TLabelSetup setup;
+  setup.pl = 1;
+  const std::vector<int> sizes = DemoGallerySubset() ? std::vector<int>{etk3} :
+      std::vector<int>{etk3, etk50, etk500, etk125, etkAdr};
+  for (const TDemoFile& file : files_)
+    for (const auto& [product, name] : file.products) {
+      SCOPED_TRACE(name);
+      const std::string tag = std::to_string(file.id) + "-" + std::to_string(product);
+      TLabelData cz(*tables_, setup, "", product, tables_->GetObject(file.table));
+      TLabelData sk(cz, false), en(cz, false);
+      ASSERT_TRUE(sk.LoadLanguageTexts("SK"));
+      ASSERT_TRUE(en.LoadLanguageTexts("EN"));
+      sk.Active = en.Active = true;
+      TLabelData* variants[] = {&cz, &sk, &en};
+      for (int size : sizes)
+        for (TLabelData* variant : variants) {
+          ApplyLabelSize(*tables_, variant->LabelSize, size);
+          const auto record = BuildLabelData(*variant, size, false, context);
+          ASSERT_TRUE(record) << variant->Language << " size " << size;
+          TPreview p(MakeReportServices(*client_, nullptr), variant->Language, "");
+          try {
+            p.CreateLabelPreview({*record}, size, 1, "Label", "label.xlsx");
+          } catch (const ETolvaException& e) {
+            // The sizes a label fits: a refused one makes nothing to print.
+            ASSERT_EQ(e.Code(), kLabelDoesNotFitError) << e.what();
+            continue;
+          }
+          ASSERT_FALSE(p.RunFailed) << variant->Language << " size " << size;
+          const std::string stem = "label_" + variant->Language + "_" + tag + "_s" + std::to_string(size) + "_" +
+                                   std::to_string(variant->LabelSize.width) + "x" +
+                                   std::to_string(variant->LabelSize.height) + "mm";
+          ASSERT_TRUE(p.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
+          Write(folder / (stem + ".json"), *record);
+        }
+      // The three languages side by side: the records of its columns beside it.
+      json::array columns;
+      for (TLabelData* variant : variants) {
+        ApplyLabelSize(*tables_, variant->LabelSize, etkMulti);
+        const auto record = BuildLabelData(*variant, etkMulti, false, context);
+        ASSERT_TRUE(record);
+        columns.push_back(*record);
+      }
+      std::vector<json::object> records;
+      for (const json::value& column : columns) records.push_back(column.as_object());
+      TPreview three(MakeReportServices(*client_, nullptr), "CZ", "");
+      try {
+        three.CreateLabelPreview(records, etkMulti, 1, "Label", "label.xlsx");
+      } catch (const ETolvaException& e) {
+        ASSERT_EQ(e.Code(), kLabelDoesNotFitError) << e.what();
+        continue;
+      }
+      ASSERT_FALSE(three.RunFailed);
+      const std::string stem = "label_ML_" + tag + "_s4_" + std::to_string(cz.LabelSize.width) + "x" +
+                               std::to_string(cz.LabelSize.height) + "mm";
+      ASSERT_TRUE(three.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
+      Write(folder / (stem + ".json"), json::object{{"columns", columns},
+                                                    {"labelwidth", cz.LabelSize.width},
+                                                    {"labelheight", cz.LabelSize.height}});
+    }
+}
+
+TEST_F(DemoRegisterGallery, SafetyCardsOfEveryProductInEachLanguage) {
+  const fs::path folder = DemoGalleryFolder();
+  for (const TDemoFile& file : files_)
+    for (const char* language : kLanguages) {
+      SCOPED_TRACE(std::to_string(file.id) + " " + language);
+      const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {file.table, file.id, true});
+      for (const auto& [product, name] : file.products) {
+        TSafetyCardRequest request;
+        request.products = {{product, name}};
+        request.language = language;
+        request.workplace = "Laboratoř";
+        request.date = SafetyCardDate(2026, 12, 15, language);
+        request.equipment = {true, false, false, false, true, false, false, false};
+        const auto cards = BuildSafetyCardData(request, source);
+        ASSERT_TRUE(cards) << name;
+        const json::object& card = cards->at(0).as_object();
+        TPreview preview(MakeReportServices(*client_, nullptr), language, "karta");
+        preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", name);
+        ASSERT_FALSE(preview.RunFailed) << name;
+        const std::string stem = "card_" + std::string(language) + "_" + std::to_string(file.id) + "-" +
+                                 std::to_string(product);
+        ASSERT_TRUE(preview.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
+        // The card prints a statement's code and text in cells of their own: each checked on its own.
+        json::array texts, codes, pictograms;
+        for (const char* list : {"h", "htext", "p", "ptext"})
+          for (const json::value& item : card.at(list).as_array())
+            (std::string(list).find("text") == std::string::npos ? codes : texts).push_back(item);
+        for (std::int64_t i = 0; i < card.at("ghsimgcount").to_number<std::int64_t>(); ++i)
+          pictograms.push_back(card.at("imgghs" + std::to_string(i)));
+        Write(folder / (stem + ".json"), json::object{{"lang", language}, {"document", "card"}, {"h_list", texts},
+                                                      {"codes", codes}, {"signalword", card.at("warning")},
+                                                      {"ghsimage", pictograms}});
+      }
+    }
+}
+
+}  // namespace
