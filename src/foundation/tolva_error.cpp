@@ -82,6 +82,7 @@ constexpr std::array<std::string_view, kErrorCodeCount> kNames = {
     "Err_init_form",
     "ERR_URL",
     "Err_UnableDeleteAou",
+    "Err_LabelDoesNotFit",
 };
 }  // namespace
 

@@ -82,9 +82,10 @@ enum class TError : int {
   Err_init_form = 74,
   ERR_URL = 75,
   Err_UnableDeleteAou = 76,
+  Err_LabelDoesNotFit = 77,
 };
 
-inline constexpr int kErrorCodeCount = 77;
+inline constexpr int kErrorCodeCount = 78;
 
 // The name of a code as written in the log ("Err_data_parse"); empty for a
 // value outside the enumeration (threads store HTTP statuses as codes).

@@ -202,7 +202,7 @@ void CheckLabelFit(const TLabelFit& fit, const json::object& record) {
   // "Do 3 l 52x74 mm."
   std::string size = RecordMemberText(record, "sizetxt");
   if (!size.empty() && size.back() == '.') size.pop_back();
-  throw ETolvaException(kLabelDoesNotFitError, {RecordMemberText(record, "name") + " – " + size});
+  throw ETolvaException(TError::Err_LabelDoesNotFit, {RecordMemberText(record, "name") + " – " + size});
 }
 
 }  // namespace

@@ -10,11 +10,6 @@
 
 namespace reporting {
 
-// The code of the error a label gets that does not keep to its stock (its
-// message is the translation "e77"); CreateLabelPreview throws it, naming
-// product and size, and makes nothing to print.
-inline constexpr int kLabelDoesNotFitError = 77;
-
 // The elements of a JSON array, each escaped for the report (bold, italic and
 // line breaks kept), joined with a blank and trimmed; empty for a non-array.
 std::string JoinReportList(const boost::json::value& list);

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "foundation/tolva_error.h"
 #include "seed_loader.h"
 #include "service_database.h"
 #include "store/sqlite_store.h"
@@ -138,7 +139,7 @@ TEST_F(SeedData, EveryErrorMessageIsTranslated) {
   const std::set<int> reserved = {1, 2, 38, 45, 48};
   for (const std::string lang : {"CZ", "EN"}) {
     const auto keys = Codes(Rows("tolva", "translator", lang), "n");
-    for (int code = 0; code <= 76; ++code)
+    for (int code = 0; code < kErrorCodeCount; ++code)
       EXPECT_EQ(keys.count("e" + std::to_string(code)), reserved.count(code) ? 0u : 1u)
           << lang << " e" << code;
     for (const char* key : {"ecaption", "elog", "m1", "cmb_dng", "symbolsort", "yes", "no"})

@@ -179,7 +179,7 @@ TEST_F(DemoRegisterLabels, EveryLabelKeepsToItsStockOrIsRefused) {
         try {
           p.CreateLabelPreview({*record}, size, 1, "Štítek", "label.xlsx");
         } catch (const ETolvaException& e) {
-          EXPECT_EQ(e.Code(), kLabelDoesNotFitError);
+          EXPECT_EQ(e.Code(), static_cast<int>(TError::Err_LabelDoesNotFit));
           std::string said;
           for (const std::string& text : e.Texts()) said += text + "\n";
           EXPECT_NE(said.find(name), std::string::npos) << said;
@@ -227,7 +227,7 @@ TEST_F(DemoRegisterGallery, LabelsOfEveryProductSizeAndLanguage) {
             p.CreateLabelPreview({*record}, size, 1, "Label", "label.xlsx");
           } catch (const ETolvaException& e) {
             // The sizes a label fits: a refused one makes nothing to print.
-            ASSERT_EQ(e.Code(), kLabelDoesNotFitError) << e.what();
+            ASSERT_EQ(e.Code(), static_cast<int>(TError::Err_LabelDoesNotFit)) << e.what();
             continue;
           }
           ASSERT_FALSE(p.RunFailed) << variant->Language << " size " << size;
@@ -251,7 +251,7 @@ TEST_F(DemoRegisterGallery, LabelsOfEveryProductSizeAndLanguage) {
       try {
         three.CreateLabelPreview(records, etkMulti, 1, "Label", "label.xlsx");
       } catch (const ETolvaException& e) {
-        ASSERT_EQ(e.Code(), kLabelDoesNotFitError) << e.what();
+        ASSERT_EQ(e.Code(), static_cast<int>(TError::Err_LabelDoesNotFit)) << e.what();
         continue;
       }
       ASSERT_FALSE(three.RunFailed);
