@@ -83,7 +83,7 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
   setWindowFlag(Qt::Dialog);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (TTolvaFocusHelper* helper = TTolvaFocusHelper::Current()) helper->SetActive(false);
-  resize(FontUnits(*this, mode_ == afOrder ? 53 : 37), fontMetrics().height() * 29);
+  resize(FontUnits(*this, mode_ == afOrder ? 62 : 37), fontMetrics().height() * 29);
   panel_ = new TFilterPanel(this, mode_, mode_ == afView ? nullptr : data_);
   FormLayout()->addWidget(panel_, 1);
   setMinimumWidth(width() - 150);
