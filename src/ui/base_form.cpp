@@ -111,6 +111,7 @@ void TAdvToolBarFormPatched::AddHelpButton() {
   helpButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   helpButton_->setAutoRaise(true);
   helpButton_->setFocusPolicy(Qt::NoFocus);
+  // pixels: a 16-pixel picture and its frame
   helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
   connect(helpButton_, &QToolButton::clicked, this, [this] { ShowHelp(this, helpContext_); });
   // Without help to show the button would do nothing.
@@ -226,7 +227,7 @@ void TAdvToolBarFormPatched::ShowStatusMarquee(const QString& text, int index) {
     marquee_->Stop();
     statusBar_->ClearPanels();
     marquee_->setText(text);
-    marquee_->setGeometry(offset, 2, room, statusBar_->height() - 4);
+    marquee_->setGeometry(offset, 2, room, statusBar_->height() - 4);  // pixels: inside the bar's frame
     marquee_->setAutoFillBackground(true);
     marquee_->setPalette(statusBar_->palette());
     marquee_->show();
@@ -259,7 +260,7 @@ QToolButton* TAdvToolBarFormPatched::AddCaptionButton(int left, int width, const
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(PictureIcon(picture));
-  button->setGeometry(left, 4, width, 20);
+  button->setGeometry(left, 4, width, 20);  // pixels: a 16-pixel picture and its frame
   button->setProperty("tag", width);
   button->show();
   button->raise();
@@ -338,8 +339,9 @@ void TAdvToolBarFormPatched::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The help button stays at the top right, where the caption bar's buttons are.
   if (helpButton_) {
+    // pixels: a 16-pixel picture and its frame
     helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
-    helpButton_->move(width() - helpButton_->width() - 8, 4);
+    helpButton_->move(width() - helpButton_->width() - 8, 4);  // pixels: beside the caption bar's buttons
   }
 }
 

@@ -20,14 +20,9 @@
 #include <cstdint>
 
 #include "ui/base_form.h"
+#include "ui/dialogs/modal_run.h"
 
 class TTolvaGlowButton;
-
-// Modal results a dialog ends with; a window may add its own above kModalIgnore.
-inline constexpr int kModalNone = 0;
-inline constexpr int kModalOk = 1;
-inline constexpr int kModalCancel = 2;
-inline constexpr int kModalIgnore = 5;
 
 // The buttons of the foot row, in this order from the left.
 enum class TDialogButton : std::uint8_t { Ok = 0x1, Apply = 0x2, Cancel = 0x4 };
@@ -83,21 +78,6 @@ class TDialogForm : public TAdvToolBarFormPatched {
   QPointer<QPushButton> defaultButton_;
   int modalResult_ = kModalNone;
   bool sized_ = false;
-};
-
-// How a modal run ended.
-enum class TModalEnd : std::uint8_t {
-  Answered,    // the window ended it (Ok, Cancel, a result of its own, closed)
-  WindowGone,  // the window was freed during the run
-  CallerGone,  // the caller or the window's owner was freed during the run
-};
-
-struct TModalAnswer {
-  TModalEnd end = TModalEnd::WindowGone;
-  int result = kModalCancel;  // the window's result; kModalCancel unless Answered
-  bool Answered() const { return end == TModalEnd::Answered; }
-  // Ok, and window and caller still there: the caller may read the window.
-  bool Accepted() const { return Answered() && result == kModalOk; }
 };
 
 // Shows the window application-modal and waits until it hides, closes or is

@@ -15,6 +15,7 @@
 #include "foundation/json_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "records/translator_rows.h"
 #include "ui/base_form.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/label_panel.h"

@@ -14,6 +14,7 @@
 
 #include "foundation/json_arrays.h"
 #include "foundation/text_conversion.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/ui_context.h"
 
 int TextWidthInFont(const QString& text, const QString& family, QFont::Style style, bool bold, int pointSize,
@@ -139,6 +140,12 @@ int FontUnits(const QWidget& widget, int units) {
   return widget.fontMetrics().horizontalAdvance(QStringLiteral("XX")) * units;
 }
 
+QSize SizeInFontUnits(const QWidget& widget, int units, int lines) {
+  return {FontUnits(widget, units), widget.fontMetrics().height() * lines};
+}
+
+int BandHeight(const QWidget& widget) { return widget.fontMetrics().height() * 3; }
+
 int HeightWithMargins(const QWidget* control) {
   if (!control) return 0;
   const QWidget* parent = control->parentWidget();
@@ -182,5 +189,5 @@ void ShowErrorBox(const QString& text, const QString& caption) {
   QApplication::beep();
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  RunModal(box, nullptr);
 }

@@ -17,6 +17,11 @@ class QWidget;
 // Window sizes are counted in font units: the width of "XX" in the widget's
 // font, and for heights its lines (fontMetrics().height()).
 int FontUnits(const QWidget& widget, int units);
+// A size of units font units across and lines text lines down.
+QSize SizeInFontUnits(const QWidget& widget, int units, int lines);
+// The height of a window's header or foot band: three text lines, room for a
+// glow button and its air.
+int BandHeight(const QWidget& widget);
 // Width in pixels of text in that font; size and pixel height apply only from -499 on.
 int TextWidthInFont(const QString& text, const QString& family, QFont::Style style, bool bold, int pointSize,
                     int pixelHeight);

@@ -4,6 +4,8 @@
 // template structure and a substance's information row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "records/dossier_info.h"
 #include "records/editor_queries.h"
 #include "records/label_template_rows.h"
@@ -13,6 +15,7 @@
 #include "records/recent_files.h"
 #include "records/row_fields.h"
 #include "records/sds_template_rules.h"
+#include "records/translator_rows.h"
 #include "records/user_report_rows.h"
 #include "records/view_queries.h"
 #include "seed_store.h"
@@ -239,4 +242,36 @@ TEST_F(WindowQueries, UserReportDefinitionsAndStatementRows) {
   EXPECT_EQ(std::string(items->GetU(1, 0)) + " " + std::string(items->GetU(1, 1)), "Acme CZ");
   Put(ldCompany, "[]");
   EXPECT_EQ(UserReportItemRows(*reg.GetObject(ldCompany), {"n"})->RowCount(), 0);
+}
+
+// Control texts are the type-2 rows, a numbered message the type-4 row; the
+// texts of a few keys take a key's first row; a key with a quote asks nothing more.
+TEST_F(WindowQueries, TranslatorRowsByKindAndKey) {
+  Put(ldTranslator, R"([
+    {"id":1,"data":{"n":"btn_ok","t":"Ok","h":"Confirm","e":"","typ":"2"}},
+    {"id":2,"data":{"n":"m31","t":"Drop the changes?","c":"Changed","v":"Do not ask","typ":4}},
+    {"id":3,"data":{"n":"m32","t":"No message","typ":"2"}},
+    {"id":4,"data":{"n":"cmb_total","t":"Totals","h":"","t2":"Total","h2":"sum","typ":"0"}},
+    {"id":5,"data":{"n":"cmb_total","t":"Other","t2":"Later","typ":"0"}},
+    {"id":6,"data":{"n":"edt_name","t":"Name","h":"The name","e":"Type a name","typ":" 2"}}])");
+  const TControlTexts controls = ReadControlTexts(*reg.GetObject(ldTranslator));
+  std::vector<std::string> keys;
+  for (const auto& [key, text] : controls) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"btn_ok", "edt_name", "m32"}));
+  EXPECT_EQ(controls.at("edt_name").h, "The name");
+  EXPECT_EQ(controls.at("edt_name").e, "Type a name");
+
+  const auto message = ReadNumberedMessage(&reg, 31);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->t + "|" + message->c + "|" + message->v, "Drop the changes?|Changed|Do not ask");
+  EXPECT_FALSE(ReadNumberedMessage(&reg, 32).has_value());
+  EXPECT_FALSE(ReadNumberedMessage(nullptr, 31).has_value());
+
+  const TTranslationRows rows = ReadTranslationRows(reg, {"cmb_total", "btn_ok", "missing"}, "");
+  EXPECT_EQ(rows.size(), 2u);
+  const TTranslationRow& total = rows.at("cmb_total");
+  EXPECT_EQ(total.t + "|" + total.t2 + "|" + total.h2, "Totals|Total|sum");
+  EXPECT_EQ(rows.at("btn_ok").h, "Confirm");
+  EXPECT_TRUE(ReadTranslationRows(reg, {"x' or '1'='1"}, "").empty());
 }

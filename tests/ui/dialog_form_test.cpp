@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QFormLayout>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 #include <optional>
@@ -212,6 +215,129 @@ TEST(DialogForm, SizedByItsLayoutWithinTheScreen) {
   // Qt alone would stop at two thirds of the screen.
   EXPECT_GT(large->width(), area.width() * 3 / 4) << "not sized from its layout";
   large->hide();
+}
+
+// The guarded runs of a window that is no TDialogForm (a list shown to pick
+// from): its own Finish, a close, and the window, its owner or the caller freed.
+TEST(ModalRun, PlainWindowAnswersHowItsRunEnded) {
+  struct TCase {
+    const char* name;
+    std::function<void(QWidget* window, QObject*& caller, QWidget*& owner)> act;
+    TModalEnd end;
+    int result;
+  };
+  const std::vector<TCase> cases = {
+      {"finished by its own code", [](QWidget* w, QObject*&, QWidget*&) { w->findChild<TModalRun*>()->Finish(kModalOk); },
+       TModalEnd::Answered, kModalOk},
+      {"closed", [](QWidget* w, QObject*&, QWidget*&) { w->close(); }, TModalEnd::Answered, 9},
+      {"window freed", [](QWidget* w, QObject*&, QWidget*&) { delete w; }, TModalEnd::WindowGone, kModalCancel},
+      {"caller freed",
+       [](QWidget* w, QObject*& caller, QWidget*&) {
+         delete caller;
+         caller = nullptr;
+         w->close();
+       },
+       TModalEnd::CallerGone, kModalCancel},
+      {"owner freed",
+       [](QWidget*, QObject*&, QWidget*& owner) {
+         delete owner;
+         owner = nullptr;
+       },
+       TModalEnd::CallerGone, kModalCancel},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* owner = new QWidget;
+    owner->show();
+    QObject* caller = new QObject;
+    TFormPtr<QWidget> window(new QWidget(owner));
+    window->setWindowFlag(Qt::Window);
+    WhenModalShows([&](QWidget* shown) { c.act(shown, caller, owner); });
+    const TModalAnswer answer = RunModal(*window, caller, 9);
+    EXPECT_EQ(answer.end, c.end);
+    EXPECT_EQ(answer.result, c.result);
+    if (window) {
+      EXPECT_FALSE(window->isVisible());
+      EXPECT_EQ(window->findChild<TModalRun*>(), nullptr) << "the run stays behind";
+    }
+    window.reset();
+    delete caller;
+    delete owner;
+  }
+}
+
+// A Qt dialog and a popup menu answer their result, and CallerGone with
+// nothing chosen when the caller went while they ran.
+TEST(ModalRun, DialogsAndMenusAnswerTheCallersEnd) {
+  for (const bool callerGoes : {false, true}) {
+    SCOPED_TRACE(callerGoes ? "caller freed" : "caller stays");
+    QObject* caller = new QObject;
+    TFormPtr<QDialog> dialog(new QDialog);
+    WhenModalShows([&](QWidget*) {
+      if (callerGoes) {
+        delete caller;
+        caller = nullptr;
+      }
+      dialog->accept();
+    });
+    const TModalAnswer shown = RunModal(*dialog, caller);
+    EXPECT_EQ(shown.end, callerGoes ? TModalEnd::CallerGone : TModalEnd::Answered);
+    EXPECT_EQ(shown.Accepted(), !callerGoes);
+
+    if (!caller) caller = new QObject;
+    QMenu menu;
+    QAction* pick = menu.addAction(QStringLiteral("Kopírovat"));
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (QApplication::activePopupWidget() != &menu) return;
+      poll.stop();
+      if (callerGoes) {
+        delete caller;
+        caller = nullptr;
+      }
+      menu.setActiveAction(pick);
+      QTest::keyClick(&menu, Qt::Key_Return);
+    });
+    poll.start();
+    const TMenuAnswer chosen = RunModal(menu, QPoint(10, 10), caller);
+    EXPECT_EQ(chosen.end, callerGoes ? TModalEnd::CallerGone : TModalEnd::Answered);
+    EXPECT_EQ(chosen.chosen, callerGoes ? nullptr : pick);
+    delete caller;
+  }
+}
+
+// A wait ends on its answer (also one that came before it began), at its
+// time limit, or when its caller is freed.
+TEST(ModalRun, WaitEndsOnAnswerLimitOrCallersEnd) {
+  struct TCase {
+    const char* name;
+    std::function<void(TModalWait& wait, QObject*& caller)> act;
+    int limitMs;
+    TWaitEnd end;
+  };
+  const std::vector<TCase> cases = {
+      {"answered", [](TModalWait& w, QObject*&) { QTimer::singleShot(1, [&w] { w.Quit(); }); }, -1, TWaitEnd::Done},
+      {"answered before the wait", [](TModalWait& w, QObject*&) { w.Quit(); }, -1, TWaitEnd::Done},
+      {"no answer in time", [](TModalWait&, QObject*&) {}, 10, TWaitEnd::TimedOut},
+      {"caller freed",
+       [](TModalWait&, QObject*& caller) {
+         QTimer::singleShot(1, [&caller] {
+           delete caller;
+           caller = nullptr;
+         });
+       },
+       -1, TWaitEnd::CallerGone},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QObject* caller = new QObject;
+    TModalWait wait;
+    c.act(wait, caller);
+    EXPECT_EQ(wait.Run(caller, c.limitMs), c.end);
+    EXPECT_FALSE(wait.Running());
+    delete caller;
+  }
 }
 
 #include "dialog_form_test.moc"

@@ -14,6 +14,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/list_combo.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/measure_helpers.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui_test_support.h"
@@ -264,7 +265,7 @@ TEST(MessageDialogs, ExtraLabelAndEditTakeTheInstructionsPlace) {
   dialog.AddButton("Ok");
   ASSERT_NE(dialog.ExtraLabel(), nullptr);
   ASSERT_NE(dialog.ExtraEdit(), nullptr);
-  EXPECT_EQ(dialog.ExtraEdit()->width(), 300);
+  EXPECT_EQ(dialog.ExtraEdit()->width(), FontUnits(*dialog.ExtraEdit(), 19));  // a fixed width in font units
   EXPECT_FALSE(dialog.ExtraEdit()->ButtonVisible());
   QRect labelAt, editAt, contentAt;
   QString typed;

@@ -31,6 +31,7 @@
 #include "store/basic_data.h"
 #include "store/load_data.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/translation_rows.h"
 #include "ui/window_services.h"
@@ -202,11 +203,11 @@ bool TClassWizardFrm::ShowPage(int page) {
     boxes_->CreateBox(json::serialize(json::object{
                           {"page", page}, {"o", 0}, {"typ", "note"},
                           {"t", page == 5 ? Text("wizard_no_health_class",
-                                                 "The mixture meets the criteria of no health or environmental "
-                                                 "hazard class.")
+                                                 "Směs nesplňuje kritéria žádné třídy nebezpečnosti pro zdraví "
+                                                 "ani pro životní prostředí.")
                                                 .toStdString()
                                           : Text("wizard_no_physical_class",
-                                                 "The mixture meets the criteria of no physical hazard class.")
+                                                 "Směs nesplňuje kritéria žádné třídy fyzikální nebezpečnosti.")
                                                 .toStdString()}}),
                       onAnswer);
   for (const std::string& row : own) {
@@ -286,7 +287,7 @@ void TClassWizardFrm::BoxButtonAction(TTolvaListView& box) {
     }
     // Documents only from a classification the service answered for these answers.
     if (!WaitForClassification()) {
-      ShowTextMessage(Text("wizard_no_classes", "The service returned no classification."), {}, {}, qiWarning,
+      ShowTextMessage(Text("wizard_no_classes", "Služba nevrátila žádnou klasifikaci."), {}, {}, qiWarning,
                       dialog_);
       return;
     }
@@ -348,16 +349,17 @@ void TClassWizardFrm::HandleMessage(TWindowMessage& message) {
     // The service read the request and refused it (a concentration it cannot take): its reason, not a lost line.
     if (state == TServiceResult::Error && text && !text->empty())
       ShowTextMessage(Text("wizard_request_refused",
-                           "The data service refused the classification; the product keeps its classification. "
-                           "Its reason: %1")
+                           "Datová služba klasifikaci odmítla; výrobek si ponechává svou klasifikaci. "
+                           "Důvod: %1")
                           .arg(QString::fromStdString(*text)),
                       {}, {}, qiError, dialog_);
     else
       TellClassificationFailed();
   }
   if (result == TWizardAnswerState::ItemsMismatch)
-    ShowTextMessage(Text("wizard_items_mismatch", "The service answered for other components."), {}, {}, qiWarning,
-                    dialog_);
+    ShowTextMessage(Text("wizard_items_mismatch",
+                         "Služba vrátila jiné složky, než jí byly poslány; klasifikace nebyla převzata."),
+                    {}, {}, qiWarning, dialog_);
   const int page = model_->CurrentPage();
   if (result == TWizardAnswerState::Applied && (page == 5 || page == 6) && boxes_ && !navigating_) {
     navigating_ = true;
@@ -379,8 +381,8 @@ bool TClassWizardFrm::WaitForClassification() {
 // A failed request would otherwise just leave the class pages empty, as if the mixture had no hazards.
 void TClassWizardFrm::TellClassificationFailed() {
   ShowTextMessage(Text("wizard_classification_failed",
-                       "The classification could not be obtained from the data service; the product keeps its "
-                       "classification."),
+                       "Klasifikaci se od datové služby nepodařilo získat; výrobek si ponechává dosavadní "
+                       "klasifikaci."),
                   {}, {}, qiError, dialog_);
 }
 
@@ -405,9 +407,7 @@ void TClassWizardFrm::ShowEuhPicker() {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
   layout->addWidget(buttons);
-  QPointer<TClassWizardFrm> self(this);
-  const int chosenCode = picker.exec();
-  if (!self || chosenCode != QDialog::Accepted) return;
+  if (!RunModal(picker, this).Accepted()) return;
   json::array codes;
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->checkState() == Qt::Checked) codes.emplace_back(list->item(i)->data(Qt::UserRole).toString().toStdString());

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "foundation/thread_progress.h"
 #include "platform/window_messages.h"
 #include "records/substance_overview.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/window_services.h"
 
 namespace {
@@ -89,9 +89,9 @@ TComponentDossiers::TFetch TComponentDossiers::Fetch(TAllData& registry, const T
   if (waiting_) return result;
   std::vector<std::pair<std::int64_t, std::string>> asked;  // identifier, name
   std::set<std::int64_t> arrived;
-  QEventLoop loop;
+  TModalWait wait;
   QPointer<TComponentDossiers> self(this);
-  // Declared after the loop it quits, so it goes first: a late answer then finds no window.
+  // Declared after the wait it ends, so it goes first: a late answer then finds no window.
   TMessageWindow inbox(
       [&](TWindowMessage& message) {
         if (message.message != WM_ASYNC_RESULT) return;
@@ -110,7 +110,7 @@ TComponentDossiers::TFetch TComponentDossiers::Fetch(TAllData& registry, const T
             arrived.insert(id);
             break;
           }
-        if (result.answered >= result.asked) loop.quit();
+        if (result.answered >= result.asked) wait.Quit();
       },
       nullptr);
   for (const TItemInfoRecord* item : Missing(components)) {
@@ -124,8 +124,7 @@ TComponentDossiers::TFetch TComponentDossiers::Fetch(TAllData& registry, const T
   {
     waiting_ = true;
     TDossierWaitGuard guard(parent());
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    if (result.answered < result.asked) loop.exec();
+    if (result.answered < result.asked) wait.Run(this, static_cast<int>(limit.count()));
   }
   WindowServices().DropRequests(&inbox);
   if (!self) return result;

@@ -16,6 +16,7 @@
 #include <boost/json.hpp>
 
 #include "foundation/dates_locale.h"
+#include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "records/lookup_texts.h"
 #include "store/all_data.h"
@@ -44,8 +45,6 @@ json::value WizardBoxParse(const std::string& text) {
   json::value v = json::parse(text, ec);
   return ec ? json::value() : v;
 }
-
-QString WizardBoxQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // "code text" of each statement of a list given as JSON rows {"n","t"}.
 std::vector<std::pair<std::string, std::string>> WizardBoxSentences(const json::value& list) {
@@ -104,7 +103,7 @@ class TTolvaListViewRadio final : public TTolvaListView {
       : TTolvaListView(list, std::move(onAnswer), row, parent), group_(new QButtonGroup(this)) {
     const auto choices = Choices();
     for (std::size_t i = 0; i < choices.size(); ++i) {
-      auto* button = new QRadioButton(WizardBoxQ(choices[i]), this);
+      auto* button = new QRadioButton(UTF8ToStr(choices[i]), this);
       group_->addButton(button, static_cast<int>(i));
       Body()->addWidget(button);
     }
@@ -146,7 +145,7 @@ class TTolvaListViewEdt final : public TTolvaListView {
     if (table_ != ldNone) {
       // A pick field: the button opens the table's list, the picked rows' identifiers are the answer.
       pick_ = new TEditBtn(this);
-      pick_->setObjectName(WizardBoxQ("edt_" + boxName_));
+      pick_->setObjectName(UTF8ToStr("edt_" + boxName_));
       SetupEditBtn(pick_, ekPick, 0);
       pick_->Edit()->setReadOnly(true);
       AllControls().GetObject(pick_)->SetFieldName(boxName_);
@@ -158,7 +157,7 @@ class TTolvaListViewEdt final : public TTolvaListView {
       input = pick_;
     } else {
       edit_ = new QLineEdit(this);
-      edit_->setObjectName(WizardBoxQ("edt_" + boxName_));
+      edit_->setObjectName(UTF8ToStr("edt_" + boxName_));
       connect(edit_, &QLineEdit::textChanged, this,
               [this](const QString& text) { SetAnswerText(text.toStdString(), !loading_); });
       input = edit_;
@@ -182,7 +181,7 @@ class TTolvaListViewEdt final : public TTolvaListView {
     const std::string text = v.is_string() ? std::string(v.as_string()) : json::serialize(v);
     if (text.empty()) return;
     if (!pick_) {
-      edit_->setText(WizardBoxQ(text));
+      edit_->setText(UTF8ToStr(text));
       return;
     }
     AllControls().GetObject(pick_)->Value = text;
@@ -196,7 +195,7 @@ class TTolvaListViewEdt final : public TTolvaListView {
     const std::string value = AllControls().GetObject(pick_)->Value;
     TAllData* registry = UiTables();
     if (registry)
-      pick_->setText(WizardBoxQ(ResolveIdListText(*registry, value, "t", table_, registry->State().GetLanguage())));
+      pick_->setText(UTF8ToStr(ResolveIdListText(*registry, value, "t", table_, registry->State().GetLanguage())));
     SetAnswerText(value == "[]" ? std::string() : value, report && !loading_);
   }
   LoadData table_;
@@ -224,7 +223,7 @@ class TTolvaListViewCmb final : public TTolvaListView {
       for (int k = 1;; ++k) {
         const std::string t = "t" + std::to_string(k), v = "v" + std::to_string(k);
         if (!Definition().contains(t)) break;
-        auto* caption = new QLabel(WizardBoxQ(Text(t.c_str())), this);
+        auto* caption = new QLabel(UTF8ToStr(Text(t.c_str())), this);
         caption->setWordWrap(true);
         Body()->addWidget(caption);
         AddCombo(Choices(v.c_str()), caption);
@@ -253,8 +252,8 @@ class TTolvaListViewCmb final : public TTolvaListView {
   };
   void AddCombo(const std::vector<std::string>& items, QLabel* caption) {
     auto* box = new QComboBox(this);
-    box->setObjectName(WizardBoxQ(boxName_ + "_" + std::to_string(combos_.size())));
-    for (const auto& item : items) box->addItem(WizardBoxQ(item));
+    box->setObjectName(UTF8ToStr(boxName_ + "_" + std::to_string(combos_.size())));
+    for (const auto& item : items) box->addItem(UTF8ToStr(item));
     if (box->count() > 0) box->setCurrentIndex(0);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Body()->addWidget(box, 0, Qt::AlignLeft);
@@ -310,9 +309,9 @@ class TTolvaListViewChckList final : public TTolvaListView {
                                   ? std::string(v->as_array()[0].as_string())
                                   : std::string();
     for (const auto& [code, text] : WizardBoxSentences(WizardBoxParse(first))) {
-      QCheckBox* check = WizardStatementCheck(WizardBoxQ(code + " " + text), this, Body());
-      check->setToolTip(WizardBoxQ(code));
-      check->setProperty("code", WizardBoxQ(code));
+      QCheckBox* check = WizardStatementCheck(UTF8ToStr(code + " " + text), this, Body());
+      check->setToolTip(UTF8ToStr(code));
+      check->setProperty("code", UTF8ToStr(code));
       check->parentWidget()->setVisible(false);
       checks_.push_back(check);
       connect(check, &QCheckBox::clicked, this, [this] { Rebuild(); });
@@ -361,15 +360,15 @@ class TTolvaListViewClassification final : public TTolvaListView {
     if (const json::value* code = cls.if_contains("code"); code && code->is_number())
       code_ = static_cast<int>(code->to_number<double>());
     boxName_ = std::to_string(code_);
-    valid_ = new QCheckBox(WizardBoxQ(WizardBoxText(cls, "ctext")), this);
-    valid_->setObjectName(WizardBoxQ("valid_" + boxName_));
+    valid_ = new QCheckBox(UTF8ToStr(WizardBoxText(cls, "ctext")), this);
+    valid_->setObjectName(UTF8ToStr("valid_" + boxName_));
     QFont bold = valid_->font();
     bold.setBold(true);
     valid_->setFont(bold);
     valid_->setChecked(true);
     // The box starts short (the class and its first statements); the button shows the rest.
     expand_ = new QToolButton(this);
-    expand_->setObjectName(WizardBoxQ("expand_" + boxName_));
+    expand_->setObjectName(UTF8ToStr("expand_" + boxName_));
     expand_->setAutoRaise(true);
     expand_->setCheckable(true);
     auto* top = new QHBoxLayout();
@@ -379,7 +378,7 @@ class TTolvaListViewClassification final : public TTolvaListView {
     std::string hs;
     for (const auto& [code, text] : WizardBoxSentences(cls.contains("h") ? cls.at("h") : json::value()))
       hs += (hs.empty() ? "" : ", ") + code + " " + text;
-    auto* h = new QLabel(WizardBoxQ(hs), this);
+    auto* h = new QLabel(UTF8ToStr(hs), this);
     h->setWordWrap(true);
     h->setFont(bold);
     Body()->addWidget(h);
@@ -391,8 +390,8 @@ class TTolvaListViewClassification final : public TTolvaListView {
       Body()->addWidget(caption);
       if (std::string_view(field) != "pdur") folded_.push_back(caption);
       for (const auto& [code, text] : sentences) {
-        QCheckBox* check = WizardStatementCheck(WizardBoxQ(code + " " + text), this, Body());
-        check->setToolTip(WizardBoxQ(code));
+        QCheckBox* check = WizardStatementCheck(UTF8ToStr(code + " " + text), this, Body());
+        check->setToolTip(UTF8ToStr(code));
         check->setChecked(std::string_view(field) == "pdur");
         if (std::string_view(field) != "pdur") folded_.push_back(check->parentWidget());
         lists_.push_back({field, code, check});
@@ -414,8 +413,8 @@ class TTolvaListViewClassification final : public TTolvaListView {
     for (QWidget* w : folded_) w->setVisible(open);
     expand_->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
     const std::string hint = TranslatedText(UiTables(), open ? "wizard_collapse" : "wizard_expand");
-    expand_->setToolTip(WizardBoxQ(hint));
-    expand_->setAccessibleName(WizardBoxQ(hint));
+    expand_->setToolTip(UTF8ToStr(hint));
+    expand_->setAccessibleName(UTF8ToStr(hint));
   }
   void LoadResult(const TWizardResult& result) override {
     const json::value v = WizardResultValue(result);
@@ -468,8 +467,8 @@ class TTolvaListViewChck final : public TTolvaListView {
     auto* line = new QHBoxLayout();
     const auto choices = Choices();
     for (std::size_t i = 0; i < choices.size(); ++i) {
-      auto* check = new QCheckBox(WizardBoxQ(choices[i]), this);
-      check->setObjectName(WizardBoxQ(boxName_ + "_" + std::to_string(i)));
+      auto* check = new QCheckBox(UTF8ToStr(choices[i]), this);
+      check->setObjectName(UTF8ToStr(boxName_ + "_" + std::to_string(i)));
       line->addWidget(check, 1);
       checks_.push_back(check);
       connect(check, &QCheckBox::clicked, this, [this] { Rebuild(); });
@@ -507,9 +506,9 @@ class TTolvaListViewDate final : public TTolvaListView {
     const auto labels = Choices();
     for (std::size_t i = 0; i < labels.size(); ++i) {
       auto* column = new QVBoxLayout();
-      auto* label = new QLabel(WizardBoxQ(labels[i]), this);
+      auto* label = new QLabel(UTF8ToStr(labels[i]), this);
       auto* date = new QDateEdit(QDate::currentDate(), this);
-      date->setObjectName(WizardBoxQ(boxName_ + "_" + std::to_string(i)));
+      date->setObjectName(UTF8ToStr(boxName_ + "_" + std::to_string(i)));
       date->setCalendarPopup(true);
       date->setDisplayFormat(QString::fromStdString(ProcessFormatSettings().shortDateFormat));
       label->setBuddy(date);
@@ -558,15 +557,15 @@ class TTolvaListViewBtn final : public TTolvaListView {
     for (std::size_t i = 0; i < choices.size(); ++i) {
       const int index = static_cast<int>(i);
       auto* button = new QToolButton(this);
-      button->setText(WizardBoxQ(choices[i]));
-      button->setObjectName(WizardBoxQ(boxName_ + "_" + std::to_string(i)));
+      button->setText(UTF8ToStr(choices[i]));
+      button->setObjectName(UTF8ToStr(boxName_ + "_" + std::to_string(i)));
       button->setToolButtonStyle(Qt::ToolButtonTextOnly);
       button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       const auto items = Choices(("report" + std::to_string(i)).c_str());
       if (!items.empty()) {
         auto* menu = new QMenu(button);
         for (std::size_t k = 0; k < items.size(); ++k)
-          menu->addAction(WizardBoxQ(items[k]), this, [this, index, k] { Press(index + (k == 0 ? 1000 : 0)); });
+          menu->addAction(UTF8ToStr(items[k]), this, [this, index, k] { Press(index + (k == 0 ? 1000 : 0)); });
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
       }
@@ -589,10 +588,10 @@ class TTolvaListViewLng final : public TTolvaListView {
   TTolvaListViewLng(TTolvaObjectList& list, TOnAnswer onAnswer, const std::string& row, QWidget* parent,
                     const std::vector<std::string>& languages, const std::string& current)
       : TTolvaListView(list, std::move(onAnswer), row, parent), button_(new QToolButton(this)) {
-    button_->setObjectName(WizardBoxQ("lng_" + boxName_));
+    button_->setObjectName(UTF8ToStr("lng_" + boxName_));
     button_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button_);
-    for (const auto& code : languages) menu->addAction(WizardBoxQ(code), this, [this, code] { Choose(code, true); });
+    for (const auto& code : languages) menu->addAction(UTF8ToStr(code), this, [this, code] { Choose(code, true); });
     button_->setMenu(menu);
     Body()->addWidget(button_, 0, Qt::AlignLeft);
     Choose(current, false);
@@ -606,7 +605,7 @@ class TTolvaListViewLng final : public TTolvaListView {
  private:
   void Choose(const std::string& code, bool report) {
     if (code.empty()) return;
-    button_->setText(WizardBoxQ(code));
+    button_->setText(UTF8ToStr(code));
     SetAnswerText(json::serialize(json::object{{"lng", code}}), report);
   }
   QToolButton* button_;
@@ -629,9 +628,9 @@ TTolvaListView::TTolvaListView(TTolvaObjectList& list, TOnAnswer onAnswer, const
   // The question may carry its own line breaks and list items; anything else is shown as text.
   const std::string l = Text("l"), t = Text("t");
   QString html;
-  if (!l.empty()) html = QStringLiteral("<span style=\"color:#0080FF\">%1</span>").arg(WizardBoxQ(l).toHtmlEscaped());
+  if (!l.empty()) html = QStringLiteral("<span style=\"color:#0080FF\">%1</span>").arg(UTF8ToStr(l).toHtmlEscaped());
   if (!t.empty()) {
-    const QString q = t.find("<br>") != std::string::npos ? WizardBoxQ(t) : WizardBoxQ(t).toHtmlEscaped();
+    const QString q = t.find("<br>") != std::string::npos ? UTF8ToStr(t) : UTF8ToStr(t).toHtmlEscaped();
     html += (html.isEmpty() ? QString() : QStringLiteral("<br>")) + q;
   }
   title_->setText(html);

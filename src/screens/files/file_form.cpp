@@ -33,6 +33,7 @@
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/modal_run.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/measure_helpers.h"
 #include "ui/theme/button_pictures.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
@@ -92,6 +93,25 @@ TFileForm::TFileForm(QWidget* owner, std::int64_t fileId) : TAdvToolBarFormPatch
   if (!record_ || !record_->Valid) return;
   ready_ = true;
 
+  ShowTexts(*files);
+  const bool isNew = fileId_ < 0;
+  newfile_gb_->setVisible(isNew);
+  companyRow_->setVisible(isNew);
+  cmb_no_->setVisible(isNew);
+  modified_ = isNew;
+  if (isNew) {
+    FillLists();
+  } else {
+    const std::string name = NameOfRow(files, "name", fileId_);
+    edt_name_->setText(UTF8ToStr(name));
+    panelTop_->setText(UTF8ToStr(name));
+    setWindowTitle(UTF8ToStr(name));
+  }
+  ConnectControls();
+}
+
+// The title, the captions of the new-file choices and the fields' labels.
+void TFileForm::ShowTexts(TBasicData& files) {
   // The title and the captions of the new-file choices.
   boost::system::error_code ec;
   const auto texts = boost::json::parse(TranslatorFieldText(UiTables(), "file_form", "v"), ec);
@@ -107,24 +127,13 @@ TFileForm::TFileForm(QWidget* owner, std::int64_t fileId) : TAdvToolBarFormPatch
   }
   setWindowTitle(panelTop_->text());
   if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_name")))
-    label->setText(FileFieldCaption(files, "name", "Název"));
+    label->setText(FileFieldCaption(&files, "name", "Název"));
   if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_no")))
-    label->setText(FileFieldCaption(files, "company", "Firma"));
+    label->setText(FileFieldCaption(&files, "company", "Firma"));
   if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_file"))) label->setText(FileFormText("page_file", "Soubor"));
+}
 
-  const bool isNew = fileId_ < 0;
-  newfile_gb_->setVisible(isNew);
-  companyRow_->setVisible(isNew);
-  cmb_no_->setVisible(isNew);
-  modified_ = isNew;
-  if (isNew) {
-    FillLists();
-  } else {
-    const std::string name = NameOfRow(files, "name", fileId_);
-    edt_name_->setText(UTF8ToStr(name));
-    panelTop_->setText(UTF8ToStr(name));
-    setWindowTitle(UTF8ToStr(name));
-  }
+void TFileForm::ConnectControls() {
   connect(edt_name_, &QLineEdit::textChanged, this, [this](const QString& text) {
     panelTop_->setText(text);
     Changed();
@@ -144,13 +153,39 @@ TFileForm::TFileForm(QWidget* owner, std::int64_t fileId) : TAdvToolBarFormPatch
 
 TFileForm::~TFileForm() = default;
 
+// A new file: empty or a copy of another, with or without its workplace data.
+void TFileForm::BuildNewFileBox(QWidget* body) {
+  newfile_gb_ = new QGroupBox(body);
+  newfile_gb_->setObjectName(QStringLiteral("newfile_gb"));
+  auto* newLayout = new QVBoxLayout(newfile_gb_);
+  efile_rb_ = new QRadioButton(QStringLiteral("Nový prázdný soubor"), newfile_gb_);
+  efile_rb_->setObjectName(QStringLiteral("efile_rb"));
+  efile_rb_->setChecked(true);
+  cfile_rb_ = new QRadioButton(QStringLiteral("Kopie souboru"), newfile_gb_);
+  cfile_rb_->setObjectName(QStringLiteral("cfile_rb"));
+  auto* fileRow = new QFormLayout;
+  cmb_file_ = new QComboBox(newfile_gb_);
+  cmb_file_->setObjectName(QStringLiteral("cmb_file"));
+  auto* fileLabel = new QLabel(QStringLiteral("Soubor"), newfile_gb_);
+  fileLabel->setObjectName(QStringLiteral("lbl_file"));
+  fileLabel->setBuddy(cmb_file_);
+  fileRow->addRow(fileLabel, cmb_file_);
+  chck_remaou_ = new QCheckBox(QStringLiteral("Odstranit provozní údaje"), newfile_gb_);
+  chck_remaou_->setObjectName(QStringLiteral("chck_remaou"));
+  chck_remaou_->setChecked(true);
+  newLayout->addWidget(efile_rb_);
+  newLayout->addWidget(cfile_rb_);
+  newLayout->addLayout(fileRow);
+  newLayout->addWidget(chck_remaou_);
+}
+
 void TFileForm::BuildControls() {
-  resize(535, 378);
+  resize(SizeInFontUnits(*this, 33, 27));
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   panelTop_->setIndent(16);
-  panelTop_->setFixedHeight(40);
+  panelTop_->setFixedHeight(BandHeight(*this));
   panelTop_->setText(QStringLiteral("Datový soubor"));
   FormLayout()->addWidget(panelTop_);
 
@@ -176,28 +211,7 @@ void TFileForm::BuildControls() {
   companyRow_ = companyLabel;
   bodyLayout->addWidget(gb);
 
-  newfile_gb_ = new QGroupBox(body);
-  newfile_gb_->setObjectName(QStringLiteral("newfile_gb"));
-  auto* newLayout = new QVBoxLayout(newfile_gb_);
-  efile_rb_ = new QRadioButton(QStringLiteral("Nový prázdný soubor"), newfile_gb_);
-  efile_rb_->setObjectName(QStringLiteral("efile_rb"));
-  efile_rb_->setChecked(true);
-  cfile_rb_ = new QRadioButton(QStringLiteral("Kopie souboru"), newfile_gb_);
-  cfile_rb_->setObjectName(QStringLiteral("cfile_rb"));
-  auto* fileRow = new QFormLayout;
-  cmb_file_ = new QComboBox(newfile_gb_);
-  cmb_file_->setObjectName(QStringLiteral("cmb_file"));
-  auto* fileLabel = new QLabel(QStringLiteral("Soubor"), newfile_gb_);
-  fileLabel->setObjectName(QStringLiteral("lbl_file"));
-  fileLabel->setBuddy(cmb_file_);
-  fileRow->addRow(fileLabel, cmb_file_);
-  chck_remaou_ = new QCheckBox(QStringLiteral("Odstranit provozní údaje"), newfile_gb_);
-  chck_remaou_->setObjectName(QStringLiteral("chck_remaou"));
-  chck_remaou_->setChecked(true);
-  newLayout->addWidget(efile_rb_);
-  newLayout->addWidget(cfile_rb_);
-  newLayout->addLayout(fileRow);
-  newLayout->addWidget(chck_remaou_);
+  BuildNewFileBox(body);
   bodyLayout->addWidget(newfile_gb_);
   bodyLayout->addStretch(1);
   FormLayout()->addWidget(body, 1);
@@ -323,6 +337,5 @@ bool SaveDataFileRecord(TJSONData& record) {
 bool EditDataFile(QWidget* owner, std::int64_t fileId) {
   auto form = MakeForm<TFileForm>(owner, fileId);
   if (!form->Ready()) return false;
-  TModalRun run(form.get());
-  return run.Exec(mrCancel) == mrOk;
+  return RunModal(*form, owner, mrCancel).result == mrOk;
 }

@@ -63,6 +63,9 @@ class TFileForm : public TAdvToolBarFormPatched {
 
  private:
   void BuildControls();
+  void BuildNewFileBox(QWidget* body);
+  void ShowTexts(TBasicData& files);
+  void ConnectControls();
   void FillLists();
   void CopyChoiceChanged();
   void Changed();

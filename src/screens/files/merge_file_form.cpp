@@ -24,6 +24,7 @@
 #include "store/user_rights.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
@@ -82,7 +83,7 @@ TMergeFileForm::TMergeFileForm(QWidget* owner) : owner_(owner), panel_(std::make
   form->addRow(nameLabel, edt_newfile_);
   edt_merge_ = new QListWidget(box);
   edt_merge_->setObjectName(QStringLiteral("edt_merge"));
-  edt_merge_->setMinimumHeight(120);
+  edt_merge_->setMinimumHeight(edt_merge_->fontMetrics().height() * 8);
   auto* filesLabel = new QLabel(dialogText_, box);
   filesLabel->setBuddy(edt_merge_);
   form->addRow(filesLabel, edt_merge_);

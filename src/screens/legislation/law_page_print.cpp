@@ -1,18 +1,20 @@
 #include "screens/legislation/law_page_print.h"
 
-#include <QEventLoop>
 #include <QPrinter>
 #include <QWebEngineView>
 
+#include "ui/dialogs/modal_run.h"
+
 bool PrintLawView(QWebEngineView& view, QPrinter& printer) {
   bool ok = false;
-  QEventLoop loop;
-  const auto done = QObject::connect(&view, &QWebEngineView::printFinished, &loop, [&](bool success) {
+  TModalWait wait;
+  // The view's own connection: gone with the view, which then ends the wait.
+  const auto done = QObject::connect(&view, &QWebEngineView::printFinished, &view, [&ok, &wait](bool success) {
     ok = success;
-    loop.quit();
+    wait.Quit();
   });
   view.print(&printer);
-  loop.exec();
+  if (wait.Run(&view) == TWaitEnd::CallerGone) return false;
   QObject::disconnect(done);
   return ok;
 }

@@ -38,10 +38,12 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/form_ptr.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -107,7 +109,7 @@ TvtLegislativaForm::TvtLegislativaForm(QWidget* owner, TAllData& registry, TBasi
   Tree()->installEventFilter(this);
   ApplyFilters();
   MainTabChange(0);
-  resize(1000, 680);
+  resize(SizeInFontUnits(*this, 62, 49));
 }
 
 TvtLegislativaForm::~TvtLegislativaForm() = default;
@@ -503,26 +505,29 @@ void TvtLegislativaForm::PagePopupClick(int tag) {
     case 1000: page->View()->page()->triggerAction(QWebEnginePage::SelectAll); break;
     case 1001: page->View()->page()->triggerAction(QWebEnginePage::Copy); break;
     case 1003: {
-      QPrintDialog dialog(&Printer(), this);
-      if (dialog.exec() != QDialog::Accepted) break;
+      // Qt's dialogs get a handle too: should this window go during the run, the handle frees them.
+      TFormPtr<QPrintDialog> dialog(new QPrintDialog(&Printer(), this));
+      if (!RunModal(*dialog, this).Accepted()) break;
+      QPointer<TvtLegislativaForm> self(this);
       printing_ = true;
       const bool printed = PrintLawView(*page->View(), Printer());
+      if (!self) return;
       printing_ = false;
       if (!printed) ETolvaException(TError::Err_report_create, {page->Record().designation}).ShowError();
       break;
     }
     case 1004: {
-      QPageSetupDialog dialog(&Printer(), this);
-      dialog.exec();
+      TFormPtr<QPageSetupDialog> dialog(new QPageSetupDialog(&Printer(), this));
+      RunModal(*dialog, this);
       break;
     }
     case 1005: {
-      QPrintPreviewDialog preview(&Printer(), this);
+      TFormPtr<QPrintPreviewDialog> preview(new QPrintPreviewDialog(&Printer(), this));
       QPointer<TLegitWebbrowser> alive(page);
-      connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [alive](QPrinter* printer) {
+      connect(preview.get(), &QPrintPreviewDialog::paintRequested, preview.get(), [alive](QPrinter* printer) {
         if (alive) PrintLawView(*alive->View(), *printer);
       });
-      preview.exec();
+      RunModal(*preview, this);
       break;
     }
     case 1006: ExportDocument(); break;

@@ -3,7 +3,6 @@
 #include "screens/legislation/legit_webbrowser.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
 #include <QFile>
 #include <QKeyEvent>
@@ -13,9 +12,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <memory>
 #include <charconv>
 
 #include "screens/legislation/html_nodes.h"
+#include "ui/dialogs/modal_run.h"
 
 namespace {
 
@@ -267,16 +268,18 @@ void TLegitWebbrowser::GoHistory(const std::string& entry) {
 }
 
 std::string TLegitWebbrowser::GetDocumentHtml() {
-  std::string html;
-  bool done = false;
-  QEventLoop loop;
-  view_->page()->toHtml([&](const QString& text) {
-    html = text.toStdString();
-    done = true;
-    loop.quit();
+  // The page answers later; should the browser go first, the answer lands in the shared text, not on the stack.
+  struct TAnswer {
+    std::string html;
+    TModalWait wait;
+  };
+  auto answer = std::make_shared<TAnswer>();
+  view_->page()->toHtml([answer](const QString& text) {
+    answer->html = text.toStdString();
+    answer->wait.Quit();
   });
-  if (!done) loop.exec();
-  return html;
+  if (answer->wait.Run(this) == TWaitEnd::CallerGone) return {};
+  return answer->html;
 }
 
 std::vector<std::pair<std::string, std::string>> TLegitWebbrowser::CollectImages(const std::string& documentHtml) {

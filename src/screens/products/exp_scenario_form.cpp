@@ -15,6 +15,7 @@
 #include "ui/controls/office_controls.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
+#include "ui/measure_helpers.h"
 
 namespace {
 constexpr const char* kExpScenarioTemplate = "expscenar.xlsx";
@@ -44,7 +45,7 @@ TvtExpScenarioForm::TvtExpScenarioForm(QWidget* owner, TServiceClient* client, T
     for (std::size_t i = 0; i < fields.size(); ++i)
       if (fields[i] == "prod_id") list_->Tree()->setColumnWidth(static_cast<int>(i), 100);
   }
-  setMinimumSize(640, 560);
+  setMinimumSize(SizeInFontUnits(*this, 40, 40));
   CheckRegisterProduct(list_.get(), productId, [](std::int64_t) { return true; });
   if (list_ && list_->SearchEdit()) list_->SearchEdit()->setFocus();
 }

@@ -31,6 +31,8 @@
 #include "store/json_data.h"
 #include "store/result_table.h"
 #include "ui/control_registry.h"
+#include "ui/dialogs/modal_run.h"
+#include "ui/form_ptr.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/html_viewer.h"
 #include "ui/controls/office_controls.h"
@@ -439,19 +441,20 @@ void TItemForm::ShowNameVariants(std::int64_t id) {
   const int at = IndexOfItemInfo(components_, id);
   if (at < 0) return;
   const TItemInfoRecord& c = components_[static_cast<std::size_t>(at)];
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("textPopup"));
+  // A handle, not the stack: should this window go while the menu is open, the handle frees the menu.
+  TFormPtr<QMenu> menu(new QMenu(this));
+  menu->setObjectName(QStringLiteral("textPopup"));
   for (int v = 0; v < 4; ++v) {
     const std::string& name = v < 3 ? c.Names[static_cast<std::size_t>(v)] : c.InfoName;
     if (name.empty()) continue;
-    QAction* action = menu.addAction(UTF8ToStr(name));
+    QAction* action = menu->addAction(UTF8ToStr(name));
     action->setCheckable(true);
     action->setChecked(c.NameKind == v);
     action->setData(v);
   }
-  if (menu.isEmpty()) return;
-  QAction* chosen = menu.exec(QCursor::pos());
-  if (chosen && canEdit_) ChooseNameVariant(id, chosen->data().toInt());
+  if (menu->isEmpty()) return;
+  const TMenuAnswer answer = RunModal(*menu, QCursor::pos(), this);
+  if (answer.chosen && canEdit_) ChooseNameVariant(id, answer.chosen->data().toInt());
 }
 
 void TItemForm::ChooseNameVariant(std::int64_t id, int variant) {

@@ -44,12 +44,14 @@
 #include "ui/controls/list_combo.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/controls/glow_button.h"
 #include "ui/dialogs/modal_run.h"
 #include "ui/editor/row_watchers.h"
 #include "ui/editor/editor_field.h"
 #include "ui/form_ptr.h"
 #include "ui/lists/write_refusal.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/window_services.h"
 #include "ui/window_helpers.h"
@@ -168,10 +170,10 @@ QString ControlPrefix(TColumnType type) {
 }  // namespace
 
 TItemForm::TItemForm(QWidget* owner, const std::string& schema, std::int64_t id, TBasicData* table)
-    : TAdvToolBarFormPatched(owner), schema_(schema), recordId_(id), table_(table) {
+    : TDialogForm(owner), schema_(schema), recordId_(id), table_(table) {
   setWindowFlag(Qt::Window, true);
   setObjectName(QStringLiteral("ItemForm"));
-  setMinimumSize(600, 560);
+  setMinimumSize(SizeInFontUnits(*this, 37, 40));
   isMSDS_ = table_ && table_->GetLoadData() == ldMSDS;
   SetHelpContext((isMSDS_ ? 1950 : 1900) + (id == -1 ? 0 : 10));
   SetUsable(false);
@@ -263,10 +265,10 @@ int TItemForm::Unit() const { return fontMetrics().horizontalAdvance(QStringLite
 // --- building
 
 void TItemForm::BuildForm() {
-  resize(760, 740);
+  resize(SizeInFontUnits(*this, 47, 53));
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
-  panelTop_->setFixedHeight(40);
+  panelTop_->setFixedHeight(BandHeight(*this));
   FormLayout()->addWidget(panelTop_);
   // The tab captions come as a JSON list of texts.
   const std::string key = isMSDS_ ? "tabsetitemsds" : "tabsetitem";
@@ -320,26 +322,13 @@ void TItemForm::BuildGroupBoxes() {
 }
 
 void TItemForm::BuildButtons() {
-  auto* bottom = new QWidget(this);
-  bottom->setObjectName(QStringLiteral("PanelBottom"));
-  auto* row = new QHBoxLayout(bottom);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->addStretch(1);
-  btnOk_ = new QPushButton(QStringLiteral("&Ok"), bottom);
-  btnOk_->setObjectName(QStringLiteral("btn_ok"));
-  btnUse_ = new QPushButton(QStringLiteral("Použít"), bottom);
+  const TDialogButtonRow row = AddButtonRow(TDialogButton::Ok | TDialogButton::Apply | TDialogButton::Cancel);
+  btnOk_ = row.ok;
+  btnUse_ = row.apply;
+  // Použít keeps the product editor's own text row.
   btnUse_->setObjectName(QStringLiteral("btn_use"));
-  btnCancel_ = new QPushButton(QStringLiteral("Zrušit"), bottom);
-  btnCancel_->setObjectName(QStringLiteral("btn_cancel"));
-  for (QPushButton* b : {btnOk_, btnUse_, btnCancel_}) row->addWidget(b);
-  btnOk_->setDefault(true);
-  // Outside a dialog a focused button presses with Return only so.
-  for (QPushButton* b : {btnOk_, btnUse_, btnCancel_}) b->setAutoDefault(true);
-  connect(btnOk_, &QPushButton::clicked, this, [this] { SaveClick(true); });
-  connect(btnUse_, &QPushButton::clicked, this, [this] { SaveClick(false); });
-  connect(btnCancel_, &QPushButton::clicked, this, [this] { CancelClick(); });
+  btnCancel_ = row.cancel;
   AddSaveKeys(this, btnUse_, btnOk_);
-  FormLayout()->addWidget(bottom);
 }
 
 QGroupBox* TItemForm::GroupBox(const QString& name) const {
@@ -625,19 +614,20 @@ void TItemForm::HandleMessage(TWindowMessage& message) {
 
 // --- window events and closing
 
+void TItemForm::Accept() { SaveClick(true); }
+
+void TItemForm::Apply() { SaveClick(false); }
+
+void TItemForm::Reject() { CancelClick(); }
+
 void TItemForm::showEvent(QShowEvent* event) {
-  TAdvToolBarFormPatched::showEvent(event);
+  TDialogForm::showEvent(event);
   if (!loading_) return;
   loading_ = false;
   TabChanged(tabs_ ? tabs_->currentIndex() : 0);
 }
 
 void TItemForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    CancelClick();
-    event->accept();
-    return;
-  }
   // Ctrl+Tab and Ctrl+Shift+Tab step through the main tabs.
   if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier) &&
       tabs_) {
@@ -650,22 +640,17 @@ void TItemForm::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (event->key() == Qt::Key_F1) {
-    ShowHelp(this, HelpContext());
-    event->accept();
-    return;
-  }
-  TAdvToolBarFormPatched::keyPressEvent(event);
+  TDialogForm::keyPressEvent(event);
 }
 
 void TItemForm::CancelClick() {
   // Changes are not dropped without asking: no keeps the window with them.
   if (modified_ && canEdit_ && !(ask_ && ask_(31))) {
-    modalResult_ = kItemModalNone;
+    SetModalResult(kItemModalNone);
     return;
   }
   modified_ = false;
-  modalResult_ = kItemModalCancel;
+  SetModalResult(kItemModalCancel);
   close();
 }
 
@@ -678,29 +663,15 @@ void TItemForm::closeEvent(QCloseEvent* event) {
     }
     data_->Cancel();
   }
-  if (!closingAllowed_ && modified_ && canEdit_ && modalResult_ == kItemModalNone) {
+  if (!closingAllowed_ && modified_ && canEdit_ && ModalResult() == kItemModalNone) {
     if (!ask_ || !ask_(31)) {
       event->ignore();
       return;
     }
   }
   closingAllowed_ = false;
-  if (modalResult_ == kItemModalNone) modalResult_ = kItemModalCancel;
-  TAdvToolBarFormPatched::closeEvent(event);
-}
-
-void TItemForm::hideEvent(QHideEvent* event) {
-  TAdvToolBarFormPatched::hideEvent(event);
-  if (!isVisible()) emit finished(modalResult_);
-}
-
-int TItemForm::ShowModal() {
-  setWindowModality(Qt::ApplicationModal);
-  modalResult_ = kItemModalNone;
-  closingAllowed_ = false;
-  show();
-  if (!isVisible()) return kItemModalCancel;
-  return WaitWhileShown(this) ? modalResult_ : kItemModalCancel;
+  if (ModalResult() == kItemModalNone) SetModalResult(kItemModalCancel);
+  TDialogForm::closeEvent(event);
 }
 
 bool EditProduct(QWidget* owner, TBasicData* table, const std::string& schema, std::int64_t id) {
@@ -712,11 +683,11 @@ bool EditProduct(QWidget* owner, TBasicData* table, const std::string& schema, s
     TFormPtr<TItemForm> form = MakeForm<TItemForm>(owner, schema, id, table);
     if (!form->Usable()) return saved;
     if (tab > 0) form->ActivateTab(tab);
-    const int result = form->ShowModal();
+    const TModalAnswer answer = RunModal(form);
     if (!form) return saved;
     saved = saved || form->Saved();
     // The colleague's version: the same record opens again, on the tab the user was on.
-    if (result != kItemModalReload) return saved;
+    if (!answer.Answered() || answer.result != kItemModalReload) return saved;
     id = form->RecordID();
     tab = form->MainTabs() ? form->MainTabs()->currentIndex() : 0;
   }

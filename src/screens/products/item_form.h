@@ -23,7 +23,7 @@
 #include "records/item_info.h"
 #include "records/pel_npk.h"
 #include "store/file_upload.h"
-#include "ui/base_form.h"
+#include "ui/dialog_form.h"
 #include "foundation/update_record.h"
 #include "store/load_data.h"
 
@@ -63,7 +63,7 @@ inline constexpr int kComponentRows = 12;
 inline constexpr double kConcentrationSumTolerance = 0.5;
 inline constexpr int kComponentColumns = 5;
 
-class TItemForm : public TAdvToolBarFormPatched {
+class TItemForm : public TDialogForm {
   Q_OBJECT
  public:
   // id -1 edits a new record. Show the window only when Usable().
@@ -171,16 +171,13 @@ class TItemForm : public TAdvToolBarFormPatched {
   // The label pictures of the UN entry as shown, "ADR_ZP" last when it applies.
   const std::vector<std::string>& AdrPictures() const { return adrPictures_; }
 
-  // The modal run; returns its modal result.
-  int ShowModal();
-  int ModalResult() const { return modalResult_; }
-
- signals:
-  void finished(int result);
 
  protected:
+  // Ok saves and closes, Použít saves, Zrušit and Esc close, asking before changes are dropped.
+  void Accept() override;
+  void Apply() override;
+  void Reject() override;
   void closeEvent(QCloseEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -294,7 +291,6 @@ class TItemForm : public TAdvToolBarFormPatched {
   bool closeAfterSave_ = false;
   bool closingAllowed_ = false;
   bool canEdit_ = false;
-  int modalResult_ = kItemModalNone;
   bool resizePending_[kItemTabCount] = {false, false, true, false};
 
   std::array<class QLabel*, 4> adrImages_{};

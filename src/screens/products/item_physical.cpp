@@ -135,7 +135,7 @@ void TItemForm::BuildVocCalculator() {
   if (!voc || voc->Button()->menu()) return;
   voc->SetButtonVisible(true);
   voc->Button()->setObjectName(QStringLiteral("btnvoc"));
-  voc->Button()->setFixedWidth(20);
+  voc->Button()->setFixedWidth(20);  // pixels: the 16-pixel calculator picture and its frame
   voc->Button()->setIcon(PictureIcon(QStringLiteral("CALCULATOR")));
   auto* menu = new QMenu(voc->Button());
   menu->setObjectName(QStringLiteral("vocpopup"));

@@ -110,7 +110,7 @@ bool TItemForm::ResolveRemoteChange() {
   if (answer == TRemoteConflictAnswer::LoadTheirs) {
     // The edits are dropped by the user's choice: the editor opens again on the stored record.
     modified_ = false;
-    modalResult_ = kItemModalReload;
+    SetModalResult(kItemModalReload);
     closingAllowed_ = true;
     close();
   }

@@ -22,6 +22,7 @@
 #include "store/service_client.h"
 #include "store/service_files.h"
 #include "ui/controls/glow_button.h"
+#include "ui/measure_helpers.h"
 #include "ui/open_external.h"
 #include "ui/translation_rows.h"
 
@@ -63,7 +64,7 @@ TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registr
   status_->setObjectName(QStringLiteral("lbl_invadr"));
   line->addWidget(status_, 1);
   AddGroup(bottom);
-  setMinimumSize(700, 520);
+  setMinimumSize(SizeInFontUnits(*this, 44, 37));
   if (productId > 0) CheckProduct(productId);
 }
 

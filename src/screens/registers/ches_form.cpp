@@ -34,6 +34,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/measure_helpers.h"
 #include "ui/open_external.h"
 #include "ui/translation_rows.h"
 
@@ -105,7 +106,7 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("lbl_invchlap"));
   AddGroup(status_);
-  setMinimumSize(700, 560);
+  setMinimumSize(SizeInFontUnits(*this, 44, 40));
   if (productId > 0) CheckProduct(productId);
 }
 

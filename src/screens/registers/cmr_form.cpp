@@ -290,7 +290,7 @@ TvtCMRForm::TvtCMRForm(QWidget* owner, TServiceClient* client, TAllData& registr
   }
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { TabChange(index); });
   TabChange(0);
-  setMinimumSize(770, 430);
+  setMinimumSize(SizeInFontUnits(*this, 48, 31));
   ShowPoints();
 }
 
@@ -332,8 +332,7 @@ void TvtCMRForm::PointsLinkClick() {
   view->setObjectName(QStringLiteral("PodlimitViewForm"));
   view->PanelTop()->setText(QTextDocumentFragment::fromHtml(points_->text()).toPlainText().trimmed());
   view->ShowContent(TCMRClass::PointsTableJSON(registry_, record_));
-  auto* run = new TModalRun(view.get());
-  run->Exec(mrCancel);
+  RunModal(*view, this, mrCancel);
 }
 
 void TvtCMRForm::RecipientPicked(const std::string& id) {

@@ -42,6 +42,7 @@
 #include "ui/grid/grid_view.h"
 #include "ui/lists/list_window.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 
 namespace {
@@ -104,7 +105,7 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   AddGroup(host);
   list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod", "h", "class"});
   BuildBottomGroup();
-  setMinimumSize(875, 650);
+  setMinimumSize(SizeInFontUnits(*this, 55, 46));
 
   if (khs_) ApplyHFilter();
   if (productId > 0) CheckProduct(productId);
@@ -165,7 +166,7 @@ QWidget* TvtSafetyCardForm::BuildFilterButtons(QWidget* top) {
     button->setObjectName(QLatin1String(name));
     button->setText(QString::fromStdString(SafetyCardText(registry_, name, fallback)));
     button->setToolTip(QString::fromStdString(TranslatorFieldText(&registry_, name, "t2")));
-    button->setMinimumSize(60, 48);
+    button->setMinimumSize(QSize(FontUnits(*button, 4), button->fontMetrics().height() * 7 / 2));
     TControlData* entry = AllControls().GetObject(button);
     entry->LookupTable = table;
     entry->LookupKey = key;
@@ -195,7 +196,7 @@ void TvtSafetyCardForm::BuildBottomGroup() {
     toggle->setCheckable(true);
     toggle->setChecked(kSafetyCardEquipmentStart[static_cast<std::size_t>(i)]);
     toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toggle->setMinimumSize(64, 48);
+    toggle->setMinimumSize(QSize(FontUnits(*toggle, 4), toggle->fontMetrics().height() * 7 / 2));
     connect(toggle, &QToolButton::clicked, this, [this, i] { EquipmentClick(i); });
     toggles_[static_cast<std::size_t>(i)] = toggle;
     toggleLine->addWidget(toggle);

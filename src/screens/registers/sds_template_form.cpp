@@ -40,6 +40,7 @@
 #include "ui/editor/edit_setup.h"
 #include "ui/editor/record_editor.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/measure_helpers.h"
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
@@ -114,7 +115,7 @@ void TMSDSTemplateForm::BuildWindow() {
   table_ = tables_ ? tables_->GetObject(ldMSDSTemplateData) : nullptr;
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
-  panelTop_->setFixedHeight(40);
+  panelTop_->setFixedHeight(BandHeight(*this));
   FormLayout()->addWidget(panelTop_);
   BuildSectionTabs();
   BuildNameAndLanguage();
@@ -149,8 +150,8 @@ void TMSDSTemplateForm::BuildWindow() {
   const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
   const int work = screen ? screen->availableGeometry().height() : 768;
   const int full = screen ? screen->geometry().height() : 768;
-  resize(720, std::max(500, std::min(std::max(work, work - full + 768) - 60, 1020)));
-  setMinimumSize(400, 500);
+  resize(FontUnits(*this, 45), std::max(500, std::min(std::max(work, work - full + 768) - 60, 1020)));
+  setMinimumSize(SizeInFontUnits(*this, 25, 36));
 }
 
 // One tab per section of the sheet, captioned by the word for a section and its number.

@@ -34,11 +34,13 @@
 #include "store/result_table.h"
 #include "store/user_rights.h"
 #include "ui/control_registry.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/lists/lookup_list.h"
 #include "ui/lists/edit_form_pool.h"
 #include "ui/lists/edit_list_options.h"
+#include "ui/measure_helpers.h"
 #include "ui/window_services.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/small_helpers.h"
@@ -171,7 +173,7 @@ TvtEccsEditDetailForm::TvtEccsEditDetailForm(QWidget* owner, std::uint16_t flags
   }
   BuildPages();
   if (hasDossier_) WindowServices().RequestDossier(GetValue("url"), id, inbox_->Handle(), this);
-  setMinimumSize(663, 600);
+  setMinimumSize(SizeInFontUnits(*this, 41, 43));
 }
 
 TvtEccsEditDetailForm::~TvtEccsEditDetailForm() {
@@ -477,24 +479,25 @@ void TvtEccsEditDetailForm::ShowStudyDetails(const QModelIndex& node) {
 }
 
 void TvtEccsEditDetailForm::ShowMenuFor(const QString& text, const std::string& link, const QPoint& at) {
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("DossierMenu"));
+  // A handle, not the stack: should this window go while the menu is open, the handle frees the menu.
+  TFormPtr<QMenu> menu(new QMenu(this));
+  menu->setObjectName(QStringLiteral("DossierMenu"));
   static const char* const kFallbacks[] = {"Kopírovat", "Kopírovat odkaz", "Otevřít odkaz"};
   const auto caption = [this](int i) { return SubstanceEditorText(PickListEntry(registry_, "dossiermenu", i, ""), kFallbacks[i]); };
   const std::string safe = SafeLink(link);
   if (!safe.empty()) {
-    menu.addAction(caption(2), this, [this, safe] { OpenLink(QUrl(UTF8ToStr(safe))); })->setObjectName(QStringLiteral("OpenLink"));
-    menu.addAction(caption(1), this, [safe] { CopyToClipboard(UTF8ToStr(safe)); })->setObjectName(QStringLiteral("CopyLink"));
-    menu.addSeparator();
+    menu->addAction(caption(2), this, [this, safe] { OpenLink(QUrl(UTF8ToStr(safe))); })->setObjectName(QStringLiteral("OpenLink"));
+    menu->addAction(caption(1), this, [safe] { CopyToClipboard(UTF8ToStr(safe)); })->setObjectName(QStringLiteral("CopyLink"));
+    menu->addSeparator();
   }
-  QAction* copy = menu.addAction(caption(0) + QStringLiteral("   ") + DossierMenuCaptionText(text), this,
+  QAction* copy = menu->addAction(caption(0) + QStringLiteral("   ") + DossierMenuCaptionText(text), this,
                                  [text] { CopyToClipboard(text); });
   copy->setObjectName(QStringLiteral("CopyText"));
   copy->setEnabled(!text.isEmpty());
   lastMenuTexts_.clear();
-  for (QAction* a : menu.actions())
+  for (QAction* a : menu->actions())
     if (!a->isSeparator()) lastMenuTexts_.push_back(a->text());
-  if (menuShowing_) menu.exec(at);
+  if (menuShowing_) RunModal(*menu, at, this);
 }
 
 void TvtEccsEditDetailForm::ShowListMenu(QTreeView* list, TDossierListKind kind, const QPoint& at) {

@@ -9,6 +9,8 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "ui/dialogs/modal_run.h"
+
 namespace {
 
 // Opens the button's drop-down menu below or beside it and waits for it.
@@ -17,9 +19,8 @@ void OpenDropDown(TTolvaGlowButton& button) {
   const bool below = button.dropDownPosition() == TTolvaGlowButton::DropDownPosition::Bottom ||
                      button.dropDownDirection() == TTolvaGlowButton::DropDownDirection::Down;
   const QPoint at = button.mapToGlobal(below ? button.rect().bottomLeft() : button.rect().topRight());
-  QPointer<TTolvaGlowButton> self(&button);
-  button.dropDownMenu()->exec(at);
-  if (self) self->setDown(false);
+  // The button may go with its window while the menu is open.
+  if (RunModal(*button.dropDownMenu(), at, &button).end != TModalEnd::CallerGone) button.setDown(false);
 }
 
 // Space, Return, Down, Alt+Down and F4 open the drop-down menu as a click does.

@@ -87,6 +87,7 @@ void PlaceBand(QMenu* menu, const QString& text, int fontSize) {
     band = new TSideCaptionBand(menu);
     // The menu may grow later (before it shows): the band follows its height.
     QObject::connect(menu, &QMenu::aboutToShow, band, [menu, band] {
+      // pixels: inside the menu's one-pixel frame
       band->setGeometry(1, 1, band->width(), std::max(1, menu->sizeHint().height() - 2));
     });
   }
@@ -98,7 +99,7 @@ void PlaceBand(QMenu* menu, const QString& text, int fontSize) {
     Relayout(menu);
   }
   // Inside the menu's one-pixel frame, over the whole height.
-  band->setGeometry(1, 1, width, std::max(1, menu->height() - 2));
+  band->setGeometry(1, 1, width, std::max(1, menu->height() - 2));  // pixels: inside the menu's one-pixel frame
   band->show();
   band->update();
 }

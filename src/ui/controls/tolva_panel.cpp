@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/measure_helpers.h"
+
 namespace {
 TLabelPanel* MakeMarginPanel(QWidget* parent, TColor color, int height) {
   auto* panel = new TLabelPanel(parent);
@@ -14,7 +16,7 @@ TLabelPanel* MakeMarginPanel(QWidget* parent, TColor color, int height) {
 
 TTolvaPanel::TTolvaPanel(QWidget* parent) : TLabelPanel(parent) {
   setColor(12632256);  // silver shows only where no panel covers the strip
-  setFixedHeight(100);
+  setFixedHeight(fontMetrics().height() * 7);  // until the window gives the strip its own height
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +39,7 @@ int TTolvaPanel::AddPanel() {
   auto* panel = new TLabelPanel(row_);
   panel->setObjectName(QStringLiteral("Panel%1").arg(panels_.size()));
   panel->setColor(colorPanel_);
-  panel->setFixedWidth(100);
+  panel->setFixedWidth(FontUnits(*panel, 6));  // until the window gives the panel its own width
   // Before the stretch that keeps the panels at the left.
   rowLayout_->insertWidget(rowLayout_->count() - 1, panel);
   panels_.append(panel);

@@ -32,6 +32,7 @@
 #include "ui/dialogs/filter_rule_logic.h"
 #include "ui/controls/focus_helper.h"
 #include "ui/controls/glow_button.h"
+#include "ui/measure_helpers.h"
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
 #include "ui/dialogs/message_dialogs.h"
@@ -41,24 +42,48 @@
 
 namespace {
 
-// The stay-open marker of a failed apply.
-constexpr int kStayOpen = 5;
-
 // An unreadable number is refused before any rule is kept.
 [[noreturn]] void RefuseNumber(const std::string& caption, const std::string& text) {
   throw ETolvaException(TError::Err_invalid_value, {caption + ": " + text});
+}
+
+// The operand the rule's operator compares with: none, a number or date, or a range.
+void ReadRuleOperand(TFilterRecord& rule, QWidget* valueControl, const std::string& value) {
+  switch (rule.Operator) {
+    case foEmpty: case foNotEmpty: rule.Text.clear(); rule.Classes.clear(); break;
+    case foEqual: case foLess: case foGreater:
+      if (rule.Kind == fkDate) {
+        const QDate d = qobject_cast<TDateEdit*>(valueControl) ? qobject_cast<TDateEdit*>(valueControl)->date() : QDate();
+        if (!d.isValid()) throw ETolvaException(TError::Err_date, {rule.ColumnCaption + ": " + value});
+        rule.Number = static_cast<double>(QDate(1899, 12, 30).daysTo(d));
+      } else if (const auto n = ReadTypedNumber(value)) {
+        rule.Number = *n;
+      } else {
+        RefuseNumber(rule.ColumnCaption, value);
+      }
+      break;
+    case foInRange:
+      if (const auto range = ReadTypedRange(value)) {
+        rule.RangeLow = range->first;
+        rule.RangeHigh = range->second;
+      } else {
+        RefuseNumber(rule.ColumnCaption, value);
+      }
+      break;
+    default: break;
+  }
 }
 
 }  // namespace
 
 TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::string& presetText,
                                const TAdvFilterArg& arg, int mode, TBasicData* data)
-    : TAdvToolBarFormPatched(owner), mode_(mode), data_(data), presetText_(presetText), presetColumn_(presetColumn) {
+    : TDialogForm(owner), mode_(mode), data_(data), presetText_(presetText), presetColumn_(presetColumn) {
   setObjectName(QStringLiteral("AdvFilterForm"));
   setWindowFlag(Qt::Dialog);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (TTolvaFocusHelper* helper = TTolvaFocusHelper::Current()) helper->SetActive(false);
-  resize(mode_ == afOrder ? 850 : 600, 400);
+  resize(FontUnits(*this, mode_ == afOrder ? 62 : 37), fontMetrics().height() * 29);
   panel_ = new TFilterPanel(this, mode_, mode_ == afView ? nullptr : data_);
   FormLayout()->addWidget(panel_, 1);
   setMinimumWidth(width() - 150);
@@ -69,29 +94,11 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
       restore->setVisible(!sortRules_.empty());
       connect(restore, &QPushButton::clicked, this, &TAdvFilterForm::RestoreSortRows);
       break;
-    case afView: {
+    case afView:
       restore->hide();
-      viewId_ = arg.viewId;
-      TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
-      if (views) {
-        viewDoc_ = TJSONData::CreateFromTemplate(this, views->GetSchema(1), views, viewId_, TRecordLanguages::All, {}, "tolva");
-      }
-      std::string name;
-      if (viewDoc_ && !viewDoc_->Records.empty()) name = DocGetUTF8(viewDoc_->Records.front().Document, TDocKey("n"));
-      panel_->CreateNameEdit(UTF8ToStr(name));
-      connect(panel_->NameEdit()->Edit(), &QLineEdit::textEdited, this, [this] { viewChanged_ = true; });
-      if (viewId_ == -1) {
-        viewChanged_ = true;
-      } else if (views) {
-        if (const auto columns = StoredViewColumns(*views, viewId_)) {
-          viewColumns_ = ParseViewColumns(*columns);
-          LoadViewRows();
-        }
-        viewChanged_ = false;
-      }
+      OpenView(arg.viewId);
       setMinimumWidth(width() - 15);
       break;
-    }
     case afFilter:
       filterRules_ = arg.filterRules;
       restore->setVisible(!filterRules_.empty());
@@ -105,10 +112,33 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
   }
   resize(width() + panel_->ExtraWidth(), height());
   connect(panel_->ApplyButton(), &QPushButton::clicked, this, &TAdvFilterForm::OkClick);
-  connect(panel_->ClearButton(), &QPushButton::clicked, this, [this] { Finish(mrCancel); });
+  connect(panel_->ClearButton(), &QPushButton::clicked, this, [this] { Reject(); });
+  // Return applies, as the panel's apply button does.
+  SetDefaultButton(panel_->ApplyButton());
   QApplication::restoreOverrideCursor();
   if (!presetText_.empty()) ApplyPreset();
   else MakeGlowButtons();
+}
+
+void TAdvFilterForm::OpenView(std::int64_t viewId) {
+  viewId_ = viewId;
+  TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;
+  if (views) {
+    viewDoc_ = TJSONData::CreateFromTemplate(this, views->GetSchema(1), views, viewId_, TRecordLanguages::All, {}, "tolva");
+  }
+  std::string name;
+  if (viewDoc_ && !viewDoc_->Records.empty()) name = DocGetUTF8(viewDoc_->Records.front().Document, TDocKey("n"));
+  panel_->CreateNameEdit(UTF8ToStr(name));
+  connect(panel_->NameEdit()->Edit(), &QLineEdit::textEdited, this, [this] { viewChanged_ = true; });
+  if (viewId_ == -1) {
+    viewChanged_ = true;
+  } else if (views) {
+    if (const auto columns = StoredViewColumns(*views, viewId_)) {
+      viewColumns_ = ParseViewColumns(*columns);
+      LoadViewRows();
+    }
+    viewChanged_ = false;
+  }
 }
 
 void TAdvFilterForm::MakeGlowButtons() {
@@ -140,28 +170,15 @@ TAdvFilterForm::~TAdvFilterForm() {
   if (TTolvaFocusHelper* helper = TTolvaFocusHelper::Current()) helper->SetActive(true);
 }
 
-int TAdvFilterForm::ShowModal() {
-  if (!modal_) modal_ = new TModalRun(this);
-  if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
-  modalResult_ = 0;
-  QPointer<TAdvFilterForm> self(this);
-  const int result = modal_->Exec(mrCancel);
-  if (!self) return mrCancel;  // freed with its owner while it ran
-  return modalResult_ = result;
-}
+int TAdvFilterForm::ShowModal() { return RunModalWindow(this, nullptr).result; }
 
 void TAdvFilterForm::Finish(int result) {
-  modalResult_ = result;
-  if (modal_ && modal_->Running()) modal_->Finish(result);
+  // An applied preset ends the dialog before it ever shows.
+  if (isVisible()) EndModal(result);
+  else SetModalResult(result);
 }
 
-void TAdvFilterForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    Finish(mrCancel);
-    return;
-  }
-  TAdvToolBarFormPatched::keyPressEvent(event);
-}
+void TAdvFilterForm::Reject() { Finish(mrCancel); }
 
 void TAdvFilterForm::wheelEvent(QWheelEvent* event) {
   if (auto* area = panel_->findChild<QScrollArea*>()) {
@@ -172,7 +189,7 @@ void TAdvFilterForm::wheelEvent(QWheelEvent* event) {
 }
 
 void TAdvFilterForm::resizeEvent(QResizeEvent* event) {
-  TAdvToolBarFormPatched::resizeEvent(event);
+  TDialogForm::resizeEvent(event);
   if (panel_) panel_->AdjustHeight();
 }
 
@@ -204,29 +221,7 @@ bool TAdvFilterForm::BuildFilterRule(QWidget* row, TFilterRecord& rule) {
   const LoadData kind = data_ ? data_->GetLoadData() : ldNone;
   rule.Kind = FilterKind(def, rule.Column, kind);
   rule.FieldName = def ? def->FieldName : std::string();
-  switch (rule.Operator) {
-    case foEmpty: case foNotEmpty: rule.Text.clear(); rule.Classes.clear(); break;
-    case foEqual: case foLess: case foGreater:
-      if (rule.Kind == fkDate) {
-        const QDate d = qobject_cast<TDateEdit*>(valueControl) ? qobject_cast<TDateEdit*>(valueControl)->date() : QDate();
-        if (!d.isValid()) throw ETolvaException(TError::Err_date, {rule.ColumnCaption + ": " + value});
-        rule.Number = static_cast<double>(QDate(1899, 12, 30).daysTo(d));
-      } else if (const auto n = ReadTypedNumber(value)) {
-        rule.Number = *n;
-      } else {
-        RefuseNumber(rule.ColumnCaption, value);
-      }
-      break;
-    case foInRange:
-      if (const auto range = ReadTypedRange(value)) {
-        rule.RangeLow = range->first;
-        rule.RangeHigh = range->second;
-      } else {
-        RefuseNumber(rule.ColumnCaption, value);
-      }
-      break;
-    default: break;
-  }
+  ReadRuleOperand(rule, valueControl, value);
   rule.Active = true;
   rule.Caption = FilterCaption(rule, StrToUTF8(operation->currentText()));
   rule.TextSource = SourceFlag(def, kind);
@@ -239,85 +234,87 @@ bool TAdvFilterForm::BuildFilterRule(QWidget* row, TFilterRecord& rule) {
   return true;
 }
 
+// Reads the rows into the mode's result; false keeps the dialog open.
+bool TAdvFilterForm::ReadRows(const std::vector<QFrame*>& rows) {
+  switch (mode_) {
+    case afSort:
+      sortRules_.clear();
+      for (QFrame* r : rows) {
+        TExtendedSortRecord rule;
+        rule.column = TFilterPanel::SelectedValue(panel_->RowCombo(r, ftColumn));
+        rule.sortType = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(panel_->RowCombo(r, ftOperation))));
+        rule.direction = std::max(0, panel_->RowCombo(r, ftValue)->currentIndex());
+        sortRules_.push_back(rule);
+      }
+      return true;
+    case afView: return SaveView(rows);
+    case afFilter: {
+      TFilterRecords built;
+      for (QFrame* r : rows) {
+        TFilterRecord rule;
+        if (BuildFilterRule(r, rule)) AddFilterRule(built, rule);
+      }
+      filterRules_ = std::move(built);
+      return true;
+    }
+    default:
+      idOrder_.clear();
+      for (QFrame* r : rows) {
+        const std::int64_t id = r->property("rowId").toLongLong();
+        if (std::find(idOrder_.begin(), idOrder_.end(), id) == idOrder_.end()) idOrder_.push_back(id);
+      }
+      return true;
+  }
+}
+
+bool TAdvFilterForm::SaveView(const std::vector<QFrame*>& rows) {
+  if (!CheckViewName()) return false;
+  TColViewItems chosen;
+  for (QFrame* r : rows) {
+    TColViewItem item;
+    const TColumnInfo* def = panel_->ColumnByCaption(panel_->RowCombo(r, ftColumn)->currentText());
+    item.FieldName = def ? def->FieldName : std::string();
+    item.Alignment = static_cast<std::uint8_t>(std::max(0, panel_->RowCombo(r, ftAlign)->currentIndex()));
+    auto* sum = qobject_cast<QCheckBox*>(TFilterPanel::RowControl(r, ftSum));
+    item.Sum = sum && sum->isChecked();
+    item.SortType = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(panel_->RowCombo(r, ftOperation))));
+    chosen.push_back(item);
+  }
+  const std::string cols = ViewColumnsJSON(chosen);
+  if (viewDoc_ && !viewDoc_->Records.empty()) {
+    boost::json::value& doc = viewDoc_->Records.front().Document;
+    if (cols != DocGetUTF8(doc, TDocKey("cols")) || viewChanged_) {
+      DocSetValue(doc, TDocKey("cols"), boost::json::string(cols));
+      DocSetValue(doc, TDocKey("n"), boost::json::string(TrimUTF8(StrToUTF8(panel_->NameEdit()->text()))));
+      viewDoc_->Update(true);
+    }
+  }
+  return true;
+}
+
 void TAdvFilterForm::OkClick() {
-  int result = 0;
+  bool stayOpen = false;
   try {
     std::vector<QFrame*> rows;
     for (QFrame* r : panel_->RowsByTop())
       if (mode_ == afOrder || panel_->RowCombo(r, ftColumn)->currentIndex() >= 0) rows.push_back(r);
-    if (!rows.empty()) {
-      switch (mode_) {
-        case afSort: {
-          sortRules_.clear();
-          for (QFrame* r : rows) {
-            TExtendedSortRecord rule;
-            rule.column = TFilterPanel::SelectedValue(panel_->RowCombo(r, ftColumn));
-            rule.sortType = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(panel_->RowCombo(r, ftOperation))));
-            rule.direction = std::max(0, panel_->RowCombo(r, ftValue)->currentIndex());
-            sortRules_.push_back(rule);
-          }
-          break;
-        }
-        case afView: {
-          if (!CheckViewName()) {
-            result = kStayOpen;
-            break;
-          }
-          TColViewItems chosen;
-          for (QFrame* r : rows) {
-            TColViewItem item;
-            const TColumnInfo* def = panel_->ColumnByCaption(panel_->RowCombo(r, ftColumn)->currentText());
-            item.FieldName = def ? def->FieldName : std::string();
-            item.Alignment = static_cast<std::uint8_t>(std::max(0, panel_->RowCombo(r, ftAlign)->currentIndex()));
-            auto* sum = qobject_cast<QCheckBox*>(TFilterPanel::RowControl(r, ftSum));
-            item.Sum = sum && sum->isChecked();
-            item.SortType = static_cast<std::uint8_t>(std::max(0, TFilterPanel::SelectedValue(panel_->RowCombo(r, ftOperation))));
-            chosen.push_back(item);
-          }
-          const std::string cols = ViewColumnsJSON(chosen);
-          if (viewDoc_ && !viewDoc_->Records.empty()) {
-            boost::json::value& doc = viewDoc_->Records.front().Document;
-            if (cols != DocGetUTF8(doc, TDocKey("cols")) || viewChanged_) {
-              DocSetValue(doc, TDocKey("cols"), boost::json::string(cols));
-              DocSetValue(doc, TDocKey("n"), boost::json::string(TrimUTF8(StrToUTF8(panel_->NameEdit()->text()))));
-              viewDoc_->Update(true);
-            }
-          }
-          break;
-        }
-        case afFilter: {
-          TFilterRecords built;
-          for (QFrame* r : rows) {
-            TFilterRecord rule;
-            if (BuildFilterRule(r, rule)) AddFilterRule(built, rule);
-          }
-          filterRules_ = std::move(built);
-          break;
-        }
-        default:
-          idOrder_.clear();
-          for (QFrame* r : rows) {
-            const std::int64_t id = r->property("rowId").toLongLong();
-            if (std::find(idOrder_.begin(), idOrder_.end(), id) == idOrder_.end()) idOrder_.push_back(id);
-          }
-          break;
-      }
-    }
+    stayOpen = !rows.empty() && !ReadRows(rows);
   } catch (ETolvaException& e) {
     // A refused value is shown; the dialog stays open with the rules given.
     e.ShowError();
-    result = kStayOpen;
+    stayOpen = true;
   } catch (const std::exception&) {
-    result = kStayOpen;
+    stayOpen = true;
   }
-  if (result == kStayOpen) {
-    modalResult_ = 0;
+  if (stayOpen) {
+    SetModalResult(kModalNone);
     return;
   }
+  int result = mrOk;
   switch (mode_) {
     case afSort: result = sortRules_.empty() ? mrCancel : mrOk; break;
     case afFilter: result = HasActiveFilters(filterRules_) ? mrOk : mrCancel; break;
-    default: result = mrOk; break;
+    default: break;
   }
   Finish(result);
 }
@@ -457,9 +454,7 @@ void ShowSortDialog(QWidget* owner, TVgWrap* binder, TBasicData* data) {
                          : binder->ExtendedSort();
   TFormPtr<TAdvFilterForm> dialog = MakeForm<TAdvFilterForm>(owner, -1, std::string(), arg, afSort, data);
   // The owner (and the grid with it) may close while the dialog runs.
-  QPointer<TVgWrap> grid(binder);
-  const int answer = dialog->ShowModal();
-  if (dialog && grid && answer == mrOk)
-    grid->SetExtendedSort(mapped ? SortRulesBetween(dialog->SortRules(), panelFields, grid->FieldNames())
-                                 : dialog->SortRules());
+  if (RunModal(dialog, binder).Accepted())
+    binder->SetExtendedSort(mapped ? SortRulesBetween(dialog->SortRules(), panelFields, binder->FieldNames())
+                                   : dialog->SortRules());
 }

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "store/filter_rules.h"
-#include "ui/base_form.h"
+#include "ui/dialog_form.h"
 #include "ui/grid/grid_model.h"
 #include "ui/grid/list_layout.h"
 
 class TBasicData;
+class QFrame;
 class TFilterPanel;
 class TJSONData;
-class TModalRun;
 class TSQLTolvaTableDB;
 
 class TVgWrap;
@@ -32,16 +32,15 @@ struct TAdvFilterArg {
   TSQLTolvaTableDB* orderTable = nullptr;  // mode 3 (not owned)
 };
 
-class TAdvFilterForm : public TAdvToolBarFormPatched {
+class TAdvFilterForm : public TDialogForm {
   Q_OBJECT
  public:
   TAdvFilterForm(QWidget* owner, int presetColumn, const std::string& presetText, const TAdvFilterArg& arg, int mode,
                  TBasicData* data);
   ~TAdvFilterForm() override;
 
-  // Shows the dialog modally; mrOk or mrCancel.
+  // Runs the dialog (RunModal); mrOk or mrCancel, mrCancel also when it was freed meanwhile.
   int ShowModal();
-  int ModalResult() const { return modalResult_; }
   bool AutoApply() const { return autoApply_; }
   int Mode() const { return mode_; }
   TFilterPanel* Panel() const { return panel_; }
@@ -62,12 +61,18 @@ class TAdvFilterForm : public TAdvToolBarFormPatched {
   void MakeGlowButtons();
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Esc and the panel's cancel button: mrCancel.
+  void Reject() override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Finish(int result);
+  bool ReadRows(const std::vector<QFrame*>& rows);
+  // mode 1: the view's name and columns stored; false (why shown) when refused.
+  bool SaveView(const std::vector<QFrame*>& rows);
+  // mode 1: the edited view (-1 a new one), its name and columns.
+  void OpenView(std::int64_t viewId);
   // Builds the rule of one filter row; false when the row is skipped.
   bool BuildFilterRule(QWidget* row, TFilterRecord& rule);
 
@@ -83,9 +88,7 @@ class TAdvFilterForm : public TAdvToolBarFormPatched {
   std::string presetText_;
   int presetColumn_ = -1;
   bool autoApply_ = false;
-  int modalResult_ = 0;
   std::unique_ptr<TJSONData> viewDoc_;
-  TModalRun* modal_ = nullptr;
 };
 
 // The list window's multi-column sort: the dialog on the binder's rules; on

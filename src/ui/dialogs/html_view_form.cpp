@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/measure_helpers.h"
 #include "ui/theme/button_pictures.h"
 #include "ui/controls/form_status_bar.h"
 #include "ui/controls/glow_button.h"
@@ -17,13 +18,13 @@
 
 THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   setObjectName(QStringLiteral("HTMLViewForm"));
-  resize(790, 698);
+  resize(SizeInFontUnits(*this, 49, 50));
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setText(QStringLiteral("Tolva Server"));
   panelTop_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   panelTop_->setIndent(16);
-  panelTop_->setFixedHeight(40);
+  panelTop_->setFixedHeight(BandHeight(*this));
   FormLayout()->addWidget(panelTop_);
 
   groupBox_ = new TOfficeGroupBox(this);
@@ -41,10 +42,27 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   holderLayout->addWidget(groupBox_);
   FormLayout()->addWidget(gbHolder, 1);
 
+  TTolvaPanel* bottom = BuildFoot();
+
+  auto* status = new TFormStatusBar(this);
+  status->setObjectName(QStringLiteral("StatusBar"));
+  for (int width : {0, 0, 0, 400, 50}) status->AddPanel(width);
+  FormLayout()->addWidget(status);
+
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("timer"));
+  timer_->setInterval(5000);
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(status), static_cast<QWidget*>(bottom)})
+    w->installEventFilter(this);
+  AssignPicturesByClass({"TTolvaGlowButton"}, this);
+}
+
+// The foot: Export at the left, a text in the middle, Zavřít at the right.
+TTolvaPanel* THTMLViewForm::BuildFoot() {
   auto* bottom = new TTolvaPanel(this);
   panelBottom_ = bottom;
   bottom->setObjectName(QStringLiteral("PanelBottom"));
-  bottom->setFixedHeight(41);
+  bottom->setFixedHeight(BandHeight(*this));
   TLabelPanel* left = bottom->GetPanel(bottom->AddPanel());
   left->setObjectName(QStringLiteral("PanelBottomLeft"));
   auto* leftLayout = new QHBoxLayout(left);
@@ -65,18 +83,10 @@ THTMLViewForm::THTMLViewForm(QWidget* owner) : TAdvToolBarFormPatched(owner) {
   rightLayout->addWidget(btn_close_);
   connect(btn_close_, &QPushButton::clicked, this, &QWidget::close);
   FormLayout()->addWidget(bottom);
-
-  auto* status = new TFormStatusBar(this);
-  status->setObjectName(QStringLiteral("StatusBar"));
-  for (int width : {0, 0, 0, 400, 50}) status->AddPanel(width);
-  FormLayout()->addWidget(status);
-
-  timer_ = new QTimer(this);
-  timer_->setObjectName(QStringLiteral("timer"));
-  timer_->setInterval(5000);
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(status), static_cast<QWidget*>(bottom), static_cast<QWidget*>(left), static_cast<QWidget*>(right)})
-    w->installEventFilter(this);
-  AssignPicturesByClass({"TTolvaGlowButton"}, this);
+  // Their hints go to the status bar as the window's own do.
+  left->installEventFilter(this);
+  right->installEventFilter(this);
+  return bottom;
 }
 
 THTMLViewForm::~THTMLViewForm() = default;

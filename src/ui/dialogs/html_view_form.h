@@ -19,6 +19,7 @@ class QPushButton;
 class QTextBrowser;
 class QTimer;
 class TLabelPanel;
+class TTolvaPanel;
 
 class THTMLViewForm : public TAdvToolBarFormPatched {
   Q_OBJECT
@@ -42,6 +43,7 @@ class THTMLViewForm : public TAdvToolBarFormPatched {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TTolvaPanel* BuildFoot();
   TLabelPanel* panelTop_ = nullptr;
   QWidget* groupBox_ = nullptr;
   QWidget* panelBottom_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "foundation/text_conversion.h"
 #include "foundation/variant_conversion.h"
+#include "records/translator_rows.h"
 #include "store/all_data.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/translation_rows.h"

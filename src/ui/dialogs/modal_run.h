@@ -1,13 +1,49 @@
-// Showing a window of the program modally and waiting for its result:
-// the window stays a plain window (base form), the wait is a local event
-// loop that ends when the window sets its result or is closed. Main thread.
+// The one place that runs nested event loops: every modal run of a window,
+// a menu, a Qt dialog, a drag or a wait for an answer goes through these,
+// and each answers how it ended. A nested loop lets anything be freed while
+// it runs, the caller too: after any end but Answered (Done for a wait),
+// touch neither the window nor the caller. Main thread.
+//
+//   RunModal(form, this)            a TDialogForm (dialog_form.h)
+//   RunModal(window, this, result)  a plain window of the program
+//   RunModal(dialog, this)          a QDialog: Qt's own, a message box
+//   RunModal(menu, at, this)        a popup menu: the chosen action
+//   RunModal(drag, ..., this)       a drag: the drop action
+//   TModalWait                      a wait for an answer or a time limit
 #pragma once
 
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 
+class QAction;
+class QDialog;
+class QDrag;
+class QMenu;
+class QPoint;
 class QWidget;
+
+// Modal results a dialog ends with; a window may add its own above kModalIgnore.
+inline constexpr int kModalNone = 0;
+inline constexpr int kModalOk = 1;
+inline constexpr int kModalCancel = 2;
+inline constexpr int kModalIgnore = 5;
+
+// How a modal run ended.
+enum class TModalEnd : std::uint8_t {
+  Answered,    // the window ended it (Ok, Cancel, a result of its own, closed)
+  WindowGone,  // the window was freed during the run
+  CallerGone,  // the caller or the window's owner was freed during the run
+};
+
+struct TModalAnswer {
+  TModalEnd end = TModalEnd::WindowGone;
+  int result = kModalCancel;  // the window's result; kModalCancel unless Answered
+  bool Answered() const { return end == TModalEnd::Answered; }
+  // Ok, and window and caller still there: the caller may read the window.
+  bool Accepted() const { return Answered() && result == kModalOk; }
+};
 
 class TModalRun : public QObject {
   Q_OBJECT
@@ -30,6 +66,40 @@ class TModalRun : public QObject {
   QEventLoop* loop_ = nullptr;
   int result_ = 0;
   bool finished_ = false;
+};
+
+// A plain window of the program (no TDialogForm, a list shown to pick
+// from) shown application-modal until its TModalRun is finished or it is
+// closed (result closeResult then). CallerGone also when its owner went.
+TModalAnswer RunModal(QWidget& window, const QObject* caller, int closeResult);
+// A QDialog's exec: result is the dialog's own (QDialog::Accepted is kModalOk).
+TModalAnswer RunModal(QDialog& dialog, const QObject* caller);
+// How a popup menu ended: the chosen action, null when nothing was chosen;
+// WindowGone when the menu was freed, CallerGone when the caller was.
+struct TMenuAnswer {
+  TModalEnd end = TModalEnd::WindowGone;
+  QAction* chosen = nullptr;
+  bool Answered() const { return end == TModalEnd::Answered; }
+};
+TMenuAnswer RunModal(QMenu& menu, const QPoint& at, const QObject* caller);
+// The drop action; Qt::IgnoreAction when the caller went meanwhile.
+Qt::DropAction RunModal(QDrag& drag, Qt::DropActions actions, Qt::DropAction preferred, const QObject* caller);
+
+// How a wait ended.
+enum class TWaitEnd : std::uint8_t { Done, TimedOut, CallerGone };
+
+// Waits for an answer that arrives as an event (a callback, a message):
+// whatever brings it calls Quit(). Run ends on Quit, after limitMs (none
+// when negative) or when the caller is freed.
+class TModalWait {
+ public:
+  TWaitEnd Run(const QObject* caller, int limitMs = -1);
+  void Quit();
+  bool Running() const { return !loop_.isNull(); }
+
+ private:
+  QPointer<QEventLoop> loop_;  // null again once the wait's loop is gone
+  bool quit_ = false;
 };
 
 // Waits while a shown window stays visible: its finished(int) signal, sent

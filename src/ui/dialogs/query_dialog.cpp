@@ -17,9 +17,11 @@
 #include "foundation/thread_progress.h"
 #include "foundation/tolva_exception.h"
 #include "ui/control_registry.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/controls/glow_button.h"
+#include "ui/measure_helpers.h"
 #include "ui/theme/picture_store.h"
 #include "ui/controls/status_marquee.h"
 #include "ui/theme/theme_apply.h"
@@ -75,8 +77,8 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   content_->setWordWrap(true);
   content_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // Short messages keep one comfortable line length instead of wrapping early.
-  content_->setMinimumWidth(340);
-  instruction_->setMinimumWidth(340);
+  content_->setMinimumWidth(FontUnits(*content_, 21));
+  instruction_->setMinimumWidth(FontUnits(*instruction_, 21));
   extraLabel_ = new QLabel(this);
   extraLabel_->setObjectName(QStringLiteral("ExtraLabel"));
   extraLabel_->setFont(big);
@@ -85,7 +87,7 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   extraEdit_ = new TEditBtn(this);
   extraEdit_->setObjectName(QStringLiteral("ExtraEdit"));
   SetupEditBtn(extraEdit_, ekText, 0);
-  extraEdit_->setFixedWidth(300);
+  extraEdit_->setFixedWidth(FontUnits(*extraEdit_, 19));
   extraEdit_->hide();
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("InputEdit"));
@@ -122,7 +124,7 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   progress_->setTextVisible(false);
   progress_->setRange(0, 100);
   progress_->setValue(1);
-  progress_->setFixedHeight(12);
+  progress_->setFixedHeight(progress_->fontMetrics().height());
   progress_->hide();
   footerColumn->addWidget(progress_);
   statusLabel_ = new QLabel(footer_);
@@ -131,7 +133,7 @@ TTolvaQueryDialog::TTolvaQueryDialog(QWidget* owner) : QDialog(owner ? owner->wi
   statusLabel_->hide();
   marquee_ = new TStatusMarquee(footer_);
   marquee_->setObjectName(QStringLiteral("StatusMarquee"));
-  marquee_->setFixedHeight(22);
+  marquee_->setFixedHeight(marquee_->fontMetrics().height() * 3 / 2);
   marquee_->hide();
   footerColumn->addWidget(statusLabel_);
   footerColumn->addWidget(marquee_);
@@ -333,8 +335,9 @@ int TTolvaQueryDialog::Execute() {
     adjustSize();
     move(parentWidget()->window()->geometry().center() - rect().center());
   }
-  const int result = exec();
-  return result == QDialog::Rejected ? kQueryCancelled : result;
+  // Freed with its owner while it ran: cancelled, and nothing of it is touched.
+  const TModalAnswer answer = RunModal(*this, nullptr);
+  return !answer.Answered() || answer.result == QDialog::Rejected ? kQueryCancelled : answer.result;
 }
 
 void TTolvaQueryDialog::keyPressEvent(QKeyEvent* event) {

@@ -210,6 +210,41 @@ bool RangeKeyAccepted(const QString& text, int cursor, bool allSelected, QChar k
   return !(atStart || dashes >= 1);
 }
 
+namespace {
+
+// The parts of a typed number or range, rounded to decimals; an unreadable part is 0.
+std::vector<double> RoundedParts(const QStringList& parts, QChar separator, bool negative, int decimals) {
+  std::vector<double> values;
+  for (int i = 0; i < parts.size(); ++i) {
+    QString part = parts[i].trimmed();
+    part.replace(separator, QLatin1Char('.'));
+    bool ok = false;
+    double v = part.toDouble(&ok);
+    if (!ok) v = 0;
+    if (i == 0 && negative) v = -v;
+    const double factor = std::pow(10.0, decimals);
+    values.push_back(std::round(v * factor) / factor);
+  }
+  return values;
+}
+
+// A number field: right-aligned, only what the pattern lets through.
+void MakeNumberInput(QLineEdit* line, const QString& pattern) {
+  line->setAlignment(Qt::AlignRight);
+  line->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), line));
+}
+
+// The button shows and hides the password.
+void AddPasswordToggle(TEditBtn* edit, QLineEdit* line) {
+  if (edit->property("passwordToggle").toBool()) return;
+  edit->setProperty("passwordToggle", true);
+  QObject::connect(edit->Button(), &QToolButton::clicked, line, [line] {
+    line->setEchoMode(line->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+  });
+}
+
+}  // namespace
+
 TNumberCheck CheckNumberText(const QString& input, TNumberEdit edit, QChar separator, const TNumericLimits& limits,
                              const QString& labelCaption, int maxLength) {
   const bool isRange = edit != TNumberEdit::Decimal;
@@ -235,17 +270,7 @@ TNumberCheck CheckNumberText(const QString& input, TNumberEdit edit, QChar separ
   const bool range = isRange && parts.size() == 2;
   int decimals = range ? limits.DecimalsRange : limits.DecimalsSingle;
   if (decimals == 0) decimals = 2;
-  std::vector<double> values;
-  for (int i = 0; i < parts.size(); ++i) {
-    QString part = parts[i].trimmed();
-    part.replace(separator, QLatin1Char('.'));
-    bool ok = false;
-    double v = part.toDouble(&ok);
-    if (!ok) v = 0;
-    if (i == 0 && negative) v = -v;
-    const double factor = std::pow(10.0, decimals);
-    values.push_back(std::round(v * factor) / factor);
-  }
+  const std::vector<double> values = RoundedParts(parts, separator, negative, decimals);
   auto written = [&](double v) {
     QString s = Shortest(v, decimals);
     s.replace(QLatin1Char('.'), separator);
@@ -302,20 +327,17 @@ void SetupEditBtn(TEditBtn* edit, int kind, int maxLength) {
     case ekPick: ShowButton(edit, 16, selectPicture); line->setReadOnly(true); break;
     case ekInteger:
       HideButton(edit);
-      line->setAlignment(Qt::AlignRight);
-      line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), line));
+      MakeNumberInput(line, QStringLiteral("-?[0-9]*"));
       break;
     case ekRange:
     case ekSignedRange:
       ShowButton(edit, 20, QStringLiteral("RANGE"));
-      line->setAlignment(Qt::AlignRight);
-      line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,\\- ]*")), line));
+      MakeNumberInput(line, QStringLiteral("[0-9.,\\- ]*"));
       edit->setProperty("tag", 3);
       break;
     case ekDecimal:
       HideButton(edit);
-      line->setAlignment(Qt::AlignRight);
-      line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*[.,]?[0-9]*")), line));
+      MakeNumberInput(line, QStringLiteral("-?[0-9]*[.,]?[0-9]*"));
       break;
     case ekReadOnly: HideButton(edit); line->setReadOnly(true); line->setFocusPolicy(Qt::NoFocus); break;
     case ekText: HideButton(edit); break;
@@ -324,12 +346,7 @@ void SetupEditBtn(TEditBtn* edit, int kind, int maxLength) {
     case ekPassword:
       ShowButton(edit, 24, QStringLiteral("PASSWORD"));
       line->setEchoMode(QLineEdit::Password);
-      if (!edit->property("passwordToggle").toBool()) {
-        edit->setProperty("passwordToggle", true);
-        QObject::connect(edit->Button(), &QToolButton::clicked, line, [line] {
-          line->setEchoMode(line->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
-        });
-      }
+      AddPasswordToggle(edit, line);
       break;
     case ekTranslated: ShowButton(edit, 24, QStringLiteral("TRANSLATOR")); break;
     case ekCalculator: {

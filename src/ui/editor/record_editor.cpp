@@ -134,11 +134,11 @@ LoadData TvtEditDetailForm::TableKind() const { return table_ ? table_->GetLoadD
 TWindowHandle TvtEditDetailForm::Handle() const { return messages_->Handle(); }
 
 void TvtEditDetailForm::BuildForm(const QString& caption) {
-  resize(600, 434);
+  resize(SizeInFontUnits(*this, 37, 31));
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setText(caption);
-  panelTop_->setFixedHeight(40);
+  panelTop_->setFixedHeight(BandHeight(*this));
   FormLayout()->addWidget(panelTop_);
 
   tabSet_ = new TOfficeTabSet(this);
@@ -162,7 +162,7 @@ void TvtEditDetailForm::BuildForm(const QString& caption) {
 
   auto* bottom = new QWidget(this);
   bottom->setObjectName(QStringLiteral("PanelBottom"));
-  bottom->setFixedHeight(41);
+  bottom->setFixedHeight(BandHeight(*this));
   auto* bottomLayout = new QHBoxLayout(bottom);
   bottomLayout->setContentsMargins(8, 8, 8, 8);
   bottomLayout->addStretch(1);

@@ -7,6 +7,7 @@
 
 #include "foundation/log.h"
 #include "records/filter_rule_check.h"
+#include "records/row_fields.h"
 #include "store/columns_info.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
@@ -68,8 +69,7 @@ void TVgWrap::ApplyFilterRules(TVisualData& table) {
       // A field the view does not show is compared as stored.
       auto storedText = [&](int column) {
         if (ruleColumns.empty() || column < 0 || column >= static_cast<int>(ruleColumns.size())) return std::string();
-        auto stored = table.SelectByID({ruleColumns[static_cast<std::size_t>(column)].FieldName}, 0, row.ID);
-        return stored && stored->HasData() ? std::string(stored->GetU(1, 0)) : std::string();
+        return RowFieldByID(table, row.ID, ruleColumns[static_cast<std::size_t>(column)].FieldName).value_or(std::string());
       };
       row.ShownText = [&](int column, bool) {
         const int shown = gridColumnOf(column);

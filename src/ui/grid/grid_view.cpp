@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/controls/drag_images.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/grid/grid_fixed_view.h"
 #include "ui/grid/grid_delegate.h"
 #include "ui/grid/grid_model.h"
@@ -319,7 +320,11 @@ void TGridView::startDrag(Qt::DropActions supportedActions) {
       drag->setDragCursor(picture->CopyMode() ? picture->DragImage() : move.DragImage(), Qt::CopyAction);
       drag->setDragCursor(move.DragImage(), Qt::MoveAction);
     }
-    drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
+    const Qt::DropActions actions = supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions;
+    // The list may close while the drag runs: then nothing of it is touched.
+    QPointer<TGridView> self(this);
+    RunModal(*drag, actions, Qt::CopyAction, this);
+    if (!self) return;
   }
   if (EndDrag) EndDrag();
 }

@@ -11,6 +11,7 @@
 #include "foundation/text_editing.h"
 #include "foundation/units_texts.h"
 #include "records/item_amounts.h"
+#include "records/translator_rows.h"
 #include "store/all_data.h"
 #include "store/result_table.h"
 
@@ -93,10 +94,8 @@ std::vector<std::string> TSumarizationRecord::FooterTexts(TAllData& registry, TS
   const bool kilograms = sumUnit == TSumUnit::Kilograms;
   const std::string unit = kilograms ? "Kg" : "l";
   if (TotalCaption.empty()) {
-    if (auto rows = registry.SelectTranslation({"cmb_total"}, 0, language); rows && rows->HasData()) {
-      const int c = rows->FieldIndex("t2");
-      if (c >= 0) TotalCaption = std::string(rows->GetU(1, c));
-    }
+    const TTranslationRows rows = ReadTranslationRows(registry, {"cmb_total"}, language);
+    if (const auto total = rows.find("cmb_total"); total != rows.end()) TotalCaption = total->second.t2;
   }
   std::vector<std::string> cells;
   cells.reserve(Rows.size());

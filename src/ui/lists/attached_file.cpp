@@ -114,8 +114,7 @@ class TFileOpener {
       list->Binder()->SelectNode(list->Binder()->NodeOfID(preselect));
     if (!title.empty())
       if (auto* top = list->findChild<TLabelPanel*>(QStringLiteral("PanelTop"))) top->setText(UTF8ToStr(title));
-    auto* run = new TModalRun(list.get());
-    run->Exec(mrCancel);
+    RunModal(*list, owner_, mrCancel);
   }
 
  private:

@@ -63,16 +63,14 @@ void TvtEditForm::IsAllowedToDelete(LoadData kind, const std::string& schema, st
     return;
   }
   // The answer arrives as a message; the close box, Cancel and Close end the wait.
-  QPointer<TvtEditForm> self(this);
-  QEventLoop loop;
+  TModalWait wait;
   QTimer step;
   step.setInterval(kWaitStepMs);
-  QObject::connect(&step, &QTimer::timeout, &loop, [&loop, &self] {
-    if (!self || self->WaitState() != kWaiting) loop.quit();
+  QObject::connect(&step, &QTimer::timeout, this, [this, &wait] {
+    if (WaitState() != kWaiting) wait.Quit();
   });
   step.start();
-  loop.exec();
-  if (!self) return;
+  if (wait.Run(this) == TWaitEnd::CallerGone) return;
   if (WaitState() == kWaitCancelled) {
     WindowServices().DropRequests(this);
     return;

@@ -56,16 +56,12 @@ void TPooledEditList::PoolRebind(std::uint32_t options, std::uint16_t editorFlag
 bool TPooledEditList::PoolCanPick() const { return form_->CreateOK() && form_->IsCheckMode(); }
 
 int TPooledEditList::PoolShowModal() {
-  QPointer<TvtEditForm> form(form_);
-  auto* run = new TModalRun(form_);
   bool confirmed = false;
   QMetaObject::Connection ok;
   if (auto* button = form_->findChild<QPushButton*>(QStringLiteral("btn_ok")))
-    ok = connect(button, &QPushButton::clicked, run, [&confirmed] { confirmed = true; });
-  run->Exec(mrCancel);
-  if (!form) return mrCancel;
+    ok = connect(button, &QPushButton::clicked, form_, [&confirmed] { confirmed = true; });
+  if (RunModal(*form_, nullptr, mrCancel).end == TModalEnd::WindowGone) return mrCancel;
   disconnect(ok);
-  delete run;
   return confirmed ? mrOk : mrCancel;
 }
 

@@ -39,6 +39,7 @@
 #include "ui/controls/label_panel.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/modal_run.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -268,7 +269,7 @@ TvtEditForm::TvtEditForm(QWidget* owner, TBasicData* data, TSQLTolvaTableDB* che
     if (auto* bottom = findChild<QWidget*>(QStringLiteral("PanelBottom"))) {
       auto* button = new TTolvaGlowButton(UTF8ToStr(TranslatedText(UiTables(), "btn_showfile")), bottom);
       button->setObjectName(QStringLiteral("btn_showfile"));
-      button->setFixedWidth(120);
+      button->setFixedWidth(FontUnits(*button, 8));
       if (auto* layout = qobject_cast<QBoxLayout*>(bottom->layout())) layout->insertWidget(0, button);
       connect(button, &QPushButton::clicked, this, &TvtEditForm::ShowFile);
     }
@@ -319,7 +320,9 @@ bool TvtEditForm::HasEditRight() {
 }
 
 int TvtEditForm::ShowDialog(TAdvFilterForm& dialog) {
-  return runFilterDialog_ ? runFilterDialog_(dialog) : dialog.ShowModal();
+  if (runFilterDialog_) return runFilterDialog_(dialog);
+  const TModalAnswer answer = RunModalWindow(&dialog, this);
+  return answer.Answered() ? answer.result : mrCancel;
 }
 
 void TvtEditForm::EditRecord(QObject* sender) {
@@ -491,10 +494,7 @@ void TvtEditForm::ShowHistory() {
     TFormPtr<TvtEditForm> history = MakeForm<TvtEditForm>(this, log, nullptr, 0, 0);
     history->setWindowFlag(Qt::Window);
     if (auto* top = history->findChild<TLabelPanel*>(QStringLiteral("PanelTop"))) top->setText(windowTitle());
-    QPointer<TvtEditForm> self(this);
-    auto* run = new TModalRun(history.get());
-    run->Exec(mrCancel);
-    if (!self) return;  // closed with its owner while the history ran
+    if (RunModal(*history, this, mrCancel).end == TModalEnd::CallerGone) return;  // closed while the history ran
   }
   Tree()->setFocus();
   SetFilterBusy(false);

@@ -40,6 +40,7 @@
 #include "ui/dialogs/adv_filter_form.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/lists/list_report_table.h"
+#include "ui/measure_helpers.h"
 #include "ui/menu_builders.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_binder.h"
@@ -103,8 +104,8 @@ TvtForm::TvtForm(QWidget* owner, TBasicData* data, TvtFormOptions options)
     : TAdvToolBarFormPatched(owner), options_(std::move(options)), data_(data) {
   setObjectName(QStringLiteral("vtForm"));
   setWindowFlag(Qt::Window, true);
-  resize(860, 564);
-  setMinimumSize(430, 300);
+  resize(SizeInFontUnits(*this, 54, 40));
+  setMinimumSize(SizeInFontUnits(*this, 27, 21));
   BuildControls();
   if (!data_) {
     ETolvaException(TError::Err_connection_server, {"TvtForm.Create", "no table"}).LogError();
@@ -168,7 +169,7 @@ void TvtForm::BuildTopPanel() {
   panelTop_->setText(QStringLiteral("Název"));
   panelTop_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   panelTop_->setIndent(16);
-  panelTop_->setFixedHeight(40);
+  panelTop_->setFixedHeight(BandHeight(*this));
   auto* topLayout = new QHBoxLayout(panelTop_);
   // Room at the right for the window's help button.
   topLayout->setContentsMargins(0, 6, 120, 6);
@@ -177,7 +178,7 @@ void TvtForm::BuildTopPanel() {
   edt_search_->setObjectName(QStringLiteral("edt_search"));
   const std::string searchHint = TranslatorFieldText(UiTables(), "edt_search", "e");
   edt_search_->setPlaceholderText(searchHint.empty() ? QStringLiteral("Hledat ...") : UTF8ToStr(searchHint));
-  edt_search_->setFixedWidth(197);
+  edt_search_->setFixedWidth(FontUnits(*edt_search_, 12));
   edt_search_->setClearButtonEnabled(true);
   edt_search_->installEventFilter(this);
   topLayout->addWidget(edt_search_);
@@ -191,7 +192,7 @@ void TvtForm::BuildTopPanel() {
 QWidget* TvtForm::BuildEditPanel(QWidget* group) {
   panelEdit_ = new QWidget(group);
   panelEdit_->setObjectName(QStringLiteral("PanelEdit"));
-  panelEdit_->setFixedHeight(41);
+  panelEdit_->setFixedHeight(BandHeight(*this));
   auto* editLayout = new QHBoxLayout(panelEdit_);
   editLayout->setContentsMargins(0, 4, 0, 4);
   addButton_ = MakeButton(panelEdit_, "btn_add", QStringLiteral("Přidat"), 90, editLayout);
@@ -212,7 +213,7 @@ QWidget* TvtForm::BuildFilterPanel(QWidget* group) {
   panelFilter_ = new TLabelPanel(group);
   panelFilter_->setObjectName(QStringLiteral("PanelFilter"));
   panelFilter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  panelFilter_->setFixedHeight(26);
+  panelFilter_->setFixedHeight(fontMetrics().height() * 2);
   auto* filterLayout = new QHBoxLayout(panelFilter_);
   filterLayout->setContentsMargins(0, 2, 4, 2);
   filterLayout->addStretch(1);
@@ -222,7 +223,7 @@ QWidget* TvtForm::BuildFilterPanel(QWidget* group) {
   filterClose->setText(QStringLiteral("×"));
   filterClose->setToolTip(QStringLiteral("Zruší filtr"));
   filterClose->setAutoRaise(true);
-  filterClose->setFixedSize(22, 22);
+  filterClose->setFixedSize(22, 22);  // pixels: the 16-pixel cross and its frame
   filterLayout->addWidget(filterClose);
   btn_filterclose_ = filterClose;
   connect(filterClose, &QToolButton::clicked, this, &TvtForm::btn_filtercloseClick);
@@ -234,7 +235,7 @@ void TvtForm::BuildBottomPanel() {
   auto* bottom = new QWidget(this);
   panelBottom_ = bottom;
   bottom->setObjectName(QStringLiteral("PanelBottom"));
-  bottom->setFixedHeight(41);
+  bottom->setFixedHeight(BandHeight(*this));
   auto* bottomLayout = new QHBoxLayout(bottom);
   bottomLayout->setContentsMargins(8, 4, 8, 4);
   btn_check_ = MakeButton(bottom, "btn_check", QStringLiteral("Vybrat vše"), 140, bottomLayout);
@@ -360,8 +361,9 @@ void TvtForm::BuildGridPopup() {
 }
 
 std::string TvtForm::Text(std::string_view key, int column) const {
-  if (!texts_) return {};
-  return texts_->LookupUTF8(key, "n", column == 1 ? "t" : (column == 2 ? "t2" : "h2"));
+  const auto row = texts_.find(std::string(key));
+  if (row == texts_.end()) return {};
+  return column == 1 ? row->second.t : (column == 2 ? row->second.t2 : row->second.h2);
 }
 
 int TvtForm::WindowMode() const { return isMaximized() ? 2 : 0; }
@@ -441,7 +443,7 @@ bool TvtForm::ReadVisibleColumns(const TColumnsInfo& cols, TVisibleColumns& show
 }
 
 void TvtForm::ReadTexts() {
-  texts_ = allData_->SelectTranslation(kTextKeys, 0, "");
+  texts_ = ReadTranslationRows(*allData_, kTextKeys, "");
   checkTexts_ = {UTF8ToStr(Text("btn_check", 1)), UTF8ToStr(Text("btn_check", 2)), UTF8ToStr(Text("btn_check", 3))};
   vt_->SetEmptyText(UTF8ToStr(Text("vtempty")));
   const std::string unavailable = Text("export_unavailable");

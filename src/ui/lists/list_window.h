@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/window_messages.h"
+#include "records/translator_rows.h"
 #include "store/columns_info.h"
 #include "ui/grid/active_node.h"
 #include "ui/base_form.h"
@@ -263,7 +264,7 @@ class TvtForm : public TAdvToolBarFormPatched {
   TBasicData* data_;
   TAllData* allData_ = nullptr;
   std::unique_ptr<TSQLTolvaTableDB> rows_;
-  std::unique_ptr<TSQLTolvaTableDB> texts_;
+  TTranslationRows texts_;
   std::unique_ptr<ICellTextProvider> ownProvider_;  // the cells' texts unless the opener gave its own
   TVgWrap* wrap_ = nullptr;                 // owned by the table, or by ownWrap_
   std::unique_ptr<TVgWrap> ownWrap_;        // a table that keeps no binders
