@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -25,6 +27,19 @@ struct TScene {
   QWidget*& owner;
 };
 
+// Acts once the window shows (during its run).
+void WhenShown(QWidget* window, std::function<void()> action) {
+  auto* timer = new QTimer();
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, watched = QPointer<QWidget>(window), action = std::move(action)] {
+    if (!watched || !watched->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    action();
+  });
+  timer->start();
+}
+
 struct TRunCase {
   const char* name;
   std::function<void(TScene)> act;
@@ -43,7 +58,7 @@ void RunCases(const std::vector<TRunCase>& cases, const std::function<T*(QWidget
     QObject* caller = new QObject;
     TFormPtr<T> form(make(owner));
     QWidget* window = form.get();
-    WhenModalShows([&, window](QWidget*) { c.act({window, caller, owner}); });
+    WhenShown(window, [&, window] { c.act({window, caller, owner}); });
     const TModalAnswer answer = RunModal(form, caller);
     EXPECT_EQ(answer.end, c.end);
     EXPECT_EQ(answer.result, c.result);
