@@ -817,7 +817,9 @@ void TLabelForm::ExportLabel() {
 
 bool OpenLabelComposer(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::int64_t productId,
                        LoadData productKind) {
-  TFormPtr<TLabelForm> form = MakeForm<TLabelForm>(owner, client, registry, state, productId, productKind);
+  // It translates its own controls (its Uložit is no "btn_ok" of the rows).
+  TFormPtr<TLabelForm> form =
+      MakeFormTranslated<TLabelForm>(false, owner, client, registry, state, productId, productKind);
   if (!form->CanShow()) return false;
   RunModal(form);
   return true;

@@ -188,20 +188,21 @@ bool TMainForm::OpenFixedReport(int subCode, TReportLists lists) {
 namespace {
 
 // The fixed report dialog of a sub-code; the accident report for an unknown one.
+// The dialogs translate their own controls.
 TFormPtr<TReportForm> MakeFixedReport(QWidget* owner, int subCode, TReportLists lists, TServiceClient* client,
                                       TDataModul& dm) {
   TAllData& registry = dm.Registry();
   tState& state = dm.State();
   switch (subCode) {
-    case mcAccident: return MakeForm<TReportAccidentForm>(owner, client, registry, state);
-    case mcAmount: return MakeForm<TReportAmountForm>(owner, client, registry, state);
-    case mcCompare: return MakeForm<TReportCompareForm>(owner, client, registry, state);
+    case mcAccident: return MakeFormTranslated<TReportAccidentForm>(false, owner, client, registry, state);
+    case mcAmount: return MakeFormTranslated<TReportAmountForm>(false, owner, client, registry, state);
+    case mcCompare: return MakeFormTranslated<TReportCompareForm>(false, owner, client, registry, state);
     case mcListReport:
-      return MakeForm<TReportListForm>(owner, client, registry, state, lists == TReportLists::Regulated);
-    case mcAllFiles: return MakeForm<TReportAllFilesForm>(owner, client, registry, state);
-    case mcLZV: return MakeForm<TReportLZVForm>(owner, client, registry, state);
-    case mcInspect: return MakeForm<TReportInspectForm>(owner, client, registry, state);
-    default: return MakeForm<TReportEcoForm>(owner, client, registry, state);
+      return MakeFormTranslated<TReportListForm>(false, owner, client, registry, state, lists == TReportLists::Regulated);
+    case mcAllFiles: return MakeFormTranslated<TReportAllFilesForm>(false, owner, client, registry, state);
+    case mcLZV: return MakeFormTranslated<TReportLZVForm>(false, owner, client, registry, state);
+    case mcInspect: return MakeFormTranslated<TReportInspectForm>(false, owner, client, registry, state);
+    default: return MakeFormTranslated<TReportEcoForm>(false, owner, client, registry, state);
   }
 }
 

@@ -49,7 +49,7 @@ bool OpenUserReportDialog(TMainForm& form, std::int64_t id, bool edit) {
     return false;
   }
   TFormPtr<TReportUserForm> dialog =
-      MakeForm<TReportUserForm>(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), id, edit, files);
+      MakeFormTranslated<TReportUserForm>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), id, edit, files);
   if (!dialog->CanShow() || dialog->DefinitionID() != id || !dialog->Ready()) return false;
   RunModal(dialog, &form);
   return true;

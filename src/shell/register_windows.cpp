@@ -46,7 +46,7 @@ constexpr TTransportEntry kTransportEntries[] = {{"btn_cmr", "CMR", mcCMR}, {"bt
 bool OpenConsignmentNote(TMainForm& form) {
   TDataModul* dm = DataModul();
   if (!dm) return false;
-  TFormPtr<TvtCMRForm> dialog = MakeForm<TvtCMRForm>(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State());
+  TFormPtr<TvtCMRForm> dialog = MakeFormTranslated<TvtCMRForm>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State());
   return RunRegisterDialog(dialog, dialog->CanShow());
 }
 
@@ -76,7 +76,7 @@ bool OpenItemRegister(TMainForm& form, const TModuleCall& call) {
   TDataModul* dm = DataModul();
   TFileGrid* grid = ActiveFileGrid(form);
   if (!dm || !grid) return false;
-  TFormPtr<TWindow> dialog = MakeForm<TWindow>(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
+  TFormPtr<TWindow> dialog = MakeFormTranslated<TWindow>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
                                                 call.rowId, grid->Slots().items);
   return RunRegisterDialog(dialog, RegisterUsable(*dialog));
 }
@@ -90,7 +90,7 @@ bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   TBasicData* files = dm->Registry().GetObject(ldFiles);
   const std::int64_t company = files ? RowIntegerField(*files, grid->FileID(), "company").value_or(0) : 0;
   TFormPtr<TvtSafetyCardForm> dialog =
-      MakeForm<TvtSafetyCardForm>(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
+      MakeFormTranslated<TvtSafetyCardForm>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
                                   khs ? -1 : call.rowId, grid->Slots().items, grid->Slots().list, company);
   if (dialog->CanShow()) dialog->StartAtWorkplace(grid->CurrentAou());
   return RunRegisterDialog(dialog, dialog->CanShow());
