@@ -172,9 +172,7 @@ QString HelpChannelScript() {
   return QString::fromUtf8(file.readAll()) + QString::fromUtf8(kHelpMenuScript);
 }
 
-// The window's first size and the search box's width, in font units and lines.
-constexpr int kHelpWidthUnits = 50;
-constexpr int kHelpHeightLines = 32;
+// The search box's width in font units.
 constexpr int kSearchWidthUnits = 14;
 
 }  // namespace
@@ -192,7 +190,7 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
   OpenOutside = [this](const std::string& target, bool link) {
     OpenExternal(target, link ? TOpenKind::Link : TOpenKind::Document, this);
   };
-  resize(TextUnitsSize(*this, kHelpWidthUnits, kHelpHeightLines));
+  resize(870, 570);
   BuildTop();
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("PanelSpliter"));
@@ -231,7 +229,7 @@ void THelpForm::BuildTop() {
   search_->setClearButtonEnabled(true);
   search_->setMinimumWidth(FontUnits(*search_, kSearchWidthUnits));
   topLayout->addWidget(search_);
-  top->setFixedHeight(topLayout->sizeHint().height());
+  top->setFixedHeight(40);
   FormLayout()->addWidget(top);
   setWindowTitle(top->text());
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { FindAndHighlight(text); });
@@ -284,7 +282,7 @@ void THelpForm::BuildBottom() {
   TLabelPanel* left = bottom->GetPanel(bottom->AddPanel());
   left->setObjectName(QStringLiteral("LabelPanel1"));
   auto* leftLayout = new QHBoxLayout(left);
-  leftLayout->setContentsMargins(16, 4, 0, 4);
+  leftLayout->setContentsMargins(16, 0, 0, 0);
   export_ = new TTolvaGlowButton(QStringLiteral("Export"), left);
   export_->setObjectName(QStringLiteral("btn_export"));
   leftLayout->addWidget(export_);
@@ -294,11 +292,11 @@ void THelpForm::BuildBottom() {
   TLabelPanel* right = bottom->GetPanel(bottom->AddPanel());
   right->setObjectName(QStringLiteral("LabelPanel3"));
   auto* rightLayout = new QHBoxLayout(right);
-  rightLayout->setContentsMargins(0, 4, 16, 4);
+  rightLayout->setContentsMargins(0, 0, 16, 0);
   auto* close = new TTolvaGlowButton(QStringLiteral("Zavřít"), right);
   close->setObjectName(QStringLiteral("btn_close"));
   rightLayout->addWidget(close);
-  bottom->setFixedHeight(rightLayout->sizeHint().height());
+  bottom->setFixedHeight(41);
   FormLayout()->addWidget(bottom);
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
