@@ -51,6 +51,7 @@
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/three_field_dialog.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/text_units.h"
 #include "ui/translation_rows.h"
 #include "ui/widgets/html_check_list.h"
 #include "ui/window_services.h"
@@ -87,7 +88,7 @@ QString LabelLinkText(const QString& text) {
 
 TLabelForm::TLabelForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::int64_t productId,
                        LoadData productKind)
-    : QDialog(owner), client_(client), registry_(registry), state_(state), productId_(productId),
+    : TDialogForm(owner), client_(client), registry_(registry), state_(state), productId_(productId),
       productKind_(productKind) {
   setObjectName(QStringLiteral("LabelForm"));
   canShow_ = productId_ > 0 && WindowServices().CheckConnection();
@@ -109,7 +110,8 @@ TLabelForm::TLabelForm(QWidget* owner, TServiceClient* client, TAllData& registr
   for (int i = 1; i < kLabelVariants; ++i) variants_.push_back(std::make_unique<reporting::TLabelData>(*variants_[0], false));
 
   setWindowTitle(Tr("btn_label", "Etiketa"));
-  auto* layout = new QVBoxLayout(this);
+  QVBoxLayout* layout = FormLayout();
+  SetDialogMargins(*layout);
   panelTop_ = new QLabel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   QFont font = panelTop_->font();
@@ -332,9 +334,10 @@ QGroupBox* TLabelForm::BuildTemplatePanel() {
 }
 
 void TLabelForm::BuildBottom() {
-  auto* bottom = new QWidget(this);
-  bottom->setObjectName(QStringLiteral("PanelBottom"));
-  auto* row = new QHBoxLayout(bottom);
+  // The base's foot row: the font choices before its stretch, then Export and Zavřít.
+  const TDialogButtonRow foot = AddButtonRow({});
+  QWidget* bottom = foot.row;
+  auto* row = static_cast<QHBoxLayout*>(bottom->layout());
   row->setContentsMargins(0, 0, 0, 0);
   auto caption = [&](const char* key, const char* fallback) { return new QLabel(Tr(key, fallback), bottom); };
   fontHeader_ = new QFontComboBox(bottom);
@@ -348,21 +351,19 @@ void TLabelForm::BuildBottom() {
   for (auto* size : {fontHeaderSize_, fontTextSize_}) size->setRange(0, 72);
   fontHeader_->setToolTip(Tr("font_header", "Písmo nadpisu"));
   fontText_->setToolTip(Tr("font_text", "Písmo textu"));
-  row->addWidget(fontHeader_);
-  row->addWidget(caption("font_headersize", "Velikost"));
-  row->addWidget(fontHeaderSize_);
-  row->addWidget(fontText_);
-  row->addWidget(caption("font_textsize", "Velikost"));
-  row->addWidget(fontTextSize_);
-  row->addStretch(1);
+  int at = 0;
+  const std::initializer_list<QWidget*> fonts = {fontHeader_, caption("font_headersize", "Velikost"), fontHeaderSize_,
+                                                  fontText_, caption("font_textsize", "Velikost"), fontTextSize_};
+  for (QWidget* control : fonts) row->insertWidget(at++, control);
   btnExport_ = new TTolvaGlowButton(Tr("btn_export", "Export"), bottom);
   btnExport_->setObjectName(QStringLiteral("btn_export"));
   auto* close = new TTolvaGlowButton(Tr("btn_close", "Zavřít"), bottom);
   close->setObjectName(QStringLiteral("btn_close"));
-  row->addWidget(btnExport_);
-  row->addWidget(close);
-  layout()->addWidget(bottom);
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  for (TTolvaGlowButton* button : {btnExport_, close}) {
+    button->setAutoDefault(true);
+    row->addWidget(button);
+  }
+  connect(close, &QPushButton::clicked, this, [this] { Reject(); });
   connect(btnExport_, &QPushButton::clicked, this, [this] { ExportLabel(); });
   connect(fontHeader_, &QFontComboBox::currentFontChanged, this, [this] { FontChanged(fontHeader_); });
   connect(fontText_, &QFontComboBox::currentFontChanged, this, [this] { FontChanged(fontText_); });
@@ -825,9 +826,10 @@ void TLabelForm::ExportLabel() {
 
 bool OpenLabelComposer(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::int64_t productId,
                        LoadData productKind) {
-  // The handle frees the composer, unless its owner went first while it ran.
-  TFormPtr<TLabelForm> form(new TLabelForm(owner, client, registry, state, productId, productKind));
+  // It translates its own controls (its Uložit is no "btn_ok" of the rows).
+  TFormPtr<TLabelForm> form =
+      MakeFormTranslated<TLabelForm>(false, owner, client, registry, state, productId, productKind);
   if (!form->CanShow()) return false;
-  form->exec();
+  RunModal(form);
   return true;
 }

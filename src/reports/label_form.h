@@ -8,7 +8,6 @@
 // Main thread only.
 #pragma once
 
-#include <QDialog>
 #include <array>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "store/load_data.h"
+#include "ui/dialog_form.h"
 
 class QComboBox;
 class QGroupBox;
@@ -36,7 +36,7 @@ namespace reporting {
 class TLabelData;
 }
 
-class TLabelForm : public QDialog {
+class TLabelForm : public TDialogForm {
   Q_OBJECT
  public:
   TLabelForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::int64_t productId, LoadData productKind);

@@ -31,7 +31,7 @@
 #include "reporting/preview.h"
 #include "reporting/silent_export.h"
 #include "ui/dialogs/message_dialogs.h"
-#include "ui/dialogs/modal_run.h"
+#include "ui/modal_window_runs.h"
 #include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
@@ -674,8 +674,7 @@ void TPreviewForm::OpenFileClicked() {
 
 void TPreviewForm::ShowPreview(QWidget* owner, reporting::TPreview& builder) {
   TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(owner, builder);
-  TModalRun run(form.get());
-  run.Exec(mrOk);
+  RunModal(form);
 }
 
 // --- Editing in a spreadsheet program

@@ -24,6 +24,7 @@
 #include "store/user_rights.h"
 #include "ui/controls/glow_button.h"
 #include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "ui/translation_rows.h"
 #include "ui/window_services.h"
 
@@ -35,13 +36,14 @@ int AddReportProgressStep(int position, int step) {
 
 TReportForm::TReportForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                          std::string menuKey, std::string templateName, std::uint8_t outputs)
-    : QDialog(owner), client_(client), registry_(registry), state_(state), templateName_(std::move(templateName)) {
+    : TDialogForm(owner), client_(client), registry_(registry), state_(state), templateName_(std::move(templateName)) {
   setObjectName(QStringLiteral("ReportForm"));
   reportLanguage_ = state_.GetLanguage();
   reportCaption_ = Text(menuKey, menuKey.c_str());
   setWindowTitle(reportCaption_);
 
-  auto* layout = new QVBoxLayout(this);
+  QVBoxLayout* layout = FormLayout();
+  SetDialogMargins(*layout);
   panelTop_ = new QLabel(reportCaption_, this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   QFont font = panelTop_->font();
@@ -53,19 +55,21 @@ TReportForm::TReportForm(QWidget* owner, TServiceClient* client, TAllData& regis
   layout->addLayout(groups_);
   layout->addStretch(1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  btnExportFast_ = new TTolvaGlowButton(Text("btn_exportfast", "export"), this);
+  // The export buttons before the base's row; Zavřít ends it as Esc does.
+  const TDialogButtonRow foot = AddButtonRow({});
+  auto* bottom = static_cast<QHBoxLayout*>(foot.row->layout());
+  bottom->setContentsMargins(0, 0, 0, 0);
+  btnExportFast_ = new TTolvaGlowButton(Text("btn_exportfast", "export"), foot.row);
   btnExportFast_->setObjectName(QStringLiteral("btn_exportfast"));
-  btnExport_ = new TTolvaGlowButton(Text("btn_export", "export"), this);
+  btnExport_ = new TTolvaGlowButton(Text("btn_export", "export"), foot.row);
   btnExport_->setObjectName(QStringLiteral("btn_export"));
-  auto* close = new TTolvaGlowButton(Text("btn_close", "Zavřít"), this);
+  auto* close = new TTolvaGlowButton(Text("btn_close", "Zavřít"), foot.row);
   close->setObjectName(QStringLiteral("btn_close"));
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  bottom->addWidget(btnExportFast_);
-  bottom->addWidget(btnExport_);
-  bottom->addWidget(close);
-  layout->addLayout(bottom);
+  connect(close, &QPushButton::clicked, this, [this] { Reject(); });
+  for (TTolvaGlowButton* button : {btnExportFast_, btnExport_, close}) {
+    button->setAutoDefault(true);
+    bottom->addWidget(button);
+  }
 
   auto* statusLine = new QHBoxLayout;
   status_ = new QLabel(this);

@@ -4,10 +4,11 @@
 // that shows the building progress. Main thread only.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "ui/dialog_form.h"
 
 class QComboBox;
 class QFormLayout;
@@ -27,7 +28,7 @@ struct TReportServices;
 // bar restarts from 0 once it stood at 99 or more and never shows 100.
 int AddReportProgressStep(int position, int step);
 
-class TReportForm : public QDialog {
+class TReportForm : public TDialogForm {
   Q_OBJECT
  public:
   // menuKey names the report's translator row (its caption); templateName is

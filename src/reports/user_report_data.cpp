@@ -148,102 +148,95 @@ int PrepareViewColumnList(TAllData& registry, std::int64_t viewId, const std::st
                                       language);
 }
 
-TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
-                                        const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
-                                        TUserReportScope scope, LoadData table) {
-  const bool allFiles = scope == TUserReportScope::AllFiles;
-  TUserReportTables out;
-  out.rows = TSQLTolvaTableDB::CreateEmpty();
-  out.sums = TSQLTolvaTableDB::CreateEmpty();
-  TBasicData* items = registry.GetObject(table);
-  if (!items) return out;
-  const std::string language = UserReportLanguageOf(registry, run.language);
-  const TColViewItems columns = UserReportColumns(registry, run.viewId, language, scope);
-  const std::size_t viewCount = allFiles ? columns.size() - 1 : columns.size();
-  if (columns.empty()) return out;
+namespace {
 
-  // One read: the filter fields, the unit and density, the view's stored fields.
+// What the cells of one report row are made from.
+struct TUserReportCells {
+  TUserReportCells(TAllData& reg, const TUserReportRun& report, const TColViewItems& view)
+      : registry(reg), run(report), columns(view) {}
+  TAllData& registry;
+  const TUserReportRun& run;
+  const TColViewItems& columns;
+  std::size_t viewCount = 0;
+  std::size_t firstView = 0;  // the rows' column of the view's first field
+  TBasicData* items = nullptr;
+  LoadData table = ldNone;
+  std::string language;
+  std::size_t compositionColumn = 0;  // viewCount when the view shows no composition
+  bool namesFetched = false;
+  TUserReportComponentNames componentNames;
+  std::vector<bool> decimalColumn;
+  TDisplayTextCache cache;
+};
+
+// One read: the filter fields, the unit and density, the view's stored fields.
+std::vector<std::string> UserReportReadFields(const TColViewItems& columns, std::size_t viewCount) {
   std::vector<std::string> fields = {"id"};
   for (const char* f : kUserReportFilterFields) fields.emplace_back(f);
   fields.emplace_back("jn");
   fields.emplace_back("hustota");
-  const std::size_t firstView = fields.size();
   for (std::size_t c = 0; c < viewCount; ++c) fields.push_back(UserReportSourceField(columns[c].FieldName));
-  const auto rows = UserReportItemRows(*items, fields);
-  if (rows->RowCount() == 0) return out;
+  return fields;
+}
 
-  if (sums.Rows.empty())
-    sums.Init(columns);
-  const auto& setting = registry.State().AppSetting;
-  const std::string fileText = allFiles ? reporting::UserReportFileText(registry, table) : std::string();
-  TDisplayTextCache cache;
-
-  std::vector<bool> passes(static_cast<std::size_t>(rows->RowCount()) + 1, false);
-  for (int r = 1; r <= rows->RowCount(); ++r) {
-    const reporting::TUserReportProduct product{rows->GetU(r, 1), rows->GetU(r, 2), rows->GetU(r, 3), rows->GetU(r, 5),
-                                                rows->GetU(r, 4)};
+// Which rows (1-based) pass the run's filters.
+std::vector<bool> UserReportPasses(const TSQLTolvaTableDB& rows, const TUserReportRun& run,
+                                   const reporting::TRegulatedMarks& marks) {
+  std::vector<bool> passes(static_cast<std::size_t>(rows.RowCount()) + 1, false);
+  for (int r = 1; r <= rows.RowCount(); ++r) {
+    const reporting::TUserReportProduct product{rows.GetU(r, 1), rows.GetU(r, 2), rows.GetU(r, 3), rows.GetU(r, 5),
+                                                rows.GetU(r, 4)};
     passes[static_cast<std::size_t>(r)] = reporting::RowPassesFilters(product, run.filters, marks);
   }
-  // In another language the components' names come from the service: read
-  // once for all passing rows, not once per row.
-  std::size_t compositionColumn = viewCount;
-  for (std::size_t c = 0; c < viewCount; ++c)
-    if (columns[c].FieldName == "sl") compositionColumn = c;
-  const bool namesFetched = compositionColumn < viewCount && language != registry.State().GetLanguage();
-  const TUserReportComponentNames componentNames =
-      namesFetched ? FetchUserReportComponentNames(registry, *rows, 4, passes, language) : TUserReportComponentNames{};
+  return passes;
+}
 
-  // Decimal fields (package size, density) are shown with the program's separator.
+// Decimal fields (package size, density) are shown with the program's separator.
+std::vector<bool> UserReportDecimalColumns(TAllData& registry, const TColViewItems& columns, std::size_t viewCount) {
   std::vector<bool> decimalColumn(viewCount, false);
-  {
-    const TColumnsInfo definitions = registry.LoadColumns("table", registry.State().GetLanguage());
-    for (std::size_t c = 0; c < viewCount; ++c)
-      for (const TColumnInfo& d : definitions)
-        if (d.FieldName == columns[c].FieldName)
-          decimalColumn[c] = ColumnTypeOf(d) == TColumnType::Decimal || ColumnTypeOf(d) == TColumnType::Range;
-  }
+  const TColumnsInfo definitions = registry.LoadColumns("table", registry.State().GetLanguage());
+  for (std::size_t c = 0; c < viewCount; ++c)
+    for (const TColumnInfo& d : definitions)
+      if (d.FieldName == columns[c].FieldName)
+        decimalColumn[c] = ColumnTypeOf(d) == TColumnType::Decimal || ColumnTypeOf(d) == TColumnType::Range;
+  return decimalColumn;
+}
 
-  std::vector<std::vector<std::optional<std::string>>> cells;
-  std::vector<std::vector<std::string>> sortKeys;
-  for (int r = 1; r <= rows->RowCount(); ++r) {
-    if (!passes[static_cast<std::size_t>(r)]) continue;
-    std::int64_t id = 0;
-    TryTextToInt64(rows->GetU(r, 0), id);
-    const std::string unit(rows->GetU(r, 6));
-    const double density = StrToFloatAny(QString::fromUtf8(rows->GetU(r, 7).data(), static_cast<int>(rows->GetU(r, 7).size())), 0);
-    std::vector<std::optional<std::string>> row;
-    std::vector<std::string> raw;
-    for (std::size_t c = 0; c < viewCount; ++c) {
-      const int column = static_cast<int>(firstView + c);
-      const std::string& field = columns[c].FieldName;
-      // A workplace's sheet shows and sums that workplace's amounts only.
-      const bool amounts = !run.workplace.empty() && UserReportSourceField(field) == "aou";
-      const std::string value =
-          amounts ? UserReportWorkplaceAmounts(rows->GetU(r, column), run.workplace) : std::string(rows->GetU(r, column));
-      if (columns[c].Sum)
-        sums.AddValue(registry, value, unit, id, table, field == "voc" ? 1 : run.totalMode, static_cast<int>(c), field,
-                      density);
-      raw.push_back(value);
-      if (namesFetched && c == compositionColumn)
-        row.emplace_back(UserReportCompositionText(registry, rows->GetU(r, 4), componentNames));
-      else if (decimalColumn[c])
-        row.emplace_back(DisplayDecimalText(registry, std::string(rows->GetU(r, column))));
-      else
-        row.emplace_back(ResolveCellText(registry, amounts ? TVariant(value) : rows->GetVariant(r, column), language,
-                                         items, table, field, static_cast<int>(c), id, &cache));
-    }
-    if (allFiles) {
-      row.emplace_back(fileText);
-      raw.push_back(fileText);
-    }
-    cells.push_back(std::move(row));
-    sortKeys.push_back(std::move(raw));
+// The shown cells of row r, its stored values (the sort keys) in raw; the sums take its amounts.
+std::vector<std::optional<std::string>> UserReportRowCells(TUserReportCells& in, const TSQLTolvaTableDB& rows, int r,
+                                                           TSumarizationRecord& sums, std::vector<std::string>& raw) {
+  std::int64_t id = 0;
+  TryTextToInt64(rows.GetU(r, 0), id);
+  const std::string unit(rows.GetU(r, 6));
+  const double density = StrToFloatAny(QString::fromUtf8(rows.GetU(r, 7).data(), static_cast<int>(rows.GetU(r, 7).size())), 0);
+  std::vector<std::optional<std::string>> row;
+  for (std::size_t c = 0; c < in.viewCount; ++c) {
+    const int column = static_cast<int>(in.firstView + c);
+    const std::string& field = in.columns[c].FieldName;
+    // A workplace's sheet shows and sums that workplace's amounts only.
+    const bool amounts = !in.run.workplace.empty() && UserReportSourceField(field) == "aou";
+    const std::string value =
+        amounts ? UserReportWorkplaceAmounts(rows.GetU(r, column), in.run.workplace) : std::string(rows.GetU(r, column));
+    if (in.columns[c].Sum)
+      sums.AddValue(in.registry, value, unit, id, in.table, field == "voc" ? 1 : in.run.totalMode, static_cast<int>(c),
+                    field, density);
+    raw.push_back(value);
+    if (in.namesFetched && c == in.compositionColumn)
+      row.emplace_back(UserReportCompositionText(in.registry, rows.GetU(r, 4), in.componentNames));
+    else if (in.decimalColumn[c])
+      row.emplace_back(DisplayDecimalText(in.registry, std::string(rows.GetU(r, column))));
+    else
+      row.emplace_back(ResolveCellText(in.registry, amounts ? TVariant(value) : rows.GetVariant(r, column), in.language,
+                                       in.items, in.table, field, static_cast<int>(c), id, &in.cache));
   }
-  out.pictureRow = std::any_of(columns.begin(), columns.end(), [&](const TColViewItem& c) {
-    return (setting.GHSSymbol && c.FieldName == "ghs") || (setting.ADRSymbol && UserReportSourceField(c.FieldName) == "adr");
-  });
+  return row;
+}
 
-  // Sorted by the stored values with the column's compare routine.
+// The rows sorted by the stored values with the column's compare routine.
+std::unique_ptr<TSQLTolvaTableDB> SortedUserReportRows(const TUserReportRun& run, const TColViewItems& columns,
+                                                       const std::vector<std::string>& names,
+                                                       std::vector<std::vector<std::optional<std::string>>>& cells,
+                                                       const std::vector<std::vector<std::string>>& sortKeys) {
   std::vector<std::size_t> order(cells.size());
   std::iota(order.begin(), order.end(), 0);
   if (run.sortColumn >= 0 && static_cast<std::size_t>(run.sortColumn) < columns.size()) {
@@ -260,24 +253,87 @@ TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun
     sorted.push_back(std::move(cells[i]));
     ids.push_back(static_cast<std::int64_t>(ids.size()) + 1);
   }
+  if (sorted.empty()) return TSQLTolvaTableDB::CreateEmpty();
+  return TSQLTolvaTableDB::CreateForRows(names, ids, sorted);
+}
+
+// The sums' footer: a line for kilograms and one for litres, where there are any.
+std::unique_ptr<TSQLTolvaTableDB> UserReportSumRows(TAllData& registry, const TUserReportRun& run,
+                                                    TSumarizationRecord& sums, const std::string& language,
+                                                    const std::vector<std::string>& names) {
+  if (!sums.HasSums()) return TSQLTolvaTableDB::CreateEmpty();
+  std::vector<std::vector<std::optional<std::string>>> footer;
+  std::vector<std::int64_t> footerIds;
+  using TSumUnit = TSumarizationRecord::TSumUnit;
+  for (TSumUnit unit : {TSumUnit::Kilograms, TSumUnit::Litres}) {
+    if (unit == TSumUnit::Kilograms ? !sums.HasKilograms : !sums.HasLitres) continue;
+    std::vector<std::optional<std::string>> line;
+    for (auto& t : sums.FooterTexts(registry, unit, run.rounding, language)) line.emplace_back(std::move(t));
+    while (line.size() < names.size()) line.emplace_back(std::string(" "));
+    footer.push_back(std::move(line));
+    footerIds.push_back(2);
+  }
+  return TSQLTolvaTableDB::CreateForRows(names, footerIds, footer);
+}
+
+}  // namespace
+
+TUserReportTables BuildUserReportTables(TAllData& registry, const TUserReportRun& run,
+                                        const reporting::TRegulatedMarks& marks, TSumarizationRecord& sums,
+                                        TUserReportScope scope, LoadData table) {
+  const bool allFiles = scope == TUserReportScope::AllFiles;
+  TUserReportTables out;
+  out.rows = TSQLTolvaTableDB::CreateEmpty();
+  out.sums = TSQLTolvaTableDB::CreateEmpty();
+  TBasicData* items = registry.GetObject(table);
+  if (!items) return out;
+  const std::string language = UserReportLanguageOf(registry, run.language);
+  const TColViewItems columns = UserReportColumns(registry, run.viewId, language, scope);
+  const std::size_t viewCount = allFiles ? columns.size() - 1 : columns.size();
+  if (columns.empty()) return out;
+  const std::vector<std::string> fields = UserReportReadFields(columns, viewCount);
+  const auto rows = UserReportItemRows(*items, fields);
+  if (rows->RowCount() == 0) return out;
+  if (sums.Rows.empty())
+    sums.Init(columns);
+  const std::vector<bool> passes = UserReportPasses(*rows, run, marks);
+  TUserReportCells in(registry, run, columns);
+  in.viewCount = viewCount;
+  in.firstView = fields.size() - viewCount;
+  in.items = items;
+  in.table = table;
+  in.language = language;
+  // In another language the components' names come from the service: read
+  // once for all passing rows, not once per row.
+  in.compositionColumn = viewCount;
+  for (std::size_t c = 0; c < viewCount; ++c)
+    if (columns[c].FieldName == "sl") in.compositionColumn = c;
+  in.namesFetched = in.compositionColumn < viewCount && language != registry.State().GetLanguage();
+  if (in.namesFetched) in.componentNames = FetchUserReportComponentNames(registry, *rows, 4, passes, language);
+  in.decimalColumn = UserReportDecimalColumns(registry, columns, viewCount);
+
+  const std::string fileText = allFiles ? reporting::UserReportFileText(registry, table) : std::string();
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  std::vector<std::vector<std::string>> sortKeys;
+  for (int r = 1; r <= rows->RowCount(); ++r) {
+    if (!passes[static_cast<std::size_t>(r)]) continue;
+    std::vector<std::string> raw;
+    std::vector<std::optional<std::string>> row = UserReportRowCells(in, *rows, r, sums, raw);
+    if (allFiles) {
+      row.emplace_back(fileText);
+      raw.push_back(fileText);
+    }
+    cells.push_back(std::move(row));
+    sortKeys.push_back(std::move(raw));
+  }
+  const auto& setting = registry.State().AppSetting;
+  out.pictureRow = std::any_of(columns.begin(), columns.end(), [&](const TColViewItem& c) {
+    return (setting.GHSSymbol && c.FieldName == "ghs") || (setting.ADRSymbol && UserReportSourceField(c.FieldName) == "adr");
+  });
   std::vector<std::string> names;
   for (const auto& c : columns) names.push_back(c.FieldName);
-  if (!sorted.empty()) out.rows = TSQLTolvaTableDB::CreateForRows(names, ids, sorted);
-
-  if (sums.HasSums()) {
-    std::vector<std::vector<std::optional<std::string>>> footer;
-    std::vector<std::int64_t> footerIds;
-    using TSumUnit = TSumarizationRecord::TSumUnit;
-    for (TSumUnit unit : {TSumUnit::Kilograms, TSumUnit::Litres}) {
-      if (unit == TSumUnit::Kilograms ? !sums.HasKilograms : !sums.HasLitres) continue;
-      std::vector<std::optional<std::string>> line;
-      for (auto& t : sums.FooterTexts(registry, unit, run.rounding, language)) line.emplace_back(std::move(t));
-      while (line.size() < names.size()) line.emplace_back(std::string(" "));
-      footer.push_back(std::move(line));
-      footerIds.push_back(2);
-    }
-    out.sums = TSQLTolvaTableDB::CreateForRows(names, footerIds, footer);
-  }
+  out.rows = SortedUserReportRows(run, columns, names, cells, sortKeys);
+  out.sums = UserReportSumRows(registry, run, sums, language, names);
   return out;
 }
 

@@ -113,14 +113,18 @@ void TReportUserForm::AddEditFoot() {
   okLayout->setContentsMargins(0, 0, 0, 0);
   btnOk_ = new TTolvaGlowButton(Text("btn_ok", "&Ok"), okRow);
   btnOk_->setObjectName(QStringLiteral("btn_ok"));
-  btnOk_->setDefault(true);
+  SetDefaultButton(btnOk_);
   okLayout->addStretch(1);
   okLayout->addWidget(btnOk_);
   AddGroup(okRow);
   connect(btnOk_, &QPushButton::clicked, this, [this] {
-    if (ConfirmSave()) accept();
+    if (ConfirmSave()) EndModal(kModalOk);
   });
-  if (auto* close = findChild<QPushButton*>(QStringLiteral("btn_close"))) close->setText(Text("btn_cancel", "Zrušit"));
+  // Here it drops the changes: the base's Zrušit, translated as such.
+  if (auto* close = findChild<QPushButton*>(QStringLiteral("btn_close"))) {
+    close->setObjectName(QStringLiteral("btn_cancel"));
+    close->setText(Text("btn_cancel", "Zrušit"));
+  }
   // The preview needs a file to run over; the fast export is not offered here.
   if (auto* fast = findChild<QWidget*>(QStringLiteral("btn_exportfast"))) fast->hide();
   if (files_.activeItems == ldNone)
@@ -672,85 +676,93 @@ void TReportUserForm::BuildReport() {
     return;
   }
   RunBuild([&] {
-    TUserReportRun run;
-    run.filters = CreateFilters();
-    run.viewId = ChosenView();
-    run.language = reportLanguage_;
-    run.direction = cmbAsc_->currentIndex();
-    run.sortColumn = std::max(ChosenSortRow(), 0) - 1;
-    run.totalMode = cmbTotal_->currentIndex();
-    run.rounding = edtRound_->value();
-    const reporting::TRegulatedMarks marks = reporting::LoadRegulatedMarks(registry_);
-    TSumarizationRecord sums;
-    const bool allFiles = allFiles_->isChecked();
-    const TUserReportScope scope = allFiles ? TUserReportScope::AllFiles : TUserReportScope::OneFile;
-    // A saved definition is named by its stored name, also when run with other output choices.
-    std::string definitionName;
-    if (definitionId_ > 0) {
-      const auto& stored = definitionData_->GetObject(0).Document;
-      const auto* n = stored.is_object() ? stored.as_object().if_contains("n") : nullptr;
-      if (n && n->is_string()) definitionName = std::string(n->as_string());
-    }
-    const TColViewItems columns = UserReportColumns(registry_, run.viewId, reportLanguage_, scope);
-    std::vector<std::string> captions;
-    for (const auto& c : columns) captions.push_back(c.Caption);
+    TUserReportBuild build;
+    build.run = CurrentRun();
+    build.marks = reporting::LoadRegulatedMarks(registry_);
+    build.scope = allFiles_->isChecked() ? TUserReportScope::AllFiles : TUserReportScope::OneFile;
+    build.definitionName = StoredDefinitionName();
+    build.columns = UserReportColumns(registry_, build.run.viewId, reportLanguage_, build.scope);
+    for (const auto& c : build.columns) build.captions.push_back(c.Caption);
     ReportProgressNotification(0, 10);
-
-    auto newPreview = [&] {
-      auto preview = std::make_unique<reporting::TPreview>(ReportServices(), reportLanguage_, std::string());
-      preview->TemplateSet = templateAccount_;
-      return preview;
-    };
-    if (aouSolo_->isChecked()) {
-      // One sheet per chosen workplace, named after it; workplaces without rows add none.
-      std::unique_ptr<reporting::TPreview> main;
-      for (const auto& aou : JSONDocToTexts(PickValue(edtAou_))) {
-        TUserReportRun one = run;
-        reporting::RemoveReportFilter(one.filters, files_.activeList, "aou");
-        const std::string name =
-            ResolveIdListText(registry_, "[" + aou + "]", "aou", files_.activeList, state_.GetLanguage());
-        reporting::AddReportFilter(one.filters, files_.activeList, "aou", "[" + aou + "]", name, false, false);
-        one.workplace = aou;
-        TUserReportTables tables = BuildUserReportTables(registry_, one, marks, sums, TUserReportScope::OneFile,
-                                                         files_.activeItems);
-        sums.Clear();
-        if (!tables.rows || tables.rows->RowCount() == 0) continue;
-        auto preview = newPreview();
-        SetUserReportLayout(*preview, registry_, columns, TUserReportScope::OneFile, definitionName, one.filters,
-                            reportLanguage_, files_.activeName);
-        // Every page says which workplace it covers (a filter description names it already).
-        if (preview->Subtitle.find(name) == std::string::npos)
-          preview->Subtitle += (preview->Subtitle.empty() ? "" : "\n") + Text("edt_aou", "Provoz").toStdString() + ": " + name;
-        preview->CreateTablePreview({tables.rows.get(), tables.sums.get()}, preview->Title, preview->Subtitle, {name},
-                                    captions, templateName_, false, false);
-        if (!main) {
-          main = std::move(preview);
-        } else {
-          main->AppendPreview(preview.get(), name);
-        }
-      }
-      if (!main) throw ETolvaException(TError::Err_no_report_data);
-      Exporter().ReportName = ReplaceInvalidFileChars(StrToUTF8(ReportCaption()), '_');
-      Exporter().SetPreview(std::move(main));
-      return;
-    }
-    std::vector<LoadData> sources;
-    if (allFiles) {
-      for (int t = ldtable0; t <= ldtable49; ++t)
-        if (registry_.GetObject(static_cast<LoadData>(t))) sources.push_back(static_cast<LoadData>(t));
-    } else {
-      sources.push_back(files_.activeItems);
-    }
-    TUserReportTables tables = BuildUserReportOverTables(registry_, run, marks, sources, scope);
-    if (!tables.rows || tables.rows->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
-    auto& rows = tables.rows;
-    auto& lastSums = tables.sums;
-    auto preview = newPreview();
-    SetUserReportLayout(*preview, registry_, columns, scope, definitionName, run.filters, reportLanguage_,
-                        files_.activeName);
-    preview->CreateTablePreview({rows.get(), lastSums.get()}, preview->Title, preview->Subtitle, {"Report"}, captions,
-                                templateName_, false, false);
+    std::unique_ptr<reporting::TPreview> preview = aouSolo_->isChecked() ? PerWorkplacePreview(build) : FilesPreview(build);
     Exporter().ReportName = ReplaceInvalidFileChars(StrToUTF8(ReportCaption()), '_');
     Exporter().SetPreview(std::move(preview));
   });
+}
+
+TUserReportRun TReportUserForm::CurrentRun() {
+  TUserReportRun run;
+  run.filters = CreateFilters();
+  run.viewId = ChosenView();
+  run.language = reportLanguage_;
+  run.direction = cmbAsc_->currentIndex();
+  run.sortColumn = std::max(ChosenSortRow(), 0) - 1;
+  run.totalMode = cmbTotal_->currentIndex();
+  run.rounding = edtRound_->value();
+  return run;
+}
+
+// A saved definition is named by its stored name, also when run with other output choices.
+std::string TReportUserForm::StoredDefinitionName() const {
+  if (definitionId_ <= 0) return {};
+  const auto& stored = definitionData_->GetObject(0).Document;
+  const auto* n = stored.is_object() ? stored.as_object().if_contains("n") : nullptr;
+  return n && n->is_string() ? std::string(n->as_string()) : std::string();
+}
+
+std::unique_ptr<reporting::TPreview> TReportUserForm::NewPreview() {
+  auto preview = std::make_unique<reporting::TPreview>(ReportServices(), reportLanguage_, std::string());
+  preview->TemplateSet = templateAccount_;
+  return preview;
+}
+
+// One sheet per chosen workplace, named after it; workplaces without rows add none.
+std::unique_ptr<reporting::TPreview> TReportUserForm::PerWorkplacePreview(const TUserReportBuild& build) {
+  TSumarizationRecord sums;
+  std::unique_ptr<reporting::TPreview> main;
+  for (const auto& aou : JSONDocToTexts(PickValue(edtAou_))) {
+    TUserReportRun one = build.run;
+    reporting::RemoveReportFilter(one.filters, files_.activeList, "aou");
+    const std::string name = ResolveIdListText(registry_, "[" + aou + "]", "aou", files_.activeList, state_.GetLanguage());
+    reporting::AddReportFilter(one.filters, files_.activeList, "aou", "[" + aou + "]", name, false, false);
+    one.workplace = aou;
+    TUserReportTables tables =
+        BuildUserReportTables(registry_, one, build.marks, sums, TUserReportScope::OneFile, files_.activeItems);
+    sums.Clear();
+    if (!tables.rows || tables.rows->RowCount() == 0) continue;
+    auto preview = NewPreview();
+    SetUserReportLayout(*preview, registry_, build.columns, TUserReportScope::OneFile, build.definitionName, one.filters,
+                        reportLanguage_, files_.activeName);
+    // Every page says which workplace it covers (a filter description names it already).
+    if (preview->Subtitle.find(name) == std::string::npos)
+      preview->Subtitle += (preview->Subtitle.empty() ? "" : "\n") + Text("edt_aou", "Provoz").toStdString() + ": " + name;
+    preview->CreateTablePreview({tables.rows.get(), tables.sums.get()}, preview->Title, preview->Subtitle, {name},
+                                build.captions, templateName_, false, false);
+    if (!main) {
+      main = std::move(preview);
+    } else {
+      main->AppendPreview(preview.get(), name);
+    }
+  }
+  if (!main) throw ETolvaException(TError::Err_no_report_data);
+  return main;
+}
+
+// One sheet over the active file, or over every open data file.
+std::unique_ptr<reporting::TPreview> TReportUserForm::FilesPreview(const TUserReportBuild& build) {
+  std::vector<LoadData> sources;
+  if (build.scope == TUserReportScope::AllFiles) {
+    for (int t = ldtable0; t <= ldtable49; ++t)
+      if (registry_.GetObject(static_cast<LoadData>(t))) sources.push_back(static_cast<LoadData>(t));
+  } else {
+    sources.push_back(files_.activeItems);
+  }
+  TUserReportTables tables = BuildUserReportOverTables(registry_, build.run, build.marks, sources, build.scope);
+  if (!tables.rows || tables.rows->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
+  auto preview = NewPreview();
+  SetUserReportLayout(*preview, registry_, build.columns, build.scope, build.definitionName, build.run.filters,
+                      reportLanguage_, files_.activeName);
+  preview->CreateTablePreview({tables.rows.get(), tables.sums.get()}, preview->Title, preview->Subtitle, {"Report"},
+                              build.captions, templateName_, false, false);
+  return preview;
 }

@@ -14,9 +14,13 @@
 #include "records/user_report_rows.h"
 #include "reporting/user_report_filters.h"
 #include "reports/report_form.h"
+#include "reports/user_report_data.h"
 #include "store/load_data.h"
 
 class QCheckBox;
+namespace reporting {
+class TPreview;
+}
 class QPoint;
 class QComboBox;
 class QGroupBox;
@@ -67,6 +71,20 @@ class TReportUserForm : public TReportForm {
   void BuildReport() override;
 
  private:
+  // What a build's sheets are made from.
+  struct TUserReportBuild {
+    TUserReportRun run;
+    reporting::TRegulatedMarks marks;
+    TUserReportScope scope = TUserReportScope::OneFile;
+    std::string definitionName;
+    TColViewItems columns;
+    std::vector<std::string> captions;
+  };
+  TUserReportRun CurrentRun();
+  std::string StoredDefinitionName() const;
+  std::unique_ptr<reporting::TPreview> NewPreview();
+  std::unique_ptr<reporting::TPreview> PerWorkplacePreview(const TUserReportBuild& build);
+  std::unique_ptr<reporting::TPreview> FilesPreview(const TUserReportBuild& build);
   void BuildNameGroup();
   void BuildGHSGroup();
   void BuildCopyGroups();

@@ -11,6 +11,8 @@
 #include "foundation/text_conversion.h"
 #include "shell/program_version.h"
 #include "store/all_data.h"
+#include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "ui/theme/color_utils.h"
 #include "ui/controls/label_panel.h"
 #include "ui/controls/office_controls.h"
@@ -35,25 +37,26 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   // A title and a close box only; the customise hint makes the window system keep to that.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  resize(436, 485);
-  setMinimumSize(250, 275);
+  resize(TextUnitsSize(*this, 27, 28));
+  setMinimumSize(TextUnitsSize(*this, 16, 16));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   header_ = new TLabelPanel(this);
   header_->setObjectName(QStringLiteral("PanelTop"));
-  header_->setFixedHeight(41);
+  header_->setFixedHeight(TitleStripHeight(*header_));
   header_->setIndent(50);
   header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header_->setText(QStringLiteral("TOLVA ") + QString::fromStdString(ProgramFullVersion()));
   auto* image = new QLabel(header_);
   image->setObjectName(QStringLiteral("Image1"));
   image->setPixmap(PictureByName(QStringLiteral("MAINICON"), 32));
-  image->setGeometry(9, 4, 32, 32);
+  // The program's icon: a picture of 32 pixels, centred in the strip.
+  image->setGeometry(9, (header_->height() - 32) / 2, 32, 32);
   layout->addWidget(header_);
   credits_ = new QTextBrowser(this);
   credits_->setObjectName(QStringLiteral("HTMLCredit"));
   credits_->setFrameShape(QFrame::NoFrame);
-  credits_->setFixedHeight(149);
+  credits_->setFixedHeight(TextLines(*credits_, 9));
   credits_->document()->setDocumentMargin(12);
   layout->addWidget(credits_);
   auto* group = new TOfficeGroupBox(this);

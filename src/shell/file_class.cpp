@@ -259,6 +259,7 @@ void TFileClass::ShowCaptions() {
   if (!active) {
     if (bar) {
       window.ClearStatusPanels({1, 2, 3, 4, 5, 6}, bar, TAdvToolBarFormPatched::TStatusHint::Keep);
+      // Without a file the panels shrink to their 1-pixel separators.
       for (int i = 1; i <= 6; ++i) bar->Panel(i)->setFixedWidth(1);
     }
     return;

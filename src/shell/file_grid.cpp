@@ -30,6 +30,8 @@
 #include "shell/main_form.h"
 #include "store/json_data.h"
 #include "store/user_rights.h"
+#include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "ui/grid/grid_model.h"
 #include "store/all_data.h"
 #include "store/aou_row_selection.h"
@@ -101,7 +103,7 @@ void TFileGrid::BuildControls() {
   for (const auto& [name, caption] : buttons) {
     auto* button = new TTolvaGlowButton(QString::fromUtf8(caption), edit);
     button->setObjectName(QLatin1String(name));
-    button->setMinimumSize(90, 25);
+    button->setMinimumWidth(FontUnits(*button, 6));
     editLayout->addWidget(button);
   }
   editLayout->addStretch(1);
@@ -124,7 +126,7 @@ void TFileGrid::BuildControls() {
   for (const auto& [name, caption] : {std::pair{"btn_exportfast", "Rychlý export"}, std::pair{"btn_export", "Export"}}) {
     auto* button = new TTolvaGlowButton(QString::fromUtf8(caption), bottom);
     button->setObjectName(QLatin1String(name));
-    button->setMinimumSize(90, 25);
+    button->setMinimumWidth(FontUnits(*button, 6));
     bottomLayout->addWidget(button);
   }
   FormLayout()->addWidget(bottom);

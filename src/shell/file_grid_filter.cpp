@@ -15,6 +15,8 @@
 #include "store/filter_rules.h"
 #include "store/result_table.h"
 #include "store/visual_data.h"
+#include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/dialogs/adv_filter_form.h"
@@ -60,7 +62,7 @@ void TFileGrid::BuildFilterPanel() {
   panelFilter_ = new TLabelPanel(this);
   panelFilter_->setObjectName(QStringLiteral("PanelFilter"));
   panelFilter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  panelFilter_->setFixedHeight(26);
+  panelFilter_->setFixedHeight(TextLines(*panelFilter_, 3) / 2);
   auto* layout = new QHBoxLayout(panelFilter_);
   layout->setContentsMargins(0, 2, 4, 2);
   layout->addStretch(1);
@@ -69,7 +71,9 @@ void TFileGrid::BuildFilterPanel() {
   close->setText(QStringLiteral("×"));
   close->setToolTip(UTF8ToStr(TranslatedText(UiTables(), "popup_filtercancel")));
   close->setAutoRaise(true);
-  close->setFixedSize(22, 22);
+  // A square sign button, four thirds of a line high.
+  const int side = TextLines(*close, 4) / 3;
+  close->setFixedSize(side, side);
   layout->addWidget(close);
   connect(close, &QToolButton::clicked, this, &TFileGrid::FilterCancel);
   panelFilter_->hide();

@@ -35,12 +35,14 @@
 #include "store/basic_data.h"
 #include "store/recent_folders.h"
 #include "store/service_operations.h"
+#include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "ui/controls/form_status_bar.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
-#include "ui/dialogs/modal_run.h"
+#include "ui/modal_window_runs.h"
 #include "ui/theme/button_pictures.h"
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
@@ -72,10 +74,8 @@ QStringList ImportListItems(const char* key, const QStringList& fallback) {
 // The program's store (the translations come from the window tables).
 TAllData* ImportDataTables() { return DataModul() ? &DataModul()->Registry() : nullptr; }
 
-void FinishImportForm(QWidget* form, int result) {
-  if (auto* run = form->findChild<TModalRun*>(); run && run->Running()) run->Finish(result);
-  else form->close();
-}
+// Ends the window's modal run: the caller reads what was imported, not a result.
+void FinishImportForm(QWidget* form) { form->close(); }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ TImportForm::TImportForm(QWidget* owner, std::int64_t fileId, TImportMode mode, 
   SetHintPanelIndex(1);
   FormChanged();
   connect(btn_ok_, &QPushButton::clicked, this, &TImportForm::RunImportExport);
-  connect(btn_cancel_, &QPushButton::clicked, this, [this] { FinishImportForm(this, mrCancel); });
+  connect(btn_cancel_, &QPushButton::clicked, this, [this] { FinishImportForm(this); });
   connect(btn_FileImport_, &QPushButton::clicked, this, &TImportForm::ChooseFile);
   connect(cmb_importtyp_, &QComboBox::currentIndexChanged, this, [this] { FormChanged(); });
 }
@@ -133,12 +133,12 @@ TImportForm::~TImportForm() {
 }
 
 void TImportForm::BuildControls() {
-  resize(407, 294);
+  resize(TextUnitsSize(*this, 26, 17));
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   panelTop_->setIndent(16);
-  panelTop_->setFixedHeight(40);
+  panelTop_->setFixedHeight(TitleStripHeight(*panelTop_));
   FormLayout()->addWidget(panelTop_);
 
   auto* body = new QWidget(this);
@@ -209,7 +209,7 @@ void TImportForm::FormChanged() {
 }
 
 void TImportForm::ChooseFile() {
-  auto* dialog = new QFileDialog(this);
+  TFormPtr<QFileDialog> dialog(new QFileDialog(this));
   dialog->setObjectName(QStringLiteral("ImportFileDialog"));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setFileMode(QFileDialog::ExistingFile);
@@ -222,18 +222,14 @@ void TImportForm::ChooseFile() {
   else if (std::filesystem::is_directory(outputFolder_)) dialog->setDirectory(UTF8ToStr(outputFolder_));
   dialog->setNameFilter(cmb_importtyp_->currentIndex() == ikWorkbook ? QStringLiteral("Excel (*.xlsx)")
                                                                      : QStringLiteral("JSON (*.json)"));
-  QPointer<TImportForm> self(this);
-  QPointer<QFileDialog> guard(dialog);
-  const int result = dialog->exec();
-  if (!self || !guard) return;
-  if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+  if (!RunModal(dialog, this).Accepted()) return;
+  if (!dialog->selectedFiles().isEmpty()) {
     edt_file_->setText(dialog->selectedFiles().constFirst());
     const std::string folder =
         std::filesystem::path(StrToUTF8(dialog->selectedFiles().constFirst())).parent_path().string();
     if (tables && !StoreLastFolder(*tables, kImportFolderKey, folder))
       TTolvaLog::Write(TLogLevel::Warning, "ImportForm", "the import folder could not be remembered");
   }
-  dialog->deleteLater();
 }
 
 void TImportForm::RunImportExport() {
@@ -292,20 +288,20 @@ void TImportForm::RunExport(const std::string& typedName) {
     shown.LogError();
     shown.ShowError();
     if (e.Code() == static_cast<int>(TError::Err_no_report_data)) return;  // nothing to export: stays open
-    FinishImportForm(this, mrOk);
+    FinishImportForm(this);
     return;
   } catch (const std::exception& e) {
     ETolvaException shown(TError::Err_File_used, {outputFolder_, e.what()});
     shown.LogError();
     shown.ShowError();
-    FinishImportForm(this, mrOk);
+    FinishImportForm(this);
     return;
   }
   QPointer<TImportForm> self(this);
   const int answer = ShowNumberedMessage(15, {TVariant(std::filesystem::path(written).filename().string())}, {mrOk},
                                          this, "Soubor byl uložen.");
   if (answer == mrVerified) RunExternal({}, std::filesystem::path(written).parent_path().string());
-  if (self) FinishImportForm(this, mrOk);
+  if (self) FinishImportForm(this);
 }
 
 std::string TImportForm::ExportReportWorkbook(TAllData& tables, const std::string& name) {
@@ -377,7 +373,7 @@ void TImportForm::OnImportData(TWindowMessage& message) {
   importedIntoOpenFile_ = !openedHere_;
   QPointer<TImportForm> self(this);
   ShowNumberedMessage(17, {TVariant(fileName_)}, {mrOk}, this, "Import byl dokončen.");
-  if (self) FinishImportForm(this, mrOk);
+  if (self) FinishImportForm(this);
 }
 
 void TImportForm::ApplyColours() {
@@ -398,7 +394,5 @@ bool OpenImportForm(QWidget* owner, std::int64_t fileId, TImportMode mode, const
   };
   auto form = MakeForm<TImportForm>(owner, fileId, mode, openSlots, std::move(sender));
   if (!form->Ready()) return false;
-  TModalRun run(form.get());
-  run.Exec(mrCancel);
-  return form && form->ImportedIntoOpenFile();
+  return RunModal(form).Answered() && form->ImportedIntoOpenFile();
 }

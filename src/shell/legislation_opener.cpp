@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QPointer>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -16,7 +15,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/service_files.h"
-#include "ui/dialogs/modal_run.h"
+#include "ui/modal_window_runs.h"
 #include "ui/form_ptr.h"
 
 namespace {
@@ -64,8 +63,6 @@ bool OpenLegislationRegister(QWidget* owner) {
   // The stylesheet is on its way before the first law opens.
   if (TServiceClient* client = dm->Client().ServiceClient())
     DownloadFile(*client, TServiceFileKind::Legislation, "c2", "tolva", TWait::NoWait, {}, nullptr);
-  QPointer<TvtLegislativaForm> alive(form.get());
-  TModalRun run(form.get());
-  run.Exec(0);
+  RunModal(form);
   return true;
 }

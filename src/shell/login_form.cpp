@@ -17,6 +17,8 @@
 #include "foundation/tolva_exception.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
+#include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/form_translation.h"
@@ -91,7 +93,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QWidget(parent) {
     layout->addWidget(edit);
     edit->Edit()->installEventFilter(this);
   }
-  group_->setMinimumWidth(323);
+  group_->setMinimumWidth(FontUnits(*group_, 20));
   // The marking of edited values does not apply to a login.
   const bool marked = UiSettings().Modified;
   UiSettings().Modified = false;

@@ -3,6 +3,7 @@
 #include "shell/main_form.h"
 
 #include <QApplication>
+#include <QRect>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -29,6 +30,9 @@
 #include "foundation/text_conversion.h"
 #include "foundation/update_message.h"
 #include "shell/about_box.h"
+#include "ui/modal_window_runs.h"
+#include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "shell/caps_lock_panel.h"
 #include "shell/file_class.h"
 #include "shell/local_web_server.h"
@@ -83,7 +87,7 @@ TMetroTile* MakeTile(QWidget* parent, const char* name, const QString& caption, 
   tile->setProperty("tag", tag);
   if (picture) tile->setPicture(PictureByName(QLatin1String(picture), 32));
   SetMetroTileCaption(tile, caption);
-  tile->setMinimumSize(170, 46);
+  tile->setMinimumSize(TextUnitsSize(*tile, 11, 3));
   return tile;
 }
 
@@ -110,8 +114,8 @@ TMainForm* MainForm() { return g_mainForm; }
 TMainForm::TMainForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setMinimumSize(660, 720);
-  resize(980, 892);
+  setMinimumSize(TextUnitsSize(*this, 41, 43));
+  resize(TextUnitsSize(*this, 61, 53));
   SetHelpContext(10);
   BuildTopBar();
   BuildStrip();
@@ -216,7 +220,7 @@ TWindowHandle TMainForm::Handle() const { return messages_->Handle(); }
 void TMainForm::BuildTopBar() {
   auto* top = new QWidget(this);
   top->setObjectName(QStringLiteral("PanelTop"));
-  top->setFixedHeight(45);
+  top->setFixedHeight(TextLines(*top, 3));
   auto* layout = new QHBoxLayout(top);
   // Room on the right for the help and language buttons the base form puts there.
   layout->setContentsMargins(8, 4, 150, 4);
@@ -235,7 +239,7 @@ void TMainForm::BuildTopBar() {
   layout->addWidget(btnsetup_);
   loginButton_ = new TTolvaGlowButton(top);
   loginButton_->setObjectName(QStringLiteral("LoginButton"));
-  loginButton_->setFixedWidth(154);
+  loginButton_->setFixedWidth(FontUnits(*loginButton_, 10));
   loginPopup_ = new QMenu(loginButton_);
   loginPopup_->setObjectName(QStringLiteral("loginpopup"));
   auto* login = loginPopup_->addAction(QStringLiteral("Přihlásit uživatele"));
@@ -279,7 +283,7 @@ void TMainForm::BuildStrip() {
   filesLayout->setContentsMargins(4, 4, 4, 4);
   auto* fileMain = new TTolvaGlowButton(QStringLiteral("Vyberte soubor"), files);
   fileMain->setObjectName(QStringLiteral("btn_filemain"));
-  fileMain->setMinimumWidth(108);
+  fileMain->setMinimumWidth(FontUnits(*fileMain, 7));
   // The register files of the user's companies, listed as the menu opens.
   auto* fileMenu = new QMenu(fileMain);
   fileMenu->setObjectName(QStringLiteral("menupopup"));
@@ -301,8 +305,8 @@ void TMainForm::BuildStrip() {
   for (const auto& [name, caption] : buttons) {
     auto* button = new TStripButton(QString::fromUtf8(caption), modules);
     button->setObjectName(QLatin1String(name));
-    button->setMinimumWidth(72);
-    button->setFixedHeight(40);
+    button->setMinimumWidth(FontUnits(*button, 4));
+    button->setFixedHeight(TitleStripHeight(*button));
     button->setProperty("leftMargin", 16);
     layout->addSpacing(16);
     layout->addWidget(button);
@@ -319,7 +323,7 @@ void TMainForm::BuildStrip() {
     other->setDropDownMenu(menu);
   }
   layout->addStretch(1);
-  strip->setFixedHeight(64);
+  strip->setFixedHeight(TextLines(*strip, 4));
   FormLayout()->addWidget(strip);
   // The narrowest window still shows every module caption whole (narrowest spacing, 2).
   int stripWidth = files->width() + 8;
@@ -370,7 +374,7 @@ void TMainForm::BuildHomePage() {
   files->layout()->setContentsMargins(0, 0, 0, 0);
   for (const char* name : {"mtr_file0", "mtr_file1", "mtr_file2", "mtr_file3", "mtr_file5", "mtr_file4"}) {
     auto* tile = MakeTile(files, name, {}, 100, nullptr);
-    tile->setFixedSize(240, 46);
+    tile->setFixedSize(TextUnitsSize(*tile, 15, 3));
     tile->hide();
     files->layout()->addWidget(tile);
   }
@@ -405,7 +409,7 @@ void TMainForm::BuildSetupPage() {
   setupTitle->setObjectName(QStringLiteral("lbl_setup"));
   setupTitle->setText(QStringLiteral("Nastavení"));
   setupTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  setupTitle->setFixedHeight(32);
+  setupTitle->setFixedHeight(TextLines(*setupTitle, 2));
   setupLayout->addWidget(setupTitle);
   pages_->AddPage(setup, QStringLiteral("Nastavení"));
 }
@@ -451,7 +455,7 @@ void TMainForm::BuildDataPage() {
 void TMainForm::BuildStatusBar() {
   auto* bar = new TFormStatusBar(this);
   bar->setObjectName(QStringLiteral("StatusBar"));
-  bar->setMinimumHeight(22);  // room for the 16-pixel status pictures
+  bar->setMinimumHeight(22);  // room for the 16-pixel status pictures: pixels, as they are
   bar->AddPanel(20);  // 0: status picture and text
   for (int i = 1; i <= 6; ++i) bar->AddPanel(1);
   bar->AddPanel(0);   // 7: hints and progress
@@ -470,7 +474,8 @@ void TMainForm::BuildStatusBar() {
   statusImage_->setObjectName(QStringLiteral("StatusPicture"));
   statusImage_->setAlignment(Qt::AlignCenter);
   FormLayout()->addWidget(bar);
-  // From the top: the panel may reach below the bar's visible height.
+  // From the top: the panel may reach below the bar's visible height. A
+  // picture of 16 pixels: its cell is in pixels.
   statusImage_->setGeometry(2, 2, 16, 16);
   SetStatusPicture(0);
 }
@@ -534,7 +539,10 @@ bool TMainForm::ProgressShown() const { return progress_ && !progress_->isHidden
 void TMainForm::ShowProgressBar(bool on) {
   if (!progress_) return;
   QLabel* panel = FormStatusBar()->Panel(kHintPanel);
-  progress_->setGeometry(2, 3, std::max(60, std::min(200, panel->width() - 4)), std::max(8, panel->height() - 6));
+  // Inside the panel's frame, between four and twelve font units wide.
+  QRect room = panel->rect().adjusted(2, 3, -2, -3);
+  room.setWidth(std::clamp(room.width(), FontUnits(*panel, 4), FontUnits(*panel, 12)));
+  progress_->setGeometry(room);
   progress_->setVisible(on);
 }
 
@@ -849,7 +857,8 @@ void TMainForm::MainFormHelpClick(bool fromTile) {
     ShowHelp(this, HelpContext());
     return;
   }
-  MakeForm<TAboutBox>(this)->exec();
+  TFormPtr<TAboutBox> about = MakeForm<TAboutBox>(this);
+  RunModal(about, this);
 }
 
 // ---- login

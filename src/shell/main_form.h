@@ -18,10 +18,14 @@
 #include "ui/base_form.h"
 
 class QLabel;
+class QLineEdit;
+class TFileGrid;
 class QMenu;
 class QProgressBar;
 class QTextBrowser;
 class QToolButton;
+class TControlData;
+class TDataModul;
 class TMessageWindow;
 class TMetroClass;
 class TSetupForm;
@@ -167,6 +171,27 @@ class TMainForm : public TAdvToolBarFormPatched {
   void BuildDataPage();
   // The data page's search box, view and workplace selectors serve the active grid.
   void WireDataPage(QWidget* data);
+  TFileGrid* DataPageGrid() const;
+  void WireSearchBox(QLineEdit* search);
+  void WireFilterButton(TTolvaGlowButton* button);
+  enum class TSelectMenu { Views, Workplaces };
+  void WireSelectButton(TTolvaGlowButton* button, TSelectMenu kind);
+  bool CentralMenuAllowed(TDataModul& dm, const TControlData& entry);
+  std::int64_t FocusedModuleRow(TDataModul& dm, const TModuleCall& call) const;
+  bool TakeActiveFileTable(LoadData& table);
+  void RunModuleCall(const TModuleCall& call);
+  // Marks a command running while it lives; the window may go first while
+  // the command's modal window runs.
+  class TCommandBusy {
+   public:
+    explicit TCommandBusy(TMainForm& form);
+    ~TCommandBusy();
+    TCommandBusy(const TCommandBusy&) = delete;
+    TCommandBusy& operator=(const TCommandBusy&) = delete;
+
+   private:
+    QPointer<TMainForm> form_;
+  };
 
   std::unique_ptr<TMetroClass> metro_;
   TMessageWindow* messages_ = nullptr;

@@ -181,41 +181,46 @@ void TMainForm::FillOtherReportsMenu(QMenu* menu) {
 
 bool TMainForm::OpenFixedReport(int subCode, TReportLists lists) {
   if (!DataModul() || commandBusy_) return false;
-  commandBusy_ = true;
-  const auto done = qScopeGuard([this] { commandBusy_ = false; });
+  const TCommandBusy busy(*this);
   return RunFixedReport(subCode, lists);
+}
+
+namespace {
+
+// The fixed report dialog of a sub-code; the accident report for an unknown one.
+// The dialogs translate their own controls.
+TFormPtr<TReportForm> MakeFixedReport(QWidget* owner, int subCode, TReportLists lists, TServiceClient* client,
+                                      TDataModul& dm) {
+  TAllData& registry = dm.Registry();
+  tState& state = dm.State();
+  switch (subCode) {
+    case mcAccident: return MakeFormTranslated<TReportAccidentForm>(false, owner, client, registry, state);
+    case mcAmount: return MakeFormTranslated<TReportAmountForm>(false, owner, client, registry, state);
+    case mcCompare: return MakeFormTranslated<TReportCompareForm>(false, owner, client, registry, state);
+    case mcListReport:
+      return MakeFormTranslated<TReportListForm>(false, owner, client, registry, state, lists == TReportLists::Regulated);
+    case mcAllFiles: return MakeFormTranslated<TReportAllFilesForm>(false, owner, client, registry, state);
+    case mcLZV: return MakeFormTranslated<TReportLZVForm>(false, owner, client, registry, state);
+    case mcInspect: return MakeFormTranslated<TReportInspectForm>(false, owner, client, registry, state);
+    default: return MakeFormTranslated<TReportEcoForm>(false, owner, client, registry, state);
+  }
+}
+
+}  // namespace
+
+TMainForm::TCommandBusy::TCommandBusy(TMainForm& form) : form_(&form) { form.commandBusy_ = true; }
+
+TMainForm::TCommandBusy::~TCommandBusy() {
+  if (form_) form_->commandBusy_ = false;
 }
 
 bool TMainForm::RunFixedReport(int subCode, TReportLists lists) {
   TDataModul* dm = DataModul();
   if (!dm || !FixedReportBuilt(subCode)) return false;
-  // The dialog may be shown only after its checks; the opener frees it either
-  // way. Behind a QPointer: this window may go while the dialog's loop runs.
-  TServiceClient* client = dm->Client().ServiceClient();
-  QPointer<TReportForm> dialog;
-  if (subCode == mcAccident)
-    dialog = new TReportAccidentForm(this, client, dm->Registry(), dm->State());
-  else if (subCode == mcAmount)
-    dialog = new TReportAmountForm(this, client, dm->Registry(), dm->State());
-  else if (subCode == mcCompare)
-    dialog = new TReportCompareForm(this, client, dm->Registry(), dm->State());
-  else if (subCode == mcListReport)
-    dialog = new TReportListForm(this, client, dm->Registry(), dm->State(),
-                                 lists == TReportLists::Regulated);
-  else if (subCode == mcAllFiles)
-    dialog = new TReportAllFilesForm(this, client, dm->Registry(), dm->State());
-  else if (subCode == mcLZV)
-    dialog = new TReportLZVForm(this, client, dm->Registry(), dm->State());
-  else if (subCode == mcInspect)
-    dialog = new TReportInspectForm(this, client, dm->Registry(), dm->State());
-  else
-    dialog = new TReportEcoForm(this, client, dm->Registry(), dm->State());
-  if (!dialog->CanShow()) {
-    delete dialog.data();
-    return false;
-  }
-  dialog->exec();
-  delete dialog.data();
+  // Shown only after its checks; the handle frees it either way.
+  TFormPtr<TReportForm> dialog = MakeFixedReport(this, subCode, lists, dm->Client().ServiceClient(), *dm);
+  if (!dialog->CanShow()) return false;
+  RunModal(dialog, this);
   return true;
 }
 
@@ -233,8 +238,7 @@ bool TMainForm::OpenTableList(LoadData ld, std::uint32_t options) {
     ETolvaException(TError::Err_connection_server, {"MainForm", "Table: " + std::to_string(ld)}).ShowError();
     return false;
   }
-  commandBusy_ = true;
-  const auto done = qScopeGuard([this] { commandBusy_ = false; });
+  const TCommandBusy busy(*this);
   return ShowTableList(ld, options);
 }
 

@@ -30,7 +30,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/controls/label_panel.h"
 #include "ui/dialogs/message_dialogs.h"
-#include "ui/dialogs/modal_run.h"
+#include "ui/modal_window_runs.h"
 #include "ui/grid/grid_view.h"
 #include "ui/lists/edit_list_window.h"
 #include "ui/window_services.h"
@@ -122,29 +122,18 @@ void TMainForm::CentralMenuClick(QObject* sender) {
   TDataModul* dm = DataModul();
   if (!dm || !sender) return;
   const TControlData* entry = AllControls().GetObject(sender);
-  const bool module = entry->Kind == caModule;
-  // Lists of the saved data stay readable without the service (no login possible then).
-  if (module || !DispatchReadsWithoutLogin(*dm)) {
-    if (!DispatchServiceReachable(*dm)) return;
-    if (!dm->State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return;
-  }
-  if (!dm->Registry().GetObject(ldCompany)) {
-    ETolvaException e(TError::Err_connection_server, {"MainForm.CentralMenuClick", "company table"});
-    e.LogError();
-    e.ShowError();
-    return;
-  }
+  if (!CentralMenuAllowed(*dm, *entry)) return;
   if (commandBusy_) return;
-  commandBusy_ = true;
+  const TCommandBusy busy(*this);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto cleanUp = qScopeGuard([this] {
-    if (TFileGrid* grid = metro_ ? metro_->Files().ActiveGrid() : nullptr)
+  // The window may go while a module's window runs.
+  const auto cleanUp = qScopeGuard([self = QPointer<TMainForm>(this)] {
+    if (TFileGrid* grid = self && self->metro_ ? self->metro_->Files().ActiveGrid() : nullptr)
       if (grid->Tree()) {
         grid->Tree()->setFocus();
         grid->Tree()->viewport()->update();
       }
     QApplication::restoreOverrideCursor();
-    commandBusy_ = false;
   });
   TModuleCall call;
   call.table = entry->LookupTable;
@@ -152,52 +141,67 @@ void TMainForm::CentralMenuClick(QObject* sender) {
   call.flag = entry->Flag;
   call.text = SenderCaption(sender);
   if (call.table == ldNone) return;
-  if (module) {
-    TFocusedItem focused;
-    focused.id = FocusedRowID();
-    TFileGrid* grid = metro_ ? metro_->Files().ActiveGrid() : nullptr;
-    if (focused.id > 0 && grid) {
-      focused.hasTransport = HasADRTransport(dm->Registry(), grid->Slots().items, focused.id);
-      focused.hasChes = HasCHESStatement(dm->Registry(), grid->Slots().items, focused.id);
-    }
-    call.rowId = ModuleRowID(call.subCode, call.flag, focused);
-  }
-  if (NeedsActiveFile(call.table)) {
-    if (!CheckActiveTableForModule()) {
-      QApplication::restoreOverrideCursor();
-      QApplication::setOverrideCursor(Qt::ArrowCursor);
-      ETolvaException(TError::Err_open_File_needed).ShowError();
-      return;
-    }
-    TFileGrid* grid = metro_->Files().ActiveGrid();
-    call.table = call.table == ldtable0 ? grid->Slots().items : grid->Slots().list;
-  }
-  if (module) {
-    if (!ModuleBuilt(call.subCode)) {
-      TTolvaLog::Write(TLogLevel::Warning, "MainForm.CentralMenuClick",
-                       "module " + std::to_string(call.subCode) + " is not built");
-      return;
-    }
-    QApplication::restoreOverrideCursor();
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    try {
-      moduleOpeners_[static_cast<std::size_t>(call.subCode)](call);
-    } catch (ETolvaException& e) {
-      e.LogError();
-      e.ShowError();
-    }
-    return;
-  }
-  if (entry->Kind == caList && call.table == ldLegislativa) {
-    QApplication::restoreOverrideCursor();
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
+  if (entry->Kind == caModule) call.rowId = FocusedModuleRow(*dm, call);
+  if (NeedsActiveFile(call.table) && !TakeActiveFileTable(call.table)) return;
+  QApplication::restoreOverrideCursor();
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  if (entry->Kind == caModule) {
+    RunModuleCall(call);
+  } else if (entry->Kind == caList && call.table == ldLegislativa) {
     OpenLegislationRegister(this);
-    return;
+  } else if (entry->Kind == caList) {
+    ShowTableList(call.table, ListOptionWord(call.table));
   }
-  if (entry->Kind == caList) {
+}
+
+// Lists of the saved data stay readable without the service (no login possible then).
+bool TMainForm::CentralMenuAllowed(TDataModul& dm, const TControlData& entry) {
+  if (entry.Kind == caModule || !DispatchReadsWithoutLogin(dm)) {
+    if (!DispatchServiceReachable(dm)) return false;
+    if (!dm.State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return false;
+  }
+  if (dm.Registry().GetObject(ldCompany)) return true;
+  ETolvaException e(TError::Err_connection_server, {"MainForm.CentralMenuClick", "company table"});
+  e.LogError();
+  e.ShowError();
+  return false;
+}
+
+// The row a module starts on: the focused product of the active file.
+std::int64_t TMainForm::FocusedModuleRow(TDataModul& dm, const TModuleCall& call) const {
+  TFocusedItem focused;
+  focused.id = FocusedRowID();
+  TFileGrid* grid = metro_ ? metro_->Files().ActiveGrid() : nullptr;
+  if (focused.id > 0 && grid) {
+    focused.hasTransport = HasADRTransport(dm.Registry(), grid->Slots().items, focused.id);
+    focused.hasChes = HasCHESStatement(dm.Registry(), grid->Slots().items, focused.id);
+  }
+  return ModuleRowID(call.subCode, call.flag, focused);
+}
+
+// The active file's items or list for a call on them; false, told, without a file.
+bool TMainForm::TakeActiveFileTable(LoadData& table) {
+  if (!CheckActiveTableForModule()) {
     QApplication::restoreOverrideCursor();
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    ShowTableList(call.table, ListOptionWord(call.table));
+    ETolvaException(TError::Err_open_File_needed).ShowError();
+    return false;
+  }
+  TFileGrid* grid = metro_->Files().ActiveGrid();
+  table = table == ldtable0 ? grid->Slots().items : grid->Slots().list;
+  return true;
+}
+
+void TMainForm::RunModuleCall(const TModuleCall& call) {
+  if (!ModuleBuilt(call.subCode)) {
+    TTolvaLog::Write(TLogLevel::Warning, "MainForm.CentralMenuClick", "module " + std::to_string(call.subCode) + " is not built");
+    return;
+  }
+  try {
+    moduleOpeners_[static_cast<std::size_t>(call.subCode)](call);
+  } catch (ETolvaException& e) {
+    e.LogError();
+    e.ShowError();
   }
 }
 
@@ -209,8 +213,7 @@ void TMainForm::menuPopupClick(QObject* item) {
     if (!dm->State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return;
   }
   const TControlData* entry = AllControls().GetObject(item);
-  commandBusy_ = true;
-  const auto done = qScopeGuard([this] { commandBusy_ = false; });
+  const TCommandBusy busy(*this);
   if (entry->Kind == caOpen && entry->LookupTable == ldtable0 && metro_) {
     // A file that has its tab only comes forward.
     metro_->Files().OpenDataFile(entry->ID);
@@ -234,8 +237,7 @@ void TMainForm::btn_historyClick() {
   if (!dm->State().HasRight({TUserRight::urLogin}, TReport::Show, this)) return;
   TFileGrid* grid = metro_ ? metro_->Files().ActiveGrid() : nullptr;
   if (!grid || !grid->Items()) return;
-  commandBusy_ = true;
-  const auto done = qScopeGuard([this] { commandBusy_ = false; });
+  const TCommandBusy busy(*this);
   bool loaded = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -252,6 +254,5 @@ void TMainForm::btn_historyClick() {
   history->setWindowFlag(Qt::Window);
   if (!grid->FileName().isEmpty())
     if (auto* top = history->findChild<TLabelPanel*>(QStringLiteral("PanelTop"))) top->setText(grid->FileName());
-  auto* run = new TModalRun(history.get());
-  run->Exec(mrCancel);
+  RunModal(history, this);
 }

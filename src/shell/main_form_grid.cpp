@@ -31,69 +31,78 @@ class TSearchKeys : public QObject {
 }  // namespace
 
 void TMainForm::WireDataPage(QWidget* data) {
-  auto activeGrid = [this]() -> TFileGrid* { return metro_ ? metro_->Files().ActiveGrid() : nullptr; };
-  if (auto* search = data->findChild<QLineEdit*>(QStringLiteral("edt_search"))) {
-    search->setClearButtonEnabled(true);
-    connect(search, &QLineEdit::textChanged, this, [activeGrid](const QString& text) {
-      if (TFileGrid* grid = activeGrid()) grid->SetSearchText(text);
-    });
-    search->installEventFilter(new TSearchKeys(*this, search));
-    // The box's drop-down: the columns searched and the word search.
-    auto* columns = new QMenu(search);
-    columns->setObjectName(QStringLiteral("SearchPopup"));
-    connect(columns, &QMenu::aboutToShow, this, [activeGrid, columns] {
-      if (TFileGrid* grid = activeGrid()) grid->FillSearchPopup(columns);
-    });
-    QAction* drop = search->addAction(PictureIcon(QStringLiteral("SPINDOWN")), QLineEdit::TrailingPosition);
-    drop->setObjectName(QStringLiteral("btn_searchcolumns"));
-    connect(drop, &QAction::triggered, search, [search, columns] {
-      columns->popup(search->mapToGlobal(QPoint(search->width() - columns->sizeHint().width(), search->height())));
-    });
-  }
-  // The filter and sort of the active grid.
-  if (auto* button = data->findChild<TTolvaGlowButton*>(QStringLiteral("btn_filtersetting"))) {
-    auto* menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("filterpopup"));
-    QAction* filter = menu->addAction(QStringLiteral("Filtrovat"));
-    filter->setObjectName(QStringLiteral("btn_filter2"));
-    QAction* sort = menu->addAction(QStringLiteral("Setřídit"));
-    sort->setObjectName(QStringLiteral("btn_sort"));
-    connect(menu, &QMenu::aboutToShow, this, [filter, sort] {
-      for (QAction* item : {filter, sort}) {
-        const std::string text = TranslatedText(UiTables(), StrToUTF8(item->objectName()));
-        if (!text.empty()) item->setText(UTF8ToStr(text));
-      }
-    });
-    connect(filter, &QAction::triggered, this, [activeGrid] {
-      if (TFileGrid* grid = activeGrid()) grid->Filter();
-    });
-    connect(sort, &QAction::triggered, this, [activeGrid] {
-      if (TFileGrid* grid = activeGrid()) grid->Sort();
-    });
-    button->setDropDownButton(true);
-    button->setDropDownMenu(menu);
-  }
-  for (const auto& [name, views] : {std::pair{"btn_view", true}, std::pair{"btn_aou", false}}) {
-    auto* button = data->findChild<TTolvaGlowButton*>(QLatin1String(name));
-    if (!button) continue;
-    auto* menu = new QMenu(button);
-    menu->setObjectName(QLatin1String(name) + QStringLiteral("_menu"));
-    connect(menu, &QMenu::aboutToShow, this, [this, activeGrid, menu, views = views] {
-      menu->clear();
-      TFileGrid* grid = activeGrid();
-      if (!grid) {
-        // Views and workplaces are those of an open data file.
-        const std::string hint = TranslatedText(UiTables(), "repneedsfile");
-        menu->addAction(hint.empty() ? QStringLiteral("Nejprve otevřete datový soubor.") : UTF8ToStr(hint))
-            ->setEnabled(false);
-        return;
-      }
-      grid->FillSelectMenu(menu, views);
-      AddListEditEntry(this, menu, QStringLiteral("btn_edtmenu"), views ? ldView : ldaou0);
-    });
-    button->setDropDownButton(true);
-    button->setDropDownMenu(menu);
-  }
+  if (auto* search = data->findChild<QLineEdit*>(QStringLiteral("edt_search"))) WireSearchBox(search);
+  if (auto* button = data->findChild<TTolvaGlowButton*>(QStringLiteral("btn_filtersetting"))) WireFilterButton(button);
+  for (const auto& [name, views] : {std::pair{"btn_view", true}, std::pair{"btn_aou", false}})
+    if (auto* button = data->findChild<TTolvaGlowButton*>(QLatin1String(name)))
+      WireSelectButton(button, views ? TSelectMenu::Views : TSelectMenu::Workplaces);
+}
+
+TFileGrid* TMainForm::DataPageGrid() const { return metro_ ? metro_->Files().ActiveGrid() : nullptr; }
+
+void TMainForm::WireSearchBox(QLineEdit* search) {
+  search->setClearButtonEnabled(true);
+  connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (TFileGrid* grid = DataPageGrid()) grid->SetSearchText(text);
+  });
+  search->installEventFilter(new TSearchKeys(*this, search));
+  // The box's drop-down: the columns searched and the word search.
+  auto* columns = new QMenu(search);
+  columns->setObjectName(QStringLiteral("SearchPopup"));
+  connect(columns, &QMenu::aboutToShow, this, [this, columns] {
+    if (TFileGrid* grid = DataPageGrid()) grid->FillSearchPopup(columns);
+  });
+  QAction* drop = search->addAction(PictureIcon(QStringLiteral("SPINDOWN")), QLineEdit::TrailingPosition);
+  drop->setObjectName(QStringLiteral("btn_searchcolumns"));
+  connect(drop, &QAction::triggered, search, [search, columns] {
+    columns->popup(search->mapToGlobal(QPoint(search->width() - columns->sizeHint().width(), search->height())));
+  });
+}
+
+// The filter and sort of the active grid.
+void TMainForm::WireFilterButton(TTolvaGlowButton* button) {
+  auto* menu = new QMenu(button);
+  menu->setObjectName(QStringLiteral("filterpopup"));
+  QAction* filter = menu->addAction(QStringLiteral("Filtrovat"));
+  filter->setObjectName(QStringLiteral("btn_filter2"));
+  QAction* sort = menu->addAction(QStringLiteral("Setřídit"));
+  sort->setObjectName(QStringLiteral("btn_sort"));
+  connect(menu, &QMenu::aboutToShow, this, [filter, sort] {
+    for (QAction* item : {filter, sort}) {
+      const std::string text = TranslatedText(UiTables(), StrToUTF8(item->objectName()));
+      if (!text.empty()) item->setText(UTF8ToStr(text));
+    }
+  });
+  connect(filter, &QAction::triggered, this, [this] {
+    if (TFileGrid* grid = DataPageGrid()) grid->Filter();
+  });
+  connect(sort, &QAction::triggered, this, [this] {
+    if (TFileGrid* grid = DataPageGrid()) grid->Sort();
+  });
+  button->setDropDownButton(true);
+  button->setDropDownMenu(menu);
+}
+
+// The views or the workplaces of the active file to choose from.
+void TMainForm::WireSelectButton(TTolvaGlowButton* button, TSelectMenu kind) {
+  const bool views = kind == TSelectMenu::Views;
+  auto* menu = new QMenu(button);
+  menu->setObjectName(button->objectName() + QStringLiteral("_menu"));
+  connect(menu, &QMenu::aboutToShow, this, [this, menu, views] {
+    menu->clear();
+    TFileGrid* grid = DataPageGrid();
+    if (!grid) {
+      // Views and workplaces are those of an open data file.
+      const std::string hint = TranslatedText(UiTables(), "repneedsfile");
+      menu->addAction(hint.empty() ? QStringLiteral("Nejprve otevřete datový soubor.") : UTF8ToStr(hint))
+          ->setEnabled(false);
+      return;
+    }
+    grid->FillSelectMenu(menu, views);
+    AddListEditEntry(this, menu, QStringLiteral("btn_edtmenu"), views ? ldView : ldaou0);
+  });
+  button->setDropDownButton(true);
+  button->setDropDownMenu(menu);
 }
 
 bool TMainForm::SearchKeyDown(int key) {

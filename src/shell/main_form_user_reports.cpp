@@ -2,7 +2,6 @@
 #include "shell/main_form_user_reports.h"
 
 #include <QMenu>
-#include <QPointer>
 
 #include "core/data_module.h"
 #include "foundation/tolva_exception.h"
@@ -49,19 +48,10 @@ bool OpenUserReportDialog(TMainForm& form, std::int64_t id, bool edit) {
     ETolvaException(TError::Err_open_File_needed).ShowError();
     return false;
   }
-  QPointer<TReportUserForm> dialog =
-      new TReportUserForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), id, edit, files);
-  if (!dialog->CanShow() || dialog->DefinitionID() != id) {
-    delete dialog.data();
-    return false;
-  }
-  const bool shown = dialog->Ready();
-  if (!shown) {
-    delete dialog.data();
-    return false;
-  }
-  dialog->exec();
-  if (dialog) delete dialog.data();
+  TFormPtr<TReportUserForm> dialog =
+      MakeFormTranslated<TReportUserForm>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), id, edit, files);
+  if (!dialog->CanShow() || dialog->DefinitionID() != id || !dialog->Ready()) return false;
+  RunModal(dialog, &form);
   return true;
 }
 

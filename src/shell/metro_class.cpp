@@ -124,14 +124,27 @@ void TMetroClass::ShowPage(int page) {
   if (page == pageIndex_) return;
   window_.ClearStatusPanels({}, nullptr, TAdvToolBarFormPatched::TStatusHint::Clear);
   window_.RegisterOpenChanged(files_->OpenCount() > 0);
-  // Leaving.
+  if (!LeavePage(page)) return;
+  if (page == kPageData && files_->OpenCount() == 0) page = kPageHome;
+  window_.setUpdatesEnabled(false);
+  previousPage_ = pageIndex_;
+  pageIndex_ = page;
+  // The server page is left only by stopping the server.
+  if (TTolvaPanel* strip = window_.PanelStrip()) strip->setVisible(page != kPageSetup && page != kPageServer);
+  if (page != kPageServer) pager_->SetActivePage(page);
+  window_.setUpdatesEnabled(true);
+  EnterPage(page);
+}
+
+// Leaves the current page for page; false when the web server's page came instead.
+bool TMetroClass::LeavePage(int page) {
   if (pageIndex_ == kPageSetup) {
     window_.LeaveSetupHub();
     if (QWidget* login = window_.findChild<QWidget*>(QStringLiteral("LoginButton"))) login->setEnabled(true);
     if (LocalWebServerRuns() && page != kPageServer) {
       pageIndex_ = kPageHome;
       ShowPage(kPageServer);
-      return;
+      return false;
     }
   } else if (pageIndex_ == kPageData) {
     window_.ClearStatusPanels({0, 1, 2, 3, 4, 5, 6}, nullptr, TAdvToolBarFormPatched::TStatusHint::Keep);
@@ -145,15 +158,10 @@ void TMetroClass::ShowPage(int page) {
     window_.raise();
     window_.activateWindow();
   }
-  if (page == kPageData && files_->OpenCount() == 0) page = kPageHome;
-  window_.setUpdatesEnabled(false);
-  previousPage_ = pageIndex_;
-  pageIndex_ = page;
-  // The server page is left only by stopping the server.
-  if (TTolvaPanel* strip = window_.PanelStrip()) strip->setVisible(page != kPageSetup && page != kPageServer);
-  if (page != kPageServer) pager_->SetActivePage(page);
-  window_.setUpdatesEnabled(true);
-  // Entering.
+  return true;
+}
+
+void TMetroClass::EnterPage(int page) {
   switch (page) {
     case kPageHome:
       window_.SetHelpContext(10);
@@ -170,31 +178,33 @@ void TMetroClass::ShowPage(int page) {
       window_.SetHelpContext(200);
       break;
     case kPageServer:
-      if (!SystemTrayAvailable()) {
-        // Hidden without a tray icon, the window could not come back: it stays
-        // and offers the server's address and commands itself.
-        ShowServerPanel();
-        break;
-      }
-      if (!tray_) {
-        trayMenu_ = new QMenu(&window_);
-        trayMenu_->setObjectName(QStringLiteral("TrayMenu"));
-        tray_ = new QSystemTrayIcon(PictureIcon(QStringLiteral("MAINICON")), &window_);
-        tray_->setObjectName(QStringLiteral("TrayIcon"));
-        tray_->setContextMenu(trayMenu_);
-        QObject::connect(tray_, &QSystemTrayIcon::activated, &window_, [this](QSystemTrayIcon::ActivationReason why) {
-          if (why == QSystemTrayIcon::DoubleClick) OpenServerPage();
-        });
-      }
-      BuildTrayMenu();
-      tray_->show();
-      tray_->showMessage(QStringLiteral("Tolva"), trayBalloon_, QSystemTrayIcon::Information, 2000);
-      window_.showMinimized();
-      window_.hide();
+      // Hidden without a tray icon, the window could not come back: it stays
+      // and offers the server's address and commands itself.
+      if (SystemTrayAvailable()) HideInTray();
+      else ShowServerPanel();
       break;
     default:
       break;
   }
+}
+
+// The window goes to the tray while the web server runs.
+void TMetroClass::HideInTray() {
+  if (!tray_) {
+    trayMenu_ = new QMenu(&window_);
+    trayMenu_->setObjectName(QStringLiteral("TrayMenu"));
+    tray_ = new QSystemTrayIcon(PictureIcon(QStringLiteral("MAINICON")), &window_);
+    tray_->setObjectName(QStringLiteral("TrayIcon"));
+    tray_->setContextMenu(trayMenu_);
+    QObject::connect(tray_, &QSystemTrayIcon::activated, &window_, [this](QSystemTrayIcon::ActivationReason why) {
+      if (why == QSystemTrayIcon::DoubleClick) OpenServerPage();
+    });
+  }
+  BuildTrayMenu();
+  tray_->show();
+  tray_->showMessage(QStringLiteral("Tolva"), trayBalloon_, QSystemTrayIcon::Information, 2000);
+  window_.showMinimized();
+  window_.hide();
 }
 
 void TMetroClass::BuildTrayMenu() {

@@ -62,6 +62,9 @@ class TMetroClass {
   QWidget* FindHomePanel(const QString& name) const;
 
  private:
+  bool LeavePage(int page);
+  void EnterPage(int page);
+  void HideInTray();
   TMainForm& window_;
   TOfficePager* pager_;
   std::unique_ptr<TFileClass> files_;

@@ -1,9 +1,7 @@
 #include "shell/register_windows.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QMenu>
-#include <QPointer>
 
 #include "core/data_module.h"
 #include "screens/registers/adr_form.h"
@@ -30,11 +28,10 @@
 
 namespace {
 
-// The dialog shown modally when it may be; it is gone afterwards either way.
-bool RunRegisterDialog(QDialog* shown, bool usable) {
-  QPointer<QDialog> dialog(shown);
-  if (usable && dialog) dialog->exec();
-  delete dialog.data();
+// The window shown modally when it may be; the handle frees it either way.
+template <class TWindow>
+bool RunRegisterDialog(const TFormPtr<TWindow>& dialog, bool usable) {
+  if (usable) RunModal(dialog);
   return usable;
 }
 
@@ -49,7 +46,7 @@ constexpr TTransportEntry kTransportEntries[] = {{"btn_cmr", "CMR", mcCMR}, {"bt
 bool OpenConsignmentNote(TMainForm& form) {
   TDataModul* dm = DataModul();
   if (!dm) return false;
-  QPointer<TvtCMRForm> dialog = new TvtCMRForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State());
+  TFormPtr<TvtCMRForm> dialog = MakeFormTranslated<TvtCMRForm>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State());
   return RunRegisterDialog(dialog, dialog->CanShow());
 }
 
@@ -79,8 +76,8 @@ bool OpenItemRegister(TMainForm& form, const TModuleCall& call) {
   TDataModul* dm = DataModul();
   TFileGrid* grid = ActiveFileGrid(form);
   if (!dm || !grid) return false;
-  QPointer<TWindow> dialog = new TWindow(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
-                                         call.rowId, grid->Slots().items);
+  TFormPtr<TWindow> dialog = MakeFormTranslated<TWindow>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State(),
+                                                call.rowId, grid->Slots().items);
   return RunRegisterDialog(dialog, RegisterUsable(*dialog));
 }
 
@@ -92,9 +89,9 @@ bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   if (khs && !RequireLanguage(dm->Registry(), &form, "khs", dm->State().GetLanguage(), TReport::Show)) return false;
   TBasicData* files = dm->Registry().GetObject(ldFiles);
   const std::int64_t company = files ? RowIntegerField(*files, grid->FileID(), "company").value_or(0) : 0;
-  QPointer<TvtSafetyCardForm> dialog =
-      new TvtSafetyCardForm(&form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
-                            khs ? -1 : call.rowId, grid->Slots().items, grid->Slots().list, company);
+  TFormPtr<TvtSafetyCardForm> dialog =
+      MakeFormTranslated<TvtSafetyCardForm>(false, &form, dm->Client().ServiceClient(), dm->Registry(), dm->State(), khs,
+                                  khs ? -1 : call.rowId, grid->Slots().items, grid->Slots().list, company);
   if (dialog->CanShow()) dialog->StartAtWorkplace(grid->CurrentAou());
   return RunRegisterDialog(dialog, dialog->CanShow());
 }

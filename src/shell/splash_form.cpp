@@ -54,6 +54,7 @@ TSplashForm* SplashForm() { return g_splash; }
 
 TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("SplashForm"));
+  // Drawn like a picture, with fonts in pixels: its places are pixels too.
   setFixedSize(460, 272);
   setAutoFillBackground(true);
   QPalette palette = this->palette();

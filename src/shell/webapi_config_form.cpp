@@ -26,6 +26,7 @@
 #include "records/web_publish_rows.h"
 #include "shell/service_state.h"
 #include "store/all_data.h"
+#include "ui/check_list_picker.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/form_status_bar.h"
 #include "ui/controls/tolva_panel.h"
@@ -59,33 +60,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
 std::optional<std::vector<std::string>> PickRows(TAllData* registry, LoadData table,
                                                  const std::vector<std::string>& chosen) {
   if (!registry) return std::nullopt;
-  // On the heap under a guard: the picker can go with its owner while it runs.
-  QPointer<QDialog> dialog = new QDialog(QApplication::activeWindow());
-  dialog->setObjectName(QStringLiteral("WebPickForm"));
-  auto* layout = new QVBoxLayout(dialog);
-  auto* list = new QListWidget(dialog);
-  list->setObjectName(QStringLiteral("lst_pick"));
-  for (const TPickRow& row : WebPublishRows(*registry, table)) {
-    auto* item = new QListWidgetItem(UTF8ToStr(row.name), list);
-    item->setData(Qt::UserRole, UTF8ToStr(row.key));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    const bool on = std::find(chosen.begin(), chosen.end(), row.key) != chosen.end();
-    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-  }
-  layout->addWidget(list);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  layout->addWidget(buttons);
-  const int answer = dialog->exec();
-  if (!dialog) return std::nullopt;
-  const std::unique_ptr<QDialog> owned(dialog.data());
-  if (answer != QDialog::Accepted) return std::nullopt;
-  std::vector<std::string> keys;
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->checkState() == Qt::Checked)
-      keys.push_back(StrToUTF8(list->item(i)->data(Qt::UserRole).toString()));
-  return keys;
+  TCheckListPick pick;
+  pick.windowName = QStringLiteral("WebPickForm");
+  pick.listName = QStringLiteral("lst_pick");
+  for (const TPickRow& row : WebPublishRows(*registry, table)) pick.choices.push_back({row.key, UTF8ToStr(row.name)});
+  pick.chosen = chosen;
+  return PickChecked(QApplication::activeWindow(), pick);
 }
 
 }  // namespace
@@ -124,7 +104,18 @@ void TWebApiConfigForm::BuildControls() {
   top->setObjectName(QStringLiteral("PanelTop"));
   top->setContentsMargins(12, 8, 12, 8);
   layout->addWidget(top);
+  layout->addWidget(BuildServerBox());
+  layout->addWidget(BuildConfigBox(), 1);
+  layout->addWidget(BuildBottom());
+  statusBar_ = new TFormStatusBar(this);
+  statusBar_->setObjectName(QStringLiteral("StatusBar"));
+  for (int width : {340, 240, 40, 40, 0}) statusBar_->AddPanel(width);
+  layout->addWidget(statusBar_);
+  WireControls();
+}
 
+// The servers: pick one by its ID, add, delete, start and stop it.
+QWidget* TWebApiConfigForm::BuildServerBox() {
   auto* servers = new QGroupBox(QStringLiteral("  HTTP Server "), this);
   servers->setObjectName(QStringLiteral("AdvGroupBox1"));
   auto* serverBox = new QVBoxLayout(servers);
@@ -153,8 +144,11 @@ void TWebApiConfigForm::BuildControls() {
   serverRow->addWidget(serverLabel_, 1);
   // One row of buttons (with the strip's margins); the box keeps the rest.
   serverStrip_->setFixedHeight(serverRow->sizeHint().height() + 16);
-  layout->addWidget(servers);
+  return servers;
+}
 
+// The chosen server's settings.
+QWidget* TWebApiConfigForm::BuildConfigBox() {
   auto* box = new QGroupBox(QStringLiteral("  Konfigurace  "), this);
   box->setObjectName(QStringLiteral("gb_webapi"));
   auto* fields = new QVBoxLayout(box);
@@ -171,8 +165,11 @@ void TWebApiConfigForm::BuildControls() {
                       edt_servernames_})
     fields->addWidget(e);
   fields->addWidget(chck_enclass_);
-  layout->addWidget(box, 1);
+  return box;
+}
 
+// Log at the left, Ok and Zrušit at the right.
+QWidget* TWebApiConfigForm::BuildBottom() {
   panelBottom_ = new TTolvaPanel(this);
   panelBottom_->setObjectName(QStringLiteral("PanelBottom"));
   TLabelPanel* bottomPanel = panelBottom_->GetPanel(panelBottom_->AddPanel());
@@ -186,13 +183,10 @@ void TWebApiConfigForm::BuildControls() {
   bottom->addStretch(1);
   bottom->addWidget(btn_save_);
   bottom->addWidget(btn_close_);
-  layout->addWidget(panelBottom_);
+  return panelBottom_;
+}
 
-  statusBar_ = new TFormStatusBar(this);
-  statusBar_->setObjectName(QStringLiteral("StatusBar"));
-  for (int width : {340, 240, 40, 40, 0}) statusBar_->AddPanel(width);
-  layout->addWidget(statusBar_);
-
+void TWebApiConfigForm::WireControls() {
   // The select edits show their buttons; the picker fills them.
   for (auto [edit, table] : {std::pair{edt_webcolumns_, ldWebColumns}, std::pair{edt_webcompany_, ldCompany},
                              std::pair{edt_webfile_, ldFiles}}) {

@@ -97,6 +97,10 @@ class TWebApiConfigForm : public TAdvToolBarFormPatched {
 
  private:
   void BuildControls();
+  QWidget* BuildServerBox();
+  QWidget* BuildConfigBox();
+  QWidget* BuildBottom();
+  void WireControls();
   bool LoadServiceState(const std::string& answer);
   void FillServerList(int index);
   void FailAndClose(const std::string& message);

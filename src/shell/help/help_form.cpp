@@ -36,7 +36,9 @@
 #include "ui/theme/color_utils.h"
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
+#include "ui/text_units.h"
 #include "ui/translation_rows.h"
+#include "ui/measure_helpers.h"
 
 namespace {
 
@@ -170,6 +172,9 @@ QString HelpChannelScript() {
   return QString::fromUtf8(file.readAll()) + QString::fromUtf8(kHelpMenuScript);
 }
 
+// The search box's width in font units.
+constexpr int kSearchWidthUnits = 14;
+
 }  // namespace
 
 THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry, std::string helpFolder,
@@ -186,25 +191,7 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
     OpenExternal(target, link ? TOpenKind::Link : TOpenKind::Document, this);
   };
   resize(870, 570);
-
-  auto* top = new TLabelPanel(this);
-  top->setObjectName(QStringLiteral("PanelTop"));
-  const std::string title = TranslatedText(&registry_, "mtr_help");
-  top->setText(title.empty() ? QStringLiteral("Nápověda") : QString::fromStdString(title));
-  top->setIndent(16);
-  top->setFixedHeight(40);
-  auto* topLayout = new QHBoxLayout(top);
-  topLayout->setContentsMargins(0, 4, 16, 4);
-  topLayout->addStretch(1);
-  search_ = new QLineEdit(top);
-  search_->setObjectName(QStringLiteral("edt_search"));
-  search_->setPlaceholderText(QStringLiteral("Search ..."));
-  search_->setClearButtonEnabled(true);
-  search_->setMinimumWidth(240);
-  topLayout->addWidget(search_);
-  FormLayout()->addWidget(top);
-  setWindowTitle(top->text());
-
+  BuildTop();
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("PanelSpliter"));
   menuBrowser_ = new QWebEngineView(splitter);
@@ -214,9 +201,42 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
   splitter->addWidget(menuBrowser_);
   splitter->addWidget(contentBrowser_);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({225, 645});
+  // The menu takes a quarter of the width.
+  splitter->setSizes({width() / 4, width() - width() / 4});
   FormLayout()->addWidget(splitter, 1);
+  SetUpMenuPage();
+  SetUpContentPage();
+  BuildBottom();
+  search_->installEventFilter(this);
+  menuBrowser_->installEventFilter(this);
+  contentBrowser_->installEventFilter(this);
+  LoadPages();
+}
 
+// The title with the search box at its right.
+void THelpForm::BuildTop() {
+  auto* top = new TLabelPanel(this);
+  top->setObjectName(QStringLiteral("PanelTop"));
+  const std::string title = TranslatedText(&registry_, "mtr_help");
+  top->setText(title.empty() ? QStringLiteral("Nápověda") : QString::fromStdString(title));
+  top->setIndent(16);
+  auto* topLayout = new QHBoxLayout(top);
+  topLayout->setContentsMargins(0, 4, 16, 4);
+  topLayout->addStretch(1);
+  search_ = new QLineEdit(top);
+  search_->setObjectName(QStringLiteral("edt_search"));
+  search_->setPlaceholderText(QStringLiteral("Search ..."));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumWidth(FontUnits(*search_, kSearchWidthUnits));
+  topLayout->addWidget(search_);
+  top->setFixedHeight(40);
+  FormLayout()->addWidget(top);
+  setWindowTitle(top->text());
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { FindAndHighlight(text); });
+}
+
+// The chapters' menu: its links go through the web channel's bridge.
+void THelpForm::SetUpMenuPage() {
   auto* menuPage = new THelpPage([this](const QUrl& url, bool link) { return MenuNavigation(url, link); }, menuBrowser_);
   menuPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   menuPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -236,7 +256,10 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
     menuReady_ = true;
     if (!contentTarget_.isEmpty()) emit bridge_->gotoTarget(contentTarget_);
   });
+}
 
+// The chapter's text, without scripts.
+void THelpForm::SetUpContentPage() {
   auto* contentPage =
       new THelpPage([this](const QUrl& url, bool link) { return ContentNavigation(url, link); }, contentBrowser_);
   contentPage->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -250,10 +273,12 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
     connect(view, &QWebEngineView::loadFinished, this, [this, view] {
       if (QWidget* proxy = view->focusProxy()) proxy->installEventFilter(this);
     });
+}
 
+// Export at the left, Zavřít at the right, the status bar below.
+void THelpForm::BuildBottom() {
   auto* bottom = new TTolvaPanel(this);
   bottom->setObjectName(QStringLiteral("PanelBottom"));
-  bottom->setFixedHeight(41);
   TLabelPanel* left = bottom->GetPanel(bottom->AddPanel());
   left->setObjectName(QStringLiteral("LabelPanel1"));
   auto* leftLayout = new QHBoxLayout(left);
@@ -271,20 +296,15 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
   auto* close = new TTolvaGlowButton(QStringLiteral("Zavřít"), right);
   close->setObjectName(QStringLiteral("btn_close"));
   rightLayout->addWidget(close);
+  bottom->setFixedHeight(41);
   FormLayout()->addWidget(bottom);
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
   for (int width : {0, 150, 0}) status->AddPanel(width);
   FormLayout()->addWidget(status);
   AssignPicturesByClass({"TTolvaGlowButton"}, this);
-
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(export_, &QPushButton::clicked, this, [this] { ExportPdf(); });
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { FindAndHighlight(text); });
-  search_->installEventFilter(this);
-  menuBrowser_->installEventFilter(this);
-  contentBrowser_->installEventFilter(this);
-  LoadPages();
 }
 
 THelpForm::~THelpForm() = default;

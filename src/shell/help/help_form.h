@@ -85,6 +85,10 @@ class THelpForm : public TAdvToolBarFormPatched {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildTop();
+  void SetUpMenuPage();
+  void SetUpContentPage();
+  void BuildBottom();
   void LoadPages();
   void ContentLoaded();
   void GoToTarget(const std::string& target);

@@ -1,7 +1,5 @@
 #include "shell/help/help_opener.h"
 
-#include <QPointer>
-
 #include "core/data_module.h"
 #include "core/data_module_client.h"
 #include "shell/help/help_form.h"
@@ -9,8 +7,9 @@
 
 namespace {
 
-QPointer<THelpForm>& HelpWindowSlot() {
-  static QPointer<THelpForm> form;
+// Owned by the run, not by the window that asked first; freed at its end.
+TFormPtr<THelpForm>& HelpWindowSlot() {
+  static TFormPtr<THelpForm> form;
   return form;
 }
 
@@ -21,16 +20,13 @@ bool ProgramHelpAvailable() { return DataModul() != nullptr; }
 void ShowProgramHelp(int helpContext) {
   TDataModul* dm = DataModul();
   if (!dm) return;
-  QPointer<THelpForm>& slot = HelpWindowSlot();
-  if (!slot) {
-    // Owned by the run, not by the window that asked first.
-    TFormPtr<THelpForm> form = MakeForm<THelpForm>(nullptr, dm->Client().ServiceClient(), dm->Registry(),
-                                                   dm->State().HelpPath, dm->State().GetLanguage());
-    slot = form.release();
-  }
+  TFormPtr<THelpForm>& slot = HelpWindowSlot();
+  if (!slot)
+    slot = MakeForm<THelpForm>(nullptr, dm->Client().ServiceClient(), dm->Registry(), dm->State().HelpPath,
+                               dm->State().GetLanguage());
   slot->ShowContext(helpContext);
 }
 
-THelpForm* ProgramHelpForm() { return HelpWindowSlot().data(); }
+THelpForm* ProgramHelpForm() { return HelpWindowSlot().get(); }
 
-void CloseProgramHelp() { delete HelpWindowSlot().data(); }
+void CloseProgramHelp() { HelpWindowSlot().reset(); }

@@ -169,14 +169,26 @@ void TCompanyForm::BuildPanel() {
   panelTop_->setFont(bold);
   layout->addWidget(panelTop_);
 
+  std::map<std::string, QGridLayout*> grids = BuildGroups(*layout);
+  BuildFields(grids);
+  SetUpFieldButtons();
+  BuildOtherRow(*grids["gb_other"]);
+  progress_ = new QProgressBar(panel_.get());
+  progress_->setObjectName(QStringLiteral("UploadProgress"));
+  progress_->setRange(0, 100);
+  progress_->hide();
+  layout->addWidget(progress_);
+}
+
+// The group boxes, titled, each with its grid of fields.
+std::map<std::string, QGridLayout*> TCompanyForm::BuildGroups(QVBoxLayout& layout) {
   std::map<std::string, QGridLayout*> grids;
-  std::map<std::string, int> places;
   for (const char* name : kCompanyGroups) {
     auto* group = new TOfficeGroupBox(QString(), panel_.get());
     group->setObjectName(QLatin1String(name));
     grids[name] = new QGridLayout(group);
     groups_[name] = group;
-    layout->addWidget(group);
+    layout.addWidget(group);
   }
   const QString companyWord = CompanyFormText("btn_company", "t", QStringLiteral("Společnost"));
   groups_["gb"]->setTitle(mode_ == TCompanyFormMode::Register
@@ -186,7 +198,11 @@ void TCompanyForm::BuildPanel() {
   groups_["gb_contact"]->setTitle(CompanyFormText("gb_contact", "t", QStringLiteral("Kontaktní osoba")));
   groups_["gb_bk"]->setTitle(CompanyFormText("gb_bk", "t", QStringLiteral("Kontakty pro případ nehody")));
   groups_["gb_other"]->setTitle(CompanyFormText("gb_other", "t", QStringLiteral("Ostatní")));
+  return grids;
+}
 
+void TCompanyForm::BuildFields(const std::map<std::string, QGridLayout*>& grids) {
+  std::map<std::string, int> places;
   for (const TCompanyFieldDef& d : kCompanyFieldDefs) {
     auto* edit = new TEditBtn(groups_[d.group]);
     const std::string field = d.field;
@@ -196,7 +212,7 @@ void TCompanyForm::BuildPanel() {
     SetupEditBtn(edit, secret ? ekPassword : ekText, 0);
     // Two columns: the left one a little wider.
     int& place = places[d.group];
-    grids[d.group]->addWidget(edit, place / 2, place % 2);
+    grids.at(d.group)->addWidget(edit, place / 2, place % 2);
     ++place;
     edits_[field] = edit;
     QObject::connect(edit->Edit(), &QLineEdit::textChanged, edit, [this, field](const QString& text) {
@@ -205,27 +221,30 @@ void TCompanyForm::BuildPanel() {
       if (field == "n") panelTop_->setText(text);
     });
   }
-  for (auto& [name, grid] : grids) {
+  for (const auto& [name, grid] : grids) {
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
   }
+}
+
+// The password stays masked; the position comes from the map, the numbers from the register.
+void TCompanyForm::SetUpFieldButtons() {
   // The register account's password never reaches the clipboard: it stays masked (Qt copies no masked text).
   edits_["chcp"]->SetButtonVisible(false);
   edits_["chcp"]->Edit()->setContextMenuPolicy(Qt::NoContextMenu);
   edits_["chcp"]->Edit()->setEchoMode(QLineEdit::Password);
   edits_["gps"]->Edit()->setMaxLength(32);
   edits_["gps"]->Edit()->setPlaceholderText(QStringLiteral("50°30'00.000\"N, 14°15'00.000\"E"));
-  {
-    TEditBtn* gps = edits_["gps"];
-    gps->SetButtonVisible(true);
-    gps->Button()->setFixedWidth(24);
-    gps->Button()->setIcon(PictureIcon(QStringLiteral("MAPPIN")));
-    gps->Button()->setObjectName(QStringLiteral("btn_gps"));
-    const QString map = CompanyFormText("btn_gps", "t", QStringLiteral("Mapa"));
-    gps->Button()->setToolTip(map);
-    gps->Button()->setAccessibleName(map);
-    QObject::connect(gps, &TEditBtn::ButtonClicked, gps, [this] { PickPosition(); });
-  }
+  TEditBtn* gps = edits_["gps"];
+  gps->SetButtonVisible(true);
+  // A square picture button, as high as its edit.
+  gps->Button()->setFixedWidth(gps->Edit()->sizeHint().height());
+  gps->Button()->setIcon(PictureIcon(QStringLiteral("MAPPIN")));
+  gps->Button()->setObjectName(QStringLiteral("btn_gps"));
+  const QString map = CompanyFormText("btn_gps", "t", QStringLiteral("Mapa"));
+  gps->Button()->setToolTip(map);
+  gps->Button()->setAccessibleName(map);
+  QObject::connect(gps, &TEditBtn::ButtonClicked, gps, [this] { PickPosition(); });
   for (const char* field : {"ic", "dic"}) {
     TEditBtn* edit = edits_[field];
     SetupEditBtn(edit, ekFormula, 0);
@@ -235,7 +254,10 @@ void TCompanyForm::BuildPanel() {
     edit->Button()->setAccessibleName(QStringLiteral("ARES"));
     QObject::connect(edit, &TEditBtn::ButtonClicked, edit, [this, edit] { LookupRegistry(edit); });
   }
+}
 
+// Own safety data sheets, and the watermark's and logo's uploads.
+void TCompanyForm::BuildOtherRow(QGridLayout& grid) {
   auto* otherLayout = new QHBoxLayout();
   flag_ = new QCheckBox(CompanyFormText("chck_amsds", "t", QStringLiteral("Vlastní bezpečnostní listy")), groups_["gb_other"]);
   flag_->setObjectName(QStringLiteral("chck_amsds"));
@@ -254,12 +276,7 @@ void TCompanyForm::BuildPanel() {
                    [this] { ChooseUpload(kCompanyWatermarkUpload, {}); });
   otherLayout->addWidget(watermarkButton_);
   otherLayout->addWidget(logoButton_);
-  grids["gb_other"]->addLayout(otherLayout, 0, 0, 1, 2);
-  progress_ = new QProgressBar(panel_.get());
-  progress_->setObjectName(QStringLiteral("UploadProgress"));
-  progress_->setRange(0, 100);
-  progress_->hide();
-  layout->addWidget(progress_);
+  grid.addLayout(otherLayout, 0, 0, 1, 2);
 }
 
 void TCompanyForm::Fill() {

@@ -16,10 +16,12 @@
 #include "store/file_upload.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class TEditBtn;
 class TJSONData;
@@ -75,6 +77,10 @@ class TCompanyForm {
 
  private:
   void BuildPanel();
+  std::map<std::string, QGridLayout*> BuildGroups(QVBoxLayout& layout);
+  void BuildFields(const std::map<std::string, QGridLayout*>& grids);
+  void SetUpFieldButtons();
+  void BuildOtherRow(QGridLayout& grid);
   void Fill();
   void WriteBack();
   void MarkChanged();

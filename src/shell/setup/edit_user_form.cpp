@@ -179,8 +179,13 @@ void TEditUserForm::BuildPanel() {
     ++place;
   }
   layout->addWidget(gbUserOptions_);
+  TranslatePanel();
+  WirePanel();
+}
 
-  // Texts by control name; the marking of edited values is off while the form is set up.
+// Texts by control name, then the lists' texts and the password rows of a new or an existing user.
+void TEditUserForm::TranslatePanel() {
+  // The marking of edited values is off while the form is set up.
   const bool marked = UiSettings().Modified;
   UiSettings().Modified = false;
   if (TAllData* tables = UiTables()) TranslateForm(panel_.get(), tables->GetObject(ldTranslator));
@@ -204,7 +209,9 @@ void TEditUserForm::BuildPanel() {
     edtPassword_->SetLabelText(UserEditorText("edt_password", "t", "Heslo"));
     edtPassword_->setEmptyText(UserEditorText("edt_password", "t2", ""));
   }
+}
 
+void TEditUserForm::WirePanel() {
   TControlData* company = AllControls().GetObject(edtCompany_);
   company->SetLookupTable(ldCompany);
   QObject::connect(edtCompany_, &TEditBtn::ButtonClicked, edtCompany_, [this] { OpenLookupList(edtCompany_); });

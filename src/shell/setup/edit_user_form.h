@@ -67,6 +67,8 @@ class TEditUserForm {
 
  private:
   void BuildPanel();
+  void TranslatePanel();
+  void WirePanel();
   void Fill();
   void ApplyUserType();
   void MarkChanged() { changed_ = true; }

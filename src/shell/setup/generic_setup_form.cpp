@@ -125,6 +125,9 @@ QIcon SetupColourSwatch(std::int32_t colour) {
   return QIcon(swatch);
 }
 
+// A port: up to four digits.
+QRegularExpression FourDigits() { return QRegularExpression(QStringLiteral("\\d{0,4}")); }
+
 }  // namespace
 
 TGenericSetupForm::TGenericSetupForm(QWidget* parent) : QWidget(parent) {
@@ -176,7 +179,23 @@ QWidget* TGenericSetupForm::BuildCommonPage() {
   auto* right = new QVBoxLayout();
   columns->addLayout(left, 1);
   columns->addLayout(right, 1);
+  left->addWidget(BuildReportGroup(page));
+  left->addWidget(BuildGridGroup(page));
+  left->addWidget(BuildOtherGroup(page));
+  left->addStretch(1);
+  right->addWidget(BuildLabelGroup(page));
+  right->addStretch(1);
+  // Every control of the common page marks the user's settings changed.
+  for (QCheckBox* box : page->findChildren<QCheckBox*>())
+    connect(box, &QCheckBox::toggled, this, &TGenericSetupForm::MarkSettings);
+  for (QComboBox* combo : {cmb_column_, cmb_sltyp_})
+    connect(combo, &QComboBox::currentIndexChanged, this, &TGenericSetupForm::MarkSettings);
+  for (QSpinBox* spin : {spin_horizontal_, spin_vertical_})
+    connect(spin, &QSpinBox::valueChanged, this, &TGenericSetupForm::MarkSettings);
+  return page;
+}
 
+QWidget* TGenericSetupForm::BuildReportGroup(QWidget* page) {
   auto* report = SetupGroup(page, "gb_report", "Reporty");
   auto* reportLayout = new QVBoxLayout(report);
   edt_path_ = new TEditBtn(report);
@@ -186,8 +205,10 @@ QWidget* TGenericSetupForm::BuildCommonPage() {
   connect(edt_path_, &TEditBtn::ButtonClicked, this, &TGenericSetupForm::ChooseFolderClick);
   connect(edt_path_->Edit(), &QLineEdit::textChanged, this, &TGenericSetupForm::MarkSettings);
   reportLayout->addWidget(edt_path_);
-  left->addWidget(report);
+  return report;
+}
 
+QWidget* TGenericSetupForm::BuildGridGroup(QWidget* page) {
   auto* grid = SetupGroup(page, "gb_grid", "Datová tabulka");
   auto* gridForm = new QFormLayout(grid);
   cmb_column_ = new QComboBox(grid);
@@ -200,8 +221,10 @@ QWidget* TGenericSetupForm::BuildCommonPage() {
     box->setObjectName(QLatin1String(name));
     gridForm->addRow(box);
   }
-  left->addWidget(grid);
+  return grid;
+}
 
+QWidget* TGenericSetupForm::BuildOtherGroup(QWidget* page) {
   auto* other = SetupGroup(page, "gb_other1", "Ostatní");
   auto* otherLayout = new QVBoxLayout(other);
   auto* modified = new QCheckBox(QString::fromUtf8(SetupAppCheckRow("chck_modified").fallback), other);
@@ -214,9 +237,10 @@ QWidget* TGenericSetupForm::BuildCommonPage() {
   auto* mainEdit = new QCheckBox(QString::fromUtf8(SetupAppCheckRow("chck_mainedit").fallback), other);
   mainEdit->setObjectName(QStringLiteral("chck_mainedit"));
   otherLayout->addWidget(mainEdit);
-  left->addWidget(other);
-  left->addStretch(1);
+  return other;
+}
 
+QWidget* TGenericSetupForm::BuildLabelGroup(QWidget* page) {
   auto* label = SetupGroup(page, "gb_label", "Etiketa");
   auto* labelForm = new QFormLayout(label);
   const auto labelCheck = [label](const char* name) {
@@ -251,17 +275,7 @@ QWidget* TGenericSetupForm::BuildCommonPage() {
   for (QSpinBox* spin : {spin_horizontal_, spin_vertical_}) spin->setRange(-10, 10);
   labelForm->addRow(SetupLabel(label, "lbl_horizontal", "Horizontální posun", spin_horizontal_), spin_horizontal_);
   labelForm->addRow(SetupLabel(label, "lbl_vertical", "Vertikální posun", spin_vertical_), spin_vertical_);
-  right->addWidget(label);
-  right->addStretch(1);
-
-  // Every control of the common page marks the user's settings changed.
-  for (QCheckBox* box : page->findChildren<QCheckBox*>())
-    connect(box, &QCheckBox::toggled, this, &TGenericSetupForm::MarkSettings);
-  for (QComboBox* combo : {cmb_column_, cmb_sltyp_})
-    connect(combo, &QComboBox::currentIndexChanged, this, &TGenericSetupForm::MarkSettings);
-  for (QSpinBox* spin : {spin_horizontal_, spin_vertical_})
-    connect(spin, &QSpinBox::valueChanged, this, &TGenericSetupForm::MarkSettings);
-  return page;
+  return label;
 }
 
 QWidget* TGenericSetupForm::BuildProgramPage() {
@@ -272,7 +286,16 @@ QWidget* TGenericSetupForm::BuildProgramPage() {
   auto* right = new QVBoxLayout();
   columns->addLayout(left, 1);
   columns->addLayout(right, 1);
+  left->addWidget(BuildServerGroup(page));
+  left->addWidget(BuildCacheGroup(page));
+  left->addStretch(1);
+  right->addWidget(BuildWebGroup(page));
+  right->addWidget(BuildOtherSettingsGroup(page));
+  right->addStretch(1);
+  return page;
+}
 
+QWidget* TGenericSetupForm::BuildServerGroup(QWidget* page) {
   auto* server = SetupGroup(page, "gb_server", "  Server  ");
   auto* form = new QFormLayout(server);
   edt_url_ = SetupEdit(server, "edt_url", 50);
@@ -282,9 +305,8 @@ QWidget* TGenericSetupForm::BuildProgramPage() {
   chck_useproxy_ = new QCheckBox(QStringLiteral("Používat proxy"), server);
   chck_useproxy_->setObjectName(QStringLiteral("chck_useproxy"));
   edt_proxy_ = SetupEdit(server, "edt_proxy", 50);
-  const QRegularExpression fourDigits(QStringLiteral("\\d{0,4}"));
   edt_proxyport_ = SetupEdit(server, "edt_proxyport", 4);
-  edt_proxyport_->setValidator(new QRegularExpressionValidator(fourDigits, edt_proxyport_));
+  edt_proxyport_->setValidator(new QRegularExpressionValidator(FourDigits(), edt_proxyport_));
   edt_proxyuser_ = SetupEdit(server, "edt_proxyuser", 30);
   edt_proxypass_ = SetupEdit(server, "edt_proxypass", 30);
   edt_proxypass_->setEchoMode(QLineEdit::Password);
@@ -298,8 +320,15 @@ QWidget* TGenericSetupForm::BuildProgramPage() {
   form->addRow(SetupLabel(server, "lbl_proxyuser", "Uživatel", edt_proxyuser_), edt_proxyuser_);
   form->addRow(SetupLabel(server, "lbl_proxypass", "Heslo", edt_proxypass_), edt_proxypass_);
   form->addRow(QString(), btn_connect_);
-  left->addWidget(server);
+  for (QLineEdit* e : {edt_url_, edt_proxy_, edt_proxyport_, edt_proxyuser_, edt_proxypass_})
+    connect(e, &QLineEdit::textEdited, this, &TGenericSetupForm::MarkConnection);
+  connect(edt_spin_, &QSpinBox::valueChanged, this, &TGenericSetupForm::MarkConnection);
+  connect(chck_useproxy_, &QCheckBox::toggled, this, &TGenericSetupForm::MarkConnection);
+  connect(btn_connect_, &QPushButton::clicked, this, &TGenericSetupForm::TestConnectionClick);
+  return server;
+}
 
+QWidget* TGenericSetupForm::BuildCacheGroup(QWidget* page) {
   auto* cache = SetupGroup(page, "gb_cache", "  Cache  ");
   auto* cacheRow = new QHBoxLayout(cache);
   auto* clearCache = new QPushButton(QStringLiteral("Vyčistit cache"), cache);
@@ -309,9 +338,12 @@ QWidget* TGenericSetupForm::BuildProgramPage() {
   cacheRow->addWidget(clearCache);
   cacheRow->addWidget(resetCol);
   cacheRow->addStretch(1);
-  left->addWidget(cache);
-  left->addStretch(1);
+  connect(clearCache, &QPushButton::clicked, this, &TGenericSetupForm::ClearCacheClick);
+  connect(resetCol, &QPushButton::clicked, this, &TGenericSetupForm::ResetLayoutsClick);
+  return cache;
+}
 
+QWidget* TGenericSetupForm::BuildWebGroup(QWidget* page) {
   // The web API group: its own name, "gb_webapi" already titles the web API configuration.
   auto* web = SetupGroup(page, "gb_setupwebapi", "Web API");
   auto* webForm = new QFormLayout(web);
@@ -319,14 +351,18 @@ QWidget* TGenericSetupForm::BuildProgramPage() {
   chck_http_->setObjectName(QStringLiteral("chck_http"));
   webForm->addRow(chck_http_);
   edt_webport_ = SetupEdit(web, "edt_webport", 4);
-  edt_webport_->setValidator(new QRegularExpressionValidator(fourDigits, edt_webport_));
+  edt_webport_->setValidator(new QRegularExpressionValidator(FourDigits(), edt_webport_));
   webForm->addRow(SetupLabel(web, "lbl_webport", "Port", edt_webport_), edt_webport_);
   edt_webcolumns_ = AddLookupEdit(web, "edt_webcolumns", "Sloupce webu", ldWebColumns);
   edt_webcompany_ = AddLookupEdit(web, "edt_webcompany", "Zobrazené firmy", ldCompany);
   edt_webfile_ = AddLookupEdit(web, "edt_webfile", "Zobrazené soubory", ldFiles);
   for (TEditBtn* edit : {edt_webcolumns_, edt_webcompany_, edt_webfile_}) webForm->addRow(edit);
-  right->addWidget(web);
+  connect(chck_http_, &QCheckBox::toggled, this, &TGenericSetupForm::MarkSettings);
+  connect(edt_webport_, &QLineEdit::textEdited, this, &TGenericSetupForm::MarkSettings);
+  return web;
+}
 
+QWidget* TGenericSetupForm::BuildOtherSettingsGroup(QWidget* page) {
   auto* other = SetupGroup(page, "gb_other", "Další nastavení");
   auto* otherLayout = new QVBoxLayout(other);
   for (const char* name : {"chck_guest", "chck_error"}) {
@@ -335,19 +371,7 @@ QWidget* TGenericSetupForm::BuildProgramPage() {
     connect(box, &QCheckBox::toggled, this, &TGenericSetupForm::MarkSettings);
     otherLayout->addWidget(box);
   }
-  right->addWidget(other);
-  right->addStretch(1);
-
-  connect(chck_http_, &QCheckBox::toggled, this, &TGenericSetupForm::MarkSettings);
-  connect(edt_webport_, &QLineEdit::textEdited, this, &TGenericSetupForm::MarkSettings);
-  for (QLineEdit* e : {edt_url_, edt_proxy_, edt_proxyport_, edt_proxyuser_, edt_proxypass_})
-    connect(e, &QLineEdit::textEdited, this, &TGenericSetupForm::MarkConnection);
-  connect(edt_spin_, &QSpinBox::valueChanged, this, &TGenericSetupForm::MarkConnection);
-  connect(chck_useproxy_, &QCheckBox::toggled, this, &TGenericSetupForm::MarkConnection);
-  connect(btn_connect_, &QPushButton::clicked, this, &TGenericSetupForm::TestConnectionClick);
-  connect(clearCache, &QPushButton::clicked, this, &TGenericSetupForm::ClearCacheClick);
-  connect(resetCol, &QPushButton::clicked, this, &TGenericSetupForm::ResetLayoutsClick);
-  return page;
+  return other;
 }
 
 void TGenericSetupForm::MarkSettings() {

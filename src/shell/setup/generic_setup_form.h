@@ -48,6 +48,15 @@ class TGenericSetupForm : public QWidget {
  private:
   QWidget* BuildCommonPage();
   QWidget* BuildProgramPage();
+  // The groups of the two pages, built on page.
+  QWidget* BuildReportGroup(QWidget* page);
+  QWidget* BuildGridGroup(QWidget* page);
+  QWidget* BuildOtherGroup(QWidget* page);
+  QWidget* BuildLabelGroup(QWidget* page);
+  QWidget* BuildServerGroup(QWidget* page);
+  QWidget* BuildCacheGroup(QWidget* page);
+  QWidget* BuildWebGroup(QWidget* page);
+  QWidget* BuildOtherSettingsGroup(QWidget* page);
   TEditBtn* AddLookupEdit(QWidget* parent, const char* name, const char* fallback, int table);
   void LoadAppSetting(const TAppSetting& setting);
   void StoreAppSetting(TAppSetting& setting) const;

@@ -30,6 +30,8 @@
 #include "store/service_operations.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
+#include "ui/modal_window_runs.h"
+#include "ui/text_units.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -96,6 +98,10 @@ std::string GpsMemberText(const json::object& o, const char* name) {
   return v && v->is_string() ? std::string(v->as_string()) : std::string();
 }
 
+// The map's least size, in font units and lines.
+constexpr int kMapWidthUnits = 40;
+constexpr int kMapHeightLines = 24;
+
 }  // namespace
 
 TGPSForm::TGPSForm(QWidget* owner, const QString& instruction, const std::string& postcode,
@@ -112,12 +118,35 @@ TGPSForm::TGPSForm(QWidget* owner, const QString& instruction, const std::string
   bold.setBold(true);
   panelTop_->setFont(bold);
   layout->addWidget(panelTop_);
+  layout->addLayout(BuildFields(instruction, UTF8ToStr(postcode + " " + city + ", " + street)));
+  webHost_ = new QWidget(this);
+  webHost_->setObjectName(QStringLiteral("WebHost"));
+  webHost_->setMinimumSize(TextUnitsSize(*webHost_, kMapWidthUnits, kMapHeightLines));
+  auto* webLayout = new QVBoxLayout(webHost_);
+  webLayout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(webHost_, 1);
+  layout->addLayout(BuildBottom());
+  connect(btn_search_, &QPushButton::clicked, this, &TGPSForm::Search);
+  connect(edt_address_->Edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+    panelTop_->setText(text);
+    ShowStatus(0, QStringLiteral("<b>%1</b>: %2").arg(edt_address_->LabelText().toHtmlEscaped(), text.toHtmlEscaped()));
+  });
+  panelTop_->setText(edt_address_->text());
+  geocoder_ = [this](const std::string& address) -> std::string {
+    TDataModul* dm = DataModul();
+    TServiceClient* client = dm ? dm->Client().ServiceClient() : nullptr;
+    return client ? GeocodeAddress(*client, this, address) : std::string();
+  };
+}
+
+// The address to search for and the position found.
+QHBoxLayout* TGPSForm::BuildFields(const QString& instruction, const QString& address) {
   auto* fields = new QHBoxLayout();
   edt_address_ = new TEditBtn(this);
   edt_address_->setObjectName(QStringLiteral("edt_address"));
   SetupEditBtn(edt_address_, ekText, 0);
   edt_address_->SetLabelText(instruction);
-  edt_address_->setText(UTF8ToStr(postcode + " " + city + ", " + street));
+  edt_address_->setText(address);
   fields->addWidget(edt_address_, 3);
   btn_search_ = new QPushButton(GpsFormText("edt_search", "t", QStringLiteral("Hledat")), this);
   btn_search_->setObjectName(QStringLiteral("btn_search"));
@@ -133,13 +162,11 @@ TGPSForm::TGPSForm(QWidget* owner, const QString& instruction, const std::string
   gpsField->addWidget(gpsLabel);
   gpsField->addWidget(edt_gps_);
   fields->addLayout(gpsField, 2);
-  layout->addLayout(fields);
-  webHost_ = new QWidget(this);
-  webHost_->setObjectName(QStringLiteral("WebHost"));
-  webHost_->setMinimumSize(600, 400);
-  auto* webLayout = new QVBoxLayout(webHost_);
-  webLayout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(webHost_, 1);
+  return fields;
+}
+
+// The status panels, Ok and Zrušit.
+QHBoxLayout* TGPSForm::BuildBottom() {
   auto* bottom = new QHBoxLayout();
   for (int i = 0; i < 2; ++i) {
     status_[i] = new QLabel(this);
@@ -152,20 +179,9 @@ TGPSForm::TGPSForm(QWidget* owner, const QString& instruction, const std::string
   cancel->setObjectName(QStringLiteral("btn_cancel"));
   bottom->addWidget(ok);
   bottom->addWidget(cancel);
-  layout->addLayout(bottom);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btn_search_, &QPushButton::clicked, this, &TGPSForm::Search);
-  connect(edt_address_->Edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-    panelTop_->setText(text);
-    ShowStatus(0, QStringLiteral("<b>%1</b>: %2").arg(edt_address_->LabelText().toHtmlEscaped(), text.toHtmlEscaped()));
-  });
-  panelTop_->setText(edt_address_->text());
-  geocoder_ = [this](const std::string& address) -> std::string {
-    TDataModul* dm = DataModul();
-    TServiceClient* client = dm ? dm->Client().ServiceClient() : nullptr;
-    return client ? GeocodeAddress(*client, this, address) : std::string();
-  };
+  return bottom;
 }
 
 TGPSForm::~TGPSForm() {
@@ -268,8 +284,8 @@ void TGPSForm::PointerMoved(const QString& text) {
 
 bool PickGpsPosition(QWidget* owner, const QString& instruction, const std::string& postcode,
                      const std::string& street, const std::string& city, QString& position) {
-  TGPSForm form(owner, instruction, postcode, street, city);
-  if (form.exec() != QDialog::Accepted || form.PositionText().isEmpty()) return false;
-  position = form.PositionText();
+  TFormPtr<TGPSForm> form(new TGPSForm(owner, instruction, postcode, street, city));
+  if (!RunModal(form).Accepted() || form->PositionText().isEmpty()) return false;
+  position = form->PositionText();
   return true;
 }

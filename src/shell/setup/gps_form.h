@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -63,6 +64,8 @@ class TGPSForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QHBoxLayout* BuildFields(const QString& instruction, const QString& address);
+  QHBoxLayout* BuildBottom();
   void ShowPage(const QString& html);
   void ShowStatus(int panel, const QString& text);
 

@@ -19,6 +19,8 @@
 #include "store/basic_data.h"
 #include "store/column_queries.h"
 #include "store/table_data.h"
+#include "ui/measure_helpers.h"
+#include "ui/text_units.h"
 #include "ui/form_translation.h"
 #include "ui/lists/edit_list_window.h"
 #include "ui/lists/list_fixed_filter.h"
@@ -80,7 +82,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent) {
   menu_ = new QWidget(this);
   menu_->setObjectName(QStringLiteral("PanelMenu"));
   // As wide as the longest tile caption, never narrower than designed.
-  menu_->setMinimumWidth(190);
+  menu_->setMinimumWidth(FontUnits(*menu_, 12));
   menu_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   layout->addWidget(menu_);
   auto* content = new QWidget(this);
@@ -130,7 +132,7 @@ void TSetupForm::BuildTiles() {
     tile->setText(QString::fromUtf8(t.fallback));
     tile->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tile->setMinimumHeight(34);
+    tile->setMinimumHeight(TextLines(*tile, 2));
     if (t.header) {
       tile->setEnabled(false);
       tile->setProperty("tileHeader", true);

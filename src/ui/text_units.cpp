@@ -1,0 +1,25 @@
+#include "ui/text_units.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QStyle>
+#include <QWidget>
+
+#include "ui/measure_helpers.h"
+
+int TextLines(const QWidget& widget, int lines) { return widget.fontMetrics().height() * lines; }
+
+QSize TextUnitsSize(const QWidget& widget, int widthUnits, int lines) {
+  return {FontUnits(widget, widthUnits), TextLines(widget, lines)};
+}
+
+int TitleStripHeight(const QWidget& strip) { return TextLines(strip, 5) / 2; }
+
+void SetDialogMargins(QLayout& layout) {
+  const QWidget* owner = layout.parentWidget();
+  const QStyle* style = owner ? owner->style() : QApplication::style();
+  layout.setContentsMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin), style->pixelMetric(QStyle::PM_LayoutTopMargin),
+                            style->pixelMetric(QStyle::PM_LayoutRightMargin),
+                            style->pixelMetric(QStyle::PM_LayoutBottomMargin));
+  layout.setSpacing(style->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
+}
