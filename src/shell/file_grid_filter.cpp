@@ -102,7 +102,7 @@ void TFileGrid::Filter(const std::string& preset) {
   TFormPtr<TAdvFilterForm> dialog = MakeForm<TAdvFilterForm>(this, column, preset, arg, afFilter, items_);
   int answer = dialog->ModalResult();
   if (!(dialog->AutoApply() && answer == mrOk))
-    answer = runFilterDialog_ ? runFilterDialog_(*dialog) : dialog->ShowModal();
+    answer = runFilterDialog_ ? runFilterDialog_(*dialog) : RunModal(dialog, this).result;
   if (!self) return;  // the tab closed while the dialog ran
   if (answer == mrOk && dialog) {
     QApplication::setOverrideCursor(Qt::WaitCursor);

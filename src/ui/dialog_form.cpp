@@ -109,26 +109,8 @@ void TDialogForm::SizeToLayout() {
 }
 
 TModalAnswer RunModalWindow(TDialogForm* window, const QObject* caller) {
-  TModalAnswer answer;
-  if (!window || window->isVisible()) return answer;
-  QPointer<TDialogForm> self(window);
-  QPointer<const QObject> callerGuard(caller);
-  QPointer<QWidget> owner(window->parentWidget());
-  const bool watchOwner = !owner.isNull();
-  const Qt::WindowModality modality = window->windowModality();
-  window->SetModalResult(kModalNone);
-  window->setWindowModality(Qt::ApplicationModal);
-  window->show();
-  // A window may end at once while it shows (nothing to edit).
-  if (window->isVisible()) WaitWhileShown(window);
-  if (!self) return answer;
-  if (self->isVisible()) self->hide();
-  self->setWindowModality(modality);
-  if ((caller && !callerGuard) || (watchOwner && !owner)) {
-    answer.end = TModalEnd::CallerGone;
-    return answer;
-  }
-  answer.end = TModalEnd::Answered;
-  answer.result = self->ModalResult() == kModalNone ? kModalCancel : self->ModalResult();
-  return answer;
+  if (window && !window->isVisible()) window->SetModalResult(kModalNone);
+  return RunShownModal(window, caller, [](TDialogForm* shown) { WaitWhileShown(shown); }, [](const TDialogForm& shown) {
+    return shown.ModalResult() == kModalNone ? kModalCancel : shown.ModalResult();
+  });
 }

@@ -170,8 +170,6 @@ TAdvFilterForm::~TAdvFilterForm() {
   if (TTolvaFocusHelper* helper = TTolvaFocusHelper::Current()) helper->SetActive(true);
 }
 
-int TAdvFilterForm::ShowModal() { return RunModalWindow(this, nullptr).result; }
-
 void TAdvFilterForm::Finish(int result) {
   // An applied preset ends the dialog before it ever shows.
   if (isVisible()) EndModal(result);

@@ -39,8 +39,6 @@ class TAdvFilterForm : public TDialogForm {
                  TBasicData* data);
   ~TAdvFilterForm() override;
 
-  // Runs the dialog (RunModal); mrOk or mrCancel, mrCancel also when it was freed meanwhile.
-  int ShowModal();
   bool AutoApply() const { return autoApply_; }
   int Mode() const { return mode_; }
   TFilterPanel* Panel() const { return panel_; }

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <cstdint>
 
 class QAction;
@@ -22,7 +23,6 @@ class QDialog;
 class QDrag;
 class QMenu;
 class QPoint;
-class QWidget;
 
 // Modal results a dialog ends with; a window may add its own above kModalIgnore.
 inline constexpr int kModalNone = 0;
@@ -118,4 +118,32 @@ bool WaitWhileShown(Window* window) {
   QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::DialogExec);
   return !self.isNull();
+}
+
+// Shows window application-modal and waits (wait(window)) until it hides,
+// closes or is freed; the answer's result is what result(window) reads then.
+// CallerGone also when the window's owner went.
+template <class Window, class Wait, class Result>
+TModalAnswer RunShownModal(Window* window, const QObject* caller, Wait wait, Result result) {
+  TModalAnswer answer;
+  if (!window || window->isVisible()) return answer;
+  QPointer<Window> self(window);
+  QPointer<const QObject> callerGuard(caller);
+  QPointer<QWidget> owner(window->parentWidget());
+  const bool watchOwner = !owner.isNull();
+  const Qt::WindowModality modality = window->windowModality();
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  // A window may end at once while it shows (nothing to edit).
+  if (window->isVisible()) wait(window);
+  if (!self) return answer;
+  if (self->isVisible()) self->hide();
+  self->setWindowModality(modality);
+  if ((caller && !callerGuard) || (watchOwner && !owner)) {
+    answer.end = TModalEnd::CallerGone;
+    return answer;
+  }
+  answer.end = TModalEnd::Answered;
+  answer.result = result(*self);
+  return answer;
 }
