@@ -54,11 +54,13 @@ gallery: build-test
 	@tools/document-gallery/document-gallery --check build/debug-asan build/gallery
 
 FUZZ_SECONDS ?= 600
+# No function sanitizer: clang 14 cannot assemble its checks beside ASan and the
+# fuzzer's coverage in the service's HTTP code ("difference across sections").
 fuzz:
 	@scripts/install-deps --fuzz
 	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=ON -DTOLVA_FUZZ=ON -DTOLVA_BUILD_TESTS=OFF \
-		-DTOLVA_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+		-DTOLVA_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fno-sanitize=function" >/dev/null
 	@cmake --build build/fuzz --target fuzz_targets
 	@tests/fuzz/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
