@@ -83,10 +83,6 @@ std::string KdeProxyValue(std::string value) {
   return value;
 }
 
-struct ProxyFactoryFree {
-  void operator()(pxProxyFactory* f) const { px_proxy_factory_free(f); }
-};
-
 // "pac+URL" (a script) and "wpad://" are libproxy's way of naming automatic
 // configuration in a proxy variable; only its resolver understands them.
 bool NamesAutoConfiguration(const std::string& value) {
@@ -188,12 +184,14 @@ int TestCandidates(TProxyInfo& info, int timeoutMs) {
 
 std::vector<std::string> SystemProxiesFor(const std::string& url) {
   static std::mutex guard;
-  static std::unique_ptr<pxProxyFactory, ProxyFactoryFree> factory;
+  // Kept for the process's life: freeing it unloads the resolver's plugins,
+  // and what they still hold would be lost with them.
+  static pxProxyFactory* factory = nullptr;
   std::vector<std::string> proxies;
   std::lock_guard lock(guard);
-  if (!factory) factory.reset(px_proxy_factory_new());
+  if (!factory) factory = px_proxy_factory_new();
   if (!factory) return proxies;
-  char** answer = px_proxy_factory_get_proxies(factory.get(), url.c_str());
+  char** answer = px_proxy_factory_get_proxies(factory, url.c_str());
   if (!answer) return proxies;
   for (char** p = answer; *p; ++p) proxies.emplace_back(*p);
   px_proxy_factory_free_proxies(answer);

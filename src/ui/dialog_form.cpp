@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "ui/controls/glow_button.h"
+#include "ui/form_translation.h"
 #include "ui/dialogs/modal_run.h"
 #include "ui/theme/button_pictures.h"
 #include "ui/window_services.h"
@@ -38,6 +39,7 @@ TDialogButtonRow TDialogForm::AddButtonRow(TDialogButtons buttons) {
     auto* button = new TTolvaGlowButton(caption, foot.row);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(true);
+    MarkForMnemonic(button);
     layout->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
     return button;

@@ -153,13 +153,23 @@ void NameControlsForAccessibility(QWidget* form) {
         tabs->setAccessibleTabName(i, tabs->tabToolTip(i));
 }
 
+namespace {
+constexpr char kMnemonicMark[] = "tolvaMnemonic";
+}  // namespace
+
+void MarkForMnemonic(QPushButton* button) {
+  if (button) button->setProperty(kMnemonicMark, true);
+}
+
 void GiveButtonsMnemonics(QWidget* form) {
   if (!form) return;
   QList<QPushButton*> buttons;
   QString taken;
   for (auto* button : form->findChildren<QPushButton*>()) {
-    // Only plain buttons: the program's own button kinds paint their captions themselves.
-    if (button->window() != form->window() || button->metaObject() != &QPushButton::staticMetaObject) continue;
+    // Only plain buttons, and marked ones: the program's own button kinds
+    // paint their captions themselves.
+    if (button->window() != form->window()) continue;
+    if (button->metaObject() != &QPushButton::staticMetaObject && !button->property(kMnemonicMark).toBool()) continue;
     const QString text = button->text();
     const qsizetype mark = text.indexOf(QLatin1Char('&'));
     if (mark >= 0 && mark + 1 < text.size() && text.at(mark + 1) != QLatin1Char('&'))

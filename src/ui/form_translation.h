@@ -11,6 +11,7 @@
 #include <QList>
 
 class QObject;
+class QPushButton;
 class QWidget;
 class TBasicData;
 
@@ -27,5 +28,8 @@ void NameControlsForAccessibility(QWidget* form);
 
 // Gives each push button of the window without a mnemonic one: the first
 // letter of its caption that no other button of the window uses, so that
-// Alt with that letter presses it in every language.
+// Alt with that letter presses it in every language. Of the program's own
+// button kinds only those marked with MarkForMnemonic take part.
 void GiveButtonsMnemonics(QWidget* form);
+// A glow button whose caption the style draws (a dialog's Ok, Apply, Cancel).
+void MarkForMnemonic(QPushButton* button);

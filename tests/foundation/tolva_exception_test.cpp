@@ -59,7 +59,7 @@ TEST(TolvaException, CodeNamesFollowTheNumbering) {
     int code;
     const char* name;
   } cases[] = {{0, "Err_Unique_Value"}, {1, ""},  {6, "Err_data_parse"},
-               {76, "Err_UnableDeleteAou"}, {77, ""}, {503, ""}, {-1, ""}};
+               {76, "Err_UnableDeleteAou"}, {77, "Err_LabelDoesNotFit"}, {78, ""}, {503, ""}, {-1, ""}};
   for (const auto& c : cases) EXPECT_EQ(ErrorName(c.code), c.name) << c.code;
 }
 
