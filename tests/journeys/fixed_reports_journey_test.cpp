@@ -243,6 +243,18 @@ QCheckBox* FixedReportBox(const char* name) {
   return ModalWindow() ? ModalWindow()->findChild<QCheckBox*>(QLatin1String(name)) : nullptr;
 }
 
+// Opens "Sklad chemikálií" from the file menu and waits for its products.
+void OpenTheStoreFile(TJourney& j, TMainForm& form) {
+  j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
+  j.Step("the menu offers the store", [] { return OpenMenu() != nullptr; },
+         [] { ClickMenuItem(OpenMenu(), QStringLiteral("Sklad chemikálií")); });
+  j.WaitUntil("the file's grid shows its products", [&form] {
+    for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+      if (grid->isVisible() && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2) return true;
+    return false;
+  });
+}
+
 }  // namespace
 
 // With the store's file open: the regulated list per product (its components
@@ -254,14 +266,7 @@ TEST(Journeys, RegulatedListPerProductAndTheSafetySheetsList) {
   program.Run(
       [pdf](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
-        j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
-        j.Step("the menu offers the store", [] { return OpenMenu() != nullptr; },
-               [] { ClickMenuItem(OpenMenu(), QStringLiteral("Sklad chemikálií")); });
-        j.WaitUntil("the file's grid shows its products", [&form] {
-          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
-            if (grid->isVisible() && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2) return true;
-          return false;
-        });
+        OpenTheStoreFile(j, form);
         j.Do("click the regulated substances", [&form] {
           Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_svhc")));
         });
@@ -357,14 +362,7 @@ TEST(Journeys, EveryReportEntryWithItsDefaults) {
   program.Run(
       [pdf](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
-        j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
-        j.Step("the menu offers the store", [] { return OpenMenu() != nullptr; },
-               [] { ClickMenuItem(OpenMenu(), QStringLiteral("Sklad chemikálií")); });
-        j.WaitUntil("the file's grid shows its products", [&form] {
-          for (TFileGrid* grid : form.findChildren<TFileGrid*>())
-            if (grid->isVisible() && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2) return true;
-          return false;
-        });
+        OpenTheStoreFile(j, form);
         for (const TReportEntry& entry : kReportEntries) {
           const std::string what = std::string(entry.dialog) + " of " + entry.button +
                                    (entry.menuCz ? std::string(" / ") + entry.menuEn : std::string());
