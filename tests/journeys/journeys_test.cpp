@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QTabBar>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
@@ -767,7 +768,10 @@ void ChooseExportKind(TJourney& j, const QString& kind, std::shared_ptr<QString>
       if (item->text() == kind) return true;
     return false;
   }, [kind] { ClickMenuItem(OpenMenu(), kind); });
-  j.Step("a message names the saved file", std::move(messageShown), [file] {
+  // A long export shows its page progress first; the message comes after it.
+  j.Step("a message names the saved file", [messageShown = std::move(messageShown)] {
+    return messageShown() && !qobject_cast<QProgressDialog*>(ModalWindow());
+  }, [file] {
     const QString text = DialogText(ModalWindow());
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.(xlsx|pdf))")).match(text);
     EXPECT_TRUE(match.hasMatch()) << text.toStdString();
