@@ -47,6 +47,9 @@ bool DemoGallerySubset() {
 
 const char* const kLanguages[] = {"CZ", "SK", "EN"};
 
+// The demo company: both demo data files are its own.
+constexpr std::int64_t kDemoCompany = 2000001;
+
 // The demo data files: the table they open in and the product ids of their seed.
 struct TDemoFile {
   LoadData table;
@@ -269,7 +272,7 @@ TEST_F(DemoRegisterGallery, SafetyCardsOfEveryProductInEachLanguage) {
   for (const TDemoFile& file : files_)
     for (const char* language : kLanguages) {
       SCOPED_TRACE(std::to_string(file.id) + " " + language);
-      const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {file.table, file.id, true});
+      const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {file.table, kDemoCompany, true});
       for (const auto& [product, name] : file.products) {
         TSafetyCardRequest request;
         request.products = {{product, name}};
@@ -280,6 +283,8 @@ TEST_F(DemoRegisterGallery, SafetyCardsOfEveryProductInEachLanguage) {
         const auto cards = BuildSafetyCardData(request, source);
         ASSERT_TRUE(cards) << name;
         const json::object& card = cards->at(0).as_object();
+        // The card's head names the company whose card it is.
+        EXPECT_EQ(card.at("company").as_string(), "Demo Chemie s.r.o.") << name;
         TPreview preview(MakeReportServices(*client_, nullptr), language, "karta");
         preview.CreateSafetyCardPreview(*cards, "safetycard.xlsx", name);
         ASSERT_FALSE(preview.RunFailed) << name;
