@@ -37,8 +37,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   // A title and a close box only; the customise hint makes the window system keep to that.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  resize(TextUnitsSize(*this, 27, 28));
-  setMinimumSize(TextUnitsSize(*this, 16, 16));
+  resize(SizeInFontUnits(*this, 27, 28));
+  setMinimumSize(SizeInFontUnits(*this, 16, 16));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   header_ = new TLabelPanel(this);

@@ -133,7 +133,7 @@ TImportForm::~TImportForm() {
 }
 
 void TImportForm::BuildControls() {
-  resize(TextUnitsSize(*this, 26, 17));
+  resize(SizeInFontUnits(*this, 26, 17));
   panelTop_ = new TLabelPanel(this);
   panelTop_->setObjectName(QStringLiteral("PanelTop"));
   panelTop_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -87,7 +87,7 @@ TMetroTile* MakeTile(QWidget* parent, const char* name, const QString& caption, 
   tile->setProperty("tag", tag);
   if (picture) tile->setPicture(PictureByName(QLatin1String(picture), 32));
   SetMetroTileCaption(tile, caption);
-  tile->setMinimumSize(TextUnitsSize(*tile, 11, 3));
+  tile->setMinimumSize(SizeInFontUnits(*tile, 11, 3));
   return tile;
 }
 
@@ -114,8 +114,8 @@ TMainForm* MainForm() { return g_mainForm; }
 TMainForm::TMainForm(QWidget* parent) : TAdvToolBarFormPatched(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setMinimumSize(TextUnitsSize(*this, 41, 43));
-  resize(TextUnitsSize(*this, 61, 53));
+  setMinimumSize(SizeInFontUnits(*this, 41, 43));
+  resize(SizeInFontUnits(*this, 61, 53));
   SetHelpContext(10);
   BuildTopBar();
   BuildStrip();
@@ -374,7 +374,7 @@ void TMainForm::BuildHomePage() {
   files->layout()->setContentsMargins(0, 0, 0, 0);
   for (const char* name : {"mtr_file0", "mtr_file1", "mtr_file2", "mtr_file3", "mtr_file5", "mtr_file4"}) {
     auto* tile = MakeTile(files, name, {}, 100, nullptr);
-    tile->setFixedSize(TextUnitsSize(*tile, 15, 3));
+    tile->setFixedSize(SizeInFontUnits(*tile, 15, 3));
     tile->hide();
     files->layout()->addWidget(tile);
   }

@@ -5,13 +5,8 @@
 #include <QStyle>
 #include <QWidget>
 
-#include "ui/measure_helpers.h"
 
 int TextLines(const QWidget& widget, int lines) { return widget.fontMetrics().height() * lines; }
-
-QSize TextUnitsSize(const QWidget& widget, int widthUnits, int lines) {
-  return {FontUnits(widget, widthUnits), TextLines(widget, lines)};
-}
 
 int TitleStripHeight(const QWidget& strip) { return TextLines(strip, 5) / 2; }
 

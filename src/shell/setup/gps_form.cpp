@@ -31,7 +31,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/editor/edit_setup.h"
 #include "ui/modal_window_runs.h"
-#include "ui/text_units.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -121,7 +121,7 @@ TGPSForm::TGPSForm(QWidget* owner, const QString& instruction, const std::string
   layout->addLayout(BuildFields(instruction, UTF8ToStr(postcode + " " + city + ", " + street)));
   webHost_ = new QWidget(this);
   webHost_->setObjectName(QStringLiteral("WebHost"));
-  webHost_->setMinimumSize(TextUnitsSize(*webHost_, kMapWidthUnits, kMapHeightLines));
+  webHost_->setMinimumSize(SizeInFontUnits(*webHost_, kMapWidthUnits, kMapHeightLines));
   auto* webLayout = new QVBoxLayout(webHost_);
   webLayout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(webHost_, 1);
