@@ -57,7 +57,7 @@ void FixedReportToPdf(TJourney& j, const char* dialog, std::shared_ptr<QString> 
   j.Do("click the fast export", [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_exportfast"))); });
   j.Step("its menu offers Pdf", [] { return OpenMenu() != nullptr; },
          [] { ClickMenuItem(OpenMenu(), QStringLiteral("Pdf")); });
-  j.Step("a message names the saved file", [dialog] { return ModalWindow() && !FixedReportDialogIs(dialog); },
+  j.Step("a message names the saved file", [dialog] { return MessageShowing() && !FixedReportDialogIs(dialog); },
          [file] {
            const QString text = DialogText(ModalWindow());
            const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);

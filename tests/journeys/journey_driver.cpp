@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTest>
 #include <QWindow>
 #include <QTimer>
@@ -109,6 +110,8 @@ void TJourney::CloseEverything() {
 }
 
 QWidget* ModalWindow() { return QApplication::activeModalWidget(); }
+
+bool MessageShowing() { return ModalWindow() && !qobject_cast<QProgressDialog*>(ModalWindow()); }
 
 QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 

@@ -53,6 +53,9 @@ class TJourney {
 
 // What the user sees: the topmost modal window, the open menu, the focused control.
 QWidget* ModalWindow();
+// A window other than an export's page progress is up (the message that
+// ends an export comes after the progress).
+bool MessageShowing();
 QMenu* OpenMenu();
 QWidget* Focused();
 

@@ -21,7 +21,6 @@
 #include <QContextMenuEvent>
 #include <QTabBar>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
@@ -770,7 +769,7 @@ void ChooseExportKind(TJourney& j, const QString& kind, std::shared_ptr<QString>
   }, [kind] { ClickMenuItem(OpenMenu(), kind); });
   // A long export shows its page progress first; the message comes after it.
   j.Step("a message names the saved file", [messageShown = std::move(messageShown)] {
-    return messageShown() && !qobject_cast<QProgressDialog*>(ModalWindow());
+    return messageShown() && MessageShowing();
   }, [file] {
     const QString text = DialogText(ModalWindow());
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(/.+\\.(xlsx|pdf))")).match(text);

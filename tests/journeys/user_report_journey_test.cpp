@@ -215,7 +215,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           Click(InUserReport<QWidget>("btn_exportfast"));
         });
         UserJourneyMenuItem(j, QStringLiteral("Pdf"));
-        j.Step("a message names the saved file", [] { return ModalWindow() && !UserReportDialog(); }, [pdf] {
+        j.Step("a message names the saved file", [] { return MessageShowing() && !UserReportDialog(); }, [pdf] {
           const QString text = DialogText(ModalWindow());
           const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
           EXPECT_TRUE(match.hasMatch()) << text.toStdString();
@@ -273,7 +273,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           Click(InUserReport<QWidget>("btn_exportfast"));
         });
         UserJourneyMenuItem(j, QStringLiteral("Pdf"));
-        j.Step("a message names the file per workplace", [] { return ModalWindow() && !UserReportDialog(); }, [pdf] {
+        j.Step("a message names the file per workplace", [] { return MessageShowing() && !UserReportDialog(); }, [pdf] {
           const QString text = DialogText(ModalWindow());
           const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
           EXPECT_TRUE(match.hasMatch()) << text.toStdString();
@@ -316,7 +316,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           Click(InUserReport<QWidget>("btn_exportfast"));
         });
         UserJourneyMenuItem(j, QStringLiteral("Pdf"));
-        j.Step("a message names the file of all files", [] { return ModalWindow() && !UserReportDialog(); }, [pdf] {
+        j.Step("a message names the file of all files", [] { return MessageShowing() && !UserReportDialog(); }, [pdf] {
           const QString text = DialogText(ModalWindow());
           const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
           EXPECT_TRUE(match.hasMatch()) << text.toStdString();
