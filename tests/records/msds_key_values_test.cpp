@@ -1,10 +1,12 @@
 // Key/value rows of a safety data sheet: the item fields it fills, with
-// captions and display texts, written into the transfer table.
+// captions and display texts, written into the transfer table; what a pick
+// of them writes into the product.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
 #include "records/msds_key_values.h"
+#include "records/sheet_transfer.h"
 #include "seed_store.h"
 #include "store/columns_info.h"
 #include "store/result_table.h"
@@ -63,6 +65,43 @@ TEST_F(SheetFields, OneRowPerFilledItemField) {
   ASSERT_EQ(rows->RowCount(), 3);
   EXPECT_EQ(rows->GetU(1, 1), "Ředidlo");
   EXPECT_FALSE(MSDSKeyValueTable(reg, TProductName::With, 99)) << "no such sheet";
+}
+
+// The keys a pick writes, in order, with the values as JSON.
+std::vector<std::string> Written(const TSheetTransfer& transfer) {
+  std::vector<std::string> written;
+  for (const auto& [key, value] : transfer.values) written.push_back(key + "=" + json::serialize(value));
+  return written;
+}
+
+TEST_F(SheetFields, APickWritesThePickedValuesAndAllRowsStartFromAnEmptySheet) {
+  ASSERT_TRUE(MSDSKeyValueTable(reg, TProductName::With, 7));
+  const std::vector<TSheetValue> rows = SheetTransferRows(reg);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].caption, "Producer");
+  EXPECT_EQ(rows[1].text, "Labora Brno s.r.o., Chemika Praha a.s.");
+  const std::int64_t name = rows[0].id, producer = rows[1].id, h = rows[2].id;
+  struct TCase {
+    const char* what;
+    std::vector<std::int64_t> picked;
+    bool fromEmptySheet;
+    std::vector<std::string> written;
+  };
+  const TCase cases[] = {
+      {"nothing picked writes nothing", {}, false, {}},
+      {"some rows: only those", {h, producer}, false, {R"(producer_id=[3,1])", R"(h=["H225"])"}},
+      {"every row: the empty sheet's fields but the name first, then the picked values",
+       {name, producer, h},
+       true,
+       {R"(producer_id=[])", "kategorie=0", "adr=0", R"(poznamka="")", "h=[]", R"(nazev_prod="Ředidlo")",
+        R"(producer_id=[3,1])", R"(h=["H225"])"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TSheetTransfer transfer = SheetTransferOf(reg, rows, c.picked);
+    EXPECT_EQ(transfer.fromEmptySheet, c.fromEmptySheet);
+    EXPECT_EQ(Written(transfer), c.written);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // keeps the editor open with its edits.
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include "ui/controls/form_status_bar.h"
 
@@ -1040,6 +1041,106 @@ TEST_F(SheetFiles, TheMixtureListBringsAndTakesItsSheetsComponents) {
   auto again = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
   ASSERT_TRUE(again->Usable());
   EXPECT_EQ(mixture->Count(), 2);
+}
+
+// A sheet picked for a product offers its filled fields with their captions and texts: the name only for a new
+// product; what the user ticks is written, nothing else; every row ticked starts from an empty sheet; the
+// composition follows a ticked one. Cancel, no tick, no sheet or a sheet with nothing to offer change nothing.
+class SheetTransfer : public SheetFiles {
+ protected:
+  void SetUp() override {
+    SheetFiles::SetUp();
+    seed_->PutSeedFile(ldEccs, "eccs.json");
+    seed_->PutSeedFile(ldProducer, "producer.json");
+    TAllData& t = seed_->Tables();
+    t.AddTable(ldMSDSTransfer);
+    TColumnsInfo columns = items_->ColumnsInfo();
+    for (const char* f : {"bl", "h"}) columns.push_back(ItemColumn(f, TColumnType::Lookup, 0));
+    columns.push_back(ItemColumn("items", TColumnType::Text, 0));
+    columns.push_back(ItemColumn("poznamka", TColumnType::Text, 200));
+    items_->SetColumnsInfo(columns);
+    t.SetColumnsLoader([this](TAllData&, const std::string& table, const std::string&) {
+      return table == "table" ? items_->ColumnsInfo() : TColumnsInfo{};
+    });
+    Put(sheets_, json::array{json::object{{"id", 2000002},
+                                          {"data", json::object{{"nazev_prod", "Ředidlo S 6006"},
+                                                                {"producer_id", 2},
+                                                                {"items", json::array{json::array{1, "40"}}}}}},
+                             json::object{{"id", 2000003}, {"data", json::object{{"nazev_prod", ""}}}}});
+  }
+  std::unique_ptr<TItemForm> OpenItem(std::int64_t id) {
+    if (id == -1) return OpenNew();
+    auto form = std::make_unique<TItemForm>(nullptr, "demo", id, items_);
+    form->show();
+    Settle();
+    return form;
+  }
+  static QString Value(TItemForm& form, const char* field) {
+    return QString::fromStdString(AllControls().GetObject(form.FieldControl(field))->Value);
+  }
+};
+
+TEST_F(SheetTransfer, TheTickedValuesOfThePickedSheetAreWritten) {
+  struct TCase {
+    const char* what;
+    std::int64_t product;
+    std::string sheet;
+    std::vector<QString> offered;  // the list's rows; empty: no list shows
+    std::vector<int> ticked;       // -1: cancel
+    QString name, producer;  // producer "0": none
+    std::size_t components;
+  };
+  const QString producer = QStringLiteral("Pole producer_id: Moravská chemie"), composition = QStringLiteral("Pole items: ");
+  const TCase cases[] = {
+      {"an existing product: the name is not offered; the producer ticked", 2000001, "[2000002]",
+       {producer, composition}, {0}, "A", "2", 0},
+      {"a new product: the name offered; every row ticked", -1, "2000002",
+       {QStringLiteral("Pole nazev_prod: Ředidlo S 6006"), producer, composition}, {0, 1, 2}, "Ředidlo S 6006", "2", 1},
+      {"the composition alone", 2000001, "[2000002]", {producer, composition}, {1}, "A", "0", 1},
+      {"cancel", 2000001, "[2000002]", {producer, composition}, {-1}, "A", "0", 0},
+      {"nothing ticked", 2000001, "[2000002]", {producer, composition}, {}, "A", "0", 0},
+      {"a sheet with nothing to offer", 2000001, "[2000003]", {}, {}, "A", "0", 0},
+      {"no sheet", 2000001, "", {}, {}, "A", "0", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto form = OpenItem(c.product);
+    ASSERT_TRUE(form->Usable());
+    if (c.product == -1) form->FieldOf("nazev_prod")->Write("A");
+    form->MainTabs()->setCurrentIndex(1);
+    form->MainTabs()->setCurrentIndex(0);
+    const bool modifiedBefore = form->Modified();
+    std::vector<QString> offered;
+    QTimer::singleShot(0, [&] {
+      QWidget* shown = QApplication::activeModalWidget();
+      if (!shown) return;
+      EXPECT_EQ(shown->objectName(), QStringLiteral("SheetTransferForm"));
+      auto* list = shown->findChild<QListWidget*>(QStringLiteral("lst_transfer"));
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->count(); ++i) {
+        offered.push_back(list->item(i)->text());
+        EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
+      }
+      for (int i : c.ticked)
+        if (i >= 0) list->item(i)->setCheckState(Qt::Checked);
+      PressKey(shown, c.ticked == std::vector<int>{-1} ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    form->TransferFromSheet(c.sheet);
+    Settle();
+    ASSERT_EQ(offered.size(), c.offered.size()) << (offered.empty() ? "" : offered[0].toStdString());
+    for (std::size_t i = 0; i < offered.size(); ++i)
+      EXPECT_TRUE(offered[i].startsWith(c.offered[i])) << offered[i].toStdString();
+    EXPECT_EQ(form->FieldOf("nazev_prod")->Text(), c.name);
+    EXPECT_EQ(Value(*form, "producer_id"), c.producer);
+    EXPECT_EQ(form->Components().size(), c.components);
+    const bool written = c.producer != QLatin1String("0") || c.components > 0;
+    EXPECT_EQ(form->Modified(), modifiedBefore || written);
+    if (c.components > 0) {
+      EXPECT_EQ(form->Components()[0].Upper, 40);
+    }
+    form->SetQuestionHandler([](int) { return true; });
+    form->close();
+  }
 }
 
 }  // namespace

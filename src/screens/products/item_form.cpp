@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -604,6 +605,12 @@ void TItemForm::LookupChanged(QWidget* control) {
   if (control && !loading_) {
     const std::string& name = AllControls().GetObject(control)->FieldName;
     if (name == "exp_limit" || name == "expozice" || name == "oel" || name == "stel") ExposureLimitPicked();
+    if (name == "bl" && !isMSDS_) {
+      ShowSheetKind();
+      QPointer<TItemForm> alive(this);
+      TransferFromSheet(AllControls().GetObject(control)->Value);
+      if (!alive) return;
+    }
   }
   focusNextChild();
 }

@@ -144,6 +144,8 @@ class TItemForm : public TDialogForm {
   void EditMixture();
   QPushButton* MixtureButton() const { return mixtureButton_; }
   void RemoveComponent(int row);
+  // After a sheet was picked for the product: offers the sheet's values ("[12]" or "12"), writes those ticked.
+  void TransferFromSheet(const std::string& sheetValue);
   void ChooseNameVariant(std::int64_t id, int variant);
 
   // Who answers the editor's numbered questions (13, 31): true for Yes. A message box unless replaced.
