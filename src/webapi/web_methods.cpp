@@ -153,9 +153,13 @@ std::string TTolvaRestServer::GetPhrasesJSON(const std::string& kind) const {
   // The kinds are stored in either case.
   const auto rows = t->Select({"typ"}, {kind}, {"veta", "t"}, SelectOption::NoCase, {});
   // As on the documents: the regulation's fill-in markers never reach the reader.
-  for (int r = 1; rows && r <= rows->RowCount(); ++r)
+  for (int r = 1; rows && r <= rows->RowCount(); ++r) {
+    // EUH208 names the product's sensitisers, which a list shared by every product cannot know: left out rather
+    // than shown as "Contains . May produce an allergic reaction."
+    if (kind == "h" && rows->GetU(r, 0) == "EUH208") continue;
     phrases[rows->GetU(r, 0)] =
         kind == "h" ? ResolveHazardMarkers(rows->GetU(r, 1), {}) : ResolveChoiceBrackets(rows->GetU(r, 1));
+  }
   return json::serialize(phrases);
 }
 

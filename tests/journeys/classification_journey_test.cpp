@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
+#include <functional>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -28,6 +31,10 @@
 #include "screens/classification/class_wizard_form.h"
 #include "screens/classification/wizard_boxes.h"
 #include "reports/preview_form.h"
+#include "ui/grid/grid_view.h"
+#include "shell/file_grid.h"
+#include "reports/label_form.h"
+#include "reporting/label_data.h"
 #include "screens/products/item_form.h"
 #include "shell/main_form.h"
 #include "ui/controls/edit_btn.h"
@@ -39,6 +46,8 @@
 namespace {
 
 const char* const kClassifiedSheet = "Journey Classified Sheet";
+
+enum class TProductClick { Single, Double };
 
 TItemForm* SheetEditor() { return qobject_cast<TItemForm*>(ModalWindow()); }
 
@@ -395,10 +404,147 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
       kAdminUser, kAdminPassword);
 }
 
+namespace {
+
+// A demo product without a sheet of its own; the solvent sheet replaces its statements.
+const char* const kSolventProduct = "Hydroxid sodný, perličky";
+
+TFileGrid* ShownFileGrid(TMainForm& form) {
+  for (TFileGrid* grid : form.findChildren<TFileGrid*>())
+    if (grid->isVisible()) return grid;
+  return nullptr;
+}
+
+// The grid's cell that reads the product's name; invalid while there is none.
+QModelIndex ProductCell(TMainForm& form, const char* product) {
+  TFileGrid* grid = ShownFileGrid(form);
+  const QAbstractItemModel* model = grid && grid->Tree()->model() ? grid->Tree()->model() : nullptr;
+  for (int row = 0; model && row < model->rowCount(); ++row)
+    for (int column = 0; column < model->columnCount(); ++column)
+      if (model->index(row, column).data().toString() == QString::fromUtf8(product)) return model->index(row, column);
+  return {};
+}
+
+void ClickProduct(TMainForm& form, const char* product, TProductClick click) {
+  TGridView* tree = ShownFileGrid(form)->Tree();
+  const QPoint at = tree->visualRect(ProductCell(form, product)).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  if (click == TProductClick::Double) QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+QWidget* TransferList() {
+  QWidget* modal = ModalWindow();
+  return modal && modal->objectName() == QLatin1String("SheetTransferForm") ? modal : nullptr;
+}
+
+TLabelForm* LabelComposer() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* label = qobject_cast<TLabelForm*>(w); label && label->isVisible()) return label;
+  return nullptr;
+}
+
+// The sheets' list closed, the data file opened from the file menu, the product opened and the sheet picked in its
+// sheet field; the sheet's values offered are all ticked and taken; the product saved.
+void BindAProductToTheSheet(TJourney& j, TMainForm& form, const char* sheet, const char* product) {
+  j.Do("Esc closes the sheets' list", [] { Press(Qt::Key_Escape); });
+  j.WaitUntil("the list is gone", [] { return ModalWindow() == nullptr; });
+  j.Do("open the file menu", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("btn_filemain"))); });
+  j.Step("it offers the store file", [] { return OpenMenu() != nullptr; },
+         [] { ClickMenuItem(OpenMenu(), QStringLiteral("Sklad chemikálií")); });
+  j.Step("the grid lists the product", [&form, product] { return ProductCell(form, product).isValid(); },
+         [&form, product] { ClickProduct(form, product, TProductClick::Double); });
+  j.WaitUntil("the product's editor shows", [] { return SheetEditor() && SheetEditor()->isVisible(); });
+  j.Do("click the button of the sheet field", [] {
+    auto* field = qobject_cast<TEditBtn*>(SheetEditor()->FieldControl("bl"));
+    ASSERT_TRUE(field && field->isVisible() && field->Button()->isEnabled());
+    Click(field->Button());
+  });
+  j.WaitUntil("the sheets are listed", [] { return SheetList() && !SheetEditor(); });
+  j.Do("type the sheet's name into the search", [sheet] {
+    auto* search = SheetList()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    Type(QString::fromUtf8(sheet));
+  });
+  j.Step("the list holds that sheet alone", [] { return SheetListRows() == 1; }, [] {
+    auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+    const QRect at = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
+  });
+  j.Step("the sheet is checked", [] {
+    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+    return grid && grid->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  }, [] { Click(SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+  j.Step("the sheet's values are offered, none ticked", [] { return TransferList() != nullptr; }, [] {
+    auto* list = TransferList()->findChild<QListWidget*>(QStringLiteral("lst_transfer"));
+    ASSERT_TRUE(list && list->count() > 0);
+    QStringList offered;
+    for (int row = 0; row < list->count(); ++row) {
+      offered << list->item(row)->text();
+      EXPECT_EQ(list->item(row)->checkState(), Qt::Unchecked);
+    }
+    EXPECT_TRUE(offered.join(QLatin1Char('\n')).contains(QStringLiteral("H225"))) << offered.join('|').toStdString();
+    EXPECT_EQ(TransferList()->windowTitle(),
+              InLanguage("Převzít údaje z bezpečnostního listu", "Take over values from the safety data sheet"));
+    SaveJourneyScreen(*TransferList(), "sheet_transfer");
+    // Each row clicked and ticked with the space bar.
+    for (int row = 0; row < list->count(); ++row) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+      Press(Qt::Key_Space);
+      EXPECT_EQ(list->item(row)->checkState(), Qt::Checked) << row;
+    }
+    Click(TransferList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok")));
+  });
+  j.WaitUntil("back in the product, which holds the sheet's H225", [] {
+    return SheetEditor() && !TransferList() && SheetField("h").find("\"H225\"") != std::string::npos;
+  });
+  j.Do("the product's former statements are gone; press Ok", [] {
+    EXPECT_EQ(SheetField("h").find("\"H314\""), std::string::npos) << SheetField("h");
+    EXPECT_TRUE(SheetEditor()->Modified());
+    SaveJourneyScreen(*SheetEditor(), "product_bound_to_sheet");
+    Click(SheetEditor()->OkButton());
+  });
+  j.WaitUntil("the product is saved", [] { return ModalWindow() == nullptr; });
+}
+
+// The product chosen in the grid, its label printed to a PDF from the main window's label button; check reads the
+// composer's label and the PDF's text.
+void PrintTheLabel(TJourney& j, TMainForm& form, const char* product,
+                   std::function<void(const TLabelForm&, const QString&)> check) {
+  j.Step("the grid lists the product", [&form, product] { return ProductCell(form, product).isValid(); },
+         [&form, product] { ClickProduct(form, product, TProductClick::Single); });
+  j.Do("click Label", [&form] { Click(form.findChild<QWidget*>(QStringLiteral("btn_label"))); });
+  j.Step("the composer opens", [] { return LabelComposer() && ModalWindow() == LabelComposer(); },
+         [] { Click(LabelComposer()->findChild<QPushButton*>(QStringLiteral("btn_export"))); });
+  j.Step("the preview shows the label", [] {
+    auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+    return preview && preview->PageCount() > 0;
+  }, [] {
+    auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+    SaveJourneyScreen(*preview, "solvent_label");
+    Click(preview->findChild<QPushButton*>(QStringLiteral("btn_pdf0")));
+  });
+  j.Step("the label's PDF is written", [] {
+    auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+    return preview && !preview->ExportRunning() &&
+           preview->findChild<QWidget*>(QStringLiteral("btn_openfile"))->isVisible();
+  }, [check] {
+    check(*LabelComposer(), PreviewPdfText("solvent_label_"));
+    Press(Qt::Key_Escape);
+  });
+  j.WaitUntil("back in the composer", [] { return LabelComposer() && ModalWindow() == LabelComposer(); });
+  j.Do("Esc closes the composer", [] { Press(Qt::Key_Escape); });
+  j.WaitUntil("the composer is gone", [] { return ModalWindow() == nullptr; });
+}
+
+}  // namespace
+
 // A solvent sheet classified as a new user does it: a new sheet of toluene and methanol, the wizard asking the
 // mixture's state and then its flash and boiling points, which the user types; the safety data sheet with
 // exposure scenarios printed from the wizard names H225 and the signal word; the result taken into the sheet,
-// saved and reopened with it.
+// saved and reopened with it. A product of the data file then gets the sheet in its editor, takes over the sheet's
+// values and is saved; its label, printed from the main window, carries the sheet's H225, signal word and
+// pictograms after precedence.
 TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
   TJourneyProgram program;
   program.Run(
@@ -497,6 +643,18 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
         });
         j.Do("Esc closes the sheet", [] { Press(Qt::Key_Escape); });
         j.WaitUntil("the editor is gone", [] { return SheetList() && !SheetEditor(); });
+        BindAProductToTheSheet(j, form, sheet, kSolventProduct);
+        PrintTheLabel(j, form, kSolventProduct, [danger](const TLabelForm& label, const QString& text) {
+          const std::vector<std::string>& pictograms = label.Variant(0).GHS;
+          const auto shows = [&pictograms](const char* code) {
+            return std::find(pictograms.begin(), pictograms.end(), code) != pictograms.end();
+          };
+          EXPECT_TRUE(shows("GHS02") && shows("GHS06")) << text.toStdString();
+          EXPECT_FALSE(shows("GHS07")) << "the skull excludes the exclamation mark";
+          EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
+          EXPECT_TRUE(text.contains(danger, Qt::CaseInsensitive)) << text.toStdString();
+          EXPECT_FALSE(text.contains(QStringLiteral("H314"))) << "the product's former statements went with the sheet";
+        });
       },
       kAdminUser, kAdminPassword);
 }

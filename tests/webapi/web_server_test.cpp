@@ -246,7 +246,7 @@ TEST_F(WebServer, FilesAnswerFollowsEveryChange) {
 }
 
 // What the page shows is text as a reader writes it: sizes in the language's
-// decimal form (never "5E-1"), statements without the regulation's markers.
+// decimal form (never "5E-1"), statements without the regulation's markers (EUH208 left out: no name to fill).
 TEST_F(WebServer, PackageSizesAndStatementsAsTheReaderSeesThem) {
   struct Case {
     const char* baleni;
@@ -261,9 +261,12 @@ TEST_F(WebServer, PackageSizesAndStatementsAsTheReaderSeesThem) {
 
   Put(ldGHSHP, R"([{"id":1,"data":{"veta":"H361","typ":"H","t":"Podezření na poškození plodu <uveďte specifický účinek, je-li znám> <uveďte cestu expozice, je-li přesvědčivě prokázáno, že tato cesta expozice nepředstavuje nebezpečí>."}},
                    {"id":2,"data":{"veta":"P280","typ":"P","t":"Používejte ochranné rukavice/ochranný oděv/…"}},
-                   {"id":3,"data":{"veta":"P241","typ":"P","t":"Používejte [elektrické/ventilační/osvětlovací/…] zařízení do výbušného prostředí."}}])");
+                   {"id":3,"data":{"veta":"P241","typ":"P","t":"Používejte [elektrické/ventilační/osvětlovací/…] zařízení do výbušného prostředí."}},
+                   {"id":4,"data":{"veta":"EUH208","typ":"H","t":"Obsahuje <název senzibilizující látky>. Může vyvolat alergickou reakci."}}])");
   const json::value init = JSON("/api/init");
   EXPECT_EQ(init.at("h").at("H361").as_string(), std::string("Podezření na poškození plodu."));
+  // Shared by every product, the list knows no sensitiser's name to put into EUH208.
+  EXPECT_FALSE(init.at("h").as_object().contains("EUH208")) << json::serialize(init.at("h"));
   EXPECT_EQ(init.at("p").at("P280").as_string(), std::string("Používejte ochranné rukavice/ochranný oděv"));
   EXPECT_EQ(init.at("p").at("P241").as_string(),
             std::string("Používejte elektrické/ventilační/osvětlovací zařízení do výbušného prostředí."));
