@@ -67,7 +67,11 @@ bool MSDSKeyValueTable(TAllData& registry, TProductName name, std::int64_t id) {
     if (text.empty() && column.TypeCode != kAlwaysShownType) continue;
     rows.push_back(json::object{
         {"id", position},
-        {"data", json::object{{"key", key}, {"value", value}, {"keyname", column.Caption}, {"valuename", text}}},
+        {"data", json::object{{"key", key},
+                              {"value", value},
+                              // The sheet's own caption, else the product's (the sheets' columns leave some unnamed).
+                              {"keyname", column.Caption.empty() ? item->Caption : column.Caption},
+                              {"valuename", text}}},
         {"lang", "A"},
         {"lastmodifieddate", 0},
         {"state", 1}});

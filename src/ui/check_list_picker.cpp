@@ -25,6 +25,9 @@ class TCheckListPicker : public TDialogForm {
       const bool on = std::find(pick.chosen.begin(), pick.chosen.end(), choice.key) != pick.chosen.end();
       item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
+    // Wide enough for its longest choice, within reason.
+    const int room = fontMetrics().averageCharWidth();
+    list_->setMinimumWidth(std::min(list_->sizeHintForColumn(0) + 6 * room, 90 * room));
     body->addWidget(list_);
     FormLayout()->addLayout(body, 1);
     AddButtonRow(TDialogButton::Ok | TDialogButton::Cancel);

@@ -490,7 +490,7 @@ void BindAProductToTheSheet(TJourney& j, TMainForm& form, const char* sheet, con
     // Each row clicked and ticked with the space bar.
     for (int row = 0; row < list->count(); ++row) {
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-      Press(Qt::Key_Space);
+      QTest::keyClick(list, Qt::Key_Space);
       EXPECT_EQ(list->item(row)->checkState(), Qt::Checked) << row;
     }
     Click(TransferList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok")));

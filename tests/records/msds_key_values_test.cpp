@@ -75,10 +75,18 @@ std::vector<std::string> Written(const TSheetTransfer& transfer) {
 }
 
 TEST_F(SheetFields, APickWritesThePickedValuesAndAllRowsStartFromAnEmptySheet) {
+  // The sheet's own captions win; one it leaves empty is the product's.
+  TColumnsInfo sheetColumns(2);
+  sheetColumns[0].FieldName = "producer_id";
+  sheetColumns[0].Caption = "Sheet producer";
+  sheetColumns[0].TypeCode = 3;
+  sheetColumns[1].FieldName = "h";
+  reg.GetObject(ldMSDS)->SetColumnsInfo(sheetColumns);
   ASSERT_TRUE(MSDSKeyValueTable(reg, TProductName::With, 7));
   const std::vector<TSheetValue> rows = SheetTransferRows(reg);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1].caption, "Producer");
+  EXPECT_EQ(rows[1].caption, "Sheet producer");
+  EXPECT_EQ(rows[2].caption, "H statements");
   EXPECT_EQ(rows[1].text, "Labora Brno s.r.o., Chemika Praha a.s.");
   const std::int64_t name = rows[0].id, producer = rows[1].id, h = rows[2].id;
   struct TCase {

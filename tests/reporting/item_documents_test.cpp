@@ -138,9 +138,10 @@ TEST_F(ItemDocuments, ProductCardValues) {
   EXPECT_NE(h.find("\nEUH066"), std::string::npos) << h;
   // Only the product's own P codes, in the order of the statement rows.
   EXPECT_EQ(Value(sheet, "pvalue"), "P210 Chraňte před teplem.\nP233 Uchovávejte obal těsně uzavřený.");
-  EXPECT_EQ(Value(sheet, "msdsdate"), "");
-  EXPECT_EQ(Value(sheet, "msdsver"), "");
-  EXPECT_EQ(Value(sheet, "msdstyp"), "3");
+  // The product's sheet: the date (a serial day), revision and kind of its current file.
+  EXPECT_EQ(Value(sheet, "msdsdate"), "45759");
+  EXPECT_EQ(Value(sheet, "msdsver"), "1");
+  EXPECT_EQ(Value(sheet, "msdstyp"), "0");
   EXPECT_EQ(Value(sheet, "baleni"), "10");
   EXPECT_FALSE(sheet.pictures().empty()) << "the flame and the exclamation mark";
   EXPECT_EQ(progress_.front(), std::make_pair(0, 1));
