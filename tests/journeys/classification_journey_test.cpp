@@ -189,6 +189,29 @@ void ClickTab(TJourney& j, int tab) {
   });
 }
 
+// The modal list narrowed by the search text (none: as it is), its first row checked and taken with Ok.
+void TakeTheListsFirstRow(TJourney& j, const QString& search) {
+  if (!search.isEmpty()) {
+    j.Do("type into the list's search", [search] {
+      auto* field = SheetList()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
+      ASSERT_NE(field, nullptr);
+      field->setFocus();
+      field->selectAll();
+      Type(search);
+    });
+    j.WaitUntil("the list holds that row alone", [] { return SheetListRows() == 1; });
+  }
+  j.Step("the list has rows", [] { return SheetListRows() > 0; }, [] {
+    auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+    const QRect at = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
+  });
+  j.Step("the row is checked", [] {
+    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+    return grid && grid->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  }, [] { Click(SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+}
+
 // A substance of the register's list as the sheet's component in that row: the list narrowed by the search
 // text (none: the list's first substance), its first row checked, the concentration typed.
 void AddComponent(TJourney& j, int row, const QString& search, const QString& concentration) {
@@ -201,31 +224,7 @@ void AddComponent(TJourney& j, int row, const QString& search, const QString& co
     Click(edit->Button());
   });
   j.WaitUntil("the substance list shows", [] { return SheetList() && !SheetEditor(); });
-  if (!search.isEmpty()) {
-    j.Do("type the substance's name into the search", [search] {
-      auto* field = SheetList()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
-      ASSERT_NE(field, nullptr);
-      field->setFocus();
-      field->selectAll();
-      Type(search);
-    });
-    j.WaitUntil("the list holds that substance alone", [] {
-      auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
-      return grid && grid->model() && grid->model()->rowCount() == 1;
-    });
-  }
-  j.Step("the substance list has rows", [] {
-    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
-    return grid && grid->model() && grid->model()->rowCount() > 0;
-  }, [] {
-    auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
-    const QRect at = grid->visualRect(grid->model()->index(0, 0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
-  });
-  j.Step("the substance is checked", [] {
-    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
-    return grid && grid->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
-  }, [] { Click(SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+  TakeTheListsFirstRow(j, search);
   j.WaitUntil("the sheet holds the component", [row] {
     return SheetEditor() && SheetEditor()->Components().size() == static_cast<std::size_t>(row);
   });
@@ -460,21 +459,7 @@ void BindAProductToTheSheet(TJourney& j, TMainForm& form, const char* sheet, con
     Click(field->Button());
   });
   j.WaitUntil("the sheets are listed", [] { return SheetList() && !SheetEditor(); });
-  j.Do("type the sheet's name into the search", [sheet] {
-    auto* search = SheetList()->findChild<QLineEdit*>(QStringLiteral("edt_search"));
-    ASSERT_NE(search, nullptr);
-    search->setFocus();
-    Type(QString::fromUtf8(sheet));
-  });
-  j.Step("the list holds that sheet alone", [] { return SheetListRows() == 1; }, [] {
-    auto* grid = SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
-    const QRect at = grid->visualRect(grid->model()->index(0, 0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
-  });
-  j.Step("the sheet is checked", [] {
-    auto* grid = SheetList() ? SheetList()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
-    return grid && grid->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
-  }, [] { Click(SheetList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
+  TakeTheListsFirstRow(j, QString::fromUtf8(sheet));
   j.Step("the sheet's values are offered, none ticked", [] { return TransferList() != nullptr; }, [] {
     auto* list = TransferList()->findChild<QListWidget*>(QStringLiteral("lst_transfer"));
     ASSERT_TRUE(list && list->count() > 0);
