@@ -16,6 +16,7 @@
 #include "platform/window_messages.h"
 #include "records/aou_list.h"
 #include "records/hghs_info.h"
+#include "records/product_label_elements.h"
 #include "records/item_info.h"
 #include "records/pel_npk.h"
 #include "reporting/preview.h"
@@ -130,7 +131,10 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
     const bool needed = services_.registry && NeedsSafetyCard(*services_.registry, hazards);
     engine_->setText("bkneed", needed ? "1" : "0");
   }
-  if (services_.registry) SetImageList("imgghs", HGHSPictograms(*services_.registry, hazards));
+  // The pictograms after the precedence rules, as on the product's label.
+  if (services_.registry)
+    SetImageList("imgghs", CodesKept(HGHSPictograms(*services_.registry, hazards),
+                                     ProductLabelElements(hazards, hCodes, {}).pictograms));
   engine_->setText("signalword", HGHSSignalWord(hazards));
   engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, TConcentration::Without)));
   engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));
