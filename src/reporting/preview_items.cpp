@@ -7,6 +7,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/document_format.h"
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/log.h"
@@ -126,6 +127,8 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   }
 
   engine_->setText("msds", sdsRecord ? "1" : "0");
+  // The package size as the document's language writes it ("0.5" in English, "0,5" in Czech).
+  engine_->setText("baleni", DocumentNumberText(RecordMemberText(record, "baleni"), language_));
   if (sdsRecord) {
     for (const char* name : {"typ_obalu", "baleni", "jn"}) engine_->setText(name, {});
     const bool needed = services_.registry && NeedsSafetyCard(*services_.registry, hazards);
