@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/format_settings.h"
@@ -26,3 +27,8 @@ TFormatSettings DocumentFormatSettings(std::string_view language);
 
 // The decimal separator of numbers printed in a document of that language.
 char DocumentDecimalSeparator(std::string_view language);
+
+// A number typed in any language ("0,5 l", "0.5") with the decimal separator of
+// a document in that language. A text with more than one separator, or one
+// not between two digits, is left as typed.
+std::string DocumentNumberText(std::string text, std::string_view language);

@@ -80,7 +80,7 @@ json::object TCMRClass::BuildCMRDocument(const TCMRLines& lines, const TCMRDataR
   doc["doklad"] = !IsSingleLimitedQuantity(lines, header.belowLimit);
   const QByteArray table(pointsTableJSON.data(), static_cast<qsizetype>(pointsTableJSON.size()));
   doc["pInfo"] = table.toBase64().toStdString();
-  doc["Items"] = ItemsJSON(lines);
+  doc["Items"] = ItemsJSON(lines, header.language);
   doc["Adr"] = AdrJSON(lines);
   return doc;
 }

@@ -147,11 +147,12 @@ class TCMRClass {
   // Raises ERR_ADR_CMR naming both products when the note's lines may not travel together.
   static void CheckMixedLoading(TAllData& registry);
 
-  // The note's "Items" and "Adr" arrays, as JSON texts.
-  static std::string ItemsJSON(const TCMRLines& lines);
+  // The note's "Items" and "Adr" arrays, as JSON texts; numbers with the
+  // decimal separator of the note's language.
+  static std::string ItemsJSON(const TCMRLines& lines, std::string_view language);
   static std::string AdrJSON(const TCMRLines& lines);
   // Base64 of ["A","B"]: packaging with content and unit, and the same with the package count.
-  static std::string PackagingPair(const TCMRLine& line);
+  static std::string PackagingPair(const TCMRLine& line, std::string_view language);
   // "3;6.1" as "3(6.1)".
   static std::string LabelsText(std::string_view labels);
 

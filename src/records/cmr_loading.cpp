@@ -7,6 +7,7 @@
 #include <charconv>
 #include <set>
 
+#include "foundation/document_format.h"
 #include "foundation/format_settings.h"
 #include "foundation/text_conversion.h"
 
@@ -39,12 +40,9 @@ bool CmrTravelsAlone(const TCMRLoadingRules& rules, const std::string& label) {
   return false;
 }
 
-// Shortest form with the program's decimal separator: the note is read by people.
-std::string CmrNumberText(double value) {
-  std::string text = FloatToUTF8(value);
-  for (char& c : text)
-    if (c == '.') c = ProcessFormatSettings().decimalSeparator;
-  return text;
+// Shortest form with the decimal separator of the note's language: the note is read by people.
+std::string CmrNumberText(double value, std::string_view language) {
+  return DocumentNumberText(FloatToUTF8(value), language);
 }
 
 bool CmrIsNonZeroInteger(std::string_view text) {
@@ -105,28 +103,28 @@ std::string TCMRClass::LabelsText(std::string_view labels) {
   return text;
 }
 
-std::string TCMRClass::PackagingPair(const TCMRLine& line) {
+std::string TCMRClass::PackagingPair(const TCMRLine& line, std::string_view language) {
   std::string a = CmrTrimmed(line.PackagingText);
   if (!a.empty()) a += " ; ";
-  a += line.Package + " " + line.UnitName;
+  a += DocumentNumberText(line.Package, language) + " " + line.UnitName;
   const std::string amount = CmrTrimmed(line.Amount);
   const std::string b = CmrIsNonZeroInteger(amount) ? amount + " x " + a : a;
   const std::string pair = boost::json::serialize(boost::json::array{boost::json::string(a), boost::json::string(b)});
   return QByteArray::fromStdString(pair).toBase64().toStdString();
 }
 
-std::string TCMRClass::ItemsJSON(const TCMRLines& lines) {
+std::string TCMRClass::ItemsJSON(const TCMRLines& lines, std::string_view language) {
   boost::json::array items;
   for (const TCMRLine& line : lines) {
     const bool litres = line.UnitName.find('l') != std::string::npos;
     const bool grams = line.UnitName.find('g') != std::string::npos;
-    const std::string quantity = CmrNumberText(line.Quantity);
+    const std::string quantity = CmrNumberText(line.Quantity, language);
     boost::json::array item{boost::json::string(line.ProductText), boost::json::string(line.Name),
                             boost::json::string(line.Amount),
                             boost::json::string(quantity + (litres ? " l" : " kg")),
-                            boost::json::string(PackagingPair(line)), boost::json::string(line.StatNo),
+                            boost::json::string(PackagingPair(line, language)), boost::json::string(line.StatNo),
                             boost::json::string(litres ? std::string() : quantity),
-                            boost::json::string(grams ? std::string() : CmrNumberText(line.Quantity * 0.001))};
+                            boost::json::string(grams ? std::string() : CmrNumberText(line.Quantity * 0.001, language))};
     items.push_back(std::move(item));
   }
   return boost::json::serialize(items);

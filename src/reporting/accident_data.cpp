@@ -10,6 +10,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/document_format.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/list_column_texts.h"
 #include "foundation/text_conversion.h"
@@ -249,6 +250,8 @@ std::optional<json::object> BuildAccidentData(TAllData& registry, const TAcciden
       const TStoredAmount stored = ProductStoredAmount(rows->GetU(r, 2), request.Operations, p.PackageSize, p.Unit);
       if (stored.Amount == 0) continue;
       p.PackageCounts = stored.PackageCounts;
+      // Printed as the register writes the size in the report's language.
+      p.PackageSize = DocumentNumberText(p.PackageSize, request.Language);
       p.AmountTonnes =
           AmountInTonnes(p.Unit, request.AmountDecimals, UTF8ToFloatAny(rows->GetU(r, 8)), stored.Amount);
       p.Substance = TrimUTF8(rows->GetU(r, 6)) == "1";

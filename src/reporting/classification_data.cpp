@@ -17,6 +17,7 @@
 #include "records/dossier_document.h"
 #include "records/dossier_info.h"
 #include "records/hghs_info.h"
+#include "records/product_label_elements.h"
 #include "records/pel_npk.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
@@ -275,10 +276,15 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
   std::vector<std::string> codes = HGHSHCodes(registry, hazards, 0);
   for (const auto& h : acceptedH)
     if (h.find('/') != std::string::npos) ProtocolAddOnce(codes, h);
+  // A statement the precedence rules drop (H319 beside H318) is not printed.
+  const TLabelElements printed = ProductLabelElements(hazards, acceptedH, {});
+  const auto dropped = [&](const std::string& code) {
+    return std::any_of(printed.removed.begin(), printed.removed.end(), [&](const auto& r) { return r.first == code; });
+  };
   std::vector<std::string> hList;
   for (const auto& code : codes) {
     const auto record = std::find_if(hazards.begin(), hazards.end(), [&](const THGHSInfoRecord& r) { return r.h == code; });
-    if (record == hazards.end() || (record->Flags & kProtocolHidden)) continue;
+    if (record == hazards.end() || (record->Flags & kProtocolHidden) || dropped(code)) continue;
     const bool listed = std::find(acceptedH.begin(), acceptedH.end(), code) != acceptedH.end();
     if (listed || (record->Flags & hfCombined)) ProtocolAddOnce(hList, code + " " + HGHSText(*record));
   }
@@ -290,7 +296,9 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
     LoadHGHSInfo(registry, classRecords, json::serialize(ids), language, THazardTexts::Load);
   }
   d["signalword"] = QString::fromStdString(HGHSSignalWord(classRecords)).toUpper().toStdString();
-  d["ghsimage"] = ProtocolArray(HGHSPictograms(registry, classRecords));
+  // The pictograms after the precedence rules (the skull takes the exclamation mark).
+  d["ghsimage"] = ProtocolArray(CodesKept(HGHSPictograms(registry, classRecords),
+                                          ProductLabelElements(classRecords, acceptedH, {}).pictograms));
   d["msdstyp"] = reporting::GetSafetyCardCategory(0, acceptedH, ProtocolCardLists(registry, language));
 
   if (withCounts) {

@@ -33,21 +33,6 @@ namespace json = boost::json;
 
 namespace {
 
-// A volume carried over from another language ("0,5 l" typed in Czech) with
-// the decimal separator of the label's language. A number with more than one
-// separator is left as typed.
-std::string VolumeInLanguage(std::string volume, const std::string& language) {
-  const std::size_t comma = volume.find(','), point = volume.find('.');
-  const std::size_t at = comma != std::string::npos ? comma : point;
-  if (at == std::string::npos || (comma != std::string::npos && point != std::string::npos) ||
-      volume.find_first_of(",.", at + 1) != std::string::npos)
-    return volume;
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (at == 0 || at + 1 >= volume.size() || !digit(volume[at - 1]) || !digit(volume[at + 1])) return volume;
-  volume[at] = DocumentDecimalSeparator(language);
-  return volume;
-}
-
 // Whole-text integer, or fallback.
 int IntegerOf(std::string_view text, int fallback) {
   const std::string t = TrimUTF8(text);
@@ -409,7 +394,7 @@ bool TLabelData::LoadLanguageTexts(const std::string& language) {
   const int index = IndexOfLabelLanguage(LabelTexts, code);
   if (index < 0) return false;
   Language = code;
-  Volume = VolumeInLanguage(Volume, code);
+  Volume = DocumentNumberText(Volume, code);
   const TLDLabel& texts = LabelTexts[static_cast<std::size_t>(index)];
   const std::string itemsLanguage = IsKnownLanguage(*registry_, code, "eccs") ? code : std::string("EN");
   Components.clear();

@@ -1,5 +1,6 @@
 // Register documents: the substance report and the statement lists.
 #include <algorithm>
+#include <set>
 #include <cctype>
 #include <charconv>
 
@@ -175,12 +176,19 @@ void TPreview::CreateGHSHPPreview(const std::string& kind, const std::string& te
   if (list == "GHS")
     for (int d = 1; d <= 9; ++d) SetImageValue("imgghs" + std::to_string(d), "GHS0" + std::to_string(d));
   AddColumnRecordTable(*engine_, "Record", Rows);
-  // The heading of the statements of no group is a band over this table: one
-  // row when there are such statements, none (no empty heading) otherwise.
-  TColumnRecords other;
-  if (std::any_of(Rows.begin(), Rows.end(), [](const TColumnRecord& r) { return r.Filter == -1; }))
-    AddColumnRecord(-1, {}, &other);
-  AddColumnRecordTable(*engine_, "other", std::move(other));
+  // A group's heading is a band over a table of its own ("head<n>", "other" for
+  // the statements of no group): one row when the group has statements, none
+  // (no heading over no rows) otherwise.
+  const auto heading = [&](int filter, const std::string& table) {
+    TColumnRecords head;
+    if (std::any_of(Rows.begin(), Rows.end(), [filter](const TColumnRecord& r) { return r.Filter == filter; }))
+      AddColumnRecord(-1, {}, &head);
+    AddColumnRecordTable(*engine_, table, std::move(head));
+  };
+  std::set<int> groups;
+  for (const TFilterRecord& f : filters) groups.insert(f.Number);
+  for (int group : groups) heading(group, "head" + std::to_string(group));
+  heading(-1, "other");
   RegisterFunctions({"InList"});
   const int sheet = RunReport("CreateGHSHPPreview", nullptr, -1, false);
   output_.setActiveSheet(std::min(sheet, output_.sheetCount()));

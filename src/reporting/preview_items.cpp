@@ -7,6 +7,7 @@
 
 #include <boost/json.hpp>
 
+#include "foundation/document_format.h"
 #include "foundation/files_folders.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/log.h"
@@ -16,6 +17,7 @@
 #include "platform/window_messages.h"
 #include "records/aou_list.h"
 #include "records/hghs_info.h"
+#include "records/product_label_elements.h"
 #include "records/item_info.h"
 #include "records/pel_npk.h"
 #include "reporting/preview.h"
@@ -125,12 +127,17 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   }
 
   engine_->setText("msds", sdsRecord ? "1" : "0");
+  // The package size as the document's language writes it ("0.5" in English, "0,5" in Czech).
+  engine_->setText("baleni", DocumentNumberText(RecordMemberText(record, "baleni"), language_));
   if (sdsRecord) {
     for (const char* name : {"typ_obalu", "baleni", "jn"}) engine_->setText(name, {});
     const bool needed = services_.registry && NeedsSafetyCard(*services_.registry, hazards);
     engine_->setText("bkneed", needed ? "1" : "0");
   }
-  if (services_.registry) SetImageList("imgghs", HGHSPictograms(*services_.registry, hazards));
+  // The pictograms after the precedence rules, as on the product's label.
+  if (services_.registry)
+    SetImageList("imgghs", CodesKept(HGHSPictograms(*services_.registry, hazards),
+                                     ProductLabelElements(hazards, hCodes, {}).pictograms));
   engine_->setText("signalword", HGHSSignalWord(hazards));
   engine_->setText("slvalue", StrToUTF8(ItemInfosToText(components, TConcentration::Without)));
   engine_->setText("aouvalue", StrToUTF8(AouListText(workplaces)));

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <QByteArray>
 
+#include "foundation/document_format.h"
 #include "foundation/files_folders.h"
 #include "foundation/format_settings.h"
 #include "foundation/text_conversion.h"
@@ -22,10 +23,10 @@ namespace json = boost::json;
 namespace {
 
 // The points table keeps a decimal point in its data; the printed note shows
-// the program's separator, like the items beside it. Names and codes stay as they are.
-json::value PointsRowForPrint(json::value row) {
+// the separator of its language, like the items beside it. Names and codes stay as they are.
+json::value PointsRowForPrint(json::value row, const std::string& language) {
   if (!row.is_object()) return row;
-  const char separator = ProcessFormatSettings().decimalSeparator;
+  const char separator = DocumentDecimalSeparator(language);
   for (auto& cell : row.as_object()) {
     if (!cell.value().is_string() || cell.key() == "prod_id" || cell.key() == "nazev_prod" || cell.key() == "un")
       continue;
@@ -301,7 +302,7 @@ void TPreview::CreateCMRPreview(const json::object& document, const std::string&
     if (!ec && table.is_array())
       for (const json::value& r : table.as_array()) {
         const json::value* status = r.is_object() ? r.as_object().if_contains("status") : nullptr;
-        AddColumnRecord(status && Text(*status) == "3" ? 1 : 0, escaped(PointsRowForPrint(r)), &plimit);
+        AddColumnRecord(status && Text(*status) == "3" ? 1 : 0, escaped(PointsRowForPrint(r, language_)), &plimit);
       }
   }
   AddColumnRecordTable(*engine_, "adr", adr);

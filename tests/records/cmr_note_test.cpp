@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "foundation/format_settings.h"
 #include "foundation/tolva_exception.h"
@@ -172,11 +173,12 @@ std::string CmrDecoded(const std::string& base64) {
   return QByteArray::fromBase64(QByteArray::fromStdString(base64)).toStdString();
 }
 
-// A note of three lines: the arrays of its document, packaging pairs decoded.
+// A note of three lines: the arrays of its document, packaging pairs decoded;
+// numbers with the separator of the note's language, whatever the program's.
 TEST(CmrDocument, ThreeLineNote) {
   TFormatSettings& format = ProcessFormatSettings();
   const char kept = format.decimalSeparator;
-  format.decimalSeparator = ',';
+  format.decimalSeparator = '.';
   TCMRLine ethanol = Loaded("E1", " 1170 ", "3");
   ethanol.ProductText = "E1 Ethanol \"96\"";
   ethanol.Name = "Ethanol \\ denatured";
@@ -202,28 +204,30 @@ TEST(CmrDocument, ThreeLineNote) {
   paint.UnitName = "";
   paint.Amount = "1";
   paint.Package = "1000";
-  const std::string items = TCMRClass::ItemsJSON({ethanol, methanol, paint});
   const std::string adr = TCMRClass::AdrJSON({ethanol, methanol, paint});
-  format.decimalSeparator = kept;
-
-  const boost::json::value parsed = boost::json::parse(items);
-  const auto& rows = parsed.as_array();
-  ASSERT_EQ(rows.size(), 3u);
-  std::vector<std::vector<std::string>> got;
-  for (const auto& row : rows) {
-    std::vector<std::string> texts;
-    for (const auto& v : row.as_array()) texts.emplace_back(v.as_string());
-    texts[4] = CmrDecoded(texts[4]);
-    got.push_back(texts);
+  for (const auto& [language, volume, pair, tonnes] :
+       {std::tuple{"CZ", "12,5 l", R"(["canister ; 2,5 l","5 x canister ; 2,5 l"])", "0,0125"},
+        std::tuple{"EN", "12.5 l", R"(["canister ; 2.5 l","5 x canister ; 2.5 l"])", "0.0125"}}) {
+    SCOPED_TRACE(language);
+    const boost::json::value parsed = boost::json::parse(TCMRClass::ItemsJSON({ethanol, methanol, paint}, language));
+    const auto& rows = parsed.as_array();
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<std::vector<std::string>> got;
+    for (const auto& row : rows) {
+      std::vector<std::string> texts;
+      for (const auto& v : row.as_array()) texts.emplace_back(v.as_string());
+      texts[4] = CmrDecoded(texts[4]);
+      got.push_back(texts);
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"E1 Ethanol \"96\"", "Ethanol \\ denatured", "5", volume, pair, "1", "", tonnes},
+        {"M1", "M1", "0", "4 kg", R"(["4 kg","4 kg"])", "", "4", ""},
+        // No unit: kilograms, both the mass and the volume column.
+        {"X", "X", "1", "1000 kg", R"(["1000 ","1 x 1000 "])", "", "1000", "1"},
+    };
+    EXPECT_EQ(got, expected);
   }
-  const std::vector<std::vector<std::string>> expected = {
-      {"E1 Ethanol \"96\"", "Ethanol \\ denatured", "5", "12,5 l",
-       R"(["canister ; 2,5 l","5 x canister ; 2,5 l"])", "1", "", "0,0125"},
-      {"M1", "M1", "0", "4 kg", R"(["4 kg","4 kg"])", "", "4", ""},
-      // No unit: kilograms, both the mass and the volume column.
-      {"X", "X", "1", "1000 kg", R"(["1000 ","1 x 1000 "])", "", "1000", "1"},
-  };
-  EXPECT_EQ(got, expected);
+  format.decimalSeparator = kept;
   EXPECT_EQ(adr, R"x([["UN1170","ETHANOL","3","II","(D/E)"],["UN1230","METHANOL","3(6.1)","",""],["","","","",""]])x");
 }
 
@@ -295,6 +299,7 @@ TEST_F(CmrNoteDocument, ThreeLineNoteMatchesTheGoldenDocument) {
   header.language = "EN";
   header.belowLimit = TCMRClass::IsBelowLimit(record) ? TCMRClass::CountedQuantity(record.Rows) : 0;
   header.points = TCMRClass::CountedPoints(record);
+  // The English note writes decimal points where the program writes commas.
   TFormatSettings& format = ProcessFormatSettings();
   const char kept = format.decimalSeparator;
   format.decimalSeparator = ',';

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "../records/seed_store.h"
 #include "reporting/accident_data.h"
@@ -123,5 +124,30 @@ TEST_F(AccidentDemo, HandComputedSumsAreThoseOfTheDocument) {
     const std::vector<double> printed = DocumentSums(preview.OutputWorkbook().sheet(1));
     ASSERT_EQ(printed.size(), 4u);
     for (int g = 0; g < 4; ++g) EXPECT_NEAR(printed[g], c.sums[g], 1e-12) << g;
+  }
+}
+
+// The pack column writes a package's size as the register does in the report's
+// language: permanganate's 0.5 kg bottles as "…x0,5 kg" in Czech.
+TEST_F(AccidentDemo, PackSizesWithTheReportLanguagesDecimalSeparator) {
+  testing_support::GuiApplication();
+  for (const auto& [language, wanted, wrong] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{{"CZ", "x0,5 kg", "x0.5 kg"}}) {
+    SCOPED_TRACE(language);
+    const auto record = BuildAccidentData(reg, {{"t2000002"}, {}, language, 8, 6, "16.12.2026", "demo"});
+    ASSERT_TRUE(record);
+    TReportServices services;
+    services.currentLanguage = language;
+    TPreview preview(services, language, "accident");
+    preview.CreateAccidentPreview(*record, "reportacc.xlsx", "Havárie");
+    ASSERT_FALSE(preview.RunFailed);
+    std::string packs;
+    preview.OutputWorkbook().sheet(1).forEachCell(
+        [&](int, int, const workbook::CellValue& value, workbook::StyleId) {
+          const std::string text = value.toText();
+          if (text.find("x0") != std::string::npos) packs += text + "\n";
+        });
+    EXPECT_NE(packs.find(wanted), std::string::npos) << packs;
+    EXPECT_EQ(packs.find(wrong), std::string::npos) << packs;
   }
 }

@@ -24,6 +24,7 @@
 #include "reporting/safety_card.h"
 #include "reporting/safety_card_source.h"
 #include "service_client_fixture.h"
+#include "store/json_data.h"
 #include "store/result_table.h"
 #include "support/gui_application.h"
 #include "workbook/page_layout.h"
@@ -303,6 +304,66 @@ TEST_F(DemoRegisterGallery, SafetyCardsOfEveryProductInEachLanguage) {
                                                       {"ghsimage", pictograms}});
       }
     }
+}
+
+// The statement lists of the register's language tables, and each product's
+// card with the pictograms its label draws (after the precedence rules), in
+// the languages the documents' templates have.
+TEST_F(DemoRegisterGallery, StatementListsAndProductCards) {
+  const fs::path folder = DemoGalleryFolder();
+  // The quick run: the English P list alone.
+  const bool quick = DemoGallerySubset();
+  const std::vector<const char*> languages = quick ? std::vector<const char*>{"EN"} : std::vector<const char*>{"CZ", "EN"};
+  const std::vector<const char*> kinds = quick ? std::vector<const char*>{"P"} : std::vector<const char*>{"H", "P", "GHS"};
+  for (const char* language : languages) {
+    SCOPED_TRACE(language);
+    for (const char* kind : kinds) {
+      TPreview list(MakeReportServices(*client_, nullptr), language, "");
+      list.CreateGHSHPPreview(kind, "tolva");
+      ASSERT_FALSE(list.RunFailed) << kind;
+      const std::string stem = std::string("list_") + kind + "_" + language;
+      ASSERT_TRUE(list.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
+      // Each statement of the language's table whole (the GHS list repeats a
+      // statement under each of its pictograms; a code may print in another's
+      // combination, "H300/310").
+      json::object data{{"lang", language}, {"document", "list"}};
+      if (std::string(kind) == "GHS") {
+        json::array all;  // the list heads each of the nine pictograms' statements
+        for (int d = 1; d <= 9; ++d) all.emplace_back("GHS0" + std::to_string(d));
+        data["ghsimage"] = std::move(all);
+      } else {
+        json::array texts;
+        for (const TStatementRow& row : MakeReportServices(*client_, nullptr).statements(language))
+          if (row.typ == kind && row.o != 1) texts.emplace_back(row.t);
+        ASSERT_FALSE(texts.empty()) << kind;
+        data["h_list"] = std::move(texts);
+        data["codes"] = json::array();  // codes apart from their texts: each text at least once
+      }
+      Write(folder / (stem + ".json"), data);
+    }
+    if (quick) continue;
+    TLabelSetup setup;
+    setup.pl = 1;
+    for (const TDemoFile& file : files_)
+      for (const auto& [product, name] : file.products) {
+        SCOPED_TRACE(name);
+        auto record = TJSONData::CreateFromTemplate(nullptr, "tolva", tables_->GetObject(file.table), product,
+                                                    TRecordLanguages::One, {}, "tolva");
+        ASSERT_GT(record->RecordCount, 0);
+        TPreview card(MakeReportServices(*client_, nullptr), language, "");
+        card.CreateItemPreview(*record, file.table, false, "itemform.xlsx");
+        ASSERT_FALSE(card.RunFailed);
+        const std::string stem = "productcard_" + std::string(language) + "_" + std::to_string(file.id) + "-" +
+                                 std::to_string(product);
+        ASSERT_TRUE(card.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
+        // The pictograms of the product's label.
+        TLabelData label(*tables_, setup, "", product, tables_->GetObject(file.table));
+        json::array pictograms;
+        for (const std::string& code : label.GHS) pictograms.emplace_back(code);
+        Write(folder / (stem + ".json"), json::object{{"lang", language}, {"document", "productcard"},
+                                                      {"ghsimage", pictograms}});
+      }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../records/seed_store.h"
 #include "platform/window_messages.h"
+#include "reporting/layout_helpers.h"
 #include "reporting/preview.h"
 #include "store/json_data.h"
 #include "store/result_table.h"
@@ -52,6 +53,10 @@ A13 "baleni"
 B13 "<#baleni;>"
 A14 "imgghs0"
 B14 "<#imgghs0;>"
+A15 "imgghs1"
+B15 "<#imgghs1;>"
+A16 "imgghs2"
+B16 "<#imgghs2;>"
 )";
 
 class ItemDocuments : public SeedStore {
@@ -183,6 +188,31 @@ TEST_F(ItemDocuments, ProductCardCases) {
     ASSERT_FALSE(p.RunFailed) << c.what;
     for (const auto& [name, value] : c.expected)
       EXPECT_EQ(Value(p.OutputWorkbook().sheet(1), name), value) << c.what << ": " << name;
+  }
+}
+
+// The card draws the product's pictograms after the precedence rules: the
+// skull takes the exclamation mark, and so does corrosion given for the eyes.
+TEST_F(ItemDocuments, ProductCardPictogramsAfterThePrecedenceRules) {
+  struct Case {
+    const char* h;
+    std::vector<std::string> drawn;
+  } cases[] = {
+      {R"(["H225","H301","H315"])", {"GHS02", "GHS06"}},
+      {R"(["H314","H319"])", {"GHS05"}},
+      {R"(["H225","H315"])", {"GHS02", "GHS07"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    TPreview p(Services(), "", "", nullptr, "");
+    p.CreateItemPreview(*Product(2000001, {{"h", json::parse(c.h)}, {"class", json::array()}}), ldtable0, false,
+                        "card.xlsx");
+    ASSERT_FALSE(p.RunFailed);
+    std::vector<std::string> drawn;
+    for (const workbook::Picture& picture : p.OutputWorkbook().sheet(1).pictures())
+      for (const char* code : {"GHS01", "GHS02", "GHS03", "GHS04", "GHS05", "GHS06", "GHS07", "GHS08", "GHS09"})
+        if (picture.bytes && *picture.bytes == LoadResourceBytes(code)) drawn.emplace_back(code);
+    EXPECT_EQ(drawn, c.drawn);
   }
 }
 

@@ -137,35 +137,42 @@ TEST_F(ListDocumentTest, ColumnsKeepTheGridsAlignmentAndTheWorkbookItsPrintTitle
   EXPECT_FALSE(back.sheet(1).headerFooter().oddHeader.empty());
 }
 
-// Long statements of the regulation in both languages, combined codes and the
-// heading of statements of no group.
+// Long statements of the regulation in both languages, combined codes, and
+// a group's heading only over statements of that group (none over no rows).
 TEST_F(ListDocumentTest, StatementListsShowEveryStatementWhole) {
   struct Case {
     std::string language, kind;
     std::vector<TStatementRow> rows;
     std::vector<std::string> whole;  // texts the PDF shows unbroken
     bool otherHeading;
+    std::vector<std::string> shown, left;  // group headings printed, and not
   } cases[] = {
       {"CZ",
        "H",
        {{"H206", "Nebezpečí požáru, výbuchu nebo zasažení částicemi; zvýšené nebezpečí výbuchu v případě "
                  "snížení obsahu znecitlivujícího prostředku.", "H", 0}},
        {"snížení obsahu znecitlivujícího prostředku."},
-       false},
+       false,
+       {"Fyzikální nebezpečnost"},
+       {"Nebezpečnost pro zdraví", "Nebezpečnost pro životní prostředí", "Doplňkové věty EUH"}},
       {"EN",
        "H",
        {{"H370", "Causes damage to organs (state all organs affected, if known) (state route of exposure if it "
                  "is conclusively proven that no other routes of exposure cause the hazard).", "H", 0},
         {"H999", "A statement of no group.", "H", 0}},
        {"no other routes of exposure cause the hazard).", "A statement of no group."},
-       true},
+       true,
+       {"Health hazards"},
+       {"Physical hazards", "Environmental hazards", "Supplemental EUH statements"}},
       {"CZ",
        "P",
        {{"P301+P330+P331", "PŘI POŽITÍ: Vypláchněte ústa. NEVYVOLÁVEJTE zvracení.", "P", 0},
         {"P370+P372+P380+P373", "V případě požáru: Nebezpečí výbuchu. Vyklidit prostor. NEHASIT, jakmile "
                                 "oheň zasáhne výbušniny.", "P", 0}},
        {"P301+P330+P331", "P370+P372+P380+P373", "oheň zasáhne výbušniny."},
-       false},
+       false,
+       {"Reakce"},
+       {"Obecné", "Prevence", "Skladování", "Odstraňování"}},
   };
   for (const Case& c : cases) {
     TReportServices services = Services();
@@ -178,6 +185,10 @@ TEST_F(ListDocumentTest, StatementListsShowEveryStatementWhole) {
       EXPECT_TRUE(text.contains(QString::fromStdString(whole))) << whole << "\n" << text.toStdString();
     const QString other = c.language == "EN" ? QStringLiteral("Other") : QStringLiteral("Ostatní");
     EXPECT_EQ(text.contains(other), c.otherHeading) << c.language << c.kind << "\n" << text.toStdString();
+    for (const std::string& heading : c.shown)
+      EXPECT_TRUE(text.contains(QString::fromStdString(heading))) << heading << "\n" << text.toStdString();
+    for (const std::string& heading : c.left)
+      EXPECT_FALSE(text.contains(QString::fromStdString(heading))) << heading << "\n" << text.toStdString();
   }
 }
 

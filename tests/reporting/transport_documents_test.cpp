@@ -354,10 +354,10 @@ TEST_F(TransportDocuments, ConsignmentNoteWithAndWithoutItsSecondSheet) {
     ASSERT_NE(third, std::string::npos) << document;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
-    // The table's data keep a decimal point; the note shows the program's separator, as its items do.
-    const std::string separator(1, ProcessFormatSettings().decimalSeparator);
-    // "50,00" reads as the number 50 where the separator is a comma; "50.00" stays as printed elsewhere.
-    const std::string quantity = separator == "," ? "50" : "50.00";
+    // The table's data keep a decimal point; the note shows its language's separator, as its items do.
+    const std::string separator = en ? "." : ",";
+    // A number with the program's separator reads as a number ("50,00" as 50 here); another stays as printed.
+    const std::string quantity = separator[0] == ProcessFormatSettings().decimalSeparator ? "50" : "50.00";
     EXPECT_NE(document.find("|2|UN 1823 SODIUM HYDROXIDE, SOLID|" + quantity + "|333|150|"), std::string::npos) << document;
     EXPECT_NE(document.find("|2|Total 2|(170" + separator + "00/333)||510|"), std::string::npos) << document;
     // The packaging with its count, decoded from the note's item.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "fn_classification_engine.h"
 #include "foundation/dates_locale.h"
@@ -333,6 +334,38 @@ TEST_F(WizardDocuments, SafetyDataSheetFields) {
     EXPECT_NE(pdf.find("Solvent blend S-40"), std::string::npos);
     EXPECT_NE(pdf.find("DANGER"), std::string::npos);
     EXPECT_NE(pdf.find("H225"), std::string::npos);
+  }
+}
+
+// The protocol and the safety data sheet print the label elements after the
+// precedence rules: the skull takes the exclamation mark, H314 takes H318.
+TEST_F(WizardDocuments, LabelElementsAfterThePrecedenceRules) {
+  TClassificationRecord job = SolventBlend();
+  TWizardResults answers{Given("21", R"({"class":21,"valid":1,"pdur":[],"pdop":[],"post":[]})", 6),
+                         Given("53", R"({"class":53,"valid":1,"pdur":[],"pdop":[],"post":[]})", 5)};
+  for (const auto& [code, name, h, text] :
+       {std::tuple{52, "Acute Tox. 3", "H301", "Toxic if swallowed."},
+        std::tuple{62, "Skin Corr. 1A", "H314", "Causes severe skin burns and eye damage."},
+        std::tuple{66, "Eye Dam. 1", "H318", "Causes serious eye damage."}}) {
+    TClassification c;
+    c.code = code;
+    c.ctext = name;
+    c.h.push_back(THPSentence{.n = h, .t = text});
+    job.Classifications.push_back(c);
+    answers.push_back(Given(std::to_string(code),
+                            R"({"class":)" + std::to_string(code) + R"(,"valid":1,"pdur":[],"pdop":[],"post":[]})", 5));
+  }
+  const json::object product{{"nazev_prod", "Solvent blend S-40"}, {"substance", 0}};
+  for (const auto& [document, d] :
+       {std::pair{"protocol", BuildClassProtocolData(reg, job, answers, product, true, "EN", SeedRowsEN())},
+        std::pair{"safety data sheet", BuildMsdsData(reg, job, answers, product, "EN", SeedRowsEN())}}) {
+    SCOPED_TRACE(document);
+    const std::string pictograms = json::serialize(d.at("ghsimage"));
+    for (const char* kept : {"GHS02", "GHS05", "GHS06"}) EXPECT_NE(pictograms.find(kept), std::string::npos) << pictograms;
+    EXPECT_EQ(pictograms.find("GHS07"), std::string::npos) << pictograms;
+    const std::string hazards = json::serialize(d.at("h_list"));
+    for (const char* kept : {"H225 ", "H301 ", "H314 "}) EXPECT_NE(hazards.find(kept), std::string::npos) << hazards;
+    EXPECT_EQ(hazards.find("H318"), std::string::npos) << hazards;
   }
 }
 
