@@ -44,6 +44,13 @@ endfunction()
 # line tables and -O1, so a sanitizer report inside them still points at the
 # line and the suite runs as fast as before.
 set(TOLVA_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-g0> $<$<CONFIG:Debug>:-O0>)
+# The test programs' own units go without the undefined-behaviour checks
+# (a third of their compile time under the sanitizers, mostly the dynamic
+# type checks of every Qt call); the units under test keep them, and the
+# address checks stay everywhere.
+if(TOLVA_SANITIZE)
+  list(APPEND TOLVA_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 # Test fixtures live in anonymous namespaces; in a unity batch every unit is an
 # included file, and GCC then warns about each test built on such a fixture.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

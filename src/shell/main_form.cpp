@@ -30,6 +30,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/update_message.h"
 #include "shell/about_box.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/modal_window_runs.h"
 #include "ui/measure_helpers.h"
 #include "ui/text_units.h"
@@ -72,6 +73,9 @@
 #include "ui/window_services.h"
 
 namespace {
+
+// How soon a close held back by a running window is tried again.
+constexpr int kCloseRetryMs = 50;
 
 TMainForm* g_mainForm = nullptr;
 
@@ -664,6 +668,14 @@ bool TMainForm::QueryClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // A window still running over the files ends first: the files stay until
+  // its loop returns (a forced close or the session's end reaches us then).
+  if (!closing_ && ModalRunsWaiting() > 0) {
+    event->ignore();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) modal->close();
+    QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+    return;
+  }
   if (!closing_ && !QueryClose()) {
     event->ignore();
     return;

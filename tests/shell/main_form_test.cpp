@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/office_pager.h"
+#include "ui/dialogs/modal_run.h"
 #include "ui/dialogs/query_dialog.h"
 
 namespace {
@@ -194,6 +197,24 @@ TEST_F(MainWindow, ForcedCloseAsksNothingAndCanSkipTheSnapshot) {
   EXPECT_TRUE(form->ForcedClose());
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(fixture.Module().WriteSnapshot());
+}
+
+// A window run over the files (a register, an editor) reads them until its
+// loop returns: a forced close meanwhile ends that window first.
+TEST_F(MainWindow, AForcedCloseEndsTheRunningWindowBeforeTheFiles) {
+  QDialog dialog(form.get());
+  bool keptWhileRunning = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    form->ForceClose(true);
+    keptWhileRunning = form->isVisible();
+  });
+  const TModalAnswer answer = RunModal(dialog, nullptr);
+  EXPECT_TRUE(keptWhileRunning);
+  EXPECT_TRUE(answer.Answered());
+  EXPECT_EQ(answer.result, QDialog::Rejected);
+  QDeadlineTimer limit(5000);
+  while (form->isVisible() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(MainWindow, ForcedCloseKeepsTheOldSnapshotOfAnIncompleteStore) {

@@ -9,6 +9,14 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace {
+int modalRunsWaiting = 0;
+}  // namespace
+
+int ModalRunsWaiting() { return modalRunsWaiting; }
+TModalRunCount::TModalRunCount() { ++modalRunsWaiting; }
+TModalRunCount::~TModalRunCount() { --modalRunsWaiting; }
+
 TModalRun::TModalRun(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
 
 TModalRun::~TModalRun() {
@@ -26,7 +34,10 @@ int TModalRun::Exec(int closeResult) {
   loop_ = &loop;
   // The window (and this run, its child) may be freed while the loop runs.
   QPointer<TModalRun> self(this);
-  if (!finished_) loop.exec(QEventLoop::DialogExec);
+  if (!finished_) {
+    const TModalRunCount running;
+    loop.exec(QEventLoop::DialogExec);
+  }
   if (!self) return closeResult;
   loop_ = nullptr;
   if (window_) {
@@ -83,7 +94,11 @@ TModalAnswer RunModal(QDialog& dialog, const QObject* caller) {
   TModalAnswer answer;
   QPointer<QDialog> self(&dialog);
   QPointer<const QObject> callerGuard(caller);
-  const int result = dialog.exec();
+  int result = QDialog::Rejected;
+  {
+    const TModalRunCount running;
+    result = dialog.exec();
+  }
   if (!self) return answer;
   if (CallerWent(caller, callerGuard)) {
     answer.end = TModalEnd::CallerGone;

@@ -30,6 +30,18 @@ inline constexpr int kModalOk = 1;
 inline constexpr int kModalCancel = 2;
 inline constexpr int kModalIgnore = 5;
 
+// Modal runs whose loop has not returned yet. A window still running may
+// read the program's files after its loop ends, so they stay while any runs.
+int ModalRunsWaiting();
+// Counts a run for ModalRunsWaiting while it lives (around a nested loop).
+class TModalRunCount {
+ public:
+  TModalRunCount();
+  ~TModalRunCount();
+  TModalRunCount(const TModalRunCount&) = delete;
+  TModalRunCount& operator=(const TModalRunCount&) = delete;
+};
+
 // How a modal run ended.
 enum class TModalEnd : std::uint8_t {
   Answered,    // the window ended it (Ok, Cancel, a result of its own, closed)
@@ -135,7 +147,10 @@ TModalAnswer RunShownModal(Window* window, const QObject* caller, Wait wait, Res
   window->setWindowModality(Qt::ApplicationModal);
   window->show();
   // A window may end at once while it shows (nothing to edit).
-  if (window->isVisible()) wait(window);
+  if (window->isVisible()) {
+    const TModalRunCount running;
+    wait(window);
+  }
   if (!self) return answer;
   if (self->isVisible()) self->hide();
   self->setWindowModality(modality);
