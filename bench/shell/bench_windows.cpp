@@ -21,23 +21,14 @@
 #include "journey_program.h"
 #include "shell/main_form.h"
 #include "support/bench_figures.h"
+#include "support/resident_memory.h"
 #include "ui/controls/metro_tile.h"
 
 namespace {
 
 constexpr int kRounds = 20;
 
-// Resident MB of this process.
-double ResidentMb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = static_cast<double>(std::strtol(line + 6, nullptr, 10));
-  std::fclose(f);
-  return kb / 1024;
-}
+double ResidentMb() { return ResidentKb() / 1024; }
 
 QWidget* ListWindow() {
   QWidget* modal = ModalWindow();
