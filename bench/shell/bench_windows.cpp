@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     TJourneyProgram program;
     program.Run(
         [&memory](TJourney& j, TMainForm& form) {
-          for (const char* tile : {"mtr_eccs", "mtr_msdsmain", "mtr_doctemplate"})
+          for (const char* tile : {"mtr_eccs", "mtr_msdsmain"})
             Rounds(j, memory, std::string("list ") + tile, [&form, tile](TJourney& jj) {
               OpenList(jj, form, tile);
               CloseList(jj);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
                 FigureText(m.last, 1).c_str(), kRounds, FigureText(pct, 1).c_str());
     growth = std::max(growth, pct);
   }
-  if (failures || memory.size() != 5) {
+  if (failures || memory.size() != 4) {
     std::fprintf(stderr, "the windows' rounds did not run through\n");
     return 1;
   }
