@@ -24,6 +24,7 @@
 
 #include "foundation/scramble_phrases.h"
 #include "support/bench_figures.h"
+#include "support/resident_memory.h"
 #include "store/file_data.h"
 #include "foundation/tolva_crypt.h"
 
@@ -116,18 +117,6 @@ std::string ServiceUrl() {
   std::string url(buffer);
   while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
   return url;
-}
-
-// Resident kB of a process, from /proc; 0 when it cannot be read.
-double ResidentKb(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (!f) return 0;
-  char line[256];
-  double kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = static_cast<double>(std::strtol(line + 6, nullptr, 10));
-  std::fclose(f);
-  return kb;
 }
 
 // One logged-in start held idle: its resident memory in MB, then it is told to close.

@@ -8,8 +8,10 @@
 #include "foundation/json_list_texts.h"
 #include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
+#include "foundation/text_editing.h"
 #include "foundation/text_arrays.h"
 #include "records/change_descriptions.h"
+#include "records/file_grid_rows.h"
 #include "records/lookup_texts.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -23,6 +25,7 @@ namespace json = boost::json;
 namespace {
 constexpr std::string_view kArrow = " -> ";
 constexpr std::string_view kShownArrow = " \xE2\x87\x92 ";  // " ⇒ "
+constexpr std::string_view kProductName = "nazev_prod";
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -139,4 +142,34 @@ std::string ChangeLogText(TAllData& registry, LoadData logged, std::string_view 
     lines.push_back(caption.empty() ? change : caption + ": " + change);
   }
   return JoinTexts(lines, ", ");
+}
+
+std::string ChangeLogRowText(TAllData& registry, LoadData logged, const TSQLTolvaTableDB& log, int row) {
+  const int idColumn = log.FieldIndex("ido");
+  if (idColumn < 0) return {};
+  const std::string id(log.GetU(row, idColumn));
+  if (logged != ldMSDS && !IsDataFileTable(logged)) return id;
+  std::int64_t number = 0;
+  std::string name;
+  if (TryTextToInt64(id, number)) name = NameOfRow(registry.GetObject(logged), std::string(kProductName), number);
+  // A deleted product: the name its newest entry that names it gave.
+  std::string lastName;
+  const int logColumn = log.FieldIndex("log");
+  const int dateColumn = log.FieldIndex("date");
+  double newest = 0;
+  for (int r = 1; name.empty() && logColumn >= 0 && r <= log.RowCount(); ++r) {
+    if (log.GetU(r, idColumn) != id) continue;
+    json::error_code ec;
+    const json::value doc = json::parse(log.GetU(r, logColumn), ec);
+    const json::value* given = !ec && doc.is_object() ? doc.as_object().if_contains(kProductName) : nullptr;
+    if (!given) continue;
+    const std::string named = TrimUTF8(NewSide(JsonValueText(*given)));
+    const double date = dateColumn >= 0 ? log.GetFloat(r, dateColumn) : 0;
+    if (!named.empty() && (lastName.empty() || date >= newest)) {
+      newest = date;
+      lastName = named;
+    }
+  }
+  if (name.empty()) name = lastName;
+  return name.empty() ? id : id + " " + name;
 }

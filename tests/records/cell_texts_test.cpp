@@ -5,6 +5,8 @@
 // kinds and substance identifiers; look-ups through the list's cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDate>
 
 #include "foundation/dates_locale.h"
@@ -14,6 +16,7 @@
 #include "seed_store.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
+#include "store/result_table.h"
 #include "store/visual_data.h"
 
 namespace {
@@ -273,6 +276,33 @@ TEST_F(ChangeLog, ReadableChanges) {
       {ldAccident, R"({"vyrobce":"A -> B"})", R"({"vyrobce":"A -> B"})"},
   };
   for (const auto& c : cases) EXPECT_EQ(ChangeLogText(reg, c.logged, c.value), c.text) << c.value;
+}
+
+// The row cell of a product's entries names the product: as it is stored
+// now, or once it is gone as its newest entry named it; other tables' rows
+// keep their number.
+TEST_F(ChangeLog, TheRowCellNamesTheProduct) {
+  Put(ldMSDS, R"([{"id": 2000005, "lang": "A", "data": {"nazev_prod": "Aceton Plus"}}])");
+  Put(ldChangeLog, R"([
+    {"id": 1, "data": {"ido": "2000005", "date": 1000, "o": "log_update", "log": "{\"nazev_prod\":\"Aceton -> Aceton Plus\"}"}},
+    {"id": 2, "data": {"ido": "2000007", "date": 1000, "o": "log_add", "log": "{\"nazev_prod\":\" -> Toluen\"}"}},
+    {"id": 3, "data": {"ido": "2000007", "date": 3000, "o": "log_update", "log": "{\"nazev_prod\":\"Toluen -> Toluen 99\"}"}},
+    {"id": 4, "data": {"ido": "2000007", "date": 2000, "o": "log_update", "log": "{\"nazev_prod\":\"Toluen -> Toluen 98\"}"}},
+    {"id": 5, "data": {"ido": "2000007", "date": 4000, "o": "log_delete", "log": ""}},
+    {"id": 6, "data": {"ido": "2000009", "date": 4000, "o": "log_delete", "log": ""}}])");
+  const auto log = reg.GetObject(ldChangeLog)->Select({}, {}, {"ido", "date", "log"}, {}, "");
+  ASSERT_TRUE(log && log->RowCount() == 6);
+  std::vector<std::string> shown, numbers;
+  for (int r = 1; r <= log->RowCount(); ++r) {
+    shown.push_back(ChangeLogRowText(reg, ldMSDS, *log, r));
+    numbers.push_back(ChangeLogRowText(reg, ldProducer, *log, r));
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"2000005 Aceton Plus", "2000007 Toluen 99", "2000007 Toluen 99",
+                                             "2000007 Toluen 99", "2000007 Toluen 99", "2000009"}));
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers.front(), "2000005");
+  EXPECT_EQ(numbers.back(), "2000009");
 }
 
 }  // namespace

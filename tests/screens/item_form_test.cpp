@@ -308,7 +308,11 @@ TEST_F(ItemForm, ClosingWithChangesAsksAndNoKeepsThem) {
     asked.push_back(number);
     return answer;
   });
-  Fill(*form);
+  // Typed, as a user changes a field.
+  auto* name = qobject_cast<TEditBtn*>(form->FieldControl("nazev_prod"));
+  ASSERT_NE(name, nullptr);
+  name->Edit()->setFocus();
+  QTest::keyClicks(name->Edit(), QStringLiteral("Produkt"));
   form->CancelClick();
   EXPECT_EQ(asked, std::vector<int>{31});
   EXPECT_TRUE(form->isVisible());
@@ -317,6 +321,23 @@ TEST_F(ItemForm, ClosingWithChangesAsksAndNoKeepsThem) {
   form->CancelClick();
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->ModalResult(), kItemModalCancel);
+}
+
+TEST_F(ItemForm, AnUntouchedNewProductClosesWithoutAsking) {
+  for (const bool byCancel : {true, false}) {
+    auto form = OpenNew();
+    std::vector<int> asked;
+    form->SetQuestionHandler([&](int number) {
+      asked.push_back(number);
+      return false;
+    });
+    if (byCancel)
+      form->CancelClick();
+    else
+      form->close();
+    EXPECT_TRUE(asked.empty()) << byCancel;
+    EXPECT_FALSE(form->isVisible()) << byCancel;
+  }
 }
 
 }  // namespace

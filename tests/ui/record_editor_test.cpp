@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <boost/json.hpp>
 #include <fstream>
 #include <set>
@@ -592,6 +593,35 @@ TEST_F(RecordEditor, CancelWithChangesAsksBeforeDroppingThem) {
       EXPECT_EQ(TvtEditDetailForm::ControlText(form->ControlOf("vyrobce")), QStringLiteral("Acme Plus"));
       form->hide();
     }
+    EXPECT_EQ(script_.sends, 0);
+  }
+}
+
+// A new record nobody typed into closes on Esc without the question; one
+// typed into asks; either way Ok still saves a new record.
+TEST_F(RecordEditor, OnlyANewRecordTypedIntoAsksBeforeClosing) {
+  Template("producer", json::object{{"vyrobce", ""}});
+  Table(ldProducer)->SetColumnsInfo({Column("vyrobce", 1)});
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed into" : "untouched");
+    auto form = Open(ldProducer);
+    ASSERT_TRUE(form->Loaded());
+    form->show();
+    EXPECT_TRUE(form->Modified()) << "Ok saves a new record";
+    if (typed) Type(form->ControlOf("vyrobce"), QStringLiteral("Acme"));
+    bool asked = false;
+    QTimer answer;  // yes to the question, while this case runs
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+      auto* question = qobject_cast<TTolvaQueryDialog*>(QApplication::activeModalWidget());
+      if (!question || !question->isVisible()) return;
+      asked = true;
+      question->Buttons()[0]->click();
+    });
+    answer.start();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(asked, typed);
+    EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(script_.sends, 0);
   }
 }

@@ -563,6 +563,7 @@ void TItemForm::ApplyRights() {
 
 void TItemForm::SetModified(bool value) {
   modified_ = value;
+  edited_ = value;
   ApplyRights();
 }
 
@@ -652,11 +653,12 @@ void TItemForm::keyPressEvent(QKeyEvent* event) {
 
 void TItemForm::CancelClick() {
   // Changes are not dropped without asking: no keeps the window with them.
-  if (modified_ && canEdit_ && !(ask_ && ask_(31))) {
+  if (edited_ && canEdit_ && !(ask_ && ask_(31))) {
     SetModalResult(kItemModalNone);
     return;
   }
   modified_ = false;
+  edited_ = false;
   SetModalResult(kItemModalCancel);
   close();
 }
@@ -670,7 +672,7 @@ void TItemForm::closeEvent(QCloseEvent* event) {
     }
     data_->Cancel();
   }
-  if (!closingAllowed_ && modified_ && canEdit_ && ModalResult() == kItemModalNone) {
+  if (!closingAllowed_ && edited_ && canEdit_ && ModalResult() == kItemModalNone) {
     if (!ask_ || !ask_(31)) {
       event->ignore();
       return;

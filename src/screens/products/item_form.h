@@ -287,7 +287,8 @@ class TItemForm : public TDialogForm {
   class TFooterTree* subList_ = nullptr;
   bool loading_ = true;
   bool tabChanging_ = false;
-  bool modified_ = false;
+  bool modified_ = false;  // Ok and Apply save: a new product, or one the user changed
+  bool edited_ = false;    // the user changed a value: closing without saving asks
   bool saved_ = false;
   bool deferredDone_ = false;
   bool closeAfterSave_ = false;

@@ -108,7 +108,6 @@ TvtEditDetailForm::TvtEditDetailForm(QWidget* owner, std::uint16_t flags, TBasic
     AfterCreate();
     // The window is titled with what it shows: the list the record belongs to.
     if (!caption.trimmed().isEmpty()) setWindowTitle(caption.trimmed());
-    modified_ = IsNew();
     if ((flags_ & EditorFlag::efShowIfRefused) && !IsNew() && table_)
       if (const QString why = WriteRefusal(*table_, id_); !why.isEmpty()) SetReadOnly(why);
     // Entering a field shows its label and value in the status bar.
@@ -714,14 +713,14 @@ void TvtEditDetailForm::OnEditEnter(QWidget* control) {
 
 void TvtEditDetailForm::OnChange(QWidget* control) {
   if (building_) return;
-  modified_ = true;
+  edited_ = true;
   MarkModified(control, true);
   OnEditEnter(control);
   if (const TEditorHooks* hooks = Hooks(); hooks && hooks->changed) hooks->changed(*this, control);
 }
 
 void TvtEditDetailForm::MarkChanged(QWidget* control) {
-  modified_ = true;
+  edited_ = true;
   MarkModified(control, true);
 }
 

@@ -67,7 +67,8 @@ class TvtEditDetailForm : public TDialogForm {
   ~TvtEditDetailForm() override;
 
   bool Loaded() const { return loaded_; }
-  bool Modified() const { return modified_; }
+  // Ok saves: a new record always, another one once the user changed it.
+  bool Modified() const { return edited_ || IsNew(); }
   bool IsNew() const { return id_ == -1; }
   // The fields are being built and filled: no change is the user's yet.
   bool Building() const { return building_; }
@@ -235,7 +236,7 @@ class TvtEditDetailForm : public TDialogForm {
   int labelWidth_ = 8;
   bool readOnly_ = false;
   bool loaded_ = false;
-  bool modified_ = false;
+  bool edited_ = false;  // the user changed a value: closing without saving asks
   bool building_ = true;
   bool closingAllowed_ = false;
 

@@ -118,7 +118,7 @@ void TvtEditDetailForm::UploadNotification(TWindowMessage& message) {
   HidePanelProgress(0);
   const int position = UpdateUploadProgress(uploads_, payload);
   if (position >= 0 && state == TServiceResult::Ok) {
-    modified_ = true;
+    edited_ = true;
     return;
   }
   ETolvaException e(state == TServiceResult::Conflict ? TError::Err_upload_client : TError::Err_upload, {info.Caption});

@@ -182,7 +182,7 @@ bool TvtEditDetailForm::SaveData() {
 }
 
 void TvtEditDetailForm::btn_okClick() {
-  if (!modified_ || readOnly_) {
+  if (!Modified() || readOnly_) {
     SetModalResult(kModalCancel);
     closingAllowed_ = true;
     close();
@@ -202,12 +202,12 @@ void TvtEditDetailForm::btn_okClick() {
 
 void TvtEditDetailForm::btn_cancelClick() {
   // Changes are not dropped without asking: no keeps the window with them.
-  if (modified_ && !readOnly_ &&
+  if (edited_ && !readOnly_ &&
       ShowNumberedMessage(31, {}, {mrYes, mrNo}, this, kDropChangesFallback, mrYes) != mrYes) {
     SetModalResult(kModalNone);
     return;
   }
-  modified_ = false;
+  edited_ = false;
   SetModalResult(kModalCancel);
   close();
 }

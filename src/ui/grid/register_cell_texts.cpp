@@ -58,6 +58,8 @@ TCellDisplay TRegisterCellTexts::CellDisplay(const TCellRef& cell) {
     auto* log = cell.kind == ldChangeLog ? dynamic_cast<TVisualData*>(table_) : nullptr;
     if (log && type == kChangeTextType)
       shown.text = ChangeLogText(registry_, log->LoggedTable, cell.table.GetU(cell.row, cell.tableColumn));
+    else if (log && field == "ido")
+      shown.text = ChangeLogRowText(registry_, log->LoggedTable, cell.table, cell.row);
     else
       shown.text = ResolveItemText(registry_, value, cell.kind, field, type, cell.id, &cache_);
   }
