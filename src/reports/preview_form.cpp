@@ -654,8 +654,18 @@ void TPreviewForm::FinalFeedback(bool success, const std::string& message) {
   progress_->setValue(0);
   progress_->hide();
   statusText_->clear();
-  const std::string shown = success ? resultText_ : message;
+  std::string shown = success ? resultText_ : message;
   if (!success) statusText_->setText(UTF8ToStr(message));
+  // A workbook read from a file may hold what the writer cannot give back: the user hears what.
+  const auto& leftOut = builder_.GetOutputWorkbook().leftOutOnWrite();
+  if (success && kind_ == TPreviewOutput::pfExcel && !printing_ && !leftOut.empty()) {
+    std::string names;
+    for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
+    std::string warning = Text("leftoutmsg", "Uložený soubor neobsahuje, čemu program nerozumí: #");
+    if (const std::size_t at = warning.find('#'); at != std::string::npos) warning.replace(at, 1, names);
+    statusText_->setText(UTF8ToStr(warning));
+    shown += " " + warning;
+  }
   const QFontMetrics metrics(resultLabel_->font());
   const int room = std::max(100, resultPanel_->width() - btn_openfile_->sizeHint().width() - 84);
   resultLabel_->setText(metrics.elidedText(UTF8ToStr(shown), Qt::ElideRight, room));

@@ -31,6 +31,7 @@ struct KeptPartLink {
   std::string type;  // relationship type
   int part = -1;
   std::string target;
+  bool external = true;  // false: a place in the workbook ("#Sheet2!A1") a click link jumps to
 };
 
 // A table part (<table ref="A1:C9">) and the range it covers; links: the parts of its
@@ -123,6 +124,9 @@ struct KeptBookParts {
     int part = -1;
   };
   std::vector<ChartSheet> chartSheets;
+  // What the file held that neither the model nor these parts keep, so that a write
+  // leaves it out: part names, a drawing's shape as "part (name)".
+  std::vector<std::string> leftOut;
 };
 
 // Gives what links name (and all it names in turn) copies in another workbook's parts,

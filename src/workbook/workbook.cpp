@@ -154,6 +154,8 @@ void Workbook::moveSheet(int from, int to) {
   active_ = indexOf(*activeSheetPtr);
 }
 
+const std::vector<std::string>& Workbook::leftOutOnWrite() const { return data_->kept.leftOut; }
+
 Sheet& Workbook::copySheet(const Sheet& source, int position, std::string_view name) {
   std::string base(name.empty() ? std::string_view(source.name()) : name);
   std::string chosen = base;

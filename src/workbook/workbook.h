@@ -84,6 +84,10 @@ class Workbook {
   DocumentProperties& properties() { return properties_; }
   const DocumentProperties& properties() const { return properties_; }
 
+  // What the file this workbook was read from held that a write leaves out (part
+  // names; a drawing's shape as "part (name)"): the warning of a save.
+  const std::vector<std::string>& leftOutOnWrite() const;
+
   // Internal pools shared with the sheets and the file readers and writers.
   detail::WorkbookData& data() { return *data_; }
   const detail::WorkbookData& data() const { return *data_; }

@@ -50,7 +50,8 @@ std::vector<RawRelationship> readAllRelationships(const std::string& xml, const 
     RawRelationship rel{r.attribute("Id").value(), r.attribute("Type").value(), r.attribute("Target").value(),
                         std::string_view(r.attribute("TargetMode").value()) == "External"};
     if (rel.id.empty()) continue;
-    if (!rel.external) rel.target = resolveTarget(source, rel.target);
+    // "#Sheet2!A1": a place in the workbook, not a part.
+    if (!rel.external && !rel.target.starts_with('#')) rel.target = resolveTarget(source, rel.target);
     out.push_back(std::move(rel));
   }
   return out;
@@ -101,8 +102,13 @@ std::optional<int> KeptPartCollector::keep(const std::string& path) {
   part.path = path;
   part.contentType = contentType(path);
   const bool modelled = std::find(modelled_.begin(), modelled_.end(), key) != modelled_.end();
-  if (modelled || part.contentType.empty() || !read_(path, part.bytes) || !wellFormedIfXml(part)) {
+  if (modelled || part.contentType.empty() || !read_(path, part.bytes)) {
     done_[path] = -1;
+    return std::nullopt;
+  }
+  if (!wellFormedIfXml(part)) {
+    done_[path] = -1;
+    noteLeftOut(path);
     return std::nullopt;
   }
   const int index = static_cast<int>(kept_.parts.size());
@@ -113,6 +119,7 @@ std::optional<int> KeptPartCollector::keep(const std::string& path) {
   if (!links) {
     done_[path] = -1;
     kept_.parts[static_cast<std::size_t>(index)].bytes.clear();
+    noteLeftOut(path);
     return std::nullopt;
   }
   auto& stored = kept_.parts[static_cast<std::size_t>(index)].links;
@@ -121,6 +128,10 @@ std::optional<int> KeptPartCollector::keep(const std::string& path) {
   for (const auto& r : rels)
     if (r.external) stored.push_back({r.id, r.type, -1, r.target});
   return index;
+}
+
+void KeptPartCollector::noteLeftOut(std::string what) {
+  if (std::find(leftOut_.begin(), leftOut_.end(), what) == leftOut_.end()) leftOut_.push_back(std::move(what));
 }
 
 std::optional<int> KeptPartCollector::keepChartSheet(const std::string& path) {
@@ -199,10 +210,12 @@ struct AnchorLinkScan {
       ok = false;
       return id;
     }
+    // A click link to a place in the workbook ("#Sheet2!A1"): its target is written as it came.
+    const bool place = !r->external && r->type.ends_with("/hyperlink") && r->target.starts_with('#');
     auto done = renamed.find(id);
     if (done == renamed.end()) {
-      KeptPartLink l{"rIdK" + std::to_string(renamed.size() + 1), r->type, -1, r->external ? r->target : ""};
-      if (!r->external) {
+      KeptPartLink l{"rIdK" + std::to_string(renamed.size() + 1), r->type, -1, r->external || place ? r->target : "", !place};
+      if (!r->external && !place) {
         auto index = collector.keep(r->target);
         if (!index) {
           ok = false;
@@ -236,10 +249,20 @@ int largestShapeId(pugi::xml_node node) {
   return largest;
 }
 
+// The name of an anchor's shape, chart or group (its first cNvPr).
+std::string shapeName(pugi::xml_node node) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    if (localName(c.name()) == "cNvPr") return c.attribute("name").value();
+    if (std::string name = shapeName(c); !name.empty()) return name;
+  }
+  return {};
+}
+
 }  // namespace
 
-void readKeptAnchors(KeptSheetParts& kept, const std::string& xml, const std::vector<RawRelationship>& rels,
-                     KeptPartCollector& collector) {
+void readKeptAnchors(KeptSheetParts& kept, const std::string& xml, const std::string& partName,
+                     const std::vector<RawRelationship>& rels, KeptPartCollector& collector) {
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size())) return;
   const pugi::xml_node root = doc.document_element();
@@ -258,7 +281,10 @@ void readKeptAnchors(KeptSheetParts& kept, const std::string& xml, const std::ve
     }
     AnchorLinkScan scan{rels, collector, renamed, known, {}, true};
     scan.walk(e, {});
-    if (!scan.ok) continue;  // it names something that cannot travel: it goes
+    if (!scan.ok) {  // it names something that cannot travel: it goes, and the write says so
+      collector.noteLeftOut(partName + " (" + shapeName(anchor) + ")");
+      continue;
+    }
     KeptAnchor kept1;
     std::ostringstream out;
     e.print(out, "", pugi::format_raw);

@@ -38,6 +38,10 @@ class KeptPartCollector {
   // The links of rels (of a part that is not kept itself), each target kept; none when one cannot be.
   std::optional<std::vector<KeptPartLink>> keepAll(const std::vector<RawRelationship>& rels);
   std::vector<RawRelationship> relationshipsOf(const std::string& path);
+  // What a write of the workbook will leave out: parts read but not kept, and what
+  // readers of kept XML noted (a drawing's shape that names what cannot travel).
+  void noteLeftOut(std::string what);
+  const std::vector<std::string>& leftOut() const { return leftOut_; }
 
  private:
   std::string contentType(const std::string& path) const;
@@ -48,12 +52,14 @@ class KeptPartCollector {
   std::vector<std::string> modelled_;
   std::map<std::string, int> done_;  // by path; -1: cannot be kept
   bool ownDrawing_ = false;          // keeping a chart sheet: its drawing link is kept too
+  std::vector<std::string> leftOut_;
 };
 
 // The comments of a comments part.
 void readKeptComments(KeptSheetParts& kept, std::string& xml);
-// The anchors of a drawing part that are not plain pictures, with the parts they name.
-void readKeptAnchors(KeptSheetParts& kept, const std::string& xml, const std::vector<RawRelationship>& rels,
-                     KeptPartCollector& collector);
+// The anchors of a drawing part that are not plain pictures, with the parts they name;
+// an anchor that cannot travel is noted as left out by its drawing part and name.
+void readKeptAnchors(KeptSheetParts& kept, const std::string& xml, const std::string& partName,
+                     const std::vector<RawRelationship>& rels, KeptPartCollector& collector);
 
 }  // namespace workbook::detail

@@ -138,7 +138,7 @@ void addKeptLinks(std::vector<RelationshipEntry>& into, const std::vector<KeptPa
                   const std::vector<std::string>& names) {
   for (const auto& l : links) {
     if (l.part < 0) {
-      into.push_back({l.id, l.type, l.target, true});
+      into.push_back({l.id, l.type, l.target, l.external});
     } else if (static_cast<std::size_t>(l.part) < names.size() && !names[static_cast<std::size_t>(l.part)].empty()) {
       into.push_back({l.id, l.type, relativeTarget(from, names[static_cast<std::size_t>(l.part)]), false});
     }

@@ -205,6 +205,7 @@ class PackageReader {
   static void readActiveSheet(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
   static void readDefinedNames(Workbook& book, pugi::xml_node root, const std::vector<int>& sheetIndex);
   void readProperties(Workbook& book);
+  void noteLeftOut(Workbook& book);
 
   Relationships relsOf(const std::string& part) {
     std::string xml;
@@ -257,8 +258,25 @@ Workbook PackageReader::read() {
   readProperties(book);
   readMacros(book, root, bookRels);
   readPivotCaches(book, root, bookRels);
+  noteLeftOut(book);
   keptParts_.reset();
   return book;
+}
+
+// Parts nobody read, and what the kept parts could not take. Parts a write makes anew
+// from the model, or that describe the machine a file was last printed or saved on,
+// are not named.
+void PackageReader::noteLeftOut(Workbook& book) {
+  std::vector<std::string>& leftOut = book.data().kept.leftOut;
+  leftOut = keptParts_->leftOut();
+  for (std::string& name : zip_.unreadNames()) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool derived = name.empty() || name.ends_with('/') || lower.ends_with(".rels") ||
+                         lower == "[content_types].xml" || lower == "xl/calcchain.xml" ||
+                         lower.starts_with("docprops/thumbnail.") || lower.starts_with("xl/printersettings/");
+    if (!derived) leftOut.push_back(std::move(name));
+  }
 }
 
 // The pivot caches and connections of the workbook; pivot tables and queries whose
@@ -425,7 +443,9 @@ void PackageReader::readSheet(Sheet& sheet, const std::string& part, const Sheet
 // Broken relationships of the sheet cost these, not the sheet.
 void PackageReader::readKeptOfSheet(Sheet& sheet, const std::string& part, const SheetReferences& refs) {
   KeptSheetParts& kept = sheet.keptParts();
-  for (const RawRelationship& rel : keptParts_->relationshipsOf(part)) {
+  const auto rels = keptParts_->relationshipsOf(part);
+  const bool commented = std::any_of(rels.begin(), rels.end(), [](const RawRelationship& r) { return r.type.ends_with("/comments"); });
+  for (const RawRelationship& rel : rels) {
     if (rel.external) {
       for (const auto& [index, id] : refs.hyperlinkIds)
         if (id == rel.id && rel.type.ends_with("/hyperlink")) kept.hyperlinks[index].target = rel.target;
@@ -434,10 +454,12 @@ void PackageReader::readKeptOfSheet(Sheet& sheet, const std::string& part, const
     std::string xml;
     if (rel.type.ends_with("/comments")) {
       if (zip_.tryRead(rel.target, xml)) readKeptComments(kept, xml);
+    } else if (commented && rel.type.ends_with("/vmlDrawing") && rel.id != refs.headerDrawingId) {
+      zip_.tryRead(rel.target, xml);  // the comments' boxes: a write draws them anew
     } else if (rel.type.ends_with("/pivotTable")) {
       if (auto index = keptParts_->keep(rel.target)) kept.pivotTables.push_back({rel.id, rel.type, *index, {}});
     } else if (rel.id == refs.drawingId && rel.type.ends_with("/drawing")) {
-      if (zip_.tryRead(rel.target, xml)) readKeptAnchors(kept, xml, keptParts_->relationshipsOf(rel.target), *keptParts_);
+      if (zip_.tryRead(rel.target, xml)) readKeptAnchors(kept, xml, rel.target, keptParts_->relationshipsOf(rel.target), *keptParts_);
     }
   }
 }

@@ -408,6 +408,7 @@ ZipReader::ZipReader(std::string_view bytes, const ZipLimits& limits) : limits_(
     // Some writers name entries with backslashes ("xl\workbook.xml"); part names use '/'.
     std::replace(n.begin(), n.end(), '\\', '/');
   }
+  asked_.assign(names_.size(), 0);
 }
 
 ZipReader::~ZipReader() {
@@ -423,6 +424,13 @@ std::int64_t ZipReader::find(std::string_view name) const {
 
 bool ZipReader::has(std::string_view name) const { return find(name) >= 0; }
 
+std::vector<std::string> ZipReader::unreadNames() const {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (!asked_[i]) out.push_back(names_[i]);
+  return out;
+}
+
 std::string ZipReader::read(std::string_view name) {
   std::string out;
   if (!tryRead(name, out)) throwBrokenPackage("the part " + std::string(name) + " is missing");
@@ -432,6 +440,7 @@ std::string ZipReader::read(std::string_view name) {
 bool ZipReader::tryRead(std::string_view name, std::string& out) {
   const std::int64_t index = find(name);
   if (index < 0) return false;
+  asked_[static_cast<std::size_t>(index)] = 1;
   const std::string partName(name);
   zip_stat_t st;
   zip_stat_init(&st);

@@ -113,6 +113,8 @@ class ZipReader {
   std::string read(std::string_view name);
   // The part's bytes, or nothing when it is missing.
   bool tryRead(std::string_view name, std::string& out);
+  // The entries no read has asked for, in the package's order.
+  std::vector<std::string> unreadNames() const;
 
  private:
   std::int64_t find(std::string_view name) const;
@@ -120,6 +122,7 @@ class ZipReader {
   ZipLimits limits_;
   std::uint64_t totalRead_ = 0;
   std::vector<std::string> names_;
+  std::vector<char> asked_;  // per entry of names_
 };
 
 // Throws ETolvaException(Err_Unable_Read_File) with the reason.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -20,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx_writer.h"
+#include "workbook/xlsx_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -156,6 +159,33 @@ TEST_F(PreviewEditTest, TheLogoStaysAfterARoundTrip) {
   const auto& header = doc.Builder().OutputWorkbook().sheet(1).headerFooter().image(workbook::HeaderSection::LeftHeader);
   EXPECT_TRUE(header.bytes && !header.bytes->empty());
   fs::remove(work_ + "/.~lock." + name + "#");
+}
+
+// The program saves the working copy with what the preview cannot keep (a sheet
+// background): the next workbook export says what the saved file leaves out.
+TEST_F(PreviewEditTest, AnExportSaysWhatTheEditedWorkbookLeavesOut) {
+  TEditedDocument doc(out_.folder());
+  TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
+  form->show();
+  form->SetEditTarget([](const std::string&, reporting::TOpenFailed) {}, work_);
+  form->findChild<QPushButton*>(QStringLiteral("btn_edtreportp"))->click();
+  ASSERT_NE(form->EditWatcher(), nullptr);
+  const std::string file = form->EditWatcher()->FilePath();
+  const std::string lock = work_ + "/.~lock." + form->EditWatcher()->FileName() + "#";
+  std::ofstream(lock) << "lock";
+  const auto parts = xlsx_test::backgroundPictureParts(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>S pozadím</t></is></c></row>)");
+  std::ofstream(work_ + "/save.tmp", std::ios::binary) << xlsx_test::package(parts);
+  fs::rename(work_ + "/save.tmp", file);
+  ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return doc.FirstCell() == "S pozadím"; })) << doc.FirstCell();
+
+  QSignalSpy done(form.get(), &TPreviewForm::exportFinished);
+  form->findChild<QPushButton*>(QStringLiteral("btn_excel0"))->click();
+  ASSERT_TRUE(done.wait(60000));
+  EXPECT_TRUE(done.front().at(0).toBool());
+  const QString shown = form->findChild<QLabel*>(QStringLiteral("ResultText"))->toolTip();
+  EXPECT_TRUE(shown.contains(QStringLiteral("neobsahuje")) && shown.contains(QStringLiteral("xl/media/image1.png")))
+      << shown.toStdString();
+  fs::remove(lock);
 }
 
 // LibreOffice changes the working copy: read as text, one cell changed, written

@@ -188,6 +188,7 @@ void expectNothingDangles(const std::string& package) {
     for (pugi::xml_node r : doc.document_element().children("Relationship")) {
       if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
       std::string target = r.attribute("Target").value();
+      if (target.starts_with('#')) continue;  // a place in the workbook
       std::string base = folder;
       if (target.starts_with('/')) {
         base.clear();
@@ -791,4 +792,92 @@ TEST(KeptParts, ChartSheetsTravelInTheirPlace) {
   const std::string clashed = writeXlsxBytes(clash);
   expectNothingDangles(clashed);
   EXPECT_EQ(sheetEntries(clashed), "Data Notes Graph ");
+}
+
+namespace {
+
+// Relationships of a part, as written, each "Type>Target[ External]" with the type's last word.
+std::vector<std::string> relationshipTargets(const std::string& relsXml) {
+  std::vector<std::string> out;
+  pugi::xml_document doc;
+  doc.load_string(relsXml.c_str());
+  for (pugi::xml_node r : doc.document_element().children("Relationship")) {
+    std::string type = r.attribute("Type").value();
+    type.erase(0, type.rfind('/') + 1);
+    out.push_back(type + ">" + r.attribute("Target").value() +
+                  (std::string_view(r.attribute("TargetMode").value()) == "External" ? " External" : ""));
+  }
+  return out;
+}
+
+}  // namespace
+
+// A shape's click link to a place in the workbook travels as written: it is no part.
+TEST(KeptParts, ClickLinksOfShapesToPlacesTravel) {
+  auto parts = richTemplateParts();
+  replaceIn(partText(parts, "xl/drawings/_rels/drawing1.xml.rels"), R"(Target="https://example.org/a?b=1&amp;c=2" TargetMode="External")",
+            R"(Target="#'Data'!B2")");
+  const Workbook book = readXlsxBytes(xlsx_test::package(parts));
+  EXPECT_EQ(book.sheet(1).keptParts().anchors.size(), 2u);
+  const std::string once = writeXlsxBytes(book);
+  const std::string twice = writeXlsxBytes(readXlsxBytes(once));
+  for (const std::string* written : {&once, &twice}) {
+    expectNothingDangles(*written);
+    EXPECT_NE(partOf(*written, "xl/drawings/drawing1.xml").find(R"(<a:hlinkClick r:id="rIdK2"/>)"), std::string::npos);
+    const auto rels = relationshipTargets(partOf(*written, "xl/drawings/_rels/drawing1.xml.rels"));
+    EXPECT_NE(std::find(rels.begin(), rels.end(), "hyperlink>#'Data'!B2"), rels.end()) << ::testing::PrintToString(rels);
+  }
+}
+
+// What the reader neither models nor keeps is named, so that a save can say what it
+// leaves out; what the writer makes anew (comment boxes, printer settings) is not.
+TEST(KeptParts, WhatAWriteLeavesOutIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::pair<std::string, std::string>>()> parts;
+    std::vector<std::string> leftOut;
+  } cases[] = {
+      {"a sheet background",
+       [] {
+         auto p = xlsx_test::backgroundPictureParts(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+         p.push_back({"xl/printerSettings/printerSettings1.bin", "device"});
+         return p;
+       },
+       {"xl/media/image1.png"}},
+      {"a picture in a cell",
+       [] {
+         const auto png = xlsx_test::smallPng();
+         auto p = xlsx_test::minimalParts(R"(<row r="1"><c r="A1" t="e" vm="1"><v>#VALUE!</v></c></row>)");
+         replaceIn(partText(p, "xl/_rels/workbook.xml.rels"), "</Relationships>",
+                   R"(<Relationship Id="rId8" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sheetMetadata" Target="metadata.xml"/>)"
+                   R"(<Relationship Id="rId9" Type="http://schemas.microsoft.com/office/2022/10/relationships/richValueRel" Target="richData/richValueRel.xml"/></Relationships>)");
+         p.push_back({"xl/metadata.xml", "<metadata xmlns=\"" + kMain + "\"/>"});
+         p.push_back({"xl/richData/richValueRel.xml", R"(<richValueRels xmlns="http://schemas.microsoft.com/office/spreadsheetml/2022/richvaluerel"/>)"});
+         p.push_back({"xl/richData/_rels/richValueRel.xml.rels",
+                      "<Relationships xmlns=\"" + kRelsNs + "\"><Relationship Id=\"rId1\" Type=\"" + kRels + R"(image" Target="../media/image1.png"/></Relationships>)"});
+         p.push_back({"xl/media/image1.png", std::string(png->begin(), png->end())});
+         return p;
+       },
+       {"xl/metadata.xml", "xl/richData/richValueRel.xml", "xl/media/image1.png"}},
+      // The chart whose part is missing goes by its anchor; a chart part that is no XML goes too.
+      {"charts that cannot travel",
+       [] {
+         auto p = richTemplateParts();
+         partText(p, "xl/charts/chart1.xml") = "<c:chartSpace";
+         return p;
+       },
+       {"xl/charts/chart1.xml", "xl/drawings/drawing1.xml (Chart)", "xl/charts/style1.xml"}},
+  };
+  for (const auto& c : cases) {
+    const Workbook book = readXlsxBytes(xlsx_test::package(c.parts()));
+    auto leftOut = book.leftOutOnWrite();
+    auto expected = c.leftOut;
+    std::sort(leftOut.begin(), leftOut.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(leftOut, expected) << c.what;
+  }
+  // What the program wrote itself it reads whole: comments, charts, pictures, macros.
+  const Workbook rich = readXlsxBytes(xlsx_test::package(richTemplateParts()));
+  EXPECT_EQ(rich.leftOutOnWrite(), std::vector<std::string>{"xl/drawings/drawing1.xml (Chart)"});
+  EXPECT_EQ(readXlsxBytes(writeXlsxBytes(rich)).leftOutOnWrite(), std::vector<std::string>{});
 }

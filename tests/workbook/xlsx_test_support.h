@@ -1,6 +1,7 @@
 // Helpers of the XLSX tests: packages made part by part, and a small PNG.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,20 @@ inline workbook::ImageBytes smallPng() {
       0x00, 0xC2, 0x0C, 0xFF, 0x81, 0x00, 0x00, 0x1F, 0xEE, 0x05, 0xFB, 0x0B, 0xD9, 0x68, 0x8B, 0x00,
       0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   return workbook::makeImageBytes(png);
+}
+
+// A workbook of one sheet with a background picture (xl/media/image1.png), which
+// neither the model nor the kept parts hold.
+inline std::vector<std::pair<std::string, std::string>> backgroundPictureParts(const std::string& sheetData) {
+  auto parts = minimalParts(sheetData);
+  std::string& sheet = std::find_if(parts.begin(), parts.end(), [](const auto& p) { return p.first == "xl/worksheets/sheet1.xml"; })->second;
+  sheet.insert(sheet.find('>'), R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")");
+  sheet.insert(sheet.rfind("</worksheet>"), R"(<picture r:id="rId9"/>)");
+  parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                   R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="../media/image1.png"/></Relationships>)"});
+  const auto png = smallPng();
+  parts.push_back({"xl/media/image1.png", std::string(png->begin(), png->end())});
+  return parts;
 }
 
 }  // namespace xlsx_test
