@@ -3,6 +3,7 @@
 // one sheet per table, plain text, and joining previews.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "foundation/log.h"
 #include "foundation/text_editing.h"
@@ -26,7 +27,7 @@ std::vector<std::string> RowTexts(const TSQLTolvaTableDB& table, int row) {
 }
 
 // Splits the cells of a row into the pages' rows.
-void SplitIntoPages(const std::vector<std::string>& cells, int perPage, std::vector<TColumnRecords>& pages,
+void SplitIntoPages(std::vector<std::string> cells, int perPage, std::vector<TColumnRecords>& pages,
                     std::vector<int>* columnCounts) {
   const int count = static_cast<int>(cells.size());
   for (int p = 0, first = 0; first < count; ++p, first += perPage) {
@@ -34,7 +35,7 @@ void SplitIntoPages(const std::vector<std::string>& cells, int perPage, std::vec
     TColumnRecord record;
     const int last = std::min(count, first + perPage);
     for (int i = first; i < last && i - first < static_cast<int>(record.c.size()); ++i)
-      record.c[static_cast<std::size_t>(i - first)] = cells[static_cast<std::size_t>(i)];
+      record.c[static_cast<std::size_t>(i - first)] = std::move(cells[static_cast<std::size_t>(i)]);
     pages[static_cast<std::size_t>(p)].push_back(std::move(record));
     if (columnCounts) (*columnCounts)[static_cast<std::size_t>(p)] = last - first;
   }
@@ -50,6 +51,27 @@ void ClearColumnsBeyond(workbook::Sheet& sheet, int used) {
   }
 }
 
+// Restyles a column's cells from a row down where takes(row) says so. A column
+// holds few styles: each is changed once (change false: it stays) and the
+// cells get the changed style's id.
+void RestyleColumnCells(workbook::Sheet& sheet, int column, int firstRow, const std::function<bool(int)>& takes,
+                        const std::function<bool(workbook::Style&)>& change) {
+  std::vector<std::pair<workbook::StyleId, workbook::StyleId>> changed;
+  for (int r = firstRow; r <= sheet.lastRow(); ++r) {
+    if (!takes(r)) continue;
+    const workbook::StyleId from = sheet.cellStyle(r, column);
+    auto known = std::find_if(changed.begin(), changed.end(), [from](const auto& p) { return p.first == from; });
+    if (known == changed.end()) {
+      workbook::Style style = sheet.styleOf(from);
+      changed.emplace_back(from, change(style) ? sheet.addStyle(style) : from);
+      known = changed.end() - 1;
+    }
+    if (known->second != from) sheet.setCellStyle(r, column, known->second);
+  }
+}
+
+constexpr int kListFirstDataRow = 3;
+
 // The list template leaves its data cells' alignment open: the column's own
 // (0 left, 1 centred, 2 right, as the grid shows it) fills it in for the rows
 // below the heading. A cell the template aligned itself keeps its alignment.
@@ -58,33 +80,32 @@ void ApplyColumnAlignments(workbook::Sheet& sheet, const std::vector<int>& align
   static constexpr workbook::HorizontalAlignment kAlign[] = {
       workbook::HorizontalAlignment::Left, workbook::HorizontalAlignment::Center,
       workbook::HorizontalAlignment::Right};
-  constexpr int kFirstDataRow = 3;
   for (int j = 0; j < count; ++j) {
     const std::size_t index = first + static_cast<std::size_t>(j);
     if (index >= alignments.size() || alignments[index] < 0 || alignments[index] > 2) continue;
-    for (int r = kFirstDataRow; r <= sheet.lastRow(); ++r) {
-      if (!sheet.hasCell(r, j + 1)) continue;
-      workbook::Style style = sheet.style(r, j + 1);
-      if (style.alignment.horizontal != workbook::HorizontalAlignment::General) continue;
-      style.alignment.horizontal = kAlign[alignments[index]];
-      sheet.setStyle(r, j + 1, style);
-    }
+    const int column = j + 1;
+    RestyleColumnCells(sheet, column, kListFirstDataRow, [&](int r) { return sheet.hasCell(r, column); },
+                       [&](workbook::Style& style) {
+                         if (style.alignment.horizontal != workbook::HorizontalAlignment::General) return false;
+                         style.alignment.horizontal = kAlign[alignments[index]];
+                         return true;
+                       });
   }
 }
 
 // A column of figures shows one number of decimals, never "12" beside "11,1".
 void ApplyColumnNumberFormats(workbook::Sheet& sheet, const std::vector<std::string>& formats, std::size_t first,
                               int count) {
-  constexpr int kFirstDataRow = 3;
   for (int j = 0; j < count; ++j) {
     const std::size_t index = first + static_cast<std::size_t>(j);
     if (index >= formats.size() || formats[index].empty()) continue;
-    for (int r = kFirstDataRow; r <= sheet.lastRow(); ++r) {
-      if (sheet.kind(r, j + 1) != workbook::CellKind::Number) continue;
-      workbook::Style style = sheet.style(r, j + 1);
-      style.numberFormat = formats[index];
-      sheet.setStyle(r, j + 1, style);
-    }
+    const int column = j + 1;
+    RestyleColumnCells(sheet, column, kListFirstDataRow,
+                       [&](int r) { return sheet.kind(r, column) == workbook::CellKind::Number; },
+                       [&](workbook::Style& style) {
+                         style.numberFormat = formats[index];
+                         return true;
+                       });
   }
 }
 

@@ -26,6 +26,7 @@
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "records/cell_texts.h"
+#include "records/file_grid_rows.h"
 #include "records/lookup_texts.h"
 #include "reporting/preview.h"
 #include "reporting/report_services.h"
@@ -96,6 +97,7 @@ TReportUserForm::TReportUserForm(QWidget* owner, TServiceClient* client, TAllDat
   }
   gbOutput_->setVisible(files_.activeItems != ldNone);
   LoadReport();
+  if (definitionId_ == -1) PreselectView();
   modified_ = definitionId_ == -1;
   initializing_ = false;
   if (!editMode_) {
@@ -246,13 +248,19 @@ void TReportUserForm::BuildGHSGroup() {
   grid->addWidget(contain3_, 6, 1, 1, 2);
   connect(combination3_, &QCheckBox::clicked, this, [this] { Changed(); });
   connect(contain3_, &QCheckBox::clicked, this, [this] { ContainClicked(contain3_); });
-  // The tallest group: it scrolls when the designer would not fit the screen.
+  // The filter groups scroll when the designer would not fit the screen; the
+  // name, the output and the Ok row stay in view.
+  filters_ = new QWidget(this);
+  filters_->setObjectName(QStringLiteral("pn_filters"));
+  auto* filters = new QVBoxLayout(filters_);
+  filters->setContentsMargins(0, 0, 0, 0);
+  filters->addWidget(gbGhs_);
   ghsScroll_ = new QScrollArea(this);
   ghsScroll_->setObjectName(QStringLiteral("scr_ghs"));
   ghsScroll_->setFrameShape(QFrame::NoFrame);
   ghsScroll_->setWidgetResizable(true);
   ghsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ghsScroll_->setWidget(gbGhs_);
+  ghsScroll_->setWidget(filters_);
   AddGroup(ghsScroll_);
 }
 
@@ -264,19 +272,20 @@ void TReportUserForm::showEvent(QShowEvent* event) {
 void TReportUserForm::FitIntoArea(const QRect& area) {
   if (!ghsScroll_ || ghsScroll_->isHidden()) return;
   const int frame = std::max(0, frameGeometry().height() - height());
-  const int whole = gbGhs_->sizeHint().height();
+  const int frameWidth = std::max(0, frameGeometry().width() - width());
+  const int whole = filters_->sizeHint().height();
   ghsScroll_->setMinimumHeight(0);
   layout()->activate();
   const int others = layout()->sizeHint().height() - ghsScroll_->sizeHint().height();
-  // At least a row of pictograms and their lists stays in view.
-  const int least = std::min(whole, fontMetrics().height() * 8);
+  // On a low screen the filters keep a few lines in view and scroll.
+  const int least = std::min(whole, fontMetrics().height() * 3);
   const int shown = std::clamp(area.height() - frame - others, least, whole);
-  ghsScroll_->setMinimumSize(gbGhs_->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent), shown);
+  ghsScroll_->setMinimumSize(filters_->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent), shown);
   layout()->activate();
-  const QSize size = sizeHint().expandedTo(minimumSizeHint()).boundedTo(area.size() - QSize(0, frame));
+  const QSize size = sizeHint().expandedTo(minimumSizeHint()).boundedTo(area.size() - QSize(frameWidth, frame));
   resize(size);
-  // Whole inside the area, as near the placement Qt chose as that allows.
-  QRect placed(frameGeometry().topLeft(), QSize(size.width(), size.height() + frame));
+  // Whole inside the area, frame included, as near the placement Qt chose as that allows.
+  QRect placed(frameGeometry().topLeft(), QSize(size.width() + frameWidth, size.height() + frame));
   placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1)));
   placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1)));
   move(placed.topLeft());
@@ -347,7 +356,7 @@ void TReportUserForm::BuildCopyGroups() {
   };
   for (const auto& r : rows) addRow(gbCopy_, grid, r);
   grid->setColumnStretch(0, 1);
-  AddGroup(gbCopy_);
+  filters_->layout()->addWidget(gbCopy_);
 
   gbEccs_ = new QGroupBox(this);
   gbEccs_->setObjectName(QStringLiteral("gb_eccs"));
@@ -358,7 +367,7 @@ void TReportUserForm::BuildCopyGroups() {
   edtSvhc_ = AddPickField(gbEccs_, "edt_svhc", "Rizikové látky", ldSVHC, "");
   eccs->addWidget(edtSvhc_, row, 0);
   eccs->setColumnStretch(0, 1);
-  AddGroup(gbEccs_);
+  filters_->layout()->addWidget(gbEccs_);
 }
 
 void TReportUserForm::BuildOutputGroup() {
@@ -590,6 +599,15 @@ void TReportUserForm::LoadReport() {
       edtRound_->setValue((*def.Sort)[3]);
     }
   }
+}
+
+void TReportUserForm::PreselectView() {
+  if (files_.activeItems == ldNone) return;
+  // The view the file is shown in, else the first one: a report of its columns runs at once.
+  const std::vector<TNamedRow> views = NamedRows(registry_.GetObject(ldView), "n");
+  if (views.empty()) return;
+  const bool shown = std::any_of(views.begin(), views.end(), [this](const TNamedRow& v) { return v.id == files_.activeView; });
+  SetPickValue(edtView_, "[" + std::to_string(shown ? files_.activeView : views.front().id) + "]");
 }
 
 reporting::TUserReportDefinition TReportUserForm::CurrentDefinition() const {

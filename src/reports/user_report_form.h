@@ -38,6 +38,7 @@ struct TUserReportFiles {
   LoadData activeList = ldNone;   // its workplace list
   std::string activeName;         // its display name
   int openCount = 0;
+  std::int64_t activeView = -1;   // the view its grid shows; -1: none
 };
 
 class TReportUserForm : public TReportForm {
@@ -97,6 +98,7 @@ class TReportUserForm : public TReportForm {
   void SetPickValue(TEditBtn* edit, const std::string& ids);
   std::string PickValue(TEditBtn* edit) const;
   void LoadReport();
+  void PreselectView();  // a new definition starts with the file's view
   bool SaveReport();
   void PictogramBoxClicked(int pictogram);
   void PictogramListClicked(int pictogram, int row);
@@ -126,7 +128,8 @@ class TReportUserForm : public TReportForm {
             *combination2_ = nullptr, *contain2_ = nullptr, *combination3_ = nullptr, *contain3_ = nullptr,
             *combination4_ = nullptr, *combination5_ = nullptr, *contain5_ = nullptr, *aouSolo_ = nullptr,
             *allFiles_ = nullptr;
-  QScrollArea* ghsScroll_ = nullptr;  // holds the pictogram group
+  QScrollArea* ghsScroll_ = nullptr;  // holds the filter groups
+  QWidget* filters_ = nullptr;        // the pictogram, statement and substance groups
   QGroupBox *gbName_ = nullptr, *gbGhs_ = nullptr, *gbCopy_ = nullptr, *gbEccs_ = nullptr, *gbOutput_ = nullptr;
   QComboBox *cmbAsc_ = nullptr, *cmbTotal_ = nullptr;
   QSpinBox* edtRound_ = nullptr;

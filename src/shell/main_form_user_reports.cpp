@@ -35,6 +35,7 @@ TUserReportFiles UserReportFilesOf(TMainForm& form) {
     files.activeItems = grid->Slots().items;
     files.activeList = grid->Slots().list;
     files.activeName = grid->FileName().toStdString();
+    files.activeView = grid->CurrentView();
   }
   return files;
 }

@@ -9,8 +9,18 @@ std::vector<RowSlot>::iterator CellStore::lowerRow(int row) {
   // Rows are mostly filled in order: the last row and the one after it need no search.
   if (rows_.empty() || rows_.back().index < row) return rows_.end();
   if (rows_.back().index == row) return rows_.end() - 1;
-  return std::lower_bound(rows_.begin(), rows_.end(), row,
-                          [](const RowSlot& r, int i) { return r.index < i; });
+  // Rows are mostly read in order too: the row found last and the one after it
+  // need none either. The hint is only a guess, checked against the row's index.
+  const std::size_t hint = hint_.load(std::memory_order_relaxed);
+  for (std::size_t at = hint; at < rows_.size() && at <= hint + 1; ++at)
+    if (rows_[at].index == row) {
+      hint_.store(at, std::memory_order_relaxed);
+      return rows_.begin() + static_cast<std::ptrdiff_t>(at);
+    }
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                             [](const RowSlot& r, int i) { return r.index < i; });
+  hint_.store(static_cast<std::size_t>(it - rows_.begin()), std::memory_order_relaxed);
+  return it;
 }
 
 RowSlot* CellStore::findRow(int row) {

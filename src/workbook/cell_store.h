@@ -2,6 +2,7 @@
 // order as 16-byte slots; texts, rich texts and formulas live in the workbook's pools.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,8 @@ class CellStore {
  private:
   std::vector<RowSlot>::iterator lowerRow(int row);
   std::vector<RowSlot> rows_;
+  // Position of the row found last; readers on several threads may race on it harmlessly.
+  mutable std::atomic<std::size_t> hint_{0};
 };
 
 }  // namespace workbook::detail

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "journey_program.h"
 #include "journey_language.h"
 #include "journey_screens.h"
+#include "reports/preview_form.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
 #include "ui/grid/grid_view.h"
@@ -65,6 +67,29 @@ void FixedReportToPdf(TJourney& j, const char* dialog, std::shared_ptr<QString> 
            *file = match.captured(1);
            Press(Qt::Key_Return);
          });
+  j.WaitUntil("back in the dialog", [dialog] { return FixedReportDialogIs(dialog); });
+}
+
+// A dialog without the fast export (the user report's designer) shows its
+// document in the preview, which saves it as PDF.
+void FixedReportToPdfByPreview(TJourney& j, const char* dialog, std::shared_ptr<QString> file) {
+  j.Do("click the export", [] { Click(ModalWindow()->findChild<QWidget*>(QStringLiteral("btn_export"))); });
+  j.Step("the preview or a menu of languages opens", [dialog] {
+    return qobject_cast<TPreviewForm*>(ModalWindow()) || (FixedReportDialogIs(dialog) && OpenMenu());
+  }, [] {
+    if (!qobject_cast<TPreviewForm*>(ModalWindow())) ClickMenuItem(OpenMenu(), OpenMenu()->actions().front()->text());
+  });
+  j.Step("the preview shows the document", [] {
+    auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+    return preview && preview->PageCount() > 0;
+  }, [] { Click(ModalWindow()->findChild<QPushButton*>(QStringLiteral("btn_pdf0"))); });
+  j.Step("the PDF is written", [] {
+    auto* preview = qobject_cast<TPreviewForm*>(ModalWindow());
+    return preview && !preview->ExportRunning() && preview->findChild<QWidget*>(QStringLiteral("btn_openfile"))->isVisible();
+  }, [file] {
+    *file = QString::fromStdString(qobject_cast<TPreviewForm*>(ModalWindow())->TargetPath());
+    Press(Qt::Key_Escape);
+  });
   j.WaitUntil("back in the dialog", [dialog] { return FixedReportDialogIs(dialog); });
 }
 
@@ -329,26 +354,30 @@ struct TReportEntry {
   const char* tickedValue;        // a search value typed and ticked in the value list; null: none
   const char* figureCz;           // a name or figure of the demo data the document shows
   const char* figureEn;
+  bool viaPreview;                // no fast export: the preview saves the PDF
 };
 
 constexpr TReportEntry kReportEntries[] = {
-    {"btn_reportother", "Množství látek", "Substance amounts", "ReportAmountForm", nullptr, nullptr, nullptr, "1185", "1185"},
-    {"btn_reportother", "Seznamy", "Lists", "ReportListForm", nullptr, nullptr, nullptr, "H225", "H225"},
+    {"btn_reportother", "Množství látek", "Substance amounts", "ReportAmountForm", nullptr, nullptr, nullptr, "1185", "1185", false},
+    {"btn_reportother", "Seznamy", "Lists", "ReportListForm", nullptr, nullptr, nullptr, "H225", "H225", false},
     {"btn_reportother", "Porovnání souborů", "File comparison", "ReportCompareForm", nullptr, nullptr, nullptr,
-     "Aceton technický", "Aceton technický"},
+     "Aceton technický", "Aceton technický", false},
     // A search asks for its value, as a user gives one.
     {"btn_reportother", "Všechny soubory", "All data files", "ReportAllFilesForm", nullptr, nullptr, "H225",
-     "Aceton technický", "Aceton technický"},
+     "Aceton technický", "Aceton technický", false},
     // The laboratory is not open: it is read for the report.
     {"btn_reportother", "Kontrola dat", "Data inspection", "ReportInspectForm", "Lab", "Laboratoř", nullptr, "Laboratoř",
-     "Laboratoř"},
-    {"btn_reportother", "Souhrn LZV", "LZV summary", "ReportLZVForm", "Sklad", "Sklad chemikálií", nullptr, "50,00", "50.00"},
+     "Laboratoř", false},
+    {"btn_reportother", "Souhrn LZV", "LZV summary", "ReportLZVForm", "Sklad", "Sklad chemikálií", nullptr, "50,00", "50.00", false},
     {"btn_reportother", "Ohlášení pro životní prostředí", "Environmental report", "ReportEcoForm", "Sklad",
-     "Sklad chemikálií", nullptr, "Demo Chemie", "Demo Chemie"},
-    {"btn_repacc", nullptr, nullptr, "ReportAccidentForm", nullptr, nullptr, nullptr, "Aceton technický", "Aceton technický"},
-    {"btn_svhc", nullptr, nullptr, "ReportListForm", nullptr, nullptr, nullptr, "toluen", "toluene"},
+     "Sklad chemikálií", nullptr, "Demo Chemie", "Demo Chemie", false},
+    {"btn_repacc", nullptr, nullptr, "ReportAccidentForm", nullptr, nullptr, nullptr, "Aceton technický", "Aceton technický", false},
+    {"btn_svhc", nullptr, nullptr, "ReportListForm", nullptr, nullptr, nullptr, "toluen", "toluene", false},
     {"btn_repuser", "Hořlaviny ve skladu", "Hořlaviny ve skladu", "ReportUserForm", nullptr, nullptr, nullptr, "Methanol",
-     "Methanol"},
+     "Methanol", false},
+    // A new report of the user's own: the view the file is shown in, every product.
+    {"btn_repuser", "Nový vlastní report…", "New custom report…", "ReportUserForm", nullptr, nullptr, nullptr,
+     "Aceton technický", "Aceton technický", true},
 };
 
 }  // namespace
@@ -403,7 +432,10 @@ TEST(Journeys, EveryReportEntryWithItsDefaults) {
                      values->currentItem()->checkState() == Qt::Checked;
             });
           }
-          FixedReportToPdf(j, entry.dialog, pdf);
+          if (entry.viaPreview)
+            FixedReportToPdfByPreview(j, entry.dialog, pdf);
+          else
+            FixedReportToPdf(j, entry.dialog, pdf);
           j.Do("the document of " + what + " shows the demo data", [pdf, entry] {
             const QString text = FixedReportPdfText(*pdf, entry.dialog);
             EXPECT_TRUE(text.contains(InLanguage(entry.figureCz, entry.figureEn))) << text.toStdString();

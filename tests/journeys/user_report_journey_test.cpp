@@ -173,15 +173,10 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           auto* list = InUserReport<QAbstractItemView>("list_GHS06");
           return list && InUserReport<QCheckBox>("chck_GHS06")->isChecked();
         });
-        // The sort column is asked for only once a view is chosen.
-        j.Do("open the sort column's list without a view",
-             [] { Click(InUserReport<TEditBtn>("edt_sort")->Button()); });
-        j.Step("the view is asked for", [] { return ModalWindow() && !UserReportDialog(); }, [] {
-          EXPECT_TRUE(DialogText(ModalWindow()).contains(InLanguage("Zobrazení", "View"))) << DialogText(ModalWindow()).toStdString();
-          Press(Qt::Key_Return);
+        // A new report starts with the view the file is shown in (the first by name).
+        j.Step("the file's view is chosen", [] { return UserReportDialog() != nullptr; }, [] {
+          EXPECT_EQ(InUserReport<TEditBtn>("edt_view")->text(), QStringLiteral("Piktogramy"));
         });
-        j.WaitUntil("back in the designer", [] { return UserReportDialog() != nullptr; });
-        UserJourneyPick(j, "edt_view", {QStringLiteral("Sklad")});
         UserJourneyPick(j, "edt_sort", {});
         j.Do("name it", [] {
           // A name another definition has.
@@ -252,7 +247,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           EXPECT_TRUE(UserReportDialog()->EditMode());
           EXPECT_EQ(InUserReport<QLineEdit>("edt_n")->text(), kJourneyReportName);
           EXPECT_TRUE(InUserReport<QCheckBox>("chck_GHS06")->isChecked());
-          EXPECT_EQ(InUserReport<TEditBtn>("edt_view")->text(), QStringLiteral("Sklad"));
+          EXPECT_EQ(InUserReport<TEditBtn>("edt_view")->text(), QStringLiteral("Piktogramy"));
           EXPECT_FALSE(InUserReport<TEditBtn>("edt_sort")->text().isEmpty());
           Press(Qt::Key_Escape);
         });

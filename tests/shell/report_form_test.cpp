@@ -259,9 +259,9 @@ TEST_F(ReportFormTest, UserReportDesignerEnableRules) {
 
 // The designer's status line: a pick field in focus, a pictogram box and a
 // statement of a pictogram's list under the mouse.
-// The designer in edit mode opens whole inside a screen's free area: its Ok
-// row in view; on a tall screen its pictogram lists show whole, on a low one
-// they scroll.
+// The designer in edit mode opens whole inside a screen's free area (down to
+// 1024x768 less a panel): its Ok row in view; on a tall screen its pictogram
+// lists show whole, on a low one the filter groups scroll.
 TEST_F(ReportFormTest, UserReportDesignerOpensWithinTheScreen) {
   TSeedTables& seed = Shared().Seed();
   seed.PutSeedFile(ldTableInfo, "tableinfo.userreports.json");
@@ -275,7 +275,7 @@ TEST_F(ReportFormTest, UserReportDesignerOpensWithinTheScreen) {
   auto* ghs = dialog.findChild<QWidget*>(QStringLiteral("gb_ghs"));
   auto* ok = dialog.findChild<QWidget*>(QStringLiteral("btn_ok"));
   ASSERT_TRUE(ghs && ok);
-  for (const QRect& area : {QRect(0, 0, 1280, 860), QRect(0, 0, 1600, 1000)}) {
+  for (const QRect& area : {QRect(0, 0, 1024, 740), QRect(0, 0, 1280, 860), QRect(0, 0, 1600, 1000)}) {
     SCOPED_TRACE(std::to_string(area.width()) + "x" + std::to_string(area.height()));
     dialog.FitIntoArea(area);
     QCoreApplication::processEvents();
@@ -364,7 +364,28 @@ TEST_F(ReportFormTest, UserReportDesignerViewAndSortPicks) {
     return out;
   };
 
+  // A new definition starts with the view the file is shown in, else the
+  // first by name; without a file (the output group hidden) with none.
+  struct Start {
+    LoadData items;
+    std::int64_t shownView;
+    std::int64_t expected;
+  } starts[] = {{ldtable0, 2000001, 2000001}, {ldtable0, -1, 2000002}, {ldtable0, 7999, 2000002}, {ldNone, 2000001, -1}};
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.shownView);
+    TUserReportFiles shown = files;
+    shown.activeItems = start.items;
+    shown.activeView = start.shownView;
+    TReportUserForm fresh(nullptr, nullptr, seed.Tables(), Shared().Module().State(), -1, true, shown);
+    ASSERT_TRUE(fresh.Ready());
+    EXPECT_EQ(fresh.CurrentDefinition().View, start.expected);
+  }
+  ASSERT_EQ(dialog.CurrentDefinition().View, 2000002);
+  EXPECT_EQ(view->text(), QStringLiteral("Piktogramy"));
+
   // Without a view the list does not open: the view is asked for.
+  viewEntry->Value.clear();
+  view->setText(QString());
   const std::size_t shownBefore = presenter_.shown.size();
   EXPECT_FALSE(opens());
   EXPECT_EQ(presenter_.shown.size(), shownBefore + 1);

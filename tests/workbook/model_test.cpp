@@ -8,6 +8,7 @@
 #include "workbook/workbook_data.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 using namespace workbook;
@@ -387,4 +388,75 @@ TEST(CellPools, StoringAgainLeavesNoDeadEntries) {
   s.setFormula(2, 1, "3*3", CellValue::fromNumber(9));
   EXPECT_EQ(s.value(1, 1).formula(), "2+9");
   EXPECT_EQ(s.value(2, 1).formula(), "3*3");
+}
+
+// Reads find the right row in any order, also right after rows were added,
+// dropped, shifted or copied around the row read last: every cell read back
+// matches a plain model of the sheet.
+TEST(CellLookups, AnyReadingOrderAfterRowsMove) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  std::map<int, double> model;  // row -> number in column 2
+  auto put = [&](int row, double v) {
+    s.setNumber(row, 2, v);
+    model[row] = v;
+  };
+  for (int r = 2; r <= 40; r += 2) put(r, r * 10);
+  auto check = [&](const std::string& what, const std::vector<int>& order) {
+    SCOPED_TRACE(what);
+    for (int r : order) {
+      const auto known = model.find(r);
+      ASSERT_EQ(s.hasCell(r, 2), known != model.end()) << "row " << r;
+      if (known != model.end()) {
+        ASSERT_EQ(s.value(r, 2).number(), known->second) << "row " << r;
+      }
+    }
+  };
+  std::vector<int> down, up, hops;
+  for (int r = 1; r <= 45; ++r) down.push_back(r);
+  up.assign(down.rbegin(), down.rend());
+  for (int r = 1; r <= 45; ++r) hops.push_back((r * 17) % 45 + 1);
+  auto readEveryWay = [&](const std::string& after) {
+    check(after + ", top down", down);
+    check(after + ", bottom up", up);
+    check(after + ", hopping", hops);
+  };
+  readEveryWay("filled");
+
+  // A row slips in right after the one read last, between two read in turn.
+  check("read up to 10", {8, 9, 10});
+  put(11, 1.5);
+  check("the new row", {10, 11, 12});
+  readEveryWay("a row added");
+
+  // The row read last goes.
+  check("read 12", {12});
+  s.clearCell(12, 2);
+  model.erase(12);
+  check("around the gone row", {12, 13, 14, 11});
+  readEveryWay("a row dropped");
+
+  // Rows shift under the row read last.
+  check("read 20", {20});
+  s.insertRows(15, 3);
+  std::map<int, double> shifted;
+  for (const auto& [r, v] : model) shifted[r >= 15 ? r + 3 : r] = v;
+  model = shifted;
+  readEveryWay("rows inserted");
+  check("read 30", {30});
+  s.deleteRows(5, 4);
+  shifted.clear();
+  for (const auto& [r, v] : model)
+    if (r < 5 || r > 8) shifted[r > 8 ? r - 4 : r] = v;
+  model = shifted;
+  readEveryWay("rows deleted");
+
+  // Copied rows replace a stretch around the row read last.
+  check("read 24", {24});
+  s.copyRows(s, 2, 4, 22);
+  for (int r = 22; r <= 24; ++r) model.erase(r);
+  for (int r = 2; r <= 4; ++r) {
+    if (const auto v = model.find(r); v != model.end()) model[r + 20] = v->second;
+  }
+  readEveryWay("rows copied");
 }
