@@ -646,11 +646,11 @@ void TItemForm::keyPressEvent(QKeyEvent* event) {
 void TItemForm::CancelClick() {
   // Changes are not dropped without asking: no keeps the window with them.
   if (modified_ && canEdit_ && !(ask_ && ask_(31))) {
-    SetModalResult(kItemModalNone);
+    SetModalResult(kModalNone);
     return;
   }
   modified_ = false;
-  SetModalResult(kItemModalCancel);
+  SetModalResult(kModalCancel);
   close();
 }
 
@@ -663,14 +663,14 @@ void TItemForm::closeEvent(QCloseEvent* event) {
     }
     data_->Cancel();
   }
-  if (!closingAllowed_ && modified_ && canEdit_ && ModalResult() == kItemModalNone) {
+  if (!closingAllowed_ && modified_ && canEdit_ && ModalResult() == kModalNone) {
     if (!ask_ || !ask_(31)) {
       event->ignore();
       return;
     }
   }
   closingAllowed_ = false;
-  if (ModalResult() == kItemModalNone) SetModalResult(kItemModalCancel);
+  if (ModalResult() == kModalNone) SetModalResult(kModalCancel);
   TDialogForm::closeEvent(event);
 }
 
