@@ -156,6 +156,6 @@ TEST(DossierEnd, OnlyTheRequestsEndTakesItsAnswer) {
     const std::optional<TDossierEnd> end = TakeDossierEnd(message);
     ASSERT_EQ(end.has_value(), c.ends);
     EXPECT_EQ(taken, c.ends ? std::vector<std::int32_t>{7} : std::vector<std::int32_t>{});
-    if (end) EXPECT_EQ(end->Answered(), c.answered);
+    EXPECT_EQ(end && end->Answered(), c.answered);
   }
 }
