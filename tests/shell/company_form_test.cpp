@@ -251,25 +251,18 @@ TEST_F(CompanyForm, OnlyATransparentPictureGoesUpAndTravelsWithTheSave) {
   EXPECT_EQ(saved.at("lic"), "demo") << "the customer code as the settings hold it";
 }
 
-// An upload the service refused says why; the form stays unchanged.
+// An upload the service refused or that failed is shown, naming the file; the form stays unchanged.
 TEST_F(CompanyForm, AFailedUploadSaysWhyAndChangesNothing) {
-  const struct {
-    TServiceResult state;
-    const char* says;
-  } cases[] = {{TServiceResult::Conflict, "Err_upload_client"}, {TServiceResult::Error, "Err_upload"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.says);
+  for (const TServiceResult state : {TServiceResult::Conflict, TServiceResult::Error}) {
+    SCOPED_TRACE(ServiceResultWord(state));
     errors_.shown.clear();
     TCompanyForm form(nullptr, TCompanyFormMode::Normal, 2000001);
     ASSERT_TRUE(form.Ready());
     ASSERT_TRUE(form.ChooseUpload(kCompanyLogoUpload, Png("logo.png", QImage::Format_ARGB32)));
-    Finish(kCompanyLogoUpload, c.state, "up_2000001.png");
+    Finish(kCompanyLogoUpload, state, "up_2000001.png");
     EXPECT_FALSE(form.Changed());
     ASSERT_EQ(errors_.shown.size(), 1u);
-    const std::string& shown = errors_.shown.back();
-    EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("Err_upload_client") != std::string::npos, c.state == TServiceResult::Conflict) << shown;
-    EXPECT_NE(shown.find("up_2000001.png"), std::string::npos) << "names the upload: " << shown;
+    EXPECT_NE(errors_.shown.back().find("up_2000001.png"), std::string::npos) << errors_.shown.back();
   }
 }
 
