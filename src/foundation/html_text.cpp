@@ -77,6 +77,19 @@ QString HTMLEscape(const QString& text) {
   return s;
 }
 
+std::string HTMLEscapeUTF8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const char* entity = nullptr;
+    for (const THTMLEntity& e : kHTMLEntities)
+      if (e.text[0] == c && e.text[1] == '\0') entity = e.entity;
+    if (entity) out += entity;
+    else out += c;
+  }
+  return out;
+}
+
 QString HTMLUnescape(const QString& text) {
   QString s = text;
   for (const THTMLEntity& e : kHTMLEntities) s.replace(QLatin1String(e.entity), QLatin1String(e.text));

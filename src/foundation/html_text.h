@@ -25,6 +25,9 @@ void AppendHTMLTag(std::string_view content, std::string_view tag, THTMLTagEnd e
                    std::initializer_list<std::string_view> attributes = {});
 // & < > " ' escaped, CR LF pairs as "<br/>".
 QString HTMLEscape(const QString& text);
+// & < > " ' escaped in a UTF-8 text (data put into a page as text, never as
+// markup); line breaks stay as they are.
+std::string HTMLEscapeUTF8(std::string_view text);
 // The reverse, "&amp;" first (so "&amp;lt;" gives "<").
 QString HTMLUnescape(const QString& text);
 // Every "<...>" removed; a "<" with no ">" after it and the rest are kept.

@@ -1,7 +1,6 @@
 #include "records/class_wizard_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <boost/json.hpp>
 
 #include "foundation/text_conversion.h"
@@ -22,18 +21,6 @@ json::object WizardClassJSON(const TClassification& c) {
   return json::object{{"code", c.code}, {"ctext", c.ctext}, {"cltyp", c.cltyp}, {"h", WizardSentences(c.h)},
                       {"pdur", WizardSentences(c.pdur)}, {"post", WizardSentences(c.post)},
                       {"pdop", WizardSentences(c.pdop)}, {"typ", c.typ}, {"et", c.et}, {"ed", c.ed}, {"ec", c.ec}};
-}
-
-// The answer's value as text: a text as it is, anything else as JSON.
-std::string WizardAnswerText(const TWizardResult& answer) {
-  const json::value v = WizardResultValue(answer);
-  if (v.is_null()) return {};
-  if (v.is_double()) {  // "2.1" as typed, not the serializer's "2.1E0"
-    char buf[64];
-    const auto [end, err] = std::to_chars(buf, buf + sizeof buf, v.as_double());
-    if (err == std::errc()) return std::string(buf, end);
-  }
-  return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
 }
 
 std::vector<std::string> WizardCodeList(const json::value* v) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <charconv>
 
 #include "foundation/json_arrays.h"
 #include "foundation/json_list_texts.h"
@@ -115,6 +116,17 @@ json::value WizardResultValue(const TWizardResult& answer) {
   if (ec || !v.is_object()) return nullptr;
   const json::value* r = v.as_object().if_contains("result");
   return r ? *r : json::value(nullptr);
+}
+
+std::string WizardAnswerText(const TWizardResult& answer) {
+  const json::value v = WizardResultValue(answer);
+  if (v.is_null()) return {};
+  if (v.is_double()) {  // "2.1" as typed, not the serializer's "2.1E0"
+    char buf[64];
+    const auto [end, err] = std::to_chars(buf, buf + sizeof buf, v.as_double());
+    if (err == std::errc()) return std::string(buf, end);
+  }
+  return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
 }
 
 int CountStudyRecords(const TStudyRecords& list, TStudyMode mode, std::string_view value, TStudyMatch match) {

@@ -53,6 +53,9 @@ TWizardResult GetWizardResult(const TWizardResults& list, std::string_view name)
 void DeleteWizardPage(TWizardResults& list, std::int32_t page);
 // The member "result" of the answer; null when missing.
 boost::json::value WizardResultValue(const TWizardResult& answer);
+// The result as text: a text as it is, a number as typed ("2.1"), anything else
+// as JSON; empty when missing.
+std::string WizardAnswerText(const TWizardResult& answer);
 
 struct TStudyRecord {
   std::int32_t Row = 0;

@@ -35,17 +35,6 @@ namespace {
 // The flag byte's bit of statements left off the protocol's list.
 constexpr std::uint8_t kProtocolHidden = 0x10;
 
-std::string ProtocolAnswerText(const TWizardResult& answer) {
-  const json::value v = WizardResultValue(answer);
-  if (v.is_null()) return {};
-  if (v.is_double()) {  // "2.1" as typed, not the serializer's "2.1E0"
-    char buf[64];
-    const auto [end, err] = std::to_chars(buf, buf + sizeof buf, v.as_double());
-    if (err == std::errc()) return std::string(buf, end);
-  }
-  return v.is_string() ? std::string(v.as_string()) : json::serialize(v);
-}
-
 json::value ProtocolAnswerObject(const TWizardResults& answers, const std::string& name) {
   json::value v = WizardResultValue(GetWizardResult(answers, name));
   if (v.is_string()) v = ParseLooseOrNull(v.as_string());
@@ -156,7 +145,7 @@ std::string FindAnswerValue(const TWizardResults& answers, int page, std::string
                             std::string_view member) {
   for (const auto& a : answers) {
     if (a.Page != page || a.Name != name) continue;
-    const std::string value = ProtocolAnswerText(a);
+    const std::string value = WizardAnswerText(a);
     if (member.empty()) return value;
     return JSONMemberText(value, member);
   }
@@ -309,7 +298,7 @@ json::object BuildClassProtocolData(TAllData& registry, const TClassificationRec
       if (!(a.Page == 4 && a.Name == "qozon")) ++counts[a.Page - 2];
       for (const auto& row : wizardRows)
         if (JSONMemberText(row, "n") == a.Name) {
-          const std::string pair = WizardAnswerPair(row, ProtocolAnswerText(a));
+          const std::string pair = WizardAnswerPair(row, WizardAnswerText(a));
           if (!pair.empty()) members.push_back(pair);
           break;
         }

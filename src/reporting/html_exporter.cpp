@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "foundation/html_text.h"
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "workbook/html_export.h"
@@ -112,22 +113,6 @@ class TLogoMargin {
   std::optional<workbook::Margins> saved_;
 };
 
-// Texts of the user's data go into the page as text, never as markup.
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 TFirstSheetAfter::~TFirstSheetAfter() {
@@ -169,9 +154,9 @@ std::string THTMLExporter::Heading() const {
       heading += "<img src=\"" + logo + "\" width=" + std::to_string(270) + " height=" + std::to_string(90) +
                  " alt=\"header\" style=\"border:none; width:112.5pt;height:81.75pt; margin-top:10px;\">";
   }
-  if (!options_.title.empty()) heading += "<h1 class=\"h1\">" + HtmlEscape(options_.title) + "</h1>";
+  if (!options_.title.empty()) heading += "<h1 class=\"h1\">" + HTMLEscapeUTF8(options_.title) + "</h1>";
   if (!options_.subtitle.empty()) {
-    std::string subtitle = HtmlEscape(options_.subtitle);
+    std::string subtitle = HTMLEscapeUTF8(options_.subtitle);
     ReplaceAllInPlace(subtitle, "\r\n", "<br>");
     heading += "<h2 class=\"h2\">" + subtitle + "</h2>";
   }
@@ -184,7 +169,7 @@ std::string THTMLExporter::SheetMenu() const {
   };
   std::string links = link("#Sheet1", "<center>&#9650;</center>") + "<hr class=\"side\">";
   for (int n = 1; n <= book_.sheetCount(); ++n)
-    links += link("#Sheet" + std::to_string(n), "<center>" + HtmlEscape(book_.sheet(n).name()) + "</center>");
+    links += link("#Sheet" + std::to_string(n), "<center>" + HTMLEscapeUTF8(book_.sheet(n).name()) + "</center>");
   links += "<hr class=\"side\">" + link("#bottom", "<center>&#9660;</center>");
   return "<div class=\"dropdown noPrint\"><button class=\"dropbtn\">Menu</button><div class=\"dropdown-content\">" +
          links + "</div></div><span id=\"Sheet1\"></span>";

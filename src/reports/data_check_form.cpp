@@ -64,10 +64,7 @@ void TReportInspectForm::BuildReport() {
     const auto table = reporting::BuildInspectionTable(registry_, source, fileId, reportLanguage_, state_.CustomerCode,
                                                        [this](int state, int step) { ReportProgressNotification(state, step); });
     if (!table || table->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
-    reporting::TReportServices services = ReportServices();
-    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
-                                                         std::string(), reporting::TOutputFolder::KindAndDataFile);
-    preview->TemplateSet = templateAccount_;
+    auto preview = MakeDataFilePreview();
     reporting::SetInspectionLayout(*preview, registry_, fileName, reportLanguage_, source);
     const auto captions = reporting::InspectionCaptions(registry_, reportLanguage_, source);
     const std::string name = ReplaceInvalidFileChars(preview->Title + (fileName.empty() ? "" : " " + fileName), '_');

@@ -106,11 +106,8 @@ void TReportAccidentForm::BuildReport() {
     });
     if (!data) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
-    reporting::TReportServices services = ReportServices();
     const std::string caption = ReportCaption().toStdString();
-    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, "accident", nullptr,
-                                                         caption, reporting::TOutputFolder::KindAndDataFile);
-    preview->TemplateSet = templateAccount_;
+    auto preview = MakeDataFilePreview(caption, "accident");
     preview->CreateAccidentPreview(*data, templateName_, caption);
     // The name is made of the caption and a date: both may hold characters
     // that a file name may not.

@@ -129,10 +129,7 @@ void TReportAllFilesForm::BuildReport() {
                                                  reportLanguage_, search,
                                                  [this](int state, int step) { ReportProgressNotification(state, step); });
     if (!table || table->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
-    reporting::TReportServices services = ReportServices();
-    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
-                                                         std::string(), reporting::TOutputFolder::KindAndDataFile);
-    preview->TemplateSet = templateAccount_;
+    auto preview = MakeDataFilePreview();
     reporting::AllFilesHeader(*preview, registry_, criterion_, selection, reportLanguage_, fieldText);
     const auto captions = reporting::AllFilesColumnCaptions(registry_, reportLanguage_);
     const std::string name = ReplaceInvalidFileChars(preview->Title, '_');

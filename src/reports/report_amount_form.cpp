@@ -141,10 +141,7 @@ void TReportAmountForm::BuildReport() {
     if (rows.empty()) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
     const auto table = reporting::ReportRowsTable(rows, reporting::AmountRowColumns(header.SubstanceMode));
-    reporting::TReportServices services = ReportServices();
-    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
-                                                         std::string(), reporting::TOutputFolder::KindAndDataFile);
-    preview->TemplateSet = templateAccount_;
+    auto preview = MakeDataFilePreview();
     reporting::SetAmountHeader(*preview, registry_, header);
     const auto captions = reporting::AmountColumnCaptions(registry_, header.SubstanceMode, reportLanguage_);
     const std::string name = ReplaceInvalidFileChars(preview->Title + " " + fileName_, '_');

@@ -41,11 +41,8 @@ void TReportEcoForm::BuildReport() {
     ReportProgressNotification(1, 50);
     if (!data) throw ETolvaException(TError::Err_no_report_data);
     if (!client_) throw ETolvaException(TError::Err_no_connection);
-    reporting::TReportServices services = ReportServices();
     const std::string title = ReportCaption().toStdString();
-    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
-                                                         title, reporting::TOutputFolder::KindAndDataFile);
-    preview->TemplateSet = templateAccount_;
+    auto preview = MakeDataFilePreview(title);
     preview->Title = title;
     preview->Subtitle = fileCaption_.toStdString() + ": " + fileName;
     // The file's name comes from data: it may hold characters a file name may not.

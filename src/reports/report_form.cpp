@@ -15,6 +15,7 @@
 
 #include "foundation/tolva_exception.h"
 #include "reporting/accident_data.h"
+#include "reporting/preview.h"
 #include "reporting/report_choices.h"
 #include "reporting/report_services.h"
 #include "reports/exporter.h"
@@ -129,6 +130,14 @@ reporting::TReportServices TReportForm::ReportServices() {
     ReportProgressNotification(progressState, percent);
   };
   return services;
+}
+
+std::unique_ptr<reporting::TPreview> TReportForm::MakeDataFilePreview(const std::string& title,
+                                                                      const std::string& subFolder) {
+  auto preview = std::make_unique<reporting::TPreview>(ReportServices(), reportLanguage_, subFolder, nullptr, title,
+                                                       reporting::TOutputFolder::KindAndDataFile);
+  preview->TemplateSet = templateAccount_;
+  return preview;
 }
 
 void TReportForm::ShowRequired(QWidget* field, const QString& caption) {

@@ -21,6 +21,7 @@ class TServiceClient;
 class TTolvaGlowButton;
 class tState;
 namespace reporting {
+class TPreview;
 struct TReportServices;
 }
 
@@ -59,6 +60,10 @@ class TReportForm : public TDialogForm {
   // The builder's services over the data service, its progress shown here;
   // Err_no_connection without the service.
   reporting::TReportServices ReportServices();
+  // A preview over ReportServices() with the report's template set; its
+  // document is written below the open data file's folder.
+  std::unique_ptr<reporting::TPreview> MakeDataFilePreview(const std::string& title = {},
+                                                           const std::string& subFolder = {});
 
   // The text "t" of a translator key in the current language; fallback when none.
   QString Text(const std::string& key, const char* fallback) const;

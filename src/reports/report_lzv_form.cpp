@@ -55,10 +55,7 @@ void TReportLZVForm::BuildReport() {
     const auto table = reporting::BuildLZVData(registry_, fileId, mode, state_.CustomerCode, reportLanguage_);
     ReportProgressNotification(2, 100);
     if (!table || table->RowCount() == 0) throw ETolvaException(TError::Err_no_report_data);
-    reporting::TReportServices services = ReportServices();
-    auto preview = std::make_unique<reporting::TPreview>(std::move(services), reportLanguage_, std::string(), nullptr,
-                                                         std::string(), reporting::TOutputFolder::KindAndDataFile);
-    preview->TemplateSet = templateAccount_;
+    auto preview = MakeDataFilePreview();
     const std::string title = reporting::ReportText(registry_, "btn_replzv", reportLanguage_);
     preview->Title = title;
     preview->Subtitle = reporting::ReportText(registry_, "btn_file", reportLanguage_) + ": " + fileName;

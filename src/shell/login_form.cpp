@@ -31,15 +31,6 @@
 
 namespace {
 
-
-TEditBtn* MakeEdit(QWidget* parent, const char* name, const char* label, int kind) {
-  auto* edit = new TEditBtn(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->SetLabelText(QString::fromUtf8(label));
-  SetupEditBtn(edit, kind, 0);
-  return edit;
-}
-
 // The user who last logged in on this computer, kept in a local row so the
 // dialog can offer the name again. Never the password.
 constexpr const char* kLastUserRow = "lastuser";
@@ -86,9 +77,9 @@ TLoginForm::TLoginForm(QWidget* parent) : QWidget(parent) {
   group_->setObjectName(QStringLiteral("gb_login"));
   auto* layout = new QVBoxLayout(group_);
   layout->setContentsMargins(12, 12, 12, 8);
-  user_ = MakeEdit(group_, "edt_user", "Uživatel", 5);
-  password_ = MakeEdit(group_, "edt_password", "Heslo", 8);
-  mail_ = MakeEdit(group_, "edt_usermail", "E-mail", 5);
+  user_ = MakeEditBtn(group_, "edt_user", "Uživatel", 5);
+  password_ = MakeEditBtn(group_, "edt_password", "Heslo", 8);
+  mail_ = MakeEditBtn(group_, "edt_usermail", "E-mail", 5);
   for (TEditBtn* edit : {user_, password_, mail_}) {
     layout->addWidget(edit);
     edit->Edit()->installEventFilter(this);

@@ -96,24 +96,30 @@ bool OpenSafetyCards(TMainForm& form, const TModuleCall& call) {
   return RunRegisterDialog(dialog, dialog->CanShow());
 }
 
+// A module's entry of a drop-down menu, captioned by its translation row
+// (fallback without one) and opening the module; disabled, saying why, while
+// its window is not built. The entry's control data.
+TControlData* AddModuleEntry(TMainForm& form, QMenu* menu, const char* key, const std::string& text,
+                             const char* fallback, int subCode) {
+  QAction* item = menu->addAction(QString::fromUtf8(text.empty() ? fallback : text.c_str()));
+  item->setObjectName(QLatin1String(key));
+  TControlData* entry = AllControls().GetObject(item);
+  entry->SetLookup(ldtable0, caModule, subCode, -1);
+  if (form.ModuleBuilt(subCode)) {
+    QObject::connect(item, &QAction::triggered, &form, [&form, item] { form.CentralMenuClick(item); });
+  } else {
+    item->setEnabled(false);
+    item->setToolTip(NotAvailableYetText());
+  }
+  return entry;
+}
+
 }  // namespace
 
 void FillRiskMenu(TMainForm& form, QMenu* menu) {
   menu->clear();
-  for (const TRiskEntry& e : kRiskEntries) {
-    const std::string text = TranslatedText(UiTables(), e.key);
-    QAction* item = menu->addAction(QString::fromUtf8(text.empty() ? e.fallback : text.c_str()));
-    item->setObjectName(QLatin1String(e.key));
-    TControlData* entry = AllControls().GetObject(item);
-    entry->SetLookup(ldtable0, caModule, e.subCode, -1);
-    entry->Flag = e.flag;
-    if (!form.ModuleBuilt(e.subCode)) {
-      item->setEnabled(false);
-      item->setToolTip(NotAvailableYetText());
-      continue;
-    }
-    QObject::connect(item, &QAction::triggered, &form, [&form, item] { form.CentralMenuClick(item); });
-  }
+  for (const TRiskEntry& e : kRiskEntries)
+    AddModuleEntry(form, menu, e.key, TranslatedText(UiTables(), e.key), e.fallback, e.subCode)->Flag = e.flag;
   menu->setToolTipsVisible(true);
 }
 
@@ -122,15 +128,7 @@ void FillTransportMenu(TMainForm& form, QMenu* menu) {
   for (const TTransportEntry& e : kTransportEntries) {
     // The note's entry is captioned "CMR" whatever the button's own text says.
     const std::string text = e.subCode == mcCMR ? std::string() : TranslatedText(UiTables(), e.key);
-    QAction* item = menu->addAction(QString::fromUtf8(text.empty() ? e.fallback : text.c_str()));
-    item->setObjectName(QLatin1String(e.key));
-    AllControls().GetObject(item)->SetLookup(ldtable0, caModule, e.subCode, -1);
-    if (!form.ModuleBuilt(e.subCode)) {
-      item->setEnabled(false);
-      item->setToolTip(NotAvailableYetText());
-      continue;
-    }
-    QObject::connect(item, &QAction::triggered, &form, [&form, item] { form.CentralMenuClick(item); });
+    AddModuleEntry(form, menu, e.key, text, e.fallback, e.subCode);
   }
   menu->setToolTipsVisible(true);
 }

@@ -42,14 +42,6 @@ namespace json = boost::json;
 
 namespace {
 
-TEditBtn* MakeEdit(QWidget* parent, const char* name, const char* label, int kind) {
-  auto* edit = new TEditBtn(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->SetLabelText(QString::fromUtf8(label));
-  SetupEditBtn(edit, kind, 0);
-  return edit;
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
   button->setObjectName(QLatin1String(name));
@@ -152,13 +144,13 @@ QWidget* TWebApiConfigForm::BuildConfigBox() {
   auto* box = new QGroupBox(QStringLiteral("  Konfigurace  "), this);
   box->setObjectName(QStringLiteral("gb_webapi"));
   auto* fields = new QVBoxLayout(box);
-  edt_webport_ = MakeEdit(box, "edt_webport", "Port", ekText);
-  edt_webcolumns_ = MakeEdit(box, "edt_webcolumns", "Sloupce webu", ekPick);
-  edt_webcompany_ = MakeEdit(box, "edt_webcompany", "Zobrazené firmy", ekPick);
-  edt_webfile_ = MakeEdit(box, "edt_webfile", "Zobrazené soubory", ekPick);
-  edt_accesskey_ = MakeEdit(box, "edt_webaccesskey", "Přístupový klíč", ekPassword);
-  edt_corsorigins_ = MakeEdit(box, "edt_weborigins", "Povolené původy (CORS)", ekText);
-  edt_servernames_ = MakeEdit(box, "edt_webservernames", "Jména serveru", ekText);
+  edt_webport_ = MakeEditBtn(box, "edt_webport", "Port", ekText);
+  edt_webcolumns_ = MakeEditBtn(box, "edt_webcolumns", "Sloupce webu", ekPick);
+  edt_webcompany_ = MakeEditBtn(box, "edt_webcompany", "Zobrazené firmy", ekPick);
+  edt_webfile_ = MakeEditBtn(box, "edt_webfile", "Zobrazené soubory", ekPick);
+  edt_accesskey_ = MakeEditBtn(box, "edt_webaccesskey", "Přístupový klíč", ekPassword);
+  edt_corsorigins_ = MakeEditBtn(box, "edt_weborigins", "Povolené původy (CORS)", ekText);
+  edt_servernames_ = MakeEditBtn(box, "edt_webservernames", "Jména serveru", ekText);
   chck_enclass_ = new QCheckBox(QStringLiteral("Používat anglické názvy klasifikací"), box);
   chck_enclass_->setObjectName(QStringLiteral("chck_enclass"));
   for (TEditBtn* e : {edt_webport_, edt_webcolumns_, edt_webcompany_, edt_webfile_, edt_accesskey_, edt_corsorigins_,

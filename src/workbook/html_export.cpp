@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "foundation/html_text.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
 #include "workbook/header_footer_codes.h"
@@ -16,19 +17,16 @@
 namespace workbook {
 namespace {
 
+// A cell's text: escaped, its line breaks as "<br>", carriage returns dropped.
 void escapeInto(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\r': break;
-      case '\n': out += "<br>"; break;
-      default: out += c;
-    }
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    std::erase(line, '\r');
+    out += HTMLEscapeUTF8(line);
+    if (end == std::string_view::npos) return;
+    out += "<br>";
+    start = end + 1;
   }
 }
 

@@ -32,6 +32,9 @@ TEST(HtmlText, EscapeAndUnescape) {
   // Escaping twice does not come back in one step: "&amp;" goes first.
   EXPECT_EQ(HTMLEscape("&lt;"), "&amp;lt;");
   EXPECT_EQ(HTMLUnescape("&amp;lt;"), "<");
+  // The UTF-8 form escapes the same characters and leaves line breaks.
+  EXPECT_EQ(HTMLEscapeUTF8("a<b & \"c\" it's \xC4\x8D"), "a&lt;b &amp; &quot;c&quot; it&#39;s \xC4\x8D");
+  EXPECT_EQ(HTMLEscapeUTF8("&lt;\r\n"), "&amp;lt;\r\n");
 }
 
 TEST(HtmlText, StripTags) {

@@ -112,16 +112,20 @@ TEST(WizardAnswers, ResultFormsAndReplacement) {
   struct Case {
     const char* result;
     const char* json;
-  } cases[] = {{"5", R"({"name":"q","page":2,"result":5})"},
-               {"yes", R"({"name":"q","page":2,"result":"yes"})"},
-               {"[1,2]", R"({"name":"q","page":2,"result":[1,2]})"},
-               {"null", R"({"name":"q","page":2,"result":null})"},
-               {R"(say "hi")", R"({"name":"q","page":2,"result":"say \"hi\""})"}};
+    const char* text;  // as the protocol and the model read it back
+  } cases[] = {{"5", R"({"name":"q","page":2,"result":5})", "5"},
+               {"yes", R"({"name":"q","page":2,"result":"yes"})", "yes"},
+               {"[1,2]", R"({"name":"q","page":2,"result":[1,2]})", "[1,2]"},
+               {"null", R"({"name":"q","page":2,"result":null})", ""},
+               {R"(say "hi")", R"({"name":"q","page":2,"result":"say \"hi\""})", R"(say "hi")"}};
   for (const auto& c : cases) {
     TWizardResult a;
     InitWizardResult(a, "q", c.result, 2);
     EXPECT_EQ(a.Answer, c.json);
+    EXPECT_EQ(WizardAnswerText(a), c.text) << c.result;
   }
+  // A decimal reads as typed, not in the serializer's exponent form.
+  EXPECT_EQ(WizardAnswerText(TWizardResult{2, "q", R"({"result":2.1})"}), "2.1");
   TWizardResults list;
   TWizardResult first, second;
   InitWizardResult(first, "q", "1", 2);

@@ -320,7 +320,7 @@ TEST_F(ItemForm, ClosingWithChangesAsksAndNoKeepsThem) {
   answer = true;
   form->CancelClick();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(form->ModalResult(), kItemModalCancel);
+  EXPECT_EQ(form->ModalResult(), kModalCancel);
 }
 
 TEST_F(ItemForm, AnUntouchedNewProductClosesWithoutAsking) {
@@ -1368,8 +1368,8 @@ TEST_F(ItemRemoteChange, TheUsersAnswerDecidesWhatASaveDoes) {
     int modalResult;
   };
   for (const Case& c : {Case{"cancel keeps the edits, sends nothing", TRemoteConflictAnswer::Cancel, 0, true,
-                             kItemModalNone},
-                        Case{"overwrite sends the edits", TRemoteConflictAnswer::Overwrite, 1, true, kItemModalNone},
+                             kModalNone},
+                        Case{"overwrite sends the edits", TRemoteConflictAnswer::Overwrite, 1, true, kModalNone},
                         Case{"load theirs closes for the reopen", TRemoteConflictAnswer::LoadTheirs, 0, false,
                              kItemModalReload}}) {
     SCOPED_TRACE(c.what);

@@ -251,6 +251,21 @@ TEST_F(CompanyForm, OnlyATransparentPictureGoesUpAndTravelsWithTheSave) {
   EXPECT_EQ(saved.at("lic"), "demo") << "the customer code as the settings hold it";
 }
 
+// An upload the service refused or that failed is shown, naming the file; the form stays unchanged.
+TEST_F(CompanyForm, AFailedUploadSaysWhyAndChangesNothing) {
+  for (const TServiceResult state : {TServiceResult::Conflict, TServiceResult::Error}) {
+    SCOPED_TRACE(ServiceResultWord(state));
+    errors_.shown.clear();
+    TCompanyForm form(nullptr, TCompanyFormMode::Normal, 2000001);
+    ASSERT_TRUE(form.Ready());
+    ASSERT_TRUE(form.ChooseUpload(kCompanyLogoUpload, Png("logo.png", QImage::Format_ARGB32)));
+    Finish(kCompanyLogoUpload, state, "up_2000001.png");
+    EXPECT_FALSE(form.Changed());
+    ASSERT_EQ(errors_.shown.size(), 1u);
+    EXPECT_NE(errors_.shown.back().find("up_2000001.png"), std::string::npos) << errors_.shown.back();
+  }
+}
+
 // A save that fails says why and keeps the dialog: no service, or no right.
 TEST_F(CompanyForm, AFailedSaveSaysWhyAndKeepsTheDialog) {
   const struct {

@@ -1,6 +1,6 @@
 // Small window helpers the program's windows share: finding a field's
 // control, the next control, a record of names and values as JSON, and
-// the word wrap of long captions.
+// the word wrap of long captions, the end of a dossier request.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -13,7 +13,11 @@
 #include <QWidget>
 #include <memory>
 
+#include "foundation/thread_progress.h"
 #include "foundation/variant.h"
+#include "platform/window_messages.h"
+#include "fake_window_services.h"
+#include "ui/dossier_end.h"
 #include "ui/measure_helpers.h"
 #include "ui/window_helpers.h"
 
@@ -116,5 +120,42 @@ TEST(WindowHelpers, AnUnusedAltLetterTypesNothing) {
     QTest::keyClick(name, c.key, c.modifiers);
     QApplication::processEvents();
     EXPECT_EQ(name->text(), QString::fromLatin1(c.typed)) << c.key << " " << c.modifiers.toInt();
+  }
+}
+
+// Only the end of a dossier request counts; its answer leaves the pool then,
+// also when the service failed.
+TEST(DossierEnd, OnlyTheRequestsEndTakesItsAnswer) {
+  TFakeWindowServices services;
+  std::vector<std::int32_t> taken;
+  services.takeAnswer = [&taken](std::int32_t thread) -> std::optional<std::string> {
+    taken.push_back(thread);
+    return std::string("{}");
+  };
+  const struct {
+    const char* what;
+    unsigned message;
+    const char* caption;
+    TServiceResult state;
+    bool ends;
+    bool answered;
+  } cases[] = {{"the answer", WM_ASYNC_RESULT, "dossier", TServiceResult::Ok, true, true},
+               {"a failure", WM_ASYNC_RESULT, "dossier", TServiceResult::Error, true, false},
+               {"a part of a long dossier", WM_ASYNC_RESULT, "dossier", TServiceResult::Partial, false, false},
+               {"still waiting", WM_ASYNC_RESULT, "dossier", TServiceResult::Pending, false, false},
+               {"another request", WM_ASYNC_RESULT, "classification", TServiceResult::Ok, false, false},
+               {"another message", WM_UPLOAD_PROGRESS, "dossier", TServiceResult::Ok, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    taken.clear();
+    TThreadProgressInfo info;
+    info.Caption = c.caption;
+    info.State = static_cast<std::uint8_t>(c.state);
+    info.ThreadIndex = 7;
+    TWindowMessage message{c.message, 0, 0, ProgressInfoToJson(info)};
+    const std::optional<TDossierEnd> end = TakeDossierEnd(message);
+    ASSERT_EQ(end.has_value(), c.ends);
+    EXPECT_EQ(taken, c.ends ? std::vector<std::int32_t>{7} : std::vector<std::int32_t>{});
+    EXPECT_EQ(end && end->Answered(), c.answered);
   }
 }

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <set>
 
-#include "client/service_result.h"
-#include "foundation/thread_progress.h"
 #include "platform/window_messages.h"
 #include "records/substance_overview.h"
 #include "ui/dialogs/modal_run.h"
+#include "ui/dossier_end.h"
 #include "ui/window_services.h"
 
 namespace {
@@ -94,18 +93,13 @@ TComponentDossiers::TFetch TComponentDossiers::Fetch(TAllData& registry, const T
   // Declared after the wait it ends, so it goes first: a late answer then finds no window.
   TMessageWindow inbox(
       [&](TWindowMessage& message) {
-        if (message.message != WM_ASYNC_RESULT) return;
-        TThreadProgressInfo progress;
-        ReadProgressMessage(message, progress);
-        if (progress.Caption != "dossier") return;
-        const auto state = static_cast<TServiceResult>(progress.State);
-        if (state == TServiceResult::Pending || state == TServiceResult::Partial) return;
-        const std::optional<std::string> answer = WindowServices().TakeAnswer(progress.ThreadIndex);
+        const std::optional<TDossierEnd> end = TakeDossierEnd(message);
+        if (!end) return;
         ++result.answered;
-        if (answer && state == TServiceResult::Ok && self)
+        if (end->Answered() && self)
           for (const auto& [id, name] : asked) {
             TDossierInfo dossier;
-            if (arrived.count(id) || !DossierFromAnswer(registry, dossier, *answer, id)) continue;
+            if (arrived.count(id) || !DossierFromAnswer(registry, dossier, *end->answer, id)) continue;
             dossiers_[id] = std::move(dossier);
             arrived.insert(id);
             break;

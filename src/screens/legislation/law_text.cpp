@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "foundation/html_text.h"
 #include "foundation/text_editing.h"
 #include "screens/legislation/html_nodes.h"
 
@@ -43,27 +44,6 @@ std::string Between(std::string_view text, std::string_view from, std::string_vi
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && s.size() <= 18 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string EscapeLawHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-void ReplaceAllIn(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
 }
 
 bool InsideNode(const THtmlNodes& nodes, int index, int ancestor) {
@@ -209,20 +189,20 @@ TLawRewrite RewriteWebPage(const std::string& documentHtml, const std::string& p
     for (int child : nodes.Node(li).children) {
       if (nodes.Node(child).tag != "a") continue;
       result.menuLines.push_back("<li class=\"\"><a href=\"" +
-                                 EscapeLawHtml(ResolveLink(nodes.Attribute(child, "href"), pageUrl)) + "\">" +
-                                 EscapeLawHtml(nodes.InnerText(child)) + "</a></li><menuid>M1</menuid>");
+                                 HTMLEscapeUTF8(ResolveLink(nodes.Attribute(child, "href"), pageUrl)) + "\">" +
+                                 HTMLEscapeUTF8(nodes.InnerText(child)) + "</a></li><menuid>M1</menuid>");
     }
     break;
   }
   const int title = nodes.First("title");
-  const std::string heading = "<h2>" + (title >= 0 ? EscapeLawHtml(nodes.InnerText(title)) : std::string()) + "</h2>";
+  const std::string heading = "<h2>" + (title >= 0 ? HTMLEscapeUTF8(nodes.InnerText(title)) : std::string()) + "</h2>";
   if (const std::size_t tab = text.find("<DIV class=tabContent>"); tab != std::string::npos) text.erase(0, tab);
   if (!text.empty()) text = "<div id=Result style=\"width:98%;margin=10\">" + heading + text + "</div>";
   const int body = nodes.First("body");
   if (body < 0) return result;
   const std::string bodyInner(nodes.InnerHtml(body));
   std::string replacement = text.empty() ? bodyInner : text;
-  ReplaceAllIn(replacement, "return false", "return true");
+  ReplaceAllInPlace(replacement, "return false", "return true");
   result.html = documentHtml;
   result.html.replace(nodes.Node(body).innerBegin, bodyInner.size(), replacement);
   const THtmlNodes rewritten(result.html);
@@ -235,7 +215,7 @@ TLawRewrite RewriteWebPage(const std::string& documentHtml, const std::string& p
     const std::size_t at = outer.find(src);
     if (at == std::string_view::npos) continue;
     const std::size_t begin = rewritten.Node(img).outerBegin + at;
-    edits.push_back({begin, begin + src.size(), EscapeLawHtml(resolved)});
+    edits.push_back({begin, begin + src.size(), HTMLEscapeUTF8(resolved)});
   }
   result.html = ApplyLawEdits(result.html, std::move(edits));
   return result;
@@ -253,7 +233,7 @@ bool HasFileStamp(std::string_view text, std::string_view stamp) {
 }
 
 std::string NotFoundPage(std::string_view designation) {
-  return "<html><br>Chyba 404<br><br>" + EscapeLawHtml(designation) + " nenalezeno</html>";
+  return "<html><br>Chyba 404<br><br>" + HTMLEscapeUTF8(designation) + " nenalezeno</html>";
 }
 
 int WebProgressPercent(std::int64_t p, std::int64_t m, int current) {

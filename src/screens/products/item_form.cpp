@@ -654,12 +654,12 @@ void TItemForm::keyPressEvent(QKeyEvent* event) {
 void TItemForm::CancelClick() {
   // Changes are not dropped without asking: no keeps the window with them.
   if (edited_ && canEdit_ && !(ask_ && ask_(31))) {
-    SetModalResult(kItemModalNone);
+    SetModalResult(kModalNone);
     return;
   }
   modified_ = false;
   edited_ = false;
-  SetModalResult(kItemModalCancel);
+  SetModalResult(kModalCancel);
   close();
 }
 
@@ -672,14 +672,14 @@ void TItemForm::closeEvent(QCloseEvent* event) {
     }
     data_->Cancel();
   }
-  if (!closingAllowed_ && edited_ && canEdit_ && ModalResult() == kItemModalNone) {
+  if (!closingAllowed_ && edited_ && canEdit_ && ModalResult() == kModalNone) {
     if (!ask_ || !ask_(31)) {
       event->ignore();
       return;
     }
   }
   closingAllowed_ = false;
-  if (ModalResult() == kItemModalNone) SetModalResult(kItemModalCancel);
+  if (ModalResult() == kModalNone) SetModalResult(kModalCancel);
   TDialogForm::closeEvent(event);
 }
 

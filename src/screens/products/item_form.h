@@ -44,11 +44,8 @@ class TWindowHandle;
 struct TColumnInfo;
 struct TWindowMessage;
 
-// Modal results of the product editor.
-inline constexpr int kItemModalNone = 0;
-inline constexpr int kItemModalOk = 1;
-inline constexpr int kItemModalCancel = 2;
-// The colleague's version was asked for: the editor opens again on the stored record.
+// The product editor's own modal result beside kModalOk and kModalCancel: the
+// colleague's version was asked for, the editor opens again on the stored record.
 inline constexpr int kItemModalReload = 3;
 
 // Answers of the question before a save over a colleague's change.

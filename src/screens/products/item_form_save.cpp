@@ -211,12 +211,12 @@ void TItemForm::WriteControls() {
 void TItemForm::SaveClick(bool closeAfter) {
   if (!data_ || Saving()) return;
   if (closeAfter && !modified_) {
-    SetModalResult(kItemModalCancel);
+    SetModalResult(kModalCancel);
     closingAllowed_ = true;
     close();
     return;
   }
-  SetModalResult(kItemModalNone);
+  SetModalResult(kModalNone);
   if (!table_->State().HasRight({TUserRight::uRedit}, TReport::Show, this)) return;
   if (!CheckRecord()) return;
   if (!ResolveRemoteChange()) return;
@@ -253,7 +253,7 @@ void TItemForm::UpdateCallBack(TWindowMessage& message) {
   }
   // A failed or refused send ends the save state: the edits stay and OK and apply work again.
   data_->Operation = joNone;
-  SetModalResult(kItemModalNone);
+  SetModalResult(kModalNone);
   if (result == 1) {
     data_->NotSent = false;
     if (!WindowServices().CheckConnection()) {
@@ -273,7 +273,7 @@ void TItemForm::EndSave() {
   if (data_ && data_->ID > 0) knownStamp_ = StoredStamp();
   ShowRemoteChange();
   if (closeAfterSave_) {
-    SetModalResult(kItemModalOk);
+    SetModalResult(kModalOk);
     modified_ = false;
     closingAllowed_ = true;
     close();

@@ -19,7 +19,6 @@
 #include <array>
 #include <boost/json.hpp>
 
-#include "client/service_result.h"
 #include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
 #include "foundation/thread_progress.h"
@@ -35,6 +34,7 @@
 #include "store/user_rights.h"
 #include "ui/control_registry.h"
 #include "ui/dialogs/modal_run.h"
+#include "ui/dossier_end.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/office_controls.h"
 #include "ui/lists/lookup_list.h"
@@ -796,15 +796,8 @@ void TvtEccsEditDetailForm::HandleServiceMessage(TWindowMessage& message) {
     InfoSaveEnded(message);
     return;
   }
-  if (message.message != WM_ASYNC_RESULT) return;
-  TThreadProgressInfo progress;
-  ReadProgressMessage(message, progress);
-  if (progress.Caption != "dossier") return;
-  // Parts of a long dossier come first; the thread stays until its end.
-  const auto state = static_cast<TServiceResult>(progress.State);
-  if (state == TServiceResult::Pending || state == TServiceResult::Partial) return;
-  const std::optional<std::string> answer = WindowServices().TakeAnswer(progress.ThreadIndex);
-  if (answer && state == TServiceResult::Ok) TakeDossierAnswer(*answer);
+  if (const std::optional<TDossierEnd> end = TakeDossierEnd(message); end && end->Answered())
+    TakeDossierAnswer(*end->answer);
 }
 
 void TvtEccsEditDetailForm::OpenLink(const QUrl& url) {

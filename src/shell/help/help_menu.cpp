@@ -1,20 +1,10 @@
 #include "shell/help/help_menu.h"
 
+#include "foundation/html_text.h"
+#include "foundation/text_editing.h"
 #include "screens/legislation/html_nodes.h"
 
 namespace {
-
-std::string HelpTrimmed(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
-
-void HelpReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-    s.replace(at, from.size(), to);
-}
 
 bool HelpReplaceFirst(std::string& s, std::string_view from, std::string_view to) {
   const std::size_t at = s.find(from);
@@ -25,25 +15,11 @@ bool HelpReplaceFirst(std::string& s, std::string_view from, std::string_view to
 
 // Word's exports break lines inside elements and use no-break spaces.
 std::string HelpVisibleText(std::string text) {
-  HelpReplaceAll(text, "&nbsp;", " ");
-  HelpReplaceAll(text, "\xC2\xA0", " ");
+  ReplaceAllInPlace(text, "&nbsp;", " ");
+  ReplaceAllInPlace(text, "\xC2\xA0", " ");
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
   return text;
-}
-
-std::string HelpEscaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 void HelpTakeLinkText(const THtmlNodes& nodes, int link, THeaderRecord& record) {
@@ -51,7 +27,7 @@ void HelpTakeLinkText(const THtmlNodes& nodes, int link, THeaderRecord& record) 
   const auto& children = nodes.Node(link).children;
   if (children.empty()) {
     record.caption = HelpVisibleText(nodes.InnerText(link));
-    record.firstText = HelpTrimmed(record.caption);
+    record.firstText = TrimUTF8(record.caption);
     return;
   }
   bool first = true;
@@ -61,10 +37,10 @@ void HelpTakeLinkText(const THtmlNodes& nodes, int link, THeaderRecord& record) 
     if (style.find("display:none") != std::string::npos) continue;
     const std::string part = HelpVisibleText(nodes.InnerText(child));
     record.caption += part;
-    if (first) record.firstText = HelpTrimmed(part);
+    if (first) record.firstText = TrimUTF8(part);
     first = false;
   }
-  HelpReplaceAll(record.caption, "   ", " ");
+  ReplaceAllInPlace(record.caption, "   ", " ");
 }
 
 int HelpFirstLink(const THtmlNodes& nodes, int element) {
@@ -84,7 +60,7 @@ THeaderRecord HelpRecordOf(const THtmlNodes& nodes, int element) {
     HelpTakeLinkText(nodes, link, record);
   } else {
     record.caption = HelpVisibleText(nodes.InnerText(element));
-    record.firstText = HelpTrimmed(record.caption);
+    record.firstText = TrimUTF8(record.caption);
   }
   return record;
 }
@@ -121,17 +97,17 @@ std::string BuildHelpMenuItems(const std::vector<THeaderRecord>& tocHeaders) {
     items.clear();
   };
   for (const THeaderRecord& r : tocHeaders) {
-    const std::string caption = HelpEscaped(r.caption);
+    const std::string caption = HTMLEscapeUTF8(r.caption);
     if (r.cls == "MsoTocHeading") {
-      out += "<a style=\"font-size:25px\" href=\"" + HelpEscaped(base + "#top") + "\">" + caption + "</a><br>";
+      out += "<a style=\"font-size:25px\" href=\"" + HTMLEscapeUTF8(base + "#top") + "\">" + caption + "</a><br>";
     } else if (r.cls == "MsoToc1") {
       if (inChapter) closeChapter();
       inChapter = true;
       chapterButton = "<button class=\"dropdown-btn\">" + caption + "<i class=\"dropbtn\"></i></button>";
-      chapterLink = "<a class=\"nodrop\" href=\"" + HelpEscaped(base + r.href) + "\">" + caption + "</a>";
+      chapterLink = "<a class=\"nodrop\" href=\"" + HTMLEscapeUTF8(base + r.href) + "\">" + caption + "</a>";
     } else {
       // Sub-chapters before the first chapter end up in its container.
-      items += "<a id=\"" + HelpEscaped(r.href) + "\" style=\"font-size:13px\" href=\"" + HelpEscaped(base + r.href) +
+      items += "<a id=\"" + HTMLEscapeUTF8(r.href) + "\" style=\"font-size:13px\" href=\"" + HTMLEscapeUTF8(base + r.href) +
                "\">" + caption + "</a>";
     }
   }
@@ -143,9 +119,9 @@ std::string BuildHelpMenuPage(std::string menuTemplate, const std::string& helpF
                               const THelpMenuColours& colours, const std::string& items) {
   // The page's own scripts never run: only the viewer's script, in a world of its own.
   const std::string head = "<head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">"
-                           "<base href=\"" + HelpEscaped(helpFolder) + "\">";
+                           "<base href=\"" + HTMLEscapeUTF8(helpFolder) + "\">";
   if (!HelpReplaceFirst(menuTemplate, "<head>", head)) menuTemplate = head + "</head>" + menuTemplate;
-  HelpReplaceAll(menuTemplate, "<#headercolor>", colours.header);
+  ReplaceAllInPlace(menuTemplate, "<#headercolor>", colours.header);
   HelpReplaceFirst(menuTemplate, "<#arrowcolor>", colours.header);
   HelpReplaceFirst(menuTemplate, "<#hovercolor>", colours.hover);
   HelpReplaceFirst(menuTemplate, "<#activecolor>", colours.hover);

@@ -31,6 +31,7 @@
 #include "store/column_queries.h"
 #include "store/json_data.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/upload_step.h"
 #include "ui/theme/picture_store.h"
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
@@ -388,26 +389,20 @@ void TCompanyForm::ShowUploadState() {
 
 void TCompanyForm::HandleMessage(TWindowMessage& message) {
   if (message.message != WM_UPLOAD_PROGRESS) return;
-  const std::string payload = message.payload;
-  TThreadProgressInfo info;
-  ReadProgressMessage(message, info);
-  const auto state = static_cast<TServiceResult>(info.State);
-  if (state == TServiceResult::Request) return;
-  if (state == TServiceResult::Uploading) {
-    progress_->setValue(static_cast<int>(std::clamp<std::int64_t>(info.Position, 0, 100)));
+  const TUploadStep step = ReadUploadStep(message, uploads_);
+  if (step.stage == TUploadStage::Request) return;
+  if (step.stage == TUploadStage::Uploading) {
+    progress_->setValue(static_cast<int>(std::clamp<std::int64_t>(step.position, 0, 100)));
     progress_->show();
     return;
   }
   progress_->hide();
-  const int position = UpdateUploadProgress(uploads_, payload);
   ShowUploadState();
-  if (position >= 0 && state == TServiceResult::Ok) {
+  if (step.stored) {
     MarkChanged();
     return;
   }
-  ETolvaException e(state == TServiceResult::Conflict ? TError::Err_upload_client : TError::Err_upload, {info.Caption});
-  e.LogError();
-  e.ShowError();
+  ShowUploadFailure(step);
 }
 
 bool TCompanyForm::PickPosition() {

@@ -58,14 +58,6 @@ QString UserEditorText(const char* key, const char* field, const char* fallback)
   return text.empty() ? QString::fromUtf8(fallback) : UTF8ToStr(text);
 }
 
-TEditBtn* UserEditorEdit(QWidget* parent, const char* name, const char* label, int kind) {
-  auto* edit = new TEditBtn(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->SetLabelText(QString::fromUtf8(label));
-  SetupEditBtn(edit, kind, 0);
-  return edit;
-}
-
 std::string UserEditorMemberText(const json::object& o, const char* name) {
   const auto* v = o.if_contains(name);
   if (!v) return {};
@@ -149,10 +141,10 @@ void TEditUserForm::BuildPanel() {
   gbLogin_ = new TOfficeGroupBox(QStringLiteral("Přihlášení"), panel_.get());
   gbLogin_->setObjectName(QStringLiteral("gb_login"));
   auto* loginLayout = new QVBoxLayout(gbLogin_);
-  edtUser_ = UserEditorEdit(gbLogin_, "edt_user", "Uživatel", ekText);
-  edtPassword_ = UserEditorEdit(gbLogin_, "edt_password", "Heslo", ekPassword);
-  edtNewPassword_ = UserEditorEdit(gbLogin_, "edt_newpassword", "Nové heslo", ekPassword);
-  edtUserMail_ = UserEditorEdit(gbLogin_, "edt_usermail", "E-mail", ekText);
+  edtUser_ = MakeEditBtn(gbLogin_, "edt_user", "Uživatel", ekText);
+  edtPassword_ = MakeEditBtn(gbLogin_, "edt_password", "Heslo", ekPassword);
+  edtNewPassword_ = MakeEditBtn(gbLogin_, "edt_newpassword", "Nové heslo", ekPassword);
+  edtUserMail_ = MakeEditBtn(gbLogin_, "edt_usermail", "E-mail", ekText);
   for (TEditBtn* edit : {edtUser_, edtPassword_, edtNewPassword_, edtUserMail_}) loginLayout->addWidget(edit);
   layout->addWidget(gbLogin_);
 
@@ -163,7 +155,7 @@ void TEditUserForm::BuildPanel() {
   cmbUserTyp_->setObjectName(QStringLiteral("cmb_usertyp"));
   cmbUserTyp_->addItems({QStringLiteral("Uživatel"), QStringLiteral("Správce uživatelů"), QStringLiteral("Administrátor")});
   typLayout->addWidget(cmbUserTyp_);
-  edtCompany_ = UserEditorEdit(gbTyp_, "edt_company", "Firmy", ekPick);
+  edtCompany_ = MakeEditBtn(gbTyp_, "edt_company", "Firmy", ekPick);
   typLayout->addWidget(edtCompany_);
   layout->addWidget(gbTyp_);
 

@@ -160,10 +160,7 @@ TGenericSetupForm::~TGenericSetupForm() {
 }
 
 TEditBtn* TGenericSetupForm::AddLookupEdit(QWidget* parent, const char* name, const char* fallback, int table) {
-  auto* edit = new TEditBtn(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->SetLabelText(QString::fromUtf8(fallback));
-  SetupEditBtn(edit, ekPick, 0);
+  TEditBtn* edit = MakeEditBtn(parent, name, fallback, ekPick);
   TControlData* entry = AllControls().GetObject(edit);
   entry->SetLookupTable(static_cast<LoadData>(table));
   entry->OnValueChanged = [this](QObject* sender) { LookupChanged(sender); };

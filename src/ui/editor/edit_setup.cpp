@@ -309,6 +309,14 @@ bool DateTextValid(const QString& text, const QString& format) {
   return date.isValid() && date.year() >= 1900;
 }
 
+TEditBtn* MakeEditBtn(QWidget* parent, const char* name, const char* label, int kind) {
+  auto* edit = new TEditBtn(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->SetLabelText(QString::fromUtf8(label));
+  SetupEditBtn(edit, kind, 0);
+  return edit;
+}
+
 void SetupEditBtn(TEditBtn* edit, int kind, int maxLength) {
   if (!edit) return;
   QLineEdit* line = edit->Edit();

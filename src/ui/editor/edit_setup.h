@@ -14,6 +14,7 @@
 #include "foundation/tolva_error.h"
 
 class QChar;
+class QWidget;
 class TDateEdit;
 class TEditBtn;
 class TListCombo;
@@ -28,6 +29,9 @@ enum TEditKind : int {
 
 // Prepares the edit for its kind; a maximum length of 0 or less keeps the edit's.
 void SetupEditBtn(TEditBtn* edit, int kind, int maxLength);
+// A new edit of the kind on parent, named for its translation row; label (UTF-8)
+// is the built-in caption.
+TEditBtn* MakeEditBtn(QWidget* parent, const char* name, const char* label, int kind);
 void SetupDateEdit(TDateEdit* edit);
 void SetupListCombo(TListCombo* combo);
 

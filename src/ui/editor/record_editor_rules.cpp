@@ -23,6 +23,7 @@
 #include "store/json_data.h"
 #include "store/result_table.h"
 #include "ui/control_registry.h"
+#include "ui/upload_step.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/label_panel.h"
 #include "ui/editor/editor_registry.h"
@@ -106,24 +107,18 @@ void TvtEditDetailForm::ChooseUploadFile(const QString& chosen) {
 }
 
 void TvtEditDetailForm::UploadNotification(TWindowMessage& message) {
-  const std::string payload = message.payload;
-  TThreadProgressInfo info;
-  ReadProgressMessage(message, info);
-  const auto state = static_cast<TServiceResult>(info.State);
-  if (state == TServiceResult::Request) return;
-  if (state == TServiceResult::Uploading) {
-    ShowPanelProgress(0, static_cast<int>(info.Position));  // the upload thread reports in Position
+  const TUploadStep step = ReadUploadStep(message, uploads_);
+  if (step.stage == TUploadStage::Request) return;
+  if (step.stage == TUploadStage::Uploading) {
+    ShowPanelProgress(0, static_cast<int>(step.position));
     return;
   }
   HidePanelProgress(0);
-  const int position = UpdateUploadProgress(uploads_, payload);
-  if (position >= 0 && state == TServiceResult::Ok) {
+  if (step.stored) {
     edited_ = true;
     return;
   }
-  ETolvaException e(state == TServiceResult::Conflict ? TError::Err_upload_client : TError::Err_upload, {info.Caption});
-  e.LogError();
-  e.ShowError();
+  ShowUploadFailure(step);
 }
 
 void TvtEditDetailForm::PendingThreadCallBack(TWindowMessage& message) {
