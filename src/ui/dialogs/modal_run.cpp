@@ -83,14 +83,19 @@ TModalAnswer RunModal(QDialog& dialog, const QObject* caller) {
   TModalAnswer answer;
   QPointer<QDialog> self(&dialog);
   QPointer<const QObject> callerGuard(caller);
-  const int result = dialog.exec();
+  QPointer<QWidget> owner(dialog.parentWidget());
+  const bool watchOwner = !owner.isNull();
+  // Hidden without done() (its owner went, see form_ptr.h) is a cancel.
+  dialog.setResult(QDialog::Rejected);
+  dialog.exec();
   if (!self) return answer;
-  if (CallerWent(caller, callerGuard)) {
+  if (CallerWent(caller, callerGuard) || (watchOwner && !owner)) {
     answer.end = TModalEnd::CallerGone;
     return answer;
   }
   answer.end = TModalEnd::Answered;
-  answer.result = result;
+  const int result = dialog.result();
+  answer.result = result == QDialog::Accepted ? kModalOk : result == QDialog::Rejected ? kModalCancel : result;
   return answer;
 }
 
