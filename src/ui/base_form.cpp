@@ -350,8 +350,8 @@ void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {
     placementRestored_ = true;
     // A window embedded in another keeps no placement of its own.
     const QRect before = geometry();
-    if (!objectName().isEmpty() && isWindow())
-      if (auto geometry = WindowPlacementStore().LoadPlacement(objectName())) restoreGeometry(*geometry);
+    if (!PlacementName().isEmpty() && isWindow())
+      if (auto geometry = WindowPlacementStore().LoadPlacement(PlacementName())) restoreGeometry(*geometry);
     if (isWindow()) PlaceOnScreen(geometry() != before);
   }
   QWidget::showEvent(event);
@@ -392,6 +392,6 @@ void TAdvToolBarFormPatched::PlaceOnScreen(bool stored) {
 }
 
 void TAdvToolBarFormPatched::closeEvent(QCloseEvent* event) {
-  if (!objectName().isEmpty() && isWindow()) WindowPlacementStore().SavePlacement(objectName(), saveGeometry());
+  if (!PlacementName().isEmpty() && isWindow()) WindowPlacementStore().SavePlacement(PlacementName(), saveGeometry());
   QWidget::closeEvent(event);
 }

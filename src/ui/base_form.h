@@ -99,6 +99,9 @@ class TAdvToolBarFormPatched : public QWidget {
   void showEvent(QShowEvent* event) override;
   // Opens inside the screen, centred on the owner unless a stored placement applies.
   void PlaceOnScreen(bool stored);
+  // The name its placement is stored under: its object name, unless one
+  // window sized differently per use keeps a placement for each.
+  virtual QString PlacementName() const { return objectName(); }
   void closeEvent(QCloseEvent* event) override;
 
  private:
