@@ -33,8 +33,8 @@ QLabel* SplashLabel(QWidget* parent, const char* name, const QString& text, QPoi
   auto* label = new QLabel(text, parent);
   label->setObjectName(QLatin1String(name));
   label->setFont(SplashFont(11));
-  label->move(at);
-  label->resize(420, 14);
+  // Across the splash with the same margin on either side, one line of its font high.
+  label->setGeometry(QRect(at, QSize(parent->width() - 2 * at.x(), label->fontMetrics().height())));
   return label;
 }
 
@@ -63,12 +63,12 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
 
   auto* image = new QLabel(this);
   image->setObjectName(QStringLiteral("AdvOfficeImage1"));
-  image->setGeometry(13, 18, 100, 39);
+  image->setGeometry(13, 18, 100, 39);  // pixels: the splash is drawn like a picture
   image->setPixmap(PictureByName(QStringLiteral("MAINICON"), 39));
 
   caption_ = new TLabelPanel(this);
   caption_->setObjectName(QStringLiteral("LabelPanel1"));
-  caption_->setGeometry(0, 26, 460, 272 - 26 - 60);
+  caption_->setGeometry(0, 26, width(), height() - 26 - 60);  // pixels: the band between picture and texts
   caption_->setColor(kSplashBackground);
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   caption_->setEllipsis(false);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -111,8 +112,7 @@ void TAdvToolBarFormPatched::AddHelpButton() {
   helpButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   helpButton_->setAutoRaise(true);
   helpButton_->setFocusPolicy(Qt::NoFocus);
-  // pixels: a 16-pixel picture and its frame
-  helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
+  PlaceHelpButton();
   connect(helpButton_, &QToolButton::clicked, this, [this] { ShowHelp(this, helpContext_); });
   // Without help to show the button would do nothing.
   helpButton_->setVisible(HelpAvailable());
@@ -227,7 +227,8 @@ void TAdvToolBarFormPatched::ShowStatusMarquee(const QString& text, int index) {
     marquee_->Stop();
     statusBar_->ClearPanels();
     marquee_->setText(text);
-    marquee_->setGeometry(offset, 2, room, statusBar_->height() - 4);  // pixels: inside the bar's frame
+    const int frame = statusBar_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, statusBar_);
+    marquee_->setGeometry(offset, frame, room, statusBar_->height() - 2 * frame);
     marquee_->setAutoFillBackground(true);
     marquee_->setPalette(statusBar_->palette());
     marquee_->show();
@@ -260,7 +261,9 @@ QToolButton* TAdvToolBarFormPatched::AddCaptionButton(int left, int width, const
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(PictureIcon(picture));
-  button->setGeometry(left, 4, width, 20);  // pixels: a 16-pixel picture and its frame
+  // In the help button's row and as high (the button's own height without it).
+  const QRect row = helpButton_ ? helpButton_->geometry() : QRect(QPoint(), button->sizeHint());
+  button->setGeometry(left, row.top(), width, row.height());
   button->setProperty("tag", width);
   button->show();
   button->raise();
@@ -286,39 +289,6 @@ void TAdvToolBarFormPatched::MarkModifiedAll(const QList<QWidget*>& controls, bo
   for (QWidget* control : controls) MarkModified(control, modified);
 }
 
-int TAdvToolBarFormPatched::TopPartsEnd() const {
-  int end = 0;
-  for (QWidget* part : {headerPanel_.data(), static_cast<QWidget*>(tabSet_.data())})
-    if (part) end = std::max(end, layout_->indexOf(part) + 1);
-  return end;
-}
-
-void TAdvToolBarFormPatched::BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, TStripSpacer spacer) {
-  if (panelStrip_) return;
-  int at = TopPartsEnd();
-  TLabelPanel* spacerPanel = nullptr;
-  if (spacer == TStripSpacer::Above) {
-    spacerPanel = new TLabelPanel(this);
-    spacerPanel->setObjectName(QStringLiteral("PanelSpacer"));
-    spacerPanel->setFixedHeight(10);
-    layout_->insertWidget(at++, spacerPanel);
-  }
-  panelStrip_ = new TTolvaPanel(this);
-  panelStrip_->setObjectName(QStringLiteral("TolvaPanel"));
-  panelStrip_->setFixedHeight(110);
-  layout_->insertWidget(at, panelStrip_);
-  for (int i = 0; i < widths.size(); ++i) {
-    TLabelPanel* panel = panelStrip_->GetPanel(panelStrip_->AddPanel());
-    if (i == widths.size() - 1)
-      panelStrip_->SetClientAligned(panel);
-    else
-      panel->setFixedWidth(widths[i]);
-  }
-  ApplyStyle(panelStrip_, styleKind, CurrentTheme());
-  if (spacerPanel) ApplyStyle(spacerPanel, TLabelPanelStyle::Title, CurrentTheme());
-  if (helpButton_) helpButton_->raise();
-}
-
 void TAdvToolBarFormPatched::BuildTabSet(const QStringList& captions, std::function<void(int)> onChange) {
   if (tabSet_ || captions.isEmpty()) return;
   QStringList items = captions;
@@ -327,7 +297,7 @@ void TAdvToolBarFormPatched::BuildTabSet(const QStringList& captions, std::funct
   tabSet_->setObjectName(QStringLiteral("TabSet"));
   tabSet_->setDrawBase(false);
   tabSet_->setExpanding(false);
-  tabSet_->setMaximumHeight(26);
+  tabSet_->setMaximumHeight(26);  // pixels: one tab row, as low as the caption bar's buttons beside it
   for (const QString& caption : items) tabSet_->addTab(caption);
   layout_->insertWidget(headerPanel_ ? layout_->indexOf(headerPanel_) + 1 : 0, tabSet_);
   if (onChange) connect(tabSet_, &QTabBar::currentChanged, this, std::move(onChange));
@@ -338,11 +308,13 @@ void TAdvToolBarFormPatched::BuildTabSet(const QStringList& captions, std::funct
 void TAdvToolBarFormPatched::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The help button stays at the top right, where the caption bar's buttons are.
-  if (helpButton_) {
-    // pixels: a 16-pixel picture and its frame
-    helpButton_->resize(std::max(kHelpButtonWidth, helpButton_->sizeHint().width()), 22);
-    helpButton_->move(width() - helpButton_->width() - 8, 4);  // pixels: beside the caption bar's buttons
-  }
+  if (helpButton_) PlaceHelpButton();
+}
+
+void TAdvToolBarFormPatched::PlaceHelpButton() {
+  const QSize hint = helpButton_->sizeHint();
+  helpButton_->resize(std::max(kHelpButtonWidth, hint.width()), hint.height());
+  helpButton_->move(width() - helpButton_->width() - 8, 4);  // pixels: beside the caption bar's buttons
 }
 
 void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {
@@ -350,8 +322,8 @@ void TAdvToolBarFormPatched::showEvent(QShowEvent* event) {
     placementRestored_ = true;
     // A window embedded in another keeps no placement of its own.
     const QRect before = geometry();
-    if (!objectName().isEmpty() && isWindow())
-      if (auto geometry = WindowPlacementStore().LoadPlacement(objectName())) restoreGeometry(*geometry);
+    if (!PlacementName().isEmpty() && isWindow())
+      if (auto geometry = WindowPlacementStore().LoadPlacement(PlacementName())) restoreGeometry(*geometry);
     if (isWindow()) PlaceOnScreen(geometry() != before);
   }
   QWidget::showEvent(event);
@@ -392,6 +364,6 @@ void TAdvToolBarFormPatched::PlaceOnScreen(bool stored) {
 }
 
 void TAdvToolBarFormPatched::closeEvent(QCloseEvent* event) {
-  if (!objectName().isEmpty() && isWindow()) WindowPlacementStore().SavePlacement(objectName(), saveGeometry());
+  if (!PlacementName().isEmpty() && isWindow()) WindowPlacementStore().SavePlacement(PlacementName(), saveGeometry());
   QWidget::closeEvent(event);
 }

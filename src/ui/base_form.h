@@ -58,16 +58,12 @@ class TAdvToolBarFormPatched : public QWidget {
   enum class TStatusHint : std::uint8_t { Keep, Clear };
   void ClearStatusPanels(const QList<int>& panels, TFormStatusBar* bar, TStatusHint hint);
 
-  // A button in the window's top bar at left, 4 to 24 pixels from the top.
+  // A button in the window's top bar at left, in the help button's row.
   QToolButton* AddCaptionButton(int left, int width, const QString& picture);
 
   // Colours the label of an edited value (when the user's setting asks for it).
   void MarkModified(QWidget* control, bool modified);
   void MarkModifiedAll(const QList<QWidget*>& controls, bool modified);
-  // A strip of label panels of these widths (the last one takes the rest),
-  // optionally below a 10-pixel spacer; nothing when the window has one.
-  enum class TStripSpacer { None, Above };
-  void BuildTolvaPanel(const QList<int>& widths, TStripStyle styleKind, TStripSpacer spacer);
   // A tab set with these captions (or the items of a JSON array given as
   // the only caption); nothing when the list is empty or a tab set exists.
   void BuildTabSet(const QStringList& captions, std::function<void(int)> onChange);
@@ -99,14 +95,18 @@ class TAdvToolBarFormPatched : public QWidget {
   void showEvent(QShowEvent* event) override;
   // Opens inside the screen, centred on the owner unless a stored placement applies.
   void PlaceOnScreen(bool stored);
+  // The name its placement is stored under: its object name, unless one
+  // window sized differently per use keeps a placement for each.
+  virtual QString PlacementName() const { return objectName(); }
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void FindParts();
   void AddHelpButton();
+  // At the top right, as wide as its text (at least kHelpButtonWidth).
+  void PlaceHelpButton();
   void ShowHint(QObject* control);
   void HideHintOf(QObject* control);
-  int TopPartsEnd() const;
 
   QVBoxLayout* layout_;
   QPointer<QWidget> headerPanel_;

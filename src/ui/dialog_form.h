@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <cstdint>
+#include <type_traits>
 
 #include "ui/base_form.h"
 #include "ui/dialogs/modal_run.h"
@@ -85,7 +86,14 @@ class TDialogForm : public TAdvToolBarFormPatched {
 // after anything but Answered, touch neither the window nor the caller.
 TModalAnswer RunModalWindow(TDialogForm* window, const QObject* caller);
 
+// A window held by a handle: a TDialogForm, a plain window of the program
+// (modal_window_runs.h) or a QDialog (RunModal(QDialog&), dialogs/modal_run.h).
 template <class T>
 TModalAnswer RunModal(const TFormPtr<T>& form, const QObject* caller = nullptr) {
-  return RunModalWindow(form.get(), caller);
+  if constexpr (std::is_base_of_v<QDialog, T>) {
+    if (!form) return {};
+    return RunModal(static_cast<QDialog&>(*form), caller);
+  } else {
+    return RunModalWindow(form.get(), caller);
+  }
 }

@@ -1,6 +1,5 @@
 #include "ui/modal_window_runs.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QWidget>
 
@@ -17,14 +16,6 @@ bool TShownWatch::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
     emit finished(kModalCancel);
   return QObject::eventFilter(watched, event);
-}
-
-TModalAnswer RunModalWindow(QDialog* dialog, const QObject* caller) {
-  if (!dialog) return {};
-  dialog->setResult(QDialog::Rejected);
-  TShownWatch watch(dialog);
-  return RunShownModal(dialog, caller, [&watch](QDialog*) { WaitWhileShown(&watch); },
-                       [](const QDialog& shown) { return shown.result() == QDialog::Accepted ? kModalOk : kModalCancel; });
 }
 
 TModalAnswer RunModalWindow(TAdvToolBarFormPatched* window, const QObject* caller) {

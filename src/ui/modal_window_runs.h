@@ -1,10 +1,10 @@
-// RunModal for windows that are not a TDialogForm: Qt's own dialogs (print,
-// file) and QDialog windows, and the plain windows of the program (base
-// form). The same guard as for a TDialogForm (dialog_form.h): the answer
-// says whether the window or the caller went during the run. Main thread.
+// RunModal for the plain windows of the program (base form) held by a
+// handle: the same guard as for a TDialogForm (dialog_form.h), the answer
+// says whether the window or the caller went during the run. A QDialog held
+// by a handle runs through RunModal(QDialog&) (dialogs/modal_run.h). Main thread.
 //
-//   TFormPtr<QPrintDialog> dialog(new QPrintDialog(&printer, owner));
-//   if (!RunModal(dialog, this).Accepted()) return;
+//   TFormPtr<TAdvToolBarFormPatched> window = MakeForm<...>(owner);
+//   if (RunModal(window, this).end == TModalEnd::CallerGone) return;
 #pragma once
 
 #include <QObject>
@@ -12,10 +12,6 @@
 
 #include "ui/dialog_form.h"
 
-class QDialog;
-
-// Ends with the dialog's own result: Accepted is kModalOk, anything else kModalCancel.
-TModalAnswer RunModalWindow(QDialog* dialog, const QObject* caller);
 // A plain window has no result of its own: Answered when it hid, with kModalCancel.
 TModalAnswer RunModalWindow(TAdvToolBarFormPatched* window, const QObject* caller);
 

@@ -211,7 +211,7 @@ TEST_F(MainWindow, AForcedCloseEndsTheRunningWindowBeforeTheFiles) {
   const TModalAnswer answer = RunModal(dialog, nullptr);
   EXPECT_TRUE(keptWhileRunning);
   EXPECT_TRUE(answer.Answered());
-  EXPECT_EQ(answer.result, QDialog::Rejected);
+  EXPECT_EQ(answer.result, kModalCancel);
   QDeadlineTimer limit(5000);
   while (form->isVisible() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(form->isVisible());

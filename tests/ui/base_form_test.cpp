@@ -157,23 +157,8 @@ TEST(BaseForm, HintsGoToTheStatusBar) {
   EXPECT_TRUE(form->statusBar->Panel(2)->text().isEmpty());
 }
 
-TEST(BaseForm, PanelStripAndTabSetBuilders) {
+TEST(BaseForm, TabSetBuilder) {
   TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
-  form->resize(700, 500);
-  form->BuildTolvaPanel({200, 0}, TStripStyle::MenuButtons, TAdvToolBarFormPatched::TStripSpacer::None);
-  TTolvaPanel* strip = form->PanelStrip();
-  ASSERT_NE(strip, nullptr);
-  EXPECT_EQ(strip->objectName(), "TolvaPanel");
-  EXPECT_EQ(strip->PanelCount(), 2);
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  EXPECT_EQ(strip->GetPanel(0)->width(), 200);
-  EXPECT_GT(strip->GetPanel(1)->width(), 300);
-  EXPECT_LT(form->HeaderPanel()->y(), strip->y());  // the header stays above
-  form->BuildTolvaPanel({50, 50, 50}, TStripStyle::MenuButtons, TAdvToolBarFormPatched::TStripSpacer::None);
-  EXPECT_EQ(form->PanelStrip(), strip);
-  EXPECT_EQ(strip->PanelCount(), 2);
-
   form->BuildTabSet({}, nullptr);
   EXPECT_EQ(form->OfficeTabSet(), nullptr);
   int changedTo = -1;

@@ -480,6 +480,27 @@ TEST_F(FilterDialogTest, PictogramRowPicksFromTheNinePictograms) {
   EXPECT_TRUE(presenter_.shown.empty()) << presenter_.shown.front();
 }
 
+// Each mode opens at its own width (the filter rows want more room), also
+// right after another mode was closed; at the default font offscreen the
+// sort dialog is 592 pixels wide, the filter dialog 800 as it always was.
+TEST_F(FilterDialogTest, EachModeOpensAtItsOwnWidthWhateverModeClosedBefore) {
+  TKeptPlacements placements;
+  auto openAndClose = [this](int mode) {
+    auto form = Open(mode);
+    form->show();
+    QApplication::processEvents();
+    const QSize size = form->size();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    return size;
+  };
+  const QSize sort = openAndClose(afSort);
+  const QSize filter = openAndClose(afFilter);
+  EXPECT_EQ(sort.width(), 592);
+  EXPECT_EQ(filter.width(), 800);
+  EXPECT_EQ(filter.height(), sort.height());
+  EXPECT_EQ(openAndClose(afSort), sort);
+}
+
 TEST_F(FilterDialogTest, FooterButtonsAreGlowButtonsThatStillApply) {
   for (const char* language : {"CZ", "EN"}) {
     seeds_.reset();

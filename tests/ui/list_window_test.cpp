@@ -104,6 +104,18 @@ class ListWindowTest : public testing::Test {
   RecordingPresenter presenter_;
 };
 
+// A list window opens at its own size, in font units: 864 x 560 at the
+// default font offscreen (it was 860 x 564 in pixels); no placement stored.
+TEST_F(ListWindowTest, OpensAtItsFirstSize) {
+  TKeptPlacements placements;
+  TvtFormOptions options;
+  options.provider = &TGridFixture::Get().Provider();
+  TFormPtr<TvtForm> form(MakeForm<TvtForm>(nullptr, TGridFixture::Get().Products(), options));
+  form->show();
+  QApplication::processEvents();
+  EXPECT_EQ(form->size(), QSize(864, 560));
+}
+
 TEST_F(ListWindowTest, SearchFoldsDiacriticsHighlightsAndKeepsCheckedRows) {
   TvtForm* form = &Shared();
   ASSERT_TRUE(form->CreateOK());

@@ -1,6 +1,7 @@
-// RunModal for windows that are not a TDialogForm (Qt's dialogs, plain
-// windows): the same answers and the same guard as for a dialog of the
-// program; and the check-list picker built on it.
+// RunModal for windows that are not a TDialogForm (a QDialog held by a
+// handle, plain windows): the same answers and the same guard as for a
+// dialog of the program, also when the owner goes during the run; and the
+// check-list picker built on it.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -99,6 +100,8 @@ TEST(ModalWindowRuns, AQtDialogAnswersItsOwnResult) {
   std::vector<TRunCase> cases = {
       {"accepted", [](TScene s) { static_cast<QDialog*>(s.window)->accept(); }, TModalEnd::Answered, kModalOk, true},
       {"rejected", [](TScene s) { static_cast<QDialog*>(s.window)->reject(); }, TModalEnd::Answered, kModalCancel, true},
+      {"a result of its own (a message box's button)", [](TScene s) { static_cast<QDialog*>(s.window)->done(7); },
+       TModalEnd::Answered, 7, true},
       {"Esc", [](TScene s) { QTest::keyClick(s.window, Qt::Key_Escape); }, TModalEnd::Answered, kModalCancel, true},
       // Hidden without done(): no finished signal, the run still ends.
       {"hidden", [](TScene s) { s.window->hide(); }, TModalEnd::Answered, kModalCancel, true},

@@ -47,9 +47,6 @@ TEST(Screenshots, SampleFormInBothThemes) {
     LoadColorTheme(theme, number, &tables.Tables());
     InstallTheme(theme);
     TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());
-    form->BuildTolvaPanel({220, 0}, TStripStyle::MenuButtons, TAdvToolBarFormPatched::TStripSpacer::None);
-    form->PanelStrip()->GetPanel(0)->setText(QStringLiteral("Filtr: vše"));
-    form->PanelStrip()->GetPanel(1)->setText(QStringLiteral("Registr chemických látek"));
     form->BuildTabSet({QStringLiteral(R"(["Přehled","Složení","Klasifikace"])")}, nullptr);
     TTolvaFocusHelper glow(form.get());
     form->show();

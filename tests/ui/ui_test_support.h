@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "store/all_data.h"
 #include "store/columns_info.h"
 #include "store/app_state.h"
+#include "ui/window_placement.h"
 
 // The store with the translation and info tables holding the seed rows of
 // one language ("CZ", "EN"); extra rows (a JSON array of {"id","data"}) go
@@ -38,6 +40,25 @@ class TSeedTables {
 
 // The translation seed rows of a language (a JSON array of {"id","data"}).
 std::string SeedTranslatorRows(const std::string& language);
+
+// Window placements kept as the program keeps them, in a store of the test's
+// own (none from earlier tests); the default store again when it goes.
+class TKeptPlacements : public IWindowPlacementStore {
+ public:
+  TKeptPlacements() { SetWindowPlacementStore(this); }
+  ~TKeptPlacements() override { SetWindowPlacementStore(nullptr); }
+  TKeptPlacements(const TKeptPlacements&) = delete;
+  TKeptPlacements& operator=(const TKeptPlacements&) = delete;
+  std::optional<QByteArray> LoadPlacement(const QString& name) override {
+    const auto it = kept_.find(name);
+    if (it == kept_.end()) return std::nullopt;
+    return it->second;
+  }
+  void SavePlacement(const QString& name, const QByteArray& geometry) override { kept_[name] = geometry; }
+
+ private:
+  std::map<QString, QByteArray> kept_;
+};
 
 // Runs action on the modal dialog as soon as one is shown (checked every few ms).
 void WhenModalShows(std::function<void(QWidget* dialog)> action);

@@ -190,7 +190,7 @@ THelpForm::THelpForm(QWidget* owner, TServiceClient* client, TAllData& registry,
   OpenOutside = [this](const std::string& target, bool link) {
     OpenExternal(target, link ? TOpenKind::Link : TOpenKind::Document, this);
   };
-  resize(870, 570);
+  resize(SizeInFontUnits(*this, 54, 41));
   BuildTop();
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("PanelSpliter"));
@@ -229,7 +229,7 @@ void THelpForm::BuildTop() {
   search_->setClearButtonEnabled(true);
   search_->setMinimumWidth(FontUnits(*search_, kSearchWidthUnits));
   topLayout->addWidget(search_);
-  top->setFixedHeight(40);
+  top->setFixedHeight(BandHeight(*top));
   FormLayout()->addWidget(top);
   setWindowTitle(top->text());
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { FindAndHighlight(text); });
@@ -296,7 +296,7 @@ void THelpForm::BuildBottom() {
   auto* close = new TTolvaGlowButton(QStringLiteral("Zavřít"), right);
   close->setObjectName(QStringLiteral("btn_close"));
   rightLayout->addWidget(close);
-  bottom->setFixedHeight(41);
+  bottom->setFixedHeight(BandHeight(*bottom));
   FormLayout()->addWidget(bottom);
   auto* status = new TFormStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 
 #include "ui/measure_helpers.h"
 #include "ui/theme/theme_sheet.h"
@@ -81,15 +82,19 @@ void RemoveBand(QMenu* menu) {
   Relayout(menu);
 }
 
+// Inside the menu's frame, over the whole height of a menu menuHeight high.
+void FitBandInFrame(const QMenu& menu, QWidget& band, int width, int menuHeight) {
+  const int frame = menu.style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &menu);
+  band.setGeometry(frame, frame, width, std::max(1, menuHeight - 2 * frame));
+}
+
 void PlaceBand(QMenu* menu, const QString& text, int fontSize) {
   auto* band = menu->findChild<TSideCaptionBand*>(QLatin1String(kBandName), Qt::FindDirectChildrenOnly);
   if (!band) {
     band = new TSideCaptionBand(menu);
     // The menu may grow later (before it shows): the band follows its height.
-    QObject::connect(menu, &QMenu::aboutToShow, band, [menu, band] {
-      // pixels: inside the menu's one-pixel frame
-      band->setGeometry(1, 1, band->width(), std::max(1, menu->sizeHint().height() - 2));
-    });
+    QObject::connect(menu, &QMenu::aboutToShow, band,
+                     [menu, band] { FitBandInFrame(*menu, *band, band->width(), menu->sizeHint().height()); });
   }
   band->text = text;
   band->fontSize = fontSize;
@@ -98,8 +103,7 @@ void PlaceBand(QMenu* menu, const QString& text, int fontSize) {
     menu->setContentsMargins(width, 0, 0, 0);
     Relayout(menu);
   }
-  // Inside the menu's one-pixel frame, over the whole height.
-  band->setGeometry(1, 1, width, std::max(1, menu->height() - 2));  // pixels: inside the menu's one-pixel frame
+  FitBandInFrame(*menu, *band, width, menu->height());
   band->show();
   band->update();
 }

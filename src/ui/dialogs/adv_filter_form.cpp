@@ -120,6 +120,8 @@ TAdvFilterForm::TAdvFilterForm(QWidget* owner, int presetColumn, const std::stri
   else MakeGlowButtons();
 }
 
+QString TAdvFilterForm::PlacementName() const { return objectName() + QString::number(mode_); }
+
 void TAdvFilterForm::OpenView(std::int64_t viewId) {
   viewId_ = viewId;
   TBasicData* views = UiTables() ? UiTables()->GetObject(ldView) : nullptr;

@@ -63,6 +63,8 @@ class TAdvFilterForm : public TDialogForm {
   void Reject() override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Each mode has a width of its own: a placement per mode.
+  QString PlacementName() const override;
 
  private:
   void Finish(int result);

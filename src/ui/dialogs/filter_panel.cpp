@@ -34,6 +34,7 @@
 #include "ui/dialogs/filter_rule_logic.h"
 #include "ui/lists/edit_list_window.h"
 #include "ui/lists/lookup_list.h"
+#include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -140,7 +141,7 @@ TFilterPanel::TFilterPanel(QWidget* dialog, int mode, TBasicData* data)
   }
   if (data_) tableColumns_ = data_->ColumnsInfo();
   if (mode_ == 2) {
-    extraWidth_ = 200;
+    extraWidth_ = FontUnits(*this, 13);
     if (UiTables()) computedColumns_ = LoadColumnsInfo(*UiTables(), "aoui", UiTables()->State().GetLanguage());
   }
   BuildColumnList();

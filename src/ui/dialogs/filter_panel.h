@@ -43,6 +43,7 @@ class TFilterPanel : public QWidget {
   static constexpr int kRowTop = 10;
 
   int Mode() const { return mode_; }
+  // What the dialog adds to its width for this mode (the filter rows are wider).
   int ExtraWidth() const { return extraWidth_; }
   TBasicData* Data() const { return data_; }
   // mode 1: the view columns' definitions.

@@ -94,18 +94,22 @@ TModalAnswer RunModal(QDialog& dialog, const QObject* caller) {
   TModalAnswer answer;
   QPointer<QDialog> self(&dialog);
   QPointer<const QObject> callerGuard(caller);
-  int result = QDialog::Rejected;
+  QPointer<QWidget> owner(dialog.parentWidget());
+  const bool watchOwner = !owner.isNull();
+  // Hidden without done() (its owner went, see form_ptr.h) is a cancel.
+  dialog.setResult(QDialog::Rejected);
   {
     const TModalRunCount running;
-    result = dialog.exec();
+    dialog.exec();
   }
   if (!self) return answer;
-  if (CallerWent(caller, callerGuard)) {
+  if (CallerWent(caller, callerGuard) || (watchOwner && !owner)) {
     answer.end = TModalEnd::CallerGone;
     return answer;
   }
   answer.end = TModalEnd::Answered;
-  answer.result = result;
+  const int result = dialog.result();
+  answer.result = result == QDialog::Accepted ? kModalOk : result == QDialog::Rejected ? kModalCancel : result;
   return answer;
 }
 

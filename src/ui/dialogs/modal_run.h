@@ -84,7 +84,9 @@ class TModalRun : public QObject {
 // from) shown application-modal until its TModalRun is finished or it is
 // closed (result closeResult then). CallerGone also when its owner went.
 TModalAnswer RunModal(QWidget& window, const QObject* caller, int closeResult);
-// A QDialog's exec: result is the dialog's own (QDialog::Accepted is kModalOk).
+// A QDialog (Qt's own, a message box, a dialog of the program on QDialog):
+// Accepted answers kModalOk, Rejected kModalCancel, a result of its own
+// (a button's) as it is. CallerGone also when its owner went.
 TModalAnswer RunModal(QDialog& dialog, const QObject* caller);
 // How a popup menu ended: the chosen action, null when nothing was chosen;
 // WindowGone when the menu was freed, CallerGone when the caller was.

@@ -337,7 +337,7 @@ int TTolvaQueryDialog::Execute() {
   }
   // Freed with its owner while it ran: cancelled, and nothing of it is touched.
   const TModalAnswer answer = RunModal(*this, nullptr);
-  return !answer.Answered() || answer.result == QDialog::Rejected ? kQueryCancelled : answer.result;
+  return answer.Answered() ? answer.result : kQueryCancelled;  // Esc and the close box: kModalCancel
 }
 
 void TTolvaQueryDialog::keyPressEvent(QKeyEvent* event) {

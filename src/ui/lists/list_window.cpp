@@ -223,7 +223,8 @@ QWidget* TvtForm::BuildFilterPanel(QWidget* group) {
   filterClose->setText(QStringLiteral("×"));
   filterClose->setToolTip(QStringLiteral("Zruší filtr"));
   filterClose->setAutoRaise(true);
-  filterClose->setFixedSize(22, 22);  // pixels: the 16-pixel cross and its frame
+  // A square as high as the cross's text wants.
+  filterClose->setFixedWidth(filterClose->sizeHint().height());
   filterLayout->addWidget(filterClose);
   btn_filterclose_ = filterClose;
   connect(filterClose, &QToolButton::clicked, this, &TvtForm::btn_filtercloseClick);
