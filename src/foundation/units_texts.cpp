@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "foundation/json_list_texts.h"
 #include "foundation/state_settings.h"
 #include "foundation/text_editing.h"
 
@@ -37,7 +38,8 @@ bool SameUnit(std::string_view a, std::string_view b) {
   return true;
 }
 
-int UnitIndex(std::string_view unit) {
+int UnitIndex(std::string_view stored) {
+  const std::string unit = UnitName(stored);
   for (size_t i = 0; i < kUnits.size(); ++i) {
     if (SameUnit(kUnits[i].name, unit)) return static_cast<int>(i);
   }
@@ -59,6 +61,12 @@ std::string WithoutSpaces(std::string_view text) {
 }
 
 }  // namespace
+
+std::string UnitName(std::string_view stored) {
+  if (stored.empty() || stored.front() != '[') return std::string(stored);
+  const TTextArray items = JSONArrayToTexts(stored);
+  return items.empty() ? std::string() : items.front();
+}
 
 double ToBaseUnit(std::string_view unit, double amount) {
   const int i = UnitIndex(unit);

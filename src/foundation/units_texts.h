@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+// The unit's own text ("kg"): the data files hold it as a text, a unit picked
+// in an editor's list is saved as a one-item list (["kg"]). Every amount and
+// unit function below reads its unit through here.
+std::string UnitName(std::string_view stored);
+
 // The amount times the factor of the unit ("g" 0.001, "m³" 1000, ...; any
 // case); an unknown unit has the factor 1.
 double ToBaseUnit(std::string_view unit, double amount);

@@ -365,7 +365,7 @@ void TLabelData::LoadProduct(std::int64_t id) {
   // A size stored as a number prints with the decimal separator of the label's language.
   if (const json::value* size = ProductData.if_contains("baleni"); size && size->is_double())
     std::replace(baleni.begin(), baleni.end(), '.', DocumentDecimalSeparator(language));
-  const std::string jn = ProductField("jn");
+  const std::string jn = UnitName(ProductField("jn"));
   if (!baleni.empty() || !jn.empty()) SetVolume(baleni + " " + jn);
   TLLRules rules;
   if (IsGas) {

@@ -17,6 +17,7 @@
 #include "foundation/document_format.h"
 #include "foundation/json_list_texts.h"
 #include "foundation/list_column_texts.h"
+#include "foundation/units_texts.h"
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "foundation/unique_id.h"
@@ -248,7 +249,7 @@ json::object TTolvaRestServer::BuildProductJSON(TBasicData& table, std::int64_t 
       row[key] = joined;
     } else if (key == "package") {
       std::string text = MemberDisplayText(record, "baleni", lang);
-      if (!text.empty()) text += " " + MemberText(record, "jn");
+      if (!text.empty()) text += " " + UnitName(MemberText(record, "jn"));
       row[key] = text;
     } else if (key == "class") {
       // The language of class names is this server's own choice, not the program's.

@@ -25,6 +25,20 @@ TEST(UnitsTexts, ToBaseUnitUsesTheUnitTableInAnyCase) {
   }
 }
 
+// A unit picked in an editor's list is saved as a one-item list: it names the
+// same unit, in amounts and in print.
+TEST(UnitsTexts, AUnitSavedAsAOneItemListIsTheSameUnit) {
+  const struct {
+    const char* stored;
+    const char* name;
+  } cases[] = {{"kg", "kg"}, {R"(["kg"])", "kg"}, {R"(["ml"])", "ml"}, {"[]", ""}, {"", ""}, {"[\"l\",\"kg\"]", "l"}};
+  for (const auto& c : cases) EXPECT_EQ(UnitName(c.stored), c.name) << c.stored;
+  EXPECT_DOUBLE_EQ(ToBaseUnit(R"(["g"])", 500), 0.5);
+  EXPECT_DOUBLE_EQ(VolumeToMass(R"(["ml"])", 1.2, 10), 12);
+  EXPECT_TRUE(IsMassUnit(R"(["kg"])"));
+  EXPECT_FALSE(IsMassUnit(R"(["l"])"));
+}
+
 TEST(UnitsTexts, VolumeToMassAppliesDensityToVolumesOnly) {
   EXPECT_DOUBLE_EQ(VolumeToMass("ml", 1.2, 10), 12);
   EXPECT_DOUBLE_EQ(VolumeToMass("kg", 1.2, 10), 10);

@@ -639,6 +639,8 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
           EXPECT_TRUE(text.contains(QStringLiteral("H225"))) << text.toStdString();
           EXPECT_TRUE(text.contains(danger, Qt::CaseInsensitive)) << text.toStdString();
           EXPECT_FALSE(text.contains(QStringLiteral("H314"))) << "the product's former statements went with the sheet";
+          // The unit the product editor saved as a one-item list prints as the unit.
+          EXPECT_FALSE(text.contains(QStringLiteral("[\""))) << text.toStdString();
         });
       },
       kAdminUser, kAdminPassword);
