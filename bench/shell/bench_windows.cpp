@@ -30,26 +30,6 @@ constexpr int kRounds = 20;
 
 double ResidentMb() { return ResidentKb() / 1024; }
 
-QWidget* ListWindow() {
-  QWidget* modal = ModalWindow();
-  return modal && modal->findChild<QAbstractItemView*>(QStringLiteral("vt")) ? modal : nullptr;
-}
-QAbstractItemView* ListGrid() {
-  QWidget* list = ListWindow();
-  return list ? list->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
-}
-int ListRows() {
-  QAbstractItemView* grid = ListGrid();
-  return grid && grid->model() ? grid->model()->rowCount() : -1;
-}
-QWidget* EditorWindow() {
-  QWidget* modal = ModalWindow();
-  return modal && (modal->objectName() == QLatin1String("vtEditDetailForm") ||
-                   modal->objectName() == QLatin1String("ItemForm"))
-             ? modal
-             : nullptr;
-}
-
 void OpenList(TJourney& j, TMainForm& form, const char* tile) {
   j.Do(std::string("click the tile ") + tile, [&form, tile] { Click(form.findChild<TMetroTile*>(QLatin1String(tile))); });
   j.WaitUntil("its list shows rows", [] { return ListRows() > 0; });

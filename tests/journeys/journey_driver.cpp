@@ -113,6 +113,28 @@ QWidget* ModalWindow() { return QApplication::activeModalWidget(); }
 
 bool MessageShowing() { return ModalWindow() && !qobject_cast<QProgressDialog*>(ModalWindow()); }
 
+QWidget* ListWindow() {
+  QWidget* modal = ModalWindow();
+  return modal && modal->findChild<QAbstractItemView*>(QStringLiteral("vt")) ? modal : nullptr;
+}
+QAbstractItemView* ListGrid() {
+  QWidget* list = ListWindow();
+  return list ? list->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+}
+int ListRows() {
+  QAbstractItemView* grid = ListGrid();
+  return grid && grid->model() ? grid->model()->rowCount() : -1;
+}
+
+QWidget* EditorWindow() {
+  QWidget* modal = ModalWindow();
+  // Sheets open in the product editor, other records in the record editor.
+  return modal && (modal->objectName() == QLatin1String("vtEditDetailForm") ||
+                   modal->objectName() == QLatin1String("ItemForm"))
+             ? modal
+             : nullptr;
+}
+
 QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 // Keys go to the topmost modal window, as the window system would send them.

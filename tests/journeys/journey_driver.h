@@ -56,6 +56,12 @@ QWidget* ModalWindow();
 // A window other than an export's page progress is up (the message that
 // ends an export comes after the progress).
 bool MessageShowing();
+// The list window shown modally, its grid and its rows (-1 without a list).
+QWidget* ListWindow();
+QAbstractItemView* ListGrid();
+int ListRows();
+// The record editor or the product editor shown modally.
+QWidget* EditorWindow();
 QMenu* OpenMenu();
 QWidget* Focused();
 

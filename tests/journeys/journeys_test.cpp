@@ -83,29 +83,6 @@ QWidget* MessageOverLogin() {
              : nullptr;
 }
 
-// The list window shown modally, and its grid.
-QWidget* ListWindow() {
-  QWidget* modal = ModalWindow();
-  return modal && modal->findChild<QAbstractItemView*>(QStringLiteral("vt")) ? modal : nullptr;
-}
-QAbstractItemView* ListGrid() {
-  QWidget* list = ListWindow();
-  return list ? list->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
-}
-int ListRows() {
-  QAbstractItemView* grid = ListGrid();
-  return grid && grid->model() ? grid->model()->rowCount() : -1;
-}
-
-QWidget* EditorWindow() {
-  QWidget* modal = ModalWindow();
-  // Sheets open in the product editor, other records in the record editor.
-  return modal && (modal->objectName() == QLatin1String("vtEditDetailForm") ||
-                   modal->objectName() == QLatin1String("ItemForm"))
-             ? modal
-             : nullptr;
-}
-
 // The editor's text field labelled caption (per-language fields add their language).
 TEditBtn* EditorField(const QString& caption) {
   QWidget* editor = EditorWindow();
