@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   const std::string folder = dir.path().toStdString();
 
   // The baseline's cells: the export's own workbook read back, so both save the same cells.
-  const auto written = reporting::ExportFileXlsx(reg, ldtable0, folder, "ours", TWorkbookSplit::OneBook);
+  const auto written = reporting::ExportFileXlsx(reg, ldtable0, folder, "ours", reporting::TWorkbookSplit::OneBook);
   const workbook::Workbook same = workbook::readXlsxFile(written.at(0));
   int cells = 0;
   for (int s = 1; s <= same.sheetCount(); ++s) cells += same.sheet(s).lastRow() * 10;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   // One pair takes some 50 ms and both sides share the cores with everything
   // else on the machine: more pairs than usual keep the median steady.
   const TFigureRuns ratios = AlternateRatios(
-      [&] { return Seconds([&] { reporting::ExportFileXlsx(reg, ldtable0, folder, "ours", TWorkbookSplit::OneBook); }); },
+      [&] { return Seconds([&] { reporting::ExportFileXlsx(reg, ldtable0, folder, "ours", reporting::TWorkbookSplit::OneBook); }); },
       [&] { return Seconds([&] { workbook::writeXlsxFile(same, folder + "/baseline.xlsx"); }); }, 15);
   PrintFigure("datafile_export_xlsx_ratio", ratios);
   return 0;

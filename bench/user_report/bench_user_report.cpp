@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "reporting/preview.h"
+#include "reporting/user_report_sources.h"
 #include "reporting/user_report_filters.h"
 #include "reports/user_report_data.h"
 #include "store/all_data.h"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   AddReportFilter(run.filters, ldGHSHP, "H", R"(["H225","H300","H331"])", "H", false, false);
   AddReportFilter(run.filters, ldGHSHP, "P", R"(["P280"])", "P", false, false);
   AddReportFilter(run.filters, ldClass, "class", "[21,22,23]", "class", false, false);
-  const TRegulatedMarks marks = LoadRegulatedMarks(reg);
+  const TRegulatedMarks marks = reporting::LoadRegulatedMarks(reg);
   int reported = 0;
   const auto userReport = [&] {
     return Seconds([&] {
@@ -146,15 +147,15 @@ int main(int argc, char** argv) {
       std::vector<std::unique_ptr<TSQLTolvaTableDB>> parts;
       std::unique_ptr<TSQLTolvaTableDB> lastSums;
       for (int f = 0; f < kUserReportFiles; ++f) {
-        auto tables = BuildUserReportTables(reg, run, marks, sums, true, static_cast<LoadData>(ldtable0 + f));
+        auto tables = BuildUserReportTables(reg, run, marks, sums, TUserReportScope::AllFiles, static_cast<LoadData>(ldtable0 + f));
         parts.push_back(std::move(tables.rows));
         lastSums = std::move(tables.sums);
       }
       const auto rows = JoinUserReportParts(parts, {"nazev_prod", "h", "baleni", "file"});
       reported = rows->RowCount();
-      const TColViewItems columns = UserReportColumns(reg, run.viewId, "CZ", true);
+      const TColViewItems columns = UserReportColumns(reg, run.viewId, "CZ", TUserReportScope::AllFiles);
       TPreview preview(services, "CZ", "", nullptr, "");
-      SetUserReportLayout(preview, reg, columns, true, "Bench", run.filters, "CZ", "");
+      SetUserReportLayout(preview, reg, columns, TUserReportScope::AllFiles, "Bench", run.filters, "CZ", "");
       TGridReport grid;
       grid.rows = rows.get();
       grid.columns = {{300, 0}, {120, 0}, {80, 1}, {100, 0}};

@@ -20,6 +20,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "ui/check_list_picker.h"
+#include "ui/controls/edit_btn.h"
 #include "ui/editor/editor_field.h"
 
 namespace {
