@@ -222,7 +222,7 @@ void TMetroClass::BuildTrayMenu() {
     }
     QAction* item = trayMenu_->addAction(text);
     item->setData(tag);
-    QObject::connect(item, &QAction::triggered, &window_, [this, tag] { TrayMenuClick(tag); });
+    QObject::connect(item, &QAction::triggered, &window_, [this, tag = tag] { TrayMenuClick(tag); });
   }
   tray_->setToolTip(texts[4] + QStringLiteral(": ") + address);
   trayBalloon_ = texts[3] + QStringLiteral(": ") + address;

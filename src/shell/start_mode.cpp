@@ -12,8 +12,8 @@ namespace {
 
 // The lines after the heading; the double blanks are part of the texts.
 constexpr const char* kUsageLines[] = {
-    "/install /port [port] /v - spusti a nainstaluje program v html modu jako sluzbu (spustit jako spravce), "
-    "default port 8080",
+    ("/install /port [port] /v - spusti a nainstaluje program v html modu jako sluzbu (spustit jako spravce), "
+     "default port 8080"),
     "/uninstall - odstrani program ze seznamu sluzeb  (spustit jako spravce)",
     "/config - konfigurace html modu spustene sluzby  (spustit jako spravce)",
     "/verbose - rozsirene logovani",

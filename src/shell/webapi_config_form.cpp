@@ -183,7 +183,7 @@ void TWebApiConfigForm::WireControls() {
   for (auto [edit, table] : {std::pair{edt_webcolumns_, ldWebColumns}, std::pair{edt_webcompany_, ldCompany},
                              std::pair{edt_webfile_, ldFiles}}) {
     edit->SetButtonVisible(true);
-    connect(edit, &TEditBtn::ButtonClicked, this, [this, edit, table] { PickInto(edit, table); });
+    connect(edit, &TEditBtn::ButtonClicked, this, [this, edit = edit, table = table] { PickInto(edit, table); });
   }
   for (TEditBtn* e : {edt_webport_, edt_accesskey_, edt_corsorigins_, edt_servernames_})
     connect(e->Edit(), &QLineEdit::textEdited, this, [this] { Modified(); });

@@ -33,7 +33,7 @@ TEST_F(LocalRows, StoreLocalRowReplacesTheNamedRow) {
   EXPECT_TRUE(reg.StoreLocalRow(R"({"n":"view1","cols":[2]})", "view1"));
   EXPECT_TRUE(reg.StoreLocalRow(R"({"n":"view2"})", "view2"));
   EXPECT_EQ(Rows(), 2);
-  EXPECT_EQ(Row("view1").at("cols"), json::array({2}));
+  EXPECT_EQ(Row("view1").at("cols"), json::array{2});
   // Text that is no document is never stored.
   EXPECT_FALSE(reg.StoreLocalRow("{\"n\":\"bad\"", "bad"));
   EXPECT_FALSE(reg.LocalRowData("bad"));

@@ -207,7 +207,7 @@ TEST_F(ExportThreadsTest, PrintsARangeToAPdfPrinter) {
        std::vector<std::tuple<int, int, std::string, std::string>>{{1, -1, "Třetí 1", ""}, {2, 2, "Druhý 1", "Sklad 1"}}) {
     TPrinterTarget target;
     target.outputFile = dir_ / "printed.pdf";
-    const Outcome out = RunMade([&](TFinalCallback final, TProgressCallback progress) {
+    const Outcome out = RunMade([&, first = first, last = last](TFinalCallback final, TProgressCallback progress) {
       return std::make_unique<TPrintingThread>(Document(), last, first, target, Options({}), std::move(final),
                                                std::move(progress));
     });

@@ -58,9 +58,10 @@ TEST(GridFilterRules, EscStopsThePassAndTurnsTheRulesOff) {
   TSeedTables seed("EN");
   PutSeed(seed.Tables(), ldProducer, "producer", "EN");
   auto* producers = dynamic_cast<TVisualData*>(seed.Tables().GetObject(ldProducer));
+  // Declared before the grid: the grid's window tells it when it goes.
+  bool closed = false;
   TSeedGrid grid(*producers, {"vyrobce", "city"});
   grid.window.show();
-  bool closed = false;
   QObject::connect(&grid.window, &QObject::destroyed, [&] { closed = true; });
   producers->FilterRules = {Contains(0, "vyrobce", "s.r.o.")};
   QApplication::postEvent(grid.tree, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));

@@ -92,8 +92,10 @@ TEST(RowFill, RefusesAddressesOutsideTheSheetAsTheSettersDo) {
   Sheet& s = book.addSheet("List");
   RowFill fill(s);
   for (auto [row, column] : {std::pair{0, 1}, {1, 0}, {kMaxRows + 1, 1}, {1, kMaxColumns + 1}}) {
-    EXPECT_EQ(ErrorCodeOf([&] { fill.number(row, column, 1); }), int(TError::Err_Invalid_range));
-    EXPECT_EQ(ErrorCodeOf([&] { fill.text(row, column, "x"); }), int(TError::Err_Invalid_range));
+    EXPECT_EQ(ErrorCodeOf([&, row = row, column = column] { fill.number(row, column, 1); }),
+              int(TError::Err_Invalid_range));
+    EXPECT_EQ(ErrorCodeOf([&, row = row, column = column] { fill.text(row, column, "x"); }),
+              int(TError::Err_Invalid_range));
   }
   EXPECT_EQ(s.cellCount(), 0u);
 }

@@ -421,8 +421,10 @@ bool TCompanyForm::PickPosition() {
 }
 
 // GCC 12 at -O3 takes a temporary text of the refusals below for unset.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 QWidget* TCompanyForm::Validate() {
   const auto label = [this](const std::string& field) { return StrToUTF8(LabelOf(field)); };
   const auto check = [&](const std::string& field, const QString& kind, bool emptyPasses) -> QWidget* {
@@ -465,7 +467,9 @@ QWidget* TCompanyForm::Validate() {
     if (QWidget* w = check(field, QLatin1String(kind), false)) return w;
   return nullptr;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 void TCompanyForm::WriteBack() {
   const auto text = [this](const std::string& field) { return json::value(StrToUTF8(edits_[field]->text().trimmed())); };

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "support/gui_application.h"
 #include "workbook/document_pages.h"
@@ -103,32 +104,38 @@ TEST(PageCountInterop, SamePageCountsAsLibreOffice) {
   if (soffice.isEmpty()) GTEST_SKIP() << "soffice is not installed";
   testing_support::GuiApplication();
   QTemporaryDir dir, profile;
-  std::printf("%-28s %6s %6s %10s %10s\n", "fixture", "ours", "LO", "ours (s)", "LO (s)");
+  // One LibreOffice run converts every fixture: its start costs more than a conversion.
+  QStringList convert = {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore",
+                         "--convert-to", "pdf", "--outdir", dir.filePath("lo")};
+  std::vector<QString> files;
   for (const auto& f : kFixtures) {
     Workbook made;
     f.build(made);
-    const QString xlsx = dir.filePath(QString::fromUtf8(f.name).replace(' ', '_') + ".xlsx");
-    writeXlsxFile(made, xlsx.toStdString());
+    files.push_back(dir.filePath(QString::fromUtf8(f.name).replace(' ', '_') + ".xlsx"));
+    writeXlsxFile(made, files.back().toStdString());
+    convert << files.back();
+  }
+  QElapsedTimer lo;
+  lo.start();
+  QProcess p;
+  p.start(soffice, convert);
+  ASSERT_TRUE(p.waitForFinished(300000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  std::printf("LibreOffice converted %zu fixtures in %.2f s\n", files.size(), lo.elapsed() / 1000.0);
 
+  std::printf("%-28s %6s %6s %10s\n", "fixture", "ours", "LO", "ours (s)");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& f = kFixtures[i];
     QElapsedTimer ours;
     ours.start();
-    const Workbook book = readXlsxFile(xlsx.toStdString());
+    const Workbook book = readXlsxFile(files[i].toStdString());
     const QString pdf = dir.filePath("ours.pdf");
     exportPdfFile(book, pdf.toStdString());
     const double oursSeconds = ours.elapsed() / 1000.0;
     const int oursPages = DocumentPages(book, {}).pageCount();
     EXPECT_EQ(pdfPages(pdf), oursPages) << f.name;
-
-    QElapsedTimer lo;
-    lo.start();
-    QProcess p;
-    p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore", "--convert-to",
-                      "pdf", "--outdir", dir.filePath("lo"), xlsx});
-    ASSERT_TRUE(p.waitForFinished(300000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const double loSeconds = lo.elapsed() / 1000.0;
-    const int loPages = pdfPages(dir.filePath("lo/" + QFileInfo(xlsx).completeBaseName() + ".pdf"));
-    std::printf("%-28s %6d %6d %10.2f %10.2f\n", f.name, oursPages, loPages, oursSeconds, loSeconds);
+    const int loPages = pdfPages(dir.filePath("lo/" + QFileInfo(files[i]).completeBaseName() + ".pdf"));
+    std::printf("%-28s %6d %6d %10.2f\n", f.name, oursPages, loPages, oursSeconds);
     EXPECT_EQ(oursPages, f.pages) << f.name;
     if (f.sameAsLibreOffice) EXPECT_EQ(oursPages, loPages) << f.name;
   }

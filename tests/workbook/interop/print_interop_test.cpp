@@ -88,19 +88,23 @@ TEST(PrintInterop, PagesAndTextAsLibreOffice) {
                {"card", samples::productCard()},
                {"report", reportWithoutHeaderAndFooter()},
                {"sheets", severalSheets()}};
+  // One LibreOffice run converts every case: its start costs more than a conversion.
+  QStringList convert = {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore",
+                         "--convert-to", "pdf", "--outdir", dir.filePath("lo")};
   for (auto& c : cases) {
-    const std::string ours = dir.filePath(QString::fromLatin1(c.name) + ".pdf").toStdString();
-    exportPdfFile(c.book, ours);
+    exportPdfFile(c.book, dir.filePath(QString::fromLatin1(c.name) + ".pdf").toStdString());
     widthsAsLibreOfficeDrawsThem(c.book);
     const QString xlsx = dir.filePath(QString::fromLatin1(c.name) + ".xlsx");
     writeXlsxFile(c.book, xlsx.toStdString());
-    QProcess p;
-    p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore", "--convert-to",
-                      "pdf", "--outdir", dir.filePath("lo"), xlsx});
-    ASSERT_TRUE(p.waitForFinished(300000)) << c.name;
-    ASSERT_EQ(p.exitCode(), 0) << c.name << p.readAllStandardError().toStdString();
+    convert << xlsx;
+  }
+  QProcess p;
+  p.start(soffice, convert);
+  ASSERT_TRUE(p.waitForFinished(300000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  for (auto& c : cases) {
+    const std::string ours = dir.filePath(QString::fromLatin1(c.name) + ".pdf").toStdString();
     const std::string theirs = dir.filePath(QStringLiteral("lo/%1.pdf").arg(c.name)).toStdString();
-
     const int pages = pdf_tools::pages(theirs);
     ASSERT_GE(pages, 1) << c.name;
     EXPECT_EQ(pdf_tools::pages(ours), pages) << c.name;
