@@ -245,7 +245,7 @@ std::optional<json::object> BuildAccidentData(TAllData& registry, const TAcciden
       TAccidentProduct p;
       p.ProdId = rows->GetU(r, 0);
       p.Name = rows->GetU(r, 1);
-      p.Unit = rows->GetU(r, 7);
+      p.Unit = UnitName(rows->GetU(r, 7));
       p.PackageSize = rows->GetU(r, 11);
       const TStoredAmount stored = ProductStoredAmount(rows->GetU(r, 2), request.Operations, p.PackageSize, p.Unit);
       if (stored.Amount == 0) continue;
