@@ -57,7 +57,7 @@ int AccidentInt(std::string_view text) {
 std::string AccidentShortText(double value) {
   char buffer[40];
   const double rounded = std::round(value * 100) / 100;
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed);
   return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
