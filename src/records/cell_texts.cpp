@@ -13,6 +13,7 @@
 #include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "foundation/units_texts.h"
 #include "foundation/variant_conversion.h"
 #include "records/adr_info.h"
 #include "records/hazard_texts.h"
@@ -321,6 +322,7 @@ std::string ResolveCellText(TAllData& registry, const TVariant& value, const std
     if (!table || TrimUTF8(text).rfind('[', 0) != 0) return text;
     return CodeListText(registry, text, field, table->AouListLD(), language, cache);
   }
+  if (field == "jn") return UnitName(text);
   if (field == "exp_limit" || field == "expozice") return currentLanguage(ldPelNpk, field);
   if (field == "stel" || field == "oel") return currentLanguage(ldPelNpkEU, field);
   if (field == "rsp" || field == "skl" || field == "prmn") return CellAmountsText(registry, text, field);

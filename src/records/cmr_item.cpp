@@ -2,6 +2,7 @@
 #include "records/cmr_item.h"
 
 #include "foundation/text_conversion.h"
+#include "foundation/units_texts.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/result_table.h"
@@ -38,7 +39,7 @@ int LoadCMRItem(TAllData& registry, TCMRItems& items, LoadData table, const std:
   if (item.ADRID.size() > 2 && item.ADRID.front() == '[' && item.ADRID.back() == ']')
     item.ADRID = item.ADRID.substr(1, item.ADRID.size() - 2);
   item.Packaging = rows->GetU(1, 3);
-  item.Unit = rows->GetU(1, 4);
+  item.Unit = UnitName(rows->GetU(1, 4));
   item.Content = UTF8ToFloatAny(rows->GetU(1, 5));
   item.Density = UTF8ToFloatAny(rows->GetU(1, 6));
   LoadADRInfo(registry, item.ADR, item.ADRID, item.Unit, TADRSource::Local, lang, {}, 0);

@@ -57,7 +57,7 @@ int AccidentInt(std::string_view text) {
 std::string AccidentShortText(double value) {
   char buffer[40];
   const double rounded = std::round(value * 100) / 100;
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed);
   return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
@@ -245,7 +245,7 @@ std::optional<json::object> BuildAccidentData(TAllData& registry, const TAcciden
       TAccidentProduct p;
       p.ProdId = rows->GetU(r, 0);
       p.Name = rows->GetU(r, 1);
-      p.Unit = rows->GetU(r, 7);
+      p.Unit = UnitName(rows->GetU(r, 7));
       p.PackageSize = rows->GetU(r, 11);
       const TStoredAmount stored = ProductStoredAmount(rows->GetU(r, 2), request.Operations, p.PackageSize, p.Unit);
       if (stored.Amount == 0) continue;

@@ -7,6 +7,7 @@
 
 #include "foundation/list_column_texts.h"
 #include "foundation/text_conversion.h"
+#include "foundation/units_texts.h"
 #include "reporting/accident_data.h"
 #include "reporting/data_file_rows.h"
 #include "store/all_data.h"
@@ -57,8 +58,9 @@ void AddLZVAmounts(TLZVWorkplaces& workplaces, std::string_view aou, std::string
   if (entries.empty() || entries.front().size() < 2 || ids.empty()) return;
   double d = 0;
   if (!TryUTF8ToFloatAny(density, d) || d == 0) d = 1;
-  const bool mass = unit.find('g') != std::string_view::npos;
-  const bool volume = unit.find('l') != std::string_view::npos;
+  const std::string unitName = UnitName(unit);
+  const bool mass = unitName.find('g') != std::string::npos;
+  const bool volume = unitName.find('l') != std::string::npos;
   for (const auto& entry : entries) {
     if (entry.size() < 3) continue;
     double id = 0;

@@ -14,6 +14,7 @@
 #include "foundation/text_arrays.h"
 #include "foundation/text_conversion.h"
 #include "foundation/tolva_exception.h"
+#include "foundation/units_texts.h"
 #include "platform/window_messages.h"
 #include "records/aou_list.h"
 #include "records/hghs_info.h"
@@ -166,6 +167,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   SetSheetPageSetup(template_, 1, ExportOptions.pageWord, ExportOptions.ofWord, Margins, 0, false, 0, true, true);
   // Fields of the record win over the values above of the same name.
   for (const auto& member : record) engine_->setVariable(member.key(), workbook::TemplateValue::fromJson(member.value()));
+  if (record.contains("jn")) engine_->setText("jn", UnitName(RecordMemberText(record, "jn")));
   const int sheet = RunReport("CreateItemPreview", &document, 0, false);
   if (RunFailed) return;
   output_.setActiveSheet(std::min(sheet, output_.sheetCount()));

@@ -20,6 +20,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 
 #include "foundation/text_conversion.h"
+#include "foundation/units_texts.h"
 #include "foundation/usable_cores.h"
 #include "reporting/lookup_list_rows.h"
 
@@ -311,7 +312,7 @@ class PartReader {
     const auto& o = value.as_object();
     const auto* aou = o.if_contains("aou");
     if (!aou || !aou->is_array()) return;
-    QuantityProduct product{FieldText(o, "prod_id"), FieldText(o, "nazev_prod"), CellOf(FieldText(o, "jn")),
+    QuantityProduct product{FieldText(o, "prod_id"), FieldText(o, "nazev_prod"), CellOf(UnitName(FieldText(o, "jn"))),
                             CellOf(FieldText(o, "baleni"))};
     bool added = false;
     for (const auto& entry : aou->as_array()) {

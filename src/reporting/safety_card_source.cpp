@@ -11,6 +11,7 @@
 #include "foundation/sql_lists.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
+#include "foundation/units_texts.h"
 #include "records/hghs_info.h"
 #include "records/item_info.h"
 #include "records/product_label_elements.h"
@@ -263,7 +264,7 @@ TADRProductRow ReadADRProductRow(TAllData& registry, LoadData fileTable, std::in
   auto row = table->SelectByID({"adr", "jn", "h", "skupenstvi"}, 0, productId);
   if (!row || !row->HasData()) return product;
   product.adr = Field(*row, 0);
-  product.jn = Field(*row, 1);
+  product.jn = UnitName(Field(*row, 1));
   product.h = Field(*row, 2);
   product.state = StateName(registry, StripBrackets(Field(*row, 3)), language);
   return product;

@@ -57,6 +57,8 @@ A15 "imgghs1"
 B15 "<#imgghs1;>"
 A16 "imgghs2"
 B16 "<#imgghs2;>"
+A17 "jn"
+B17 "<#jn;>"
 )";
 
 class ItemDocuments : public SeedStore {
@@ -165,6 +167,7 @@ TEST_F(ItemDocuments, ProductCardCases) {
        {{"bkneed", "1"}}},
       {"a register sheet without a need", R"({"bkneed":null,"h":["H319"]})", true, {{"bkneed", "0"}}},
       {"a register sheet without packaging fields", R"({"baleni":null})", true, {{"baleni", ""}}},
+      {"a unit picked in the editor's list is saved as a one-item list", R"({"jn":["l"]})", false, {{"jn", "l"}}},
       {"an empty P list", R"({"p":[]})", false, {{"pvalue", ""}}},
       {"capital P wins over the register's p", R"({"P":["P280"]})", false,
        {{"pvalue", "P280 Používejte ochranné rukavice."}}},

@@ -258,6 +258,9 @@ TEST_F(WebServer, PackageSizesAndStatementsAsTheReaderSeesThem) {
                    R"(,"jn":"l"}}])");
     EXPECT_EQ(JSON("/api/files/2000001").at("rows").at(0).at("package").as_string(), std::string(c.package)) << c.baleni;
   }
+  // A unit picked in the product editor's list is saved as a one-item list.
+  Put(file1, R"([{"id":2000001,"data":{"prod_id":"1","nazev_prod":"Aceton","baleni":10,"jn":["l"]}}])");
+  EXPECT_EQ(JSON("/api/files/2000001").at("rows").at(0).at("package").as_string(), "10 l");
 
   Put(ldGHSHP, R"([{"id":1,"data":{"veta":"H361","typ":"H","t":"Podezření na poškození plodu <uveďte specifický účinek, je-li znám> <uveďte cestu expozice, je-li přesvědčivě prokázáno, že tato cesta expozice nepředstavuje nebezpečí>."}},
                    {"id":2,"data":{"veta":"P280","typ":"P","t":"Používejte ochranné rukavice/ochranný oděv/…"}},
