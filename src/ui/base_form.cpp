@@ -297,7 +297,7 @@ void TAdvToolBarFormPatched::BuildTabSet(const QStringList& captions, std::funct
   tabSet_->setObjectName(QStringLiteral("TabSet"));
   tabSet_->setDrawBase(false);
   tabSet_->setExpanding(false);
-  tabSet_->setMaximumHeight(26);  // pixels: one tab row, as low as the caption bar's buttons beside it
+  // One tab row: its height is the style sheet's tab rule, as for every tab set.
   for (const QString& caption : items) tabSet_->addTab(caption);
   layout_->insertWidget(headerPanel_ ? layout_->indexOf(headerPanel_) + 1 : 0, tabSet_);
   if (onChange) connect(tabSet_, &QTabBar::currentChanged, this, std::move(onChange));

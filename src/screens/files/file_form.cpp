@@ -78,7 +78,7 @@ TFileNameCheck CheckDataFileName(TAllData& tables, const std::string& name, std:
 }
 
 TFileForm::TFileForm(QWidget* owner, std::int64_t fileId) : TAdvToolBarFormPatched(owner), fileId_(fileId) {
-  setObjectName(QStringLiteral("TFileForm"));
+  setObjectName(QStringLiteral("FileForm"));
   setWindowFlag(Qt::Dialog);
   BuildControls();
   TAllData* tables = FileFormTables();
