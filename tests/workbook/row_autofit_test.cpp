@@ -137,11 +137,14 @@ TEST(RowAutofit, OneLineHeightEqualsTheLayout) {
     return bound + bound / 64 + 1 + 3 + 1e-9;  // rounding margin, padding
   };
   auto repeated = [](QChar c, int n) { return CellValue::fromText(QString(n, c).toStdString()); };
-  // A glyph wider than any ASCII one, with no ASCII text its width is not counted at all.
+  // The widest Latin or punctuation glyph beyond ASCII: a bound over ASCII alone is too small for it.
   QChar wider;
-  for (const QChar c : QString::fromUtf8("‰Œ—Æ"))
-    if (cm.inFontUcs4(c.unicode()) && cm.horizontalAdvance(c) > widest * 1.2) wider = c;
-  ASSERT_FALSE(wider.isNull()) << "no glyph here is wider than the widest ASCII one";
+  for (char16_t c = 0xA1; c < 0x2050; c = c == 0x17F ? 0x2010 : c + 1)
+    if (cm.inFontUcs4(c) && (QChar(c).isLetter() || QChar(c).isPunct() || QChar(c).isSymbol()) &&
+        cm.horizontalAdvance(QChar(c)) > cm.horizontalAdvance(wider))
+      wider = QChar(c);
+  ASSERT_GT(cm.horizontalAdvance(wider), widest * 1.1)
+      << "U+" << std::hex << int{wider.unicode()} << " is no wider than '" << widestAscii.toLatin1() << "'";
   const QString czechWord = QString::fromUtf8("Žluťoučký kůň");
   const std::vector<Case> bounds = {
       {"widest glyphs, exactly at the bound", repeated(widestAscii, 10), calibri, cellFor(10, widest), true, 0,
