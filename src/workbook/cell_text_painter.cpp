@@ -248,7 +248,10 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
     LineFitCache::FontLine known;
     const QFontMetricsF metrics(font, device);
     known.printableAscii = true;
-    for (char32_t c = 0x20; c < 0x7F && known.printableAscii; ++c) known.printableAscii = metrics.inFontUcs4(c);
+    for (char32_t c = 0x20; c < 0x7F && known.printableAscii; ++c) {
+      known.printableAscii = metrics.inFontUcs4(c);
+      known.widestAscii = std::max(known.widestAscii, metrics.horizontalAdvance(QChar(c)));
+    }
     if (known.printableAscii) {
       QTextLayout probe(QStringLiteral("0"), font, const_cast<QPaintDevice*>(device));
       known.height = layOut(probe, 0).height;
@@ -257,13 +260,20 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
   }
   if (!line->printableAscii) return std::nullopt;
   std::optional<QFontMetricsF> metrics;
+  double widest = line->widestAscii;
   for (const QChar c : text) {
     if (c.unicode() >= 0x20 && c.unicode() < 0x7F) continue;
     if (!plainLineCharacter(c)) return std::nullopt;
     if (!metrics) metrics.emplace(font, device);
     if (!metrics->inFontUcs4(c.unicode())) return std::nullopt;
+    widest = std::max(widest, metrics->horizontalAdvance(c));
   }
   if (a.wrapText || a.horizontal == HorizontalAlignment::Justify) {
+    // Most list texts are far shorter than their column: no character is wider than the
+    // widest, so this many of them fit without measuring. Surrogates were declined above;
+    // kerning narrows the widest pairs if anything.
+    const double bound = static_cast<double>(text.size()) * widest;
+    if (bound <= std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - bound / 64) return line->height;
     auto width = cache.widths_.constFind({&font, text});
     if (width == cache.widths_.constEnd()) {
       if (cache.widths_.size() > 4096) cache.widths_.clear();

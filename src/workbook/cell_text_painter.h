@@ -69,6 +69,7 @@ class LineFitCache {
   struct FontLine {
     double height = 0;          // of one line laid out as CellTextLayout lays it
     bool printableAscii = false;  // the font itself holds every printable ASCII character
+    double widestAscii = 0;       // advance of its widest printable ASCII character
   };
   QHash<const QFont*, FontLine> lines_;
   QHash<std::pair<const QFont*, QString>, double> widths_;

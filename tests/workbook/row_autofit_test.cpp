@@ -124,6 +124,44 @@ TEST(RowAutofit, OneLineHeightEqualsTheLayout) {
   all.push_back({"regular fits", CellValue::fromText(wide.toStdString()), arial, between, true, 0, Expect::OneLine});
   all.push_back({"bold does not fit", CellValue::fromText(wide.toStdString()), bold, between, true, 0, Expect::Declines});
 
+  // Texts about as long as "characters × the widest advance" allows: a text up to that
+  // bound is one line without measuring it, so a bound too small shows here as a wrong height.
+  const QFontMetricsF cm(toQFont(calibri), &pointDevice());
+  QChar widestAscii;
+  for (char16_t c = 0x20; c < 0x7F; ++c)
+    if (cm.horizontalAdvance(QChar(c)) > cm.horizontalAdvance(widestAscii)) widestAscii = QChar(c);
+  const double widest = cm.horizontalAdvance(widestAscii);
+  // A wrapped cell whose bound takes exactly `chars` characters `advance` wide.
+  auto cellFor = [](int chars, double advance) {
+    const double bound = chars * advance;
+    return bound + bound / 64 + 1 + 3 + 1e-9;  // rounding margin, padding
+  };
+  auto repeated = [](QChar c, int n) { return CellValue::fromText(QString(n, c).toStdString()); };
+  // The widest Latin or punctuation glyph beyond ASCII: a bound over ASCII alone is too small for it.
+  QChar wider;
+  for (char16_t c = 0xA1; c < 0x2050; c = c == 0x17F ? 0x2010 : c + 1)
+    if (cm.inFontUcs4(c) && (QChar(c).isLetter() || QChar(c).isPunct() || QChar(c).isSymbol()) &&
+        cm.horizontalAdvance(QChar(c)) > cm.horizontalAdvance(wider))
+      wider = QChar(c);
+  ASSERT_GT(cm.horizontalAdvance(wider), widest * 1.1)
+      << "U+" << std::hex << int{wider.unicode()} << " is no wider than '" << widestAscii.toLatin1() << "'";
+  const QString czechWord = QString::fromUtf8("Žluťoučký kůň");
+  const std::vector<Case> bounds = {
+      {"widest glyphs, exactly at the bound", repeated(widestAscii, 10), calibri, cellFor(10, widest), true, 0,
+       Expect::OneLine},
+      {"widest glyphs, one over the bound", repeated(widestAscii, 11), calibri, cellFor(10, widest), true, 0,
+       Expect::Declines},
+      {"narrow glyphs past the bound", repeated(QLatin1Char('i'), 30), calibri, cellFor(10, widest), true, 0,
+       Expect::OneLine},
+      {"wide non-ASCII glyphs", repeated(wider, 10), calibri, cellFor(10, widest), true, 0, Expect::Declines},
+      {"wide glyph among ASCII", CellValue::fromText((QString(9, QLatin1Char('x')) + wider).toStdString()), calibri,
+       cellFor(10, widest), true, 0, Expect::Either},
+      {"czech at the bound", CellValue::fromText(czechWord.toStdString()), calibri,
+       cellFor(static_cast<int>(czechWord.size()), widest), true, 0, Expect::OneLine},
+      {"czech, line break", CellValue::fromText("Žluťoučký\nkůň"), calibri, 300, true, 0, Expect::Declines},
+  };
+  all.insert(all.end(), bounds.begin(), bounds.end());
+
   FontCache fonts;
   detail::LineFitCache lines;
   Workbook book;
