@@ -52,14 +52,17 @@ TTaskAnswer RunWithProgress(QWidget* owner, const std::string& title, const std:
     TBackgroundTask task(std::move(work), [&endReceiver, &wait] {
       QMetaObject::invokeMethod(&endReceiver, [&wait] { wait.Quit(); }, Qt::QueuedConnection);
     });
-    QObject::connect(progress.get(), &QProgressDialog::canceled, &endReceiver, [&task, &wait, &cancelled] {
+    const auto cancel = [&task, &wait, &cancelled] {
       cancelled = true;
       task.Stop();
       wait.Quit();
-    });
+    };
+    QObject::connect(progress.get(), &QProgressDialog::canceled, &endReceiver, cancel);
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &endReceiver, [&task, &progress] {
-      if (!progress || progress->wasCanceled()) return;
+    QObject::connect(&poll, &QTimer::timeout, &endReceiver, [&task, &progress, &cancelled, cancel] {
+      if (!progress || cancelled) return;
+      // cancel() called on the window itself sends no signal.
+      if (progress->wasCanceled()) return cancel();
       const auto [done, total] = task.Progress();
       progress->setMaximum(std::max(total, 1));
       progress->setValue(std::clamp(done, 0, std::max(total, 1)));

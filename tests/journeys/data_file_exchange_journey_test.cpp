@@ -193,7 +193,20 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
                  auto* name = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                  ASSERT_NE(name, nullptr);
                  name->setFocus();
-                 Type(QString::fromStdString(quantities->string()));
+                 // It opens in the folder of the last import: the export folder, whose
+                 // time-named folder holds the workbook.
+                 Type(QString::fromStdString(quantities->parent_path().filename().string()));
+                 Press(Qt::Key_Return);
+               });
+        j.Step("the file dialog shows the time-named folder",
+               [quantities] {
+                 auto* chooser = qobject_cast<QFileDialog*>(ModalWindow());
+                 return chooser && std::filesystem::path(chooser->directory().absolutePath().toStdString()) ==
+                                       quantities->parent_path();
+               },
+               [quantities] {
+                 ModalWindow()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setFocus();
+                 Type(QString::fromStdString(quantities->filename().string()));
                  Press(Qt::Key_Return);
                });
         j.Step("the dialog names the workbook", [] { return ExchangeDialog() && !ExchangeDialog()->FileEdit()->text().isEmpty(); },

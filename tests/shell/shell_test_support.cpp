@@ -1,6 +1,7 @@
 #include "shell_test_support.h"
 
 #include <QProgressDialog>
+#include <QPushButton>
 #include <chrono>
 
 #include "ui/dialogs/query_dialog.h"
@@ -73,7 +74,12 @@ void THeldTask::Watch() {
   }
   QProgressDialog* progress = window_ ? window_->findChild<QProgressDialog*>() : nullptr;
   if (!progress) return;
-  if (action_ == TWhenSeen::CancelThenRelease) progress->cancel();
+  if (action_ == TWhenSeen::CancelThenRelease) {
+    // The user's click on the window's Cancel.
+    auto* cancel = progress->findChild<QPushButton*>();
+    if (!cancel) return;
+    cancel->click();
+  }
   const std::lock_guard lock(lock_);
   free_ = true;
   released_.notify_all();
