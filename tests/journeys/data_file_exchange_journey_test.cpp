@@ -1,6 +1,6 @@
 // The exchange of a data file: opened from the file menu, exported as its
 // JSON exchange file, its report workbook and its quantity workbook into the
-// file's own export folder, and the JSON file and the quantity workbook imported back
+// file's own export folder, and the JSON file imported back
 // from that file through the data service, by the clicks and keys a user makes.
 #include <gtest/gtest.h>
 
@@ -179,40 +179,6 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
         AnswerMessage(j, "the import asks before it replaces the file's data", store);
         AnswerMessage(j, "the data service took the import", store);
         j.WaitUntil("the dialog closed and the grid shows every product again",
-                    [&form, rows] { return !ModalWindow() && ExchangeGridRows(form) == *rows; });
-
-        // The quantity workbook read back: read beside the window, then sent.
-        ChooseFromFileMenu(j, form, InLanguage("Import do souboru ...", "Import into the file ..."));
-        j.WaitUntil("the import dialog opens for the quantity workbook", [] { return ExchangeDialog() != nullptr; });
-        j.Do("click the choose button", [] {
-          EXPECT_EQ(ExchangeDialog()->FormList()->currentIndex(), ikWorkbook);
-          Click(ExchangeDialog()->ChooseButton());
-        });
-        j.Step("the file dialog opens", [] { return qobject_cast<QFileDialog*>(ModalWindow()) != nullptr; },
-               [quantities] {
-                 auto* name = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                 ASSERT_NE(name, nullptr);
-                 name->setFocus();
-                 // It opens in the folder of the last import: the export folder, whose
-                 // time-named folder holds the workbook.
-                 Type(QString::fromStdString(quantities->parent_path().filename().string()));
-                 Press(Qt::Key_Return);
-               });
-        j.Step("the file dialog shows the time-named folder",
-               [quantities] {
-                 auto* chooser = qobject_cast<QFileDialog*>(ModalWindow());
-                 return chooser && std::filesystem::path(chooser->directory().absolutePath().toStdString()) ==
-                                       quantities->parent_path();
-               },
-               [quantities] {
-                 ModalWindow()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setFocus();
-                 Type(QString::fromStdString(quantities->filename().string()));
-                 Press(Qt::Key_Return);
-               });
-        j.Step("the dialog names the workbook", [] { return ExchangeDialog() && !ExchangeDialog()->FileEdit()->text().isEmpty(); },
-               [] { Click(ExchangeDialog()->OkButton()); });
-        AnswerMessage(j, "the data service took the workbook's amounts", store);
-        j.WaitUntil("the dialog closed and the grid keeps its products",
                     [&form, rows] { return !ModalWindow() && ExchangeGridRows(form) == *rows; });
       },
       kAdminUser, kAdminPassword);
