@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::size_t kOutputLimit = 64 * 1024;
 
-struct TFd {
+struct TPipeFd {
   int fd = -1;
-  ~TFd() {
+  ~TPipeFd() {
     if (fd >= 0) ::close(fd);
   }
 };
@@ -28,7 +28,7 @@ TProgramResult RunProgramOutput(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return result;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return result;
-  TFd readEnd{fds[0]}, writeEnd{fds[1]};
+  TPipeFd readEnd{fds[0]}, writeEnd{fds[1]};
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return result;
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -220,10 +220,15 @@ TQuantityImport ApplyQuantityWorkbook(const workbook::Workbook& book, TFileExpor
 }
 
 TQuantityImport ImportQuantitiesXlsx(TAllData& tables, LoadData items, const std::string& path, int kind) {
+  return ReadQuantityImport(BuildFileExport(tables, items, TExportLanguages::All), path, kind);
+}
+
+TQuantityImport ReadQuantityImport(TFileExport file, const std::string& path, int kind,
+                                   const workbook::XlsxReadStep& step) {
   if (QuantityKindName(kind).empty())
     throw ETolvaException(TError::Err_invalid_importXLS, {std::filesystem::path(path).filename().string()});
-  const workbook::Workbook book = workbook::readXlsxFile(path);
-  return ApplyQuantityWorkbook(book, BuildFileExport(tables, items, TExportLanguages::All), kind, path);
+  const workbook::Workbook book = workbook::readXlsxFile(path, {}, step);
+  return ApplyQuantityWorkbook(book, std::move(file), kind, path);
 }
 
 }  // namespace reporting

@@ -2,7 +2,7 @@
 // products' amounts and package counts (field names in row 4, the sheet's
 // key {"t", "aou"} in column 11 of that row, products from row 5), and the
 // import that reads one kind of amount back into the data file's exchange form.
-// Main thread (both read the store).
+// Main thread where the store is read; ReadQuantityImport on any.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "records/file_export.h"
 #include "store/load_data.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_reader.h"
 
 class TAllData;
 
@@ -49,6 +50,10 @@ struct TQuantityImport {
 // Throws Err_invalid_importXLS with the file name when no sheet belongs to the
 // file or the kind is unknown, Err_Unable_Read_File for a broken workbook.
 TQuantityImport ImportQuantitiesXlsx(TAllData& tables, LoadData items, const std::string& path, int kind);
+// The same over the file's exchange form, read before: reads no store, so it
+// may run off the window's thread; step follows the workbook's read and may stop it.
+TQuantityImport ReadQuantityImport(TFileExport file, const std::string& path, int kind,
+                                   const workbook::XlsxReadStep& step = {});
 // The same over a workbook already read and the file's exchange form.
 TQuantityImport ApplyQuantityWorkbook(const workbook::Workbook& book, TFileExport file, int kind,
                                       const std::string& path);

@@ -24,6 +24,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/menu_builders.h"
+#include "ui/task_progress.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 #include "ui/window_services.h"
@@ -233,12 +234,7 @@ void TExporter::ExportSilently() {
   // Long work shows its pages and can be stopped: the dialog's own button, or Esc.
   QPointer<QProgressDialog> progress;
   if (output_.Output != TPreviewOutput::pfPrinter) {
-    progress = new QProgressDialog(owner_);
-    progress->setWindowModality(Qt::ApplicationModal);
-    progress->setWindowTitle(QString::fromStdString(running->Title));
-    progress->setCancelButtonText(QString::fromStdString(TranslatedTextOr(UiTables(), "btn_cancel", "Zrušit")));
-    progress->setAutoReset(false);
-    progress->setMinimumDuration(500);
+    progress = NewProgressDialog(owner_, running->Title);
     progress->reset();  // shown by the pages' progress once they take long, not by a timer
   }
   const reporting::TPreviewOptions pageTexts = running->ExportOptions;

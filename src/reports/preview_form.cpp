@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 
 #include "foundation/files_folders.h"
 #include "foundation/log.h"
@@ -32,6 +33,7 @@
 #include "reporting/silent_export.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/modal_window_runs.h"
+#include "ui/task_progress.h"
 #include "ui/measure_helpers.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
@@ -748,10 +750,32 @@ void TPreviewForm::OnExcelChange(TWindowMessage& message) {
 }
 
 void TPreviewForm::ReloadEditedFile() {
+  // One read at a time: a save during a read is read once this one ends.
+  if (reloading_) {
+    reloadAgain_ = true;
+    return;
+  }
+  reloading_ = true;
+  // The path is the watcher's own, never the message's.
+  const std::string path = watcher_->FilePath();
+  std::optional<workbook::Workbook> edited;
+  const TTaskAnswer answer = RunWithProgress(
+      this, Text("report", "Sestava") + ": " + builder_.Title, std::filesystem::path(path).filename().string(),
+      [&edited, path](TTaskSteps& steps) {
+        edited = workbook::readXlsxFile(path, {}, [&steps](int done, int total) { return steps.Step(done, total); });
+      });
+  if (answer.end == TTaskEnd::CallerGone) return;
+  reloading_ = false;
+  if (answer.end == TTaskEnd::Cancelled) {
+    reloadAgain_ = false;
+    ShowTaskDialog(Text("reloadcancelmsg", "Načítání upraveného souboru bylo přerušeno, náhled se nezměnil."), {},
+                   {mrOk}, this);
+    return;
+  }
   try {
-    workbook::Workbook edited = workbook::readXlsxFile(watcher_->FilePath());
+    if (answer.failure) std::rethrow_exception(answer.failure);
     // Exports run on copies: replacing the shown document races none of them.
-    builder_.GetOutputWorkbook() = std::move(edited);
+    builder_.GetOutputWorkbook() = std::move(*edited);
     // The spreadsheet program may drop the header picture: the Logo button says what is shown.
     if (!builder_.LogoFile.empty()) builder_.ShowHeaderLogo(btn_logo_->isChecked());
     ShowDocument();
@@ -759,8 +783,12 @@ void TPreviewForm::ReloadEditedFile() {
     e.LogError();
     e.ShowError();
   } catch (const std::exception& e) {
-    ETolvaException error(TError::Err_OLE_Excel, {watcher_->FilePath(), e.what()});
+    ETolvaException error(TError::Err_OLE_Excel, {path, e.what()});
     error.LogError();
     error.ShowError();
+  }
+  if (reloadAgain_) {
+    reloadAgain_ = false;
+    ReloadEditedFile();
   }
 }

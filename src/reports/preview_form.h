@@ -130,6 +130,8 @@ class TPreviewForm : public TAdvToolBarFormPatched {
   int zoom_ = 100;
   int thumbnailsDone_ = 0;
   bool busy_ = false;
+  bool reloading_ = false;    // an edited workbook is being read
+  bool reloadAgain_ = false;  // it was saved again meanwhile
   bool exportRunning_ = false;
   bool printing_ = false;
 

@@ -43,6 +43,7 @@
 #include "ui/controls/office_controls.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/modal_window_runs.h"
+#include "ui/task_progress.h"
 #include "ui/theme/button_pictures.h"
 #include "ui/theme/theme_apply.h"
 #include "ui/theme/theme_sheet.h"
@@ -324,24 +325,57 @@ void TImportForm::RunImport(const std::string& path) {
       SendImport(FileExportToJson(ReadFileExportJson(path)), true);
       return;
     }
-    const reporting::TQuantityImport read =
-        reporting::ImportQuantitiesXlsx(tables, slots_.items, path, cmb_importexcel_->currentIndex());
-    if (read.changedProducts > 0) SendImport(FileExportToJson(read.file), false);
-    if (!read.unchanged.empty()) {
-      const std::string format = ImportText("importline", "List %, produkt %, list č. %");
-      std::string lines;
-      for (const auto& line : read.unchanged) {
-        if (!lines.empty()) lines += "\n";
-        lines += FillPlaceholders(format, {TVariant(line.sheet), TVariant(line.prodId),
-                                           TVariant(std::to_string(line.sheetNumber))});
-      }
-      ShowNumberedMessage(22, {TVariant(lines)}, {mrOk}, this, "Tyto řádky nic nezměnily:\n" + lines);
-    }
+    const std::optional<reporting::TQuantityImport> read = ReadWorkbookImport(tables, path);
+    if (!read) return;
+    ShowImportRead(*read);
   } catch (const ETolvaException& e) {
     ETolvaException shown = e;
     shown.LogError();
     shown.ShowError();
   }
+}
+
+std::optional<reporting::TQuantityImport> TImportForm::ReadWorkbookImport(TAllData& tables, const std::string& path) {
+  // The store is read here; the workbook and the rows built from it on a thread of their own.
+  TFileExport file = BuildFileExport(tables, slots_.items, TExportLanguages::All);
+  const int kind = cmb_importexcel_->currentIndex();
+  std::optional<reporting::TQuantityImport> read;
+  importRunning_ = true;
+  const TTaskAnswer answer = RunWithProgress(
+      this, ImportText("import", "Import") + " " + fileName_, std::filesystem::path(path).filename().string(),
+      [&read, file = std::move(file), path, kind](TTaskSteps& steps) {
+        read = reporting::ReadQuantityImport(file, path, kind,
+                                             [&steps](int done, int total) { return steps.Step(done, total); });
+      });
+  if (answer.end == TTaskEnd::CallerGone) return std::nullopt;
+  importRunning_ = false;
+  if (answer.end == TTaskEnd::Cancelled) {
+    ShowTaskDialog(ImportText("importcancelmsg", "Import byl přerušen, nic nebylo importováno."), {}, {mrOk}, this);
+    return std::nullopt;
+  }
+  if (answer.end == TTaskEnd::Failed) {
+    try {
+      std::rethrow_exception(answer.failure);
+    } catch (const ETolvaException&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ETolvaException(TError::Err_Unable_Read_File, {path, e.what()});
+    }
+  }
+  return read;
+}
+
+void TImportForm::ShowImportRead(const reporting::TQuantityImport& read) {
+  if (read.changedProducts > 0) SendImport(FileExportToJson(read.file), false);
+  if (read.unchanged.empty()) return;
+  const std::string format = ImportText("importline", "List %, produkt %, list č. %");
+  std::string lines;
+  for (const auto& line : read.unchanged) {
+    if (!lines.empty()) lines += "\n";
+    lines += FillPlaceholders(format, {TVariant(line.sheet), TVariant(line.prodId),
+                                       TVariant(std::to_string(line.sheetNumber))});
+  }
+  ShowNumberedMessage(22, {TVariant(lines)}, {mrOk}, this, "Tyto řádky nic nezměnily:\n" + lines);
 }
 
 void TImportForm::SendImport(const std::string& data, bool emptyFirst) {

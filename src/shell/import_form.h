@@ -1,6 +1,7 @@
 // TImportForm: exports one data file as its quantity workbook or its JSON
 // exchange file, or imports either back. The file need not be open in a grid: the
-// dialog registers it for the time it is shown. An import goes to the data
+// dialog registers it for the time it is shown. A workbook is read on a thread
+// of its own behind a progress window with Cancel. An import goes to the data
 // service on a pool thread; its end arrives as a progress message and closes
 // the dialog. Main thread.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/window_messages.h"
@@ -22,6 +24,9 @@ class QLineEdit;
 class QPushButton;
 class TLabelPanel;
 class TMessageWindow;
+namespace reporting {
+struct TQuantityImport;
+}
 
 enum class TImportMode { Export = 0, Import = 1 };
 
@@ -66,6 +71,9 @@ class TImportForm : public TAdvToolBarFormPatched {
   void RunExport(const std::string& name);
   std::string ExportReportWorkbook(TAllData& tables, const std::string& name);
   void RunImport(const std::string& path);
+  // Reads the workbook off the window's thread; nothing when cancelled or the window went.
+  std::optional<reporting::TQuantityImport> ReadWorkbookImport(TAllData& tables, const std::string& path);
+  void ShowImportRead(const reporting::TQuantityImport& read);
   void SendImport(const std::string& data, bool emptyFirst);
   void OnImportData(TWindowMessage& message);
 

@@ -108,7 +108,10 @@ struct SheetReadContext {
   const std::vector<SharedStringEntry>& strings;
   bool date1904 = false;
   std::uint64_t& cellBudget;  // cells still allowed
+  // Called every kCellsPerPause cells of a sheet: where a read may be stopped.
+  const std::function<void()>* pause = nullptr;
 };
+inline constexpr std::uint64_t kCellsPerPause = 4096;
 
 SheetReferences readWorksheet(Sheet& sheet, std::string& xml, const std::string& partName,
                               const SheetReadContext& context);

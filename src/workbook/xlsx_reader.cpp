@@ -185,8 +185,9 @@ struct SharedParts {
 
 class PackageReader {
  public:
-  PackageReader(std::string_view bytes, const XlsxReadLimits& limits)
+  PackageReader(std::string_view bytes, const XlsxReadLimits& limits, const XlsxReadStep& step)
       : limits_(limits),
+        step_(step),
         zip_(bytes, {limits.maxPartSize, limits.maxTotalSize, limits.maxCompressionRatio, limits.maxEntries}) {}
 
   Workbook read();
@@ -222,7 +223,15 @@ class PackageReader {
     return shared;
   }
 
+  // Tells the step how far the read is; throws XlsxReadStopped when it says stop.
+  void stepDone() const {
+    if (step_ && !step_(sheetsRead_, sheets_)) throw XlsxReadStopped();
+  }
+
   XlsxReadLimits limits_;
+  const XlsxReadStep& step_;
+  int sheetsRead_ = 0;
+  int sheets_ = 0;
   ZipReader zip_;
   std::optional<KeptPartCollector> keptParts_;
   std::map<std::string, ImageBytes> images_;
@@ -247,10 +256,14 @@ Workbook PackageReader::read() {
     keptParts_.emplace(book.data().kept, [this](const std::string& path, std::string& bytes) { return zip_.tryRead(path, bytes); },
                        std::move(types), std::move(modelled));
   }
+  for (pugi::xml_node s = child(root, "sheets").first_child(); s; s = s.next_sibling())
+    if (localName(s.name()) == "sheet") ++sheets_;
+  stepDone();
   const SharedParts shared = readSharedParts(book, bookRels);
   std::uint64_t cellBudget = limits_.maxCells;
   const bool date1904 = attribute(child(root, "workbookPr"), "date1904").as_bool();
-  const SheetReadContext context{shared.styles, shared.strings, date1904, cellBudget};
+  const std::function<void()> pause = [this] { stepDone(); };
+  const SheetReadContext context{shared.styles, shared.strings, date1904, cellBudget, step_ ? &pause : nullptr};
   const std::vector<int> sheetIndex = readSheets(book, root, bookRels, context);
   if (book.sheetCount() == 0) throwBrokenPackage("the workbook has no worksheet");
   readActiveSheet(book, root, sheetIndex);
@@ -260,6 +273,7 @@ Workbook PackageReader::read() {
   readPivotCaches(book, root, bookRels);
   noteLeftOut(book);
   keptParts_.reset();
+  stepDone();
   return book;
 }
 
@@ -390,6 +404,8 @@ std::vector<int> PackageReader::readSheets(Workbook& book, pugi::xml_node root, 
   std::vector<int> sheetIndex;
   for (pugi::xml_node s = child(root, "sheets").first_child(); s; s = s.next_sibling()) {
     if (localName(s.name()) != "sheet") continue;
+    stepDone();
+    ++sheetsRead_;
     if (static_cast<int>(sheetIndex.size()) >= limits_.maxSheets) throwTooLarge("it has more than " + std::to_string(limits_.maxSheets) + " sheets");
     sheetIndex.push_back(0);
     std::string name = s.attribute("name").value();
@@ -579,10 +595,12 @@ void PackageReader::readProperties(Workbook& book) {
 
 }  // namespace
 
-Workbook readXlsxBytes(std::string_view bytes, const XlsxReadLimits& limits) {
+Workbook readXlsxBytes(std::string_view bytes, const XlsxReadLimits& limits, const XlsxReadStep& step) {
   try {
-    return PackageReader(bytes, limits).read();
+    return PackageReader(bytes, limits, step).read();
   } catch (const ETolvaException&) {
+    throw;
+  } catch (const XlsxReadStopped&) {
     throw;
   } catch (const std::bad_alloc&) {
     throwBrokenPackage("not enough memory to read it");
@@ -591,7 +609,7 @@ Workbook readXlsxBytes(std::string_view bytes, const XlsxReadLimits& limits) {
   }
 }
 
-Workbook readXlsxFile(const std::string& path, const XlsxReadLimits& limits) {
+Workbook readXlsxFile(const std::string& path, const XlsxReadLimits& limits, const XlsxReadStep& step) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
     throw ETolvaException(TError::Err_Unable_Read_File, {path, file.errorString().toStdString()});
@@ -602,7 +620,7 @@ Workbook readXlsxFile(const std::string& path, const XlsxReadLimits& limits) {
   if (file.read(bytes.data(), size) != size)
     throw ETolvaException(TError::Err_Unable_Read_File, {path, file.errorString().toStdString()});
   try {
-    return readXlsxBytes(bytes, limits);
+    return readXlsxBytes(bytes, limits, step);
   } catch (const ETolvaException& e) {
     std::vector<std::string> texts{path};
     texts.insert(texts.end(), e.Texts().begin(), e.Texts().end());

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,17 @@ struct XlsxReadLimits {
   int maxSheets = 1000;
 };
 
-Workbook readXlsxFile(const std::string& path, const XlsxReadLimits& limits = {});
-Workbook readXlsxBytes(std::string_view bytes, const XlsxReadLimits& limits = {});
+// Told how far a read is: sheets read of all, again every few thousand cells of a
+// long sheet and once at the end. False stops the read with XlsxReadStopped.
+// Called on the reading thread.
+using XlsxReadStep = std::function<bool(int sheetsRead, int sheets)>;
+
+// A read its step stopped; no workbook comes of it.
+struct XlsxReadStopped : std::runtime_error {
+  XlsxReadStopped() : std::runtime_error("the workbook read was stopped") {}
+};
+
+Workbook readXlsxFile(const std::string& path, const XlsxReadLimits& limits = {}, const XlsxReadStep& step = {});
+Workbook readXlsxBytes(std::string_view bytes, const XlsxReadLimits& limits = {}, const XlsxReadStep& step = {});
 
 }  // namespace workbook

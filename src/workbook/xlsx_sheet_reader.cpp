@@ -357,6 +357,7 @@ CellRef CellScanner::placeCell() {
   nextColumn_ = column + 1;
   if (ctx_.cellBudget == 0) throwTooLarge("it has more cells than can be read");
   --ctx_.cellBudget;
+  if (ctx_.pause && ctx_.cellBudget % kCellsPerPause == 0) (*ctx_.pause)();
   return {row, column};
 }
 

@@ -70,11 +70,30 @@ class ImportForm : public testing::Test {
                                    return true;
                                  });
   }
-  // Answers the next message boxes with their first button.
-  static void AnswerFirst() {
-    WhenModalShows([](QWidget* dialog) {
-      if (auto* query = qobject_cast<TTolvaQueryDialog*>(dialog)) query->Buttons().front()->click();
-    });
+  static void AnswerFirst(QString* said = nullptr) { AnswerNextMessage(said); }
+  // The quantity workbook exported by the dialog, "skl" of the first product at the first workplace set to 123.
+  fs::path ChangedWorkbook() {
+    auto form = Make(TImportMode::Export);
+    form->FormList()->setCurrentIndex(ikWorkbook);
+    form->FileEdit()->setText(QStringLiteral("mnozstvi"));
+    AnswerFirst();
+    form->RunImportExport();
+    fs::path book;
+    for (const auto& e : fs::recursive_directory_iterator(form->OutputFolder()))
+      if (e.path().filename() == "mnozstvi.xlsx") book = e.path();
+    if (book.empty()) return book;
+    workbook::Workbook changed = workbook::readXlsxFile(book.string());
+    changed.sheet(1).setNumber(5, 5, 123);
+    workbook::writeXlsxFile(changed, book.string());
+    return book;
+  }
+  // The import dialog set to read "skl" from book.
+  TFormPtr<TImportForm> WorkbookImport(const fs::path& book) {
+    auto import = Make(TImportMode::Import);
+    import->FormList()->setCurrentIndex(ikWorkbook);
+    import->KindList()->setCurrentIndex(3);  // "skl"
+    import->FileEdit()->setText(QString::fromStdString(book.string()));
+    return import;
   }
   static void Pump() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
@@ -152,24 +171,10 @@ TEST_F(ImportForm, TheFileChooserStartsWhereTheLastImportCameFrom) {
 }
 
 TEST_F(ImportForm, WorkbookImportSendsOnlyAChangedFileAndKeepsItsIDs) {
-  auto form = Make(TImportMode::Export);
-  form->FormList()->setCurrentIndex(ikWorkbook);
-  form->FileEdit()->setText(QStringLiteral("mnozstvi"));
-  AnswerFirst();
-  form->RunImportExport();
-  fs::path book;
-  for (const auto& e : fs::recursive_directory_iterator(form->OutputFolder()))
-    if (e.path().filename() == "mnozstvi.xlsx") book = e.path();
+  const fs::path book = ChangedWorkbook();
   ASSERT_FALSE(book.empty());
-
-  workbook::Workbook changed = workbook::readXlsxFile(book.string());
-  changed.sheet(1).setNumber(5, 5, 123);  // "skl" of the first product at the first workplace
-  workbook::writeXlsxFile(changed, book.string());
-  auto import = Make(TImportMode::Import);
-  import->FormList()->setCurrentIndex(ikWorkbook);
+  auto import = WorkbookImport(book);
   EXPECT_TRUE(import->KindList()->isVisibleTo(import.get()));
-  import->KindList()->setCurrentIndex(3);  // "skl"
-  import->FileEdit()->setText(QString::fromStdString(book.string()));
   AnswerFirst();  // message 17 once the answer comes
   import->RunImportExport();
   ASSERT_EQ(sent.size(), 1u);
@@ -179,6 +184,28 @@ TEST_F(ImportForm, WorkbookImportSendsOnlyAChangedFileAndKeepsItsIDs) {
   EXPECT_EQ(back->Rows[0].ID, 2000001);
   EXPECT_EQ(json::parse(back->Rows[0].Data).at("aou").at(0).at(2), "123");
   Pump();
+}
+
+// The workbook is read beside the window: its timers run while the read is
+// held, and Cancel ends the read with nothing sent and says so.
+TEST_F(ImportForm, TheWorkbookIsReadBesideTheWindowAndCancelSendsNothing) {
+  const fs::path book = ChangedWorkbook();
+  ASSERT_FALSE(book.empty());
+  for (const TWhenSeen action : {TWhenSeen::Release, TWhenSeen::CancelThenRelease}) {
+    const bool cancel = action == TWhenSeen::CancelThenRelease;
+    SCOPED_TRACE(cancel ? "cancelled" : "read");
+    sent.clear();
+    auto import = WorkbookImport(book);
+    const THeldTask held(import.get(), action);
+    QString said;
+    AnswerFirst(&said);
+    import->RunImportExport();
+    Pump();
+    EXPECT_TRUE(held.ReleasedWhileRunning());
+    EXPECT_EQ(sent.size(), cancel ? 0u : 1u);
+    EXPECT_EQ(said.contains(QStringLiteral("přerušen")), cancel) << said.toStdString();
+    EXPECT_TRUE(presenter.shown.empty());
+  }
 }
 
 TEST_F(ImportForm, TypedNamesStayInTheExportFolder) {
@@ -217,6 +244,13 @@ TEST_F(ImportForm, EmptyFieldsBrokenFilesAndRefusedImportsSayWhy) {
   form->RunImportExport();
   EXPECT_EQ(presenter.shown.size(), 3u);
   EXPECT_TRUE(sent.empty());
+  const fs::path brokenBook = fs::path(reports.path()) / "broken.xlsx";
+  std::ofstream(brokenBook) << "PK no workbook";
+  form->FileEdit()->setText(QString::fromStdString(brokenBook.string()));
+  form->RunImportExport();
+  ASSERT_EQ(presenter.shown.size(), 4u);
+  EXPECT_NE((presenter.shown.back() + presenter.details.back()).find("broken.xlsx"), std::string::npos);
+  EXPECT_TRUE(sent.empty());
 
   // The service refuses: the error is shown and the dialog stays.
   const fs::path good = fs::path(reports.path()) / "good";
@@ -227,7 +261,7 @@ TEST_F(ImportForm, EmptyFieldsBrokenFilesAndRefusedImportsSayWhy) {
   form->RunImportExport();
   Pump();
   EXPECT_EQ(sent.size(), 1u);
-  EXPECT_EQ(presenter.shown.size(), 4u);
+  EXPECT_EQ(presenter.shown.size(), 5u);
   EXPECT_FALSE(form->ImportedIntoOpenFile());
 }
 

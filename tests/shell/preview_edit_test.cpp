@@ -161,6 +161,40 @@ TEST_F(PreviewEditTest, TheLogoStaysAfterARoundTrip) {
   fs::remove(work_ + "/.~lock." + name + "#");
 }
 
+// The edited workbook is read beside the window: its timers run while the read
+// is held, and Cancel keeps the shown document and says so.
+TEST_F(PreviewEditTest, TheEditedWorkbookIsReadBesideTheWindowAndCancelKeepsTheDocument) {
+  for (const TWhenSeen action : {TWhenSeen::Release, TWhenSeen::CancelThenRelease}) {
+    const bool cancel = action == TWhenSeen::CancelThenRelease;
+    SCOPED_TRACE(cancel ? "cancelled" : "read");
+    TEditedDocument doc(out_.folder());
+    TFormPtr<TPreviewForm> form = MakeForm<TPreviewForm>(nullptr, doc.Builder());
+    form->SetEditTarget([](const std::string&, reporting::TOpenFailed) {}, work_);
+    form->EditInSpreadsheet();
+    ASSERT_NE(form->EditWatcher(), nullptr);
+    const std::string file = form->EditWatcher()->FilePath();
+    const std::string lock = work_ + "/.~lock." + form->EditWatcher()->FileName() + "#";
+    const THeldTask held(form.get(), action);
+    QString said;
+    if (cancel) AnswerNextMessage(&said);
+    std::ofstream(lock) << "lock";
+    workbook::Workbook changed;
+    changed.addSheet("Látky").setText(1, 1, "Změněno v tabulce");
+    workbook::writeXlsxFile(changed, work_ + "/save.tmp");
+    fs::rename(work_ + "/save.tmp", file);
+    if (cancel) {
+      ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return !said.isEmpty(); }));
+      EXPECT_TRUE(said.contains(QStringLiteral("přerušeno"))) << said.toStdString();
+      EXPECT_EQ(doc.FirstCell(), "Látka 1");
+    } else {
+      ASSERT_TRUE(testing_support::PumpEventsUntil([&] { return doc.FirstCell() == "Změněno v tabulce"; }));
+    }
+    EXPECT_TRUE(held.ReleasedWhileRunning());
+    EXPECT_TRUE(presenter_.shown.empty());
+    fs::remove(lock);
+  }
+}
+
 // The program saves the working copy with what the preview cannot keep (a sheet
 // background): the next workbook export says what the saved file leaves out.
 TEST_F(PreviewEditTest, AnExportSaysWhatTheEditedWorkbookLeavesOut) {

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTimer>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/data_module.h"
+#include "platform/background_task.h"
 #include "support/temp_dir.h"
 #include "ui_test_support.h"
 
@@ -66,3 +71,31 @@ class TSharedShellSuite : public testing::Test {
  private:
   static inline TShellFixture* shared_ = nullptr;
 };
+
+// Holds the first step of a window's long work until the window's own thread,
+// while the work runs, sees its progress window (a timer) and lets it go, after
+// a cancel when asked. Work run on the window's thread holds its own events up:
+// the step waits in vain and gives up after a few seconds.
+enum class TWhenSeen { Release, CancelThenRelease };
+class THeldTask {
+ public:
+  THeldTask(QWidget* window, TWhenSeen action);
+  // The window's thread let the work go while it was held.
+  bool ReleasedWhileRunning() const;
+
+ private:
+  void Hold();
+  void Watch();
+
+  QPointer<QWidget> window_;
+  TWhenSeen action_;
+  mutable std::mutex lock_;
+  std::condition_variable released_;
+  bool holding_ = false, held_ = false, free_ = false, releasedInTime_ = false;
+  QTimer watch_;
+  TTaskStepObserverScope scope_;
+};
+
+// Answers the next message box with its first button; said keeps its text. A
+// progress window showing first is passed over.
+void AnswerNextMessage(QString* said = nullptr);

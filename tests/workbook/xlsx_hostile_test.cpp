@@ -2,6 +2,8 @@
 // still read right (their time is measured in bench/xlsx).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/tolva_exception.h"
 #include "hostile_workbooks.h"
 #include "workbook/formula_rewrite.h"
@@ -122,5 +124,34 @@ end</t><rPh sb="0" eb="1"><t>reading</t></rPh></si ><x:si xmlns:x="urn:x"><x:t>p
   } catch (const ETolvaException& e) {
     EXPECT_EQ(e.Code(), int(TError::Err_Unable_Read_File));
     EXPECT_NE(e.Detail().find("sharedStrings.xml"), std::string::npos) << e.Detail();
+  }
+}
+
+// A long read tells how far it is, also inside a long sheet, and stops when told.
+TEST(XlsxHostile, ALongReadTellsItsStepsAndStopsWhenTold) {
+  Workbook book;
+  book.addSheet("Short").setText(1, 1, "a");
+  Sheet& longSheet = book.addSheet("Long");
+  for (int r = 1; r <= 3000; ++r)
+    for (int c = 1; c <= 4; ++c) longSheet.setNumber(r, c, r * c);
+  book.addSheet("Last").setText(1, 1, "z");
+  const std::string bytes = writeXlsxBytes(book);
+
+  std::vector<std::pair<int, int>> steps;
+  const Workbook read = readXlsxBytes(bytes, {}, [&steps](int done, int total) {
+    steps.emplace_back(done, total);
+    return true;
+  });
+  EXPECT_EQ(read.sheet(2).value(3000, 4).number(), 12000);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), std::make_pair(0, 3));
+  EXPECT_EQ(steps.back(), std::make_pair(3, 3));
+  EXPECT_GE(std::count(steps.begin(), steps.end(), std::make_pair(2, 3)), 3) << "pauses inside the long sheet";
+  EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+
+  for (const std::size_t stopAt : {std::size_t{0}, std::size_t{3}, steps.size() - 1}) {
+    std::size_t calls = 0;
+    EXPECT_THROW(readXlsxBytes(bytes, {}, [&calls, stopAt](int, int) { return calls++ < stopAt; }), XlsxReadStopped)
+        << stopAt;
   }
 }
