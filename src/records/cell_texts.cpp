@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <boost/json.hpp>
 #include <array>
+#include <filesystem>
 #include <utility>
 
 #include "foundation/dates_locale.h"
@@ -464,6 +465,8 @@ std::string ResolveItemText(TAllData& registry, const TVariant& value, LoadData 
       if (field == "dtyp") return pick("cmb_dtyp");
       break;
     case ldMSDSI:
+      // A file added and not saved yet is a local path: its name is what the service will keep.
+      if (field == "file" && !text.empty() && text.front() == '/') return std::filesystem::path(text).filename().string();
       if (field == "datum_bl")
         return StrToUTF8(ReformatDate(text, registry.State().DataFormat, registry.State().DisplayFormat));
       if (field == "typmsds") return pick("cmb_typmsds");

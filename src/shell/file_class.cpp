@@ -336,6 +336,10 @@ bool TFileClass::CloseTab(int index) {
   return true;
 }
 
+QString TFileClass::ActiveTabCaption() const {
+  return tabSet_ && tabSet_->currentIndex() >= 0 ? tabSet_->tabText(tabSet_->currentIndex()) : QString();
+}
+
 void TFileClass::CloseAllFiles() {
   while (!tabs_.empty()) {
     const TFileTab tab = tabs_.back();

@@ -42,6 +42,8 @@ class TFileClass {
   bool OpenDataFile(std::int64_t fileId);
   // Index -1 closes the active tab; false when there is none.
   bool CloseTab(int index);
+  // The caption of the active tab (the file's name); empty without one.
+  QString ActiveTabCaption() const;
   void CloseAllFiles();
   int TabOfFile(std::int64_t fileId) const;
   int OpenCount() const { return static_cast<int>(tabs_.size()); }

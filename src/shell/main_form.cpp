@@ -754,7 +754,10 @@ bool TMainForm::AppKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       metro_->ShowPreviousPage();
       QApplication::restoreOverrideCursor();
     } else if (metro_->PageIndex() == kPageData) {
-      metro_->Files().CloseTab(-1);
+      // One Esc too many must not close the open file: it closes when the user says so.
+      const std::string file = StrToUTF8(metro_->Files().ActiveTabCaption());
+      if (ShowNumberedMessage(34, {TVariant(file)}, {mrYes, mrNo}, this, "Zavřít soubor %?", mrNo) == mrYes)
+        metro_->Files().CloseTab(-1);
     } else {
       close();
     }

@@ -323,7 +323,13 @@ void TMainForm::FillFileMenu(QMenu* menu) {
     AddFileExchangeItems(menu, metro_ ? metro_->Files().ActiveGrid() : nullptr, this);
   }
   if (menu->isEmpty()) {
-    const std::string none = TranslatedText(UiTables(), "nofiles");
-    menu->addAction(none.empty() ? QStringLiteral("Žádný soubor") : QString::fromStdString(none))->setEnabled(false);
+    // Offline the snapshot holds no customer's files: the menu says why instead of "no file".
+    const bool offline = dm && !dm->Connected();
+    const std::string none = TranslatedTextOr(UiTables(), offline ? "nofiles_offline" : "nofiles",
+                                              offline ? "Soubory registru jsou bez spojení s datovou službou nedostupné"
+                                                      : "Žádný soubor");
+    QAction* item = menu->addAction(QString::fromStdString(none));
+    item->setObjectName(QStringLiteral("nofiles"));
+    item->setEnabled(false);
   }
 }

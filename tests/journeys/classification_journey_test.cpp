@@ -277,6 +277,45 @@ void ChooseTheGuide(TJourney& j) {
   });
 }
 
+// The poison centres' list over the wizard.
+QWidget* CentreList() {
+  QWidget* modal = ModalWindow();
+  return modal && !WizardDialog() && modal->findChild<QAbstractItemView*>(QStringLiteral("vt")) ? modal : nullptr;
+}
+
+// The list's row naming the city; -1 while there is none.
+int CentreRow(const QString& city) {
+  QWidget* list = CentreList();
+  auto* grid = list ? list->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
+  if (!grid || !grid->model()) return -1;
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+      if (grid->model()->index(row, column).data().toString() == city) return row;
+  return -1;
+}
+
+// Page 8's pick field: its list opens on the first click, the centre of that city is checked and taken.
+void PickThePoisonCentre(TJourney& j, const QString& city) {
+  j.Do("click the poison centre's pick button", [] {
+    auto* centre = WizardDialog()->findChild<TEditBtn*>(QStringLiteral("edt_msdstis"));
+    ASSERT_TRUE(centre && centre->isVisible()) << "page 8 asks for the poison centre";
+    Click(centre->Button());
+  });
+  j.Step("the centres are listed", [city] { return CentreRow(city) >= 0; }, [city] {
+    auto* grid = CentreList()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
+    SaveJourneyScreen(*CentreList(), "wizard_poison_centres");
+    const QRect cell = grid->visualRect(grid->model()->index(CentreRow(city), 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    Click(CentreList()->findChild<QAbstractButton*>(QStringLiteral("btn_ok")));
+  });
+  j.Step("back in the wizard", [] { return WizardDialog() != nullptr; }, [] {
+    auto* centre = WizardDialog()->findChild<TEditBtn*>(QStringLiteral("edt_msdstis"));
+    EXPECT_TRUE(centre->text().contains(QStringLiteral("Národné toxikologické"))) << centre->text().toStdString();
+    // The answer the wizard's documents read: the centre's identifier in the seed.
+    EXPECT_EQ(WizardBox("msdstis")->Answer(), "[2]");
+  });
+}
+
 }  // namespace
 
 TEST(Journeys, ClassifyASheetWithTheWizard) {
@@ -340,6 +379,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         j.WaitUntil("back in the wizard on page 8", [] {
           return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" 8/8"));
         });
+        PickThePoisonCentre(j, QStringLiteral("Bratislava"));
         j.Do("tick the setting and click finish", [] {
           SaveJourneyScreen(*WizardDialog(), "wizard_page8");
           auto* take = WizardDialog()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));

@@ -93,12 +93,6 @@ QWidget* CopyDialog() {
   return modal && modal->findChild<QComboBox*>(QStringLiteral("cmb_file")) ? modal : nullptr;
 }
 
-QAbstractButton* ButtonReading(QWidget* dialog, const QString& text) {
-  for (auto* button : dialog->findChildren<QAbstractButton*>())
-    if (button->text().remove(QLatin1Char('&')) == text) return button;
-  return nullptr;
-}
-
 // Chooses the lab file in the copy dialog, with the workplaces, and answers yes;
 // then reads the result message and closes it.
 void CopyIntoLab(TJourney& j, bool move, const char* shot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
@@ -205,4 +206,11 @@ QStringList ColumnTexts(const QAbstractItemView& view, int column) {
 QString DialogText(QWidget* dialog) {
   auto* query = qobject_cast<TTolvaQueryDialog*>(dialog);
   return query ? query->Instruction() + QLatin1Char('\n') + query->Content() : QString();
+}
+
+QAbstractButton* ButtonReading(QWidget* dialog, const QString& text) {
+  if (!dialog) return nullptr;
+  for (auto* button : dialog->findChildren<QAbstractButton*>())
+    if (button->text().remove(QLatin1Char('&')) == text) return button;
+  return nullptr;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 class QAbstractItemView;
+class QAbstractButton;
 class QMenu;
 class QWidget;
 class TMainForm;
@@ -78,3 +79,5 @@ void ClickMenuItem(QMenu* menu, const QString& text);
 QStringList ColumnTexts(const QAbstractItemView& view, int column);
 // The whole text of a message dialog (headline and content).
 QString DialogText(QWidget* dialog);
+// The dialog's button whose caption reads text (mnemonic marks left out); null without one.
+QAbstractButton* ButtonReading(QWidget* dialog, const QString& text);

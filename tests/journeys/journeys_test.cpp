@@ -242,7 +242,20 @@ TEST(Journeys, KeysOnlyFromStartToAListAndTheQuitQuestion) {
     j.Do("screenshot", [&form] { SaveJourneyScreen(form, "keys_tile_focus"); });
     j.Do("press Return on it", [] { Press(Qt::Key_Return); });
     j.WaitUntil("its list shows rows", [] { return ListRows() > 0; });
-    j.Do("close the list with Esc", [] { Press(Qt::Key_Escape); });
+    // Tabbed into, the grid shows a row as chosen and Return opens it.
+    TabToAndAct(j, "the grid", [] { return ListGrid(); }, [] {
+      EXPECT_TRUE(ListGrid()->selectionModel()->hasSelection()) << "the grid shows no chosen row";
+      Press(Qt::Key_Return);
+    });
+    j.Step("the row opens in its editor", [] { return EditorWindow() != nullptr; }, [] { Press(Qt::Key_Escape); });
+    j.WaitUntil("back in the list", [] { return EditorWindow() == nullptr && ListWindow() != nullptr; });
+    j.Do("close the list with Esc", [] {
+      if (QApplication::activeWindow() != ListWindow()) {
+        ListWindow()->activateWindow();
+        QApplication::processEvents();
+      }
+      Press(Qt::Key_Escape);
+    });
     j.WaitUntil("the list is gone", [] { return ListWindow() == nullptr; });
     j.Do("press Esc on the home page", [&form] {
       // Offscreen nobody gives the window its focus back after the list: the journey does.
@@ -717,7 +730,20 @@ TEST(Journeys, StartOffline) {
           Press(Qt::Key_Return);
         });
         j.WaitUntil("the main window is usable", [&form] { return !ModalWindow() && form.isVisible(); });
-        j.Do("nobody is logged in", [&form] { EXPECT_NE(Text(form.LoginButton()), QLatin1String(kAdminUser)); });
+        j.Do("nobody is logged in; open the files' menu", [&form] {
+          EXPECT_NE(Text(form.LoginButton()), QLatin1String(kAdminUser));
+          Click(form.findChild<QWidget*>(QStringLiteral("btn_filemain")));
+        });
+        // The saved data hold no customer's files: the menu says why none is offered.
+        j.Step("the menu says why it offers no file", [] { return OpenMenu() != nullptr; }, [] {
+          QAction* none = OpenMenu()->findChild<QAction*>(QStringLiteral("nofiles"));
+          ASSERT_NE(none, nullptr);
+          EXPECT_FALSE(none->isEnabled());
+          EXPECT_EQ(none->text(), InLanguage("Soubory registru jsou bez spojení s datovou službou nedostupné",
+                                             "The register files are not available without the data service"));
+          Press(Qt::Key_Escape);
+        });
+        j.WaitUntil("the menu closed", [] { return OpenMenu() == nullptr; });
       },
       kAdminUser, kAdminPassword);
 }
@@ -1213,16 +1239,36 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           EXPECT_EQ(FileTabs(form)->currentIndex(), 0);
           EXPECT_EQ(ShownFileGrid(form)->FileName(), store);
         });
-        j.Do("Esc closes both tabs", [&form] {
-          FocusGrid(form);
-          Press(Qt::Key_Escape);
-        });
-        j.WaitUntil("one tab is left", [&form] { return FileTabs(form)->count() == 1; });
-        j.Do("and the other", [&form] {
-          QTest::qWait(250);  // past the Esc repeat guard
-          FocusGrid(form);
-          Press(Qt::Key_Escape);
-        });
+        // Esc closes the shown file once the user says so: one Esc too many keeps it.
+        const QString yes = InLanguage("Ano", "Yes");
+        const struct {
+          bool close;
+          int left;
+        } answers[] = {{false, 2}, {true, 1}, {true, 0}};
+        for (const auto& answer : answers) {
+          const bool close = answer.close;
+          const int left = answer.left;
+          j.Do(close ? "Esc on the file page, to close it" : "Esc on the file page, to keep it", [&form] {
+            QTest::qWait(250);  // past the Esc repeat guard
+            FocusGrid(form);
+            Press(Qt::Key_Escape);
+          });
+          j.Step("the program asks whether to close the shown file", [] { return ModalWindow() != nullptr; },
+                 [&form, close, yes] {
+                   EXPECT_TRUE(DialogText(ModalWindow()).contains(FileTabs(form)->tabText(FileTabs(form)->currentIndex())))
+                       << DialogText(ModalWindow()).toStdString();
+                   if (!close) {
+                     SaveJourneyScreen(*ModalWindow(), "datafile_close_question");
+                     Press(Qt::Key_Escape);
+                     return;
+                   }
+                   QAbstractButton* confirm = ButtonReading(ModalWindow(), yes);
+                   ASSERT_NE(confirm, nullptr);
+                   Click(confirm);
+                 });
+          j.WaitUntil("the question is gone", [] { return ModalWindow() == nullptr; });
+          j.Do("the answer closed the file or kept it", [&form, left] { EXPECT_EQ(FileTabs(form)->count(), left); });
+        }
         j.WaitUntil("the home page shows the recent files", [&form] {
           auto* tile = form.findChild<TMetroTile*>(QStringLiteral("mtr_file0"));
           return FileTabs(form)->count() == 0 && tile && tile->isVisible();

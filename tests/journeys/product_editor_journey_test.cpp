@@ -13,8 +13,10 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <boost/json.hpp>
+#include <algorithm>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "journey_program.h"
 #include "journey_language.h"
@@ -330,31 +332,38 @@ TProductContents ContentsOf(TItemForm& editor) {
   return out;
 }
 
-// Picks the n-th substance of the register's list for the composition row.
-void PickComponent(TJourney& j, int row, int listRow, const QString& concentration) {
+// Ticks substances of the register's list (their rows in the list) from the composition row's
+// button: they fill that row and the next ones, each with its concentration.
+void PickComponents(TJourney& j, int row, const std::vector<int>& listRows, const std::vector<QString>& concentrations) {
   j.Do("click the EC button of row " + std::to_string(row),
        [row] { Click(ProductEditor()->ComponentEdit(0, row)->Button()); });
-  j.Step("the substance list shows", [] { return ModalWindow() && !ProductEditor(); }, [listRow] {
+  j.Step("the substance list shows", [] { return ModalWindow() && !ProductEditor(); }, [listRows] {
     auto* grid = ModalWindow()->findChild<QAbstractItemView*>(QStringLiteral("vt"));
     ASSERT_NE(grid, nullptr);
-    ASSERT_GT(grid->model()->rowCount(), listRow);
-    const QRect at = grid->visualRect(grid->model()->index(listRow, 0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
+    for (const int listRow : listRows) {
+      ASSERT_GT(grid->model()->rowCount(), listRow);
+      const QRect at = grid->visualRect(grid->model()->index(listRow, 0));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 10, at.center().y()));
+    }
   });
-  j.Step("the substance is checked", [listRow] {
+  j.Step("the substances are checked", [listRows] {
     auto* grid = ModalWindow() ? ModalWindow()->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
-    return grid && grid->model()->index(listRow, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return grid && std::all_of(listRows.begin(), listRows.end(), [grid](int listRow) {
+             return grid->model()->index(listRow, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+           });
   }, [] { Click(ModalWindow()->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))); });
-  j.WaitUntil("row " + std::to_string(row) + " holds the substance", [row] {
+  const int last = row + static_cast<int>(listRows.size()) - 1;
+  j.WaitUntil("rows " + std::to_string(row) + " to " + std::to_string(last) + " hold the substances", [last] {
     TItemForm* editor = ProductEditor();
-    return editor && static_cast<int>(editor->Components().size()) == row;
+    return editor && static_cast<int>(editor->Components().size()) == last;
   });
-  j.Do("type its concentration", [row, concentration] {
-    TEditBtn* edit = ProductEditor()->ComponentEdit(4, row);
-    QTest::mouseClick(edit->Edit(), Qt::LeftButton);
-    edit->Edit()->selectAll();
-    Type(concentration);
-  });
+  for (std::size_t i = 0; i < concentrations.size(); ++i)
+    j.Do("type its concentration", [at = row + static_cast<int>(i), concentration = concentrations[i]] {
+      TEditBtn* edit = ProductEditor()->ComponentEdit(4, at);
+      QTest::mouseClick(edit->Edit(), Qt::LeftButton);
+      edit->Edit()->selectAll();
+      Type(concentration);
+    });
 }
 
 // The workplace row's stored amount, typed in the row's editor.
@@ -415,9 +424,9 @@ TEST(Journeys, AProductFromNewToDeleted) {
           QTabBar* tabs = ProductEditor()->MainTabs();
           QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         });
-        PickComponent(j, 1, 0, QStringLiteral("10"));
-        PickComponent(j, 2, 1, QStringLiteral("20-30"));
-        PickComponent(j, 3, 2, QStringLiteral("5"));
+        PickComponents(j, 1, {0}, {QStringLiteral("10")});
+        // Two ticked at once take a row each.
+        PickComponents(j, 2, {1, 2}, {QStringLiteral("20-30"), QStringLiteral("5")});
         j.Do("screenshot of the composition",
              [] { SaveJourneyScreen(*ProductEditor(), "product_round_trip_composition"); });
         EnterStoredAmount(j, QStringLiteral("2"));

@@ -17,12 +17,16 @@
 #include <QTabBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QSet>
 #include <QTest>
+#include <memory>
 #include <QToolButton>
 
 #include "journey_program.h"
 #include "journey_language.h"
 #include "journey_screens.h"
+#include "shell/help/help_opener.h"
+#include "shell/help/help_form.h"
 #include "shell/main_form.h"
 #include "shell/setup/generic_setup_form.h"
 #include "shell/setup/setup_form.h"
@@ -67,6 +71,23 @@ void TypeInto(QWidget* dialog, const char* name, const QString& text) {
   edit->Edit()->selectAll();
   Type(text);
 }
+
+// Whether the window system's input reaches a window: Qt tells a window when a modal one blocks it.
+class TBlockedWindows : public QObject {
+ public:
+  TBlockedWindows() { qApp->installEventFilter(this); }
+  bool Blocked(QWidget* window) const { return blocked_.contains(window); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) blocked_.insert(watched);
+    if (event->type() == QEvent::WindowUnblocked) blocked_.remove(watched);
+    return false;
+  }
+
+ private:
+  QSet<QObject*> blocked_;
+};
 
 void OpenUserMenuItem(TJourney& j, TMainForm& form, const QString& item) {
   j.Do("click the user's name", [&form] { Click(form.LoginButton()); });
@@ -188,6 +209,17 @@ TEST(Journeys, ChangeTheOwnPassword) {
       [](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
         OpenUserMenuItem(j, form, InLanguage("Upravit uživatele", "Edit user"));
+        // The editor's help button shows the help, which takes the user's input over the editor.
+        auto blocked = std::make_shared<TBlockedWindows>();
+        j.Step("the user editor shows", [] { return UserEditorDialog() != nullptr; }, [] {
+          auto* help = UserEditorDialog()->findChild<QAbstractButton*>(QStringLiteral("HelpButton"));
+          ASSERT_TRUE(help && help->isVisible());
+          Click(help);
+        });
+        j.Step("the help shows and takes input", [blocked] {
+          THelpForm* help = ProgramHelpForm();
+          return help && help->isVisible() && !blocked->Blocked(help);
+        }, [] { ProgramHelpForm()->close(); });
         j.Step("the user editor shows the own record", [] { return UserEditorDialog() != nullptr; }, [] {
           QWidget* dialog = UserEditorDialog();
           EXPECT_EQ(dialog->findChild<TEditBtn*>(QStringLiteral("edt_user"))->text(), QStringLiteral("jana"));

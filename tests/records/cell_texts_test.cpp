@@ -205,6 +205,13 @@ TEST_F(SheetAndListTexts, ByTableAndField) {
       {ldMSDS, ldNone, "format", -1, "", -1, ""},
       {ldMSDS, ldNone, "files", -1, hcl, -1, sheetDate.c_str()},  // of the current sheet
       {ldMSDS, ldNone, "files", -1, "[]", -1, ""},
+      // A sheet's file rows: kinds in words, a file added but not saved by its name alone, a link whole.
+      {ldMSDSI, ldNone, "typmsds", -1, TVariant(1), -1, "Technical data sheet"},
+      {ldMSDSI, ldNone, "filetyp", -1, TVariant(0), -1, "File on the server"},
+      {ldMSDSI, ldNone, "filetyp", -1, TVariant(1), -1, "Link to a file"},
+      {ldMSDSI, ldNone, "file", -1, "/home/jana/Dokumenty/list 2025.pdf", -1, "list 2025.pdf"},
+      {ldMSDSI, ldNone, "file", -1, "hcl_2025.pdf", -1, "hcl_2025.pdf"},
+      {ldMSDSI, ldNone, "file", -1, "https://example.org/sheets/hcl.pdf", -1, "https://example.org/sheets/hcl.pdf"},
       {ldMSDSTemplateText, ldNone, "msdstkey", -1, R"(["ODD21"])", -1, "2.1, Classification of the substance or mixture"},
       {ldMSDSTemplateText, ldNone, "msdstkey", -1, R"(["ODD1"])", -1, "1, Identification of the substance or mixture and of the company"},
       {ldMSDSTemplateText, ldNone, "msdstkey", -1, R"(["ODD3"])", -1, ""},  // a section the key list leaves out

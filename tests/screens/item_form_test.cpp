@@ -33,6 +33,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include "foundation/dates_locale.h"
+#include "foundation/format_settings.h"
 #include "store/all_data.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
@@ -664,14 +666,16 @@ class SheetFiles : public ItemForm {
     sheets_->SetColumnsInfo({ItemColumn("nazev_prod", TColumnType::Text, 300),
                              ItemColumn("producer_id", TColumnType::Lookup, 0)});
     TColumnsInfo fileColumns{ItemColumn("file", TColumnType::Text, 200), ItemColumn("datum_bl", TColumnType::Date),
-                             ItemColumn("revize", TColumnType::Decimal, 10)};
+                             ItemColumn("revize", TColumnType::Decimal, 10),
+                             ItemColumn("typmsds", TColumnType::ListIndex, 0),
+                             ItemColumn("filetyp", TColumnType::ListIndex, 0)};
     for (TColumnInfo& c : fileColumns) c.Visible = true;
     t.GetObject(ldMSDSI)->SetColumnsInfo(fileColumns);
     Put(sheets_, json::array{json::object{
                      {"id", 2000001},
                      {"data", json::object{{"nazev_prod", "List"}, {"producer_id", 2},
-                                           {"files", json::array{json::array{"old.pdf", "2024-01-01", 0, 1, 0},
-                                                                 json::array{"new.pdf", "2025-01-01", 0, 2, 0}}}}}}});
+                                           {"files", json::array{json::array{"old.pdf", "2024-12-05", 0, 1, 0},
+                                                                 json::array{"new.pdf", "2025-01-20", 0, 2, 1}}}}}}});
   }
   TBasicData* sheets_ = nullptr;
 };
@@ -691,7 +695,7 @@ TEST_F(SheetFiles, ADeletedFileIsLeftOutAndItsDeleteTravelsWithTheSave) {
   EXPECT_EQ(form->SubList()->topLevelItem(0)->text(0), QStringLiteral("new.pdf"));
   form->SubList()->setCurrentItem(form->SubList()->topLevelItem(1));
   form->SubListDelete();
-  EXPECT_EQ(json::serialize(form->SheetFilesValue()), R"([["new.pdf","2025-01-01",0,2E0,0]])")
+  EXPECT_EQ(json::serialize(form->SheetFilesValue()), R"([["new.pdf","2025-01-20",0,2E0,1]])")
       << (errors_.shown.empty() ? "" : errors_.shown.back());
   form->SaveClick(false);
   Settle();
@@ -701,6 +705,33 @@ TEST_F(SheetFiles, ADeletedFileIsLeftOutAndItsDeleteTravelsWithTheSave) {
   EXPECT_EQ(uploads.at(0).at("cmd"), "d");
   EXPECT_EQ(uploads.at(0).at("typ"), "msds");
   EXPECT_EQ(uploads.at(0).at("uf"), "old.pdf");
+}
+
+// The files' list reads as the sheets' list does: kinds in words, the date as the program writes
+// dates, newest first by the date itself (its text would put December before January).
+TEST_F(SheetFiles, TheListShowsKindsInWordsAndDatesAsTheProgramWritesThem) {
+  seed_->Tables().State().DisplayFormat = ProcessFormatSettings();  // as the start sets it
+  seed_->PutTranslator(R"([
+    {"id": 40007, "data": {"n": "cmb_typmsds", "t": "Druh listu", "v": ["Bezpečnostní list", "Technický list"]}},
+    {"id": 40008, "data": {"n": "cmb_filetyp", "t": "Typ souboru", "v": ["Soubor na serveru", "Odkaz na soubor"]}}])");
+  auto form = std::make_unique<TItemForm>(nullptr, "demo", 2000001, sheets_);
+  ASSERT_TRUE(form->Usable());
+  form->show();
+  QApplication::processEvents();
+  form->MainTabs()->setCurrentIndex(2);
+  ASSERT_EQ(form->SubListRowCount(), 2);
+  const struct {
+    const char* file;
+    QDate date;
+    const char* kind;
+  } rows[] = {{"new.pdf", QDate(2025, 1, 20), "Technický list"}, {"old.pdf", QDate(2024, 12, 5), "Bezpečnostní list"}};
+  for (int r = 0; r < 2; ++r) {
+    const QTreeWidgetItem* item = form->SubList()->topLevelItem(r);
+    EXPECT_EQ(item->text(0), QString::fromLatin1(rows[r].file));
+    EXPECT_EQ(item->text(1).toStdString(), DateToText(rows[r].date, ProcessFormatSettings()));
+    EXPECT_EQ(item->text(3), QString::fromUtf8(rows[r].kind));
+    EXPECT_EQ(item->text(4), QStringLiteral("Soubor na serveru"));
+  }
 }
 
 TEST_F(SheetFiles, ANewSheetWithoutFilesIsRefused) {

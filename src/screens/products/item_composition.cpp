@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "foundation/html_text.h"
+#include "foundation/json_arrays.h"
 #include "foundation/text_editing.h"
 #include "foundation/json_writing.h"
 #include "foundation/text_conversion.h"
@@ -314,7 +315,22 @@ void TItemForm::SelectComponent(int row) {
   entry->Value = previous;
   ec->setText(previousText);
   if (chosen == previous || chosen.empty()) return;
-  TakeComponent(row, UTF8ToInt64Def(StripBrackets(chosen), 0));
+  // Several ticked substances: the first takes the row, each further one the next free row.
+  TIDArray ids;
+  JSONToIDArray(ids, chosen);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) {
+      std::optional<int> free = FirstFreeComponentRow();
+      if (!free) {
+        // This page is full: the last page has room.
+        pageTabs_->setCurrentIndex(pageTabs_->count() - 1);
+        free = FirstFreeComponentRow();
+      }
+      if (!free) return;
+      row = *free;
+    }
+    TakeComponent(row, ids[i]);
+  }
 }
 
 bool TItemForm::TakeComponent(int row, std::int64_t substanceId) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/text_conversion.h"
@@ -16,6 +17,7 @@
 #include "foundation/tolva_exception.h"
 #include "foundation/units_texts.h"
 #include "records/cell_display_text.h"
+#include "records/cell_texts.h"
 #include "records/product_fields.h"
 #include "records/row_fields.h"
 #include "records/work_rows.h"
@@ -25,6 +27,7 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/columns_info.h"
+#include "store/column_queries.h"
 #include "store/json_data.h"
 #include "store/msds_files.h"
 #include "store/result_table.h"
@@ -139,19 +142,30 @@ void TItemForm::RefreshSubList() {
   subList_->setColumnCount(static_cast<int>(captions.size()));
   subList_->setHeaderLabels(captions);
   auto rows = WorkRows(*work, fields);
+  // Newest sheet first, by the stored date: the shown one does not sort.
+  std::vector<std::pair<std::string, QTreeWidgetItem*>> items;
+  const int dateColumn = isMSDS_ ? IndexOfColumn(columns, "datum_bl") : -1;
   for (int r = 1; r <= rows->RowCount(); ++r) {
-    auto* item = new QTreeWidgetItem(subList_);
+    auto* item = new QTreeWidgetItem();
     const std::int64_t id = UTF8ToInt64Def(rows->GetU(r, 0), 0);
     item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      item->setText(static_cast<int>(c),
-                    UTF8ToStr(CellDisplayText(registry, rows->GetVariant(r, static_cast<int>(c) + 1), columns[c])));
+      const TVariant value = rows->GetVariant(r, static_cast<int>(c) + 1);
+      // Sheet files as the register's lists show them: kinds in words, dates as the program writes them.
+      const std::string text = isMSDS_ ? ResolveItemText(registry, value, ldMSDSI, columns[c].FieldName,
+                                                         columns[c].TypeCode, id)
+                                       : CellDisplayText(registry, value, columns[c]);
+      item->setText(static_cast<int>(c), UTF8ToStr(text));
       if (!isMSDS_ && c > 0) item->setTextAlignment(static_cast<int>(c), Qt::AlignRight | Qt::AlignVCenter);
     }
-    if (id == selected) subList_->setCurrentItem(item);
+    items.emplace_back(dateColumn >= 0 ? std::string(rows->GetU(r, dateColumn + 1)) : std::string(), item);
   }
-  // Newest sheet first.
-  if (isMSDS_) subList_->sortItems(1, Qt::DescendingOrder);
+  if (isMSDS_)
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [date, item] : items) {
+    subList_->addTopLevelItem(item);
+    if (item->data(0, Qt::UserRole).toLongLong() == selected) subList_->setCurrentItem(item);
+  }
   for (int c = 0; c < subList_->columnCount(); ++c) subList_->resizeColumnToContents(c);
   if (!isMSDS_) UpdateWorkplaceSums();
 }

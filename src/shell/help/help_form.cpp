@@ -410,6 +410,13 @@ void THelpForm::ShowContext(int context) {
       else contentTarget_ = QString::fromStdString(target);
     }
   }
+  // Over a running dialog a plain window gets no input: the help then runs modal over it.
+  QWidget* dialog = QApplication::activeModalWidget();
+  const Qt::WindowModality modality = dialog && dialog != this ? Qt::ApplicationModal : Qt::NonModal;
+  if (windowModality() != modality) {
+    hide();
+    setWindowModality(modality);
+  }
   if (isMinimized()) showNormal();
   show();
   raise();

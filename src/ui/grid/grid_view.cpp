@@ -297,6 +297,17 @@ void TGridView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (model_ && i.isValid()) emit rowDoubleClicked(model_->TableRowOf(i.row()));
 }
 
+void TGridView::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  // Keys act on the chosen row: a grid tabbed into without one chooses the row Qt made
+  // current, so it shows and Return opens it.
+  const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  if (!tabbed || !selectionModel() || selectionModel()->hasSelection()) return;
+  const QModelIndex current = currentIndex();
+  if (current.isValid())
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TGridView::StartRowDrag() {
   if (model_ && dragEnabled()) startDrag(model_->supportedDragActions());
 }
