@@ -67,8 +67,10 @@ std::string ClassLines(TAllData* registry, const THGHSInfo& hazards, const std::
 }
 
 // One line per H code: the code, its text and its class; a code the hazard
-// table does not know is listed as it stands.
-std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const std::vector<std::string>& hCodes) {
+// table does not know is listed as it stands. The class is the product's own
+// (classes) where it has one: an H code stands for several categories.
+std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const THGHSInfo& classes,
+                        const std::vector<std::string>& hCodes) {
   std::vector<std::string> lines;
   for (const std::string& code : hCodes) {
     const int at = IndexOfHCode(hazards, code);
@@ -78,7 +80,9 @@ std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const std:
     }
     const THGHSInfoRecord& hazard = hazards[static_cast<std::size_t>(at)];
     std::string line = code + " " + HGHSText(hazard);
-    const std::string className = HGHSClassText(*registry, hazards, hazard.ClassID, TClassName::Short);
+    const int own = IndexOfHCode(classes, code);
+    const std::int32_t classId = own < 0 ? hazard.ClassID : classes[static_cast<std::size_t>(own)].ClassID;
+    const std::string className = HGHSClassText(*registry, hazards, classId, TClassName::Short);
     if (!className.empty()) line += " (" + className + ")";
     lines.push_back(std::move(line));
   }
@@ -150,7 +154,7 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
 
   engine_->setText("classvalue", ClassLines(services_.registry, hazards, RecordListTexts(record, "class"), hCodes));
 
-  engine_->setText("hvalue", HazardLines(services_.registry, hazards, hCodes));
+  engine_->setText("hvalue", HazardLines(services_.registry, hazards, classes, hCodes));
 
   const std::vector<std::string> pCodes = PrecautionCodes(record);
   engine_->setText("pvalue", PrecautionLines(services_, language_,

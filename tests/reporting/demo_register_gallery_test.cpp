@@ -205,7 +205,8 @@ TEST_F(DemoRegisterLabels, EveryLabelKeepsToItsStockOrIsRefused) {
 }
 
 // The product card prints the P statements the product's label prints, each
-// as completed for the label: the reagent kit's "/…" and "[or shower]" go.
+// as completed for the label: the reagent kit's "/…" and "[or shower]" go;
+// and its H statements with the product's categories.
 TEST_F(DemoRegisterLabels, ProductCardPrintsTheLabelsPrecautions) {
   constexpr std::int64_t kLaboratory = 2000002, kKit = 2000021;
   const auto file = std::find_if(files_.begin(), files_.end(), [](const TDemoFile& f) { return f.id == kLaboratory; });
@@ -237,6 +238,13 @@ TEST_F(DemoRegisterLabels, ProductCardPrintsTheLabelsPrecautions) {
       }
     });
     EXPECT_EQ(onCard, onLabel);
+    // Its H statements name the product's own category, not the first one of the code.
+    std::string hazards;
+    sheet.forEachCell([&](int row, int column, const workbook::CellValue&, workbook::StyleId) {
+      if (sheet.text(row, column).rfind("H226 ", 0) == 0) hazards = sheet.text(row, column);
+    });
+    EXPECT_NE(hazards.find("(Carc. 1B)"), std::string::npos) << hazards;
+    EXPECT_NE(hazards.find("(Skin Corr. 1B)"), std::string::npos) << hazards;
   }
 }
 
