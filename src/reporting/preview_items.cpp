@@ -19,6 +19,7 @@
 #include "records/aou_list.h"
 #include "records/hghs_info.h"
 #include "records/product_label_elements.h"
+#include "records/statement_markers.h"
 #include "records/item_info.h"
 #include "records/pel_npk.h"
 #include "reporting/preview.h"
@@ -67,8 +68,10 @@ std::string ClassLines(TAllData* registry, const THGHSInfo& hazards, const std::
 }
 
 // One line per H code: the code, its text and its class; a code the hazard
-// table does not know is listed as it stands.
-std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const std::vector<std::string>& hCodes) {
+// table does not know is listed as it stands. The class is the product's own
+// (classes) where it has one: an H code stands for several categories.
+std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const THGHSInfo& classes,
+                        const std::vector<std::string>& hCodes) {
   std::vector<std::string> lines;
   for (const std::string& code : hCodes) {
     const int at = IndexOfHCode(hazards, code);
@@ -78,24 +81,29 @@ std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const std:
     }
     const THGHSInfoRecord& hazard = hazards[static_cast<std::size_t>(at)];
     std::string line = code + " " + HGHSText(hazard);
-    const std::string className = HGHSClassText(*registry, hazards, hazard.ClassID, TClassName::Short);
+    const int own = IndexOfHCode(classes, code);
+    const std::int32_t classId = own < 0 ? hazard.ClassID : classes[static_cast<std::size_t>(own)].ClassID;
+    const std::string className = HGHSClassText(*registry, hazards, classId, TClassName::Short);
     if (!className.empty()) line += " (" + className + ")";
     lines.push_back(std::move(line));
   }
   return JoinTexts(lines, "<br>");
 }
 
-// The record's P statements with their texts in the language, in the
-// register's order. The register keeps the codes under "p"; "P" is read first.
+// The record's stored P codes. The register keeps them under "p"; "P" is read first.
+std::vector<std::string> PrecautionCodes(const json::object& record) {
+  return record.contains("P") ? RecordListTexts(record, "P") : RecordListTexts(record, "p");
+}
+
+// The P statements the label prints (codes), each as the label completes its
+// text in the language, in the register's order.
 std::string PrecautionLines(const TReportServices& services, const std::string& language,
-                            const json::object& record) {
-  std::vector<std::string> codes = RecordListTexts(record, "P");
-  if (!record.contains("P")) codes = RecordListTexts(record, "p");
+                            const std::vector<std::string>& codes) {
   std::vector<std::string> lines;
   if (!codes.empty() && services.statements) {
     const std::set<std::string> wanted(codes.begin(), codes.end());
     for (const TStatementRow& row : services.statements(language))
-      if (wanted.count(row.veta)) lines.push_back(row.veta + " " + row.t);
+      if (wanted.count(row.veta)) lines.push_back(row.veta + " " + PrintedPrecautionText(row.veta, row.t));
   }
   return JoinTexts(lines, "<br>");
 }
@@ -116,11 +124,13 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
 
   const std::vector<std::string> hCodes = RecordListTexts(record, "h");
   THGHSInfo hazards;
+  THGHSInfo classes;  // the classification rows the precedence rules read, as on the label
   TItemInfoRecords components;
   TMSDSFiles sheets;
   TAouList workplaces;
   if (TAllData* registry = services_.registry) {
     LoadHGHSInfo(*registry, hazards, RecordMemberText(record, "h"), language_, THazardTexts::Load);
+    LoadHGHSInfo(*registry, classes, RecordMemberText(record, "class"), language_, THazardTexts::Skip);
     LoadItemInfoRecords(*registry, components, RecordMemberText(record, "items"), 1, TDuplicates::Keep, language_);
     if (const std::int64_t sheetId = SheetID(RecordMemberText(record, "bl")); sheetId > 0)
       LoadMSDSFilesOfRow(*registry, sheets, TFilesTable::Skip, sheetId);
@@ -145,9 +155,11 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
 
   engine_->setText("classvalue", ClassLines(services_.registry, hazards, RecordListTexts(record, "class"), hCodes));
 
-  engine_->setText("hvalue", HazardLines(services_.registry, hazards, hCodes));
+  engine_->setText("hvalue", HazardLines(services_.registry, hazards, classes, hCodes));
 
-  engine_->setText("pvalue", PrecautionLines(services_, language_, record));
+  const std::vector<std::string> pCodes = PrecautionCodes(record);
+  engine_->setText("pvalue", PrecautionLines(services_, language_,
+                                             CodesKept(pCodes, ProductLabelElements(classes, hCodes, pCodes).precautions)));
 
   if (sheets.empty()) {
     engine_->setText("msdsdate", {});

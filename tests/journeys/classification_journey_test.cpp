@@ -25,6 +25,7 @@
 #include <boost/json.hpp>
 #include <memory>
 
+#include "journey_file_grid.h"
 #include "journey_program.h"
 #include "journey_screens.h"
 #include "product_editor_steps.h"
@@ -46,8 +47,6 @@
 namespace {
 
 const char* const kClassifiedSheet = "Journey Classified Sheet";
-
-enum class TProductClick { Single, Double };
 
 TItemForm* SheetEditor() { return qobject_cast<TItemForm*>(ModalWindow()); }
 
@@ -448,38 +447,9 @@ namespace {
 // A demo product without a sheet of its own; the solvent sheet replaces its statements.
 const char* const kSolventProduct = "Hydroxid sodný, perličky";
 
-TFileGrid* ShownFileGrid(TMainForm& form) {
-  for (TFileGrid* grid : form.findChildren<TFileGrid*>())
-    if (grid->isVisible()) return grid;
-  return nullptr;
-}
-
-// The grid's cell that reads the product's name; invalid while there is none.
-QModelIndex ProductCell(TMainForm& form, const char* product) {
-  TFileGrid* grid = ShownFileGrid(form);
-  const QAbstractItemModel* model = grid && grid->Tree()->model() ? grid->Tree()->model() : nullptr;
-  for (int row = 0; model && row < model->rowCount(); ++row)
-    for (int column = 0; column < model->columnCount(); ++column)
-      if (model->index(row, column).data().toString() == QString::fromUtf8(product)) return model->index(row, column);
-  return {};
-}
-
-void ClickProduct(TMainForm& form, const char* product, TProductClick click) {
-  TGridView* tree = ShownFileGrid(form)->Tree();
-  const QPoint at = tree->visualRect(ProductCell(form, product)).center();
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-  if (click == TProductClick::Double) QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-}
-
 QWidget* TransferList() {
   QWidget* modal = ModalWindow();
   return modal && modal->objectName() == QLatin1String("SheetTransferForm") ? modal : nullptr;
-}
-
-TLabelForm* LabelComposer() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* label = qobject_cast<TLabelForm*>(w); label && label->isVisible()) return label;
-  return nullptr;
 }
 
 // The sheets' list closed, the data file opened from the file menu, the product opened and the sheet picked in its

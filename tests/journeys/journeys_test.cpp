@@ -41,6 +41,7 @@
 
 #include "journey_program.h"
 #include "journey_closing_keys.h"
+#include "journey_file_grid.h"
 #include "journey_language.h"
 #include "journey_screens.h"
 #include "product_editor_steps.h"
@@ -1108,12 +1109,6 @@ TEST(Journeys, TheWebTileWithoutATrayKeepsTheWindow) {
 
 namespace {
 
-// The grid of the data-file tab shown on the main window's data page.
-TFileGrid* ShownFileGrid(TMainForm& form) {
-  for (TFileGrid* grid : form.findChildren<TFileGrid*>())
-    if (grid->isVisible()) return grid;
-  return nullptr;
-}
 int FileGridRows(TMainForm& form) {
   TFileGrid* grid = ShownFileGrid(form);
   return grid && grid->Tree()->model() ? grid->Tree()->model()->rowCount() : -1;

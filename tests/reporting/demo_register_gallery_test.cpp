@@ -204,6 +204,50 @@ TEST_F(DemoRegisterLabels, EveryLabelKeepsToItsStockOrIsRefused) {
   EXPECT_GE(many, 1) << "the reagent kit";
 }
 
+// The product card prints the P statements the product's label prints, each
+// as completed for the label: the reagent kit's "/…" and "[or shower]" go;
+// and its H statements with the product's categories.
+TEST_F(DemoRegisterLabels, ProductCardPrintsTheLabelsPrecautions) {
+  constexpr std::int64_t kLaboratory = 2000002, kKit = 2000021;
+  const auto file = std::find_if(files_.begin(), files_.end(), [](const TDemoFile& f) { return f.id == kLaboratory; });
+  ASSERT_NE(file, files_.end());
+  for (const char* language : {"CZ", "EN"}) {
+    SCOPED_TRACE(language);
+    TLabelData label(*tables_, TLabelSetup{}, "", kKit, tables_->GetObject(file->table));
+    ASSERT_TRUE(label.LoadLanguageTexts(language));
+    std::multiset<std::string> onLabel;
+    for (const THPSentence& s : label.P)
+      if (s.v) onLabel.insert(s.n + " " + s.t);
+    ASSERT_GE(onLabel.size(), 2u);
+    auto record = TJSONData::CreateFromTemplate(nullptr, "tolva", tables_->GetObject(file->table), kKit,
+                                                TRecordLanguages::One, {}, "tolva");
+    TPreview card(MakeReportServices(*client_, nullptr), language, "");
+    card.CreateItemPreview(*record, file->table, false, "itemform.xlsx");
+    ASSERT_FALSE(card.RunFailed);
+    // The card's P lines: the cell that starts with the label's first code.
+    const workbook::Sheet& sheet = card.OutputWorkbook().sheet(1);
+    const std::string first = label.P.front().n + " ";
+    std::multiset<std::string> onCard;
+    sheet.forEachCell([&](int row, int column, const workbook::CellValue&, workbook::StyleId) {
+      const std::string text = sheet.text(row, column);
+      if (text.rfind(first, 0) != 0) return;
+      for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at) onCard.insert(text.substr(at, end - at));
+        at = end + 1;
+      }
+    });
+    EXPECT_EQ(onCard, onLabel);
+    // Its H statements name the product's own category, not the first one of the code.
+    std::string hazards;
+    sheet.forEachCell([&](int row, int column, const workbook::CellValue&, workbook::StyleId) {
+      if (sheet.text(row, column).rfind("H226 ", 0) == 0) hazards = sheet.text(row, column);
+    });
+    EXPECT_NE(hazards.find("(Carc. 1B)"), std::string::npos) << hazards;
+    EXPECT_NE(hazards.find("(Skin Corr. 1B)"), std::string::npos) << hazards;
+  }
+}
+
 TEST_F(DemoRegisterGallery, LabelsOfEveryProductSizeAndLanguage) {
   const TLabelBuildContext context = MakeLabelBuildContext(*client_, nullptr);
   const fs::path folder = DemoGalleryFolder();
