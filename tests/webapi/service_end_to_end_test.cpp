@@ -230,6 +230,7 @@ TEST(WebApiOverTheService, WebCardsOfTheDemoRegisterForTheGallery) {
         request.products = {{product, std::string(row.at("nazev_prod").as_string())}};
         request.language = language;
         request.variant = true;
+        request.equipment = {true, false, true, true, false, true, true, false};  // what the web's cards show
         const auto cards = reporting::BuildSafetyCardData(request, source);
         ASSERT_TRUE(cards && cards->size() == 1);
         std::ofstream(folder / (stem + ".json"))
