@@ -254,6 +254,38 @@ std::string TPreview::DataText(const json::value* data, int index) const {
   return CutCharacters(ColumnRecordsToJSON(), kErrorDataLimit);
 }
 
+namespace {
+
+// The error sheet's words in the document's language (Czech where it has none):
+// the sheet must come out when the service that holds the translations failed.
+struct TErrorSheetWords {
+  const char* language;
+  const char* head;
+  const char* data;
+  std::vector<std::pair<const char*, const char*>> captions;
+};
+
+const TErrorSheetWords& ErrorSheetWords(const std::string& language) {
+  static const std::vector<TErrorSheetWords> words = {
+      {"CZ", "Chyba při vytváření reportu", "Vstupní data",
+       {{"c_error", "Chyba"}, {"c_functionname", "Název reportu"}, {"c_company", "Firma"}, {"c_lic", "Licence"},
+        {"c_user", "Uživatel"}, {"c_file", "Soubor"}, {"c_os", "Operační systém"}, {"c_tolva", "Verze programu"},
+        {"c_message", "Chybová hláška"}, {"c_index", "Index vstupních dat"}}},
+      {"SK", "Chyba pri vytváraní reportu", "Vstupné údaje",
+       {{"c_error", "Chyba"}, {"c_functionname", "Názov reportu"}, {"c_company", "Firma"}, {"c_lic", "Licencia"},
+        {"c_user", "Používateľ"}, {"c_file", "Súbor"}, {"c_os", "Operačný systém"}, {"c_tolva", "Verzia programu"},
+        {"c_message", "Chybové hlásenie"}, {"c_index", "Index vstupných údajov"}}},
+      {"EN", "Error while creating the report", "Input data",
+       {{"c_error", "Error"}, {"c_functionname", "Report name"}, {"c_company", "Company"}, {"c_lic", "Licence"},
+        {"c_user", "User"}, {"c_file", "File"}, {"c_os", "Operating system"}, {"c_tolva", "Program version"},
+        {"c_message", "Error message"}, {"c_index", "Index of the input data"}}}};
+  for (const TErrorSheetWords& w : words)
+    if (language == w.language) return w;
+  return words.front();
+}
+
+}  // namespace
+
 void TPreview::BuildErrorReport(const std::string& message, const std::string& functionName, TAfterReport after,
                                 const json::value* data, int index) {
   LoadTemplate(kErrorTemplate);
@@ -268,11 +300,13 @@ void TPreview::BuildErrorReport(const std::string& message, const std::string& f
     const std::string logo = services_.logoFile && services_.companyId > 0
                                  ? services_.logoFile(services_.companyId, false)
                                  : std::string();
-    SetSheetHeader(book, "Chyba při vytváření reportu", {}, false, logo, logoLayout_);
+    const TErrorSheetWords& words = ErrorSheetWords(language_);
+    SetSheetHeader(book, words.head, {}, false, logo, logoLayout_);
     SetSheetPageSetup(book, 1, ExportOptions.pageWord, ExportOptions.ofWord,
                       {0.17, kErrorSheetTopMargin, 0.17, 0.669291338582677, 0, 0}, 0, false, 0, false, true);
     workbook::TemplateData error;
     const TErrorReportInfo info = services_.errorInfo ? services_.errorInfo() : TErrorReportInfo{};
+    for (const auto& [field, caption] : words.captions) error.setText(field, caption);
     error.setText("functionname", functionName);
     error.setText("lic", info.customerCode);
     error.setText("company", info.company);
@@ -284,7 +318,7 @@ void TPreview::BuildErrorReport(const std::string& message, const std::string& f
     error.setText("data", dataText);
     std::vector<json::object> parts;
     for (const std::string& part : SplitCharacters(dataText, kErrorDataPart))
-      parts.push_back({{"label", parts.empty() ? "Vstupní data" : ""}, {"text", part}});
+      parts.push_back({{"label", parts.empty() ? words.data : ""}, {"text", part}});
     error.setTable("datapart", std::make_shared<workbook::JsonRecordSource>(std::move(parts)));
     if (info.hasDataFile) {
       error.setText("filename", info.fileName);

@@ -281,14 +281,6 @@ void AddSectionTexts(json::object& card, int category, const TClassInfo& info, c
   }
 }
 
-// The sections a card of the category prints; none may be left blank.
-const std::vector<const char*>& RequiredSections(int category) {
-  static const std::vector<const char*> general = {"cardtitle", "ppgeneral", "ppom",    "ppskin",
-                                                   "ppbreathe", "ppeye",     "ppingest", "phav"};
-  static const std::vector<const char*> special = {"cardtitle", "ppgeneral", "ppom", "oopp", "man", "ozp", "phav"};
-  return category == 1 ? general : special;
-}
-
 std::string StringField(const json::object& card, const char* key) {
   const json::value* v = card.if_contains(key);
   return v && v->is_string() ? std::string(v->as_string()) : std::string();
@@ -304,7 +296,7 @@ void CheckSections(const json::object& card, int category, const TCardRows& rows
       if (row.n == "SECT" && row.o == field && !row.t.empty()) return row.t;
     return fallback;
   };
-  for (const char* section : RequiredSections(category)) {
+  for (const char* section : SafetyCardSections(category)) {
     if (!TrimUTF8(StringField(card, section)).empty()) continue;
     const std::string title = SafetyCardTitle(category, rows);
     throw ETolvaException(TError::Err_report,
@@ -315,6 +307,13 @@ void CheckSections(const json::object& card, int category, const TCardRows& rows
 }
 
 }  // namespace
+
+const std::vector<const char*>& SafetyCardSections(int category) {
+  static const std::vector<const char*> general = {"cardtitle", "ppgeneral", "ppom",    "ppskin",
+                                                   "ppbreathe", "ppeye",     "ppingest", "phav"};
+  static const std::vector<const char*> special = {"cardtitle", "ppgeneral", "ppom", "oopp", "man", "ozp", "phav"};
+  return category == 1 ? general : special;
+}
 
 std::optional<json::array> BuildSafetyCardData(const TSafetyCardRequest& request, const TSafetyCardSource& source) {
   if (request.products.empty()) return std::nullopt;

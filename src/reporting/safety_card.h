@@ -103,6 +103,9 @@ std::vector<std::string> ProtectiveEquipmentImages(const std::vector<std::string
 std::string SafetyCardPPText(int category, const std::string& variant, int state, const TCardRows& rows);
 std::string SafetyCardPoisonText(int category, const TCardRows& rows);
 std::string SafetyCardTitle(int category, const TCardRows& rows);
+// The fields of the sections a card of the category prints (category 1 the
+// general card, "template" 0); none may be left blank.
+const std::vector<const char*>& SafetyCardSections(int category);
 // Every key a card may read, for one query of the card table.
 std::vector<std::string> SafetyCardKeyList(const std::string& variant);
 

@@ -4,7 +4,9 @@
 // three-language label, and its safety card in each language. Beside each PDF
 // lies the data it was built from (<name>.json) for the gallery's checks.
 // Runs only when TOLVA_LABEL_SHOTS names the gallery's folder;
-// TOLVA_GALLERY_SUBSET keeps to a few products for the quick run.
+// TOLVA_GALLERY_SUBSET keeps to a few products for the quick run;
+// TOLVA_GALLERY_PART=i/n keeps to the i-th of n shares of the products (the
+// gallery runs n processes at once).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,9 +28,12 @@
 #include "service_client_fixture.h"
 #include "store/json_data.h"
 #include "store/result_table.h"
+#include "support/gallery_share.h"
 #include "support/gui_application.h"
 #include "workbook/page_layout.h"
 #include "workbook/sheet.h"
+#include "workbook/template_source.h"
+#include "workbook/xlsx_writer.h"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -41,10 +46,7 @@ const char* DemoGalleryFolder() {
   return folder && *folder ? folder : nullptr;
 }
 
-bool DemoGallerySubset() {
-  const char* subset = std::getenv("TOLVA_GALLERY_SUBSET");
-  return subset && *subset && std::string(subset) != "0";
-}
+bool DemoGallerySubset() { return testing_support::GallerySubset(); }
 
 const char* const kLanguages[] = {"CZ", "SK", "EN"};
 
@@ -69,6 +71,7 @@ class DemoRegister : public service_client_test::ServiceClientEndToEnd {
   void SetUp() override {
     testing_support::GuiApplication();
     ServiceClientEndToEnd::SetUp();
+    int nth = 0;
     state_.DataPath = (dir_ / "data").string();
     SignIn("admin", "admin123");
     for (auto [ld, name] : std::vector<std::pair<LoadData, const char*>>{
@@ -90,7 +93,7 @@ class DemoRegister : public service_client_test::ServiceClientEndToEnd {
       Seed(ld, "demo", name);
       TDemoFile file{ld, id, {}};
       for (const json::value& row : SeedRows("demo", name))
-        if (!Subset() || kSubset.count({id, row.at("id").to_number<std::int64_t>()}))
+        if ((!Subset() || kSubset.count({id, row.at("id").to_number<std::int64_t>()})) && InPart(nth++))
           file.products.emplace_back(row.at("id").to_number<std::int64_t>(),
                                      std::string(row.at("data").at("nazev_prod").as_string()));
       files_.push_back(std::move(file));
@@ -123,6 +126,7 @@ class DemoRegister : public service_client_test::ServiceClientEndToEnd {
   }
 
   virtual bool Subset() const { return false; }
+  virtual bool InPart(int) const { return true; }
 
   std::vector<TDemoFile> files_;
 };
@@ -135,6 +139,9 @@ class DemoRegisterGallery : public DemoRegister {
     DemoRegister::SetUp();
   }
   bool Subset() const override { return DemoGallerySubset(); }
+  bool InPart(int nth) const override { return testing_support::InGalleryPart(nth); }
+  // The documents made once, not per product, in the first share.
+  static bool FirstPart() { return testing_support::GalleryPart().first == 0; }
   static void Write(const fs::path& path, const json::value& data) { std::ofstream(path) << json::serialize(data); }
 };
 
@@ -337,17 +344,41 @@ TEST_F(DemoRegisterGallery, SafetyCardsOfEveryProductInEachLanguage) {
                                  std::to_string(product);
         ASSERT_TRUE(preview.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
         // The card prints a statement's code and text in cells of their own: each checked on its own.
-        json::array texts, codes, pictograms;
-        for (const char* list : {"h", "htext", "p", "ptext"})
-          for (const json::value& item : card.at(list).as_array())
-            (std::string(list).find("text") == std::string::npos ? codes : texts).push_back(item);
-        for (std::int64_t i = 0; i < card.at("ghsimgcount").to_number<std::int64_t>(); ++i)
-          pictograms.push_back(card.at("imgghs" + std::to_string(i)));
-        Write(folder / (stem + ".json"), json::object{{"lang", language}, {"document", "card"}, {"h_list", texts},
-                                                      {"codes", codes}, {"signalword", card.at("warning")},
-                                                      {"ghsimage", pictograms}});
+        Write(folder / (stem + ".json"), testing_support::GalleryCardData(card, language));
       }
     }
+}
+
+// The error sheet in each language: formaldehyde's safety card over a template
+// of the user's whose field the card does not have.
+TEST_F(DemoRegisterGallery, ErrorSheetInEachLanguage) {
+  if (!FirstPart()) return;
+  const fs::path folder = DemoGalleryFolder();
+  const fs::path broken = dir_ / "broken.xlsx";
+  workbook::writeXlsxFile(workbook::buildTemplateSource("sheet \"Karta\"\nA1 \"<#nosuchvalue>\"\n", "."),
+                          broken.string());
+  const TSafetyCardSource source = MakeSafetyCardSource(*client_, nullptr, {ldtable1, kDemoCompany, true});
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    TSafetyCardRequest request;
+    request.products = {{2000001, "Formaldehyd 37% (formalín)"}};
+    request.language = language;
+    request.date = SafetyCardDate(2026, 12, 15, language);
+    const auto cards = BuildSafetyCardData(request, source);
+    ASSERT_TRUE(cards);
+    TReportServices services = MakeReportServices(*client_, nullptr);
+    services.showError = [](ETolvaException&) {};  // the sheet is what the user sees here
+    TPreview preview(services, language, "karta");
+    preview.CreateSafetyCardPreview(*cards, broken.string(), "Formaldehyd 37% (formalín)");
+    ASSERT_TRUE(preview.RunFailed);
+    const workbook::Sheet& sheet = preview.OutputWorkbook().sheet(1);
+    const std::string stem = std::string("errorsheet_") + language + "_2000002-2000001";
+    ASSERT_TRUE(preview.ExportToFile((folder / (stem + ".pdf")).string(), TPreviewOutput::pfPdf));
+    // What the sheet must show: which report failed and why.
+    Write(folder / (stem + ".json"),
+          json::object{{"lang", language}, {"document", "errorsheet"},
+                       {"sections", json::object{{"functionname", sheet.text(5, 2)}, {"error", sheet.text(12, 2)}}}});
+  }
 }
 
 // The statement lists of the register's language tables, and each product's
@@ -361,7 +392,7 @@ TEST_F(DemoRegisterGallery, StatementListsAndProductCards) {
   const std::vector<const char*> kinds = quick ? std::vector<const char*>{"P"} : std::vector<const char*>{"H", "P", "GHS"};
   for (const char* language : languages) {
     SCOPED_TRACE(language);
-    for (const char* kind : kinds) {
+    for (const char* kind : FirstPart() ? kinds : std::vector<const char*>{}) {
       TPreview list(MakeReportServices(*client_, nullptr), language, "");
       list.CreateGHSHPPreview(kind, "tolva");
       ASSERT_FALSE(list.RunFailed) << kind;

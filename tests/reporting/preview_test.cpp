@@ -290,6 +290,31 @@ std::string ErrorData(const workbook::Sheet& sheet) {
   return text;
 }
 
+// The error sheet's captions in the document's language, Czech where it has none.
+TEST_F(PreviewTest, ErrorSheetCaptionsInTheDocumentsLanguage) {
+  const struct {
+    const char* language;
+    const char* report;
+    const char* message;
+    const char* data;
+  } cases[] = {{"", "Název reportu", "Chybová hláška", "Vstupní data"},
+               {"CZ", "Název reportu", "Chybová hláška", "Vstupní data"},
+               {"SK", "Názov reportu", "Chybové hlásenie", "Vstupné údaje"},
+               {"EN", "Report name", "Error message", "Input data"},
+               {"DE", "Název reportu", "Chybová hláška", "Vstupní data"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    TPreview p(Services(), c.language, "", nullptr, "");
+    p.AddColumnRecord(0, {"a"});
+    p.BuildErrorReport("boom", "CreateEccsPreview", TAfterReport::Continue);
+    const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+    EXPECT_EQ(sheet.text(5, 1), c.report);
+    EXPECT_EQ(sheet.text(5, 2), "CreateEccsPreview");
+    EXPECT_EQ(sheet.text(12, 1), c.message);
+    EXPECT_EQ(sheet.text(14, 1), c.data);
+  }
+}
+
 TEST_F(PreviewTest, ErrorWorkbookShowsTheDataWholeAndCutsOnlyTheCollectedRows) {
   TPreview p(Services(), "", "", nullptr, "");
   for (int i = 0; i < 5000; ++i) p.AddColumnRecord(0, {"řádek", std::to_string(i)});

@@ -302,7 +302,7 @@ json::object ConsignmentNote(bool secondSheet, const std::string& language) {
      "baleni": "30 l", "un": "1170", "status": 0, "point": "360"},
     {"prod_id": "DC-2", "nazev_prod": "SODIUM HYDROXIDE, SOLID", "podlimit": "2", "koef": "333", "mnozstvi": "50.00",
      "ammount": "2", "baleni": "25 kg", "un": "1823", "status": 0, "point": "150"},
-    {"prod_id": "", "nazev_prod": "Total 2", "podlimit": "2", "koef": "-", "mnozstvi": "-", "ammount": "",
+    {"prod_id": "", "nazev_prod": ")js" + std::string(en ? "Total" : "Celkem") + R"js( 2", "podlimit": "2", "koef": "-", "mnozstvi": "-", "ammount": "",
      "baleni": "(170.00/333)", "un": "", "status": 3, "point": "510"}])js";
   const auto pair = [](const std::string& a, const std::string& b) {
     return QByteArray::fromStdString(json::serialize(json::array{json::string(a), json::string(b)})).toBase64().toStdString();
@@ -359,7 +359,8 @@ TEST_F(TransportDocuments, ConsignmentNoteWithAndWithoutItsSecondSheet) {
     // A number with the program's separator reads as a number ("50,00" as 50 here); another stays as printed.
     const std::string quantity = separator[0] == ProcessFormatSettings().decimalSeparator ? "50" : "50.00";
     EXPECT_NE(document.find("|2|UN 1823 SODIUM HYDROXIDE, SOLID|" + quantity + "|333|150|"), std::string::npos) << document;
-    EXPECT_NE(document.find("|2|Total 2|(170" + separator + "00/333)||510|"), std::string::npos) << document;
+    EXPECT_NE(document.find(std::string("|2|") + (en ? "Total" : "Celkem") + " 2|(170" + separator + "00/333)||510|"),
+              std::string::npos) << document;
     // The packaging with its count, decoded from the note's item.
     EXPECT_NE(note.find(en ? "4 x drum ; 30 l" : "4 x sud ; 30 l"), std::string::npos) << note;
     const std::string text = PdfText(ExportPdf(preview, "cmr_" + language));

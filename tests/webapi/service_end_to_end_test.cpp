@@ -24,6 +24,10 @@
 #include "webapi/http_server.h"
 #include "webapi/report_document_maker.h"
 #include "reporting/report_services.h"
+#include "reporting/safety_card_source.h"
+#include "store/basic_data.h"
+#include "store/result_table.h"
+#include "support/gallery_share.h"
 #include "store/account_routines.h"
 #include "store/service_client.h"
 #include "webapi/tolva_daemon.h"
@@ -170,6 +174,70 @@ TEST(WebApiOverTheService, FilesAndSheetsComeFromTheService) {
   // A product without a transport record has no form.
   adr.url = "/api/adr/2000001/2000004";
   EXPECT_EQ(server.Serve(adr).status, 404);
+  server.Stop();
+}
+
+// The document gallery's web cards (tools/document-gallery): each demo
+// product's safety card as a browser gets it from the web server, in CZ, SK
+// and EN, and beside it the card's data for the checks. Runs only when
+// TOLVA_DOC_SHOTS names the gallery's folder.
+TEST(WebApiOverTheService, WebCardsOfTheDemoRegisterForTheGallery) {
+  const char* shots = std::getenv("TOLVA_DOC_SHOTS");
+  if (!shots || !*shots) GTEST_SKIP() << "TOLVA_DOC_SHOTS names no gallery folder";
+  const fs::path folder = shots;
+  testing_support::GuiApplication();
+  SignedInModule module;
+  ASSERT_TRUE(module.ok);
+  TDataModul& dm = *module.dm;
+  TServiceClient* client = dm.Client().ServiceClient();
+  ASSERT_NE(client, nullptr);
+  TWebHost host = module.Host();
+  host.makeDocument = MakeReportDocumentMaker([client] { return reporting::MakeReportServices(*client, nullptr); },
+                                              MakeRegisterDocumentBuilders(*client));
+  TTolvaHttpServer server(host, module.Options(2));
+  ASSERT_TRUE(server.Start());
+  int nth = 0;
+  for (const char* language : {"CZ", "SK", "EN"}) {
+    SCOPED_TRACE(language);
+    if (language != dm.State().GetLanguage()) { ASSERT_TRUE(dm.LoadLanguageData(language)); }
+    for (const std::int64_t fileId : {2000001, 2000002}) {
+      TWebRequest files;
+      files.url = "/api/files/" + std::to_string(fileId);
+      const json::value answer = json::parse(server.Serve(files).Body());
+      ASSERT_EQ(answer.at("status"), 200) << answer;
+      // The file's table and company, as the web server's card builder reads them.
+      TAllData& registry = dm.Registry();
+      const auto file = registry.GetObject(ldFiles)->SelectByID({"filename", "company"}, 0, fileId);
+      ASSERT_TRUE(file && file->RowCount() == 1);
+      TBasicData* table = registry.FindObject(std::string(file->GetU(1, 0)));
+      ASSERT_NE(table, nullptr);
+      const std::int64_t company = std::stoll(std::string(file->GetU(1, 1)));
+      const reporting::TSafetyCardSource source =
+          reporting::MakeSafetyCardSource(*client, nullptr, {table->GetLoadData(), company, true});
+      for (const json::value& row : answer.at("rows").as_array()) {
+        if (!testing_support::InGalleryPart(nth++)) continue;
+        const std::int64_t product = row.at("id").to_number<std::int64_t>();
+        const std::string stem = "webcard_" + std::string(language) + "_" + std::to_string(fileId) + "-" +
+                                 std::to_string(product);
+        SCOPED_TRACE(stem);
+        TWebRequest card;
+        card.url = "/api/scard/" + std::to_string(fileId) + "/" + std::to_string(product);
+        const TWebResponse pdf = server.Serve(card);
+        ASSERT_EQ(pdf.status, 200);
+        std::ofstream(folder / (stem + ".pdf"), std::ios::binary) << pdf.Body();
+        // The card's data as the builder makes it for this product and language.
+        reporting::TSafetyCardRequest request;
+        request.products = {{product, std::string(row.at("nazev_prod").as_string())}};
+        request.language = language;
+        request.variant = true;
+        request.equipment = {true, false, true, true, false, true, true, false};  // what the web's cards show
+        const auto cards = reporting::BuildSafetyCardData(request, source);
+        ASSERT_TRUE(cards && cards->size() == 1);
+        std::ofstream(folder / (stem + ".json"))
+            << json::serialize(testing_support::GalleryCardData(cards->at(0).as_object(), language));
+      }
+    }
+  }
   server.Stop();
 }
 
