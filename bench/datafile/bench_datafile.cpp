@@ -11,7 +11,6 @@
 //                         included as a user runs it
 #include <QApplication>
 #include <QHeaderView>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <boost/json.hpp>
@@ -32,6 +31,7 @@
 #include "store/result_table.h"
 #include "support/bench_figures.h"
 #include "support/bench_setup.h"
+#include "support/libreoffice_pdf.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
 #include "ui/grid/register_cell_texts.h"
@@ -149,13 +149,7 @@ bool QuickPdfFigure(TAllData& tables) {
     });
   };
   const auto theirs = [&] {
-    QTemporaryDir profile;  // a fresh profile each run, as a first start has it
-    return Seconds([&] {
-      QProcess p;
-      p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore",
-                        "--convert-to", "pdf", "--outdir", dir.filePath("lo"), xlsx});
-      written = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && written;
-    });
+    return Seconds([&] { written = LibreOfficeToPdf(soffice, xlsx, dir.filePath("lo")) && written; });
   };
   TFigureRuns seconds;
   const TFigureRuns ratio = AlternateRatios([&] {
