@@ -4,13 +4,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 
 #include "support/bench_figures.h"
+#include "support/libreoffice_pdf.h"
 #include "workbook/page_image.h"
 #include "workbook/pdf_export.h"
 #include "workbook/sample_documents.h"
@@ -55,14 +55,7 @@ int main(int argc, char** argv) {
   if (!soffice.isEmpty()) {
     bool converted = true;
     const auto theirs = [&] {
-      QTemporaryDir profile;  // a fresh profile each run, as the figure always had it
-      return seconds([&] {
-        QProcess p;
-        p.start(soffice, {"-env:UserInstallation=file://" + profile.path(), "--headless", "--norestore",
-                          "--convert-to", "pdf", "--outdir", dir.filePath("lo"), xlsx});
-        converted = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
-                    converted;
-      });
+      return seconds([&] { converted = LibreOfficeToPdf(soffice, xlsx, dir.filePath("lo")) && converted; });
     };
     // The warm-up leaves fonts and caches warm, as in a running program.
     const TFigureRuns pdf = AlternateRatios([&] { return seconds([&] { exportPdfFile(fifty, ourPdf); }); }, theirs);

@@ -1,7 +1,9 @@
 // Reading workbooks made to cost a reader the product of their parts: one shared
 // formula of 8 KB over many cells, one column format repeated over every column, and
 // millions of shared strings. Each is read in a child process of its own, so the
-// peak memory it prints is that read's alone: seconds and MiB per workbook.
+// peak memory it prints is that read's alone: seconds and MiB per workbook. A child
+// starts with its parent's resident pages counted as its peak: the figure is the
+// growth of the peak over that start.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +20,14 @@ namespace {
 
 struct Reading {
   double seconds = -1;
+  double cpuSeconds = -1;  // the wall time on a busy machine counts others' work too
   double peakMiB = -1;
 };
+
+double cpuSecondsOf(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // Reads the bytes in a child process; its time and peak resident memory.
 Reading readInChild(const std::string& bytes) {
@@ -28,6 +36,8 @@ Reading readInChild(const std::string& bytes) {
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     Reading r;
     try {
@@ -37,7 +47,8 @@ Reading readInChild(const std::string& bytes) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    r.peakMiB = static_cast<double>(usage.ru_maxrss - before.ru_maxrss) / 1024.0;
+    r.cpuSeconds = cpuSecondsOf(usage) - cpuSecondsOf(before);
     const ssize_t written = write(pipeEnds[1], &r, sizeof r);
     _exit(written == sizeof r ? 0 : 1);
   }
@@ -56,7 +67,8 @@ void figure(const char* name, const std::string& bytes) {
     std::printf("%s_seconds: not available (the read failed)\n", name);
     return;
   }
-  std::printf("%s_seconds: %.3f\n%s_peak_mib: %.1f\n", name, r.seconds, name, r.peakMiB);
+  std::printf("%s_seconds: %.3f\n%s_cpu_seconds: %.3f\n%s_peak_mib: %.1f\n", name, r.seconds, name, r.cpuSeconds,
+              name, r.peakMiB);
   std::fflush(stdout);
 }
 

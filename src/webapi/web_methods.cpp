@@ -103,7 +103,9 @@ std::string ClassNamesApart(TAllData& registry, LoadData table, const std::strin
   for (const auto& [id, name] : named) {
     if (!joined.empty()) joined += ", ";
     joined += name;
-    const auto same = std::count_if(named.begin(), named.end(), [&name = name](const auto& other) { return other.second == name; });
+    // Captured by name: clang 14 cannot capture a structured binding.
+    const auto same =
+        std::count_if(named.begin(), named.end(), [&name = name](const auto& other) { return other.second == name; });
     if (same < 2) continue;
     if (!loaded) LoadHGHSInfoOfRow(registry, info, table, lang, rowId);
     loaded = true;
