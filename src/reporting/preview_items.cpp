@@ -138,8 +138,6 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   }
 
   engine_->setText("msds", sdsRecord ? "1" : "0");
-  // The package size as the document's language writes it ("0.5" in English, "0,5" in Czech).
-  engine_->setText("baleni", DocumentNumberText(RecordMemberText(record, "baleni"), language_));
   if (sdsRecord) {
     for (const char* name : {"typ_obalu", "baleni", "jn"}) engine_->setText(name, {});
     const bool needed = services_.registry && NeedsSafetyCard(*services_.registry, hazards);
@@ -155,11 +153,12 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
 
   engine_->setText("classvalue", ClassLines(services_.registry, hazards, RecordListTexts(record, "class"), hCodes));
 
-  engine_->setText("hvalue", HazardLines(services_.registry, hazards, classes, hCodes));
-
+  // The H and P statements after the precedence rules, as the label prints them
+  // (no H318 beside H314, no H400 beside H410).
   const std::vector<std::string> pCodes = PrecautionCodes(record);
-  engine_->setText("pvalue", PrecautionLines(services_, language_,
-                                             CodesKept(pCodes, ProductLabelElements(classes, hCodes, pCodes).precautions)));
+  const TLabelElements printed = ProductLabelElements(classes, hCodes, pCodes);
+  engine_->setText("hvalue", HazardLines(services_.registry, hazards, classes, CodesKept(hCodes, printed.hazards)));
+  engine_->setText("pvalue", PrecautionLines(services_, language_, CodesKept(pCodes, printed.precautions)));
 
   if (sheets.empty()) {
     engine_->setText("msdsdate", {});
@@ -180,6 +179,10 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   // Fields of the record win over the values above of the same name.
   for (const auto& member : record) engine_->setVariable(member.key(), workbook::TemplateValue::fromJson(member.value()));
   if (record.contains("jn")) engine_->setText("jn", UnitName(RecordMemberText(record, "jn")));
+  // The package size as the document's language writes it ("0.5" in English,
+  // "0,5" in Czech): set after the record's own fields, which would put it back.
+  if (record.contains("baleni"))
+    engine_->setText("baleni", DocumentNumberText(RecordMemberText(record, "baleni"), language_));
   const int sheet = RunReport("CreateItemPreview", &document, 0, false);
   if (RunFailed) return;
   output_.setActiveSheet(std::min(sheet, output_.sheetCount()));

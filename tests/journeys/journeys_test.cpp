@@ -1227,9 +1227,11 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
         j.WaitUntil("the menu closed", [] { return OpenMenu() == nullptr; });
         ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Laboratoř"));
         j.WaitUntil("a second tab opens", [&form] { return FileTabs(form)->count() == 2 && FileGridRows(form) >= 0; });
-        j.Do("Ctrl+Tab goes back to the first file", [&form, store] {
+        // Apart from the key: the next steps may run while the focus is given.
+        j.Do("the focus into the shown grid", [&form] { FocusGrid(form); });
+        j.Step("Ctrl+Tab goes back to the first file",
+               [&form] { return QApplication::focusWidget() == ShownFileGrid(form)->Tree(); }, [&form, store] {
           EXPECT_EQ(FileTabs(form)->tabText(1), QStringLiteral("Laboratoř"));
-          FocusGrid(form);
           Press(Qt::Key_Tab, Qt::ControlModifier);
           EXPECT_EQ(FileTabs(form)->currentIndex(), 0);
           EXPECT_EQ(ShownFileGrid(form)->FileName(), store);

@@ -59,6 +59,8 @@ A16 "imgghs2"
 B16 "<#imgghs2;>"
 A17 "jn"
 B17 "<#jn;>"
+A18 "pack"
+B18 "<#baleni;> <#jn;>"
 )";
 
 class ItemDocuments : public SeedStore {
@@ -216,6 +218,31 @@ TEST_F(ItemDocuments, ProductCardPictogramsAfterThePrecedenceRules) {
       for (const char* code : {"GHS01", "GHS02", "GHS03", "GHS04", "GHS05", "GHS06", "GHS07", "GHS08", "GHS09"})
         if (picture.bytes && *picture.bytes == LoadResourceBytes(code)) drawn.emplace_back(code);
     EXPECT_EQ(drawn, c.drawn);
+  }
+}
+
+// The card lists the H statements the label prints: H318 goes beside H314 and
+// H400 beside H410; and writes the package size in a text as its language does.
+TEST_F(ItemDocuments, ProductCardStatementsAndSizeAsTheLabelPrintsThem) {
+  struct Case {
+    const char* language;
+    const char* size;
+  } cases[] = {{"CZ", "0,5"}, {"EN", "0.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    TPreview p(Services(), c.language, "", nullptr, "");
+    p.CreateItemPreview(*Product(2000001, {{"class", json::array{63, 66, 90, 91}},
+                                           {"h", json::array{"H314", "H318", "H400", "H410"}},
+                                           {"baleni", 0.5}, {"jn", "l"}}),
+                        ldtable0, false, "card.xlsx");
+    ASSERT_FALSE(p.RunFailed);
+    const workbook::Sheet& sheet = p.OutputWorkbook().sheet(1);
+    const std::string h = Value(sheet, "hvalue");
+    EXPECT_EQ(h.rfind("H314 ", 0), 0u) << h;
+    EXPECT_NE(h.find("\nH410 "), std::string::npos) << h;
+    EXPECT_EQ(h.find("H318"), std::string::npos) << h;
+    EXPECT_EQ(h.find("H400"), std::string::npos) << h;
+    EXPECT_EQ(Value(sheet, "pack"), std::string(c.size) + " l");
   }
 }
 
