@@ -64,6 +64,17 @@ class SeedStore : public ::testing::Test {
       Seed(ld, name);
   }
 
+  // The accident tables and the demo company and files the accident report reads.
+  void SeedAccidentTables() {
+    Seed(ldAccident, "accident");
+    Seed(ldAccidentCode, "accidentcode");
+    Seed(ldClass, "class");
+    Seed(ldState, "state");
+    Seed(ldTranslator, "translator");
+    Seed(ldFiles, "files", "demo");
+    Seed(ldCompany, "company", "demo");
+  }
+
   // The hazard tables and the code lists that cell texts name.
   void SeedCellTextTables() {
     SeedHazardTables();

@@ -18,13 +18,7 @@ namespace {
 class AccidentData : public SeedStore {
  protected:
   AccidentData() : SeedStore("CZ") {
-    Seed(ldAccident, "accident");
-    Seed(ldAccidentCode, "accidentcode");
-    Seed(ldClass, "class");
-    Seed(ldState, "state");
-    Seed(ldTranslator, "translator");
-    Seed(ldFiles, "files", "demo");
-    Seed(ldCompany, "company", "demo");
+    SeedAccidentTables();
     Put(ldEccs, R"([{"id":1,"lang":"A","data":{"t":"chlor","c":"7782-50-5"}},
                     {"id":2,"lang":"A","data":{"t":"voda","c":"7732-18-5"}}])");
     EXPECT_EQ(reg.AddTable(ldtable0, 2000001), ldtable0);

@@ -30,13 +30,7 @@ constexpr const char* kListedUnitProduct =
 class SavedUnit : public SeedStore {
  protected:
   SavedUnit() : SeedStore("CZ") {
-    Seed(ldAccident, "accident");
-    Seed(ldAccidentCode, "accidentcode");
-    Seed(ldClass, "class");
-    Seed(ldState, "state");
-    Seed(ldTranslator, "translator");
-    Seed(ldFiles, "files", "demo");
-    Seed(ldCompany, "company", "demo");
+    SeedAccidentTables();
     EXPECT_EQ(reg.AddTable(ldtable0, 2000001), ldtable0);
     Put(ldtable0, std::string(R"([{"id":1,"lang":"A","data":)") + kListedUnitProduct + "}]");
   }
