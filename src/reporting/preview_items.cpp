@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -19,6 +20,7 @@
 #include "records/aou_list.h"
 #include "records/hghs_info.h"
 #include "records/product_label_elements.h"
+#include "records/sensitiser_names.h"
 #include "records/statement_markers.h"
 #include "records/item_info.h"
 #include "records/pel_npk.h"
@@ -67,16 +69,18 @@ std::string ClassLines(TAllData* registry, const THGHSInfo& hazards, const std::
   return JoinTexts(lines, "<br>");
 }
 
-// One line per H code: the code, its text and its class; a code the hazard
-// table does not know is listed as it stands. The class is the product's own
-// (classes) where it has one: an H code stands for several categories.
+// One line per H code: the code, its text and its class. A code the hazard
+// table does not know (the EUH statements) takes its text from the statement
+// rows (supplemental: their text), else is listed as it stands. The class is
+// the product's own (classes) where it has one: an H code stands for several categories.
 std::string HazardLines(TAllData* registry, const THGHSInfo& hazards, const THGHSInfo& classes,
-                        const std::vector<std::string>& hCodes) {
+                        const std::vector<std::string>& hCodes, const std::map<std::string, std::string>& supplemental) {
   std::vector<std::string> lines;
   for (const std::string& code : hCodes) {
     const int at = IndexOfHCode(hazards, code);
     if (at < 0 || !registry) {
-      lines.push_back(code);
+      const auto text = supplemental.find(code);
+      lines.push_back(text == supplemental.end() ? code : code + " " + text->second);
       continue;
     }
     const THGHSInfoRecord& hazard = hazards[static_cast<std::size_t>(at)];
@@ -106,6 +110,27 @@ std::string PrecautionLines(const TReportServices& services, const std::string& 
       if (wanted.count(row.veta)) lines.push_back(row.veta + " " + PrintedPrecautionText(row.veta, row.t));
   }
   return JoinTexts(lines, "<br>");
+}
+
+// The texts of the supplemental statements among codes, in the language; one
+// that names substances gets the product's sensitisers, or no text without them.
+std::map<std::string, std::string> SupplementalTexts(const TReportServices& services, const std::string& language,
+                                                     const std::vector<std::string>& codes,
+                                                     const TItemInfoRecords& components) {
+  std::map<std::string, std::string> texts;
+  if (!services.statements) return texts;
+  const std::set<std::string> wanted(codes.begin(), codes.end());
+  for (const TStatementRow& row : services.statements(language)) {
+    if (!wanted.count(row.veta) || row.veta.rfind("EUH", 0) != 0 || row.t.empty()) continue;
+    std::string text = row.t;
+    if (text.find('<') != std::string::npos) {
+      const std::string names = SensitiserNames(components);
+      if (names.empty()) continue;
+      text = FillNameMarker(text, names);
+    }
+    texts.emplace(row.veta, std::move(text));
+  }
+  return texts;
 }
 
 }  // namespace
@@ -157,7 +182,9 @@ void TPreview::CreateItemPreview(const TJSONData& data, LoadData kind, bool sdsR
   // (no H318 beside H314, no H400 beside H410).
   const std::vector<std::string> pCodes = PrecautionCodes(record);
   const TLabelElements printed = ProductLabelElements(classes, hCodes, pCodes);
-  engine_->setText("hvalue", HazardLines(services_.registry, hazards, classes, CodesKept(hCodes, printed.hazards)));
+  const std::vector<std::string> hPrinted = CodesKept(hCodes, printed.hazards);
+  engine_->setText("hvalue", HazardLines(services_.registry, hazards, classes, hPrinted,
+                                         SupplementalTexts(services_, language_, hPrinted, components)));
   engine_->setText("pvalue", PrecautionLines(services_, language_, CodesKept(pCodes, printed.precautions)));
 
   if (sheets.empty()) {

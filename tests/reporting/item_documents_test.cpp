@@ -93,7 +93,10 @@ class ItemDocuments : public SeedStore {
     s.statements = [](const std::string&) {
       return std::vector<TStatementRow>{{"P210", "Chraňte před teplem.", "P", 0},
                                         {"P233", "Uchovávejte obal těsně uzavřený.", "P", 0},
-                                        {"P280", "Používejte ochranné rukavice.", "P", 0}};
+                                        {"P280", "Používejte ochranné rukavice.", "P", 0},
+                                        {"EUH066", "Opakovaná expozice může způsobit vysušení nebo popraskání kůže.", "H", 0},
+                                        {"EUH208", "Obsahuje <název senzibilizující látky>. Může vyvolat alergickou reakci.",
+                                         "H", 0}};
     };
     s.translate = [](const std::string& key, const std::string&) {
       return key == "btn_expscenar" ? std::string("Expoziční scénáře") : std::string();
@@ -144,7 +147,7 @@ TEST_F(ItemDocuments, ProductCardValues) {
   EXPECT_NE(classes.find('\n'), std::string::npos) << classes;
   const std::string h = Value(sheet, "hvalue");
   EXPECT_EQ(h.rfind("H225 ", 0), 0u) << h;
-  EXPECT_NE(h.find("\nEUH066"), std::string::npos) << h;
+  EXPECT_NE(h.find("\nEUH066 Opakovaná expozice"), std::string::npos) << h;
   // Only the product's own P codes, in the order of the statement rows.
   EXPECT_EQ(Value(sheet, "pvalue"), "P210 Chraňte před teplem.\nP233 Uchovávejte obal těsně uzavřený.");
   // The product's sheet: the date (a serial day), revision and kind of its current file.
@@ -175,6 +178,10 @@ TEST_F(ItemDocuments, ProductCardCases) {
        {{"pvalue", "P280 Používejte ochranné rukavice."}}},
       {"a single class code without brackets", R"({"class":21,"h":["H225"]})", false,
        {{"hvalue", "H225 Vysoce hořlavá kapalina a páry. (Flam. Liq. 2)"}}},
+      {"a supplemental statement with its text", R"({"h":["EUH066"],"class":[]})", false,
+       {{"hvalue", "EUH066 Opakovaná expozice může způsobit vysušení nebo popraskání kůže."}}},
+      {"a statement naming sensitisers, of a product without one, keeps no marker", R"({"h":["EUH208"],"class":[]})",
+       false, {{"hvalue", "EUH208"}}},
       {"an unknown H code is listed as it stands", R"({"h":["H999"],"class":[]})", false,
        {{"hvalue", "H999"}, {"classvalue", ""}, {"signalword", ""}}},
       // The sheet's date, written with its century, goes in as the date 1 June 2025 (serial 45809).
