@@ -979,6 +979,8 @@ void TMainForm::SwitchLanguage(const QString& code) {
     // Kept list windows hold the captions of the old language.
     FormPool().Clear();
     Translate();
+    // A hint on show (the flag's, as the user picked the language) is in the old language.
+    ClearStatusPanels({}, FormStatusBar(), TStatusHint::Clear);
     FitFilePanel(*this);
     // Logged out, the button's caption comes from the login item's new caption.
     if (!dm->State().User.Active)

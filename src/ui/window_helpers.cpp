@@ -26,6 +26,7 @@
 #include "foundation/text_conversion.h"
 #include "store/basic_data.h"
 #include "ui/controls/office_controls.h"
+#include "ui/standard_button_texts.h"
 
 namespace json = boost::json;
 
@@ -178,6 +179,8 @@ void AddSaveKeys(QWidget* window, QAbstractButton* save, QAbstractButton* ok) {
 
 void UseQtTranslations(const std::string& language) {
   static QTranslator* current = nullptr;
+  // Installed before Qt's own, so that it only fills their gaps.
+  UseStandardButtonTexts();
   const QString locale = language == "CZ" ? QStringLiteral("cs") : language == "SK" ? QStringLiteral("sk") : QString();
   if (current) {
     QCoreApplication::removeTranslator(current);

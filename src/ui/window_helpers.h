@@ -44,7 +44,8 @@ void GuardAltLetters(QApplication& app);
 // Whether the key event is such a combination aimed at a text input.
 bool IsStrayAltLetter(const QObject* receiver, const QKeyEvent& key);
 // Qt's own texts (standard dialogs, the print dialog, context menus) in the
-// program's language ("CZ", "SK"; anything else leaves Qt's English).
+// program's language ("CZ", "SK"; anything else leaves Qt's English); the
+// standard buttons those leave in English take the program's own texts.
 void UseQtTranslations(const std::string& language);
 // An editor's save keys: Ctrl+S presses save, Ctrl+Return (and Enter) ok,
 // each only while its button is enabled.

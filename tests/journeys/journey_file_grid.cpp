@@ -1,11 +1,17 @@
 #include "journey_file_grid.h"
 
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 #include "reports/label_form.h"
 #include "shell/file_grid.h"
+#include "journey_driver.h"
 #include "shell/main_form.h"
+#include "ui/controls/glow_button.h"
 #include "ui/grid/grid_view.h"
 
 TFileGrid* ShownFileGrid(TMainForm& form) {
@@ -36,4 +42,20 @@ TLabelForm* LabelComposer() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* label = qobject_cast<TLabelForm*>(w); label && label->isVisible()) return label;
   return nullptr;
+}
+
+void ChooseFromButtonMenu(TJourney& j, TMainForm& form, const char* button, const QString& text) {
+  j.Do(std::string("open the menu of ") + button, [&form, button] {
+    auto* glow = form.findChild<TTolvaGlowButton*>(QLatin1String(button));
+    ASSERT_NE(glow, nullptr) << button;
+    ASSERT_TRUE(glow->isEnabled()) << button;
+    Click(glow);
+  });
+  j.Step("its menu offers " + text.toStdString(), [text] {
+    QMenu* menu = OpenMenu();
+    if (!menu) return false;
+    for (QAction* item : menu->actions())
+      if (item->text() == text) return true;
+    return false;
+  }, [text] { ClickMenuItem(OpenMenu(), text); });
 }

@@ -1,11 +1,13 @@
 // The open data file's grid in the main window as journeys use it: its
-// product rows found by name and clicked, and the label composer that its
-// Label button opens.
+// product rows found by name and clicked, the label composer that its Label
+// button opens, and the main window's drop-down menus (files, reports).
 #pragma once
 
 #include <QModelIndex>
+#include <QString>
 
 class TFileGrid;
+class TJourney;
 class TLabelForm;
 class TMainForm;
 
@@ -19,3 +21,6 @@ QModelIndex ProductCell(TMainForm& form, const char* product);
 void ClickProduct(TMainForm& form, const char* product, TProductClick click);
 // The label composer on show; none while it is closed.
 TLabelForm* LabelComposer();
+// Opens the menu of a drop-down button of the main window (the file menu,
+// the reports) and clicks its item text.
+void ChooseFromButtonMenu(TJourney& j, TMainForm& form, const char* button, const QString& text);

@@ -29,6 +29,7 @@ void SwitchLanguage(TJourney& j, TMainForm& form, const QString& code, const QSt
 
 void InJourneyLanguage(TJourney& j, TMainForm& form) {
   if (JourneyLanguage() == QLatin1String("EN")) SwitchLanguage(j, form, QStringLiteral("EN"), QStringLiteral("Settings"));
+  if (JourneyLanguage() == QLatin1String("SK")) SwitchLanguage(j, form, QStringLiteral("SK"), QStringLiteral("Nastavenie"));
 }
 
 void SwitchLanguageByKeys(TJourney& j, TMainForm& form, const QString& code, const QString& settingsCaption) {

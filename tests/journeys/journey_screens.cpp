@@ -6,11 +6,16 @@
 
 QString JourneyLanguage() {
   const QString language = qEnvironmentVariable("TOLVA_JOURNEY_LANGUAGE").toUpper();
-  return language == QLatin1String("EN") ? language : QStringLiteral("CZ");
+  return language == QLatin1String("EN") || language == QLatin1String("SK") ? language : QStringLiteral("CZ");
 }
 
 QString InLanguage(const char* cz, const char* en) {
   return QString::fromUtf8(JourneyLanguage() == QLatin1String("EN") ? en : cz);
+}
+
+QString InLanguage(const char* cz, const char* sk, const char* en) {
+  const QString language = JourneyLanguage();
+  return QString::fromUtf8(language == QLatin1String("EN") ? en : language == QLatin1String("SK") ? sk : cz);
 }
 
 void SaveJourneyScreen(QWidget& window, const char* name) {

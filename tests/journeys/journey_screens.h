@@ -8,7 +8,10 @@
 class QWidget;
 
 void SaveJourneyScreen(QWidget& window, const char* name);
-// "CZ" or "EN".
+// "CZ", "SK" or "EN".
 QString JourneyLanguage();
-// The text in the journey's language.
+// The text in the journey's language; the Czech one in a Slovak run, so only
+// for journeys that run in Czech and English.
 QString InLanguage(const char* cz, const char* en);
+// The text in the journey's language, for journeys that run in all three.
+QString InLanguage(const char* cz, const char* sk, const char* en);

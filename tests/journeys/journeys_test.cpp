@@ -53,6 +53,7 @@
 #include "shell/system_tray.h"
 #include "support/closed_port.h"
 #include "ui/controls/edit_btn.h"
+#include "ui/controls/form_status_bar.h"
 #include "ui/controls/glow_button.h"
 #include "ui/controls/metro_tile.h"
 #include "ui/dialogs/query_dialog.h"
@@ -458,6 +459,12 @@ TEST(Journeys, EditARecordSaveAndReopen) {
         OpenRowInEditor(j, QStringLiteral("Cistic povrchu"));
         EnterInField(j, SheetNameCaption(), QStringLiteral(" Plus"), true);
         PressEditorButton(j, "btn_ok");
+        // The pointer on Ok left its hint in the main window's status bar, in the program's language.
+        j.Do("the main window's status bar shows Ok's hint", [&form] {
+          QLabel* hint = form.FormStatusBar()->Panel(form.HintPanelIndex());
+          ASSERT_NE(hint, nullptr);
+          EXPECT_EQ(hint->text(), InLanguage("Potvrdí zadané hodnoty", "Confirms the values entered"));
+        });
         CloseList(j);
         OpenList(j, form, "mtr_msdsmain");
         OpenRowInEditor(j, QStringLiteral("Cistic povrchu Demo Plus"));
@@ -1120,23 +1127,6 @@ void FocusGrid(TMainForm& form) {
   QApplication::processEvents();
   ShownFileGrid(form)->Tree()->setFocus();
   QApplication::processEvents();
-}
-
-// Opens the menu of a drop-down button of the main window and clicks its item text.
-void ChooseFromButtonMenu(TJourney& j, TMainForm& form, const char* button, const QString& text) {
-  j.Do(std::string("open the menu of ") + button, [&form, button] {
-    auto* glow = form.findChild<TTolvaGlowButton*>(QLatin1String(button));
-    ASSERT_NE(glow, nullptr) << button;
-    ASSERT_TRUE(glow->isEnabled()) << button;
-    Click(glow);
-  });
-  j.Step("its menu offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
 }
 
 }  // namespace
