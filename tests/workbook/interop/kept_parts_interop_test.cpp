@@ -1,7 +1,8 @@
 // Workbooks holding what the model does not (tables, conditional formats, validations,
-// frozen panes, comments, charts, pivot tables, queries, macros) made by openpyxl, read and written by us, and opened
-// again by openpyxl and by LibreOffice; a template with a table filled with 1 000 rows
-// that LibreOffice recalculates without an error.
+// frozen panes, comments, charts, pivot tables, queries, macros, array formulas, links,
+// protection, filters, extensions) made by openpyxl or by hand, read and written by us,
+// and opened again by openpyxl and by LibreOffice; a template with a table filled with
+// 1 000 rows that LibreOffice recalculates without an error.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -14,6 +15,7 @@
 
 #include "workbook/template_filler.h"
 #include "workbook/xlsx_reader.h"
+#include "workbook/xlsx_test_support.h"
 #include "workbook/xlsx_writer.h"
 
 using namespace workbook;
@@ -441,4 +443,153 @@ print(sheets('source.xlsx'))
   const std::string again = convert("ours.xlsx", "xlsx:Calc MS Excel 2007 XML", "lo");
   const std::string lo = python(std::string(describe) + "print(sheets('" + again + "'))\n");
   EXPECT_EQ(lo, "Data:Worksheet:0 Graph:Worksheet:1 Notes:Worksheet:0\n");
+}
+
+namespace {
+
+// Two sheets made part by part: on "Data" an array formula over C2:C4 with no values
+// cached (a reader has to work them out), a link out and a link to the other sheet,
+// SHA-512 sheet protection, a filter with the hidden name files carry for it, a
+// drop-down whose list is on "Lists" (so it lives in extLst) and a background picture,
+// which the model neither holds nor keeps; the workbook's structure locked by a hash.
+std::string keptFeaturesBook() {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  const auto png = xlsx_test::smallPng();
+  return xlsx_test::package({
+      {"[Content_Types].xml",
+       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+       R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+       R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>)"
+       R"(<Override PartName="/xl/workbook.xml" ContentType=")" + ct + R"(sheet.main+xml"/>)"
+       R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType=")" + ct + R"(worksheet+xml"/>)"
+       R"(<Override PartName="/xl/worksheets/sheet2.xml" ContentType=")" + ct + R"(worksheet+xml"/></Types>)"},
+      {"_rels/.rels", rels + R"(<Relationship Id="rId1" Type=")" + rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+      {"xl/workbook.xml",
+       R"(<workbook xmlns=")" + main + R"(" xmlns:r=")" + rel + R"(">)"
+       R"(<workbookProtection workbookAlgorithmName="SHA-512" workbookHashValue="Ym9va2hhc2g=" workbookSaltValue="c2FsdA==" )"
+       R"(workbookSpinCount="100000" lockStructure="1"/><sheets><sheet name="Data" sheetId="1" r:id="rId1"/>)"
+       R"(<sheet name="Lists" sheetId="2" r:id="rId2"/></sheets><definedNames>)"
+       R"(<definedName name="_xlnm._FilterDatabase" localSheetId="0" hidden="1">Data!$A$1:$B$4</definedName></definedNames></workbook>)"},
+      {"xl/_rels/workbook.xml.rels",
+       rels + R"(<Relationship Id="rId1" Type=")" + rel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
+              R"(<Relationship Id="rId2" Type=")" + rel + R"(/worksheet" Target="worksheets/sheet2.xml"/></Relationships>)"},
+      {"xl/worksheets/sheet1.xml",
+       R"(<worksheet xmlns=")" + main + R"(" xmlns:r=")" + rel + R"(" )"
+       R"(xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">)"
+       R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Qty</t></is></c><c r="B1" t="inlineStr"><is><t>Colour</t></is></c>)"
+       R"(<c r="D1" t="inlineStr"><is><t>site</t></is></c></row>)"
+       R"(<row r="2"><c r="A2"><v>1</v></c><c r="C2"><f t="array" ref="C2:C4">A2:A4*2</f></c><c r="D2" t="inlineStr"><is><t>jump</t></is></c></row>)"
+       R"(<row r="3"><c r="A3"><v>2</v></c><c r="C3"/></row><row r="4"><c r="A4"><v>3</v></c><c r="C4"/></row></sheetData>)"
+       R"(<sheetProtection algorithmName="SHA-512" hashValue="c2hhNTEyaGFzaA==" saltValue="c2FsdA==" spinCount="100000" sheet="1" objects="1" scenarios="1"/>)"
+       R"(<autoFilter ref="A1:B4"/>)"
+       R"(<hyperlinks><hyperlink ref="D1" r:id="rIdLink" display="site"/><hyperlink ref="D2" location="'Lists'!A2" display="jump"/></hyperlinks>)"
+       R"(<picture r:id="rIdBack"/>)"
+       R"(<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}"><x14:dataValidations count="1">)"
+       R"(<x14:dataValidation type="list" allowBlank="1" showInputMessage="1" showErrorMessage="1">)"
+       R"(<x14:formula1><xm:f>Lists!$A$1:$A$3</xm:f></x14:formula1><xm:sqref>B2:B4</xm:sqref></x14:dataValidation>)"
+       R"(</x14:dataValidations></ext></extLst></worksheet>)"},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       rels + R"(<Relationship Id="rIdLink" Type=")" + rel + R"(/hyperlink" Target="https://example.com/a?b=1&amp;c=2" TargetMode="External"/>)"
+              R"(<Relationship Id="rIdBack" Type=")" + rel + R"(/image" Target="../media/image1.png"/></Relationships>)"},
+      {"xl/worksheets/sheet2.xml",
+       R"(<worksheet xmlns=")" + main + R"("><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>red</t></is></c></row>)"
+       R"(<row r="2"><c r="A2" t="inlineStr"><is><t>green</t></is></c></row><row r="3"><c r="A3" t="inlineStr"><is><t>blue</t></is></c></row>)"
+       R"(</sheetData></worksheet>)"},
+      {"xl/media/image1.png", std::string(png->begin(), png->end())},
+  });
+}
+
+// Prints, a line each, what openpyxl sees of those features on "Data"; a validation in
+// extLst (which openpyxl drops) and the background are read from the sheet's XML.
+const char* kDescribeFeatures = R"PY(
+import openpyxl, re, warnings, zipfile
+warnings.simplefilter('ignore')
+def features(path):
+    wb = openpyxl.load_workbook(path)
+    ws = wb['Data']
+    out = []
+    arrays = getattr(ws, 'formula_attributes', {})
+    for row in ws.iter_rows():
+        for c in row:
+            v = c.value
+            if hasattr(v, 'ref'):
+                out.append('array %s %s %s' % (c.coordinate, v.ref, v.text))
+            elif arrays.get(c.coordinate, {}).get('t') == 'array':
+                out.append('array %s %s %s' % (c.coordinate, arrays[c.coordinate]['ref'], v))
+            elif isinstance(v, str) and v.startswith('='):
+                out.append('formula %s %s' % (c.coordinate, v))
+            if c.hyperlink:
+                out.append('link %s target=%s location=%s' % (c.coordinate, c.hyperlink.target, c.hyperlink.location))
+    p = ws.protection
+    out.append('sheet protected=%s algorithm=%s hash=%s salt=%s spin=%s' % (p.sheet, p.algorithmName, p.hashValue, p.saltValue, p.spinCount))
+    s = wb.security
+    out.append('book lockStructure=%s algorithm=%s hash=%s' % (s and s.lockStructure, s and s.workbookAlgorithmName, s and s.workbookHashValue))
+    out.append('autofilter=%s' % ws.auto_filter.ref)
+    for d in ws.data_validations.dataValidation:
+        out.append('validation %s %s %s' % (d.sqref, d.type, d.formula1))
+    z = zipfile.ZipFile(path)
+    xml = z.read('xl/worksheets/sheet1.xml').decode()
+    for f, ref in re.findall(r'<x14:dataValidation\b.*?<xm:f>(.*?)</xm:f>.*?<xm:sqref>(.*?)</xm:sqref>', xml):
+        out.append('x14 validation %s %s' % (ref, f))
+    media = ' '.join(n for n in z.namelist() if n.startswith('xl/media/'))
+    out.append('background=%s' % (media if re.search(r'<picture\b', xml) else 'none'))
+    return '\n'.join(out)
+)PY";
+
+}  // namespace
+
+// Our write of a hand-made workbook keeps its array formula, links, protection, filter
+// and extension validation for openpyxl and through LibreOffice's re-save; LibreOffice's
+// re-save of the source shows which losses are its own. The background picture is left
+// out, and the write names it.
+TEST_F(KeptPartsInterop, ArrayFormulasLinksProtectionFiltersAndExtensionsReachOtherReaders) {
+  {
+    std::ofstream out(dir_ / "source.xlsx", std::ios::binary);
+    out << keptFeaturesBook();
+  }
+  const Workbook book = readXlsxFile((dir_ / "source.xlsx").string());
+  EXPECT_EQ(book.leftOutOnWrite(), std::vector<std::string>{"xl/media/image1.png"});
+  writeXlsxFile(book, (dir_ / "ours.xlsx").string());
+
+  const std::string ours = python(std::string(kDescribeFeatures) + "print(features('ours.xlsx'))\n");
+  const std::string loOurs = python(std::string(kDescribeFeatures) + "print(features('" +
+                                    convert("ours.xlsx", "xlsx:Calc MS Excel 2007 XML", "lo") + "'))\n");
+  const std::string loSource = python(std::string(kDescribeFeatures) + "print(features('" +
+                                      convert("source.xlsx", "xlsx:Calc MS Excel 2007 XML", "lo") + "'))\n");
+  struct Case {
+    const char* feature;
+    const char* ours;      // what openpyxl finds in our file
+    const char* loOurs;    // ... in LibreOffice's re-save of our file
+    const char* loSource;  // ... in its re-save of the source, when that differs
+  } cases[] = {
+      {"array formula", "array C2 C2:C4 =A2:A4*2", "array C2 C2:C4 =A2:A4*2", nullptr},
+      {"link out", "link D1 target=https://example.com/a?b=1&c=2 location=None",
+       "link D1 target=https://example.com/a?b=1&c=2 location=None", nullptr},
+      {"link to a place", "link D2 target=None location='Lists'!A2", "link D2 target=None location='Lists'!A2", nullptr},
+      {"sheet protection", "sheet protected=True algorithm=SHA-512 hash=c2hhNTEyaGFzaA== salt=c2FsdA== spin=100000",
+       "sheet protected=True algorithm=SHA-512 hash=c2hhNTEyaGFzaA== salt=c2FsdA== spin=100000", nullptr},
+      // LibreOffice writes an empty workbookProtection, for the source as for ours.
+      {"workbook protection", "book lockStructure=True algorithm=SHA-512 hash=Ym9va2hhc2g=",
+       "book lockStructure=None algorithm=None hash=None", nullptr},
+      {"filter", "autofilter=A1:B4", "autofilter=A1:B4", nullptr},
+      // openpyxl drops extLst validations; LibreOffice writes this one as a plain validation.
+      {"validation in extLst", "x14 validation B2:B4 Lists!$A$1:$A$3", "validation B2:B4 list Lists!$A$1:$A$3", nullptr},
+      // LibreOffice keeps a background it is given: its absence is our write's, and named above.
+      {"background", "background=none", "background=none", "background=xl/media/image1.png"},
+  };
+  auto hasLine = [](const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(hasLine(ours, c.ours)) << c.feature << ", ours:\n" << ours;
+    EXPECT_TRUE(hasLine(loOurs, c.loOurs)) << c.feature << ", LibreOffice's re-save of ours:\n" << loOurs;
+    EXPECT_TRUE(hasLine(loSource, c.loSource ? c.loSource : c.loOurs)) << c.feature << ", LibreOffice's re-save of the source:\n" << loSource;
+  }
+
+  // LibreOffice works the array formula out over its whole range.
+  const std::string csv = readText(convert("ours.xlsx", "csv:Text - txt - csv (StarCalc):44,34,76", "csv"));
+  EXPECT_NE(csv.find("Qty,Colour,,site\n1,,2,jump\n2,,4,\n3,,6,\n"), std::string::npos) << csv;
 }
