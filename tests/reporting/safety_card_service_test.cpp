@@ -173,8 +173,12 @@ TEST_F(SafetyCardService, CardsInASecondLanguage) {
   EXPECT_NE(text.find("Aceton technický"), std::string::npos);
   EXPECT_NE(text.find("(kidneys)"), std::string::npos) << text;
   EXPECT_NE(text.find("Emergency telephone numbers"), std::string::npos);
-  // The telephones the company does not give leave no stray words behind.
-  EXPECT_EQ(text.find("fire brigade"), std::string::npos);
+  // The demo company's emergency numbers and responsible person; the duty line it
+  // does not give leaves no stray word behind.
+  EXPECT_NE(text.find("fire brigade 150"), std::string::npos) << text;
+  EXPECT_NE(text.find("ambulance 155"), std::string::npos) << text;
+  EXPECT_EQ(text.find("emergency "), std::string::npos) << text;
+  EXPECT_NE(text.find("Ing. Marie Černá, tel. +420 466 000 160"), std::string::npos) << text;
   EXPECT_NE(text.find("MUDr. Karel Dvořák, tel. +420 466 000 155"), std::string::npos);
 }
 
