@@ -341,7 +341,8 @@ void StartWorkbookImport(TJourney& j, TMainForm& form, const QString& name) {
   j.Step("the amount list has the focus", [] { return ExchangeDialog() && Focused() == ExchangeDialog()->KindList(); },
          [] {
            Press(Qt::Key_Down);
-           EXPECT_EQ(ExchangeDialog()->KindList()->currentText(), InLanguage("Roční spotřeba", "Yearly use"));
+           EXPECT_EQ(ExchangeDialog()->KindList()->currentText().toStdString(),
+                     InLanguage("Roční spotřeba", "Yearly use").toStdString());
          });
   j.Do("click the choose button", [] { Click(ExchangeDialog()->ChooseButton()); });
   ChooseInFileDialog(j, name);
@@ -372,7 +373,7 @@ TEST(Journeys, ReadAnEditedQuantityWorkbookBehindItsProgressWindow) {
         StartWorkbookImport(j, form, edited);
         j.Step("the progress window shows while the workbook is read; click its Cancel",
                [] { return ImportProgress() != nullptr; }, [edited] {
-                 EXPECT_EQ(ImportProgress()->labelText(), edited);
+                 EXPECT_EQ(ImportProgress()->labelText().toStdString(), edited.toStdString());
                  Click(ImportProgress()->findChild<QPushButton*>());
                });
         j.Step("the import says it was cancelled", [] { return ExchangeMessage() != nullptr; }, [] {
@@ -391,7 +392,7 @@ TEST(Journeys, ReadAnEditedQuantityWorkbookBehindItsProgressWindow) {
 
         StartWorkbookImport(j, form, edited);
         j.Step("the progress window shows again", [] { return ImportProgress() != nullptr; }, [edited] {
-          EXPECT_EQ(ImportProgress()->labelText(), edited);
+          EXPECT_EQ(ImportProgress()->labelText().toStdString(), edited.toStdString());
           SaveJourneyScreen(*ImportProgress(), "quantity_import_progress");
         });
         AnswerMessage(j, "the data service took the workbook's amounts", store);
@@ -401,8 +402,8 @@ TEST(Journeys, ReadAnEditedQuantityWorkbookBehindItsProgressWindow) {
           return !ModalWindow() && stored.size() == 2 && stored != std::vector<double>{1200, 300};
         });
         ReadWorkplaceRows(j, form, product, [](const QStringList& rows) {
-          EXPECT_EQ(rows, QStringList({QStringLiteral("Sklad A – hořlaviny|777|40|0"),
-                                       QStringLiteral("Sklad B – kyseliny a louhy|777|10|0")}));
+          EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(),
+                    "Sklad A – hořlaviny|777|40|0\nSklad B – kyseliny a louhy|777|10|0");
         });
       },
       kAdminUser, kAdminPassword);
