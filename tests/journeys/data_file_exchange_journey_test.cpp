@@ -7,24 +7,39 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <boost/json.hpp>
+#include <charconv>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "core/data_module.h"
+#include "journey_file_grid.h"
 #include "journey_program.h"
 #include "journey_language.h"
 #include "journey_screens.h"
+#include "records/file_export.h"
+#include "reporting/quantity_workbook.h"
+#include "screens/products/item_form.h"
 #include "shell/file_grid.h"
 #include "shell/import_form.h"
 #include "shell/main_form.h"
+#include "store/all_data.h"
 #include "ui/controls/glow_button.h"
 #include "ui/grid/grid_view.h"
 #include "ui/dialogs/query_dialog.h"
 #include "workbook/workbook.h"
 #include "workbook/xlsx_reader.h"
+#include "workbook/xlsx_writer.h"
 
 namespace {
 
@@ -85,6 +100,27 @@ void AnswerMessage(TJourney& j, const std::string& what, const QString& mustRead
   });
 }
 
+// Exports the file's quantity workbook from the file menu; the path is known
+// once the export's message is answered.
+std::shared_ptr<std::filesystem::path> ExportQuantityWorkbook(TJourney& j, TMainForm& form) {
+  ChooseFromFileMenu(j, form, InLanguage("Export souboru ...", "Export the file ..."));
+  auto folder = std::make_shared<std::filesystem::path>();
+  j.Step("the export dialog opens for the quantity workbook", [] { return ExchangeDialog() != nullptr; },
+         [folder] { *folder = ExchangeDialog()->OutputFolder(); });
+  ChooseWorkbookAndName(j, Qt::Key_Up, ikWorkbook, InLanguage("Excel - množství", "Excel - amounts"),
+                        QStringLiteral("mnozstvi"), "datafile_export_quantities");
+  AnswerMessage(j, "the quantity export says where it saved", QStringLiteral("mnozstvi.xlsx"));
+  auto quantities = std::make_shared<std::filesystem::path>();
+  j.WaitUntil("the dialog closed and the quantity workbook is there", [folder, quantities] {
+    if (ModalWindow()) return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(*folder, ec))
+      if (entry.path().filename() == "mnozstvi.xlsx") *quantities = entry.path();
+    return !quantities->empty();
+  });
+  return quantities;
+}
+
 }  // namespace
 
 TEST(Journeys, ExportADataFileAndImportItBack) {
@@ -131,21 +167,7 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
 
         // The quantity workbook: a sheet per workplace, in a folder of its own
         // named by the time.
-        ChooseFromFileMenu(j, form, InLanguage("Export souboru ...", "Export the file ..."));
-        auto folder = std::make_shared<std::filesystem::path>();
-        j.Step("the export dialog opens for the quantity workbook", [] { return ExchangeDialog() != nullptr; },
-               [folder] { *folder = ExchangeDialog()->OutputFolder(); });
-        ChooseWorkbookAndName(j, Qt::Key_Up, ikWorkbook, InLanguage("Excel - množství", "Excel - amounts"),
-                              QStringLiteral("mnozstvi"), "datafile_export_quantities");
-        AnswerMessage(j, "the quantity export says where it saved", QStringLiteral("mnozstvi.xlsx"));
-        auto quantities = std::make_shared<std::filesystem::path>();
-        j.WaitUntil("the dialog closed and the quantity workbook is there", [folder, quantities] {
-          if (ModalWindow()) return false;
-          std::error_code ec;
-          for (const auto& entry : std::filesystem::recursive_directory_iterator(*folder, ec))
-            if (entry.path().filename() == "mnozstvi.xlsx") *quantities = entry.path();
-          return !quantities->empty();
-        });
+        const auto quantities = ExportQuantityWorkbook(j, form);
         j.Do("it holds the file's workplaces with their products", [quantities, rows] {
           const workbook::Workbook book = workbook::readXlsxFile(quantities->string());
           ASSERT_EQ(book.sheetCount(), 2);
@@ -180,6 +202,209 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
         AnswerMessage(j, "the data service took the import", store);
         j.WaitUntil("the dialog closed and the grid shows every product again",
                     [&form, rows] { return !ModalWindow() && ExchangeGridRows(form) == *rows; });
+      },
+      kAdminUser, kAdminPassword);
+}
+
+namespace {
+
+// The yearly use the user types into every product row of the workbook.
+constexpr double kNewYearlyUse = 777;
+// The notes sheets the user keeps in the same workbook: long enough that its
+// read outlasts the half second the progress window waits before it shows.
+constexpr int kNoteSheets = 6;
+constexpr int kNoteRows = 20000;
+constexpr int kNoteColumns = 10;
+constexpr const char* kEditedWorkbook = "mnozstvi_upravene.xlsx";
+
+// The user's copy of the exported workbook, saved into the export folder (where
+// the import's file dialog opens first): new yearly use on every product row
+// and sheets of notes beside the workplaces' sheets.
+void SaveEditedQuantityWorkbook(const std::filesystem::path& exported) {
+  workbook::Workbook book = workbook::readXlsxFile(exported.string());
+  for (int s = 1; s <= book.sheetCount(); ++s) {
+    workbook::Sheet& sheet = book.sheet(s);
+    int yearlyUse = 0;
+    for (int c = 1; c <= reporting::kQuantityKeyColumn && !yearlyUse; ++c)
+      if (sheet.text(reporting::kQuantityHeaderRow, c) == "rsp") yearlyUse = c;
+    EXPECT_GT(yearlyUse, 0) << sheet.name();
+    for (int r = reporting::kQuantityHeaderRow + 1; yearlyUse && r <= sheet.lastRow(); ++r)
+      sheet.setNumber(r, yearlyUse, kNewYearlyUse);
+  }
+  for (int n = 1; n <= kNoteSheets; ++n) {
+    workbook::Sheet& notes = book.addSheet("Poznámky " + std::to_string(n));
+    for (int r = 1; r <= kNoteRows; ++r)
+      for (int c = 1; c <= kNoteColumns; ++c) notes.setNumber(r, c, r * 100 + c);
+  }
+  workbook::writeXlsxFile(book, (exported.parent_path().parent_path() / kEditedWorkbook).string());
+}
+
+// The file dialog's list on show and its row of name (invalid until listed).
+QAbstractItemView* FileDialogList() {
+  auto* chooser = qobject_cast<QFileDialog*>(ModalWindow());
+  if (!chooser) return nullptr;
+  for (auto* view : chooser->findChildren<QAbstractItemView*>())
+    if (view->isVisible() && (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")))
+      return view;
+  return nullptr;
+}
+QModelIndex FileDialogRow(const QString& name) {
+  QAbstractItemView* view = FileDialogList();
+  const QAbstractItemModel* model = view ? view->model() : nullptr;
+  for (int row = 0; model && row < model->rowCount(view->rootIndex()); ++row)
+    if (model->index(row, 0, view->rootIndex()).data().toString() == name) return model->index(row, 0, view->rootIndex());
+  return {};
+}
+
+// Clicks name in the file dialog's list and then its Open button, as a user
+// with the mouse does (a typed name is taken by the completer's list).
+void ChooseInFileDialog(TJourney& j, const QString& name) {
+  j.Step("the file dialog lists " + name.toStdString(), [name] { return FileDialogRow(name).isValid(); }, [name] {
+    QAbstractItemView* view = FileDialogList();
+    const QModelIndex row = FileDialogRow(name);
+    view->scrollTo(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+  });
+  j.Step("the file dialog names it",
+         [name] {
+           QWidget* chooser = qobject_cast<QFileDialog*>(ModalWindow());
+           auto* edit = chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+           return edit && edit->text() == name;
+         },
+         [] {
+           auto* buttons = ModalWindow()->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+           ASSERT_NE(buttons, nullptr);
+           Click(buttons->button(QDialogButtonBox::Open));
+         });
+}
+
+QProgressDialog* ImportProgress() {
+  auto* progress = qobject_cast<QProgressDialog*>(ModalWindow());
+  return progress && progress->isVisible() ? progress : nullptr;
+}
+
+TItemForm* ProductEditor() { return qobject_cast<TItemForm*>(ModalWindow()); }
+
+// Opens the product's editor from the grid, reads its workplaces' rows on the
+// workplaces' tab and closes it with Esc.
+void ReadWorkplaceRows(TJourney& j, TMainForm& form, const char* product, std::function<void(const QStringList&)> check) {
+  j.Do(std::string("double-click ") + product, [&form, product] { ClickProduct(form, product, TProductClick::Double); });
+  j.Step("the product editor shows", [] { return ProductEditor() != nullptr; }, [] {
+    QTabBar* tabs = ProductEditor()->MainTabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+  });
+  j.Step("the workplaces' tab lists the product's workplaces",
+         [] { return ProductEditor() && ProductEditor()->SubList() && ProductEditor()->SubList()->isVisible(); },
+         [check] {
+           QTreeWidget* list = ProductEditor()->SubList();
+           QStringList rows;
+           for (int i = 0; i < list->topLevelItemCount(); ++i) {
+             QStringList cells;
+             for (int c = 0; c < list->columnCount(); ++c) cells << list->topLevelItem(i)->text(c);
+             rows << cells.join(QLatin1Char('|'));
+           }
+           check(rows);
+           Press(Qt::Key_Escape);
+         });
+  j.WaitUntil("the editor is gone", [] { return ProductEditor() == nullptr; });
+}
+
+// The yearly use of the product's workplaces as the program's store holds
+// them: the file's rows come in with the store's next update pull.
+std::vector<double> StoredYearlyUse(TMainForm& form, std::string_view prodId) {
+  TFileGrid* grid = ShownFileGrid(form);
+  if (!grid || !DataModul()) return {};
+  const TFileExport file = BuildFileExport(DataModul()->Registry(), grid->Slots().items, TExportLanguages::Current);
+  std::vector<double> amounts;
+  for (const TExportRecord& row : file.Rows) {
+    if (row.IndexChar != prodId) continue;
+    const boost::json::value record = boost::json::parse(row.Data);
+    for (const auto& place : record.at("aou").as_array()) {
+      const boost::json::value& amount = place.as_array().at(1);
+      const std::string_view text = amount.is_string() ? std::string_view(amount.as_string()) : std::string_view();
+      double value = amount.is_number() ? amount.to_number<double>() : -1;
+      if (amount.is_string()) std::from_chars(text.data(), text.data() + text.size(), value);
+      amounts.push_back(value);
+    }
+  }
+  return amounts;
+}
+
+// Opens the import from the file menu, picks the yearly use by keys, chooses
+// the workbook in the file dialog and clicks Ok; the read starts.
+void StartWorkbookImport(TJourney& j, TMainForm& form, const QString& name) {
+  ChooseFromFileMenu(j, form, InLanguage("Import do souboru ...", "Import into the file ..."));
+  j.Step("the import dialog opens on the quantity workbook", [] { return ExchangeDialog() != nullptr; }, [] {
+    EXPECT_EQ(ExchangeDialog()->FormList()->currentIndex(), ikWorkbook);
+    ExchangeDialog()->KindList()->setFocus();
+  });
+  j.Step("the amount list has the focus", [] { return ExchangeDialog() && Focused() == ExchangeDialog()->KindList(); },
+         [] {
+           Press(Qt::Key_Down);
+           EXPECT_EQ(ExchangeDialog()->KindList()->currentText().toStdString(),
+                     InLanguage("Roční spotřeba", "Yearly use").toStdString());
+         });
+  j.Do("click the choose button", [] { Click(ExchangeDialog()->ChooseButton()); });
+  ChooseInFileDialog(j, name);
+  j.Step("the dialog names the workbook; click Ok",
+         [name] { return ExchangeDialog() && ExchangeDialog()->FileEdit()->text().endsWith(name); },
+         [] { Click(ExchangeDialog()->OkButton()); });
+}
+
+}  // namespace
+
+// A quantity workbook the user edited, read back through the import dialog:
+// the read runs behind its progress window; Cancel there leaves the file as it
+// was, and the read run again brings the new amounts into the file.
+TEST(Journeys, ReadAnEditedQuantityWorkbookBehindItsProgressWindow) {
+  TJourneyProgram program;
+  program.Run(
+      [](TJourney& j, TMainForm& form) {
+        const QString store = QStringLiteral("Sklad chemikálií");
+        const QString edited = QString::fromUtf8(kEditedWorkbook);
+        const char* product = "Aceton technický";
+        InJourneyLanguage(j, form);
+        ChooseFromFileMenu(j, form, store);
+        j.WaitUntil("the file's grid shows its products", [&form] { return ExchangeGridRows(form) > 2; });
+        const auto exported = ExportQuantityWorkbook(j, form);
+        j.Do("the user types new yearly use into the workbook and saves it beside the export",
+             [exported] { SaveEditedQuantityWorkbook(*exported); });
+
+        StartWorkbookImport(j, form, edited);
+        j.Step("the progress window shows while the workbook is read; click its Cancel",
+               [] { return ImportProgress() != nullptr; }, [edited] {
+                 EXPECT_EQ(ImportProgress()->labelText().toStdString(), edited.toStdString());
+                 Click(ImportProgress()->findChild<QPushButton*>());
+               });
+        j.Step("the import says it was cancelled", [] { return ExchangeMessage() != nullptr; }, [] {
+          const QString said = DialogText(ExchangeMessage());
+          EXPECT_TRUE(said.contains(InLanguage("Import byl přerušen, nic nebylo importováno.",
+                                               "The import was cancelled; nothing was imported.")))
+              << said.toStdString();
+          Click(ExchangeMessage()->Buttons().front());
+        });
+        j.Step("the import dialog is back with nothing sent; close it", [] { return ExchangeDialog() != nullptr; }, [] {
+          // A sent import holds Ok until the data service answers.
+          EXPECT_TRUE(ExchangeDialog()->OkButton()->isEnabled());
+          Click(ExchangeDialog()->findChild<QPushButton*>(QStringLiteral("btn_cancel")));
+        });
+        j.WaitUntil("the import dialog closed", [] { return !ModalWindow(); });
+
+        StartWorkbookImport(j, form, edited);
+        j.Step("the progress window shows again", [] { return ImportProgress() != nullptr; }, [edited] {
+          EXPECT_EQ(ImportProgress()->labelText().toStdString(), edited.toStdString());
+          SaveJourneyScreen(*ImportProgress(), "quantity_import_progress");
+        });
+        AnswerMessage(j, "the data service took the workbook's amounts", store);
+        j.WaitUntil("the dialog closed and the file's next update brings the product's new yearly use", [&form] {
+          // The demo file's yearly use of the product at its two workplaces.
+          const std::vector<double> stored = StoredYearlyUse(form, "1");
+          return !ModalWindow() && stored.size() == 2 && stored != std::vector<double>{1200, 300};
+        });
+        ReadWorkplaceRows(j, form, product, [](const QStringList& rows) {
+          EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(),
+                    "Sklad A – hořlaviny|777|40|0\nSklad B – kyseliny a louhy|777|10|0");
+        });
       },
       kAdminUser, kAdminPassword);
 }
