@@ -110,9 +110,17 @@ std::string ResolveChoiceBrackets(std::string_view text) {
     out.replace(open, close - open + 1, inner);
     open += inner.size();
   }
+  // A list of alternatives left open at the end ("POISON CENTER/doctor/…")
+  // ends as the sentence it is once the ellipsis goes.
+  const std::string openEnd = "/" + std::string(kEllipsis);
+  std::string_view tail = text;
+  while (!tail.empty() && tail.back() == ' ') tail.remove_suffix(1);
+  const bool endsOpen = tail.size() >= openEnd.size() && tail.substr(tail.size() - openEnd.size()) == openEnd;
   ReplaceAll(out, "/" + std::string(kEllipsis) + "/", " ");
-  ReplaceAll(out, "/" + std::string(kEllipsis), "");
-  return Tidy(std::move(out));
+  ReplaceAll(out, openEnd, "");
+  out = Tidy(std::move(out));
+  if (endsOpen && !out.empty() && std::string_view(".!?").find(out.back()) == std::string_view::npos) out += '.';
+  return out;
 }
 
 bool HasFillInMarker(std::string_view text) {
