@@ -198,6 +198,10 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
   };
   try {
     ReplaceMainDatabase(store, std::move(image));
+    // A damaged file can pass its header and fail only on a later page read, after
+    // it has become the store: it is read through once before anything is taken.
+    if (store.QueryText("PRAGMA quick_check") != std::optional<std::string>("ok"))
+      throw ETolvaException(TError::Err_Unable_Read_File, {"snapshot", "damaged database"});
     const std::vector<TSchemaEntry> after = MainSchema(store);
     std::vector<std::string> taken;
     for (TBasicData* t : snapshotTables) {
