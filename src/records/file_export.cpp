@@ -24,13 +24,23 @@ namespace json = boost::json;
 
 namespace {
 
+// Whether every number of the value is finite: a number beyond the double's range
+// ("3e308") parses as infinity, which JSON cannot write back.
+bool AllNumbersFinite(const json::value& v) {
+  if (v.is_double()) return std::isfinite(v.as_double());
+  if (const auto* o = v.if_object())
+    return std::all_of(o->begin(), o->end(), [](const auto& member) { return AllNumbersFinite(member.value()); });
+  if (const auto* a = v.if_array()) return std::all_of(a->begin(), a->end(), AllNumbersFinite);
+  return true;
+}
+
 json::object ExportRecordObject(const TExportRecord& r) {
   json::object o;
   o["ID"] = r.ID;
-  // A record that does not parse is kept as text rather than lost.
+  // A record that does not parse, or would not read back, is kept as text rather than lost.
   boost::system::error_code ec;
   json::value data = json::parse(r.Data, ec);
-  o["Data"] = ec ? json::value(r.Data) : std::move(data);
+  o["Data"] = ec || !AllNumbersFinite(data) ? json::value(r.Data) : std::move(data);
   o["Lang"] = r.Lang;
   o["IndexInt"] = r.IndexInt;
   o["IndexChar"] = r.IndexChar;

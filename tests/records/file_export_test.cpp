@@ -100,6 +100,19 @@ TEST(FileExportText, WhatIsNoExchangeFormIsRefusedOrCaughtByItsCounts) {
   EXPECT_FALSE(FileExportCountsMatch(*counted));
 }
 
+// A record's data with a number beyond the double's range reads as infinity,
+// which JSON cannot write: such a record is written as the text it came as.
+TEST(FileExportText, ARecordWithANumberOutOfRangeWritesWhatReadsBack) {
+  for (const char* data : {"3e308", R"({"baleni":1e400,"aou":[["Sklad A","1"]]})", R"([-2e999])"}) {
+    SCOPED_TRACE(data);
+    const std::string text = FileExportToJson(OneProduct(data));
+    const auto back = FileExportFromJson(text);
+    ASSERT_TRUE(back) << text;
+    ASSERT_EQ(back->Rows.size(), 1u);
+    EXPECT_EQ(back->Rows[0].Data, data);
+  }
+}
+
 TEST(FileExportAmounts, KindsPackagesAndRowsThatChangeNothing) {
   const std::string product =
       R"({"prod_id":"P1","jn":"kg","baleni":2.5,"aou":[["2000001","1","2","3"],[2000002,4,5,6]]})";
