@@ -270,7 +270,7 @@ TEST_F(WebServer, PackageSizesAndStatementsAsTheReaderSeesThem) {
   EXPECT_EQ(init.at("h").at("H361").as_string(), std::string("Podezření na poškození plodu."));
   // Shared by every product, the list knows no sensitiser's name to put into EUH208.
   EXPECT_FALSE(init.at("h").as_object().contains("EUH208")) << json::serialize(init.at("h"));
-  EXPECT_EQ(init.at("p").at("P280").as_string(), std::string("Používejte ochranné rukavice/ochranný oděv"));
+  EXPECT_EQ(init.at("p").at("P280").as_string(), std::string("Používejte ochranné rukavice/ochranný oděv."));
   EXPECT_EQ(init.at("p").at("P241").as_string(),
             std::string("Používejte elektrické/ventilační/osvětlovací zařízení do výbušného prostředí."));
 }
