@@ -177,22 +177,18 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
   }
   auto pointPaintDevice = const_cast<QPaintDevice*>(&pointDevice());
   // The style decides the font of a text without runs of its own.
-  const bool plain = layouts && l.formats.isEmpty() && !wrap_ && !rotated_ && !stacked_ && !a.shrinkToFit;
+  const bool plain = layouts && l.formats.isEmpty() && !rotated_ && !stacked_ && !a.shrinkToFit;
+  const double wrapWidth = wrap_ ? std::max(room_, 1.0) : 0;
   Block b;
-  const TextLayoutCache::Entry* known = nullptr;
-  if (plain)
-    if (auto it = layouts->entries_.constFind({&style, l.text}); it != layouts->entries_.constEnd()) known = &*it;
+  const TextLayoutCache::Entry* known = plain ? layouts->entries_.find({{&style, wrapWidth}, l.text}) : nullptr;
   if (known) {
     layout_ = known->layout;
     b = {known->width, known->height};
   } else {
     layout_ = std::make_shared<QTextLayout>(l.text, l.font, pointPaintDevice);
     layout_->setFormats(l.formats);
-    b = layOut(*layout_, wrap_ ? std::max(room_, 1.0) : 0);
-    if (plain) {
-      if (layouts->entries_.size() > 4096) layouts->entries_.clear();
-      layouts->entries_.insert({&style, l.text}, {layout_, b.width, b.height});
-    }
+    b = layOut(*layout_, wrapWidth);
+    if (plain) layouts->entries_.insert({{&style, wrapWidth}, l.text}, {layout_, b.width, b.height});
   }
   if (a.shrinkToFit && !wrap_ && !rotated_ && b.width > room_ && room_ > 0) {
     l = prepare(value, style, locale, fonts, room_ / b.width);
@@ -274,11 +270,8 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
     // kerning narrows the widest pairs if anything.
     const double bound = static_cast<double>(text.size()) * widest;
     if (bound <= std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - bound / 64) return line->height;
-    auto width = cache.widths_.constFind({&font, text});
-    if (width == cache.widths_.constEnd()) {
-      if (cache.widths_.size() > 4096) cache.widths_.clear();
-      width = cache.widths_.insert({&font, text}, QFontMetricsF(font, device).horizontalAdvance(text));
-    }
+    const double* width = cache.widths_.find({&font, text});
+    if (!width) width = &cache.widths_.insert({&font, text}, QFontMetricsF(font, device).horizontalAdvance(text));
     if (*width > std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - *width / 64) return std::nullopt;
   }
   return line->height;
