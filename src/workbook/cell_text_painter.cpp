@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/text_conversion.h"
@@ -235,8 +236,8 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
   if (a.rotation != 0 || a.shrinkToFit) return std::nullopt;
   const CellValue& value = raw.kind() == CellKind::Formula ? raw.cachedValue() : raw;
   if (value.kind() == CellKind::RichText) return std::nullopt;
-  const QString text = UTF8ToStr(displayText(value, style.numberFormat, locale).text);
-  if (text.isEmpty()) return 0.0;
+  const std::string shown = displayText(value, style.numberFormat, locale).text;
+  if (shown.empty()) return 0.0;
   const QFont& font = fonts.font(style.font, style.font.size);
   const QPaintDevice* device = &pointDevice();
   auto line = cache.lines_.constFind(&font);
@@ -255,6 +256,10 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
     line = cache.lines_.insert(&font, known);
   }
   if (!line->printableAscii) return std::nullopt;
+  // Most list texts are printable ASCII: those need no conversion unless measured.
+  const bool ascii = std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  QString text;
+  if (!ascii) text = UTF8ToStr(shown);
   std::optional<QFontMetricsF> metrics;
   double widest = line->widestAscii;
   for (const QChar c : text) {
@@ -268,8 +273,10 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
     // Most list texts are far shorter than their column: no character is wider than the
     // widest, so this many of them fit without measuring. Surrogates were declined above;
     // kerning narrows the widest pairs if anything.
-    const double bound = static_cast<double>(text.size()) * widest;
+    const double length = static_cast<double>(ascii ? shown.size() : static_cast<std::size_t>(text.size()));
+    const double bound = length * widest;
     if (bound <= std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - bound / 64) return line->height;
+    if (ascii) text = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
     const double* width = cache.widths_.find({&font, text});
     if (!width) width = &cache.widths_.insert({&font, text}, QFontMetricsF(font, device).horizontalAdvance(text));
     if (*width > std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - *width / 64) return std::nullopt;
