@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/text_conversion.h"
@@ -177,22 +178,18 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
   }
   auto pointPaintDevice = const_cast<QPaintDevice*>(&pointDevice());
   // The style decides the font of a text without runs of its own.
-  const bool plain = layouts && l.formats.isEmpty() && !wrap_ && !rotated_ && !stacked_ && !a.shrinkToFit;
+  const bool plain = layouts && l.formats.isEmpty() && !rotated_ && !stacked_ && !a.shrinkToFit;
+  const double wrapWidth = wrap_ ? std::max(room_, 1.0) : 0;
   Block b;
-  const TextLayoutCache::Entry* known = nullptr;
-  if (plain)
-    if (auto it = layouts->entries_.constFind({&style, l.text}); it != layouts->entries_.constEnd()) known = &*it;
+  const TextLayoutCache::Entry* known = plain ? layouts->entries_.find({{&style, wrapWidth}, l.text}) : nullptr;
   if (known) {
     layout_ = known->layout;
     b = {known->width, known->height};
   } else {
     layout_ = std::make_shared<QTextLayout>(l.text, l.font, pointPaintDevice);
     layout_->setFormats(l.formats);
-    b = layOut(*layout_, wrap_ ? std::max(room_, 1.0) : 0);
-    if (plain) {
-      if (layouts->entries_.size() > 4096) layouts->entries_.clear();
-      layouts->entries_.insert({&style, l.text}, {layout_, b.width, b.height});
-    }
+    b = layOut(*layout_, wrapWidth);
+    if (plain) layouts->entries_.insert({{&style, wrapWidth}, l.text}, {layout_, b.width, b.height});
   }
   if (a.shrinkToFit && !wrap_ && !rotated_ && b.width > room_ && room_ > 0) {
     l = prepare(value, style, locale, fonts, room_ / b.width);
@@ -239,8 +236,8 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
   if (a.rotation != 0 || a.shrinkToFit) return std::nullopt;
   const CellValue& value = raw.kind() == CellKind::Formula ? raw.cachedValue() : raw;
   if (value.kind() == CellKind::RichText) return std::nullopt;
-  const QString text = UTF8ToStr(displayText(value, style.numberFormat, locale).text);
-  if (text.isEmpty()) return 0.0;
+  const std::string shown = displayText(value, style.numberFormat, locale).text;
+  if (shown.empty()) return 0.0;
   const QFont& font = fonts.font(style.font, style.font.size);
   const QPaintDevice* device = &pointDevice();
   auto line = cache.lines_.constFind(&font);
@@ -259,6 +256,10 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
     line = cache.lines_.insert(&font, known);
   }
   if (!line->printableAscii) return std::nullopt;
+  // Most list texts are printable ASCII: those need no conversion unless measured.
+  const bool ascii = std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  QString text;
+  if (!ascii) text = UTF8ToStr(shown);
   std::optional<QFontMetricsF> metrics;
   double widest = line->widestAscii;
   for (const QChar c : text) {
@@ -272,13 +273,12 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
     // Most list texts are far shorter than their column: no character is wider than the
     // widest, so this many of them fit without measuring. Surrogates were declined above;
     // kerning narrows the widest pairs if anything.
-    const double bound = static_cast<double>(text.size()) * widest;
+    const double length = static_cast<double>(ascii ? shown.size() : static_cast<std::size_t>(text.size()));
+    const double bound = length * widest;
     if (bound <= std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - bound / 64) return line->height;
-    auto width = cache.widths_.constFind({&font, text});
-    if (width == cache.widths_.constEnd()) {
-      if (cache.widths_.size() > 4096) cache.widths_.clear();
-      width = cache.widths_.insert({&font, text}, QFontMetricsF(font, device).horizontalAdvance(text));
-    }
+    if (ascii) text = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
+    const double* width = cache.widths_.find({&font, text});
+    if (!width) width = &cache.widths_.insert({&font, text}, QFontMetricsF(font, device).horizontalAdvance(text));
     if (*width > std::max(textRoom(style, cellWidth), 1.0) - kFitMarginPoints - *width / 64) return std::nullopt;
   }
   return line->height;

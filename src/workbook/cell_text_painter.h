@@ -14,6 +14,7 @@
 #include "workbook/cell_value.h"
 #include "workbook/font_map.h"
 #include "workbook/number_display.h"
+#include "workbook/recent_map.h"
 #include "workbook/style.h"
 
 class QPainter;
@@ -21,8 +22,9 @@ class QTextLayout;
 
 namespace workbook::detail {
 
-// Plain one-line texts laid out once per drawing job: lists repeat their texts
-// (classifications, units, dates), and shaping is most of what a cell costs. One thread.
+// Texts without runs of their own laid out once per drawing job: lists repeat their
+// texts (classifications, units, dates) page after page, and shaping is most of what
+// a cell costs. The styles must outlive it. One thread.
 class TextLayoutCache {
  private:
   friend class CellTextLayout;
@@ -30,7 +32,9 @@ class TextLayoutCache {
     std::shared_ptr<QTextLayout> layout;
     double width, height;
   };
-  QHash<std::pair<const Style*, QString>, Entry> entries_;
+  // The style, the width the text wraps at (0: one line), the text.
+  using Key = std::pair<std::pair<const Style*, double>, QString>;
+  RecentMap<Key, Entry> entries_{8192};
 };
 
 // One cell's text laid out once for a cell `cellWidth` points wide; measure it, then draw it.
@@ -72,7 +76,7 @@ class LineFitCache {
     double widestAscii = 0;       // advance of its widest printable ASCII character
   };
   QHash<const QFont*, FontLine> lines_;
-  QHash<std::pair<const QFont*, QString>, double> widths_;
+  RecentMap<std::pair<const QFont*, QString>, double> widths_{8192};
 };
 
 // The height CellTextLayout gives the cell's text when that text is surely one line

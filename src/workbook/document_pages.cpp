@@ -63,7 +63,8 @@ QPageLayout DocumentPages::pageLayoutOf(int index) const {
                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-void DocumentPages::draw(QPainter& painter, int index, const PageFields& base, const RenderOptions& options) const {
+void DocumentPages::draw(QPainter& painter, int index, const PageFields& base, const RenderOptions& options,
+                         PageDrawCache* cache) const {
   if (index < 0 || index >= pageCount())
     throw ETolvaException(TError::Err_Invalid_range, {"Page " + std::to_string(index + 1) + " does not exist"});
   const Page& pg = page(index);
@@ -72,7 +73,7 @@ void DocumentPages::draw(QPainter& painter, int index, const PageFields& base, c
   PageFields fields = base;
   fields.pageNumber = numbers_[static_cast<std::size_t>(index)];
   fields.pageCount = numbering_ == PageNumbering::PerSheet ? layout.pageCount() : pageCount();
-  drawPage(painter, sheet, layout, pg.pageInSheet, fields, options);
+  drawPage(painter, sheet, layout, pg.pageInSheet, fields, options, cache);
 }
 
 }  // namespace workbook

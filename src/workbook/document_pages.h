@@ -57,7 +57,9 @@ class DocumentPages {
   QPageLayout pageLayoutOf(int index) const;
 
   // Draws page index (0-based) with its header and footer fields; the painter's unit is the point.
-  void draw(QPainter& painter, int index, const PageFields& base, const RenderOptions& options) const;
+  // A cache kept over the pages of one job spares laying out their repeated texts again.
+  void draw(QPainter& painter, int index, const PageFields& base, const RenderOptions& options,
+            PageDrawCache* cache = nullptr) const;
 
  private:
   const Workbook& book_;

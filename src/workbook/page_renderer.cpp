@@ -141,9 +141,9 @@ struct PaneCell {
 class PaneDrawer {
  public:
   PaneDrawer(QPainter& painter, const Sheet& sheet, const CellRange& cells, QPointF origin, const RenderOptions& o,
-             bool gridLines, FontCache& fonts)
+             bool gridLines, FontCache& fonts, detail::TextLayoutCache& layouts)
       : p_(painter), sheet_(sheet), range_(cells), origin_(origin), options_(o), gridLines_(gridLines), fonts_(fonts),
-        columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
+        layouts_(layouts), columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
 
   // Lets texts of the pane's last columns run on over empty cells up to `column`,
   // at most `room` points beyond the pane (the rest of the printable width).
@@ -392,7 +392,7 @@ class PaneDrawer {
   const RenderOptions& options_;
   bool gridLines_;
   FontCache& fonts_;
-  detail::TextLayoutCache layouts_;
+  detail::TextLayoutCache& layouts_;
   Axis columns_, rows_;
   int overflowColumn_ = 0;
   double overflowRoom_ = 0;
@@ -409,9 +409,20 @@ double spanSize(const Sheet& sheet, int first, int last, bool rows) {
 
 }  // namespace
 
+struct PageDrawCache::Kept {
+  FontCache fonts;
+  detail::TextLayoutCache layouts;
+};
+
+PageDrawCache::PageDrawCache() : kept_(std::make_unique<Kept>()) {}
+PageDrawCache::~PageDrawCache() = default;
+
 void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, int index, const PageFields& fields,
-              const RenderOptions& options) {
+              const RenderOptions& options, PageDrawCache* cache) {
   if (index < 0 || index >= pages.pageCount()) return;
+  std::optional<PageDrawCache> own;
+  if (!cache) cache = &own.emplace();
+  PageDrawCache::Kept& kept = *cache->kept_;
   const CellRange& page = pages.pages[static_cast<std::size_t>(index)];
   const PageSetup& ps = sheet.pageSetup();
   painter.save();
@@ -435,22 +446,23 @@ void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, in
   painter.translate(x, y);
   painter.scale(pages.scale, pages.scale);
   const bool grid = ps.printGridLines;
-  FontCache fonts;
+  FontCache& fonts = kept.fonts;
+  detail::TextLayoutCache& layouts = kept.layouts;
   if (titleRows && titleColumns)
     PaneDrawer(painter, sheet,
                {pages.titleRows->first, pages.titleColumns->first, pages.titleRows->second, pages.titleColumns->second},
-               {0, 0}, options, grid, fonts)
+               {0, 0}, options, grid, fonts, layouts)
         .draw();
   if (titleRows)
     PaneDrawer(painter, sheet, {pages.titleRows->first, page.firstColumn, pages.titleRows->second, page.lastColumn},
-               {titleWidth, 0}, options, grid, fonts)
+               {titleWidth, 0}, options, grid, fonts, layouts)
         .draw();
   if (titleColumns)
     PaneDrawer(painter, sheet,
                {page.firstRow, pages.titleColumns->first, page.lastRow, pages.titleColumns->second},
-               {0, titleHeight}, options, grid, fonts)
+               {0, titleHeight}, options, grid, fonts, layouts)
         .draw();
-  PaneDrawer cells(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts);
+  PaneDrawer cells(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts, layouts);
   // Texts of the last printed column run on into the empty paper beside it, as far
   // as the print area reaches.
   if (pages.area && page.lastColumn == pages.area->lastColumn && pages.overflowColumn > page.lastColumn)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <memory>
 #include <string>
 
 #include "workbook/number_display.h"
@@ -30,8 +31,25 @@ struct RenderOptions {
   NumberLocale locale = NumberLocale::Czech;
 };
 
-// Draws page `index` (0-based) of the sheet's pages.
+// Fonts and laid-out texts kept from page to page of one drawing job: the pages of a
+// list repeat their texts. One thread; lives no longer than the workbook it draws
+// nor the QGuiApplication.
+class PageDrawCache {
+ public:
+  PageDrawCache();
+  ~PageDrawCache();
+  PageDrawCache(const PageDrawCache&) = delete;
+  PageDrawCache& operator=(const PageDrawCache&) = delete;
+
+ private:
+  friend void drawPage(QPainter&, const Sheet&, const SheetPages&, int, const PageFields&, const RenderOptions&,
+                       PageDrawCache*);
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
+
+// Draws page `index` (0-based) of the sheet's pages; `cache` keeps what the next pages can use.
 void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, int index, const PageFields& fields,
-              const RenderOptions& options = {});
+              const RenderOptions& options = {}, PageDrawCache* cache = nullptr);
 
 }  // namespace workbook

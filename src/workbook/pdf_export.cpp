@@ -34,6 +34,7 @@ QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std:
   if (!painter.begin(&writer)) throw ETolvaException(TError::Err_report_create, {"The PDF cannot be started"});
   const double unit = options.resolution / 72.0;
   const auto started = std::chrono::steady_clock::now();
+  PageDrawCache cache;
   for (int i = 0; i < pages; ++i) {
     if (i > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
                      options.timeLimitSeconds)
@@ -47,7 +48,7 @@ QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std:
     }
     painter.save();
     painter.scale(unit, unit);
-    doc.draw(painter, i, options.fields, options.render);
+    doc.draw(painter, i, options.fields, options.render, &cache);
     if (options.afterPage) {
       const PaperSize paper = doc.paperOf(i);
       painter.save();

@@ -23,6 +23,7 @@ void printWorkbook(const Workbook& book, QPrinter& printer, const PrintOptions& 
   QPainter painter;
   if (!painter.begin(&printer))
     throw ETolvaException(TError::Err_report_create, {"The print job cannot start", StrToUTF8(printer.printerName())});
+  PageDrawCache cache;
   for (int i = 0; i < pages; ++i) {
     if (i > 0) {
       printer.setPageLayout(doc.pageLayoutOf(i));
@@ -35,7 +36,7 @@ void printWorkbook(const Workbook& book, QPrinter& printer, const PrintOptions& 
     // The printer's resolution in its own units, the page drawn in points.
     const double unit = printer.resolution() / 72.0;
     painter.scale(unit, unit);
-    doc.draw(painter, i, options.fields, options.render);
+    doc.draw(painter, i, options.fields, options.render, &cache);
     painter.restore();
     if (options.progress) options.progress(i + 1, pages);
   }

@@ -207,6 +207,54 @@ TEST_F(PageExport, PageImagesMatchTheirReferences) {
   }
 }
 
+// Pages that repeat one wrapped text in one style, in a wide column on the first pages and
+// in a narrow one on the last: a text laid out for one width must not be drawn in another.
+Workbook repeatedWrappedTexts() {
+  Workbook book;
+  Sheet& s = book.addSheet("Sklady");
+  Style wrapped;
+  wrapped.alignment.wrapText = true;
+  s.setColumnWidth(1, 8);
+  s.setColumnWidth(2, 30);
+  s.setColumnWidth(3, 12);
+  for (int r = 1; r <= 150; ++r) {
+    const int c = r <= 75 ? 2 : 1;
+    s.setText(r, c, "Hořlavé kapaliny a páry, kategorie 2");
+    s.setStyle(r, c, wrapped);
+    s.setText(r, 3, r % 40 == 0 ? "Uchovávejte mimo dosah tepla a otevřeného ohně" : "kg");
+    s.setStyle(r, 3, wrapped);
+    s.setRowHeight(r, 40);
+  }
+  return book;
+}
+
+QImage drawnPage(const DocumentPages& doc, int page, PageDrawCache* cache) {
+  const PaperSize paper = doc.paperOf(page);
+  QImage image(static_cast<int>(paper.width), static_cast<int>(paper.height), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  doc.draw(painter, page, {}, {}, cache);
+  return image;
+}
+
+// A PDF draws its pages with texts laid out on earlier pages: the same pages as drawn alone.
+TEST_F(PageExport, PagesDrawnWithKeptLayoutsEqualPagesDrawnAlone) {
+  struct Case {
+    const char* name;
+    Workbook book;
+  };
+  Case cases[] = {{"repeated wrapped texts", repeatedWrappedTexts()},
+                  {"list", samples::productList(200)},
+                  {"report", samples::wideReport(120)}};
+  for (auto& c : cases) {
+    const DocumentPages doc(c.book, {});
+    ASSERT_GE(doc.pageCount(), 2) << c.name;
+    PageDrawCache cache;
+    for (int page = 0; page < doc.pageCount(); ++page)
+      EXPECT_TRUE(drawnPage(doc, page, &cache) == drawnPage(doc, page, nullptr)) << c.name << ", page " << page + 1;
+  }
+}
+
 TEST(TextExport, RowsOfTheirOwnLengthBomTabsAndCrLf) {
   Workbook book;
   Sheet& s = book.addSheet("S");
