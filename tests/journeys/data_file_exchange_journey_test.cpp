@@ -52,16 +52,6 @@ int ExchangeGridRows(TMainForm& form) {
   return -1;
 }
 
-void ChooseFromFileMenu(TJourney& j, TMainForm& form, const QString& text) {
-  j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
-  j.Step("it offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
-}
 
 // Picks the JSON exchange file in the dialog's form list by keys.
 void ChooseJsonForm(TJourney& j) {
@@ -103,7 +93,7 @@ void AnswerMessage(TJourney& j, const std::string& what, const QString& mustRead
 // Exports the file's quantity workbook from the file menu; the path is known
 // once the export's message is answered.
 std::shared_ptr<std::filesystem::path> ExportQuantityWorkbook(TJourney& j, TMainForm& form) {
-  ChooseFromFileMenu(j, form, InLanguage("Export souboru ...", "Export the file ..."));
+  ChooseFromButtonMenu(j, form, "btn_filemain", InLanguage("Export souboru ...", "Export the file ..."));
   auto folder = std::make_shared<std::filesystem::path>();
   j.Step("the export dialog opens for the quantity workbook", [] { return ExchangeDialog() != nullptr; },
          [folder] { *folder = ExchangeDialog()->OutputFolder(); });
@@ -129,12 +119,12 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
       [](TJourney& j, TMainForm& form) {
         const QString store = QStringLiteral("Sklad chemikálií");
         InJourneyLanguage(j, form);
-        ChooseFromFileMenu(j, form, store);
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
         auto rows = std::make_shared<int>(0);
         j.Step("the file's grid shows its products", [&form] { return ExchangeGridRows(form) > 2; },
                [&form, rows] { *rows = ExchangeGridRows(form); });
 
-        ChooseFromFileMenu(j, form, InLanguage("Export souboru ...", "Export the file ..."));
+        ChooseFromButtonMenu(j, form, "btn_filemain", InLanguage("Export souboru ...", "Export the file ..."));
         auto file = std::make_shared<std::filesystem::path>();
         j.Step("the export dialog opens", [] { return ExchangeDialog() != nullptr; }, [store, file] {
           TImportForm* dialog = ExchangeDialog();
@@ -154,7 +144,7 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
                     [file] { return !ModalWindow() && std::filesystem::exists(*file); });
 
         // The report workbook: every product's fields as the reader sees them.
-        ChooseFromFileMenu(j, form, InLanguage("Export souboru ...", "Export the file ..."));
+        ChooseFromButtonMenu(j, form, "btn_filemain", InLanguage("Export souboru ...", "Export the file ..."));
         auto report = std::make_shared<std::filesystem::path>();
         j.Step("the export dialog opens again", [] { return ExchangeDialog() != nullptr; }, [report] {
           *report = std::filesystem::path(ExchangeDialog()->OutputFolder()) / "prehled.xlsx";
@@ -180,7 +170,7 @@ TEST(Journeys, ExportADataFileAndImportItBack) {
           EXPECT_LE(products, 2 * *rows);
         });
 
-        ChooseFromFileMenu(j, form, InLanguage("Import do souboru ...", "Import into the file ..."));
+        ChooseFromButtonMenu(j, form, "btn_filemain", InLanguage("Import do souboru ...", "Import into the file ..."));
         j.WaitUntil("the import dialog opens", [] { return ExchangeDialog() != nullptr; });
         ChooseJsonForm(j);
         j.Do("click the choose button", [] { Click(ExchangeDialog()->ChooseButton()); });
@@ -333,7 +323,7 @@ std::vector<double> StoredYearlyUse(TMainForm& form, std::string_view prodId) {
 // Opens the import from the file menu, picks the yearly use by keys, chooses
 // the workbook in the file dialog and clicks Ok; the read starts.
 void StartWorkbookImport(TJourney& j, TMainForm& form, const QString& name) {
-  ChooseFromFileMenu(j, form, InLanguage("Import do souboru ...", "Import into the file ..."));
+  ChooseFromButtonMenu(j, form, "btn_filemain", InLanguage("Import do souboru ...", "Import into the file ..."));
   j.Step("the import dialog opens on the quantity workbook", [] { return ExchangeDialog() != nullptr; }, [] {
     EXPECT_EQ(ExchangeDialog()->FormList()->currentIndex(), ikWorkbook);
     ExchangeDialog()->KindList()->setFocus();
@@ -364,7 +354,7 @@ TEST(Journeys, ReadAnEditedQuantityWorkbookBehindItsProgressWindow) {
         const QString edited = QString::fromUtf8(kEditedWorkbook);
         const char* product = "Aceton technický";
         InJourneyLanguage(j, form);
-        ChooseFromFileMenu(j, form, store);
+        ChooseFromButtonMenu(j, form, "btn_filemain", store);
         j.WaitUntil("the file's grid shows its products", [&form] { return ExchangeGridRows(form) > 2; });
         const auto exported = ExportQuantityWorkbook(j, form);
         j.Do("the user types new yearly use into the workbook and saves it beside the export",

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "journey_file_grid.h"
 #include "journey_language.h"
 #include "journey_program.h"
 #include "journey_screens.h"
@@ -57,21 +58,6 @@ int ScenarioGridRowWith(TMainForm& form, const QString& text) {
       if (model->index(row, column).data().toString() == text) return row;
   return -1;
 }
-void ScenarioMenuChoice(TJourney& j, TMainForm& form, const char* button, const QString& text) {
-  j.Do(std::string("open the menu of ") + button, [&form, button] {
-    auto* glow = form.findChild<TTolvaGlowButton*>(QLatin1String(button));
-    ASSERT_NE(glow, nullptr) << button;
-    ASSERT_TRUE(glow->isEnabled()) << button;
-    Click(glow);
-  });
-  j.Step("its menu offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text && item->isEnabled()) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
-}
 QString ScenarioPdfText(const QString& pdf) {
   QProcess run;
   run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -88,14 +74,14 @@ TEST(Journeys, ExportTheExposureScenariosOfTwoProducts) {
         const QString first = QStringLiteral("Aceton technický");
         const QString second = QStringLiteral("Kyselina chlorovodíková 35%");
         InJourneyLanguage(j, form);
-        ScenarioMenuChoice(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.Step("the grid lists the product", [&form, first] { return ScenarioGridRowWith(form, first) >= 0; },
                [&form, first] {
                  TGridView* tree = ScenarioFileGrid(form)->Tree();
                  const QPoint at = tree->visualRect(tree->model()->index(ScenarioGridRowWith(form, first), 1)).center();
                  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
                });
-        ScenarioMenuChoice(j, form, "btn_risk", InLanguage("Expoziční scénář", "Exposure scenario"));
+        ChooseFromButtonMenu(j, form, "btn_risk", InLanguage("Expoziční scénář", "Exposure scenario"));
         j.Step("the window lists the file's products with the focused one checked", [first] {
           QAbstractItemView* grid = ScenarioProducts();
           return grid && grid->model() && ScenarioRowChecked(grid, ScenarioRowShowing(grid, first));

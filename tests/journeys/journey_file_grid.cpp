@@ -51,11 +51,15 @@ void ChooseFromButtonMenu(TJourney& j, TMainForm& form, const char* button, cons
     ASSERT_TRUE(glow->isEnabled()) << button;
     Click(glow);
   });
+  ChooseFromOpenMenu(j, text);
+}
+
+void ChooseFromOpenMenu(TJourney& j, const QString& text) {
   j.Step("its menu offers " + text.toStdString(), [text] {
     QMenu* menu = OpenMenu();
     if (!menu) return false;
     for (QAction* item : menu->actions())
-      if (item->text() == text) return true;
+      if (item->text() == text && item->isEnabled()) return true;
     return false;
   }, [text] { ClickMenuItem(OpenMenu(), text); });
 }

@@ -22,5 +22,7 @@ void ClickProduct(TMainForm& form, const char* product, TProductClick click);
 // The label composer on show; none while it is closed.
 TLabelForm* LabelComposer();
 // Opens the menu of a drop-down button of the main window (the file menu,
-// the reports) and clicks its item text.
+// the reports) and clicks its item text once it is offered and enabled.
 void ChooseFromButtonMenu(TJourney& j, TMainForm& form, const char* button, const QString& text);
+// Clicks the item text of the open menu once it is offered and enabled.
+void ChooseFromOpenMenu(TJourney& j, const QString& text);

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <memory>
 
+#include "journey_file_grid.h"
 #include "journey_program.h"
 #include "journey_language.h"
 #include "journey_screens.h"
@@ -61,21 +62,6 @@ QString RegisterToolOutput(const char* tool, const QStringList& arguments) {
   return QString::fromUtf8(run.readAllStandardOutput());
 }
 
-void ChooseFromMainMenu(TJourney& j, TMainForm& form, const char* button, const QString& text) {
-  j.Do(std::string("open the menu of ") + button, [&form, button] {
-    auto* glow = form.findChild<TTolvaGlowButton*>(QLatin1String(button));
-    ASSERT_NE(glow, nullptr) << button;
-    ASSERT_TRUE(glow->isEnabled()) << button;
-    Click(glow);
-  });
-  j.Step("its menu offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text && item->isEnabled()) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
-}
 
 // The row of the open pick list that shows text in any column; -1 when none.
 int PickRowOf(const QString& text) {
@@ -115,9 +101,9 @@ TEST(Journeys, ComposeAConsignmentNoteAndPrintIt) {
       [](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
         const bool czech = JourneyLanguage() != QLatin1String("EN");
-        ChooseFromMainMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.WaitUntil("the file's grid shows its products", [&form] { return RegisterGridRows(form) > 2; });
-        ChooseFromMainMenu(j, form, "btn_cmr", QStringLiteral("CMR"));
+        ChooseFromButtonMenu(j, form, "btn_cmr", QStringLiteral("CMR"));
         j.Step("the note opens empty, below the limit", [] { return NoteWindow() != nullptr; }, [czech] {
           QWidget* note = NoteWindow();
           EXPECT_EQ(NoteLines(), 0);

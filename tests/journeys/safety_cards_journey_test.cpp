@@ -21,6 +21,7 @@
 #include <memory>
 #include <QToolButton>
 
+#include "journey_file_grid.h"
 #include "journey_language.h"
 #include "journey_program.h"
 #include "journey_screens.h"
@@ -71,21 +72,6 @@ int CardGridRows(TMainForm& form) {
   for (TFileGrid* grid : form.findChildren<TFileGrid*>())
     if (grid->isVisible() && grid->Tree()->model()) return grid->Tree()->model()->rowCount();
   return -1;
-}
-void CardMenuChoice(TJourney& j, TMainForm& form, const char* button, const QString& text) {
-  j.Do(std::string("open the menu of ") + button, [&form, button] {
-    auto* glow = form.findChild<TTolvaGlowButton*>(QLatin1String(button));
-    ASSERT_NE(glow, nullptr) << button;
-    ASSERT_TRUE(glow->isEnabled()) << button;
-    Click(glow);
-  });
-  j.Step("its menu offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text && item->isEnabled()) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
 }
 
 // The export menu's entry of a language (the choice it carries); nullptr when none.
@@ -145,9 +131,9 @@ TEST(Journeys, PrintASafetyCardForAWorkplace) {
   program.Run(
       [](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
-        CardMenuChoice(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.WaitUntil("the file's grid shows its products", [&form] { return CardGridRows(form) > 2; });
-        CardMenuChoice(j, form, "btn_risk", InLanguage("Bezpečnostní karty", "Safety cards"));
+        ChooseFromButtonMenu(j, form, "btn_risk", InLanguage("Bezpečnostní karty", "Safety cards"));
         j.Step("the card window lists the file's products", [] {
           QAbstractItemView* grid = CardProducts();
           return grid && grid->model() && grid->model()->rowCount() > 10;
@@ -217,8 +203,8 @@ TEST(Journeys, PrintASafetyCardForAWorkplace) {
         j.WaitUntil("the card window is closed", [] { return ModalWindow() == nullptr; });
 
         // Cards by category start at the workplace the grid shows; the user narrows them to one statement.
-        CardMenuChoice(j, form, "btn_aou", QStringLiteral("Sklad A – hořlaviny"));
-        CardMenuChoice(j, form, "btn_risk", InLanguage("Karty podle kategorií", "Cards by hazard category"));
+        ChooseFromButtonMenu(j, form, "btn_aou", QStringLiteral("Sklad A – hořlaviny"));
+        ChooseFromButtonMenu(j, form, "btn_risk", InLanguage("Karty podle kategorií", "Cards by hazard category"));
         j.Step("the category window starts at the grid's workplace", [] {
           QWidget* window = CardWindow();
           auto* faid = window ? window->findChild<QLineEdit*>(QStringLiteral("edt_faid")) : nullptr;
@@ -273,9 +259,9 @@ TEST(Journeys, PrintAnADRFormAndOpenThePackingInstructions) {
   program.Run(
       [opener](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
-        CardMenuChoice(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.WaitUntil("the file's grid shows its products", [&form] { return CardGridRows(form) > 2; });
-        CardMenuChoice(j, form, "btn_cmr", InLanguage("ADR formulář", "ADR form"));
+        ChooseFromButtonMenu(j, form, "btn_cmr", InLanguage("ADR formulář", "ADR form"));
         j.Step("the ADR window lists the file's products", [] {
           QAbstractItemView* grid = ADRProducts();
           return grid && grid->model() && CardRowShowing(grid, QStringLiteral("Kyselina chlorovodíková")) >= 0;
@@ -372,7 +358,7 @@ TEST(Journeys, ExportANotificationPackage) {
   program.Run(
       [opener](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
-        CardMenuChoice(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.WaitUntil("the file's grid shows its products", [&form] { return CardGridRows(form) > 2; });
         j.Do("click the side bar's notification button", [&form] {
           auto* button = form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_ches"));

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "journey_file_grid.h"
 #include "journey_driver.h"
 #include "journey_program.h"
 #include "journey_language.h"
@@ -52,19 +53,10 @@ TFileGrid* UserJourneyGrid(TMainForm& form) {
   return nullptr;
 }
 
-void UserJourneyMenuItem(TJourney& j, const QString& text) {
-  j.Step("the menu offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
-}
 
 void UserJourneyOpenStore(TJourney& j, TMainForm& form) {
   j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
-  UserJourneyMenuItem(j, QStringLiteral("Sklad chemikálií"));
+  ChooseFromOpenMenu(j, QStringLiteral("Sklad chemikálií"));
   j.WaitUntil("the file's grid shows its products", [&form] {
     TFileGrid* grid = UserJourneyGrid(form);
     return grid && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 2;
@@ -163,7 +155,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
         InJourneyLanguage(j, form);
         UserJourneyOpenStore(j, form);
         UserJourneyRepUserMenu(j, form);
-        UserJourneyMenuItem(j, InLanguage("Nový vlastní report…", "New custom report…"));
+        ChooseFromOpenMenu(j, InLanguage("Nový vlastní report…", "New custom report…"));
         j.Step("the designer opens in edit mode", [] { return UserReportDialog() != nullptr; }, [] {
           EXPECT_TRUE(UserReportDialog()->EditMode());
           // Toxic products: the pictogram with the skull, all its statements.
@@ -202,14 +194,14 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
         j.WaitUntil("saved and closed", [] { return ModalWindow() == nullptr; });
         // Run it from the drop-down.
         UserJourneyRepUserMenu(j, form);
-        UserJourneyMenuItem(j, kJourneyReportName);
+        ChooseFromOpenMenu(j, kJourneyReportName);
         j.Step("it opens to run", [] { return UserReportDialog() != nullptr; }, [] {
           EXPECT_FALSE(UserReportDialog()->EditMode());
           EXPECT_FALSE(InUserReport<QWidget>("gb_ghs")->isVisible());
           SaveJourneyScreen(*UserReportDialog(), "user_report_run");
           Click(InUserReport<QWidget>("btn_exportfast"));
         });
-        UserJourneyMenuItem(j, QStringLiteral("Pdf"));
+        ChooseFromOpenMenu(j, QStringLiteral("Pdf"));
         j.Step("a message names the saved file", [] { return MessageShowing() && !UserReportDialog(); }, [pdf] {
           const QString text = DialogText(ModalWindow());
           const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
@@ -254,7 +246,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
         j.WaitUntil("the dialog is gone", [] { return ModalWindow() == nullptr; });
         // One sheet per workplace: both workplaces picked from the shared list window.
         UserJourneyRepUserMenu(j, form);
-        UserJourneyMenuItem(j, kJourneyReportName);
+        ChooseFromOpenMenu(j, kJourneyReportName);
         j.WaitUntil("it opens to run per workplace", [] { return UserReportDialog() != nullptr; });
         UserJourneyPick(j, "edt_aou", {QStringLiteral("Sklad A – hořlaviny"), QStringLiteral("Sklad B – kyseliny a louhy")});
         j.Step("a sheet per workplace may be chosen", [] {
@@ -267,7 +259,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           SaveJourneyScreen(*UserReportDialog(), "user_report_per_workplace");
           Click(InUserReport<QWidget>("btn_exportfast"));
         });
-        UserJourneyMenuItem(j, QStringLiteral("Pdf"));
+        ChooseFromOpenMenu(j, QStringLiteral("Pdf"));
         j.Step("a message names the file per workplace", [] { return MessageShowing() && !UserReportDialog(); }, [pdf] {
           const QString text = DialogText(ModalWindow());
           const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
@@ -292,7 +284,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
         j.WaitUntil("the per-workplace dialog is gone", [] { return ModalWindow() == nullptr; });
         // With the laboratory's file open too, the report runs over both files.
         j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
-        UserJourneyMenuItem(j, QStringLiteral("Laboratoř"));
+        ChooseFromOpenMenu(j, QStringLiteral("Laboratoř"));
         j.WaitUntil("both files' grids show their products", [&form] {
           int filled = 0;
           for (TFileGrid* grid : form.findChildren<TFileGrid*>())
@@ -300,7 +292,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           return filled >= 2;
         });
         UserJourneyRepUserMenu(j, form);
-        UserJourneyMenuItem(j, kJourneyReportName);
+        ChooseFromOpenMenu(j, kJourneyReportName);
         j.Step("it opens to run over all open files", [] {
           auto* all = InUserReport<QCheckBox>("chck_allfiles");
           return all && all->isEnabled();
@@ -310,7 +302,7 @@ TEST(Journeys, UserReportDesignedSavedAndRunFromTheSideBar) {
           EXPECT_FALSE(InUserReport<QWidget>("edt_aou")->isEnabled());
           Click(InUserReport<QWidget>("btn_exportfast"));
         });
-        UserJourneyMenuItem(j, QStringLiteral("Pdf"));
+        ChooseFromOpenMenu(j, QStringLiteral("Pdf"));
         j.Step("a message names the file of all files", [] { return MessageShowing() && !UserReportDialog(); }, [pdf] {
           const QString text = DialogText(ModalWindow());
           const auto match = QRegularExpression(QStringLiteral("(/.+\\.pdf)")).match(text);
@@ -343,12 +335,6 @@ QModelIndex UserJourneyProductRow(TMainForm& form) {
   TFileGrid* grid = UserJourneyGrid(form);
   const QAbstractItemModel* model = grid ? grid->Tree()->model() : nullptr;
   return model && model->rowCount() > 0 && model->columnCount() > 1 ? model->index(0, 1) : QModelIndex();
-}
-
-TLabelForm* LabelComposer() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* form = qobject_cast<TLabelForm*>(w); form && form->isVisible()) return form;
-  return nullptr;
 }
 
 template <typename T>
