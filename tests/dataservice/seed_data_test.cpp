@@ -219,6 +219,11 @@ TEST_F(SeedData, SlovakStatementsCoverTheClassifiedSubstances) {
             EXPECT_EQ(sk.count(std::string(code.as_string())), 1u) << file << " " << code;
   const auto names = Codes(Rows("tolva", "class", "SK"), "cl");
   for (const char* cl : {"Flam. Liq. 2", "Skin Corr. 1A", "Repr. 2", "Asp. Tox. 1"}) EXPECT_EQ(names.count(cl), 1u) << cl;
+  // Every hazard class has its Slovak name: a Slovak card leaves out a class it cannot name.
+  std::set<std::int64_t> slovak;
+  for (const auto& row : Rows("tolva", "class", "SK")) slovak.insert(row.as_object().at("id").as_int64());
+  for (const auto& row : Rows("tolva", "class", "CZ"))
+    EXPECT_EQ(slovak.count(row.as_object().at("id").as_int64()), 1u) << json::serialize(row);
 }
 
 TEST_F(SeedData, LimitsAndTransportRowsNameKnownSubstances) {
