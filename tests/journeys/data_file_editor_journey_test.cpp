@@ -18,6 +18,7 @@
 #include <QTest>
 #include <memory>
 
+#include "journey_file_grid.h"
 #include "journey_program.h"
 #include "journey_language.h"
 #include "journey_screens.h"
@@ -49,17 +50,6 @@ QWidget* MergeDialog() {
   return modal && modal->findChild<QListWidget*>(QStringLiteral("edt_merge")) ? modal : nullptr;
 }
 
-void EditorFileMenuItem(TJourney& j, TMainForm& form, const QString& text) {
-  j.Do("open the file menu", [&form] { Click(form.findChild<TTolvaGlowButton*>(QStringLiteral("btn_filemain"))); });
-  j.Step("it offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text && item->isEnabled()) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
-}
-
 // Types text into the field key by key, letters with diacritics too.
 void TypeInto(QWidget* field, const QString& text) {
   ASSERT_NE(field, nullptr);
@@ -84,7 +74,7 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
         const QString copy = InLanguage("Nový sklad", "New store");
         const QString merged = InLanguage("Spojený sklad", "Merged store");
         InJourneyLanguage(j, form);
-        EditorFileMenuItem(j, form, InLanguage("Upravit seznam ...", "Edit the list ..."));
+        ChooseFromButtonMenu(j, form, "btn_filemain", InLanguage("Upravit seznam ...", "Edit the list ..."));
         j.Step("the list of data files shows the store", [] {
           return FilesListWindow() && FilesListNames().contains(QStringLiteral("Sklad chemikálií"));
         }, [] {
@@ -130,7 +120,7 @@ TEST(Journeys, NewCopiedAndMergedDataFiles) {
         j.Do("close the list", [] { Press(Qt::Key_Escape); });
         j.WaitUntil("the list closed", [] { return ModalWindow() == nullptr; });
 
-        EditorFileMenuItem(j, form, copy);
+        ChooseFromButtonMenu(j, form, "btn_filemain", copy);
         j.WaitUntil("the copy opens with the store's products", [&form, copy] {
           for (TFileGrid* grid : form.findChildren<TFileGrid*>())
             if (grid->FileName() == copy && grid->Tree()->model() && grid->Tree()->model()->rowCount() > 0) return true;
@@ -193,7 +183,7 @@ TEST(Journeys, WorkplacesAndViewsListedFromTheirSelectors) {
       [](TJourney& j, TMainForm& form) {
         InJourneyLanguage(j, form);
         const QString editEntry = InLanguage("Upravit seznam ...", "Edit the list ...");
-        EditorFileMenuItem(j, form, QStringLiteral("Sklad chemikálií"));
+        ChooseFromButtonMenu(j, form, "btn_filemain", QStringLiteral("Sklad chemikálií"));
         j.WaitUntil("the file's grid shows its products", [&form] {
           for (TFileGrid* grid : form.findChildren<TFileGrid*>())
             if (grid->Tree()->model() && grid->Tree()->model()->rowCount() > 0) return true;
