@@ -251,6 +251,9 @@ TEST_F(DatabaseBounds, ConditionsBackToBackDoNotKeepTheLogGrowing) {
 TEST_F(DatabaseBounds, TheTimeLimitHoldsWithinOneLargeRow) {
   TConditionLimits limits;
   limits.timeLimit = std::chrono::milliseconds(200);
+  // Each call's copy of the row stays in its own register: on a fast machine
+  // the default memory budget would end the condition before the clock does.
+  limits.memoryLimit = std::int64_t{1} << 30;
   auto& db = Open(limits);
   db.WriteRow("demo", "items", Row(0, R"({"n":")" + std::string(3900 << 10, 'a') + "\"}"), "u", kFirstOwnID);
   // Each call scans the whole row in a few VM steps: hundreds of calls
