@@ -36,4 +36,8 @@ bool ReadDataFileRows(TAllData& registry, const std::string& fileId, const std::
   return true;
 }
 
+void EmptyScratchRows(TAllData& registry) {
+  if (TBasicData* temp = registry.GetObject(ldTemp)) temp->EmptyTable();
+}
+
 }  // namespace reporting

@@ -22,4 +22,8 @@ bool PlainTableName(const std::string& id);
 bool ReadDataFileRows(TAllData& registry, const std::string& fileId, const std::string& customer,
                       const std::string& language, const std::function<void(TBasicData&)>& read);
 
+// Empties the scratch table that reports read data files and searches into; a report dialog
+// that reads them calls it as it closes, so no rows of its runs stay behind.
+void EmptyScratchRows(TAllData& registry);
+
 }  // namespace reporting

@@ -19,7 +19,7 @@
 
 TReportInspectForm::TReportInspectForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
     : TReportForm(owner, client, registry, state, "btn_repinspection", "report.xlsx",
-                  static_cast<std::uint8_t>(103)) {
+                  static_cast<std::uint8_t>(103), TScratchRows::EmptyOnClose) {
   setObjectName(QStringLiteral("ReportInspectForm"));
   auto* group = new QGroupBox(this);
   group->setObjectName(QStringLiteral("gb_compare"));
@@ -36,10 +36,6 @@ TReportInspectForm::TReportInspectForm(QWidget* owner, TServiceClient* client, T
   connect(cmbDataTyp_, &QComboBox::currentIndexChanged, this, [this] { DataTypeChanged(); });
   AddGroup(group);
   DataTypeChanged();
-}
-
-TReportInspectForm::~TReportInspectForm() {
-  if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
 }
 
 int TReportInspectForm::Source() const { return cmbDataTyp_->currentData().toInt(); }

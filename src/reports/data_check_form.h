@@ -12,7 +12,6 @@ class TReportInspectForm : public TReportForm {
   Q_OBJECT
  public:
   TReportInspectForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state);
-  ~TReportInspectForm() override;
 
  protected:
   void ValidateAndRun() override;

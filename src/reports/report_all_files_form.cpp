@@ -23,7 +23,7 @@
 
 TReportAllFilesForm::TReportAllFilesForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
     : TReportForm(owner, client, registry, state, "btn_reportallfiles", "report.xlsx",
-                  static_cast<std::uint8_t>(103)) {
+                  static_cast<std::uint8_t>(103), TScratchRows::EmptyOnClose) {
   setObjectName(QStringLiteral("ReportAllFilesForm"));
   auto* group = new QGroupBox(this);
   group->setObjectName(QStringLiteral("gb_copy"));
@@ -53,10 +53,6 @@ TReportAllFilesForm::TReportAllFilesForm(QWidget* owner, TServiceClient* client,
   AddGroup(group);
   connect(edtList_, &QComboBox::currentIndexChanged, this, [this] { OnCriterionChosen(); });
   OnCriterionChosen();
-}
-
-TReportAllFilesForm::~TReportAllFilesForm() {
-  if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
 }
 
 void TReportAllFilesForm::OnCriterionChosen() {

@@ -17,7 +17,6 @@ class TReportAllFilesForm : public TReportForm {
   Q_OBJECT
  public:
   TReportAllFilesForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state);
-  ~TReportAllFilesForm() override;
 
   // The chosen criterion (1..19); 0 before one is chosen.
   int Criterion() const { return criterion_; }

@@ -48,7 +48,8 @@ void AddAmountChoice(QListWidget* list, std::int64_t id, const std::string& name
 }  // namespace
 
 TReportAmountForm::TReportAmountForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
-    : TReportForm(owner, client, registry, state, "btn_repamount", "report.xlsx", static_cast<std::uint8_t>(103)) {
+    : TReportForm(owner, client, registry, state, "btn_repamount", "report.xlsx", static_cast<std::uint8_t>(103),
+                  TScratchRows::EmptyOnClose) {
   setObjectName(QStringLiteral("ReportAmountForm"));
   if (state.CurrentFile) fileName_ = state.CurrentFile->FileName();
   const QString caption = ReportCaption() + QStringLiteral(" - ") + QString::fromStdString(fileName_);
@@ -92,10 +93,6 @@ TReportAmountForm::TReportAmountForm(QWidget* owner, TServiceClient* client, TAl
   // An empty list would be a control that does nothing.
   for (QListWidget* list : {edtAou_, edtStates_})
     if (list->count() == 0) list->setEnabled(false);
-}
-
-TReportAmountForm::~TReportAmountForm() {
-  if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
 }
 
 void TReportAmountForm::SubstanceChanged() { edtAmount_->setEnabled(!edtEin_->currentData().isValid()); }

@@ -17,7 +17,6 @@ class TReportAmountForm : public TReportForm {
   Q_OBJECT
  public:
   TReportAmountForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state);
-  ~TReportAmountForm() override;
 
  protected:
   void ValidateAndRun() override;

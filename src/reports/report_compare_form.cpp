@@ -28,7 +28,8 @@
 #include "ui/window_services.h"
 
 TReportCompareForm::TReportCompareForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
-    : TReportForm(owner, client, registry, state, "btn_repcomp", "report.xlsx", static_cast<std::uint8_t>(103)) {
+    : TReportForm(owner, client, registry, state, "btn_repcomp", "report.xlsx", static_cast<std::uint8_t>(103),
+                  TScratchRows::EmptyOnClose) {
   setObjectName(QStringLiteral("ReportCompareForm"));
   auto* group = new QGroupBox(this);
   group->setObjectName(QStringLiteral("gb_compare"));
@@ -57,10 +58,6 @@ TReportCompareForm::TReportCompareForm(QWidget* owner, TServiceClient* client, T
   chckDifOnly_->setObjectName(QStringLiteral("chck_difonly"));
   form->addRow(chckDifOnly_);
   AddGroup(group);
-}
-
-TReportCompareForm::~TReportCompareForm() {
-  if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
 }
 
 std::vector<int> TReportCompareForm::CheckedRows() const {

@@ -16,7 +16,6 @@ class TReportCompareForm : public TReportForm {
   Q_OBJECT
  public:
   TReportCompareForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state);
-  ~TReportCompareForm() override;
 
  protected:
   void ValidateAndRun() override;

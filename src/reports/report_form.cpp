@@ -15,6 +15,7 @@
 
 #include "foundation/tolva_exception.h"
 #include "reporting/accident_data.h"
+#include "reporting/data_file_rows.h"
 #include "reporting/preview.h"
 #include "reporting/report_choices.h"
 #include "reporting/report_services.h"
@@ -36,8 +37,10 @@ int AddReportProgressStep(int position, int step) {
 }
 
 TReportForm::TReportForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
-                         std::string menuKey, std::string templateName, std::uint8_t outputs)
-    : TDialogForm(owner), client_(client), registry_(registry), state_(state), templateName_(std::move(templateName)) {
+                         std::string menuKey, std::string templateName, std::uint8_t outputs,
+                         TScratchRows scratch)
+    : TDialogForm(owner), client_(client), registry_(registry), state_(state), templateName_(std::move(templateName)),
+      scratch_(scratch) {
   setObjectName(QStringLiteral("ReportForm"));
   reportLanguage_ = state_.GetLanguage();
   reportCaption_ = Text(menuKey, menuKey.c_str());
@@ -72,17 +75,7 @@ TReportForm::TReportForm(QWidget* owner, TServiceClient* client, TAllData& regis
     bottom->addWidget(button);
   }
 
-  auto* statusLine = new QHBoxLayout;
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("StatusText"));
-  progress_ = new QProgressBar(this);
-  progress_->setObjectName(QStringLiteral("StatusProgress"));
-  progress_->setRange(0, 100);
-  progress_->setTextVisible(false);
-  progress_->hide();
-  statusLine->addWidget(status_, 1);
-  statusLine->addWidget(progress_, 1);
-  layout->addLayout(statusLine);
+  layout->addLayout(BuildStatusLine());
 
   // The right is tested only when the service answers.
   canShow_ = WindowServices().CheckConnection() && state_.HasRight({TUserRight::urReport}, TReport::Show, this);
@@ -96,7 +89,24 @@ TReportForm::TReportForm(QWidget* owner, TServiceClient* client, TAllData& regis
   WindowServices().FetchTemplate(templateName_, reportLanguage_, templateAccount_);
 }
 
-TReportForm::~TReportForm() = default;
+// The status text and, while a build runs, its progress bar.
+QHBoxLayout* TReportForm::BuildStatusLine() {
+  auto* statusLine = new QHBoxLayout;
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("StatusText"));
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("StatusProgress"));
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  statusLine->addWidget(status_, 1);
+  statusLine->addWidget(progress_, 1);
+  return statusLine;
+}
+
+TReportForm::~TReportForm() {
+  if (scratch_ == TScratchRows::EmptyOnClose) reporting::EmptyScratchRows(registry_);
+}
 
 QString TReportForm::Text(const std::string& key, const char* fallback) const {
   const std::string text = TranslatedText(&registry_, key);

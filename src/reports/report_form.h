@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QVBoxLayout;
@@ -29,13 +30,17 @@ struct TReportServices;
 // bar restarts from 0 once it stood at 99 or more and never shows 100.
 int AddReportProgressStep(int position, int step);
 
+// What a report dialog leaves of the scratch table (reporting::EmptyScratchRows) when it closes.
+enum class TScratchRows : std::uint8_t { Keep, EmptyOnClose };
+
 class TReportForm : public TDialogForm {
   Q_OBJECT
  public:
   // menuKey names the report's translator row (its caption); templateName is
-  // fetched ahead so it is cached by the time of a build.
+  // fetched ahead so it is cached by the time of a build. A dialog whose
+  // reports read data files or searches into the scratch table empties it on close.
   TReportForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, std::string menuKey,
-              std::string templateName, std::uint8_t outputs);
+              std::string templateName, std::uint8_t outputs, TScratchRows scratch = TScratchRows::Keep);
   ~TReportForm() override;
 
   // False when the data service is unreachable or the user may not make
@@ -88,7 +93,10 @@ class TReportForm : public TDialogForm {
   QString fileCaption_;
 
  private:
+  QHBoxLayout* BuildStatusLine();
+
   bool canShow_ = false;
+  TScratchRows scratch_ = TScratchRows::Keep;
   QString reportCaption_;
   QLabel* panelTop_ = nullptr;
   QVBoxLayout* groups_ = nullptr;

@@ -33,7 +33,7 @@ constexpr int kPresetRegulatedRow = 3;
 TReportListForm::TReportListForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state,
                                  bool regulatedMode)
     : TReportForm(owner, client, registry, state, regulatedMode ? "btn_svhc" : "btn_replist", "report.xlsx",
-                  static_cast<std::uint8_t>(103)),
+                  static_cast<std::uint8_t>(103), TScratchRows::EmptyOnClose),
       regulatedMode_(regulatedMode) {
   setObjectName(QStringLiteral("ReportListForm"));
   auto* group = new QGroupBox(this);
@@ -82,10 +82,6 @@ TReportListForm::TReportListForm(QWidget* owner, TServiceClient* client, TAllDat
       }
   }
   ListKindChosen();
-}
-
-TReportListForm::~TReportListForm() {
-  if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
 }
 
 void TReportListForm::FillSubmenu(int kind) {

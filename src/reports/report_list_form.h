@@ -15,7 +15,6 @@ class TReportListForm : public TReportForm {
   Q_OBJECT
  public:
   TReportListForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state, bool regulatedMode);
-  ~TReportListForm() override;
 
   int ListKind() const { return listKind_; }
 

@@ -19,7 +19,8 @@
 #include "store/result_table.h"
 
 TReportLZVForm::TReportLZVForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state)
-    : TReportForm(owner, client, registry, state, "btn_replzv", "reportlzv.xlsx", static_cast<std::uint8_t>(103)) {
+    : TReportForm(owner, client, registry, state, "btn_replzv", "reportlzv.xlsx", static_cast<std::uint8_t>(103),
+                  TScratchRows::EmptyOnClose) {
   setObjectName(QStringLiteral("ReportLZVForm"));
   auto* group = new QGroupBox(this);
   group->setObjectName(QStringLiteral("gb_compare"));
@@ -36,10 +37,6 @@ TReportLZVForm::TReportLZVForm(QWidget* owner, TServiceClient* client, TAllData&
   cmbTotal_->setCurrentIndex(0);
   form->addRow(Text("cmb_total", "Součet"), cmbTotal_);
   AddGroup(group);
-}
-
-TReportLZVForm::~TReportLZVForm() {
-  if (TBasicData* temp = registry_.GetObject(ldTemp)) temp->EmptyTable();
 }
 
 void TReportLZVForm::ValidateAndRun() {

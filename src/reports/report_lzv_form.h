@@ -12,7 +12,6 @@ class TReportLZVForm : public TReportForm {
   Q_OBJECT
  public:
   TReportLZVForm(QWidget* owner, TServiceClient* client, TAllData& registry, tState& state);
-  ~TReportLZVForm() override;
 
  protected:
   void ValidateAndRun() override;

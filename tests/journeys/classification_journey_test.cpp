@@ -61,33 +61,30 @@ int SheetListRows() {
   return grid && grid->model() ? grid->model()->rowCount() : -1;
 }
 
-// The wizard's dialog: the modal query dialog of that name (its boxes are no QObject classes of their own,
-// so they are found through the wizard's window, which is the only widget of its name).
-TTolvaQueryDialog* WizardDialog() {
-  auto* dialog = qobject_cast<TTolvaQueryDialog*>(ModalWindow());
-  return dialog && dialog->objectName() == QLatin1String("ClassWizardDialog") ? dialog : nullptr;
-}
+// The wizard's window while it is the modal window.
+TClassWizardFrm* WizardDialog() { return qobject_cast<TClassWizardFrm*>(ModalWindow()); }
 
+// The wizard's window, also while a window shows over it.
 TClassWizardFrm* Wizard() {
-  for (QWidget* w : QApplication::allWidgets())
-    if (w->objectName() == QLatin1String("ClassWizardFrm")) return static_cast<TClassWizardFrm*>(w);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* wizard = qobject_cast<TClassWizardFrm*>(w)) return wizard;
   return nullptr;
 }
 
 // A message over the wizard.
 QWidget* MessageOverWizard() {
   auto* dialog = qobject_cast<TTolvaQueryDialog*>(ModalWindow());
-  return dialog && dialog->objectName() != QLatin1String("ClassWizardDialog") && Wizard() ? dialog : nullptr;
+  return dialog && Wizard() ? dialog : nullptr;
 }
 
 TTolvaListView* WizardBox(const char* name) {
-  TClassWizardFrm* wizard = WizardDialog() ? Wizard() : nullptr;
+  TClassWizardFrm* wizard = WizardDialog();
   return wizard && wizard->Boxes() ? wizard->Boxes()->FindByName(name) : nullptr;
 }
 
 // Class boxes show their "valid" check box.
 bool WizardShowsClasses() {
-  TTolvaQueryDialog* dialog = WizardDialog();
+  TClassWizardFrm* dialog = WizardDialog();
   if (!dialog) return false;
   for (QCheckBox* check : dialog->findChildren<QCheckBox*>())
     if (check->objectName().startsWith(QLatin1String("valid_")) && check->isVisible()) return true;
@@ -256,12 +253,13 @@ void ClickClassify(TJourney& j) {
 // Page 1 is left only once the mixture's state is given: the radio of that index (0 solid … 2 liquid).
 void ChooseTheState(TJourney& j, int index) {
   j.Do("next waits for the state; click the state", [index] {
-    EXPECT_FALSE(WizardDialog()->getButton(101)->isEnabled()) << "a sheet names no state";
+    EXPECT_FALSE(WizardDialog()->Button(TWizardButton::Next)->isEnabled()) << "a sheet names no state";
     QList<QRadioButton*> choices = WizardBox("state")->findChildren<QRadioButton*>();
     ASSERT_EQ(choices.size(), 4);
     QTest::mouseClick(choices.at(index), Qt::LeftButton, {}, QPoint(8, choices.at(index)->height() / 2));
   });
-  j.WaitUntil("next is offered", [] { return WizardDialog() && WizardDialog()->getButton(101)->isEnabled(); });
+  j.WaitUntil("next is offered",
+              [] { return WizardDialog() && WizardDialog()->Button(TWizardButton::Next)->isEnabled(); });
 }
 
 void ChooseTheGuide(TJourney& j) {
@@ -272,7 +270,7 @@ void ChooseTheGuide(TJourney& j) {
     // On its button: the radio is as wide as the page, its caption shorter.
     QTest::mouseClick(choices.at(1), Qt::LeftButton, {}, QPoint(8, choices.at(1)->height() / 2));
     EXPECT_TRUE(choices.at(1)->isChecked());
-    Click(WizardDialog()->getButton(101));
+    Click(WizardDialog()->Button(TWizardButton::Next));
   });
 }
 
@@ -335,7 +333,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         j.Do("screenshot of the classes", [] { SaveJourneyScreen(*WizardDialog(), "wizard_page5"); });
         // Next through the pages to the last one, where the third button finishes.
         for (int page = 6; page <= 8; ++page) {
-          j.Do("click next", [] { Click(WizardDialog()->getButton(101)); });
+          j.Do("click next", [] { Click(WizardDialog()->Button(TWizardButton::Next)); });
           j.WaitUntil("page " + std::to_string(page), [page] {
             return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" %1/8").arg(page));
           });
@@ -386,7 +384,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
           // On its box: the check box is as wide as the page, its caption short.
           QTest::mouseClick(take, Qt::LeftButton, {}, QPoint(8, take->height() / 2));
           EXPECT_TRUE(take->isChecked());
-          QAbstractButton* finish = WizardDialog()->getButton(102);
+          QAbstractButton* finish = WizardDialog()->Button(TWizardButton::Finish);
           EXPECT_EQ(finish->text().remove(QLatin1Char('&')), InLanguage("Dokončit", "Finish"));
           Click(finish);
         });
@@ -419,7 +417,7 @@ TEST(Journeys, ClassifyASheetWithTheWizard) {
         j.Do("the wizard shows no classes; cancel it", [] {
           ASSERT_NE(WizardDialog(), nullptr);
           EXPECT_FALSE(WizardShowsClasses());
-          Click(WizardDialog()->getButton(102));
+          Click(WizardDialog()->Button(TWizardButton::Cancel));
         });
         j.WaitUntil("back in the sheet, unchanged", [taken] {
           return SheetEditor() && !WizardDialog() && SheetClasses() == *taken;
@@ -569,7 +567,7 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
         ChooseTheGuide(j);
         j.WaitUntil("the service's classes show as boxes", [] { return WizardShowsClasses(); });
         for (int page = 6; page <= 8; ++page) {
-          j.Do("click next", [] { Click(WizardDialog()->getButton(101)); });
+          j.Do("click next", [] { Click(WizardDialog()->Button(TWizardButton::Next)); });
           j.WaitUntil("page " + std::to_string(page), [page] {
             return WizardDialog() && WizardDialog()->StatusText().endsWith(QStringLiteral(" %1/8").arg(page));
           });
@@ -604,7 +602,7 @@ TEST(Journeys, ClassifyASolventSheetByItsFlashPoint) {
           auto* take = WizardDialog()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));
           ASSERT_NE(take, nullptr);
           QTest::mouseClick(take, Qt::LeftButton, {}, QPoint(8, take->height() / 2));
-          Click(WizardDialog()->getButton(102));
+          Click(WizardDialog()->Button(TWizardButton::Finish));
         });
         j.WaitUntil("back in the sheet, which holds H225 and says Danger", [danger] {
           return SheetEditor() && !WizardDialog() && SheetField("h").find("\"H225\"") != std::string::npos &&

@@ -39,7 +39,7 @@
 #include "support/service_process.h"
 #include "support/temp_dir.h"
 #include "ui/controls/edit_btn.h"
-#include "ui/dialogs/query_dialog.h"
+#include "ui/dialog_form.h"
 #include "shell_test_support.h"
 
 namespace json = boost::json;
@@ -122,48 +122,50 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
     // A poison centre kept from an earlier run: the pick field shows its name.
     TWizardResult centre;
     InitWizardResult(centre, "msdstis", "[1]", 8);
-    TClassWizardFrm wizard(nullptr, tables, {centre}, {item}, product, "");
-    ASSERT_TRUE(wizard.Ready());
+    TFormPtr<TClassWizardFrm> wizard =
+        MakeForm<TClassWizardFrm>(nullptr, tables, TWizardResults{centre}, TItemInfoRecords{item}, product, "");
+    ASSERT_TRUE(wizard->Ready());
 
     std::vector<int> pages;
     std::string status5;
     int previewPages = 0;
     WhenModalShows([&](QWidget* modal) {
-      auto* dialog = qobject_cast<TTolvaQueryDialog*>(modal);
-      ASSERT_NE(dialog, nullptr);
-      EXPECT_FALSE(dialog->getButton(100)->isEnabled()) << "no previous page on page 1";
+      auto* dialog = qobject_cast<TClassWizardFrm*>(modal);
+      ASSERT_EQ(dialog, wizard.get());
+      QPushButton* next = dialog->Button(TWizardButton::Next);
+      EXPECT_FALSE(dialog->Button(TWizardButton::Previous)->isEnabled()) << "no previous page on page 1";
       SaveWizardShot(dialog, language, 1);
       // The product's record holds its state and points: page 1 shows them.
-      auto* flash = wizard.Boxes()->findChild<QLineEdit*>(QStringLiteral("edt_flashpoint"));
+      auto* flash = wizard->Boxes()->findChild<QLineEdit*>(QStringLiteral("edt_flashpoint"));
       ASSERT_NE(flash, nullptr);
       EXPECT_EQ(flash->text(), QStringLiteral("5"));
-      EXPECT_TRUE(wizard.Boxes()->FindByName("state")->findChildren<QRadioButton*>().at(2)->isChecked());
-      EXPECT_TRUE(dialog->getButton(101)->isEnabled());
+      EXPECT_TRUE(wizard->Boxes()->FindByName("state")->findChildren<QRadioButton*>().at(2)->isChecked());
+      EXPECT_TRUE(next->isEnabled());
       // The guide answers the questions on the components.
-      auto* guide = wizard.Boxes()->FindByName("guide")->findChildren<QRadioButton*>().at(1);
+      auto* guide = wizard->Boxes()->FindByName("guide")->findChildren<QRadioButton*>().at(1);
       guide->click();
-      EXPECT_TRUE(wizard.Model().Guide());
-      dialog->getButton(101)->click();
-      pages.push_back(wizard.Model().CurrentPage());
+      EXPECT_TRUE(wizard->Model().Guide());
+      next->click();
+      pages.push_back(wizard->Model().CurrentPage());
       // The classes arrive from the service and become boxes.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.Model().ClassificationValid() && wizard.Boxes()->FindByName("67"); },
+      ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->Model().ClassificationValid() && wizard->Boxes()->FindByName("67"); },
                                   20000))
           << "no classification arrived";
       status5 = dialog->StatusText().toStdString();
       SaveWizardShot(dialog, language, 5);
-      while (dialog->getButton(101)->isEnabled()) {
-        dialog->getButton(101)->click();
-        pages.push_back(wizard.Model().CurrentPage());
-        SaveWizardShot(dialog, language, wizard.Model().CurrentPage());
+      while (next->isEnabled()) {
+        next->click();
+        pages.push_back(wizard->Model().CurrentPage());
+        SaveWizardShot(dialog, language, wizard->Model().CurrentPage());
       }
-      auto* centreEdit = wizard.Boxes()->findChild<TEditBtn*>(QStringLiteral("edt_msdstis"));
+      auto* centreEdit = wizard->Boxes()->findChild<TEditBtn*>(QStringLiteral("edt_msdstis"));
       ASSERT_NE(centreEdit, nullptr) << "the poison centre is picked from its table";
       EXPECT_TRUE(centreEdit->text().startsWith(QStringLiteral("Toxikologické"))) << centreEdit->text().toStdString();
-      EXPECT_NE(wizard.Boxes()->findChild<QDateEdit*>(QStringLiteral("msdsdate_0")), nullptr) << "the sheet's dates";
+      EXPECT_NE(wizard->Boxes()->findChild<QDateEdit*>(QStringLiteral("msdsdate_0")), nullptr) << "the sheet's dates";
       // The protocol from the classification that arrived, in the preview window.
-      auto* protocol = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock_1"));
+      auto* protocol = wizard->Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock_1"));
       ASSERT_TRUE(protocol && protocol->isEnabled());
-      auto* scenarios = wizard.Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock1_1"));
+      auto* scenarios = wizard->Boxes()->findChild<QToolButton*>(QStringLiteral("btnblock1_1"));
       ASSERT_NE(scenarios, nullptr);
       EXPECT_TRUE(scenarios->isEnabled()) << "the sheet with scenarios is made as the sheet is";
       WhenPreviewShows([&](TPreviewForm* preview) {
@@ -174,23 +176,24 @@ TEST(ClassWizardAgainstService, GuideLeadsToClassesAndFinishHandsThemBack) {
       });
       protocol->click();
       EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "the wizard stays after the preview";
-      QCheckBox* take = wizard.Boxes()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));
+      QCheckBox* take = wizard->Boxes()->findChild<QCheckBox*>(QStringLiteral("msdssetting_0"));
       ASSERT_NE(take, nullptr);
       take->click();
-      dialog->getButton(102)->click();  // the finish button on the last page
+      dialog->Button(TWizardButton::Finish)->click();  // on the last page
     });
-    EXPECT_EQ(wizard.Execute(), TWizardOutcome::Ok);
+    EXPECT_TRUE(RunModal(wizard).Accepted());
+    EXPECT_EQ(wizard->Outcome(), TWizardOutcome::Ok);
     EXPECT_EQ(pages, (std::vector<int>{5, 6, 7, 8}));
     EXPECT_GT(previewPages, 0) << "the protocol's preview showed";
     EXPECT_TRUE(status5.ends_with(" 5/8")) << status5;
-    const json::value classes = json::parse(wizard.GetResults(0));
+    const json::value classes = json::parse(wizard->GetResults(0));
     ASSERT_TRUE(classes.is_array());
     const json::array& codes = classes.as_array();
     EXPECT_NE(std::find(codes.begin(), codes.end(), json::value(67)), codes.end())
         << "Eye Irrit. 2 accepted: " << json::serialize(classes);
-    EXPECT_NE(wizard.GetResults(1).find("H319"), std::string::npos);
+    EXPECT_NE(wizard->GetResults(1).find("H319"), std::string::npos);
     // The request went out in the language the program runs in: the class texts are that language's.
-    const auto& got = wizard.Model().Classification().Classifications;
+    const auto& got = wizard->Model().Classification().Classifications;
     const auto eye = std::find_if(got.begin(), got.end(), [](const auto& c) { return c.code == 67; });
     ASSERT_NE(eye, got.end());
     EXPECT_EQ(eye->et, language == "EN" ? "Eye irritation, Category 2" : "Podráždění očí, kategorie 2");

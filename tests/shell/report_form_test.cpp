@@ -150,6 +150,34 @@ TEST_F(ReportFormTest, AmountThresholdOnlyWithoutAChosenSubstance) {
   EXPECT_TRUE(amount->isEnabled());
 }
 
+// The scratch table holds a run's rows of a data file or a search: a dialog whose reports read
+// into it empties it as it closes; the others leave it to whoever filled it.
+TEST_F(ReportFormTest, ScratchRowsGoWithTheDialogsThatReadIntoThem) {
+  TAllData& tables = Shared().Seed().Tables();
+  tState& state = Shared().Module().State();
+  if (!tables.GetObject(ldTemp)) tables.AddTable(ldTemp);
+  TBasicData& scratch = *tables.GetObject(ldTemp);
+  struct Case {
+    const char* dialog;
+    std::function<std::unique_ptr<TReportForm>()> make;
+    bool emptied;
+  } cases[] = {
+      {"amounts", [&] { return std::make_unique<TReportAmountForm>(nullptr, nullptr, tables, state); }, true},
+      {"all files", [&] { return std::make_unique<TReportAllFilesForm>(nullptr, nullptr, tables, state); }, true},
+      {"major accident", [&]() -> std::unique_ptr<TReportForm> { return Make(); }, false},
+  };
+  for (const Case& c : cases) {
+    std::int64_t stamp = 0;
+    TUpdateRecordArray actions;
+    scratch.MergeRows(R"([{"id":1,"lang":"A","data":{"nazev_prod":"Aceton"}}])", stamp, actions,
+                      TMergeMode::Insert);
+    ASSERT_EQ(scratch.Count(), 1) << c.dialog;
+    c.make().reset();  // the dialog made and closed
+    EXPECT_EQ(scratch.Count(), c.emptied ? 0 : 1) << c.dialog;
+    scratch.EmptyTable();
+  }
+}
+
 // A new criterion empties the value: a ticked key of one list means nothing
 // in another. Typed criteria take a text instead of a list.
 TEST_F(ReportFormTest, AllFilesCriterionEmptiesTheValue) {

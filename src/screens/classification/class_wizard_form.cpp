@@ -1,21 +1,22 @@
 #include "screens/classification/class_wizard_form.h"
 
 #include <QApplication>
-#include <QLocale>
-#include <charconv>
-#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <boost/json.hpp>
+#include <charconv>
 
 #include "client/service_result.h"
 #include "foundation/text_editing.h"
@@ -30,9 +31,13 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/load_data.h"
+#include "ui/controls/glow_button.h"
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/modal_run.h"
 #include "ui/dialogs/query_dialog.h"
+#include "ui/theme/picture_store.h"
+#include "ui/theme/theme_apply.h"
+#include "ui/theme/theme_sheet.h"
 #include "ui/translation_rows.h"
 #include "ui/window_services.h"
 
@@ -40,7 +45,8 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr int kWizardPrevious = 100, kWizardNext = 101, kWizardCancel = 102;
+constexpr int kIconSize = 40;  // the question dialogs' icon
+constexpr int kHelpContext = 1600;
 
 std::string WizardDocText(const json::object& doc, const char* key) {
   const json::value* v = doc.if_contains(key);
@@ -65,20 +71,32 @@ std::string WizardNextRevision(const std::string& current) {
   return QLocale().toString(value + 0.1, 'f', 1).toStdString();
 }
 
+QPushButton* AddFooterButton(QWidget* row, const QString& text, const QString& name) {
+  auto* button = new TTolvaGlowButton(text, row);
+  button->setObjectName(name);
+  // Return presses the button with the focus; the default one while the focus is elsewhere.
+  button->setAutoDefault(true);
+  row->layout()->addWidget(button);
+  ApplyStyle(button, TButtonStyle::Dialog, CurrentTheme());
+  return button;
+}
+
 }  // namespace
 
 TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResults answers,
                                  TItemInfoRecords composition, const std::string& productDocument,
                                  const std::string& msdsRevision)
-    : QWidget(owner, Qt::Window), registry_(registry), cPanel_(new QScrollArea(this)),
+    : TDialogForm(owner), registry_(registry), cPanel_(new QScrollArea(this)),
       messages_(new TMessageWindow([this](TWindowMessage& m) { HandleMessage(m); }, this)) {
   setObjectName(QStringLiteral("ClassWizardFrm"));
+  SetHelpContext(kHelpContext);
   cPanel_->setObjectName(QStringLiteral("cPanel"));
   cPanel_->setWidgetResizable(true);
   // Room for a question's text and a few of its choices, in the screen's font.
   const QFontMetrics metrics(font());
   cPanel_->setMinimumSize(metrics.averageCharWidth() * 90, metrics.lineSpacing() * 32);
   cPanel_->setFrameShape(QFrame::NoFrame);
+  BuildFrame();
   if (composition.empty() || composition.front().ID <= 0) {
     ETolvaException(TError::Err_items_needed).ShowError();
     return;
@@ -88,13 +106,94 @@ TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResu
   model_ = std::make_unique<TClassWizardModel>(
       filter, std::move(answers), composition,
       [&registry, language](int page) { return WizardPageRows(registry, page, language); });
+  // The classes and the documents come in the language the program runs in, until the user picks another.
+  if (!language.empty()) model_->Classification().Lang = language;
+  PresetAnswers(productDocument, msdsRevision);
+  ready_ = true;
+}
+
+TClassWizardFrm::~TClassWizardFrm() { WindowServices().DropRequests(this); }
+
+// The question dialogs' shape: an icon beside the page's heading and boxes, a foot with the
+// page number and the buttons; the theme styles it as one of them ("queryLook").
+void TClassWizardFrm::BuildFrame() {
+  setWindowTitle(QApplication::applicationName());
+  setProperty("queryLook", true);
+  auto* body = new QWidget(this);
+  body->setObjectName(QStringLiteral("DialogBody"));
+  body->setAttribute(Qt::WA_StyledBackground);
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(16, 16, 20, 12);
+  row->setSpacing(14);
+  auto* icon = new QLabel(body);
+  icon->setObjectName(QStringLiteral("Icon"));
+  icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  icon->setPixmap(PictureByName(QStringLiteral("msdswork"), kIconSize));
+  icon->setVisible(!icon->pixmap().isNull());
+  row->addWidget(icon, 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(10);
+  heading_ = new QLabel(body);
+  heading_->setObjectName(QStringLiteral("Instr"));
+  heading_->setWordWrap(true);
+  QFont big = heading_->font();
+  big.setPointSizeF(big.pointSizeF() * 1.25);
+  heading_->setFont(big);
+  heading_->hide();
+  column->addWidget(heading_);
+  column->addWidget(cPanel_);
+  row->addLayout(column, 1);
+  FormLayout()->addWidget(body, 1);
+  FormLayout()->addWidget(BuildFooter());
+}
+
+QWidget* TClassWizardFrm::BuildFooter() {
+  auto* footer = new QWidget(this);
+  footer->setObjectName(QStringLiteral("DialogFooter"));
+  footer->setAttribute(Qt::WA_StyledBackground);
+  auto* column = new QVBoxLayout(footer);
+  column->setContentsMargins(16, 8, 12, 8);
+  column->setSpacing(6);
+  status_ = new QLabel(footer);
+  status_->setObjectName(QStringLiteral("StatusLabel"));
+  status_->setTextFormat(Qt::RichText);
+  status_->hide();
+  column->addWidget(status_);
+  auto* buttons = new QWidget(footer);
+  auto* row = new QHBoxLayout(buttons);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  // Help sits in the button row, as in the question dialogs (the base's corner button is hidden on show).
+  auto* help = new QPushButton(PictureIcon(QStringLiteral("HELP")), QString(), buttons);
+  help->setObjectName(QStringLiteral("RowHelpButton"));
+  help->setFlat(true);
+  help->setFocusPolicy(Qt::NoFocus);
+  help->setVisible(HelpAvailable());
+  row->addWidget(help);
+  connect(help, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContext()); });
+  previous_ = AddFooterButton(buttons, QStringLiteral("< ") + Text("btn_prev", "Zpět"), QStringLiteral("Button0"));
+  next_ = AddFooterButton(buttons, Text("btn_next", "Další") + QStringLiteral(" >"), QStringLiteral("Button1"));
+  end_ = AddFooterButton(buttons, Text("btn_cancel", "Zrušit"), QStringLiteral("Button2"));
+  connect(previous_, &QPushButton::clicked, this, [this] { Navigate(false); });
+  connect(next_, &QPushButton::clicked, this, [this] { Navigate(true); });
+  connect(end_, &QPushButton::clicked, this,
+          [this] { End(model_ && model_->OnLastPage() ? TWizardButton::Finish : TWizardButton::Cancel); });
+  // Return outside a button presses the end button, as the question dialog's last button.
+  SetDefaultButton(end_);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  line->addStretch(1);
+  line->addWidget(buttons, 0, Qt::AlignRight);
+  column->addLayout(line);
+  return footer;
+}
+
+void TClassWizardFrm::PresetAnswers(const std::string& productDocument, const std::string& msdsRevision) {
   json::error_code ec;
   const json::value docValue = json::parse(productDocument, ec);
   const json::object doc = !ec && docValue.is_object() ? docValue.as_object() : json::object();
   TClassificationRecord& job = model_->Classification();
   job.Item = productDocument;
-  // The classes and the documents come in the language the program runs in, until the user picks another.
-  if (!language.empty()) job.Lang = language;
   const std::string adr = WizardDocText(doc, "adr");
   std::int32_t adrId = 0;
   std::from_chars(adr.data(), adr.data() + adr.size(), adrId);
@@ -115,59 +214,60 @@ TClassWizardFrm::TClassWizardFrm(QWidget* owner, TAllData& registry, TWizardResu
     if (const std::string text = WizardDocText(doc, key); model_->Answer(name).Name.empty() && !text.empty())
       WizardPreset(presets, name, text, 1);
   for (const auto& a : presets) model_->SetAnswer(a);
-  ready_ = true;
 }
-
-TClassWizardFrm::~TClassWizardFrm() { WindowServices().DropRequests(this); }
 
 QString TClassWizardFrm::Text(const char* key, const char* fallback) const {
   const std::string t = TranslatedText(&registry_, key);
   return QString::fromStdString(t.empty() ? std::string(fallback) : t);
 }
 
-TWizardOutcome TClassWizardFrm::Execute() {
-  if (!ready_) return TWizardOutcome::Cancel;
-  TTolvaQueryDialog dialog(parentWidget());
-  dialog_ = &dialog;
-  dialog.setObjectName(QStringLiteral("ClassWizardDialog"));
-  dialog.SetIcon(qiNone, QStringLiteral("msdswork"));
-  dialog.AddButton(QStringLiteral("< ") + Text("btn_prev", "Zpět"));
-  dialog.AddButton(Text("btn_next", "Další") + QStringLiteral(" >"));
-  dialog.AddButton(Text("btn_cancel", "Zrušit"));
-  dialog.SetInstruction(QString(10, QLatin1Char(' ')));
-  dialog.SetInputType(TTolvaQueryDialog::InputType::Custom);
-  dialog.SetInputControl(cPanel_);
-  dialog.SetOnQueryClose([this](int answer) { return QueryClose(answer); });
-  dialog.SetOnCreated([this](TTolvaQueryDialog& d) {
-    d.SetSizeable(true);
-    d.AddHelpButton(1600);
-    ShowPage(model_->CurrentPage());
-  });
-  outcome_ = TWizardOutcome::Cancel;
-  QPointer<TClassWizardFrm> self(this);
-  const int answer = dialog.Execute();
-  if (!self) return TWizardOutcome::Cancel;
-  // Closed otherwise than by a button (Escape, the window's close box): the finish step still runs.
-  if (answer < kQueryFirstButton && boxes_) QueryClose(answer);
-  dialog_ = nullptr;
-  return outcome_;
+QPushButton* TClassWizardFrm::Button(TWizardButton which) const {
+  switch (which) {
+    case TWizardButton::Previous: return previous_;
+    case TWizardButton::Next: return next_;
+    case TWizardButton::Cancel:
+    case TWizardButton::Finish: return end_;
+  }
+  return nullptr;
 }
 
-bool TClassWizardFrm::QueryClose(int answer) {
-  if (answer == kWizardPrevious || answer == kWizardNext) {
-    Navigate(answer == kWizardNext);
-    return false;
+QString TClassWizardFrm::StatusText() const { return status_->text(); }
+
+void TClassWizardFrm::showEvent(QShowEvent* event) {
+  if (!shown_ && ready_) {
+    shown_ = true;
+    if (QToolButton* corner = HelpButton()) corner->hide();
+    // The first page is built before the base sizes the window from its layout.
+    ShowPage(model_->CurrentPage());
   }
-  std::optional<TWizardButton> button;
-  if (answer == kWizardCancel) button = model_->OnLastPage() ? TWizardButton::Finish : TWizardButton::Cancel;
+  TDialogForm::showEvent(event);
+}
+
+void TClassWizardFrm::Reject() { End(std::nullopt); }
+
+void TClassWizardFrm::closeEvent(QCloseEvent* event) {
+  // Closed otherwise than by a button (the window's close box): the finish step still runs.
+  if (!ended_ && model_ && boxes_) {
+    ended_ = true;
+    CollectAnswers(true);
+    if (retry_) model_->RequestRetry();
+    outcome_ = model_->Finish(std::nullopt);
+    SetModalResult(outcome_ == TWizardOutcome::Ok ? kModalOk : kModalCancel);
+  }
+  TDialogForm::closeEvent(event);
+}
+
+void TClassWizardFrm::End(std::optional<TWizardButton> button) {
+  if (ended_ || !model_) return;
+  ended_ = true;
   if (button != TWizardButton::Cancel) CollectAnswers(true);
   if (retry_) model_->RequestRetry();
   outcome_ = model_->Finish(button);
-  return true;
+  EndModal(outcome_ == TWizardOutcome::Ok ? kModalOk : kModalCancel);
 }
 
 void TClassWizardFrm::Navigate(bool forward) {
-  if (navigating_) return;
+  if (navigating_ || ended_) return;
   navigating_ = true;
   CollectAnswers(true);
   model_->Navigate(forward);
@@ -199,17 +299,7 @@ bool TClassWizardFrm::ShowPage(int page) {
   }
   const std::vector<std::string> own = model_->OwnRows(page);
   // A page of classes without one says so: "not classified" is an answer, not a blank page.
-  if ((page == 5 || page == 6) && own.empty() && model_->ClassificationValid())
-    boxes_->CreateBox(json::serialize(json::object{
-                          {"page", page}, {"o", 0}, {"typ", "note"},
-                          {"t", page == 5 ? Text("wizard_no_health_class",
-                                                 "Směs nesplňuje kritéria žádné třídy nebezpečnosti pro zdraví "
-                                                 "ani pro životní prostředí.")
-                                                .toStdString()
-                                          : Text("wizard_no_physical_class",
-                                                 "Směs nesplňuje kritéria žádné třídy fyzikální nebezpečnosti.")
-                                                .toStdString()}}),
-                      onAnswer);
+  if ((page == 5 || page == 6) && own.empty() && model_->ClassificationValid()) AddNoClassNote(page);
   for (const std::string& row : own) {
     json::error_code ec;
     const json::value v = json::parse(row, ec);
@@ -225,25 +315,31 @@ bool TClassWizardFrm::ShowPage(int page) {
     }
   }
   boxes_->setUpdatesEnabled(true);
-  if (dialog_) dialog_->SetStatusText(Text("page", "Strana") + QStringLiteral(" %1/%2").arg(page).arg(kWizardPages));
+  status_->setText(Text("page", "Strana") + QStringLiteral(" %1/%2").arg(page).arg(kWizardPages));
+  status_->show();
   UpdateButtons();
   boxes_->FocusFirstInput();
   return true;
 }
 
+void TClassWizardFrm::AddNoClassNote(int page) {
+  const QString note =
+      page == 5 ? Text("wizard_no_health_class",
+                       "Směs nesplňuje kritéria žádné třídy nebezpečnosti pro zdraví ani pro životní prostředí.")
+                : Text("wizard_no_physical_class", "Směs nesplňuje kritéria žádné třídy fyzikální nebezpečnosti.");
+  boxes_->CreateBox(json::serialize(json::object{{"page", page}, {"o", 0}, {"typ", "note"}, {"t", note.toStdString()}}),
+                    [this](TTolvaListView& box) { BoxButtonAction(box); });
+}
+
 void TClassWizardFrm::SetHeading(const QString& text) {
-  if (!dialog_) return;
-  dialog_->SetInstruction(text);
-  // The dialog hides an empty heading when it is built; a page's caption shows it again.
-  if (auto* label = dialog_->findChild<QLabel*>(QStringLiteral("Instr"))) label->setVisible(!text.trimmed().isEmpty());
+  heading_->setText(text.trimmed().isEmpty() ? QString() : text);
+  heading_->setVisible(!text.trimmed().isEmpty());
 }
 
 void TClassWizardFrm::UpdateButtons() {
-  if (!dialog_) return;
-  if (QPushButton* b = dialog_->getButton(kWizardPrevious)) b->setEnabled(model_->PreviousEnabled());
-  if (QPushButton* b = dialog_->getButton(kWizardNext)) b->setEnabled(model_->NextEnabled());
-  if (QPushButton* b = dialog_->getButton(kWizardCancel))
-    b->setText(model_->OnLastPage() ? Text("btn_finish", "Dokončit") : Text("btn_cancel", "Zrušit"));
+  previous_->setEnabled(model_->PreviousEnabled());
+  next_->setEnabled(model_->NextEnabled());
+  end_->setText(model_->OnLastPage() ? Text("btn_finish", "Dokončit") : Text("btn_cancel", "Zrušit"));
 }
 
 void TClassWizardFrm::CollectAnswers(bool remove) {
@@ -269,29 +365,7 @@ void TClassWizardFrm::BoxButtonAction(TTolvaListView& box) {
   }
   const std::string value = box.Answer();
   if (answer.Name == "btnblock" || answer.Name == "btnblock1" || answer.Name == "btnblock2") {
-    if (answer.Name == "btnblock" && (value == "0" || value == "1000")) {
-      CollectAnswers(false);
-      retry_ = true;
-      if (dialog_) dialog_->done(kQueryCancelled);
-      return;
-    }
-    CollectAnswers(false);
-    const bool own = value == "1000" || value == "1001";
-    TWizardDocumentKind kind = TWizardDocumentKind::Protocol;
-    if (answer.Name == "btnblock1")
-      kind = value == "0" || value == "1000" ? TWizardDocumentKind::SafetyDataSheet
-                                             : TWizardDocumentKind::SheetWithScenarios;
-    else if (answer.Name == "btnblock2") {
-      if (value != "0" && value != "1000") return;
-      kind = TWizardDocumentKind::DataSheet;
-    }
-    // Documents only from a classification the service answered for these answers.
-    if (!WaitForClassification()) {
-      ShowTextMessage(Text("wizard_no_classes", "Služba nevrátila žádnou klasifikaci."), {}, {}, qiWarning,
-                      dialog_);
-      return;
-    }
-    ProduceWizardDocument(dialog_ ? static_cast<QWidget*>(dialog_) : this, registry_, *model_, kind, own);
+    MakeDocument(answer, value);
     return;
   }
   if (answer.Name == "btneuh") {
@@ -307,11 +381,36 @@ void TClassWizardFrm::BoxButtonAction(TTolvaListView& box) {
   const std::string stateNow = model_->Filter().StateGiven ? model_->Filter().StateText : std::string();
   if (stateNow != stateBefore && model_->CurrentPage() == 1)
     QTimer::singleShot(0, this, [this] {
-      if (!dialog_ || navigating_ || model_->CurrentPage() != 1) return;
+      if (ended_ || navigating_ || model_->CurrentPage() != 1) return;
       navigating_ = true;
       ShowPage(1);
       navigating_ = false;
     });
+}
+
+// The document buttons of page 8; "back to the questions" ends the run for another one.
+void TClassWizardFrm::MakeDocument(const TWizardResult& answer, const std::string& value) {
+  CollectAnswers(false);
+  if (answer.Name == "btnblock" && (value == "0" || value == "1000")) {
+    retry_ = true;
+    End(std::nullopt);
+    return;
+  }
+  const bool own = value == "1000" || value == "1001";
+  TWizardDocumentKind kind = TWizardDocumentKind::Protocol;
+  if (answer.Name == "btnblock1")
+    kind = value == "0" || value == "1000" ? TWizardDocumentKind::SafetyDataSheet
+                                           : TWizardDocumentKind::SheetWithScenarios;
+  else if (answer.Name == "btnblock2") {
+    if (value != "0" && value != "1000") return;
+    kind = TWizardDocumentKind::DataSheet;
+  }
+  // Documents only from a classification the service answered for these answers.
+  if (!WaitForClassification()) {
+    ShowTextMessage(Text("wizard_no_classes", "Služba nevrátila žádnou klasifikaci."), {}, {}, qiWarning, this);
+    return;
+  }
+  ProduceWizardDocument(this, registry_, *model_, kind, own);
 }
 
 void TClassWizardFrm::SendRequest() {
@@ -342,7 +441,12 @@ void TClassWizardFrm::HandleMessage(TWindowMessage& message) {
   requests_.erase(found);
   if (requests_.empty())
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  const std::optional<std::string> text = WindowServices().TakeClassification(info.ThreadIndex);
+  TakeAnswer(info.ThreadIndex, tag, info.State);
+}
+
+void TClassWizardFrm::TakeAnswer(std::int32_t request, std::uint64_t tag, int serviceState) {
+  const auto state = static_cast<TServiceResult>(serviceState);
+  const std::optional<std::string> text = WindowServices().TakeClassification(request);
   const bool ok = state == TServiceResult::Ok && text.has_value();
   const TWizardAnswerState result = model_->ApplyAnswer(tag, ok, text.value_or(std::string()));
   if (result == TWizardAnswerState::NoClasses) {
@@ -352,16 +456,16 @@ void TClassWizardFrm::HandleMessage(TWindowMessage& message) {
                            "Datová služba klasifikaci odmítla; výrobek si ponechává svou klasifikaci. "
                            "Důvod: %1")
                           .arg(QString::fromStdString(*text)),
-                      {}, {}, qiError, dialog_);
+                      {}, {}, qiError, this);
     else
       TellClassificationFailed();
   }
   if (result == TWizardAnswerState::ItemsMismatch)
     ShowTextMessage(Text("wizard_items_mismatch",
                          "Služba vrátila jiné složky, než jí byly poslány; klasifikace nebyla převzata."),
-                    {}, {}, qiWarning, dialog_);
+                    {}, {}, qiWarning, this);
   const int page = model_->CurrentPage();
-  if (result == TWizardAnswerState::Applied && (page == 5 || page == 6) && boxes_ && !navigating_) {
+  if (result == TWizardAnswerState::Applied && (page == 5 || page == 6) && boxes_ && !navigating_ && !ended_) {
     navigating_ = true;
     ShowPage(page);
     navigating_ = false;
@@ -383,13 +487,13 @@ void TClassWizardFrm::TellClassificationFailed() {
   ShowTextMessage(Text("wizard_classification_failed",
                        "Klasifikaci se od datové služby nepodařilo získat; výrobek si ponechává dosavadní "
                        "klasifikaci."),
-                  {}, {}, qiError, dialog_);
+                  {}, {}, qiError, this);
 }
 
 void TClassWizardFrm::ShowEuhPicker() {
   const THPSentences& offered = model_->Classification().EUH;
   std::vector<std::string> chosen = model_->Classification().Label.euh;
-  QDialog picker(dialog_ ? static_cast<QWidget*>(dialog_) : this);
+  QDialog picker(this);
   picker.setObjectName(QStringLiteral("EuhPicker"));
   picker.setWindowTitle(QStringLiteral("EUH"));
   auto* layout = new QVBoxLayout(&picker);

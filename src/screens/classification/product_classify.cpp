@@ -13,7 +13,7 @@
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/dialogs/query_dialog.h"
 #include "ui/editor/editor_field.h"
-#include "ui/form_ptr.h"
+#include "ui/dialog_form.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
 
@@ -99,13 +99,12 @@ void RunClassWizardFor(TItemForm& form) {
   }
   TItemInfoRecords components = form.Components();
   TComponentDossiers::Of(&form).ApplyTo(components);
-  TFormPtr<TClassWizardFrm> wizard(
-      new TClassWizardFrm(&form, *registry, kept, components, json::serialize(doc), std::string()));
+  TFormPtr<TClassWizardFrm> wizard =
+      MakeForm<TClassWizardFrm>(&form, *registry, kept, components, json::serialize(doc), std::string());
   if (!wizard->Ready()) return;
-  QPointer<TItemForm> alive(&form);
-  const TWizardOutcome outcome = wizard->Execute();
   // The editor (and with it the wizard) may have gone while the wizard ran.
-  if (!alive || !wizard) return;
+  if (!RunModal(wizard, &form).Answered()) return;
+  const TWizardOutcome outcome = wizard->Outcome();
   form.setProperty(kKeptWizardAnswers, QVariant());
   if (outcome == TWizardOutcome::Retry) {
     QStringList answers;

@@ -149,13 +149,15 @@ QMenu::item:disabled { color: {GroupBox}; }
 QMenu::separator { height: 1px; background: {GroupBox}; margin: 3px 6px; }
 QMenu::icon { padding-left: 6px; }
 QProgressBar { border: 1px solid {GroupBox}; background-color: {Panel}; max-height: 12px; }
-TTolvaQueryDialog #DialogBody { background-color: {Panel}; }
-TTolvaQueryDialog #DialogFooter { background-color: {Form}; border-top: 1px solid {GroupBox}; }
-TTolvaQueryDialog #Instr, TTolvaQueryDialog #ExtraLabel { color: {Font}; }
-TTolvaQueryDialog QPushButton[styleKind="1"] { border-radius: 0px; min-width: 64px; }
-TTolvaQueryDialog QLineEdit { background-color: {Panel}; color: {Font}; border: 1px solid {GroupBox};
-  border-radius: 2px; padding: 3px 4px; }
-TTolvaQueryDialog QLineEdit:focus { border-color: {Caption}; }
+TTolvaQueryDialog #DialogBody, [queryLook="true"] #DialogBody { background-color: {Panel}; }
+TTolvaQueryDialog #DialogFooter, [queryLook="true"] #DialogFooter { background-color: {Form};
+  border-top: 1px solid {GroupBox}; }
+TTolvaQueryDialog #Instr, TTolvaQueryDialog #ExtraLabel, [queryLook="true"] #Instr { color: {Font}; }
+TTolvaQueryDialog QPushButton[styleKind="1"], [queryLook="true"] QPushButton[styleKind="1"] { border-radius: 0px;
+  min-width: 64px; }
+TTolvaQueryDialog QLineEdit, [queryLook="true"] QLineEdit { background-color: {Panel}; color: {Font};
+  border: 1px solid {GroupBox}; border-radius: 2px; padding: 3px 4px; }
+TTolvaQueryDialog QLineEdit:focus, [queryLook="true"] QLineEdit:focus { border-color: {Caption}; }
 QProgressBar::chunk { background-color: {vtHeader}; }
 )";
 
