@@ -68,11 +68,13 @@ int main(int argc, char** argv) {
   const std::string pdf = dir.filePath("list.pdf").toStdString();
 
   // XLSX: building and saving against saving the finished workbook alone.
-  const double ours = BestSeconds(3, [&] {
+  const auto buildAndSave = [&] {
     TPreview preview(services, "CZ", "", nullptr, "");
     preview.CreateGridPreview(Grid(*rows));
     preview.ExportToFile(xlsx, TPreviewOutput::pfExcel);
-  });
+  };
+  buildAndSave();  // fonts and caches warm, as in a running program
+  const double ours = BestSeconds(3, buildAndSave);
   std::unique_ptr<TPreview> built;
   const double build = BestSeconds(3, [&] {
     built = std::make_unique<TPreview>(services, "CZ", "", nullptr, "");

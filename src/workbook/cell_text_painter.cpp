@@ -3,6 +3,7 @@
 #include "workbook/cell_text_painter.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
@@ -184,17 +185,22 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
   const TextLayoutCache::Entry* known = plain ? layouts->entries_.find({{&style, wrapWidth}, l.text}) : nullptr;
   if (known) {
     layout_ = known->layout;
+    glyphs_ = known->glyphs;
     b = {known->width, known->height};
   } else {
     layout_ = std::make_shared<QTextLayout>(l.text, l.font, pointPaintDevice);
     layout_->setFormats(l.formats);
     b = layOut(*layout_, wrapWidth);
-    if (plain) layouts->entries_.insert({{&style, wrapWidth}, l.text}, {layout_, b.width, b.height});
+    if (plain) {
+      glyphs_ = std::make_shared<LineGlyphs>();
+      layouts->entries_.insert({{&style, wrapWidth}, l.text}, {layout_, b.width, b.height, glyphs_});
+    }
   }
   if (a.shrinkToFit && !wrap_ && !rotated_ && b.width > room_ && room_ > 0) {
     l = prepare(value, style, locale, fonts, room_ / b.width);
     layout_ = std::make_shared<QTextLayout>(l.text, l.font, pointPaintDevice);
     layout_->setFormats(l.formats);
+    glyphs_.reset();
     b = layOut(*layout_, 0);
   }
   const CellValue& shown = value.kind() == CellKind::Formula ? value.cachedValue() : value;
@@ -209,6 +215,7 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
       const Block fitted = layOut(*candidate, 0);
       if (fitted.width <= room_ + 0.01) {
         layout_ = std::move(candidate);
+        glyphs_.reset();
         b = fitted;
         break;
       }
@@ -221,9 +228,11 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
     const double hash = QFontMetricsF(l.font, pointPaintDevice).horizontalAdvance(QLatin1Char('#'));
     const int n = hash > 0 ? std::max(1, static_cast<int>(room_ / hash)) : 1;
     layout_ = std::make_shared<QTextLayout>(QString(n, QLatin1Char('#')), l.font, pointPaintDevice);
+    glyphs_.reset();
     b = layOut(*layout_, 0);
   }
   color_ = l.color;
+  ownRuns_ = !l.formats.isEmpty();
   width_ = b.width;
   height_ = b.height;
 }
@@ -319,10 +328,24 @@ void CellTextLayout::draw(QPainter& painter, const QRectF& cell, const QRectF& c
     painter.restore();
     return;
   }
+  bool clipped = false;
+  const QPointF at = placeLines(cell, clip, clipped);
+  if (clipped) {
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+  }
+  painter.setPen(color_);
+  layout_->draw(&painter, at);
+  if (clipped) painter.restore();
+}
+
+QPointF CellTextLayout::placeLines(const QRectF& cell, const QRectF& clip, bool& clipped) const {
+  const Alignment& a = style_.alignment;
+  const HorizontalAlignment h = align_;
   const HorizontalAlignment lineAlign = stacked_ ? HorizontalAlignment::Center : h;
   double x = cell.left() + kPadding;
   double width = room_;
-  if (h == HorizontalAlignment::Left || h == HorizontalAlignment::General) x += indent;
+  if (h == HorizontalAlignment::Left || h == HorizontalAlignment::General) x += a.indent * kIndentPoints;
   if (!wrap_ && width_ > room_) {
     // Overflowing text grows away from its alignment side.
     if (h == HorizontalAlignment::Right) x -= width_ - room_;
@@ -336,14 +359,66 @@ void CellTextLayout::draw(QPainter& painter, const QRectF& cell, const QRectF& c
   alignLines(*layout_, lineAlign, width);
   const double y = cell.top() + verticalOffset(a.vertical, cell.height(), height_);
   // Most texts fit their cell: a clip for each would cost time and, in a PDF, bytes.
-  const bool clipped = !clip.contains(QRectF(x, y, width, height_));
-  if (clipped) {
-    painter.save();
-    painter.setClipRect(clip, Qt::IntersectClip);
+  clipped = !clip.contains(QRectF(x, y, width, height_));
+  return {x, y};
+}
+
+bool CellTextLayout::addTo(GlyphBatch& batch, const QRectF& cell, const QRectF& clip) const {
+  if (empty()) return true;
+  if (rotated_ || stacked_ || ownRuns_ || layout_->lineCount() != 1) return false;
+  bool clipped = false;
+  const QPointF at = placeLines(cell, clip, clipped);
+  if (clipped) return false;
+  const QTextLine line = layout_->lineAt(0);
+  // A kept layout's runs are taken once; alignment since then only moved the line.
+  LineGlyphs own;
+  LineGlyphs& glyphs = glyphs_ ? *glyphs_ : own;
+  if (!glyphs.known) {
+    glyphs.runs = line.glyphRuns();
+    glyphs.lineX = line.position().x();
+    glyphs.known = true;
   }
-  painter.setPen(color_);
-  layout_->draw(&painter, QPointF(x, y));
-  if (clipped) painter.restore();
+  for (const QGlyphRun& run : glyphs.runs)
+    if (run.underline() || run.overline() || run.strikeOut() || run.isRightToLeft()) return false;
+  const QPointF offset = at + QPointF(line.position().x() - glyphs.lineX, 0);
+  for (const QGlyphRun& run : glyphs.runs) batch.add(run.rawFont(), color_, run.glyphIndexes(), run.positions(), offset);
+  return true;
+}
+
+const QRawFont& GlyphBatch::enlarged(const QRawFont& font) {
+  auto it = enlarged_.find(font);
+  if (it == enlarged_.end()) {
+    QRawFont large = font;
+    large.setPixelSize(font.pixelSize() * kScale);
+    it = enlarged_.insert(font, large);
+  }
+  return *it;
+}
+
+void GlyphBatch::add(const QRawFont& font, const QColor& color, const QList<quint32>& glyphs,
+                     const QList<QPointF>& positions, QPointF offset) {
+  auto run = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return r.font == font && r.color == color; });
+  if (run == runs_.end()) run = runs_.insert(runs_.end(), Run{font, color, {}, {}});
+  run->glyphs.append(glyphs);
+  // Rounded as the painter rounds places to 1/64 of its unit.
+  for (const QPointF& p : positions)
+    run->positions.append(QPointF(std::round((p.x() + offset.x()) * kScale), std::round((p.y() + offset.y()) * kScale)));
+}
+
+void GlyphBatch::flush(QPainter& painter) {
+  if (runs_.empty()) return;
+  painter.save();
+  painter.scale(1 / kScale, 1 / kScale);
+  for (Run& r : runs_) {
+    QGlyphRun glyphs;
+    glyphs.setRawFont(enlarged(r.font));
+    glyphs.setGlyphIndexes(r.glyphs);
+    glyphs.setPositions(r.positions);
+    painter.setPen(r.color);
+    painter.drawGlyphRun(QPointF(0, 0), glyphs);
+  }
+  painter.restore();
+  runs_.clear();
 }
 
 }  // namespace workbook::detail

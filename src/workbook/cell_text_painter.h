@@ -5,11 +5,16 @@
 #pragma once
 
 #include <QColor>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "workbook/cell_value.h"
 #include "workbook/font_map.h"
@@ -25,16 +30,51 @@ namespace workbook::detail {
 // Texts without runs of their own laid out once per drawing job: lists repeat their
 // texts (classifications, units, dates) page after page, and shaping is most of what
 // a cell costs. The styles must outlive it. One thread.
+// The glyph runs of a one-line layout, taken once: where its line stood then.
+struct LineGlyphs {
+  bool known = false;
+  QList<QGlyphRun> runs;
+  double lineX = 0;
+};
+
 class TextLayoutCache {
  private:
   friend class CellTextLayout;
   struct Entry {
     std::shared_ptr<QTextLayout> layout;
     double width, height;
+    std::shared_ptr<LineGlyphs> glyphs;  // filled when first batched
   };
   // The style, the width the text wraps at (0: one line), the text.
   using Key = std::pair<std::pair<const Style*, double>, QString>;
   RecentMap<Key, Entry> entries_{8192};
+};
+
+// One-line texts of a pane gathered by font and colour and drawn as one glyph run
+// each, at 64 times the font size under a 1/64 scale: the glyph places, multiples of
+// 1/64 point, become whole numbers, and a PDF writes each in fewer bytes and the
+// text state once per run instead of once per cell. Keeps the enlarged fonts between
+// panes. One thread.
+class GlyphBatch {
+ public:
+  static constexpr double kScale = 64;
+  // Adds the glyphs at their places in the painter's unit.
+  void add(const QRawFont& font, const QColor& color, const QList<quint32>& glyphs, const QList<QPointF>& positions,
+           QPointF offset);
+  // Draws what was added and empties the batch.
+  void flush(QPainter& painter);
+  bool empty() const { return runs_.empty(); }
+
+ private:
+  struct Run {
+    QRawFont font;  // the laid-out size
+    QColor color;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;  // scaled and rounded
+  };
+  const QRawFont& enlarged(const QRawFont& font);
+  std::vector<Run> runs_;
+  QHash<QRawFont, QRawFont> enlarged_;
 };
 
 // One cell's text laid out once for a cell `cellWidth` points wide; measure it, then draw it.
@@ -53,15 +93,22 @@ class CellTextLayout {
   double height() const;
   // Draws into the cell (or merged area) `cell`, showing only inside `clip`.
   void draw(QPainter& painter, const QRectF& cell, const QRectF& clip) const;
+  // Adds the text to the batch instead of drawing it when it is one line in one font
+  // without decorations that fits inside `clip`; false when it must be drawn.
+  bool addTo(GlyphBatch& batch, const QRectF& cell, const QRectF& clip) const;
 
  private:
   const Style& style_;
   HorizontalAlignment align_;
   std::shared_ptr<QTextLayout> layout_;
+  std::shared_ptr<LineGlyphs> glyphs_;  // shared with the cache's entry
   QColor color_;
   double width_ = 0, height_ = 0;  // of the laid lines
   double room_ = 0;                // the cell's width less padding and indent
   bool rotated_ = false, stacked_ = false, wrap_ = false;
+  bool ownRuns_ = false;  // rich text: runs in fonts and colours of their own
+  // Where draw puts the laid lines for an unturned text; whether it needs the clip.
+  QPointF placeLines(const QRectF& cell, const QRectF& clip, bool& clipped) const;
 };
 
 // What the row fit keeps between cells: per font its one-line height, and the widths

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "workbook/cell_text_painter.h"
@@ -141,9 +142,9 @@ struct PaneCell {
 class PaneDrawer {
  public:
   PaneDrawer(QPainter& painter, const Sheet& sheet, const CellRange& cells, QPointF origin, const RenderOptions& o,
-             bool gridLines, FontCache& fonts, detail::TextLayoutCache& layouts)
+             bool gridLines, FontCache& fonts, detail::TextLayoutCache& layouts, detail::GlyphBatch* glyphs)
       : p_(painter), sheet_(sheet), range_(cells), origin_(origin), options_(o), gridLines_(gridLines), fonts_(fonts),
-        layouts_(layouts), columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
+        layouts_(layouts), glyphs_(glyphs), columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
 
   // Lets texts of the pane's last columns run on over empty cells up to `column`,
   // at most `room` points beyond the pane (the rest of the printable width).
@@ -320,8 +321,9 @@ class PaneDrawer {
         const double need = text.naturalWidth();
         if (need > r.width()) clip = overflow(c, st, r, need);
       }
-      text.draw(p_, r, clip);
+      if (!glyphs_ || !text.addTo(*glyphs_, r, clip)) text.draw(p_, r, clip);
     }
+    if (glyphs_) glyphs_->flush(p_);
     if (range_.firstColumn > 1) drawTextsFromTheLeft();
   }
 
@@ -393,6 +395,7 @@ class PaneDrawer {
   bool gridLines_;
   FontCache& fonts_;
   detail::TextLayoutCache& layouts_;
+  detail::GlyphBatch* glyphs_;
   Axis columns_, rows_;
   int overflowColumn_ = 0;
   double overflowRoom_ = 0;
@@ -412,9 +415,12 @@ double spanSize(const Sheet& sheet, int first, int last, bool rows) {
 struct PageDrawCache::Kept {
   FontCache fonts;
   detail::TextLayoutCache layouts;
+  std::optional<detail::GlyphBatch> glyphs;
 };
 
-PageDrawCache::PageDrawCache() : kept_(std::make_unique<Kept>()) {}
+PageDrawCache::PageDrawCache(bool textsInRuns) : kept_(std::make_unique<Kept>()) {
+  if (textsInRuns) kept_->glyphs.emplace();
+}
 PageDrawCache::~PageDrawCache() = default;
 
 void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, int index, const PageFields& fields,
@@ -448,21 +454,22 @@ void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, in
   const bool grid = ps.printGridLines;
   FontCache& fonts = kept.fonts;
   detail::TextLayoutCache& layouts = kept.layouts;
+  detail::GlyphBatch* glyphs = kept.glyphs ? &*kept.glyphs : nullptr;
   if (titleRows && titleColumns)
     PaneDrawer(painter, sheet,
                {pages.titleRows->first, pages.titleColumns->first, pages.titleRows->second, pages.titleColumns->second},
-               {0, 0}, options, grid, fonts, layouts)
+               {0, 0}, options, grid, fonts, layouts, glyphs)
         .draw();
   if (titleRows)
     PaneDrawer(painter, sheet, {pages.titleRows->first, page.firstColumn, pages.titleRows->second, page.lastColumn},
-               {titleWidth, 0}, options, grid, fonts, layouts)
+               {titleWidth, 0}, options, grid, fonts, layouts, glyphs)
         .draw();
   if (titleColumns)
     PaneDrawer(painter, sheet,
                {page.firstRow, pages.titleColumns->first, page.lastRow, pages.titleColumns->second},
-               {0, titleHeight}, options, grid, fonts, layouts)
+               {0, titleHeight}, options, grid, fonts, layouts, glyphs)
         .draw();
-  PaneDrawer cells(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts, layouts);
+  PaneDrawer cells(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts, layouts, glyphs);
   // Texts of the last printed column run on into the empty paper beside it, as far
   // as the print area reaches.
   if (pages.area && page.lastColumn == pages.area->lastColumn && pages.overflowColumn > page.lastColumn)

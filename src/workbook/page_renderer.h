@@ -36,7 +36,10 @@ struct RenderOptions {
 // nor the QGuiApplication.
 class PageDrawCache {
  public:
-  PageDrawCache();
+  // textsInRuns: one-line texts of a pane go to the painter as one glyph run per font
+  // and colour, for a PDF (smaller and quicker to write); screens and printers draw
+  // each text itself.
+  explicit PageDrawCache(bool textsInRuns = false);
   ~PageDrawCache();
   PageDrawCache(const PageDrawCache&) = delete;
   PageDrawCache& operator=(const PageDrawCache&) = delete;

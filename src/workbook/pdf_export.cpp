@@ -34,7 +34,7 @@ QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std:
   if (!painter.begin(&writer)) throw ETolvaException(TError::Err_report_create, {"The PDF cannot be started"});
   const double unit = options.resolution / 72.0;
   const auto started = std::chrono::steady_clock::now();
-  PageDrawCache cache;
+  PageDrawCache cache(true);
   for (int i = 0; i < pages; ++i) {
     if (i > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
                      options.timeLimitSeconds)

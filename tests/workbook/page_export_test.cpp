@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <future>
@@ -252,6 +254,85 @@ TEST_F(PageExport, PagesDrawnWithKeptLayoutsEqualPagesDrawnAlone) {
     PageDrawCache cache;
     for (int page = 0; page < doc.pageCount(); ++page)
       EXPECT_TRUE(drawnPage(doc, page, &cache) == drawnPage(doc, page, nullptr)) << c.name << ", page " << page + 1;
+  }
+}
+
+namespace {
+
+// One text in cells of every alignment and colour, some in fonts of their own,
+// underlined, wrapped, running over empty neighbours or cut by full ones.
+Workbook alignedTexts() {
+  Workbook book;
+  Sheet& s = book.addSheet("Zarovnání");
+  for (int c = 1; c <= 5; ++c) s.setColumnWidth(c, 8 + 4 * c);  // one style in columns of every width
+  const HorizontalAlignment aligns[] = {HorizontalAlignment::Left, HorizontalAlignment::Center,
+                                        HorizontalAlignment::Right, HorizontalAlignment::General};
+  for (int r = 1; r <= 120; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      Style st;
+      st.alignment.horizontal = aligns[(r + c) % 4];
+      if (r % 3 == 0) st.font.color = Color::rgb(0xC00000);
+      if (r % 7 == 0) st.font.bold = true;
+      if (r % 11 == 0) st.font.underline = Underline::Single;
+      if (r % 13 == 0) st.alignment.wrapText = true;
+      s.setText(r, c, c == 4 && r % 5 == 0 ? "Sklad 7 – žíravé látky ve skříni" : "Sklad 7");
+      s.setStyle(r, c, st);
+    }
+    if (r % 2) s.setNumber(r, 5, r * 1.25);
+  }
+  return book;
+}
+
+// The pages of a PDF, each as a grey picture.
+std::vector<QByteArray> pdfPictures(const std::string& file, const QString& prefix) {
+  std::vector<QByteArray> pictures;
+  pdf_tools::run("pdftoppm", {"-r", "100", "-gray", QString::fromStdString(file), prefix});
+  const QFileInfo at(prefix);
+  for (const QFileInfo& f : QDir(at.path()).entryInfoList({at.fileName() + "*.pgm"}, QDir::Files, QDir::Name)) {
+    QFile picture(f.filePath());
+    if (picture.open(QIODevice::ReadOnly)) pictures.push_back(picture.readAll());
+  }
+  return pictures;
+}
+
+std::string pdfDrawn(const Workbook& book, const std::string& file, bool textsInRuns) {
+  const DocumentPages doc(book, {});
+  QPdfWriter writer(QString::fromStdString(file));
+  writer.setResolution(1200);
+  writer.setPageLayout(doc.pageLayoutOf(0));
+  QPainter painter(&writer);
+  PageDrawCache cache(textsInRuns);
+  for (int i = 0; i < doc.pageCount(); ++i) {
+    if (i > 0) writer.newPage();
+    painter.save();
+    painter.scale(1200 / 72.0, 1200 / 72.0);
+    doc.draw(painter, i, {}, {}, &cache);
+    painter.restore();
+  }
+  painter.end();
+  return file;
+}
+
+}  // namespace
+
+// A PDF gets one-line texts as glyph runs per font and colour: its pages look as
+// pages whose texts were drawn one by one, and hold the same text.
+TEST_F(PageExport, TextsDrawnInRunsEqualTextsDrawnOneByOne) {
+  struct Case {
+    const char* name;
+    Workbook book;
+  };
+  Case cases[] = {{"aligned texts", alignedTexts()}, {"list", samples::productList(120)}};
+  for (auto& c : cases) {
+    const std::string runs = pdfDrawn(c.book, path("runs.pdf"), true);
+    const std::string single = pdfDrawn(c.book, path("single.pdf"), false);
+    EXPECT_EQ(pdfText(runs), pdfText(single)) << c.name;
+    const auto a = pdfPictures(runs, dir_.filePath("runs"));
+    const auto b = pdfPictures(single, dir_.filePath("single"));
+    ASSERT_GE(a.size(), 2u) << c.name;
+    ASSERT_EQ(a.size(), b.size()) << c.name;
+    for (std::size_t p = 0; p < a.size(); ++p) EXPECT_TRUE(a[p] == b[p]) << c.name << ", page " << p + 1;
+    for (const QString& f : QDir(dir_.path()).entryList({"*.pgm"})) QFile::remove(dir_.filePath(f));
   }
 }
 
