@@ -28,4 +28,10 @@ QImage decodedPicture(const ImageBytes& bytes) {
   return image;
 }
 
+const QImage& PictureImages::of(const ImageBytes& bytes) {
+  auto found = images_.find(bytes.get());
+  if (found == images_.end()) found = images_.emplace(bytes.get(), std::pair{bytes, decodedPicture(bytes)}).first;
+  return found->second.second;
+}
+
 }  // namespace workbook::detail
