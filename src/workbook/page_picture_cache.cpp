@@ -9,6 +9,7 @@
 namespace workbook::detail {
 namespace {
 constexpr std::size_t kEntries = 32;
+constexpr qsizetype kKeptPixelBytes = qsizetype{256} << 20;  // decoded pictures one drawing job keeps
 
 std::mutex cacheLock;
 std::vector<std::pair<ImageBytes, QImage>> cache;  // newest last
@@ -29,9 +30,16 @@ QImage decodedPicture(const ImageBytes& bytes) {
 }
 
 const QImage& PictureImages::of(const ImageBytes& bytes) {
-  auto found = images_.find(bytes.get());
-  if (found == images_.end()) found = images_.emplace(bytes.get(), std::pair{bytes, decodedPicture(bytes)}).first;
-  return found->second.second;
+  if (const auto found = images_.find(bytes.get()); found != images_.end()) return found->second.second;
+  QImage image = decodedPicture(bytes);
+  // A document of many large photographs is not held decoded whole; those beyond
+  // the budget are decoded again where they repeat.
+  if (keptBytes_ + image.sizeInBytes() > kKeptPixelBytes) {
+    passing_ = std::move(image);
+    return passing_;
+  }
+  keptBytes_ += image.sizeInBytes();
+  return images_.emplace(bytes.get(), std::pair{bytes, std::move(image)}).first->second.second;
 }
 
 }  // namespace workbook::detail

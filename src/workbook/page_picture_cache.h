@@ -21,6 +21,8 @@ class PictureImages {
 
  private:
   std::unordered_map<const void*, std::pair<ImageBytes, QImage>> images_;  // the bytes keep their address
+  qsizetype keptBytes_ = 0;
+  QImage passing_;  // a picture beyond the kept budget, drawn without being kept
 };
 
 }  // namespace workbook::detail
