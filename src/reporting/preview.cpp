@@ -2,10 +2,7 @@
 // workbook, template rows and pictogram cells.
 #include "reporting/preview.h"
 
-#include <QBuffer>
 #include <QDate>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <charconv>
@@ -458,46 +455,27 @@ int TPreview::ImagesPerRow(int width) {
   return width - 45 * n > 30 ? n + 1 : n;
 }
 
-void TPreview::PlaceCellImages(const std::string& names, int row, int column, workbook::Sheet& sheet) {
-  const TTextArray list = SplitToTexts(names, ";");
+void TPreview::PlaceCellImages(const std::string& cellNames, int row, int column, workbook::Sheet& sheet) {
+  const TTextArray list = SplitToTexts(cellNames, ";");
   const int width = sheet.columnWidthPixels(column);
   const int perRow = ImagesPerRow(width);
   // The first pictogram cell of a document fixes the size for all of them.
   if (imageSize_ <= 0) imageSize_ = std::max(1, width / perRow);
-  std::vector<QImage> images;
-  for (const std::string& raw : list) {
-    const std::string name = TrimUTF8(raw);
-    if (name.empty()) continue;
-    auto cached = imageCache_.find(name);
-    if (cached == imageCache_.end()) cached = imageCache_.emplace(name, LoadResourceBytes(name)).first;
-    QImage image;
-    if (!cached->second.empty() && image.loadFromData(cached->second.data(), static_cast<int>(cached->second.size())))
-      images.push_back(image.scaled(imageSize_, imageSize_, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  }
-  if (images.empty()) return;
-  const int columns = std::min<int>(perRow, static_cast<int>(images.size()));
-  const int rows = (static_cast<int>(images.size()) + perRow - 1) / perRow;
-  QImage tile(columns * imageSize_, rows * imageSize_, QImage::Format_ARGB32);
-  tile.fill(Qt::transparent);
-  {
-    QPainter painter(&tile);
-    for (std::size_t i = 0; i < images.size(); ++i)
-      painter.drawImage(static_cast<int>(i % perRow) * imageSize_, static_cast<int>(i / perRow) * imageSize_, images[i]);
-  }
-  double height = workbook::pixelsToRowHeight(rows * imageSize_);
+  std::vector<std::string> names;
+  for (const std::string& raw : list)
+    if (std::string name = TrimUTF8(raw); !name.empty()) names.push_back(std::move(name));
+  const TPictogramTile& tile = pictogramTiles_.Tile(names, imageSize_, perRow);
+  if (!tile.bytes) return;
+  double height = workbook::pixelsToRowHeight(tile.rows * imageSize_);
   if (height <= 0) height = 15;
   if (sheet.rowHeight(row) < height) sheet.setRowHeight(row, height);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  tile.save(&buffer, "PNG");
   workbook::Picture picture;
-  picture.bytes = workbook::makeImageBytes(std::vector<std::uint8_t>(png.begin(), png.end()));
+  picture.bytes = tile.bytes;
   picture.kind = workbook::ImageKind::Png;
   picture.row = row;
   picture.column = column;
-  picture.width = tile.width();
-  picture.height = tile.height();
+  picture.width = tile.width;
+  picture.height = tile.height;
   sheet.addPicture(std::move(picture));
 }
 

@@ -23,6 +23,7 @@
 #include "records/report_output.h"
 #include "store/load_data.h"
 #include "reporting/layout_helpers.h"
+#include "reporting/pictogram_tiles.h"
 #include "reporting/template_functions.h"
 #include "workbook/number_display.h"
 #include "workbook/workbook.h"
@@ -340,7 +341,7 @@ class TPreview {
   workbook::Workbook template_;
   std::unique_ptr<workbook::TemplateData> engine_;
   int imageSize_ = 0;  // pictogram size fixed by the first pictogram cell
-  std::map<std::string, std::vector<std::uint8_t>> imageCache_;
+  TPictogramTiles pictogramTiles_;  // equal pictogram cells share one picture
 };
 
 // Per cent widths of one page's columns, adding up to exactly 100.

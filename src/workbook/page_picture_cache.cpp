@@ -9,6 +9,7 @@
 namespace workbook::detail {
 namespace {
 constexpr std::size_t kEntries = 32;
+constexpr qsizetype kKeptPixelBytes = qsizetype{256} << 20;  // decoded pictures one drawing job keeps
 
 std::mutex cacheLock;
 std::vector<std::pair<ImageBytes, QImage>> cache;  // newest last
@@ -26,6 +27,19 @@ QImage decodedPicture(const ImageBytes& bytes) {
   if (cache.size() >= kEntries) cache.erase(cache.begin());
   cache.emplace_back(bytes, image);
   return image;
+}
+
+const QImage& PictureImages::of(const ImageBytes& bytes) {
+  if (const auto found = images_.find(bytes.get()); found != images_.end()) return found->second.second;
+  QImage image = decodedPicture(bytes);
+  // A document of many large photographs is not held decoded whole; those beyond
+  // the budget are decoded again where they repeat.
+  if (keptBytes_ + image.sizeInBytes() > kKeptPixelBytes) {
+    passing_ = std::move(image);
+    return passing_;
+  }
+  keptBytes_ += image.sizeInBytes();
+  return images_.emplace(bytes.get(), std::pair{bytes, std::move(image)}).first->second.second;
 }
 
 }  // namespace workbook::detail

@@ -44,6 +44,20 @@ class Axis {
     return at;
   }
   double total() const { return start_.back(); }
+  // Whether a span from `offset` to `offset + length` after the start of index i can
+  // reach into the run; measures no further than the span could reach.
+  bool reaches(int i, double offset, double length) const {
+    if (i >= first_ && i <= last_ + 1) return true;
+    double at = 0;
+    if (i < first_) {
+      for (int k = first_ - 1; k >= i; --k)
+        if ((at -= size(k)) + offset + length <= 0) return false;
+      return true;
+    }
+    at = total();
+    for (int k = last_ + 1; k < i && at + offset < total(); ++k) at += size(k);
+    return at + offset < total();
+  }
   int first() const { return first_; }
   int last() const { return last_; }
 
@@ -142,9 +156,10 @@ struct PaneCell {
 class PaneDrawer {
  public:
   PaneDrawer(QPainter& painter, const Sheet& sheet, const CellRange& cells, QPointF origin, const RenderOptions& o,
-             bool gridLines, FontCache& fonts, detail::TextLayoutCache& layouts, detail::GlyphBatch* glyphs)
+             bool gridLines, FontCache& fonts, detail::TextLayoutCache& layouts, detail::GlyphBatch* glyphs,
+             detail::PictureImages& pictures)
       : p_(painter), sheet_(sheet), range_(cells), origin_(origin), options_(o), gridLines_(gridLines), fonts_(fonts),
-        layouts_(layouts), glyphs_(glyphs), columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
+        layouts_(layouts), glyphs_(glyphs), pictures_(pictures), columns_(sheet, false, cells.firstColumn, cells.lastColumn), rows_(sheet, true, cells.firstRow, cells.lastRow) {}
 
   // Lets texts of the pane's last columns run on over empty cells up to `column`,
   // at most `room` points beyond the pane (the rest of the printable width).
@@ -378,10 +393,14 @@ class PaneDrawer {
   void drawPictures() {
     const QRectF pane(origin_, QSizeF(columns_.total(), rows_.total()));
     for (const auto& pic : sheet_.pictures()) {
+      // A list has a picture on many rows: those far from the pane are passed over unmeasured.
+      if (!rows_.reaches(pic.row, pic.offsetY * 0.75, pic.height * 0.75) ||
+          !columns_.reaches(pic.column, pic.offsetX * 0.75, pic.width * 0.75))
+        continue;
       const QRectF at(origin_.x() + columns_.pos(pic.column) + pic.offsetX * 0.75,
                       origin_.y() + rows_.pos(pic.row) + pic.offsetY * 0.75, pic.width * 0.75, pic.height * 0.75);
       if (!at.intersects(pane)) continue;
-      const QImage image = detail::decodedPicture(pic.bytes);
+      const QImage& image = pictures_.of(pic.bytes);
       if (image.isNull()) continue;
       p_.drawImage(at, image);
     }
@@ -396,6 +415,7 @@ class PaneDrawer {
   FontCache& fonts_;
   detail::TextLayoutCache& layouts_;
   detail::GlyphBatch* glyphs_;
+  detail::PictureImages& pictures_;
   Axis columns_, rows_;
   int overflowColumn_ = 0;
   double overflowRoom_ = 0;
@@ -416,6 +436,7 @@ struct PageDrawCache::Kept {
   FontCache fonts;
   detail::TextLayoutCache layouts;
   std::optional<detail::GlyphBatch> glyphs;
+  detail::PictureImages pictures;
 };
 
 PageDrawCache::PageDrawCache(bool textsInRuns) : kept_(std::make_unique<Kept>()) {
@@ -458,18 +479,18 @@ void drawPage(QPainter& painter, const Sheet& sheet, const SheetPages& pages, in
   if (titleRows && titleColumns)
     PaneDrawer(painter, sheet,
                {pages.titleRows->first, pages.titleColumns->first, pages.titleRows->second, pages.titleColumns->second},
-               {0, 0}, options, grid, fonts, layouts, glyphs)
+               {0, 0}, options, grid, fonts, layouts, glyphs, kept.pictures)
         .draw();
   if (titleRows)
     PaneDrawer(painter, sheet, {pages.titleRows->first, page.firstColumn, pages.titleRows->second, page.lastColumn},
-               {titleWidth, 0}, options, grid, fonts, layouts, glyphs)
+               {titleWidth, 0}, options, grid, fonts, layouts, glyphs, kept.pictures)
         .draw();
   if (titleColumns)
     PaneDrawer(painter, sheet,
                {page.firstRow, pages.titleColumns->first, page.lastRow, pages.titleColumns->second},
-               {0, titleHeight}, options, grid, fonts, layouts, glyphs)
+               {0, titleHeight}, options, grid, fonts, layouts, glyphs, kept.pictures)
         .draw();
-  PaneDrawer cells(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts, layouts, glyphs);
+  PaneDrawer cells(painter, sheet, page, {titleWidth, titleHeight}, options, grid, fonts, layouts, glyphs, kept.pictures);
   // Texts of the last printed column run on into the empty paper beside it, as far
   // as the print area reaches.
   if (pages.area && page.lastColumn == pages.area->lastColumn && pages.overflowColumn > page.lastColumn)

@@ -31,8 +31,8 @@ struct RenderOptions {
   NumberLocale locale = NumberLocale::Czech;
 };
 
-// Fonts and laid-out texts kept from page to page of one drawing job: the pages of a
-// list repeat their texts. One thread; lives no longer than the workbook it draws
+// Fonts, laid-out texts and decoded pictures kept from page to page of one drawing
+// job: the pages of a list repeat their texts and pictures. One thread; lives no longer than the workbook it draws
 // nor the QGuiApplication.
 class PageDrawCache {
  public:

@@ -449,15 +449,21 @@ TEST_F(PreviewTest, PictogramCells) {
   sheet.setColumnWidth(1, workbook::pixelsToColumnWidth(80));
   sheet.setText(3, 2, "#imageGHS02;GHS07");
   sheet.setColumnWidth(2, workbook::pixelsToColumnWidth(50));
+  sheet.setText(4, 1, "#imageGHS02; GHS07");
+  sheet.setText(5, 1, "#imageGHS07;GHS02");
   p.ReplaceImageTags(book);
   EXPECT_EQ(sheet.text(1, 1), "#imageGHS02");  // row 1 is never searched
   EXPECT_EQ(sheet.text(2, 1), "");
-  ASSERT_EQ(sheet.pictures().size(), 2u);
+  ASSERT_EQ(sheet.pictures().size(), 4u);
   const workbook::Picture& wide = sheet.pictures()[0];
   const workbook::Picture& narrow = sheet.pictures()[1];
   EXPECT_EQ(wide.width, 2 * wide.height);     // side by side
   EXPECT_EQ(narrow.height, 2 * narrow.width);  // one above the other
   EXPECT_GE(sheet.rowHeightPixels(3), narrow.height - 1);
+  // Cells with the same pictures in the same column width share one picture.
+  EXPECT_EQ(sheet.pictures()[2].bytes, wide.bytes);
+  EXPECT_NE(sheet.pictures()[3].bytes, wide.bytes);
+  EXPECT_NE(narrow.bytes, wide.bytes);
 }
 
 TEST_F(PreviewTest, TextDocument) {

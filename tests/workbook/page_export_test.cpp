@@ -3,6 +3,7 @@
 // the hooks for watermark and progress, parallel exports and the text export.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -333,6 +334,85 @@ TEST_F(PageExport, TextsDrawnInRunsEqualTextsDrawnOneByOne) {
     ASSERT_EQ(a.size(), b.size()) << c.name;
     for (std::size_t p = 0; p < a.size(); ++p) EXPECT_TRUE(a[p] == b[p]) << c.name << ", page " << p + 1;
     for (const QString& f : QDir(dir_.path()).entryList({"*.pgm"})) QFile::remove(dir_.filePath(f));
+  }
+}
+
+namespace {
+
+// An opaque square of one colour, as PNG bytes.
+ImageBytes squarePng(QColor colour) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return makeImageBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+Picture pictureAt(const ImageBytes& bytes, int row, int heightPixels) {
+  Picture p;
+  p.bytes = bytes;
+  p.row = row;
+  p.column = 2;
+  p.width = 40;
+  p.height = heightPixels;
+  return p;
+}
+
+// A list of 180 rows of 20 pixels over several pages.
+Workbook listRows() {
+  Workbook book;
+  Sheet& s = book.addSheet("Sklad");
+  s.setColumnWidth(2, 12);
+  for (int r = 1; r <= 180; ++r) {
+    s.setText(r, 1, std::to_string(r));
+    s.setRowHeight(r, 15);
+  }
+  return book;
+}
+
+}  // namespace
+
+// Pictures on many rows of many pages, more of them than any small cache holds: the PDF
+// holds each picture once however often it is drawn.
+TEST_F(PageExport, PdfHoldsEachPictureOnceHoweverManyCellsShowIt) {
+  struct Case {
+    int pictures, rowsEach;
+  } cases[] = {{1, 150}, {40, 4}};
+  for (const auto& c : cases) {
+    Workbook book = listRows();
+    for (int k = 0; k < c.pictures; ++k) {
+      const ImageBytes bytes = squarePng(QColor::fromHsv(k * 359 / c.pictures, 200, 200));
+      for (int n = 0; n < c.rowsEach; ++n) book.sheet(1).addPicture(pictureAt(bytes, 1 + n * c.pictures + k, 16));
+    }
+    ASSERT_GE(DocumentPages(book, {}).pageCount(), 3);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    exportPdf(book, out, {});
+    EXPECT_EQ(out.data().count("/Subtype /Image"), c.pictures) << c.pictures << " pictures";
+  }
+}
+
+// A picture anchored on an earlier page shows on the next page as far as it reaches.
+TEST_F(PageExport, PicturesReachingOverAPageBreakShowOnTheNextPage) {
+  struct Case {
+    int rowsBefore, heightRows;  // the anchor before page 2's first row; the picture's height
+    bool shown;
+  } cases[] = {{1, 3, true}, {3, 4, true}, {3, 3, false}, {5, 2, false}, {-60, 2, false}};
+  const Workbook plain = listRows();
+  const DocumentPages plainPages(plain, {});
+  ASSERT_GE(plainPages.pageCount(), 3);
+  const int firstRow = plainPages.pagesOf(1).pages[1].firstRow;
+  const QImage plainPage = drawnPage(plainPages, 1, nullptr);
+  const ImageBytes bytes = squarePng(Qt::darkGreen);
+  for (const auto& c : cases) {
+    Workbook book = listRows();
+    book.sheet(1).addPicture(pictureAt(bytes, firstRow - c.rowsBefore, c.heightRows * 20));
+    const DocumentPages doc(book, {});
+    ASSERT_EQ(doc.pagesOf(1).pages[1].firstRow, firstRow);
+    PageDrawCache cache;
+    EXPECT_EQ(drawnPage(doc, 1, &cache) != plainPage, c.shown) << c.rowsBefore << " rows before, " << c.heightRows;
   }
 }
 
