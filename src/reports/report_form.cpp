@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSpacerItem>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -118,7 +119,15 @@ std::string TReportForm::Field(const std::string& key, const char* field, const 
   return text.empty() ? std::string(fallback) : text;
 }
 
-void TReportForm::AddGroup(QWidget* group) { groups_->addWidget(group); }
+void TReportForm::AddGroup(QWidget* group, int stretch) {
+  groups_->addWidget(group, stretch);
+  if (stretch <= 0) return;
+  // The stretching group gets the height the empty room below the groups took.
+  QVBoxLayout* layout = FormLayout();
+  QLayoutItem* below = layout->itemAt(layout->indexOf(groups_) + 1);
+  if (below && below->spacerItem()) delete layout->takeAt(layout->indexOf(below));
+  layout->setStretchFactor(groups_, 1);
+}
 
 void TReportForm::RunBuild(const std::function<void()>& build) {
   QApplication::setOverrideCursor(Qt::WaitCursor);

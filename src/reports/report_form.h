@@ -74,7 +74,8 @@ class TReportForm : public TDialogForm {
   QString Text(const std::string& key, const char* fallback) const;
   // Another text field ("h", "t2") of a translator key in the current language.
   std::string Field(const std::string& key, const char* field, const char* fallback) const;
-  void AddGroup(QWidget* group);
+  // A group with stretch > 0 (a product grid) takes the window's spare height.
+  void AddGroup(QWidget* group, int stretch = 0);
   // Shows a required-input error with the field's caption; the field gets the focus.
   void ShowRequired(QWidget* field, const QString& caption);
   // The data-file pick ("edt_newfile": an empty first entry, then the data

@@ -20,6 +20,7 @@
 #include "ui/controls/date_edit.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/form_status_bar.h"
+#include "ui/controls/label_panel.h"
 #include "ui/form_translation.h"
 #include "ui/controls/list_combo.h"
 #include "ui/controls/office_controls.h"
@@ -129,7 +130,9 @@ void TAdvToolBarFormPatched::ApplyColours() {
   };
   add(this, TPlainStyle::Standard);
   add(statusBar_, TPlainStyle::Standard);
-  add(headerPanel_, TLabelPanelStyle::Title);
+  // Only a title panel takes the title look: for a plain label heading the
+  // same number is the paler header colour, and it keeps the window's text colour.
+  if (qobject_cast<TLabelPanel*>(headerPanel_)) add(headerPanel_, TLabelPanelStyle::Title);
   add(panelStrip_, TStripStyle::MenuButtons);
   ApplyThemeColours(CurrentTheme(), controls, kinds);
 }

@@ -92,6 +92,12 @@ TEST(Journeys, PickACompanysPositionOnTheMap) {
           EXPECT_TRUE(picker->AddressEdit()->text().contains(QStringLiteral("Průmyslová 12")));
           found = picker->PositionText();
           EXPECT_TRUE(found.startsWith(QStringLiteral("50°02'"))) << found.toStdString();
+          // The map as tall as it was in pixels, in lines of the window's font; the
+          // address keeps the text cursor it got at opening.
+          const auto* map = picker->findChild<QWidget*>(QStringLiteral("WebHost"));
+          ASSERT_NE(map, nullptr);
+          EXPECT_GE(map->height(), 28 * picker->fontMetrics().height()) << map->height();
+          EXPECT_EQ(picker->focusWidget(), picker->AddressEdit()->Edit());
           SaveJourneyScreen(*picker, "gps_picker");
           printed = SaveGpsPage(picker, "gps_map");
         });

@@ -1,8 +1,12 @@
 #include "journey_screens.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
+
+#include "ui/theme/color_utils.h"
+#include "ui/theme/theme_sheet.h"
 
 QString JourneyLanguage() {
   const QString language = qEnvironmentVariable("TOLVA_JOURNEY_LANGUAGE").toUpper();
@@ -25,3 +29,10 @@ void SaveJourneyScreen(QWidget& window, const char* name) {
   window.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('_') + JourneyLanguage() +
                      QStringLiteral(".png"));
 }
+
+QColor HeadingColour(const QWidget& window) {
+  const auto* heading = window.findChild<QLabel*>(QStringLiteral("PanelTop"), Qt::FindDirectChildrenOnly);
+  return heading ? heading->palette().color(heading->foregroundRole()) : QColor();
+}
+
+QColor TitleColour() { return ToQColor(CurrentTheme().Font); }

@@ -3,6 +3,7 @@
 // The language of a run comes from TOLVA_JOURNEY_LANGUAGE (CZ when unset).
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -15,3 +16,7 @@ QString JourneyLanguage();
 QString InLanguage(const char* cz, const char* en);
 // The text in the journey's language, for journeys that run in all three.
 QString InLanguage(const char* cz, const char* sk, const char* en);
+// The colour a window's plain-label heading ("PanelTop") is drawn in; invalid without one.
+QColor HeadingColour(const QWidget& window);
+// The text colour of the program's title panels, which every window heading shares.
+QColor TitleColour();

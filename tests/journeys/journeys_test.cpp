@@ -1617,6 +1617,7 @@ TEST(Journeys, SubstanceAmountReportOfTheOpenFile) {
           ASSERT_NE(amount, nullptr);
           EXPECT_EQ(amount->text(), QStringLiteral("1000"));
           EXPECT_TRUE(ModalWindow()->windowTitle().endsWith(store)) << ModalWindow()->windowTitle().toStdString();
+          EXPECT_EQ(HeadingColour(*ModalWindow()), TitleColour());
         });
         j.Step("the threshold keeps its default", [] {
           auto* amount = ModalWindow()->findChild<QLineEdit*>(QStringLiteral("edt_amount"));

@@ -92,6 +92,16 @@ QAbstractItemView* ADRProducts() {
   return window ? window->findChild<QAbstractItemView*>(QStringLiteral("vt")) : nullptr;
 }
 
+// A register window as first sized: its product grid takes the height the
+// window has to spare (as many rows as a fixed-size window showed), and its
+// heading is in the title colour.
+void ExpectRegisterWindowLook(QWidget* window, QAbstractItemView* grid) {
+  ASSERT_TRUE(window && grid);
+  const int lines = grid->viewport()->height() / grid->fontMetrics().height();
+  EXPECT_GE(lines, 15) << window->objectName().toStdString() << " " << window->height();
+  EXPECT_EQ(HeadingColour(*window), TitleColour()) << window->objectName().toStdString();
+}
+
 // The PDF's text through poppler.
 QString CardPdfText(const QString& pdf) {
   QProcess run;
@@ -165,6 +175,7 @@ TEST(Journeys, PrintASafetyCardForAWorkplace) {
         j.Step("the product is checked", [] {
           return CardRowChecked(CardProducts(), CardRowShowing(CardProducts(), QStringLiteral("Aceton")));
         }, [] {
+          ExpectRegisterWindowLook(CardWindow(), CardProducts());
           SaveJourneyScreen(*CardWindow(), "safetycard");
           Click(CardWindow()->findChild<QWidget*>(QStringLiteral("btn_export")));
         });
@@ -292,6 +303,7 @@ TEST(Journeys, PrintAnADRFormAndOpenThePackingInstructions) {
         j.Step("the product with transport data is checked", [] {
           return CardRowChecked(ADRProducts(), CardRowShowing(ADRProducts(), QStringLiteral("Aceton")));
         }, [] {
+          ExpectRegisterWindowLook(ADRWindow(), ADRProducts());
           SaveJourneyScreen(*ADRWindow(), "adrform");
           Click(ADRWindow()->findChild<QWidget*>(QStringLiteral("btn_export")));
         });

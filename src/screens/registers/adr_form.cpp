@@ -46,7 +46,7 @@ TvtADRForm::TvtADRForm(QWidget* owner, TServiceClient* client, TAllData& registr
   Exporter().SetKey("adrform");
 
   QWidget* host = NewProductListHost(this);
-  AddGroup(host);
+  AddGroup(host, 1);
   // Products that cannot travel as ADR goods are struck out.
   list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
                                  [this](std::int64_t id) { return ValidRow(id); }, this);

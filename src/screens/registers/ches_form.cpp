@@ -99,7 +99,7 @@ TvtCHESForm::TvtCHESForm(QWidget* owner, TServiceClient* client, TAllData& regis
   BuildLoginGroup(user, password);
 
   QWidget* host = NewProductListHost(this);
-  AddGroup(host);
+  AddGroup(host, 1);
   // Products without a notifiable statement are struck out.
   list_ = EmbedStruckProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod"},
                                  [this](std::int64_t id) { return Notifiable(id); }, this);

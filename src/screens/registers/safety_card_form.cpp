@@ -102,7 +102,7 @@ TvtSafetyCardForm::TvtSafetyCardForm(QWidget* owner, TServiceClient* client, TAl
   BuildTopGroup();
   // The products of the data file, checked for printing.
   QWidget* host = NewProductListHost(this);
-  AddGroup(host);
+  AddGroup(host, 1);
   list_ = EmbedRegisterProductList(host, registry_.GetObject(items_), {"prod_id", "nazev_prod", "h", "class"});
   BuildBottomGroup();
   setMinimumSize(SizeInFontUnits(*this, 55, 46));

@@ -100,7 +100,7 @@ std::string GpsMemberText(const json::object& o, const char* name) {
 
 // The map's least size, in font units and lines.
 constexpr int kMapWidthUnits = 40;
-constexpr int kMapHeightLines = 24;
+constexpr int kMapHeightLines = 29;
 
 }  // namespace
 
