@@ -1268,13 +1268,15 @@ class SheetDossiers : public SheetFiles {
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [this] {
-      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      // The wizard is a window of its own, not a dialog: closing it is its Esc.
+      QWidget* modal = QApplication::activeModalWidget();
       if (!modal || !modal->isVisible()) return;
       QString text;
       for (QLabel* label : modal->findChildren<QLabel*>()) text += label->text() + "|";
       if (modals_.empty() && !firstShot_.isEmpty()) ShootAndCheck(modal, firstShot_);
       modals_.push_back(text.toStdString());
-      modal->reject();
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      else modal->close();
     });
     closer.start();
     auto* classify = form.findChild<QPushButton*>(QStringLiteral("btn_classm"));
