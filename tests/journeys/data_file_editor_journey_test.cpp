@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -164,13 +163,7 @@ void DataPageMenuItem(TJourney& j, TMainForm& form, const char* button, const QS
     ASSERT_NE(glow, nullptr) << button;
     Click(glow);
   });
-  j.Step("it offers " + text.toStdString(), [text] {
-    QMenu* menu = OpenMenu();
-    if (!menu) return false;
-    for (QAction* item : menu->actions())
-      if (item->text() == text && item->isEnabled()) return true;
-    return false;
-  }, [text] { ClickMenuItem(OpenMenu(), text); });
+  ChooseFromOpenMenu(j, text);
 }
 
 }  // namespace
