@@ -37,6 +37,7 @@
 #include "shell/splash_form.h"
 #include "shell/stored_placement.h"
 #include "shell/system_tray.h"
+#include "shell/web_features.h"
 #include "store/account_routines.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
@@ -85,8 +86,9 @@ void WatchTerminate(QObject* parent) {
 
 // For the start benchmark: once the main window shows and the loop is idle,
 // say so on standard output and close; the snapshot is written only when
-// the variable says "snapshot", and "hold" keeps running (until SIGTERM) so
-// that the memory of the idle program can be read.
+// the variable says "snapshot", "hold" keeps running (until SIGTERM) so
+// that the memory of the idle program can be read, and "web" loads the web
+// windows' module first and says whether it came.
 void QuitWhenIdle(TMainForm* form) {
   const QByteArray mode = qgetenv("TOLVA_QUIT_WHEN_IDLE");
   if (mode.isEmpty()) return;
@@ -94,6 +96,7 @@ void QuitWhenIdle(TMainForm* form) {
     const TDataModul* dm = DataModul();
     const bool user = dm && dm->State().User.Active;
     std::printf("window idle: %s\n", user ? dm->State().User.UserName.c_str() : "-");
+    if (mode == "web") std::printf("web windows: %s\n", WebFeatures(false) ? "ready" : "missing");
     std::fflush(stdout);
     if (mode != "hold") form->ForceClose(mode != "snapshot");
   });

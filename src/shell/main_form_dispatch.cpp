@@ -19,7 +19,7 @@
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
 #include "shell/main_form.h"
-#include "shell/legislation_opener.h"
+#include "shell/web_features.h"
 #include "shell/main_form_user_reports.h"
 #include "shell/metro_class.h"
 #include "shell/module_commands.h"
@@ -148,7 +148,7 @@ void TMainForm::CentralMenuClick(QObject* sender) {
   if (entry->Kind == caModule) {
     RunModuleCall(call);
   } else if (entry->Kind == caList && call.table == ldLegislativa) {
-    OpenLegislationRegister(this);
+    OpenLegislationRegisterWindow(this);
   } else if (entry->Kind == caList) {
     ShowTableList(call.table, ListOptionWord(call.table));
   }

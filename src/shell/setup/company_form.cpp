@@ -24,7 +24,7 @@
 #include "platform/window_messages.h"
 #include "records/editor_queries.h"
 #include "records/gps_position.h"
-#include "shell/setup/gps_form.h"
+#include "shell/web_features.h"
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
@@ -412,7 +412,7 @@ bool TCompanyForm::PickPosition() {
       return false;
     }
   QString position;
-  if (!PickGpsPosition(panel_.get(), LabelOf("city") + QStringLiteral(", ") + LabelOf("street"),
+  if (!PickPositionOnMap(panel_.get(), LabelOf("city") + QStringLiteral(", ") + LabelOf("street"),
                        StrToUTF8(edits_["psc"]->text().trimmed()), StrToUTF8(edits_["street"]->text().trimmed()),
                        StrToUTF8(edits_["city"]->text().trimmed()), position))
     return false;
