@@ -202,6 +202,9 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
     // it has become the store: it is read through once before anything is taken.
     if (store.QueryText("PRAGMA quick_check") != std::optional<std::string>("ok"))
       throw ETolvaException(TError::Err_Unable_Read_File, {"snapshot", "damaged database"});
+    // The read-through filled the page cache with every page (1.4 MB idle for
+    // the demo data); the pages a window reads come back as it reads them.
+    store.Execute("PRAGMA shrink_memory");
     const std::vector<TSchemaEntry> after = MainSchema(store);
     std::vector<std::string> taken;
     for (TBasicData* t : snapshotTables) {
