@@ -6,7 +6,7 @@
 bool ProgramHelpAvailable() { return DataModul() != nullptr; }
 
 void ShowProgramHelp(int helpContext) {
-  if (!DataModul()) return;
+  if (!ProgramHelpAvailable()) return;
   ShowProgramHelpWindow(helpContext);
 }
 
