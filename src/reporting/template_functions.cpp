@@ -41,6 +41,11 @@ std::optional<double> ReadNumber(std::string_view text) {
 }
 
 std::optional<long long> ReadWhole(std::string_view text) {
+  // A bare number, as field names ("c12") hold it, needs no trimmed copy.
+  long long whole = 0;
+  if (const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+      !text.empty() && ec == std::errc() && end == text.data() + text.size())
+    return whole;
   const std::string s = TrimUTF8(text);
   long long n = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
