@@ -447,7 +447,7 @@ class SheetFiller {
 
   void setText(const std::string& text, int row, int column) {
     if (text.empty()) return out_.clearValue(row, column);
-    if (data_.options.htmlText) {
+    if (data_.options.htmlText && mayHoldHtml(text)) {
       if (auto rich = htmlToRichText(text, out_.style(row, column).font)) {
         bool plain = std::all_of(rich->runs.begin(), rich->runs.end(), [](const RichTextRun& r) { return !r.font; });
         if (plain) return out_.setText(row, column, rich->plainText());
