@@ -51,23 +51,23 @@ void ClearColumnsBeyond(workbook::Sheet& sheet, int used) {
   }
 }
 
-// Restyles a column's cells from a row down where takes(row) says so. A column
+// Restyles a column's cells from a row down whose kind takes accepts. A column
 // holds few styles: each is changed once (change false: it stays) and the
 // cells get the changed style's id.
-void RestyleColumnCells(workbook::Sheet& sheet, int column, int firstRow, const std::function<bool(int)>& takes,
+void RestyleColumnCells(workbook::Sheet& sheet, int column, int firstRow,
+                        const std::function<bool(workbook::CellKind)>& takes,
                         const std::function<bool(workbook::Style&)>& change) {
   std::vector<std::pair<workbook::StyleId, workbook::StyleId>> changed;
-  for (int r = firstRow; r <= sheet.lastRow(); ++r) {
-    if (!takes(r)) continue;
-    const workbook::StyleId from = sheet.cellStyle(r, column);
+  sheet.restyleColumn(column, firstRow, [&](workbook::CellKind kind, workbook::StyleId from) {
+    if (!takes(kind)) return from;
     auto known = std::find_if(changed.begin(), changed.end(), [from](const auto& p) { return p.first == from; });
     if (known == changed.end()) {
       workbook::Style style = sheet.styleOf(from);
       changed.emplace_back(from, change(style) ? sheet.addStyle(style) : from);
       known = changed.end() - 1;
     }
-    if (known->second != from) sheet.setCellStyle(r, column, known->second);
-  }
+    return known->second;
+  });
 }
 
 constexpr int kListFirstDataRow = 3;
@@ -84,7 +84,7 @@ void ApplyColumnAlignments(workbook::Sheet& sheet, const std::vector<int>& align
     const std::size_t index = first + static_cast<std::size_t>(j);
     if (index >= alignments.size() || alignments[index] < 0 || alignments[index] > 2) continue;
     const int column = j + 1;
-    RestyleColumnCells(sheet, column, kListFirstDataRow, [&](int r) { return sheet.hasCell(r, column); },
+    RestyleColumnCells(sheet, column, kListFirstDataRow, [](workbook::CellKind) { return true; },
                        [&](workbook::Style& style) {
                          if (style.alignment.horizontal != workbook::HorizontalAlignment::General) return false;
                          style.alignment.horizontal = kAlign[alignments[index]];
@@ -101,7 +101,7 @@ void ApplyColumnNumberFormats(workbook::Sheet& sheet, const std::vector<std::str
     if (index >= formats.size() || formats[index].empty()) continue;
     const int column = j + 1;
     RestyleColumnCells(sheet, column, kListFirstDataRow,
-                       [&](int r) { return sheet.kind(r, column) == workbook::CellKind::Number; },
+                       [](workbook::CellKind kind) { return kind == workbook::CellKind::Number; },
                        [&](workbook::Style& style) {
                          style.numberFormat = formats[index];
                          return true;

@@ -41,6 +41,11 @@ std::optional<double> ReadNumber(std::string_view text) {
 }
 
 std::optional<long long> ReadWhole(std::string_view text) {
+  // A bare number, as field names ("c12") hold it, needs no trimmed copy.
+  long long whole = 0;
+  if (const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+      !text.empty() && ec == std::errc() && end == text.data() + text.size())
+    return whole;
   const std::string s = TrimUTF8(text);
   long long n = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -78,6 +83,12 @@ class TColumnRecordSource : public workbook::TemplateRecordSource {
     if (SameTextASCII(name, "Valid")) return workbook::TemplateValue::number(row.Valid);
     if (SameTextASCII(name, "Filter")) return workbook::TemplateValue::number(row.Filter);
     if (name.size() < 2 || (name[0] != 'c' && name[0] != 'C')) return std::nullopt;
+    // "c0" ... "c9" as the templates write them, without a number reader; any other form the long way.
+    if (name.size() == 2 && name[1] >= '0' && name[1] <= '9') {
+      const auto column = static_cast<std::size_t>(name[1] - '0');
+      if (column >= row.c.size()) return std::nullopt;
+      return workbook::TemplateValue::text(row.c[column]);
+    }
     const auto column = ReadWhole(name.substr(1));
     if (!column || *column < 0 || *column >= static_cast<long long>(row.c.size())) return std::nullopt;
     return workbook::TemplateValue::text(row.c[static_cast<std::size_t>(*column)]);

@@ -245,7 +245,15 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
   if (a.rotation != 0 || a.shrinkToFit) return std::nullopt;
   const CellValue& value = raw.kind() == CellKind::Formula ? raw.cachedValue() : raw;
   if (value.kind() == CellKind::RichText) return std::nullopt;
-  const std::string shown = displayText(value, style.numberFormat, locale).text;
+  // A text under a format that shows it as it is needs no shown copy of its own.
+  std::string formatted;
+  std::string_view shown;
+  if (value.kind() == CellKind::Text && isGeneralFormat(style.numberFormat) && style.numberFormat != "general") {
+    shown = value.text();
+  } else {
+    formatted = displayText(value, style.numberFormat, locale).text;
+    shown = formatted;
+  }
   if (shown.empty()) return 0.0;
   const QFont& font = fonts.font(style.font, style.font.size);
   const QPaintDevice* device = &pointDevice();

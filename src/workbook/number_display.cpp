@@ -9,6 +9,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -309,12 +310,41 @@ std::string generalScientific(double a, int decimals) {
   return withoutTrailingZeros(m) + "E" + (exp10 < 0 ? "-" : "+") + (e.size() < 2 ? "0" : "") + e;
 }
 
+// Most figures of a list are short decimals ("12.5"): when the shortest form that reads
+// back as the same double already has no more decimals than "General" allows, it is the
+// 15-digit rounding itself (any decimal of 15 digits or fewer survives the round trip),
+// so it is what the long way gives. Nothing when the long way must decide.
+std::optional<std::string> shortGeneralNumber(double v, double a, const LocaleText& lt) {
+  if (!(a >= 1e-9 && a < 1e11)) return std::nullopt;
+  char buf[48];
+  const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed);
+  if (res.ec != std::errc()) return std::nullopt;
+  const std::string_view t(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t point = t.find('.');
+  const int intDigits = a < 1 ? 1 : static_cast<int>(point == std::string_view::npos ? t.size() : point);
+  const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(t.size() - point - 1);
+  if (decimals > std::clamp(10 - intDigits, 0, 9)) return std::nullopt;
+  std::string out;
+  out.reserve(t.size() + lt.decimal.size() + 1);
+  if (v < 0) out += '-';
+  if (point == std::string_view::npos) {
+    out += t;
+  } else {
+    out += t.substr(0, point);
+    out += lt.decimal;
+    out += t.substr(point + 1);
+  }
+  return out;
+}
+
 // A number under "General": fixed up to 10 significant places below 1E+11, otherwise
 // scientific. With maxChars > 0 the text is rounded to take at most that many
 // characters; empty when even the shortest form takes more.
 std::string generalNumber(double v, const LocaleText& lt, int maxChars = 0) {
   if (v == 0) return "0";
   const double a = std::fabs(v);
+  if (maxChars <= 0)
+    if (auto quick = shortGeneralNumber(v, a, lt)) return *quick;
   const std::string sign = v < 0 ? "-" : "";
   const int room = maxChars > 0 ? maxChars - static_cast<int>(sign.size()) : 1000;
   const int intDigits = std::max(decimalOf(a).point, 1);

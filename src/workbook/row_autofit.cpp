@@ -66,6 +66,27 @@ RowHeightFitter::RowHeightFitter(RowFitMethod method) : method_(method) {
 RowHeightFitter::~RowHeightFitter() = default;
 
 double RowHeightFitter::height(const Sheet& sheet, int row, NumberLocale locale) {
+  return fit(sheet, row, locale, [&](int column) { return printedColumnWidth(sheet, column); });
+}
+
+std::vector<double> RowHeightFitter::heights(const Sheet& sheet, const std::vector<int>& rows, NumberLocale locale) {
+  // Nothing of the sheet changes while its rows are measured: each column's printed width
+  // is worked out once, not once per cell.
+  std::vector<double> widths;
+  const auto width = [&](int column) {
+    const auto at = static_cast<std::size_t>(column);
+    if (at >= widths.size()) widths.resize(at + 1, -1);
+    if (widths[at] < 0) widths[at] = printedColumnWidth(sheet, column);
+    return widths[at];
+  };
+  std::vector<double> out;
+  out.reserve(rows.size());
+  for (int row : rows) out.push_back(fit(sheet, row, locale, width));
+  return out;
+}
+
+template <typename ColumnWidth>
+double RowHeightFitter::fit(const Sheet& sheet, int row, NumberLocale locale, const ColumnWidth& columnWidth) {
   double height = sheet.defaultRowHeight();
   sheet.forEachCellInRow(row, [&](int column, const CellValue& value, StyleId styleId) {
     if (value.isEmpty()) return;
@@ -79,7 +100,7 @@ double RowHeightFitter::height(const Sheet& sheet, int row, NumberLocale locale)
     double need = 0;
     if (measures_) {
       double width = 0;
-      for (int c = first; c <= last; ++c) width += printedColumnWidth(sheet, c);
+      for (int c = first; c <= last; ++c) width += columnWidth(c);
       if (width <= 0) return;  // hidden columns show nothing
       std::optional<double> text;
       if (method_ == RowFitMethod::Fast)

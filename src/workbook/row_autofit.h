@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "workbook/number_display.h"
 
@@ -28,8 +29,13 @@ class RowHeightFitter {
   // The height in points the row's content needs; at least the sheet's default height,
   // at most the largest height files allow.
   double height(const Sheet& sheet, int row, NumberLocale locale = NumberLocale::Czech);
+  // As height, for each of rows in turn (the sheet unchanged meanwhile).
+  std::vector<double> heights(const Sheet& sheet, const std::vector<int>& rows,
+                              NumberLocale locale = NumberLocale::Czech);
 
  private:
+  template <typename ColumnWidth>
+  double fit(const Sheet& sheet, int row, NumberLocale locale, const ColumnWidth& columnWidth);
   struct Measures;
   RowFitMethod method_;
   std::unique_ptr<Measures> measures_;  // none without fonts

@@ -168,6 +168,20 @@ void Sheet::setCellStyle(int row, int column, StyleId style) {
   slotFor(*cells_, *this, row, column).style = style;
 }
 
+void Sheet::restyleColumn(int column, int firstRow, const std::function<StyleId(CellKind, StyleId)>& restyle) {
+  checkCell(std::max(firstRow, 1), column);
+  for (RowSlot& r : cells_->rows()) {
+    if (r.index < firstRow) continue;
+    const auto at = std::lower_bound(r.cells.begin(), r.cells.end(), column,
+                                     [](const CellSlot& c, int col) { return c.column < col; });
+    if (at == r.cells.end() || at->column != column) continue;
+    const StyleId style = restyle(at->kind, at->style);
+    if (style >= data_->styles.size())
+      throw ETolvaException(TError::Err_invalid_value, {"Unknown style " + std::to_string(style)});
+    at->style = style;
+  }
+}
+
 void Sheet::setStyle(int row, int column, const Style& style) {
   setCellStyle(row, column, data_->styles.add(style));
 }

@@ -74,6 +74,9 @@ class Sheet {
   // Adds the style to the workbook's table and gives it to the cell.
   void setStyle(int row, int column, const Style& style);
   void setRangeStyle(const CellRange& range, StyleId style);
+  // Gives every cell of the column from firstRow down that has a slot of its own the
+  // style restyle returns for its kind and style, in one pass; no cell is created.
+  void restyleColumn(int column, int firstRow, const std::function<StyleId(CellKind, StyleId)>& restyle);
   // The style of an id in this sheet's workbook.
   const Style& styleOf(StyleId style) const;
   StyleId addStyle(const Style& style);

@@ -28,6 +28,16 @@ namespace {
 
 [[noreturn]] void FillFail(const std::string& message) { throw ETolvaException(TError::Err_Template, {message}); }
 
+// Whether key is templateNameKey(name), without building that key: every record tag asks.
+bool isKeyOf(std::string_view key, std::string_view name) {
+  if (key.size() != name.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
 // One table or view being walked by a band: its records and the current one.
 struct Frame {
   std::string key;  // templateNameKey of the band's source
@@ -48,11 +58,11 @@ class TagContext : public FormulaContext {
   std::optional<TemplateValue> lookup(std::string_view name) {
     auto dot = name.find('.');
     if (dot != std::string_view::npos) {
-      std::string key = templateNameKey(name.substr(0, dot));
+      const std::string_view table = name.substr(0, dot);
       std::string_view field = name.substr(dot + 1);
-      if (candidate && candidate->key == key) return candidate->records->field(candidate->index, field);
+      if (candidate && isKeyOf(candidate->key, table)) return candidate->records->field(candidate->index, field);
       for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-        if (it->key == key) return it->records->field(it->index, field);
+        if (isKeyOf(it->key, table)) return it->records->field(it->index, field);
     }
     if (candidate)
       if (auto v = candidate->records->field(candidate->index, name)) return v;
@@ -147,8 +157,9 @@ class SheetFiller {
     state_.rowMap.finish(outRow_ - 1);
     mapTitleRows(titleRows);
     moveKeptRanges();
-    RowHeightFitter fitter;
-    for (int row : autofitRows_) out_.setRowHeight(row, std::max(fitter.height(out_, row), pictureHeight(row)));
+    const std::vector<double> heights = RowHeightFitter().heights(out_, autofitRows_);
+    for (std::size_t i = 0; i < autofitRows_.size(); ++i)
+      out_.setRowHeight(autofitRows_[i], std::max(heights[i], pictureHeight(autofitRows_[i])));
     fillHeaderFooter();
   }
 
@@ -436,7 +447,7 @@ class SheetFiller {
 
   void setText(const std::string& text, int row, int column) {
     if (text.empty()) return out_.clearValue(row, column);
-    if (data_.options.htmlText) {
+    if (data_.options.htmlText && mayHoldHtml(text)) {
       if (auto rich = htmlToRichText(text, out_.style(row, column).font)) {
         bool plain = std::all_of(rich->runs.begin(), rich->runs.end(), [](const RichTextRun& r) { return !r.font; });
         if (plain) return out_.setText(row, column, rich->plainText());

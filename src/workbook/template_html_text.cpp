@@ -41,8 +41,12 @@ size_t ReadEntity(std::string_view s, size_t pos, std::string& out) {
 }
 }  // namespace
 
+bool mayHoldHtml(std::string_view text) {
+  return text.find('<') != std::string_view::npos || text.find('&') != std::string_view::npos;
+}
+
 std::optional<RichText> htmlToRichText(std::string_view s, const Font& cellFont) {
-  if (s.find('<') == std::string_view::npos && s.find('&') == std::string_view::npos) return std::nullopt;
+  if (!mayHoldHtml(s)) return std::nullopt;
   RichText result;
   bool bold = false, italic = false, anyMarkup = false, anyFormat = false;
   std::string text;

@@ -13,5 +13,7 @@ namespace workbook {
 // The formatted text of an HTML text, with runs based on the cell's font; none
 // when the text has no markup and no entity (it then stays a plain text).
 std::optional<RichText> htmlToRichText(std::string_view html, const Font& cellFont);
+// False when the text surely has no markup and no entity: htmlToRichText gives none.
+bool mayHoldHtml(std::string_view text);
 
 }  // namespace workbook

@@ -9,6 +9,7 @@
 #include "foundation/tolva_exception.h"
 #include "workbook/formula_evaluator.h"
 #include "workbook/formula_reference.h"
+#include "workbook/sheet_access.h"
 #include "workbook/template_data.h"
 #include "workbook/workbook.h"
 
@@ -55,6 +56,14 @@ CellValue ToCell(const FormulaValue& v) {
     case FormulaValue::Kind::Error: return CellValue::fromError(std::string(formulaErrorText(v.errorValue())));
   }
   return {};
+}
+
+// Visits the formula cells of a sheet in reading order.
+template <typename Visit>
+void forEachFormulaCell(const Sheet& sheet, const Visit& visit) {
+  for (const detail::RowSlot& r : SheetAccess::cells(sheet).rows())
+    for (const detail::CellSlot& c : r.cells)
+      if (c.kind == CellKind::Formula) visit(r.index, static_cast<int>(c.column));
 }
 
 class Recalc : public FormulaContext {
@@ -131,8 +140,10 @@ class Recalc : public FormulaContext {
 
   void collect() {
     for (int s = 1; s <= book_.sheetCount(); ++s) {
-      book_.sheet(s).forEachCell([&](int row, int column, const CellValue& value, StyleId) {
-        if (value.kind() != CellKind::Formula) return;
+      // Only formulas matter: the other cells' values are not built at all.
+      const Sheet& sheet = book_.sheet(s);
+      forEachFormulaCell(sheet, [&](int row, int column) {
+        const CellValue value = sheet.value(row, column);
         FormulaCell cell{s, row, column, nullptr, {}, {}};
         try {
           cell.ast = parseFormula(value.formula(), FormulaSyntax::CellFormula);

@@ -240,12 +240,16 @@ TEST(OfLDList, ConditionWhitelist) {
 
 TEST(ColumnRecordTable, TemplateReadsRowsByFieldName) {
   workbook::Workbook book = workbook::buildTemplateSource(
-      "sheet \"S\"\nA1 \"<#record.c0>\"\nB1 \"<#record.c18>\"\nC1 \"<#record.Filter>\"\nband record 1:1\n", ".");
+      "sheet \"S\"\nA1 \"<#record.c0>\"\nB1 \"<#record.c18>\"\nC1 \"<#record.Filter>\"\n"
+      "D1 \"<#record.C9>\"\nE1 \"<#record.c05>\"\nband record 1:1\n",
+      ".");
   workbook::TemplateData data;
   TColumnRecord a, b;
   a.c[0] = "x";
   a.c[18] = "last";
   a.Filter = 3;
+  a.c[5] = "five";
+  a.c[9] = "nine";
   b.c[0] = "y";
   AddColumnRecordTable(data, "Record", {a, b});
   RegisterTemplateFunctions(data, {"InList", "OfList", "PctW", "fontformat", "numericformat"}, {});
@@ -253,6 +257,8 @@ TEST(ColumnRecordTable, TemplateReadsRowsByFieldName) {
   EXPECT_EQ(book.sheet(1).text(1, 1), "x");
   EXPECT_EQ(book.sheet(1).text(1, 2), "last");
   EXPECT_EQ(book.sheet(1).value(1, 3).number(), 3);
+  EXPECT_EQ(book.sheet(1).text(1, 4), "nine");
+  EXPECT_EQ(book.sheet(1).text(1, 5), "five");
   EXPECT_EQ(book.sheet(1).text(2, 1), "y");
   EXPECT_THROW(RegisterTemplateFunctions(data, {"Shell"}, {}), ETolvaException);
 }

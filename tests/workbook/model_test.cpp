@@ -103,6 +103,45 @@ TEST(CellValues, RowAndColumnFormatsApplyToNewCells) {
   EXPECT_EQ(book.addStyle(Style{.fill = Fill::solid(Color::rgb(0xFF0000))}), red);
 }
 
+// A column restyled in one pass: only its own cells from the first row down, each by
+// its kind and style; rows and columns formatted as a whole get no cells of their own.
+TEST(CellValues, RestylingAColumnTouchesItsOwnCellsOnly) {
+  Workbook book;
+  Sheet& s = book.addSheet("S");
+  const StyleId red = book.addStyle(Style{.fill = Fill::solid(Color::rgb(0xFF0000))});
+  const StyleId bold = book.addStyle(Style{.font = Font{.bold = true}});
+  s.setText(1, 2, "above");
+  s.setNumber(2, 2, 1);
+  s.setText(3, 2, "text");
+  s.setNumber(3, 3, 2);  // the next column
+  s.setNumber(4, 2, 3);
+  s.setCellStyle(4, 2, red);
+  s.setCellStyle(5, 2, red);  // a format without a value
+  s.setRowStyle(6, red);      // no cell in the column
+  s.setNumber(9, 2, 4);
+  std::vector<std::pair<CellKind, StyleId>> seen;
+  s.restyleColumn(2, 2, [&](CellKind kind, StyleId style) {
+    seen.emplace_back(kind, style);
+    return kind == CellKind::Number ? bold : style;
+  });
+  const std::vector<std::pair<CellKind, StyleId>> expected = {{CellKind::Number, kDefaultStyle},
+                                                              {CellKind::Text, kDefaultStyle},
+                                                              {CellKind::Number, red},
+                                                              {CellKind::Empty, red},
+                                                              {CellKind::Number, kDefaultStyle}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(s.cellStyle(1, 2), kDefaultStyle);
+  EXPECT_EQ(s.cellStyle(2, 2), bold);
+  EXPECT_EQ(s.cellStyle(3, 2), kDefaultStyle);
+  EXPECT_EQ(s.cellStyle(3, 3), kDefaultStyle);
+  EXPECT_EQ(s.cellStyle(4, 2), bold);
+  EXPECT_EQ(s.cellStyle(5, 2), red);
+  EXPECT_FALSE(s.hasCell(6, 2));
+  EXPECT_EQ(s.cellStyle(9, 2), bold);
+  EXPECT_EQ(ErrorCodeOf([&] { s.restyleColumn(2, 1, [](CellKind, StyleId) { return StyleId{9999}; }); }),
+            int(TError::Err_invalid_value));
+}
+
 TEST(NumberFormats, DatesAreRecognised) {
   // A time-only format shows a time of day or a duration, no calendar date.
   struct Case {

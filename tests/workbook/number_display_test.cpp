@@ -1,6 +1,10 @@
 // Shown texts of values under number formats, in the Czech and the English form.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "workbook/number_display.h"
 
 using namespace workbook;
@@ -121,6 +125,29 @@ TEST(NumberDisplay, GeneralNumbersRoundToFit) {
   EXPECT_EQ(generalNumberText(0.123456789, NumberLocale::Czech, 5), "0,123");
 }
 
+
+// A short figure takes a quicker way to its General text than one that must be rounded:
+// both ways show the same, at the edges of the fixed range and of the ten places too.
+TEST(NumberDisplay, ShortFiguresShowAsRoundedOnes) {
+  std::vector<double> values = {1e-9,         9.99e-10,       1.5e-9,        0.1 + 0.2,   1.0 / 3,      2.0 / 3,
+                                0.5,          12.5,           1234.5,        0.000123456789, 0.0001234567891,
+                                123456.789,   123456.7891,    1234567890.5,  12345678901.0, 99999999999.0,
+                                99999999999.5, 99999999999.99999, 1e11,      1e11 - 1,    43.625,       0.1234567895,
+                                9.9999999995, 999999999.95,   5e-324,        1e300,       1e15,         7.0};
+  // Figures as lists hold them: a few decimals, whole amounts and their thousandths.
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double whole = static_cast<double>(seed >> 40);
+    values.push_back(whole / std::pow(10.0, static_cast<double>((seed >> 8) % 14)));
+  }
+  for (double v : values)
+    for (double signed_ : {v, -v})
+      for (NumberLocale locale : {NumberLocale::Czech, NumberLocale::English})
+        EXPECT_EQ(displayText(CellValue::fromNumber(signed_), "General", locale).text,
+                  generalNumberText(signed_, locale, 1000))
+            << signed_;
+}
 // Literal text among the digits stays where the format writes it, and the minus sign
 // of a negative value goes before everything, leading literals included.
 TEST(NumberDisplay, LiteralTextKeepsItsPlace) {

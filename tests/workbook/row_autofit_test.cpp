@@ -68,6 +68,12 @@ TEST(RowAutofit, MeasuresTextInItsFonts) {
   const double length = m.horizontalAdvance(QString::fromUtf8("Klasifikace výrobku"));
   EXPECT_NEAR(fittedRowHeight(s, 6), length + 1, 1.5);
   EXPECT_DOUBLE_EQ(fittedRowHeight(s, 7), s.defaultRowHeight());
+
+  // Rows fitted together, each column's width worked out once, come out as fitted alone.
+  const std::vector<int> rows = {7, 1, 2, 3, 4, 5, 6, 8};
+  const std::vector<double> together = RowHeightFitter().heights(s, rows);
+  ASSERT_EQ(together.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_DOUBLE_EQ(together[i], fittedRowHeight(s, rows[i])) << rows[i];
 }
 
 // A one-line text's height is taken from its font without laying the text out: it must
