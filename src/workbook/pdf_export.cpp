@@ -33,7 +33,7 @@ namespace workbook {
 namespace {
 
 // Pages per thread below which a document is drawn on one: each part embeds its fonts
-// once more, and starting a writer costs more than a few pages.
+// and pictures once more, and starting a writer costs more than a few pages.
 constexpr int kPagesPerPart = 24;
 constexpr int kMostParts = 4;
 
