@@ -11,6 +11,8 @@
 
 namespace workbook {
 namespace {
+// Named apart: the unity build puts this file beside others with helpers of these names.
+namespace joining {
 
 [[noreturn]] void fail(const std::string& what) {
   throw ETolvaException(TError::Err_report_create, {"PDF parts: " + what});
@@ -195,9 +197,7 @@ QByteArray withKids(const QByteArray& tree, const std::vector<int>& kids) {
   return out;
 }
 
-}  // namespace
-
-QByteArray joinPdfParts(const std::vector<QByteArray>& pdfs) {
+QByteArray join(const std::vector<QByteArray>& pdfs) {
   if (pdfs.empty()) fail("nothing to join");
   if (pdfs.size() == 1) return pdfs.front();
   std::vector<Part> parts;
@@ -266,5 +266,10 @@ QByteArray joinPdfParts(const std::vector<QByteArray>& pdfs) {
   out += "trailer" + trailer + "startxref\n" + QByteArray::number(static_cast<qlonglong>(xref)) + "\n%%EOF\n";
   return out;
 }
+
+}  // namespace joining
+}  // namespace
+
+QByteArray joinPdfParts(const std::vector<QByteArray>& pdfs) { return joining::join(pdfs); }
 
 }  // namespace workbook

@@ -129,22 +129,30 @@ TEST_F(PdfParts, PagesDrawnInPartsEqualPagesDrawnOnOneThread) {
   EXPECT_EQ(one.progress, inOrder);
 }
 
-// A stop on the exporting thread (a cancel from the progress) or on a worker (the time
-// limit) ends every part, and no file is written.
+// A stop on the exporting thread (a cancel from the progress) or on a worker (a hook
+// that throws on the last page, the time limit) ends every part, and no file is written.
 TEST_F(PdfParts, AStopOnAnyThreadEndsTheExport) {
   const Workbook book = listOfTwoSheets();
+  const int pages = DocumentPages(book, {}).pageCount();
+  enum class Stop { Progress, LastPageHook, TimeLimit };
   struct Case {
     const char* name;
-    bool cancel;
-    double timeLimit;
-  } cases[] = {{"cancelled on page 2", true, 600}, {"time limit", false, 0}};
+    Stop stop;
+    const char* expected;
+  } cases[] = {{"cancelled on page 2", Stop::Progress, "cancelled"},
+               {"hook throws on the last page", Stop::LastPageHook, "cancelled"},
+               {"time limit", Stop::TimeLimit, "error"}};
   for (const auto& c : cases) {
     PdfExportOptions options;
     options.parts = 3;
-    options.timeLimitSeconds = c.timeLimit;
-    if (c.cancel)
+    if (c.stop == Stop::TimeLimit) options.timeLimitSeconds = 0;
+    if (c.stop == Stop::Progress)
       options.progress = [](int page, int) {
         if (page == 2) throw Cancelled{};
+      };
+    if (c.stop == Stop::LastPageHook)
+      options.afterPage = [pages](QPainter&, const QRectF&, int page) {
+        if (page == pages) throw Cancelled{};
       };
     const std::string file = path(QStringLiteral("stopped.pdf"));
     std::string stopped = "no stop";
@@ -155,7 +163,7 @@ TEST_F(PdfParts, AStopOnAnyThreadEndsTheExport) {
     } catch (const ETolvaException& e) {
       stopped = e.Code() == static_cast<int>(TError::Err_report_create) ? "error" : "other error";
     }
-    EXPECT_EQ(stopped, c.cancel ? "cancelled" : "error") << c.name;
+    EXPECT_EQ(stopped, c.expected) << c.name;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << c.name;
   }
 }
