@@ -46,10 +46,20 @@ int usableCores() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-int partCount(int pages, int asked) {
-  if (pages <= 1) return 1;
-  if (asked > 0) return std::min(asked, pages);
-  return std::clamp(std::min(usableCores(), pages / kPagesPerPart), 1, kMostParts);
+struct Split {
+  int threads = 1, parts = 1;
+};
+
+// More runs than threads: a thread whose core is busy with other work takes fewer of them.
+Split splitOf(int pages, int asked) {
+  if (pages <= 1) return {};
+  if (asked > 0) {
+    const int parts = std::min(asked, pages);
+    return {std::min(parts, std::clamp(usableCores(), 2, kMostParts)), parts};
+  }
+  const int threads = std::clamp(std::min(usableCores(), pages / kPagesPerPart), 1, kMostParts);
+  if (threads == 1) return {};
+  return {threads, std::min(threads * 4, std::max(threads, pages / (kPagesPerPart / 2)))};
 }
 
 // Draws pages [first, end) into a PDF of their own. `pageDone` is told of each page
@@ -100,7 +110,8 @@ QByteArray drawPart(const Workbook& book, const DocumentPages& doc, const PdfExp
 
 // Long documents are cut into runs of pages drawn side by side, each into a writer of
 // its own, and joined; progress is reported on the calling thread, in page order.
-QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfExportOptions& options, int parts) {
+QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfExportOptions& options, Split split) {
+  const int parts = split.parts;
   const int pages = doc.pageCount();
   const auto started = std::chrono::steady_clock::now();
   std::atomic<int> done{0};
@@ -117,7 +128,8 @@ QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfEx
     return pdf;
   }
   std::vector<QByteArray> results(static_cast<std::size_t>(parts));
-  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(split.threads));
+  std::atomic<int> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable changed;
@@ -135,25 +147,27 @@ QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfEx
       std::atomic<bool>& stop;
       ~StopFirst() { stop = true; }
     } stopFirst{stop};
-    for (int part = 1; part < parts; ++part)
-      workers.emplace_back([&, part] {
-        const std::size_t k = static_cast<std::size_t>(part);
+    for (int worker = 1; worker < split.threads; ++worker)
+      workers.emplace_back([&, worker] {
         PdfExportOptions own = options;  // the hook's captures are the worker's own copies
         own.progress = nullptr;
         try {
-          results[k] = drawPart(book, doc, own, from(part), from(part + 1), pageDone, done, started);
+          for (int part; !stop.load() && (part = next++) < parts;)
+            results[static_cast<std::size_t>(part)] =
+                drawPart(book, doc, own, from(part), from(part + 1), pageDone, done, started);
         } catch (...) {
-          errors[k] = std::current_exception();
+          errors[static_cast<std::size_t>(worker)] = std::current_exception();
           stop = true;
         }
         const std::lock_guard lock(mutex);
         ++finished;
         changed.notify_one();
       });
-    results[0] = drawPart(book, doc, options, 0, from(1), [&] { return pageDone() && (report(), true); }, done,
-                          started);
+    for (int part; !stop.load() && (part = next++) < parts;)
+      results[static_cast<std::size_t>(part)] = drawPart(book, doc, options, from(part), from(part + 1),
+                                                         [&] { return pageDone() && (report(), true); }, done, started);
     std::unique_lock lock(mutex);
-    while (finished < parts - 1) {
+    while (finished < split.threads - 1) {
       changed.wait_for(lock, std::chrono::milliseconds(20));
       if (stop.load()) break;
       lock.unlock();
@@ -169,7 +183,7 @@ QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfEx
 
 QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std::vector<OutlineItem>& outline) {
   const DocumentPages doc(book, options.sheets);
-  QByteArray bytes = drawParts(book, doc, options, partCount(doc.pageCount(), options.parts));
+  QByteArray bytes = drawParts(book, doc, options, splitOf(doc.pageCount(), options.parts));
   if (options.bookmarks && !options.bookmarkText.empty()) outline.push_back({UTF8ToStr(options.bookmarkText), 0});
   if (options.bookmarks)
     for (int sheet : doc.sheets())
