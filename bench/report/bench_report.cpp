@@ -2,6 +2,7 @@
 // template, saved as XLSX against saving the finished workbook alone, and
 // exported to PDF against LibreOffice converting that XLSX (its start included,
 // as a user runs it). Prints the time ratios ours/theirs.
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     preview.CreateGridPreview(Grid(*rows));
     preview.ExportToFile(pdf, TPreviewOutput::pfPdf);
   });
+  // TOLVA_BENCH_KEEP=folder keeps the PDF for a look at its pages.
+  if (const QString keep = qEnvironmentVariable("TOLVA_BENCH_KEEP"); !keep.isEmpty()) {
+    QFile::remove(keep + "/list.pdf");
+    QFile::copy(QString::fromStdString(pdf), keep + "/list.pdf");
+  }
   const QString soffice = QStandardPaths::findExecutable("soffice");
   if (soffice.isEmpty()) {
     std::fprintf(stderr, "soffice not found: no list_report_10k_pdf_ratio\n");

@@ -26,11 +26,15 @@ struct PdfExportOptions {
   int resolution = 1200;  // dots per inch of the drawing
   // An export that runs longer stops with an error instead of seeming to hang.
   double timeLimitSeconds = 600;
+  // Runs of pages drawn side by side, each on a thread of its own; 0: as many as the
+  // process has cores, up to 4, for documents long enough to gain from it.
+  int parts = 0;
   // Called after each page's cells, header and footer: the painter's unit is the
   // point, `page` the paper (origin 0,0), pageNumber counts the document from 1.
+  // With several parts, copies of it run on several threads at once.
   std::function<void(QPainter& painter, const QRectF& page, int pageNumber)> afterPage;
-  // Called after each page with its number (from 1) and the page count; once with
-  // (0, 0) for a document without pages.
+  // Called on the exporting thread with each finished page's number (from 1, in
+  // order) and the page count; once with (0, 0) for a document without pages.
   std::function<void(int page, int pageCount)> progress;
 };
 
