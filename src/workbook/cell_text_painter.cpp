@@ -239,21 +239,23 @@ CellTextLayout::CellTextLayout(const CellValue& value, const Style& style, doubl
 
 CellTextLayout::~CellTextLayout() = default;
 
+// The text a cell shows: a text under a format that shows it as it is needs no copy of its own.
+static std::string_view shownText(const CellValue& value, const Style& style, NumberLocale locale,
+                                  std::string& formatted) {
+  if (value.kind() == CellKind::Text && isGeneralFormat(style.numberFormat) && style.numberFormat != "general")
+    return value.text();
+  formatted = displayText(value, style.numberFormat, locale).text;
+  return formatted;
+}
+
 std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, double cellWidth, NumberLocale locale,
                                     FontCache& fonts, LineFitCache& cache) {
   const Alignment& a = style.alignment;
   if (a.rotation != 0 || a.shrinkToFit) return std::nullopt;
   const CellValue& value = raw.kind() == CellKind::Formula ? raw.cachedValue() : raw;
   if (value.kind() == CellKind::RichText) return std::nullopt;
-  // A text under a format that shows it as it is needs no shown copy of its own.
   std::string formatted;
-  std::string_view shown;
-  if (value.kind() == CellKind::Text && isGeneralFormat(style.numberFormat) && style.numberFormat != "general") {
-    shown = value.text();
-  } else {
-    formatted = displayText(value, style.numberFormat, locale).text;
-    shown = formatted;
-  }
+  const std::string_view shown = shownText(value, style, locale, formatted);
   if (shown.empty()) return 0.0;
   const QFont& font = fonts.font(style.font, style.font.size);
   const QPaintDevice* device = &pointDevice();

@@ -108,25 +108,26 @@ QByteArray drawPart(const Workbook& book, const DocumentPages& doc, const PdfExp
   return bytes;
 }
 
-// Long documents are cut into runs of pages drawn side by side, each into a writer of
-// its own, and joined; progress is reported on the calling thread, in page order.
-QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfExportOptions& options, Split split) {
-  const int parts = split.parts;
-  const int pages = doc.pageCount();
-  const auto started = std::chrono::steady_clock::now();
-  std::atomic<int> done{0};
+// Pages done on any thread, told to the progress hook on the calling thread in page order.
+struct ProgressTeller {
+  const PdfExportOptions& options;
+  int pages;
+  const std::atomic<int>& done;
   int reported = 0;
-  const auto report = [&] {
+  void operator()() {
     for (const int now = done.load(); reported < now;) {
       ++reported;
       if (options.progress) options.progress(reported, pages);
     }
-  };
-  if (parts <= 1) {
-    QByteArray pdf = drawPart(book, doc, options, 0, pages, [&] { ++done; report(); return true; }, done, started);
-    if (pages == 0 && options.progress) options.progress(0, 0);
-    return pdf;
   }
+};
+
+// The runs of pages drawn side by side and joined.
+QByteArray drawSideBySide(const Workbook& book, const DocumentPages& doc, const PdfExportOptions& options, Split split,
+                          std::chrono::steady_clock::time_point started, std::atomic<int>& done,
+                          ProgressTeller& report) {
+  const int parts = split.parts;
+  const int pages = doc.pageCount();
   std::vector<QByteArray> results(static_cast<std::size_t>(parts));
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(split.threads));
   std::atomic<int> next{0};
@@ -179,6 +180,19 @@ QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfEx
     if (error) std::rethrow_exception(error);
   report();
   return joinPdfParts(results);
+}
+
+// Long documents are cut into runs of pages drawn side by side, each into a writer of
+// its own, and joined; progress is reported on the calling thread, in page order.
+QByteArray drawParts(const Workbook& book, const DocumentPages& doc, const PdfExportOptions& options, Split split) {
+  const int pages = doc.pageCount();
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<int> done{0};
+  ProgressTeller report{options, pages, done};
+  if (split.parts > 1) return drawSideBySide(book, doc, options, split, started, done, report);
+  QByteArray pdf = drawPart(book, doc, options, 0, pages, [&] { ++done; report(); return true; }, done, started);
+  if (pages == 0 && options.progress) options.progress(0, 0);
+  return pdf;
 }
 
 QByteArray renderPdf(const Workbook& book, const PdfExportOptions& options, std::vector<OutlineItem>& outline) {

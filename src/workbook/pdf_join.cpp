@@ -197,6 +197,26 @@ QByteArray withKids(const QByteArray& tree, const std::vector<int>& kids) {
   return out;
 }
 
+// The cross-reference table of the objects at `offsets` (-1: free) and the trailer, its size set.
+void appendCrossReference(QByteArray& out, const std::vector<qsizetype>& offsets, QByteArray trailer) {
+  const int next = static_cast<int>(offsets.size());
+  if (!out.endsWith('\n')) out += '\n';
+  const qsizetype xref = out.size();
+  out += "xref\n0 " + QByteArray::number(next) + "\n0000000000 65535 f \n";
+  for (int n = 1; n < next; ++n) {
+    const qsizetype at = offsets[static_cast<std::size_t>(n)];
+    out += at < 0 ? QByteArray("0000000000 65535 f \n")
+                  : QByteArray::number(static_cast<qlonglong>(at)).rightJustified(10, '0') + " 00000 n \n";
+  }
+  const qsizetype sizeAt = trailer.indexOf("/Size");
+  qsizetype at = sizeAt + 5;
+  skipSpace(trailer, at);
+  qsizetype end = at;
+  readInteger(trailer, end);
+  trailer.replace(at, end - at, QByteArray::number(next));
+  out += "trailer" + trailer + "startxref\n" + QByteArray::number(static_cast<qlonglong>(xref)) + "\n%%EOF\n";
+}
+
 QByteArray join(const std::vector<QByteArray>& pdfs) {
   if (pdfs.empty()) fail("nothing to join");
   if (pdfs.size() == 1) return pdfs.front();
@@ -248,22 +268,7 @@ QByteArray join(const std::vector<QByteArray>& pdfs) {
     }
   }
 
-  if (!out.endsWith('\n')) out += '\n';
-  const qsizetype xref = out.size();
-  out += "xref\n0 " + QByteArray::number(next) + "\n0000000000 65535 f \n";
-  for (int n = 1; n < next; ++n) {
-    const qsizetype at = offsets[static_cast<std::size_t>(n)];
-    out += at < 0 ? QByteArray("0000000000 65535 f \n")
-                  : QByteArray::number(static_cast<qlonglong>(at)).rightJustified(10, '0') + " 00000 n \n";
-  }
-  QByteArray trailer = first.trailer;
-  const qsizetype sizeAt = trailer.indexOf("/Size");
-  qsizetype at = sizeAt + 5;
-  skipSpace(trailer, at);
-  qsizetype end = at;
-  readInteger(trailer, end);
-  trailer.replace(at, end - at, QByteArray::number(next));
-  out += "trailer" + trailer + "startxref\n" + QByteArray::number(static_cast<qlonglong>(xref)) + "\n%%EOF\n";
+  appendCrossReference(out, offsets, first.trailer);
   return out;
 }
 
