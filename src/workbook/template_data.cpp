@@ -7,11 +7,21 @@
 
 namespace workbook {
 
+namespace {
+char keyChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+}  // namespace
+
 std::string templateNameKey(std::string_view name) {
   std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : key) c = keyChar(c);
   return key;
+}
+
+bool isTemplateNameKey(std::string_view key, std::string_view name) {
+  if (key.size() != name.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (keyChar(name[i]) != key[i]) return false;
+  return true;
 }
 
 TemplateValue TemplateValue::fromJson(const boost::json::value& v) {

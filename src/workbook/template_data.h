@@ -109,5 +109,7 @@ class TemplateData {
 
 // Upper-cases ASCII letters; the key under which template names are kept.
 std::string templateNameKey(std::string_view name);
+// Whether key is templateNameKey(name), without building that key.
+bool isTemplateNameKey(std::string_view key, std::string_view name);
 
 }  // namespace workbook

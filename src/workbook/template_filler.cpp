@@ -28,16 +28,6 @@ namespace {
 
 [[noreturn]] void FillFail(const std::string& message) { throw ETolvaException(TError::Err_Template, {message}); }
 
-// Whether key is templateNameKey(name), without building that key: every record tag asks.
-bool isKeyOf(std::string_view key, std::string_view name) {
-  if (key.size() != name.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-    if (c != key[i]) return false;
-  }
-  return true;
-}
-
 // One table or view being walked by a band: its records and the current one.
 struct Frame {
   std::string key;  // templateNameKey of the band's source
@@ -60,9 +50,10 @@ class TagContext : public FormulaContext {
     if (dot != std::string_view::npos) {
       const std::string_view table = name.substr(0, dot);
       std::string_view field = name.substr(dot + 1);
-      if (candidate && isKeyOf(candidate->key, table)) return candidate->records->field(candidate->index, field);
+      if (candidate && isTemplateNameKey(candidate->key, table))
+        return candidate->records->field(candidate->index, field);
       for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-        if (isKeyOf(it->key, table)) return it->records->field(it->index, field);
+        if (isTemplateNameKey(it->key, table)) return it->records->field(it->index, field);
     }
     if (candidate)
       if (auto v = candidate->records->field(candidate->index, name)) return v;

@@ -123,7 +123,9 @@ TEST_F(PdfParts, PagesDrawnInPartsEqualPagesDrawnOnOneThread) {
     for (std::size_t at = fonts.find('\n', fonts.find("-----")); at != std::string::npos && at + 1 < fonts.size();
          at = fonts.find('\n', at + 1)) {
       const std::string line = fonts.substr(at + 1, fonts.find('\n', at + 1) - at - 1);
-      if (!line.empty()) EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+      if (!line.empty()) {
+        EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+      }
     }
   }
   EXPECT_EQ(one.progress, inOrder);
