@@ -121,10 +121,10 @@ bool ServiceRunsHere(const TDesktopStartOptions& options) {
 }
 
 // The splash, shown at once; it stands for the main window until that exists.
-std::unique_ptr<TSplashForm> ShowSplash(TFontConfigWarmUp& fonts) {
-  auto splash = std::make_unique<TSplashForm>();
-  // Its first text needs the font configuration.
+std::unique_ptr<TSplashForm> ShowSplash(TFontListWarmUp& fonts) {
+  // Its first text needs the fonts: laid out before they are ready, Qt would read them again itself.
   fonts.Wait();
+  auto splash = std::make_unique<TSplashForm>();
   splash->show();
   splash->repaint();
   splash->Step();
@@ -210,6 +210,8 @@ int RunWithDataModule(QApplication& app, TSingleInstance& instance, std::unique_
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
+  // Fontconfig reads its configuration from the first moment on.
+  TFontConfigWarmUp fontConfig;
   // The switches as given, before QApplication takes its own out of argv.
   std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
   // A session's usual 1024 descriptors are soon taken by the web server's
@@ -226,11 +228,10 @@ int RunDesktop(int argc, char** argv, const TDesktopStartOptions& options) {
   // The legislation pages are web views: the engine shares its context with the windows.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  // The font configuration is read after QApplication, whose platform plugin
-  // may still change the environment that fontconfig reads. The network
-  // library loads while the splash and the data module start; not before
-  // QApplication, whose platform plugin would wait for the loader meanwhile.
-  TFontConfigWarmUp fonts;
+  // Qt's font list needs the application. The network library loads while
+  // the splash and the data module start; not before QApplication, whose
+  // platform plugin would wait for the loader meanwhile.
+  TFontListWarmUp fonts(fontConfig);
   TCurlPreload network;
   QApplication::setApplicationName(QStringLiteral("Tolva"));
   QApplication::setDesktopFileName(QStringLiteral("tolva"));

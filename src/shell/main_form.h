@@ -173,6 +173,7 @@ class TMainForm : public TAdvToolBarFormPatched {
   void WireDataPage(QWidget* data);
   TFileGrid* DataPageGrid() const;
   void WireSearchBox(QLineEdit* search);
+  void AddSearchButtons(QLineEdit* search);
   void WireFilterButton(TTolvaGlowButton* button);
   enum class TSelectMenu { Views, Workplaces };
   void WireSelectButton(TTolvaGlowButton* button, TSelectMenu kind);

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <functional>
+#include <utility>
 
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
@@ -28,6 +30,24 @@ class TSearchKeys : public QObject {
   TMainForm& form_;
 };
 
+// Runs a step once, when its widget first shows.
+class TAtFirstShow : public QObject {
+ public:
+  TAtFirstShow(QWidget* widget, std::function<void()> step) : QObject(widget), step_(std::move(step)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && step_) {
+      watched->removeEventFilter(this);
+      std::exchange(step_, nullptr)();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> step_;
+};
+
 }  // namespace
 
 void TMainForm::WireDataPage(QWidget* data) {
@@ -41,11 +61,17 @@ void TMainForm::WireDataPage(QWidget* data) {
 TFileGrid* TMainForm::DataPageGrid() const { return metro_ ? metro_->Files().ActiveGrid() : nullptr; }
 
 void TMainForm::WireSearchBox(QLineEdit* search) {
-  search->setClearButtonEnabled(true);
+  // Its buttons come when the data page first shows: the clear button's
+  // picture alone is milliseconds of the start, where the page is hidden.
+  new TAtFirstShow(search, [this, search] { AddSearchButtons(search); });
   connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (TFileGrid* grid = DataPageGrid()) grid->SetSearchText(text);
   });
   search->installEventFilter(new TSearchKeys(*this, search));
+}
+
+void TMainForm::AddSearchButtons(QLineEdit* search) {
+  search->setClearButtonEnabled(true);
   // The box's drop-down: the columns searched and the word search.
   auto* columns = new QMenu(search);
   columns->setObjectName(QStringLiteral("SearchPopup"));

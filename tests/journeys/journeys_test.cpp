@@ -1148,6 +1148,10 @@ TEST(Journeys, OpenADataFileAndWorkInIt) {
           ASSERT_EQ(FileTabs(form)->count(), 1);
           EXPECT_EQ(FileTabs(form)->tabText(0), store);
           EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("StatusBar"))->findChildren<QLabel*>().size() > 4);
+          // The search box got its buttons as the page first showed.
+          auto* search = form.findChild<QLineEdit*>(QStringLiteral("edt_search"));
+          EXPECT_TRUE(search->isClearButtonEnabled());
+          EXPECT_NE(search->findChild<QAction*>(QStringLiteral("btn_searchcolumns")), nullptr);
         });
         j.Do("type into the search box", [&form] {
           auto* search = form.findChild<QLineEdit*>(QStringLiteral("edt_search"));
