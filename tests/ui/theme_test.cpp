@@ -106,6 +106,19 @@ TEST(Theme, AppliedByControlClassAndKind) {
   }
 }
 
+// A kind set before the first polish is read by it; one changed afterwards polishes again.
+TEST(Theme, KindChangedBeforeAndAfterThePolish) {
+  const TTolvaColors t = BuiltInColors();
+  InstallTheme(t);
+  TTolvaGlowButton button;
+  button.resize(120, 30);
+  ApplyStyle(&button, TButtonStyle::Menu, t);
+  EXPECT_FALSE(button.testAttribute(Qt::WA_WState_Polished));
+  EXPECT_EQ(PixelAt(&button, {10, 10}), t.ButtonMenu);
+  ApplyStyle(&button, TButtonStyle::Report, t);
+  EXPECT_EQ(PixelAt(&button, {10, 10}), t.ButtonReport);
+}
+
 TEST(Theme, UnknownKindsLeaveControlsAlone) {
   const TTolvaColors t = BuiltInColors();
   TTolvaGlowButton button;

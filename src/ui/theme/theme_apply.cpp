@@ -22,7 +22,9 @@ namespace {
 void SetKind(QWidget* control, int kind) {
   if (control->property("styleKind").toInt() == kind && control->property("styleKind").isValid()) return;
   control->setProperty("styleKind", kind);
-  // Property selectors of the style sheet are read when a widget is polished.
+  // Property selectors of the style sheet are read when a widget is polished:
+  // one not polished yet reads it when it is.
+  if (!control->testAttribute(Qt::WA_WState_Polished)) return;
   control->style()->unpolish(control);
   control->style()->polish(control);
   control->update();
