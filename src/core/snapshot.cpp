@@ -162,7 +162,7 @@ std::vector<std::string> EmptyTablesMadeAsAtStart(const SqliteStore& store, cons
 // Throws for an image SQLite cannot read; the store is put back first.
 enum class TWholeImport { Done, Unfit, NotFresh };
 
-TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabaseImage& image,
+TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TCheckedDatabaseImage& checked,
                          std::vector<TBasicData*>& imported) {
   std::vector<TBasicData*> snapshotTables;
   std::vector<std::string> kept;  // tables whose rows are carried over
@@ -197,14 +197,18 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
     for (std::size_t i = 0; i < kept.size(); ++i) store.Execute("DROP TABLE IF EXISTS temp.tolva_keep" + std::to_string(i));
   };
   try {
-    ReplaceMainDatabase(store, std::move(image));
+    const bool readAlready = checked.readsThrough;
+    ReplaceMainDatabase(store, std::move(checked.image));
     // A damaged file can pass its header and fail only on a later page read, after
-    // it has become the store: it is read through once before anything is taken.
-    if (store.QueryText("PRAGMA quick_check") != std::optional<std::string>("ok"))
-      throw ETolvaException(TError::Err_Unable_Read_File, {"snapshot", "damaged database"});
-    // The read-through filled the page cache with every page (1.4 MB idle for
-    // the demo data); the pages a window reads come back as it reads them.
-    store.Execute("PRAGMA shrink_memory");
+    // it has become the store: it is read through once before anything is taken,
+    // here unless the read-ahead did so on these bytes.
+    if (!readAlready) {
+      if (store.QueryText("PRAGMA quick_check") != std::optional<std::string>("ok"))
+        throw ETolvaException(TError::Err_Unable_Read_File, {"snapshot", "damaged database"});
+      // The read-through filled the page cache with every page (1.4 MB idle for
+      // the demo data); the pages a window reads come back as it reads them.
+      store.Execute("PRAGMA shrink_memory");
+    }
     const std::vector<TSchemaEntry> after = MainSchema(store);
     std::vector<std::string> taken;
     for (TBasicData* t : snapshotTables) {
@@ -269,7 +273,7 @@ void ImportRows(TAllData& registry, const SqliteStore& store, TDatabaseImage ima
 bool ImportSnapshotFile(TAllData& registry, const std::string& path, std::string_view passPhrase) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return false;
-  auto image = ReadDatabaseImage(path, passPhrase);
+  auto image = ReadCheckedDatabaseImage(path, passPhrase);
   if (!image) {
     LogRefused(path, "cut off, damaged or not a database file");
     return false;
@@ -282,13 +286,13 @@ bool ImportSnapshotFile(TAllData& registry, const std::string& path, std::string
     const TWholeImport whole = ImportWhole(registry, *store, *image, imported);
     if (whole != TWholeImport::Done) {
       // A store that holds rows already, or a file of other table definitions: row by row.
-      if (whole == TWholeImport::Unfit) image = ReadDatabaseImage(path, passPhrase);
+      if (whole == TWholeImport::Unfit) image = ReadCheckedDatabaseImage(path, passPhrase);
       if (!image) return false;
       std::vector<LoadData> values;
       for (int i = 0; i < registry.Count(); ++i)
         if (const TBasicData* t = registry.GetObjectAt(i)) values.push_back(t->GetLoadData());
       CreateMissingStoreTables(*store, values);  // the rows go into the store's tables
-      ImportRows(registry, *store, std::move(*image), imported);
+      ImportRows(registry, *store, std::move(image->image), imported);
     }
   } catch (const std::exception& e) {
     LogRefused(path, e.what());
