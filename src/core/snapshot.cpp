@@ -96,11 +96,11 @@ std::vector<TSchemaEntry> ExpectedEntries(int value) {
   return entries;
 }
 
-// The store's schema with the tables of the registry that it has not made
+// The store's schema (as made) with the tables of the registry that it has not made
 // yet, as they would be made: a fresh store can take an image without
 // making its tables first.
-std::vector<TSchemaEntry> SchemaToCompare(const TAllData& registry, const SqliteStore& store) {
-  std::vector<TSchemaEntry> schema = MainSchema(store), tables, indexes;
+std::vector<TSchemaEntry> SchemaToCompare(const TAllData& registry, const std::vector<TSchemaEntry>& made) {
+  std::vector<TSchemaEntry> schema = made, tables, indexes;
   auto has = [](const std::vector<TSchemaEntry>& list, const std::string& table) {
     return std::any_of(list.begin(), list.end(), [&](const TSchemaEntry& e) { return e.table == table; });
   };
@@ -181,7 +181,7 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TCheckedD
       kept.push_back(t->SqlName());
     }
   }
-  const std::vector<TSchemaEntry> before = SchemaToCompare(registry, store);
+  const std::vector<TSchemaEntry> before = SchemaToCompare(registry, made);
   for (std::size_t i = 0; i < kept.size(); ++i)
     store.Execute("CREATE TEMP TABLE tolva_keep" + std::to_string(i) + " AS SELECT * FROM main." + kept[i]);
   // Puts the previous main database back (its tables, then the carried rows).
@@ -226,17 +226,22 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TCheckedD
     const std::vector<std::string> madeAlready = EmptyTablesMadeAsAtStart(store, before, after, taken);
     SqliteStore::Transaction transaction(store);
     // What the store does not keep from the file goes; what the file lacks is made as before.
+    std::vector<std::string> gone;
     for (const auto& e : after) {
       const bool isTaken = std::find(taken.begin(), taken.end(), e.table) != taken.end() ||
                            std::find(madeAlready.begin(), madeAlready.end(), e.table) != madeAlready.end();
       if (e.type == "table" && !isTaken) store.Execute("DROP TABLE IF EXISTS main." + Quoted(e.name));
       else if (e.type == "view") store.Execute("DROP VIEW IF EXISTS main." + Quoted(e.name));
+      else continue;
+      gone.push_back(e.name);
     }
-    const std::vector<TSchemaEntry> now = MainSchema(store);
-    for (const auto& e : before) {
-      const bool exists = std::any_of(now.begin(), now.end(), [&](const TSchemaEntry& n) { return n.name == e.name; });
-      if (!exists) store.Execute(e.sql);
-    }
+    // A dropped table or view takes its indexes and triggers along: what stays
+    // is known without reading the schema again.
+    std::vector<std::string_view> now;
+    for (const auto& e : after)
+      if (std::find(gone.begin(), gone.end(), e.table) == gone.end()) now.push_back(e.name);
+    for (const auto& e : before)
+      if (std::find(now.begin(), now.end(), e.name) == now.end()) store.Execute(e.sql);
     for (std::size_t i = 0; i < kept.size(); ++i)
       store.Execute("INSERT INTO main." + kept[i] + " SELECT * FROM temp.tolva_keep" + std::to_string(i));
     transaction.Commit();
