@@ -96,11 +96,11 @@ std::vector<TSchemaEntry> ExpectedEntries(int value) {
   return entries;
 }
 
-// The store's schema with the tables of the registry that it has not made
+// The store's schema (as made) with the tables of the registry that it has not made
 // yet, as they would be made: a fresh store can take an image without
 // making its tables first.
-std::vector<TSchemaEntry> SchemaToCompare(const TAllData& registry, const SqliteStore& store) {
-  std::vector<TSchemaEntry> schema = MainSchema(store), tables, indexes;
+std::vector<TSchemaEntry> SchemaToCompare(const TAllData& registry, const std::vector<TSchemaEntry>& made) {
+  std::vector<TSchemaEntry> schema = made, tables, indexes;
   auto has = [](const std::vector<TSchemaEntry>& list, const std::string& table) {
     return std::any_of(list.begin(), list.end(), [&](const TSchemaEntry& e) { return e.table == table; });
   };
@@ -162,7 +162,7 @@ std::vector<std::string> EmptyTablesMadeAsAtStart(const SqliteStore& store, cons
 // Throws for an image SQLite cannot read; the store is put back first.
 enum class TWholeImport { Done, Unfit, NotFresh };
 
-TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabaseImage& image,
+TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TCheckedDatabaseImage& checked,
                          std::vector<TBasicData*>& imported) {
   std::vector<TBasicData*> snapshotTables;
   std::vector<std::string> kept;  // tables whose rows are carried over
@@ -181,7 +181,7 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
       kept.push_back(t->SqlName());
     }
   }
-  const std::vector<TSchemaEntry> before = SchemaToCompare(registry, store);
+  const std::vector<TSchemaEntry> before = SchemaToCompare(registry, made);
   for (std::size_t i = 0; i < kept.size(); ++i)
     store.Execute("CREATE TEMP TABLE tolva_keep" + std::to_string(i) + " AS SELECT * FROM main." + kept[i]);
   // Puts the previous main database back (its tables, then the carried rows).
@@ -197,14 +197,18 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
     for (std::size_t i = 0; i < kept.size(); ++i) store.Execute("DROP TABLE IF EXISTS temp.tolva_keep" + std::to_string(i));
   };
   try {
-    ReplaceMainDatabase(store, std::move(image));
+    const bool readAlready = checked.readsThrough;
+    ReplaceMainDatabase(store, std::move(checked.image));
     // A damaged file can pass its header and fail only on a later page read, after
-    // it has become the store: it is read through once before anything is taken.
-    if (store.QueryText("PRAGMA quick_check") != std::optional<std::string>("ok"))
-      throw ETolvaException(TError::Err_Unable_Read_File, {"snapshot", "damaged database"});
-    // The read-through filled the page cache with every page (1.4 MB idle for
-    // the demo data); the pages a window reads come back as it reads them.
-    store.Execute("PRAGMA shrink_memory");
+    // it has become the store: it is read through once before anything is taken,
+    // here unless the read-ahead did so on these bytes.
+    if (!readAlready) {
+      if (store.QueryText("PRAGMA quick_check") != std::optional<std::string>("ok"))
+        throw ETolvaException(TError::Err_Unable_Read_File, {"snapshot", "damaged database"});
+      // The read-through filled the page cache with every page (1.4 MB idle for
+      // the demo data); the pages a window reads come back as it reads them.
+      store.Execute("PRAGMA shrink_memory");
+    }
     const std::vector<TSchemaEntry> after = MainSchema(store);
     std::vector<std::string> taken;
     for (TBasicData* t : snapshotTables) {
@@ -222,17 +226,22 @@ TWholeImport ImportWhole(TAllData& registry, const SqliteStore& store, TDatabase
     const std::vector<std::string> madeAlready = EmptyTablesMadeAsAtStart(store, before, after, taken);
     SqliteStore::Transaction transaction(store);
     // What the store does not keep from the file goes; what the file lacks is made as before.
+    std::vector<std::string> gone;
     for (const auto& e : after) {
       const bool isTaken = std::find(taken.begin(), taken.end(), e.table) != taken.end() ||
                            std::find(madeAlready.begin(), madeAlready.end(), e.table) != madeAlready.end();
       if (e.type == "table" && !isTaken) store.Execute("DROP TABLE IF EXISTS main." + Quoted(e.name));
       else if (e.type == "view") store.Execute("DROP VIEW IF EXISTS main." + Quoted(e.name));
+      else continue;
+      gone.push_back(e.name);
     }
-    const std::vector<TSchemaEntry> now = MainSchema(store);
-    for (const auto& e : before) {
-      const bool exists = std::any_of(now.begin(), now.end(), [&](const TSchemaEntry& n) { return n.name == e.name; });
-      if (!exists) store.Execute(e.sql);
-    }
+    // A dropped table or view takes its indexes and triggers along: what stays
+    // is known without reading the schema again.
+    std::vector<std::string_view> now;
+    for (const auto& e : after)
+      if (std::find(gone.begin(), gone.end(), e.table) == gone.end()) now.push_back(e.name);
+    for (const auto& e : before)
+      if (std::find(now.begin(), now.end(), e.name) == now.end()) store.Execute(e.sql);
     for (std::size_t i = 0; i < kept.size(); ++i)
       store.Execute("INSERT INTO main." + kept[i] + " SELECT * FROM temp.tolva_keep" + std::to_string(i));
     transaction.Commit();
@@ -269,7 +278,7 @@ void ImportRows(TAllData& registry, const SqliteStore& store, TDatabaseImage ima
 bool ImportSnapshotFile(TAllData& registry, const std::string& path, std::string_view passPhrase) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return false;
-  auto image = ReadDatabaseImage(path, passPhrase);
+  auto image = ReadCheckedDatabaseImage(path, passPhrase);
   if (!image) {
     LogRefused(path, "cut off, damaged or not a database file");
     return false;
@@ -282,13 +291,13 @@ bool ImportSnapshotFile(TAllData& registry, const std::string& path, std::string
     const TWholeImport whole = ImportWhole(registry, *store, *image, imported);
     if (whole != TWholeImport::Done) {
       // A store that holds rows already, or a file of other table definitions: row by row.
-      if (whole == TWholeImport::Unfit) image = ReadDatabaseImage(path, passPhrase);
+      if (whole == TWholeImport::Unfit) image = ReadCheckedDatabaseImage(path, passPhrase);
       if (!image) return false;
       std::vector<LoadData> values;
       for (int i = 0; i < registry.Count(); ++i)
         if (const TBasicData* t = registry.GetObjectAt(i)) values.push_back(t->GetLoadData());
       CreateMissingStoreTables(*store, values);  // the rows go into the store's tables
-      ImportRows(registry, *store, std::move(*image), imported);
+      ImportRows(registry, *store, std::move(image->image), imported);
     }
   } catch (const std::exception& e) {
     LogRefused(path, e.what());

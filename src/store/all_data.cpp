@@ -7,6 +7,7 @@
 #include "foundation/tolva_exception.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/columns_load_batch.h"
 #include "store/file_data.h"
 #include "store/sqlite_store.h"
 #include "store/store_tables.h"
@@ -159,6 +160,7 @@ void TAllData::RefreshColumnsInfo() {
     for (const auto& t : tables_)
       if (t->GetLoadData() != ldTableInfo) tables.push_back(t.get());
   }
+  const TColumnsLoadBatch batch(*this);
   for (TBasicData* t : tables) t->RefreshColumnsInfo();
 }
 

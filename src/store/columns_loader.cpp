@@ -4,7 +4,9 @@
 #include "store/columns_loader.h"
 
 #include <boost/json.hpp>
+#include <unordered_map>
 
+#include "foundation/char_classes.h"
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
@@ -12,7 +14,9 @@
 #include "store/app_state.h"
 #include "store/basic_data.h"
 #include "store/column_queries.h"
+#include "store/columns_load_batch.h"
 #include "store/result_table.h"
+#include "store/sqlite_store.h"
 
 namespace json = boost::json;
 
@@ -46,6 +50,72 @@ bool BoolText(std::string_view text) {
 
 }  // namespace
 
+struct TColumnsLoadBatch::TRows {
+  const TAllData* tables = nullptr;
+  TColumnsLoadBatch::TRows* outer = nullptr;
+  bool read = false;
+  std::int64_t changes = 0;  // of the store when read
+  std::unique_ptr<TSQLTolvaTableDB> rows;  // n, cols, m, i, ic
+  std::unordered_map<std::string, int> rowOfKey;  // the first row of each key, as the store orders them
+};
+
+namespace {
+
+thread_local TColumnsLoadBatch::TRows* t_batch = nullptr;
+
+// The table-info row of a key: its four structure fields from column first on.
+struct TStructureRow {
+  std::unique_ptr<TSQLTolvaTableDB> own;
+  const TSQLTolvaTableDB* table = nullptr;
+  int row = 0;
+  int first = 0;
+  bool Found() const { return table != nullptr && row > 0; }
+  std::string_view Get(int field) const { return table->GetU(row, first + field); }
+  bool IsNull(int field) const { return table->IsNull(row, first + field); }
+};
+
+TStructureRow StructureRow(const TAllData& tables, TBasicData& info, const std::string& key) {
+  TStructureRow found;
+  TColumnsLoadBatch::TRows* batch = t_batch;
+  // The batch stands in for the key's query only where that reads every row
+  // (no indexed key column, one schema) and compares "n" as text: the rows keep
+  // a number's text, which the query would not take for a key ending in a digit.
+  const TQueryTable target = info.QueryTarget();
+  const bool numberLike = !key.empty() && (IsDigit(key.back()) || key == "true" || key == "false");
+  if (batch == nullptr || batch->tables != &tables || !target.indexCharField.empty() || target.twoSchemas ||
+      numberLike) {
+    found.own = info.Select({"n"}, {key}, {"cols", "m", "i", "ic"}, 0, "");
+    found.table = found.own.get();
+    found.row = found.own && found.own->HasData() ? 1 : 0;
+    return found;
+  }
+  const SqliteStore* store = tables.State().Server.get();
+  const std::int64_t changes = store ? store->ChangeCount() : 0;
+  if (!batch->read || batch->changes != changes) {
+    batch->rows = info.Select({}, {}, {"n", "cols", "m", "i", "ic"}, 0, "");
+    batch->rowOfKey.clear();
+    // As the key's own query: the rows whose "n" is that text, the first of them.
+    for (int row = 1; batch->rows && row <= batch->rows->RowCount(); ++row)
+      if (!batch->rows->IsNull(row, 0)) batch->rowOfKey.emplace(std::string(batch->rows->GetU(row, 0)), row);
+    batch->changes = changes;
+    batch->read = true;
+  }
+  found.table = batch->rows.get();
+  found.first = 1;
+  if (auto at = batch->rowOfKey.find(key); at != batch->rowOfKey.end()) found.row = at->second;
+  return found;
+}
+
+}  // namespace
+
+TColumnsLoadBatch::TColumnsLoadBatch(const TAllData& tables) : rows_(std::make_unique<TRows>()) {
+  rows_->tables = &tables;
+  rows_->outer = t_batch;
+  t_batch = rows_.get();
+}
+
+TColumnsLoadBatch::~TColumnsLoadBatch() { t_batch = rows_->outer; }
+
 TColumnsInfo LoadColumnsInfo(TAllData& tables, const std::string& tableName, const std::string& language) {
   TColumnsInfo cols;
   LoadData source = ldTranslator;
@@ -57,9 +127,9 @@ TColumnsInfo LoadColumnsInfo(TAllData& tables, const std::string& tableName, con
   TBasicData* translator = tables.GetObject(source);
   if (!info || !translator) return cols;
   const std::string key = StripTrailingDigits(tableName);
-  auto structure = info->Select({"n"}, {key}, {"cols", "m", "i", "ic"}, 0, "");
-  if (!structure || !structure->HasData()) return cols;
-  for (const json::value& inner : ArrayOf(structure->GetU(1, 0))) {
+  const TStructureRow structure = StructureRow(tables, *info, key);
+  if (!structure.Found()) return cols;
+  for (const json::value& inner : ArrayOf(structure.Get(0))) {
     if (!inner.is_array()) continue;
     const json::array& a = inner.as_array();
     TColumnInfo c;
@@ -74,10 +144,10 @@ TColumnsInfo LoadColumnsInfo(TAllData& tables, const std::string& tableName, con
     cols.push_back(std::move(c));
   }
   if (cols.empty()) return cols;
-  const std::string_view flag = structure->GetU(1, 1);
-  cols.front().TableFlag = structure->IsNull(1, 1) || flag.empty() || BoolText(flag);
-  if (!structure->IsNull(1, 2)) cols.front().IndexIntField = std::string(structure->GetU(1, 2));
-  if (!structure->IsNull(1, 3)) cols.front().IndexCharField = std::string(structure->GetU(1, 3));
+  const std::string_view flag = structure.Get(1);
+  cols.front().TableFlag = structure.IsNull(1) || flag.empty() || BoolText(flag);
+  if (!structure.IsNull(2)) cols.front().IndexIntField = std::string(structure.Get(2));
+  if (!structure.IsNull(3)) cols.front().IndexCharField = std::string(structure.Get(3));
   // Captions: the row of the key whose "typ" is 1 (stored as a number or a text).
   auto texts = translator->Select({"n"}, {key}, {"cols", "t", "typ"}, 0, "");
   bool captioned = false;

@@ -50,8 +50,15 @@ bool WriteStoreDatabaseFile(const SqliteStore& store, const std::string& path, s
 }
 
 std::optional<TDatabaseImage> ReadDatabaseImage(const std::string& path, std::string_view passPhrase) {
-  if (auto image = TakePrefetchedDatabaseImage(path, passPhrase)) return image;
-  return ReadDatabaseImageFromFile(path, passPhrase);
+  if (auto checked = ReadCheckedDatabaseImage(path, passPhrase)) return std::move(checked->image);
+  return std::nullopt;
+}
+
+std::optional<TCheckedDatabaseImage> ReadCheckedDatabaseImage(const std::string& path, std::string_view passPhrase) {
+  if (auto ahead = TakePrefetchedDatabaseImage(path, passPhrase)) return ahead;
+  auto image = ReadDatabaseImageFromFile(path, passPhrase);
+  if (!image) return std::nullopt;
+  return TCheckedDatabaseImage{std::move(*image), false};
 }
 
 std::optional<TDatabaseImage> ReadDatabaseImageFromFile(const std::string& path, std::string_view passPhrase) {
@@ -59,6 +66,22 @@ std::optional<TDatabaseImage> ReadDatabaseImageFromFile(const std::string& path,
   // SQLite's header string: anything else is no database image.
   if (!image || image->View().substr(0, kHeader.size()) != kHeader) return std::nullopt;
   return image;
+}
+
+bool DatabaseImageReadsThrough(const TDatabaseImage& image) {
+  if (image.View().substr(0, kHeader.size()) != kHeader) return false;
+  try {
+    // The store's collation and functions are registered: the check parses the image's schema as the store will.
+    SqliteStore reader;
+    auto lock = reader.Acquire();
+    const auto size = static_cast<sqlite3_int64>(image.Size());
+    // Read-only and not freed on close: SQLite only reads the caller's bytes.
+    const int rc = sqlite3_deserialize(reader.Handle(), "main", reinterpret_cast<unsigned char*>(image.Data()), size,
+                                       size, SQLITE_DESERIALIZE_READONLY);
+    return rc == SQLITE_OK && reader.QueryText("PRAGMA quick_check") == std::optional<std::string>("ok");
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 void AttachDatabaseImage(const SqliteStore& store, std::string_view schema, TDatabaseImage image) {

@@ -27,12 +27,25 @@ using TDatabaseImage = TOwnedBytes;
 // phrase in one pass, replacing an existing one only once the new one is on
 // disk; false when it cannot be taken or written.
 bool WriteStoreDatabaseFile(const SqliteStore& store, const std::string& path, std::string_view passPhrase);
+// An image with what is known of its pages: readsThrough when SQLite's quick
+// check has read every page of these very bytes and found nothing wrong.
+struct TCheckedDatabaseImage {
+  TDatabaseImage image;
+  bool readsThrough = false;
+};
+
 // The database image of a file; none when it is missing, cut off, damaged,
 // scrambled under another phrase or holds no SQLite database.
 // An image read ahead for the same file (store/database_image_prefetch.h) is taken instead.
 std::optional<TDatabaseImage> ReadDatabaseImage(const std::string& path, std::string_view passPhrase);
+// The same with the verdict of the read-ahead's check; one read from the file is unchecked.
+std::optional<TCheckedDatabaseImage> ReadCheckedDatabaseImage(const std::string& path, std::string_view passPhrase);
 // The same, always from the file.
 std::optional<TDatabaseImage> ReadDatabaseImageFromFile(const std::string& path, std::string_view passPhrase);
+
+// Whether SQLite's quick check passes over the image, read on a private
+// read-only connection of its own (the bytes stay the caller's, unchanged).
+bool DatabaseImageReadsThrough(const TDatabaseImage& image);
 
 // Attaches a database image read-only under the schema name (a fresh
 // in-memory database, no file); raises ETolvaException when the image is

@@ -43,6 +43,7 @@ struct TDatabaseImagePrefetch::TState {
   std::thread thread;
   std::optional<TFileIdentity> identity;  // of the file as read
   std::optional<TDatabaseImage> image;
+  bool readsThrough = false;  // the image passed its check
   bool taken = false;
 };
 
@@ -63,6 +64,8 @@ TDatabaseImagePrefetch::TDatabaseImagePrefetch(std::string path, std::string pas
       try {
         state->identity = IdentityOf(state->path);
         if (state->identity) state->image = ReadDatabaseImageFromFile(state->path, state->passPhrase);
+        // The store's import skips its own check of these bytes when this one passed.
+        if (state->image) state->readsThrough = DatabaseImageReadsThrough(*state->image);
       } catch (...) {
         // The start reads the file itself and reports what is wrong with it.
         state->image.reset();
@@ -83,7 +86,7 @@ TDatabaseImagePrefetch::~TDatabaseImagePrefetch() {
   if (state_->thread.joinable()) state_->thread.join();
 }
 
-std::optional<TDatabaseImage> TakePrefetchedDatabaseImage(const std::string& path, std::string_view passPhrase) {
+std::optional<TCheckedDatabaseImage> TakePrefetchedDatabaseImage(const std::string& path, std::string_view passPhrase) {
   std::lock_guard lock(g_mutex);
   TDatabaseImagePrefetch::TState* state = g_current;
   if (state == nullptr || state->taken || !SamePath(state->path, path) || state->passPhrase != passPhrase)
@@ -94,7 +97,7 @@ std::optional<TDatabaseImage> TakePrefetchedDatabaseImage(const std::string& pat
     state->image.reset();
     return std::nullopt;
   }
-  std::optional<TDatabaseImage> image = std::move(state->image);
+  TCheckedDatabaseImage checked{std::move(*state->image), state->readsThrough};
   state->image.reset();
-  return image;
+  return checked;
 }

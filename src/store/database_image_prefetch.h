@@ -1,5 +1,5 @@
-// One database file read and unpacked on a thread of its own while the start
-// does other work. ReadDatabaseImage takes the result instead of reading the
+// One database file read, unpacked and checked page by page on a thread of
+// its own while the start does other work. ReadDatabaseImage takes the result instead of reading the
 // file again: once, for the same path and pass phrase, and only while the
 // file is still the one that was read. Whatever is not taken is freed when
 // the object goes.
@@ -25,7 +25,7 @@ class TDatabaseImagePrefetch {
   std::unique_ptr<TState> state_;
 };
 
-// The prefetched image of the file, waiting for the thread if it still reads;
-// none when nothing was read ahead for this path and phrase, it was taken
-// already, the read failed or the file changed since.
-std::optional<TDatabaseImage> TakePrefetchedDatabaseImage(const std::string& path, std::string_view passPhrase);
+// The prefetched image of the file with the verdict of its check, waiting for
+// the thread if it still works; none when nothing was read ahead for this path
+// and phrase, it was taken already, the read failed or the file changed since.
+std::optional<TCheckedDatabaseImage> TakePrefetchedDatabaseImage(const std::string& path, std::string_view passPhrase);

@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "foundation/scramble_phrases.h"
 #include "store/all_data.h"
@@ -178,6 +179,39 @@ TEST_F(Snapshot, DamagedFilesAreRefusedWhole) {
   }
 }
 
+// A sound container around a database with a broken page: only reading the
+// pages finds it, whether the start reads them or the read-ahead did.
+TEST_F(Snapshot, ADatabaseWithABrokenPageIsRefusedReadAheadOrNot) {
+  std::string bytes;
+  {
+    Store source(true);
+    ASSERT_TRUE(WriteSnapshotFile(source.reg, Path()));
+    const SqliteStore& store = *source.state.Server;
+    const auto root = store.QueryInt64("SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?1",
+                                       {std::string_view(source.reg.GetObject(ldTranslator)->SqlName())});
+    const auto pageSize = store.QueryInt64("PRAGMA page_size");
+    ASSERT_TRUE(root && pageSize);
+    auto image = ReadDatabaseImageFromFile(Path(), DataFilePassPhrase());
+    ASSERT_TRUE(image);
+    bytes = std::string(image->View());
+    const auto at = static_cast<std::size_t>((*root - 1) * *pageSize);
+    ASSERT_LT(at, bytes.size());
+    bytes[at] = 0;  // no valid page type
+  }
+  const std::string good = ReadBytes(Path());
+  for (bool ahead : {false, true}) {
+    ASSERT_TRUE(WriteScrambledSynLzFile(Path(), bytes, kDatabaseFileMagic, DataFilePassPhrase()));
+    std::optional<TDatabaseImagePrefetch> readAhead;
+    if (ahead) readAhead.emplace(Path(), std::string(DataFilePassPhrase()));
+    Store target(false);
+    EXPECT_FALSE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase())) << ahead;
+    EXPECT_TRUE(target.Empty()) << ahead;
+    WriteBytes(Path(), good);
+    EXPECT_TRUE(ImportSnapshotFile(target.reg, Path(), DataFilePassPhrase())) << ahead;
+    EXPECT_EQ(target.Ids(ldTranslator), (std::vector<std::int64_t>{1, 2})) << ahead;
+  }
+}
+
 TEST_F(Snapshot, ACopyThatFailsHalfwayLoadsNothing) {
   WriteGood();
   Store target(false);
@@ -301,9 +335,10 @@ TEST_F(Snapshot, AFileReadAheadIsTakenOnlyForThatFileAsItStillIs) {
     TDatabaseImagePrefetch ahead(Path(), std::string(DataFilePassPhrase()));
     auto first = TakePrefetchedDatabaseImage(Path(), DataFilePassPhrase());
     ASSERT_TRUE(first);
+    EXPECT_TRUE(first->readsThrough);
     auto direct = ReadDatabaseImageFromFile(Path(), DataFilePassPhrase());
     ASSERT_TRUE(direct);
-    EXPECT_EQ(first->View(), direct->View());
+    EXPECT_EQ(first->image.View(), direct->View());
     EXPECT_FALSE(TakePrefetchedDatabaseImage(Path(), DataFilePassPhrase()));
   }
   { TDatabaseImagePrefetch untaken(Path(), std::string(DataFilePassPhrase())); }
