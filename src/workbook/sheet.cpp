@@ -494,6 +494,7 @@ bool adoptCopiedPivotCache(KeptBookParts& book, int pivot) {
 
 void Sheet::copyContentFrom(const Sheet& source) {
   detail::SlotCopier copier(*source.data_, *data_);
+  copier.keepTextNumbers();
   auto& rows = cells_->rows();
   rows.clear();
   rows.reserve(source.cells_->rows().size());

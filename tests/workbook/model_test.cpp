@@ -345,6 +345,33 @@ TEST(CopySheet, IntoAnotherWorkbookWithEverything) {
   EXPECT_EQ(copy.text(1, 1), "Title");
 }
 
+// Texts and styles repeated down a sheet are taken into the other workbook's own
+// pools: each cell keeps its text and format whatever the target pool held before.
+TEST(CopySheet, RepeatedTextsAndStylesIntoAFilledWorkbook) {
+  Workbook from;
+  Sheet& src = from.addSheet("List");
+  const std::vector<std::string> texts = {"kg", "H225, H319", "Sklad 1", "kg", "Sklad 2", "H225, H319", "l"};
+  const std::vector<StyleId> styles = {src.addStyle(Style{.numberFormat = "0.0"}),
+                                       src.addStyle(Style{.font = Font{.bold = true}}), kDefaultStyle};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    src.setText(row, 1, texts[i]);
+    src.setCellStyle(row, 1, styles[i % styles.size()]);
+    src.setText(row, 2, texts[texts.size() - 1 - i]);
+  }
+  Workbook to;
+  Sheet& other = to.addSheet("Other");
+  for (const char* text : {"l", "Sklad 2", "x", "kg"}) other.setText(1, 1, text);
+  other.setStyle(1, 1, Style{.numberFormat = "0.000"});
+
+  const Sheet& copy = to.copySheet(src);
+  for (int row = 1; row <= static_cast<int>(texts.size()); ++row) {
+    EXPECT_EQ(copy.text(row, 1), src.text(row, 1)) << row;
+    EXPECT_EQ(copy.text(row, 2), src.text(row, 2)) << row;
+    EXPECT_EQ(copy.style(row, 1), src.style(row, 1)) << row;
+  }
+}
+
 TEST(CopyCell, AcrossWorkbooksTakesValueAndFormat) {
   Workbook a, b;
   Sheet& sa = a.addSheet("A");
