@@ -84,12 +84,12 @@ struct TColumnField {
 constexpr std::size_t kRecordColumns = std::tuple_size_v<decltype(TColumnRecord::c)>;
 
 std::optional<TColumnField> ReadColumnField(std::string_view name) {
+  // "c0" ... "c9" as the templates write them, first and without a number reader; any other form the long way.
+  if (name.size() == 2 && (name[0] == 'c' || name[0] == 'C') && name[1] >= '0' && name[1] <= '9')
+    return TColumnField{TColumnField::Kind::Text, static_cast<std::size_t>(name[1] - '0')};
   if (SameTextASCII(name, "Valid")) return TColumnField{TColumnField::Kind::Valid};
   if (SameTextASCII(name, "Filter")) return TColumnField{TColumnField::Kind::Filter};
   if (name.size() < 2 || (name[0] != 'c' && name[0] != 'C')) return std::nullopt;
-  // "c0" ... "c9" as the templates write them, without a number reader; any other form the long way.
-  if (name.size() == 2 && name[1] >= '0' && name[1] <= '9')
-    return TColumnField{TColumnField::Kind::Text, static_cast<std::size_t>(name[1] - '0')};
   const auto column = ReadWhole(name.substr(1));
   if (!column || *column < 0 || *column >= static_cast<long long>(kRecordColumns)) return std::nullopt;
   return TColumnField{TColumnField::Kind::Text, static_cast<std::size_t>(*column)};

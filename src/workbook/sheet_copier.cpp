@@ -14,7 +14,10 @@ StyleId SlotCopier::style(StyleId id) {
 }
 
 void SlotCopier::keepTextNumbers() {
-  if (!sameBook()) texts_.assign(from_.strings.size(), kUnmapped);
+  if (sameBook()) return;
+  texts_.assign(from_.strings.size(), kUnmapped);
+  // Room for them all at once rather than growing the table step by step on the way.
+  to_.strings.reserve(from_.strings.size());
 }
 
 std::uint32_t SlotCopier::text(std::uint32_t ref) {
