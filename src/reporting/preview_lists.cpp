@@ -44,11 +44,9 @@ void SplitIntoPages(std::vector<std::string> cells, int perPage, std::vector<TCo
 // The list template lays out ten columns; those a page does not use go.
 void ClearColumnsBeyond(workbook::Sheet& sheet, int used) {
   const int last = std::max(sheet.lastColumn(), kListPageColumnsMax);
-  for (int c = used + 1; c <= last; ++c) {
-    for (int r = 1; r <= sheet.lastRow(); ++r)
-      if (sheet.hasCell(r, c)) sheet.clearCell(r, c);
-    sheet.setColumnWidth(c, -1);
-  }
+  if (used + 1 > last) return;
+  sheet.clearColumns(used + 1, last);
+  for (int c = used + 1; c <= last; ++c) sheet.setColumnWidth(c, -1);
 }
 
 // Restyles a column's cells from a row down whose kind takes accepts. A column
