@@ -44,11 +44,9 @@ void SplitIntoPages(std::vector<std::string> cells, int perPage, std::vector<TCo
 // The list template lays out ten columns; those a page does not use go.
 void ClearColumnsBeyond(workbook::Sheet& sheet, int used) {
   const int last = std::max(sheet.lastColumn(), kListPageColumnsMax);
-  for (int c = used + 1; c <= last; ++c) {
-    for (int r = 1; r <= sheet.lastRow(); ++r)
-      if (sheet.hasCell(r, c)) sheet.clearCell(r, c);
-    sheet.setColumnWidth(c, -1);
-  }
+  if (used + 1 > last) return;
+  sheet.clearColumns(used + 1, last);
+  for (int c = used + 1; c <= last; ++c) sheet.setColumnWidth(c, -1);
 }
 
 // Restyles a column's cells from a row down whose kind takes accepts. A column
@@ -113,21 +111,17 @@ bool IsConfigSheet(const workbook::Workbook& book, int index) {
   return book.sheet(index).name() == "<#Config>";
 }
 
-// A list's rows, sums and captions split into its column pages.
+// A list's sums and captions split into its column pages (its rows are read in place).
 struct TColumnPages {
-  std::vector<TColumnRecords> records, sums, headers;
+  std::vector<TColumnRecords> sums, headers;
   std::vector<int> pageColumns;  // columns on each page
 };
 
-// One pass over the rows, split into the column pages as they are read.
 TColumnPages SplitTablesIntoPages(const std::vector<const TSQLTolvaTableDB*>& tables,
                                   const std::vector<std::string>& captions, int perPage, int pages) {
   const std::size_t count = static_cast<std::size_t>(pages);
   TColumnPages split{std::vector<TColumnRecords>(count), std::vector<TColumnRecords>(count),
-                     std::vector<TColumnRecords>(count), std::vector<int>(count, 0)};
-  for (TColumnRecords& page : split.records) page.reserve(static_cast<std::size_t>(tables[0]->RowCount()));
-  for (int r = 1; r <= tables[0]->RowCount(); ++r)
-    SplitIntoPages(RowTexts(*tables[0], r), perPage, split.records, &split.pageColumns);
+                     std::vector<int>(count, 0)};
   if (tables.size() > 1 && tables[1])
     for (int r = 1; r <= tables[1]->RowCount(); ++r)
       SplitIntoPages(RowTexts(*tables[1], r), perPage, split.sums, nullptr);
@@ -246,7 +240,6 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
   template_.setActiveSheet(1);
 
   TColumnPages split = SplitTablesIntoPages(tables, captions, PageColumns, pages);
-  std::vector<TColumnRecords>& records = split.records;
   std::vector<TColumnRecords>& sums = split.sums;
   const std::vector<TColumnRecords>& headers = split.headers;
   const std::vector<int>& pageColumns = split.pageColumns;
@@ -263,7 +256,9 @@ void TPreview::CreateTablePreview(const std::vector<const TSQLTolvaTableDB*>& ta
     engine_->setNumber("PageOrientation", orientation);
     engine_->setNumber("ColumnCount", pageColumns[page]);
     AddColumnRecordTable(*engine_, "header", headers[page]);
-    AddColumnRecordTable(*engine_, "record", std::move(records[page]));
+    const int firstColumn = p * PageColumns;
+    AddResultColumnsTable(*engine_, "record", *tables[0], firstColumn,
+                          std::min(PageColumns, tables[0]->FieldCount() - firstColumn));
     AddColumnRecordTable(*engine_, "sum", std::move(sums[page]));
     RegisterFunctions({"PctW", "fontformat"});
     Progress({}, 1, 100, 10 * p + 20);

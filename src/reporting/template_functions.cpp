@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 #include <boost/json.hpp>
@@ -15,6 +17,7 @@
 #include "foundation/text_editing.h"
 #include "foundation/tolva_exception.h"
 #include "store/load_data_names.h"
+#include "store/result_table.h"
 
 namespace reporting {
 namespace json = boost::json;
@@ -73,6 +76,25 @@ long long ReadIndex(const FormulaValue& v) {
   return -1;
 }
 
+// What a column record's field name asks for: Valid, Filter or the text of column c.
+struct TColumnField {
+  enum class Kind { Valid, Filter, Text } kind;
+  std::size_t column = 0;
+};
+constexpr std::size_t kRecordColumns = std::tuple_size_v<decltype(TColumnRecord::c)>;
+
+std::optional<TColumnField> ReadColumnField(std::string_view name) {
+  // "c0" ... "c9" as the templates write them, first and without a number reader; any other form the long way.
+  if (name.size() == 2 && (name[0] == 'c' || name[0] == 'C') && name[1] >= '0' && name[1] <= '9')
+    return TColumnField{TColumnField::Kind::Text, static_cast<std::size_t>(name[1] - '0')};
+  if (SameTextASCII(name, "Valid")) return TColumnField{TColumnField::Kind::Valid};
+  if (SameTextASCII(name, "Filter")) return TColumnField{TColumnField::Kind::Filter};
+  if (name.size() < 2 || (name[0] != 'c' && name[0] != 'C')) return std::nullopt;
+  const auto column = ReadWhole(name.substr(1));
+  if (!column || *column < 0 || *column >= static_cast<long long>(kRecordColumns)) return std::nullopt;
+  return TColumnField{TColumnField::Kind::Text, static_cast<std::size_t>(*column)};
+}
+
 // Column records read by field name.
 class TColumnRecordSource : public workbook::TemplateRecordSource {
  public:
@@ -80,22 +102,44 @@ class TColumnRecordSource : public workbook::TemplateRecordSource {
   std::size_t size() const override { return rows_.size(); }
   std::optional<workbook::TemplateValue> field(std::size_t index, std::string_view name) const override {
     const TColumnRecord& row = rows_.at(index);
-    if (SameTextASCII(name, "Valid")) return workbook::TemplateValue::number(row.Valid);
-    if (SameTextASCII(name, "Filter")) return workbook::TemplateValue::number(row.Filter);
-    if (name.size() < 2 || (name[0] != 'c' && name[0] != 'C')) return std::nullopt;
-    // "c0" ... "c9" as the templates write them, without a number reader; any other form the long way.
-    if (name.size() == 2 && name[1] >= '0' && name[1] <= '9') {
-      const auto column = static_cast<std::size_t>(name[1] - '0');
-      if (column >= row.c.size()) return std::nullopt;
-      return workbook::TemplateValue::text(row.c[column]);
+    const auto f = ReadColumnField(name);
+    if (!f) return std::nullopt;
+    switch (f->kind) {
+      case TColumnField::Kind::Valid: return workbook::TemplateValue::number(row.Valid);
+      case TColumnField::Kind::Filter: return workbook::TemplateValue::number(row.Filter);
+      case TColumnField::Kind::Text: break;
     }
-    const auto column = ReadWhole(name.substr(1));
-    if (!column || *column < 0 || *column >= static_cast<long long>(row.c.size())) return std::nullopt;
-    return workbook::TemplateValue::text(row.c[static_cast<std::size_t>(*column)]);
+    return workbook::TemplateValue::text(row.c[f->column]);
   }
 
  private:
   TColumnRecords rows_;
+};
+
+// A result's rows as column records, read where they are: a long list is not copied
+// into records first. Fields past the given columns are empty, as in a record.
+class TResultColumnSource : public workbook::TemplateRecordSource {
+ public:
+  TResultColumnSource(const TSQLTolvaTableDB& rows, int first, int count)
+      : rows_(rows), first_(first), count_(std::clamp(count, 0, static_cast<int>(kRecordColumns))) {}
+  std::size_t size() const override { return count_ > 0 ? static_cast<std::size_t>(rows_.RowCount()) : 0; }
+  std::optional<workbook::TemplateValue> field(std::size_t index, std::string_view name) const override {
+    if (index >= size()) throw std::out_of_range("result row");
+    const auto f = ReadColumnField(name);
+    if (!f) return std::nullopt;
+    switch (f->kind) {
+      case TColumnField::Kind::Valid: return workbook::TemplateValue::number(1);
+      case TColumnField::Kind::Filter: return workbook::TemplateValue::number(0);
+      case TColumnField::Kind::Text: break;
+    }
+    if (f->column >= static_cast<std::size_t>(count_)) return workbook::TemplateValue::text({});
+    return workbook::TemplateValue::text(
+        std::string(rows_.GetU(static_cast<int>(index) + 1, first_ + static_cast<int>(f->column))));
+  }
+
+ private:
+  const TSQLTolvaTableDB& rows_;
+  int first_, count_;
 };
 
 bool TagAfter(std::string_view text, std::size_t i) {
@@ -116,6 +160,11 @@ bool TagBefore(std::string_view text, std::size_t i) {
 
 void AddColumnRecordTable(workbook::TemplateData& data, std::string_view name, TColumnRecords rows) {
   data.setTable(name, std::make_shared<TColumnRecordSource>(std::move(rows)));
+}
+
+void AddResultColumnsTable(workbook::TemplateData& data, std::string_view name, const TSQLTolvaTableDB& rows,
+                           int first, int count) {
+  data.setTable(name, std::make_shared<TResultColumnSource>(rows, first, count));
 }
 
 std::string EscapeReportText(std::string_view text) {

@@ -18,6 +18,8 @@
 #include "workbook/style.h"
 #include "workbook/template_data.h"
 
+class TSQLTolvaTableDB;
+
 namespace reporting {
 
 // One template row: the texts c0 to c18, Valid and Filter.
@@ -30,6 +32,10 @@ using TColumnRecords = std::vector<TColumnRecord>;
 
 // The rows as a table of a run, with the fields c0..c18, Valid and Filter.
 void AddColumnRecordTable(workbook::TemplateData& data, std::string_view name, TColumnRecords rows);
+// As AddColumnRecordTable with the records of rows 1..RowCount() of a result, its
+// columns first .. first + count - 1 as c0..; read in place, so the result outlives the run.
+void AddResultColumnsTable(workbook::TemplateData& data, std::string_view name, const TSQLTolvaTableDB& rows,
+                           int first, int count);
 
 // Keeps <br>, <b>, <i>, </b>, </i> (any case); every other &, ', <, > as an
 // entity; drops backslashes.

@@ -259,21 +259,26 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
   if (shown.empty()) return 0.0;
   const QFont& font = fonts.font(style.font, style.font.size);
   const QPaintDevice* device = &pointDevice();
-  auto line = cache.lines_.constFind(&font);
-  if (line == cache.lines_.constEnd()) {
-    LineFitCache::FontLine known;
-    const QFontMetricsF metrics(font, device);
-    known.printableAscii = true;
-    for (char32_t c = 0x20; c < 0x7F && known.printableAscii; ++c) {
-      known.printableAscii = metrics.inFontUcs4(c);
-      known.widestAscii = std::max(known.widestAscii, metrics.horizontalAdvance(QChar(c)));
+  if (&font != cache.lastFont_) {
+    auto line = cache.lines_.constFind(&font);
+    if (line == cache.lines_.constEnd()) {
+      LineFitCache::FontLine known;
+      const QFontMetricsF metrics(font, device);
+      known.printableAscii = true;
+      for (char32_t c = 0x20; c < 0x7F && known.printableAscii; ++c) {
+        known.printableAscii = metrics.inFontUcs4(c);
+        known.widestAscii = std::max(known.widestAscii, metrics.horizontalAdvance(QChar(c)));
+      }
+      if (known.printableAscii) {
+        QTextLayout probe(QStringLiteral("0"), font, const_cast<QPaintDevice*>(device));
+        known.height = layOut(probe, 0).height;
+      }
+      line = cache.lines_.insert(&font, known);
     }
-    if (known.printableAscii) {
-      QTextLayout probe(QStringLiteral("0"), font, const_cast<QPaintDevice*>(device));
-      known.height = layOut(probe, 0).height;
-    }
-    line = cache.lines_.insert(&font, known);
+    cache.lastFont_ = &font;
+    cache.lastLine_ = *line;
   }
+  const LineFitCache::FontLine* line = &cache.lastLine_;
   if (!line->printableAscii) return std::nullopt;
   // Most list texts are printable ASCII: those need no conversion unless measured.
   const bool ascii = std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7F; });

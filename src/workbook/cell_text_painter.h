@@ -123,6 +123,9 @@ class LineFitCache {
     double widestAscii = 0;       // advance of its widest printable ASCII character
   };
   QHash<const QFont*, FontLine> lines_;
+  // The font of the last cell, as the cells of a row mostly share one.
+  const QFont* lastFont_ = nullptr;
+  FontLine lastLine_;
   RecentMap<std::pair<const QFont*, QString>, double> widths_{8192};
 };
 

@@ -141,6 +141,24 @@ void Sheet::clearCell(int row, int column) {
   cells_->erase(row, column);
 }
 
+void Sheet::clearColumns(int firstColumn, int lastColumn) {
+  checkCell(1, firstColumn);
+  checkCell(1, lastColumn);
+  auto& rows = cells_->rows();
+  std::vector<int> emptied;
+  for (auto& r : rows) {
+    const auto removed = std::erase_if(r.cells, [&](const detail::CellSlot& c) {
+      return c.column >= firstColumn && c.column <= lastColumn;
+    });
+    if (removed > 0 && r.cells.empty() && !r.hasFormat()) emptied.push_back(r.index);
+  }
+  // As clearCell, a row left with neither cells nor a format of its own goes.
+  if (!emptied.empty())
+    std::erase_if(rows, [&](const RowSlot& r) {
+      return r.cells.empty() && !r.hasFormat() && std::binary_search(emptied.begin(), emptied.end(), r.index);
+    });
+}
+
 bool Sheet::hasCell(int row, int column) const {
   checkCell(row, column);
   return cells_->find(row, column) != nullptr;
@@ -494,6 +512,7 @@ bool adoptCopiedPivotCache(KeptBookParts& book, int pivot) {
 
 void Sheet::copyContentFrom(const Sheet& source) {
   detail::SlotCopier copier(*source.data_, *data_);
+  copier.keepTextNumbers();
   auto& rows = cells_->rows();
   rows.clear();
   rows.reserve(source.cells_->rows().size());

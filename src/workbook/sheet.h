@@ -63,6 +63,8 @@ class Sheet {
   void clearValue(int row, int column);
   // Removes value and format.
   void clearCell(int row, int column);
+  // clearCell for every cell of the columns first..last, in one pass over the rows.
+  void clearColumns(int firstColumn, int lastColumn);
   // True when the cell holds a value or a format of its own.
   bool hasCell(int row, int column) const;
 

@@ -1,14 +1,29 @@
 // Moving cell values between pools.
 #include "workbook/sheet_copier.h"
 
+#include <algorithm>
+
 namespace workbook::detail {
 
 StyleId SlotCopier::style(StyleId id) {
   if (sameBook() || id == kDefaultStyle) return id;
-  auto it = styles_.find(id);
-  if (it != styles_.end()) return it->second;
-  StyleId mapped = to_.styles.add(from_.styles.at(id));
-  styles_.emplace(id, mapped);
+  if (id >= styles_.size()) styles_.resize(std::max<std::size_t>(id + 1, from_.styles.size()), kUnmapped);
+  StyleId& mapped = styles_[id];
+  if (mapped == kUnmapped) mapped = to_.styles.add(from_.styles.at(id));
+  return mapped;
+}
+
+void SlotCopier::keepTextNumbers() {
+  if (sameBook()) return;
+  texts_.assign(from_.strings.size(), kUnmapped);
+  // Room for them all at once rather than growing the table step by step on the way.
+  to_.strings.reserve(from_.strings.size());
+}
+
+std::uint32_t SlotCopier::text(std::uint32_t ref) {
+  if (ref >= texts_.size()) return to_.strings.intern(from_.strings.at(ref));
+  std::uint32_t& mapped = texts_[ref];
+  if (mapped == kUnmapped) mapped = to_.strings.intern(from_.strings.at(ref));
   return mapped;
 }
 
@@ -20,7 +35,7 @@ CellSlot SlotCopier::slot(const CellSlot& s) {
   switch (s.kind) {
     case CellKind::Text:
     case CellKind::Error:
-      if (!sameBook()) c.ref = to_.strings.intern(from_.strings.at(s.ref));
+      if (!sameBook()) c.ref = text(s.ref);
       break;
     case CellKind::RichText:
       c.ref = static_cast<std::uint32_t>(to_.richTexts.size());

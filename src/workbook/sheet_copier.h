@@ -2,7 +2,8 @@
 // one workbook it passes them through unchanged.
 #pragma once
 
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "workbook/cell_store.h"
 #include "workbook/workbook_data.h"
@@ -15,11 +16,17 @@ class SlotCopier {
   bool sameBook() const { return &from_ == &to_; }
   StyleId style(StyleId id);
   CellSlot slot(const CellSlot& source);
+  // For copying many cells: each text of the source is then looked up in the target
+  // once, its number kept for the cells that repeat it.
+  void keepTextNumbers();
 
  private:
+  static constexpr std::uint32_t kUnmapped = UINT32_MAX;
+  std::uint32_t text(std::uint32_t ref);
   const WorkbookData& from_;
   WorkbookData& to_;
-  std::unordered_map<StyleId, StyleId> styles_;
+  std::vector<StyleId> styles_;        // by source id; kUnmapped until first used
+  std::vector<std::uint32_t> texts_;   // by source text number, when kept
 };
 
 // The value a slot holds, read from the pools.

@@ -361,7 +361,7 @@ class SheetFiller {
     if (tag.expression->kind == FormulaNode::Kind::Name) {
       auto v = ctx.lookup(tag.expression->text);
       if (!v) ctx.missingName = tag.expression->text;
-      else result = *v;
+      else result = std::move(*v);
     } else {
       result.value = evaluateFormula(*tag.expression, ctx);
     }
@@ -415,7 +415,11 @@ class SheetFiller {
       case FormulaValue::Kind::Error: return out_.setError(row, column, formulaErrorText(value.errorValue()));
       case FormulaValue::Kind::Text: break;
     }
-    std::string text = applyDirectives(value.textValue(), row, column);
+    // Most values hold no directive: their text is used where it is.
+    std::string withoutDirectives;
+    const std::string& text = hasTemplateTags(value.textValue())
+                                  ? (withoutDirectives = applyDirectives(value.textValue(), row, column))
+                                  : value.textValue();
     if (data_.options.convertTextToValues) {
       if (auto converted = convertTextToValue(text)) {
         if (converted->isDate) return setConvertedDate(*converted, row, column);

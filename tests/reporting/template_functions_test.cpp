@@ -2,9 +2,12 @@
 // table, text escaping and the checks that keep "OfLDList" away from SQL.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/tolva_exception.h"
 #include "reporting/template_functions.h"
 #include "store/load_data.h"
+#include "store/result_table.h"
 #include "workbook/template_filler.h"
 #include "workbook/template_source.h"
 #include "workbook/workbook.h"
@@ -261,6 +264,44 @@ TEST(ColumnRecordTable, TemplateReadsRowsByFieldName) {
   EXPECT_EQ(book.sheet(1).text(1, 5), "five");
   EXPECT_EQ(book.sheet(1).text(2, 1), "y");
   EXPECT_THROW(RegisterTemplateFunctions(data, {"Shell"}, {}), ETolvaException);
+}
+
+// A result's column page read in place gives what the same rows copied into records give.
+TEST(ColumnRecordTable, ResultColumnsReadAsTheirRecords) {
+  const auto result = TSQLTolvaTableDB::CreateForRows(
+      {"a", "b", "c", "d"}, {1, 2, 3}, {{"a1", "b1", "c1", "d1"}, {"a2", std::nullopt, "c2", "d2"}, {"a3", "b3", "c3", "d3"}});
+  const std::string fields = "A1 \"<#record.c0>\"\nB1 \"<#record.C1>\"\nC1 \"<#record.c05>\"\n"
+                             "D1 \"<#record.c18>\"\nE1 \"<#record.Valid>\"\nF1 \"<#record.Filter>\"\n";
+  const auto filled = [&](const std::function<void(workbook::TemplateData&)>& add, const std::string& cells) {
+    workbook::Workbook book = workbook::buildTemplateSource("sheet \"S\"\n" + cells + "band record 1:1\n", ".");
+    workbook::TemplateData data;
+    add(data);
+    workbook::fillTemplate(book, data);
+    std::vector<std::string> texts;
+    const workbook::Sheet& sheet = book.sheet(1);
+    for (int r = 1; r <= sheet.lastRow(); ++r)
+      for (int c = 1; c <= 6; ++c) texts.push_back(sheet.value(r, c).toText());
+    return texts;
+  };
+  struct Page {
+    int first, count;
+  };
+  for (const Page page : {Page{0, 4}, Page{1, 2}, Page{3, 1}, Page{0, 0}, Page{4, -4}}) {
+    TColumnRecords records;
+    for (int r = 1; page.count > 0 && r <= result->RowCount(); ++r) {
+      TColumnRecord record;
+      for (int c = 0; c < page.count; ++c) record.c[c] = std::string(result->GetU(r, page.first + c));
+      records.push_back(record);
+    }
+    const auto inPlace = filled([&](auto& data) { AddResultColumnsTable(data, "record", *result, page.first, page.count); },
+                                fields);
+    EXPECT_EQ(inPlace, filled([&](auto& data) { AddColumnRecordTable(data, "record", records); }, fields))
+        << page.first << " " << page.count;
+    EXPECT_EQ(inPlace.size(), page.count > 0 ? 18u : 0u) << page.first << " " << page.count;
+  }
+  // A field no record has stays unknown.
+  EXPECT_THROW(filled([&](auto& data) { AddResultColumnsTable(data, "record", *result, 0, 4); }, "A1 \"<#record.c19>\"\n"),
+               ETolvaException);
 }
 
 }  // namespace

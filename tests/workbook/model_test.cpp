@@ -345,6 +345,71 @@ TEST(CopySheet, IntoAnotherWorkbookWithEverything) {
   EXPECT_EQ(copy.text(1, 1), "Title");
 }
 
+// Texts and styles repeated down a sheet are taken into the other workbook's own
+// pools: each cell keeps its text and format whatever the target pool held before.
+TEST(CopySheet, RepeatedTextsAndStylesIntoAFilledWorkbook) {
+  Workbook from;
+  Sheet& src = from.addSheet("List");
+  const std::vector<std::string> texts = {"kg", "H225, H319", "Sklad 1", "kg", "Sklad 2", "H225, H319", "l"};
+  const std::vector<StyleId> styles = {src.addStyle(Style{.numberFormat = "0.0"}),
+                                       src.addStyle(Style{.font = Font{.bold = true}}), kDefaultStyle};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    src.setText(row, 1, texts[i]);
+    src.setCellStyle(row, 1, styles[i % styles.size()]);
+    src.setText(row, 2, texts[texts.size() - 1 - i]);
+  }
+  Workbook to;
+  Sheet& other = to.addSheet("Other");
+  for (const char* text : {"l", "Sklad 2", "x", "kg"}) other.setText(1, 1, text);
+  other.setStyle(1, 1, Style{.numberFormat = "0.000"});
+
+  const Sheet& copy = to.copySheet(src);
+  for (int row = 1; row <= static_cast<int>(texts.size()); ++row) {
+    EXPECT_EQ(copy.text(row, 1), src.text(row, 1)) << row;
+    EXPECT_EQ(copy.text(row, 2), src.text(row, 2)) << row;
+    EXPECT_EQ(copy.style(row, 1), src.style(row, 1)) << row;
+  }
+}
+
+// Clearing whole columns leaves the sheet as clearing each of their cells does: other
+// columns, formatted rows and row heights stay, rows left with nothing go.
+TEST(ClearColumns, AsClearingEachCell) {
+  const auto filled = [](Workbook& book) -> Sheet& {
+    Sheet& s = book.addSheet("S");
+    const StyleId bold = s.addStyle(Style{.font = Font{.bold = true}});
+    for (int c = 1; c <= 5; ++c) s.setNumber(1, c, c);
+    s.setText(2, 4, "only in a cleared column");
+    s.setText(3, 3, "cleared, the row's height stays");
+    s.setRowHeight(3, 30);
+    s.setText(4, 2, "kept");
+    s.setCellStyle(5, 4, bold);  // a format without a value
+    s.setText(6, 5, "kept");
+    s.setText(6, 3, "cleared");
+    s.setText(7, 4, "the last row, cleared");
+    return s;
+  };
+  Workbook a, b;
+  Sheet& whole = filled(a);
+  Sheet& each = filled(b);
+  whole.clearColumns(3, 4);
+  for (int r = 1; r <= 7; ++r)
+    for (int c = 3; c <= 4; ++c)
+      if (each.hasCell(r, c)) each.clearCell(r, c);
+  EXPECT_EQ(whole.lastRow(), each.lastRow());
+  for (int r = 1; r <= 8; ++r) {
+    EXPECT_EQ(whole.rowHeight(r), each.rowHeight(r)) << r;
+    for (int c = 1; c <= 6; ++c) {
+      EXPECT_EQ(whole.hasCell(r, c), each.hasCell(r, c)) << r << "," << c;
+      EXPECT_EQ(whole.value(r, c).toText(), each.value(r, c).toText()) << r << "," << c;
+      EXPECT_EQ(whole.style(r, c), each.style(r, c)) << r << "," << c;
+    }
+  }
+  EXPECT_FALSE(whole.hasCell(2, 4));
+  EXPECT_EQ(whole.text(6, 5), "kept");
+  EXPECT_THROW(whole.clearColumns(0, 2), ETolvaException);
+}
+
 TEST(CopyCell, AcrossWorkbooksTakesValueAndFormat) {
   Workbook a, b;
   Sheet& sa = a.addSheet("A");
