@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <malloc.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,12 @@ namespace {
 
 constexpr int kRounds = 20;
 
-double ResidentMb() { return ResidentKb() / 1024; }
+// Free memory the allocator still caches is handed back first: what is left
+// is what the program holds, not when the allocator last trimmed its heap.
+double ResidentMb() {
+  ::malloc_trim(0);
+  return ResidentKb() / 1024;
+}
 
 void OpenList(TJourney& j, TMainForm& form, const char* tile) {
   j.Do(std::string("click the tile ") + tile, [&form, tile] { Click(form.findChild<TMetroTile*>(QLatin1String(tile))); });
