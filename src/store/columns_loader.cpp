@@ -80,10 +80,13 @@ TStructureRow StructureRow(const TAllData& tables, TBasicData& info, const std::
   // The batch stands in for the key's query only where that reads every row
   // (no indexed key column, one schema) and compares "n" as text: the rows keep
   // a number's text, which the query would not take for a key ending in a digit.
-  const TQueryTable target = info.QueryTarget();
-  const bool numberLike = !key.empty() && (IsDigit(key.back()) || key == "true" || key == "false");
-  if (batch == nullptr || batch->tables != &tables || !target.indexCharField.empty() || target.twoSchemas ||
-      numberLike) {
+  const auto batchStandsIn = [&] {
+    if (batch == nullptr || batch->tables != &tables) return false;
+    if (!key.empty() && (IsDigit(key.back()) || key == "true" || key == "false")) return false;
+    const TQueryTable target = info.QueryTarget();
+    return target.indexCharField.empty() && !target.twoSchemas;
+  };
+  if (!batchStandsIn()) {
     found.own = info.Select({"n"}, {key}, {"cols", "m", "i", "ic"}, 0, "");
     found.table = found.own.get();
     found.row = found.own && found.own->HasData() ? 1 : 0;
