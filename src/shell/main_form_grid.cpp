@@ -3,8 +3,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <functional>
-#include <utility>
 
 #include "shell/file_class.h"
 #include "shell/file_grid.h"
@@ -14,6 +12,7 @@
 #include "ui/controls/glow_button.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
+#include "ui/when_shown.h"
 #include "ui/theme/picture_store.h"
 #include "ui/grid/grid_binder.h"
 #include "ui/grid/grid_view.h"
@@ -30,23 +29,6 @@ class TSearchKeys : public QObject {
   TMainForm& form_;
 };
 
-// Runs a step once, when its widget first shows.
-class TAtFirstShow : public QObject {
- public:
-  TAtFirstShow(QWidget* widget, std::function<void()> step) : QObject(widget), step_(std::move(step)) {
-    widget->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && step_) {
-      watched->removeEventFilter(this);
-      std::exchange(step_, nullptr)();
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> step_;
-};
 
 }  // namespace
 
@@ -63,7 +45,7 @@ TFileGrid* TMainForm::DataPageGrid() const { return metro_ ? metro_->Files().Act
 void TMainForm::WireSearchBox(QLineEdit* search) {
   // Its buttons come when the data page first shows: the clear button's
   // picture alone is milliseconds of the start, where the page is hidden.
-  new TAtFirstShow(search, [this, search] { AddSearchButtons(search); });
+  WhenShown(search, [this, search] { AddSearchButtons(search); });
   connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (TFileGrid* grid = DataPageGrid()) grid->SetSearchText(text);
   });

@@ -41,6 +41,7 @@
 #include "ui/open_external.h"
 #include "ui/translation_rows.h"
 #include "ui/ui_context.h"
+#include "ui/when_shown.h"
 
 namespace {
 
@@ -341,8 +342,10 @@ void TMetroClass::ShowNews() {
     for (const TNewsItem& item : NewestNews(dm->Registry(), kNewsRows))
       rows.push_back({UTF8ToStr(item.heading), UTF8ToStr(item.text), item.modified});
   const TTolvaColors& theme = CurrentTheme();
-  viewer->setHtml(NewsDocument(rows, dm ? UTF8ToStr(dm->State().GetLanguage()) : QStringLiteral("CZ"), StandardDPI(),
-                               ColorToHtml(theme.FontHeader), ColorToHtml(theme.ButtonReport)));
+  QString html = NewsDocument(rows, dm ? UTF8ToStr(dm->State().GetLanguage()) : QStringLiteral("CZ"), StandardDPI(),
+                              ColorToHtml(theme.FontHeader), ColorToHtml(theme.ButtonReport));
+  // Laid out once, at the width the page shows at.
+  WhenShown(viewer, [viewer, html = std::move(html)] { viewer->setHtml(html); });
 }
 
 void TMetroClass::ApplyColours() {

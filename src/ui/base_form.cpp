@@ -175,8 +175,12 @@ void TAdvToolBarFormPatched::HookStatusHints() {
 }
 
 bool TAdvToolBarFormPatched::eventFilter(QObject* watched, QEvent* event) {
-  if (watched->property("statusHint").toBool()) {
-    switch (event->type()) {
+  // The property is asked only for the four events it changes: every event of the window passes here.
+  const QEvent::Type type = event->type();
+  const bool hintEvent =
+      type == QEvent::ToolTip || type == QEvent::Enter || type == QEvent::MouseMove || type == QEvent::Leave;
+  if (hintEvent && watched->property("statusHint").toBool()) {
+    switch (type) {
       case QEvent::ToolTip: return true;  // the hint goes to the status bar instead
       case QEvent::Enter:
       case QEvent::MouseMove: ShowHint(watched); break;

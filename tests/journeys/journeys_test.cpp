@@ -44,6 +44,8 @@
 #include "journey_file_grid.h"
 #include "journey_language.h"
 #include "journey_screens.h"
+#include "core/data_module.h"
+#include "records/row_fields.h"
 #include "product_editor_steps.h"
 #include "reports/preview_form.h"
 #include "screens/products/item_form.h"
@@ -62,6 +64,19 @@
 #include "ui/lists/list_window.h"
 
 namespace {
+
+// The home page's news view shows the newest news heading of the store (the
+// view is filled when the page first shows, at the width it shows at).
+void ExpectNewestNewsShown(TMainForm& form) {
+  auto* news = form.findChild<QTextBrowser*>(QStringLiteral("mtr_news"));
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(DataModul(), nullptr);
+  const std::vector<TNewsItem> newest = NewestNews(DataModul()->Registry(), 1);
+  ASSERT_FALSE(newest.empty()) << "the demo register has news";
+  EXPECT_TRUE(news->isVisible());
+  EXPECT_TRUE(news->toPlainText().contains(QString::fromStdString(newest.front().heading)))
+      << news->toPlainText().toStdString();
+}
 
 // The list tiles of the home page.
 const char* const kListTiles[] = {"mtr_legislativa", "mtr_msdsmain", "mtr_doctemplate", "mtr_eccs"};
@@ -724,6 +739,7 @@ TEST(Journeys, StartOffline) {
         // The language chosen stays for the next start.
         InJourneyLanguage(j, form);
         j.WaitUntil("the home page shows", [&form] { return form.isVisible(); });
+        j.Do("the home page shows the newest news", [&form] { ExpectNewestNewsShown(form); });
       },
       kAdminUser, kAdminPassword);
   program.StopService();
@@ -738,6 +754,7 @@ TEST(Journeys, StartOffline) {
           Press(Qt::Key_Return);
         });
         j.WaitUntil("the main window is usable", [&form] { return !ModalWindow() && form.isVisible(); });
+        j.Do("the saved data's news show", [&form] { ExpectNewestNewsShown(form); });
         j.Do("nobody is logged in; open the files' menu", [&form] {
           EXPECT_NE(Text(form.LoginButton()), QLatin1String(kAdminUser));
           Click(form.findChild<QWidget*>(QStringLiteral("btn_filemain")));
@@ -1556,6 +1573,7 @@ TEST(Journeys, OfflineReadsASavedListThenReconnectsAndLogsIn) {
         j.writeSnapshot = true;
         InJourneyLanguage(j, form);
         j.WaitUntil("the home page shows", [&form] { return form.isVisible(); });
+        j.Do("the home page shows the newest news", [&form] { ExpectNewestNewsShown(form); });
       },
       kAdminUser, kAdminPassword);
   program.StopService();

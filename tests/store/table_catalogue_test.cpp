@@ -1,4 +1,5 @@
 // Catalogue facts and the tables it creates.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include "foundation/tolva_exception.h"
@@ -103,6 +104,21 @@ TEST(StoreTables, CreatesColumnsAndIndexesOnce) {
   EXPECT_EQ(store.QueryInt64("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='TRANSLATOR' "
                              "AND name IN ('lmd_TRANSLATOR','i_TRANSLATOR','c_TRANSLATOR')"),
             3);
+}
+
+TEST(StoreTables, ATableInOtherLettersCountsAsPresent) {
+  SqliteStore store;
+  // The store names tables without regard to case: one made in small letters is the same table.
+  const std::string name = SqlTableName(CatalogueEntry(ldMSDS).RecordClass);
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_NE(lower, name);
+  store.Execute("CREATE TABLE " + lower + " (own INTEGER)");
+  const LoadData values[] = {ldMSDS, ldTranslator};
+  EXPECT_NO_THROW(CreateMissingStoreTables(store, values));
+  EXPECT_TRUE(StoreTableExists(store, ldTranslator));
+  // Left as it was, not made again.
+  EXPECT_EQ(store.Prepare("SELECT * FROM " + name).ColumnCount(), 1);
 }
 
 TEST(StoreTables, TextColumnsIgnoreCaseAndIdsIncrement) {

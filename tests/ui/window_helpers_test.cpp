@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/thread_progress.h"
 #include "foundation/variant.h"
@@ -19,6 +21,7 @@
 #include "fake_window_services.h"
 #include "ui/dossier_end.h"
 #include "ui/measure_helpers.h"
+#include "ui/when_shown.h"
 #include "ui/window_helpers.h"
 
 TEST(WindowHelpers, FieldControlsAreFoundByTheirPrefixes) {
@@ -158,4 +161,25 @@ TEST(DossierEnd, OnlyTheRequestsEndTakesItsAnswer) {
     EXPECT_EQ(taken, c.ends ? std::vector<std::int32_t>{7} : std::vector<std::int32_t>{});
     EXPECT_EQ(end && end->Answered(), c.answered);
   }
+}
+
+TEST(WindowHelpers, AStepForAHiddenWidgetWaitsForItsShow) {
+  QWidget window;
+  auto* page = new QWidget(&window);
+  std::vector<std::string> ran;
+  WhenShown(page, [&] { ran.push_back("old"); });
+  WhenShown(page, [&] { ran.push_back("new"); });  // replaces the one that waited
+  EXPECT_TRUE(ran.empty());
+  window.show();
+  ASSERT_EQ(ran, std::vector<std::string>{"new"});
+  // Shown once, gone: a later show runs nothing again, a visible widget runs at once.
+  page->hide();
+  page->show();
+  WhenShown(page, [&] { ran.push_back("now"); });
+  EXPECT_EQ(ran, (std::vector<std::string>{"new", "now"}));
+  // Hidden again, it waits again.
+  page->hide();
+  WhenShown(page, [&] { ran.push_back("waited"); });
+  page->show();
+  EXPECT_EQ(ran.back(), "waited");
 }
