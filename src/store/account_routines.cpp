@@ -1,4 +1,5 @@
 // Sign-in, account switch and connection test.
+#include "store/columns_load_batch.h"
 #include "store/account_routines.h"
 
 #include <boost/json.hpp>
@@ -185,6 +186,8 @@ void SwitchAccount(TServiceClient& client) {
   client.SyncAccount();
   try {
     ResetCustomerSchemas(client);
+    // The customer's tables read their columns' rows together.
+    const TColumnsLoadBatch batch(tables);
     for (int value = 0; value < kLoadDataCount; ++value) {
       const auto ld = static_cast<LoadData>(value);
       const TCatalogueEntry& entry = tables.State().Catalogue[value];
