@@ -1,4 +1,5 @@
 // The store connection and its prepared statements.
+#include <atomic>
 #include "store/sqlite_store.h"
 
 #include <sqlite3.h>
@@ -156,6 +157,11 @@ void TStoreMutex::unlock() {
 }
 
 // ---- SqliteStore
+
+std::uint64_t SqliteStore::NextSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 SqliteStore::SqliteStore() {
   mutex_.db_ = &db_;

@@ -123,6 +123,9 @@ class SqliteStore {
   // inserted, changed or deleted or the main database's schema changed: any
   // thread, without the lock. Equal counts mean nothing changed in between.
   std::int64_t ChangeCount() const { return mutex_.changes_.load(std::memory_order_acquire); }
+  // Unique to this store in the process: with ChangeCount, a key for what was
+  // read from it that a later store at the same address cannot match.
+  std::uint64_t Serial() const { return serial_; }
 
   // Tables by SQL name; names are checked against [A-Za-z0-9_] and compared
   // without regard to case. DropTable raises ETolvaException when the DROP fails.
@@ -145,10 +148,12 @@ class SqliteStore {
   };
 
  private:
+  static std::uint64_t NextSerial();
   friend class SqliteStatement;
   void Open(const std::string& path, TStoreSharing sharing);
   [[noreturn]] void Fail(std::string_view what, std::string_view sql) const;
 
   mutable TStoreMutex mutex_;
   sqlite3* db_ = nullptr;
+  const std::uint64_t serial_ = NextSerial();
 };

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <QAction>
 #include <QCommandLinkButton>
 #include <QCoreApplication>
@@ -16,6 +19,8 @@
 #include "foundation/text_conversion.h"
 #include "foundation/text_editing.h"
 #include "records/translator_rows.h"
+#include "store/basic_data.h"
+#include "store/sqlite_store.h"
 #include "ui/base_form.h"
 #include "ui/controls/edit_btn.h"
 #include "ui/controls/label_panel.h"
@@ -80,6 +85,29 @@ const TControlText* RowOf(const TControlTexts& texts, const QString& objectName)
   if (stem != full)
     if (auto it = texts.find(full); it != texts.end()) return &it->second;
   return nullptr;
+}
+
+// The translator's control texts, read once while the store does not change:
+// every window translates itself with them, and each read was a walk over
+// all the translator's rows. Main thread.
+std::shared_ptr<const TControlTexts> ControlTextsOf(TBasicData& translator) {
+  struct TCache {
+    std::uint64_t store = 0;
+    std::int64_t changes = -1;
+    LoadData table = ldNone;
+    std::string schema;
+    std::shared_ptr<const TControlTexts> texts;
+  };
+  static TCache cache;
+  const SqliteStore& store = translator.Store();
+  // Asked before the rows are read: a change made meanwhile makes the next call read again.
+  const std::int64_t changes = store.ChangeCount();
+  std::string schema = translator.GetSchema(0);
+  if (!cache.texts || cache.store != store.Serial() || cache.changes != changes ||
+      cache.table != translator.GetLoadData() || cache.schema != schema)
+    cache = {store.Serial(), changes, translator.GetLoadData(), std::move(schema),
+             std::make_shared<const TControlTexts>(ReadControlTexts(translator))};
+  return cache.texts;
 }
 
 void TranslateOne(QObject* o, const TControlTexts& texts) {
@@ -204,7 +232,8 @@ bool TranslateForm(QWidget* form, TBasicData* translator, const QList<QObject*>&
     GiveButtonsMnemonics(form);
     return false;
   }
-  const TControlTexts texts = ReadControlTexts(*translator);
+  const std::shared_ptr<const TControlTexts> shared = ControlTextsOf(*translator);
+  const TControlTexts& texts = *shared;
   if (texts.empty()) {
     NameControlsForAccessibility(form);
     GiveButtonsMnemonics(form);

@@ -64,6 +64,21 @@ TEST(FormTranslation, SampleFormInCzechAndEnglish) {
   }
 }
 
+TEST(FormTranslation, EachWindowTakesTheRowsAsTheyAreNow) {
+  // The rows are read once for many windows: a changed row, another store and
+  // another language each reach the next window.
+  {
+    TSeedTables tables("CZ");
+    EXPECT_EQ(Caption(TFormPtr<TSampleForm>(MakeForm<TSampleForm>())->cancelButton), "Zrušit");
+    tables.PutTranslator(
+        R"([{"id": 30001, "lang": "CZ", "data": {"n": "btn_cancel", "t": "Storno", "h": "", "e": "", "typ": "2"},)"
+        R"( "indexchar": "btn_cancel"}])");
+    EXPECT_EQ(Caption(TFormPtr<TSampleForm>(MakeForm<TSampleForm>())->cancelButton), "Storno");
+  }
+  TSeedTables english("EN");
+  EXPECT_EQ(Caption(TFormPtr<TSampleForm>(MakeForm<TSampleForm>())->cancelButton), "Cancel");
+}
+
 TEST(FormTranslation, WithoutRowsTheBuiltInTextsStay) {
   TFormPtr<TSampleForm> form(MakeForm<TSampleForm>());  // no tables at all
   EXPECT_FALSE(form->Translated());

@@ -97,6 +97,8 @@ TMetroTile::TMetroTile(QWidget* parent) : QFrame(parent) {
 
 QString TMetroTile::caption() const { return text_->text(); }
 void TMetroTile::setCaption(const QString& html) {
+  // The translation usually hands the caption the tile already has.
+  if (html == text_->text() && !html.isEmpty()) return;
   text_->setText(html);
   // The tile is read out by its caption's words, not its markup.
   setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
