@@ -157,10 +157,11 @@ void TDataModul::OpenStore() {
     databaseReady_ = ImportSnapshot(kSnapshotName);
     registry_->MarkPulledTables();
   }
-  // Texts, and the column definitions of whatever the store was filled from.
+  // The column definitions of whatever the store was filled from, then the
+  // texts: with its definitions the translator is read by its key's index.
   if (databaseReady_) {
-    CacheTexts();
     registry_->RefreshColumnsInfo();
+    CacheTexts();
   }
   // The splash says the data is being loaded, in the user's language.
   if (const std::optional<std::string> loading = TranslatorField(*registry_, "m10", "t"); loading && !loading->empty())
