@@ -262,6 +262,22 @@ TEST(ControlRoutines, ATileIsPressedOnItsCaptionAndByKeys) {
   EXPECT_EQ(clicked.count(), 1) << "a click on the caption presses the tile";
 
   EXPECT_EQ(tile.focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "Tab reaches the tile";
+  // The focused tile shows its focus line over its whole face, and only while focused.
+  const auto focusLine = [&tile]() -> QWidget* {
+    for (QWidget* child : tile.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!qobject_cast<QLabel*>(child) && child->isVisible() && child->geometry() == tile.rect()) return child;
+    return nullptr;
+  };
+  tile.clearFocus();  // the click gave it the focus
+  EXPECT_EQ(focusLine(), nullptr);
+  tile.activateWindow();
+  tile.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&tile] { return tile.hasFocus(); }));
+  EXPECT_NE(focusLine(), nullptr) << "the focused tile shows its focus line";
+  tile.resize(260, 90);
+  EXPECT_NE(focusLine(), nullptr) << "the line follows the tile's size";
+  tile.clearFocus();
+  EXPECT_EQ(focusLine(), nullptr);
   tile.setFocus();
   for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(&tile, key);
   EXPECT_EQ(clicked.count(), 4);

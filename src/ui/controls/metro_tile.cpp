@@ -32,9 +32,7 @@ class TFocusLine : public QWidget {
 // click does, and the focused tile shows its focus line.
 class TTileKeyboard : public QObject {
  public:
-  explicit TTileKeyboard(TMetroTile* tile) : QObject(tile), tile_(tile), line_(new TFocusLine(tile)) {
-    tile->installEventFilter(this);
-  }
+  explicit TTileKeyboard(TMetroTile* tile) : QObject(tile), tile_(tile) { tile->installEventFilter(this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != tile_) return false;
@@ -50,15 +48,17 @@ class TTileKeyboard : public QObject {
         break;
       }
       case QEvent::FocusIn:
+        // Made at the first focus: most tiles of a start never get it.
+        if (!line_) line_ = new TFocusLine(tile_);
         line_->setGeometry(tile_->rect());
         line_->raise();
         line_->show();
         break;
       case QEvent::FocusOut:
-        line_->hide();
+        if (line_) line_->hide();
         break;
       case QEvent::Resize:
-        line_->setGeometry(tile_->rect());
+        if (line_) line_->setGeometry(tile_->rect());
         break;
       default:
         break;
@@ -68,7 +68,7 @@ class TTileKeyboard : public QObject {
 
  private:
   TMetroTile* tile_;
-  TFocusLine* line_;
+  TFocusLine* line_ = nullptr;
 };
 
 }  // namespace
