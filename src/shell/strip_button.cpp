@@ -29,7 +29,16 @@ int WidestLine(const QStringList& lines, const QFontMetrics& metrics) {
 }  // namespace
 
 int TStripButton::CaptionWidth() const {
-  return WidestLine(TwoLines(text(), fontMetrics()), fontMetrics()) + 2 * kTextMargin;
+  const QString caption = text();
+  const QFont shown = font();
+  const int dpi = logicalDpiX();
+  if (measuredWidth_ < 0 || caption != measuredText_ || dpi != measuredDpi_ || shown != measuredFont_) {
+    measuredWidth_ = WidestLine(TwoLines(caption, fontMetrics()), fontMetrics()) + 2 * kTextMargin;
+    measuredText_ = caption;
+    measuredFont_ = shown;
+    measuredDpi_ = dpi;
+  }
+  return measuredWidth_;
 }
 
 QSize TStripButton::sizeHint() const {

@@ -20,4 +20,12 @@ class TStripButton : public TTolvaGlowButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The caption width for a caption and font: measuring shapes every split of
+  // the caption, and the layouts ask for the size hint many times.
+  mutable QString measuredText_;
+  mutable QFont measuredFont_;
+  mutable int measuredDpi_ = 0;
+  mutable int measuredWidth_ = -1;
 };

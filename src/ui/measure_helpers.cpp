@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <cmath>
+#include <vector>
 
 #include "foundation/json_arrays.h"
 #include "foundation/text_conversion.h"
@@ -137,7 +138,22 @@ int PopupMenuHeight(const QMenu* menu) {
 }
 
 int FontUnits(const QWidget& widget, int units) {
-  return widget.fontMetrics().horizontalAdvance(QStringLiteral("XX")) * units;
+  // Measuring shapes the text each time; a window asks for the same few fonts
+  // again and again. Main thread.
+  struct TKnown {
+    QFont font;
+    int dpi;
+    int advance;
+  };
+  static std::vector<TKnown> known;
+  const QFont font = widget.font();
+  const int dpi = widget.logicalDpiX();
+  for (const TKnown& k : known)
+    if (k.dpi == dpi && k.font == font) return k.advance * units;
+  const int advance = widget.fontMetrics().horizontalAdvance(QStringLiteral("XX"));
+  if (known.size() >= 16) known.erase(known.begin());
+  known.push_back({font, dpi, advance});
+  return advance * units;
 }
 
 QSize SizeInFontUnits(const QWidget& widget, int units, int lines) {

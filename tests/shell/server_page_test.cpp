@@ -255,3 +255,20 @@ TEST(CapsLock, LitOnlyByACapsLockLight) {
 }
 
 }  // namespace
+
+// A strip button's width follows its caption and font after it was measured.
+TEST(MainWindowLayout, StripButtonWidthFollowsItsCaptionAndFont) {
+  TStripButton button(QStringLiteral("Ostatní reporty"));
+  const auto fresh = [&button] {
+    TStripButton twin(button.text());
+    twin.setFont(button.font());
+    return twin.CaptionWidth();
+  };
+  EXPECT_EQ(button.CaptionWidth(), fresh());
+  button.setText(QStringLiteral("Seznam průmyslových havárií a regulovaných látek"));
+  EXPECT_EQ(button.CaptionWidth(), fresh());
+  QFont larger = button.font();
+  larger.setPointSize(larger.pointSize() + 6);
+  button.setFont(larger);
+  EXPECT_EQ(button.CaptionWidth(), fresh());
+}

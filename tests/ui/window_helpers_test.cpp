@@ -183,3 +183,21 @@ TEST(WindowHelpers, AStepForAHiddenWidgetWaitsForItsShow) {
   page->show();
   EXPECT_EQ(ran.back(), "waited");
 }
+
+TEST(WindowHelpers, FontUnitsFollowEachWidgetsFont) {
+  // The measure is kept per font: each widget, and each font a widget changes
+  // to, gets the width of its own font.
+  QWidget small, large;
+  QFont font = small.font();
+  font.setPointSize(8);
+  small.setFont(font);
+  font.setPointSize(20);
+  large.setFont(font);
+  for (int round = 0; round < 2; ++round)
+    for (QWidget* w : {&small, &large})
+      EXPECT_EQ(FontUnits(*w, 3), w->fontMetrics().horizontalAdvance(QStringLiteral("XX")) * 3) << round;
+  EXPECT_LT(FontUnits(small, 1), FontUnits(large, 1));
+  font.setPointSize(8);
+  large.setFont(font);
+  EXPECT_EQ(FontUnits(large, 1), FontUnits(small, 1));
+}
