@@ -1,5 +1,4 @@
 // Sign-in, account switch and connection test.
-#include "store/columns_load_batch.h"
 #include "store/account_routines.h"
 
 #include <boost/json.hpp>
@@ -15,6 +14,7 @@
 #include "store/all_data.h"
 #include "store/app_state.h"
 #include "store/basic_data.h"
+#include "store/columns_load_batch.h"
 #include "store/result_table.h"
 #include "store/service_client.h"
 #include "store/table_catalogue.h"

@@ -1,8 +1,9 @@
 // The store connection and its prepared statements.
-#include <atomic>
 #include "store/sqlite_store.h"
 
 #include <sqlite3.h>
+
+#include <atomic>
 
 #include "foundation/sql_text.h"
 #include "foundation/tolva_exception.h"
