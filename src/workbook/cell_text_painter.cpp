@@ -242,8 +242,7 @@ CellTextLayout::~CellTextLayout() = default;
 // The text a cell shows: a text under a format that shows it as it is needs no copy of its own.
 static std::string_view shownText(const CellValue& value, const Style& style, NumberLocale locale,
                                   std::string& formatted) {
-  if (value.kind() == CellKind::Text && isGeneralFormat(style.numberFormat) && style.numberFormat != "general")
-    return value.text();
+  if (value.kind() == CellKind::Text && showsTextAsIs(style)) return value.text();
   formatted = displayText(value, style.numberFormat, locale).text;
   return formatted;
 }
@@ -255,7 +254,17 @@ std::optional<double> oneLineHeight(const CellValue& raw, const Style& style, do
   const CellValue& value = raw.kind() == CellKind::Formula ? raw.cachedValue() : raw;
   if (value.kind() == CellKind::RichText) return std::nullopt;
   std::string formatted;
-  const std::string_view shown = shownText(value, style, locale, formatted);
+  return oneLineShownHeight(shownText(value, style, locale, formatted), style, cellWidth, fonts, cache);
+}
+
+bool showsTextAsIs(const Style& style) {
+  return isGeneralFormat(style.numberFormat) && style.numberFormat != "general";
+}
+
+std::optional<double> oneLineShownHeight(std::string_view shown, const Style& style, double cellWidth,
+                                         FontCache& fonts, LineFitCache& cache) {
+  const Alignment& a = style.alignment;
+  if (a.rotation != 0 || a.shrinkToFit) return std::nullopt;
   if (shown.empty()) return 0.0;
   const QFont& font = fonts.font(style.font, style.font.size);
   const QPaintDevice* device = &pointDevice();

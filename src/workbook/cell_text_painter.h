@@ -14,6 +14,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "workbook/cell_value.h"
@@ -115,8 +116,7 @@ class CellTextLayout {
 // of texts already measured. Filled from one FontCache and lives no longer than it.
 class LineFitCache {
  private:
-  friend std::optional<double> oneLineHeight(const CellValue&, const Style&, double, NumberLocale, FontCache&,
-                                             LineFitCache&);
+  friend std::optional<double> oneLineShownHeight(std::string_view, const Style&, double, FontCache&, LineFitCache&);
   struct FontLine {
     double height = 0;          // of one line laid out as CellTextLayout lays it
     bool printableAscii = false;  // the font itself holds every printable ASCII character
@@ -135,6 +135,11 @@ class LineFitCache {
 // than measuring its width, and most cells of a list hold one short line.
 std::optional<double> oneLineHeight(const CellValue& value, const Style& style, double cellWidth, NumberLocale locale,
                                     FontCache& fonts, LineFitCache& cache);
+// As oneLineHeight, for the text a cell shows (already formatted).
+std::optional<double> oneLineShownHeight(std::string_view shown, const Style& style, double cellWidth,
+                                         FontCache& fonts, LineFitCache& cache);
+// A text cell of this style shows its text as it is, unformatted.
+bool showsTextAsIs(const Style& style);
 
 // Horizontal alignment a value takes under "General".
 HorizontalAlignment effectiveAlignment(const CellValue& value, const Style& style);

@@ -11,6 +11,8 @@
 #include "workbook/font_map.h"
 #include "workbook/page_layout.h"
 #include "workbook/sheet.h"
+#include "workbook/sheet_access.h"
+#include "workbook/sheet_copier.h"
 
 namespace workbook {
 namespace {
@@ -88,24 +90,36 @@ std::vector<double> RowHeightFitter::heights(const Sheet& sheet, const std::vect
 template <typename ColumnWidth>
 double RowHeightFitter::fit(const Sheet& sheet, int row, NumberLocale locale, const ColumnWidth& columnWidth) {
   double height = sheet.defaultRowHeight();
-  sheet.forEachCellInRow(row, [&](int column, const CellValue& value, StyleId styleId) {
-    if (value.isEmpty()) return;
+  checkCell(row, 1);
+  const detail::RowSlot* rowCells = SheetAccess::cells(sheet).findRow(row);
+  if (!rowCells) return std::min(height, kLargestRowHeight);
+  const detail::WorkbookData& data = SheetAccess::data(sheet);
+  // The cells are read in place: most are texts shown as they are, measured without a copy.
+  for (const detail::CellSlot& cell : rowCells->cells) {
+    if (cell.kind == CellKind::Empty) continue;
+    const int column = cell.column;
     int first = column, last = column;
     if (auto merged = sheet.mergedRangeAt(row, column)) {
-      if (merged->firstRow != merged->lastRow) return;  // a tall merge sizes no single row
+      if (merged->firstRow != merged->lastRow) continue;  // a tall merge sizes no single row
       first = merged->firstColumn;
       last = merged->lastColumn;
     }
-    const Style& style = sheet.styleOf(styleId);
+    const Style& style = sheet.styleOf(cell.style);
     double need = 0;
     if (measures_) {
       double width = 0;
       for (int c = first; c <= last; ++c) width += columnWidth(c);
-      if (width <= 0) return;  // hidden columns show nothing
+      if (width <= 0) continue;  // hidden columns show nothing
       std::optional<double> text;
-      if (method_ == RowFitMethod::Fast)
-        text = detail::oneLineHeight(value, style, width, locale, measures_->fonts, measures_->lines);
-      if (!text) text = detail::CellTextLayout(value, style, width, locale, measures_->fonts).height();
+      const bool plainText = cell.kind == CellKind::Text && detail::showsTextAsIs(style);
+      if (method_ == RowFitMethod::Fast && plainText)
+        text = detail::oneLineShownHeight(data.strings.at(cell.ref), style, width, measures_->fonts, measures_->lines);
+      if (!text) {
+        const CellValue value = detail::slotValue(data, cell);
+        if (method_ == RowFitMethod::Fast && !plainText)
+          text = detail::oneLineHeight(value, style, width, locale, measures_->fonts, measures_->lines);
+        if (!text) text = detail::CellTextLayout(value, style, width, locale, measures_->fonts).height();
+      }
       // A point of room: a line of the default font (14 points) in its default row of 15,
       // on the screen's pixel grid (0.75 point) as office programs keep row heights.
       need = *text + 1;
@@ -113,10 +127,10 @@ double RowHeightFitter::fit(const Sheet& sheet, int row, NumberLocale locale, co
     } else {
       double width = 0;
       for (int c = first; c <= last; ++c) width += sheet.columnWidth(c);
-      need = estimatedHeight(value, style, width);
+      need = estimatedHeight(detail::slotValue(data, cell), style, width);
     }
     height = std::max(height, need);
-  });
+  }
   return std::min(height, kLargestRowHeight);
 }
 

@@ -15,12 +15,19 @@ StyleId SlotCopier::style(StyleId id) {
 
 void SlotCopier::keepTextNumbers() {
   if (sameBook()) return;
+  if (to_.strings.size() == 0) {
+    // A workbook without texts yet takes the source's table whole: every text keeps its number.
+    to_.strings.shareTextsOf(from_.strings);
+    textsShared_ = true;
+    return;
+  }
   texts_.assign(from_.strings.size(), kUnmapped);
   // Room for them all at once rather than growing the table step by step on the way.
   to_.strings.reserve(from_.strings.size());
 }
 
 std::uint32_t SlotCopier::text(std::uint32_t ref) {
+  if (textsShared_) return ref;
   if (ref >= texts_.size()) return to_.strings.intern(from_.strings.at(ref));
   std::uint32_t& mapped = texts_[ref];
   if (mapped == kUnmapped) mapped = to_.strings.intern(from_.strings.at(ref));

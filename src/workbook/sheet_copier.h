@@ -27,6 +27,7 @@ class SlotCopier {
   WorkbookData& to_;
   std::vector<StyleId> styles_;        // by source id; kUnmapped until first used
   std::vector<std::uint32_t> texts_;   // by source text number, when kept
+  bool textsShared_ = false;           // the target took the source's texts under their numbers
 };
 
 // The value a slot holds, read from the pools.

@@ -38,14 +38,16 @@ StringPool::StringPool() { table_.assign(1024, 0); }
 const char* StringPool::store(std::string_view text) {
   if (text.empty()) return "";
   if (text.size() > kBlockSize / 4) {
-    blocks_.push_back(std::make_unique<char[]>(text.size()));
-    std::memcpy(blocks_.back().get(), text.data(), text.size());
-    return blocks_.back().get();
+    std::shared_ptr<char[]> block(new char[text.size()]);
+    std::memcpy(block.get(), text.data(), text.size());
+    blocks_.push_back(block);
+    return block.get();
   }
   if (blockLeft_ < text.size()) {
-    blocks_.push_back(std::make_unique<char[]>(kBlockSize));
-    blockPos_ = blocks_.back().get();
+    std::shared_ptr<char[]> block(new char[kBlockSize]);
+    blockPos_ = block.get();
     blockLeft_ = kBlockSize;
+    blocks_.push_back(std::move(block));
   }
   char* at = blockPos_;
   std::memcpy(at, text.data(), text.size());
@@ -72,6 +74,16 @@ void StringPool::reserve(std::size_t more) {
   if (slots == table_.size()) return;
   entries_.reserve(entries_.size() + more);
   rehash(slots);
+}
+
+void StringPool::shareTextsOf(const StringPool& other) {
+  if (&other == this || !entries_.empty()) return;
+  entries_ = other.entries_;
+  table_ = other.table_;
+  blocks_ = other.blocks_;
+  // The rest of other's current block is other's to fill.
+  blockPos_ = nullptr;
+  blockLeft_ = 0;
 }
 
 std::uint32_t StringPool::intern(std::string_view text) {

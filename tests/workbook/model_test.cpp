@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 using namespace workbook;
 using testing_support::ErrorCodeOf;
@@ -369,6 +371,61 @@ TEST(CopySheet, RepeatedTextsAndStylesIntoAFilledWorkbook) {
     EXPECT_EQ(copy.text(row, 1), src.text(row, 1)) << row;
     EXPECT_EQ(copy.text(row, 2), src.text(row, 2)) << row;
     EXPECT_EQ(copy.style(row, 1), src.style(row, 1)) << row;
+  }
+}
+
+// A workbook without texts takes the source's texts whole, under their own numbers.
+// Afterwards each book goes its own way: texts either adds or changes show in that
+// book alone, and a later copy into the book, which has texts by then, still reads right.
+TEST(CopySheet, TextsTakenWholeStayApart) {
+  Workbook from;
+  Sheet& src = from.addSheet("List");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back("Produkt " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 40), 'x'));
+  texts.push_back(std::string(70000, 'L'));  // a text in a block of its own
+  for (std::size_t i = 0; i < texts.size(); ++i) src.setText(static_cast<int>(i) + 1, 1, texts[i]);
+  src.setText(1, 2, "kg");
+  src.setText(2, 2, "kg");
+  src.setError(3, 2, "#N/A");
+
+  struct Start {
+    const char* name;
+    bool withText;  // the target holds a text before the copy
+  };
+  for (const Start& start : {Start{"empty book", false}, Start{"book with a text", true}}) {
+    SCOPED_TRACE(start.name);
+    Workbook to;
+    if (start.withText) to.addSheet("Other").setText(1, 1, "Sklad 9");
+    Sheet& copy = to.copySheet(src);
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(copy.text(static_cast<int>(i) + 1, 1), texts[i]) << i;
+    EXPECT_EQ(copy.text(2, 2), "kg");
+    EXPECT_EQ(copy.value(3, 2), CellValue::fromError("#N/A"));
+
+    // Both books add texts after the copy, in turns: neither overwrites the other's.
+    Sheet& own = to.addSheet("Own");
+    Sheet& more = from.addSheet("More" + std::to_string(start.withText));
+    for (int i = 1; i <= 200; ++i) {
+      own.setText(i, 1, "copy " + std::to_string(i) + std::string(static_cast<std::size_t>(i), 'c'));
+      more.setText(i, 1, "source " + std::to_string(i) + std::string(static_cast<std::size_t>(i), 's'));
+    }
+    for (int i = 1; i <= 200; ++i) {
+      EXPECT_EQ(own.text(i, 1), "copy " + std::to_string(i) + std::string(static_cast<std::size_t>(i), 'c')) << i;
+      EXPECT_EQ(more.text(i, 1), "source " + std::to_string(i) + std::string(static_cast<std::size_t>(i), 's')) << i;
+    }
+    // An edit in one book leaves the other's cell as it was.
+    copy.setText(1, 1, "changed in the copy");
+    EXPECT_EQ(src.text(1, 1), texts[0]);
+    src.setText(2, 1, "changed in the source");
+    EXPECT_EQ(copy.text(2, 1), texts[1]);
+    EXPECT_EQ(copy.text(1, 1), "changed in the copy");
+
+    // Copied again, into a book that has texts of its own by now.
+    const Sheet& again = to.copySheet(src);
+    EXPECT_EQ(again.text(1, 1), texts[0]);
+    EXPECT_EQ(again.text(2, 1), "changed in the source");
+    for (std::size_t i = 2; i < texts.size(); ++i) EXPECT_EQ(again.text(static_cast<int>(i) + 1, 1), texts[i]) << i;
+    EXPECT_EQ(again.text(1, 2), "kg");
+    src.setText(2, 1, texts[1]);  // as it was, for the next start
   }
 }
 

@@ -4,11 +4,14 @@
 
 #include <QFontMetricsF>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "support/gui_application.h"
 #include "workbook/cell_text_painter.h"
 #include "workbook/font_map.h"
+#include "workbook/page_layout.h"
 #include "workbook/row_autofit.h"
 #include "workbook/workbook.h"
 
@@ -199,5 +202,60 @@ TEST(RowAutofit, OneLineHeightEqualsTheLayout) {
     sheet.setValue(row, row, c.value);
     sheet.setCellStyle(row, row, sheet.addStyle(style));
     EXPECT_EQ(fast.height(sheet, row), exact.height(sheet, row));
+  }
+}
+
+// The row fit reads a text cell's text where the sheet keeps it: it must come to the
+// height measured from the cell's value, whatever the format makes of the text.
+TEST(RowAutofit, TextReadInPlaceAsFromTheValue) {
+  testing_support::GuiApplication();
+  struct Case {
+    const char* name;
+    CellValue value;
+    std::string numberFormat;
+    bool wrap;
+    double width;  // characters
+  };
+  RichText rich;
+  rich.runs = {{"Flam. Liq. 2 ", Font{}}, {"H225", Font{.bold = true}}};
+  const std::vector<Case> cases = {
+      {"plain", CellValue::fromText("H225, H319, H336"), "General", true, 20},
+      {"empty text", CellValue::fromText(""), "General", true, 20},
+      {"text format", CellValue::fromText("H225, H319, H336"), "@", true, 20},
+      {"lower-case general", CellValue::fromText("H225, H319, H336"), "general", true, 20},
+      {"suffix makes it wrap", CellValue::fromText("H225"), "@\" – hořlavá kapalina a páry\"", true, 10},
+      {"prefix, unwrapped", CellValue::fromText("H225"), "\"Věta \"@", false, 10},
+      {"text hidden by its format", CellValue::fromText("H225"), ";;;", true, 10},
+      {"long text, wrapped", CellValue::fromText(std::string(80, 'm')), "General", true, 10},
+      {"line break", CellValue::fromText("Flam. Liq. 2\nSkin Corr. 1A"), "General", false, 30},
+      {"czech", CellValue::fromText("Příliš žluťoučký kůň úpěl ďábelské ódy"), "General", true, 12},
+      {"number", CellValue::fromNumber(1234.5), "0.00", false, 10},
+      {"formula with a text", CellValue::fromFormula("A1", CellValue::fromText("H225, H319")), "General", true, 6},
+      {"rich text", CellValue::fromRichText(rich), "General", true, 8},
+  };
+  Workbook book;
+  Sheet& sheet = book.addSheet("S");
+  sheet.setDefaultRowHeight(1);  // every height shows, not only those above a default row
+  RowHeightFitter fitter;
+  FontCache fonts;
+  detail::LineFitCache lines;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const int row = static_cast<int>(i) + 1, column = row;
+    Style style;
+    style.numberFormat = c.numberFormat;
+    style.alignment.wrapText = c.wrap;
+    sheet.setColumnWidth(column, c.width);
+    sheet.setValue(row, column, c.value);
+    sheet.setCellStyle(row, column, sheet.addStyle(style));
+
+    const CellValue value = sheet.value(row, column);
+    const Style& stored = sheet.style(row, column);
+    const double width = printedColumnWidth(sheet, column);
+    std::optional<double> text = detail::oneLineHeight(value, stored, width, NumberLocale::Czech, fonts, lines);
+    if (!text) text = detail::CellTextLayout(value, stored, width, NumberLocale::Czech, fonts).height();
+    const double expected = std::max(1.0, std::ceil((*text + 1) / 0.75 - 1e-6) * 0.75);
+    EXPECT_EQ(fitter.height(sheet, row), expected);
   }
 }
