@@ -36,19 +36,36 @@ constexpr double kFooterFontPoints = 6;
 // The numbers' face: a sans face every installation has.
 const char* const kPageTextFamily = "DejaVu Sans";
 
+// An answer that comes after the wait gave up lands here, not on a stack that is gone.
+template <typename T>
+struct TEngineAnswer {
+  T value;
+  bool done = false;
+  QEventLoop* loop = nullptr;
+  void Set(const T& v) {
+    value = v;
+    done = true;
+    if (loop) loop->quit();
+  }
+};
+
+template <typename T>
+T WaitForAnswer(const std::shared_ptr<TEngineAnswer<T>>& answer) {
+  if (!answer->done) {
+    QEventLoop loop;
+    answer->loop = &loop;
+    QTimer::singleShot(kEngineTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    answer->loop = nullptr;
+  }
+  return answer->value;
+}
+
 // Runs a script in the program's own world (the document's scripts stay off) and waits for its value.
 QVariant RunPageScript(QWebEnginePage& page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  QEventLoop loop;
-  page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-    result = value;
-    done = true;
-    loop.quit();
-  });
-  QTimer::singleShot(kEngineTimeoutMs, &loop, &QEventLoop::quit);
-  if (!done) loop.exec();
-  return result;
+  auto answer = std::make_shared<TEngineAnswer<QVariant>>();
+  page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) { answer->Set(value); });
+  return WaitForAnswer(answer);
 }
 
 }  // namespace
@@ -92,19 +109,9 @@ QByteArray THtml2Pdf::Print(double scale) {
   const QPageLayout layout(QPageSize(paper_), landscape_ ? QPageLayout::Landscape : QPageLayout::Portrait,
                            QMarginsF(MarginLeft * 10, MarginTop * 10, MarginRight * 10, MarginBottom * 10),
                            QPageLayout::Millimeter);
-  QByteArray pdf;
-  bool done = false;
-  QEventLoop loop;
-  viewer_.page()->printToPdf(
-      [&](const QByteArray& bytes) {
-        pdf = bytes;
-        done = true;
-        loop.quit();
-      },
-      layout);
-  QTimer::singleShot(kEngineTimeoutMs, &loop, &QEventLoop::quit);
-  if (!done) loop.exec();
-  return pdf;
+  auto answer = std::make_shared<TEngineAnswer<QByteArray>>();
+  viewer_.page()->printToPdf([answer](const QByteArray& bytes) { answer->Set(bytes); }, layout);
+  return WaitForAnswer(answer);
 }
 
 QByteArray THtml2Pdf::Execute() {

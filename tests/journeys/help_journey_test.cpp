@@ -207,7 +207,19 @@ TEST(Journeys, OpenTheHelpAtTheWindowsTopicSearchItAndPickAChapter) {
           ShownHelp()->findChild<QLineEdit*>(QStringLiteral("edt_search"))->setFocus();
           Press(Qt::Key_Escape);
         });
-        j.WaitUntil("Esc closes the help", [] { return ShownHelp() == nullptr; });
+        // The program's end frees the help window; its page may still owe the answer to a script then.
+        auto closed = std::make_shared<bool>(false);
+        j.Step("Esc closes the help", [] { return ShownHelp() == nullptr; }, [&form, closed] {
+          CloseProgramHelp();
+          QTest::keyClick(&form, Qt::Key_F1);
+          THelpForm* help = ProgramHelpForm();
+          ASSERT_NE(help, nullptr);
+          QObject::connect(help->ContentBrowser(), &QWebEngineView::loadFinished, &form, [closed] {
+            CloseProgramHelp();
+            *closed = true;
+          }, Qt::QueuedConnection);
+        });
+        j.WaitUntil("the help freed while its page still answers", [closed] { return *closed && !ProgramHelpForm(); });
       },
       kAdminUser, kAdminPassword);
 }

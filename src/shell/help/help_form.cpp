@@ -307,7 +307,7 @@ void THelpForm::BuildBottom() {
   connect(export_, &QPushButton::clicked, this, [this] { ExportPdf(); });
 }
 
-THelpForm::~THelpForm() = default;
+THelpForm::~THelpForm() { *alive_ = false; }
 
 void THelpForm::LoadPages() {
   std::string menuTemplate;
@@ -344,7 +344,8 @@ QUrl THelpForm::MainFileUrl(const QString& fragment) const {
 
 void THelpForm::ContentLoaded() {
   contentBrowser_->page()->runJavaScript(QString::fromLatin1(kHelpTocRemoval), QWebEngineScript::ApplicationWorld,
-                                         [this](const QVariant&) {
+                                         [this, alive = alive_](const QVariant&) {
+                                           if (!*alive) return;
                                            const bool first = !helpReady_;
                                            helpReady_ = true;
                                            if (first && !contentTarget_.isEmpty()) GoToTarget(contentTarget_.toStdString());
@@ -441,14 +442,15 @@ void THelpForm::FindAndHighlight(const QString& text) {
   matchCount_ = -1;
   // Typing searches at every key: only the answer to the newest search counts.
   const int serial = ++searchSerial_;
-  contentBrowser_->page()->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& v) {
-    if (serial != searchSerial_) return;
+  auto answered = [this, serial, alive = alive_](const QVariant& v) {
+    if (!*alive || serial != searchSerial_) return;
     const QVariantList answer = v.toList();
     matchCount_ = answer.size() == 2 ? answer[0].toInt() : 0;
     // Past the last hit the walk started again at the first.
     if (answer.size() == 2 && matchCount_ > 0) matchIndex_ = answer[1].toInt();
     emit searched();
-  });
+  };
+  contentBrowser_->page()->runJavaScript(call, QWebEngineScript::ApplicationWorld, answered);
 }
 
 void THelpForm::RunSearch() { FindAndHighlight(search_->text()); }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,5 +114,7 @@ class THelpForm : public TAdvToolBarFormPatched {
   int matchCount_ = -1;
   int searchSerial_ = 0;
   QString activeLink_, contentTarget_;
+  // A page being destroyed answers its pending scripts; by then the window is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
