@@ -2,6 +2,7 @@
 // resolver (libproxy), with TCP tests.
 #include "platform/proxy_detection.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <proxy.h>
@@ -182,6 +184,40 @@ int TestCandidates(TProxyInfo& info, int timeoutMs) {
   return result;
 }
 
+namespace {
+// The resolver's library, opened at the first question rather than with every
+// start: only a user with no proxy of his own configured ever asks it.
+constexpr const char* kProxyLibrary = "libproxy.so.1";
+
+struct TProxyApi {
+  pxProxyFactory* (*factory_new)() = nullptr;
+  char** (*get_proxies)(pxProxyFactory*, const char*) = nullptr;
+  void (*free_proxies)(char**) = nullptr;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& target) {
+  target = reinterpret_cast<F>(::dlsym(library, name));
+  return target != nullptr;
+}
+
+// Nullptr when the library or one of its functions is missing.
+const TProxyApi* ProxyApi() {
+  static const std::optional<TProxyApi> api = []() -> std::optional<TProxyApi> {
+    // Never closed, as the factory it makes.
+    void* library = ::dlopen(kProxyLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return std::nullopt;
+    TProxyApi a;
+    if (!Resolve(library, "px_proxy_factory_new", a.factory_new) ||
+        !Resolve(library, "px_proxy_factory_get_proxies", a.get_proxies) ||
+        !Resolve(library, "px_proxy_factory_free_proxies", a.free_proxies))
+      return std::nullopt;
+    return a;
+  }();
+  return api ? &*api : nullptr;
+}
+}  // namespace
+
 std::vector<std::string> SystemProxiesFor(const std::string& url) {
   static std::mutex guard;
   // Kept for the process's life: freeing it unloads the resolver's plugins,
@@ -189,12 +225,14 @@ std::vector<std::string> SystemProxiesFor(const std::string& url) {
   static pxProxyFactory* factory = nullptr;
   std::vector<std::string> proxies;
   std::lock_guard lock(guard);
-  if (!factory) factory = px_proxy_factory_new();
+  const TProxyApi* api = ProxyApi();
+  if (!api) return proxies;
+  if (!factory) factory = api->factory_new();
   if (!factory) return proxies;
-  char** answer = px_proxy_factory_get_proxies(factory, url.c_str());
+  char** answer = api->get_proxies(factory, url.c_str());
   if (!answer) return proxies;
   for (char** p = answer; *p; ++p) proxies.emplace_back(*p);
-  px_proxy_factory_free_proxies(answer);
+  api->free_proxies(answer);
   return proxies;
 }
 

@@ -47,8 +47,9 @@ struct TProxySources {
 };
 TProxySources SystemProxySources();
 
-// The system resolver of SystemProxySources: libproxy, its factory made at
-// the first call and kept (it loads the script runner); empty on failure.
+// The system resolver of SystemProxySources: libproxy, opened with its factory
+// at the first call and kept (it loads the script runner); empty on failure,
+// a missing library included.
 std::vector<std::string> SystemProxiesFor(const std::string& url);
 
 // Fills info with the system's proxy for scheme://host:port and tests the
